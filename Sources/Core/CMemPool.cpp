@@ -1,0 +1,268 @@
+#include "Core/CMemPool.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(ZEL_SANITIZE)
+#include <sanitizer/asan_interface.h>
+#define ZEL_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define ZEL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define ZEL_POISON(p, n) ((void)(p), (void)(n))
+#define ZEL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace zel {
+
+namespace {
+
+constexpr uint64_t chunkMaxForStride(uint64_t stride)
+{
+    return stride < 256 ? 512 : stride < 512 ? 256 : stride < 1024 ? 64 : 48;
+}
+
+// The table is valid from the moment the library is mapped, so allocation
+// works before (and independently of) the explicit start-up sequence.
+struct PoolTable {
+    CMemPool pools[kMemPoolClassCount];
+
+    constexpr PoolTable() : pools{}
+    {
+        for (unsigned k = 0; k < kMemPoolClassCount; ++k) {
+            CMemPool& p = pools[k];
+            p.stride = 16 * (k + 1) + 16;
+            p.chunkMax = chunkMaxForStride(p.stride);
+            p.nextChunkCount = 4;
+            p.chunkList = nullptr;
+            p.freeList = CMemFreeHead{nullptr, 0};
+            p.tag = uint8_t(k);
+        }
+    }
+};
+
+constinit PoolTable gTable;
+
+inline bool casHead(CMemFreeHead* head, CMemFreeHead expected, CMemFreeHead desired)
+{
+    unsigned __int128 e, d;
+    std::memcpy(&e, &expected, sizeof e);
+    std::memcpy(&d, &desired, sizeof d);
+    return __sync_bool_compare_and_swap(reinterpret_cast<unsigned __int128*>(head), e, d);
+}
+
+inline CMemFreeHead loadHead(CMemFreeHead* head)
+{
+    // Two separate loads: a torn pair can only make the following
+    // compare-and-swap fail, never succeed wrongly.
+    CMemFreeHead h;
+    h.generation = __atomic_load_n(&head->generation, __ATOMIC_ACQUIRE);
+    h.top = __atomic_load_n(&head->top, __ATOMIC_ACQUIRE);
+    return h;
+}
+
+inline size_t blockSizeOfTag(uint8_t tag) { return 16u * (tag + 1u); }
+
+[[noreturn]] void outOfMemory(size_t n)
+{
+    std::fprintf(stderr, "zel: the system heap refused %zu bytes\n", n);
+    std::abort();
+}
+
+} // namespace
+
+void CMemPool::init(CMemPool* pool, size_t blockSize, uint8_t tag)
+{
+    pool->lock.store(0, std::memory_order_relaxed);
+    pool->stride = blockSize + 16;
+    pool->chunkMax = chunkMaxForStride(pool->stride);
+    pool->nextChunkCount = 4;
+    pool->chunkList = nullptr;
+    pool->freeList = CMemFreeHead{nullptr, 0};
+    pool->tag = tag;
+}
+
+void CMemPool::push(void* block)
+{
+    ZEL_POISON(static_cast<char*>(block) + 8, stride - 24);
+    for (;;) {
+        CMemFreeHead h = loadHead(&freeList);
+        *static_cast<void**>(block) = h.top;
+        if (casHead(&freeList, h, CMemFreeHead{block, h.generation + 1}))
+            return;
+    }
+}
+
+void* CMemPool::pop()
+{
+    for (;;) {
+        CMemFreeHead h = loadHead(&freeList);
+        if (h.top == nullptr)
+            return nullptr;
+        // The link may be stale when another thread took the block meanwhile;
+        // chunk memory stays mapped until process exit, so the read is safe and
+        // the generation count makes the swap fail.
+        void* next = __atomic_load_n(static_cast<void**>(h.top), __ATOMIC_RELAXED);
+        if (casHead(&freeList, h, CMemFreeHead{next, h.generation + 1})) {
+            ZEL_UNPOISON(h.top, stride - 16);
+            return h.top;
+        }
+    }
+}
+
+void* CMemPool::refill()
+{
+    uint32_t expected = 0;
+    while (!lock.compare_exchange_weak(expected, 1, std::memory_order_acquire)) {
+        expected = 0;
+        if (void* p = pop())
+            return p;
+    }
+
+    const uint64_t count = nextChunkCount;
+    char* chunk = static_cast<char*>(std::malloc(stride * count + 24));
+    if (chunk == nullptr) {
+        lock.store(0, std::memory_order_release);
+        return nullptr;
+    }
+    *reinterpret_cast<void**>(chunk) = chunkList;
+    chunkList = chunk;
+
+    char* first = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(chunk) + 25) & ~uintptr_t(15));
+    for (uint64_t i = 0; i < count; ++i)
+        first[i * stride - 1] = char(tag);
+    for (uint64_t i = 1; i < count; ++i)
+        push(first + i * stride);
+
+    if (nextChunkCount < chunkMax)
+        nextChunkCount = count + count * 10 / 16;
+
+    lock.store(0, std::memory_order_release);
+    return first;
+}
+
+void CMemPool::releaseChunks()
+{
+    void* chunk = chunkList;
+    while (chunk != nullptr) {
+        void* prev = *static_cast<void**>(chunk);
+        std::free(chunk);
+        chunk = prev;
+    }
+    chunkList = nullptr;
+    freeList = CMemFreeHead{nullptr, 0};
+}
+
+void memPoolStartup()
+{
+    // The table is constant-initialised; nothing to do beyond what the
+    // start-up sequence registers as the exit handler.
+}
+
+void memPoolShutdown()
+{
+    for (int k = kMemPoolClassCount - 1; k >= 0; --k)
+        gTable.pools[k].releaseChunks();
+}
+
+CMemPool* memPoolClass(unsigned k)
+{
+    return k < unsigned(kMemPoolClassCount) ? &gTable.pools[k] : nullptr;
+}
+
+void* allocLargeMem(size_t n)
+{
+    if (n > SIZE_MAX - 25)
+        return nullptr;
+    unsigned char* start = static_cast<unsigned char*>(std::malloc(n + 25));
+    if (start == nullptr)
+        return nullptr;
+    for (int i = 0; i < 16; ++i)
+        start[i] = static_cast<unsigned char>(i);
+    unsigned char* p =
+        reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(start) + 25) & ~uintptr_t(15));
+    uint64_t size = n;
+    std::memcpy(p - 9, &size, 8);
+    p[-1] = kMemLargeTag;
+    return p;
+}
+
+void* allocMem(size_t n)
+{
+    unsigned k = memClassOf(n);
+    if (k == kMemLargeTag)
+        return allocLargeMem(n);
+    CMemPool& pool = gTable.pools[k];
+    if (void* p = pool.pop())
+        return p;
+    return pool.refill();
+}
+
+void freeMem(void* p)
+{
+    unsigned char* b = static_cast<unsigned char*>(p);
+    uint8_t tag = b[-1];
+    if (tag == kMemLargeTag) {
+        unsigned char* start = b - 10 - b[-10];
+        std::free(start);
+        return;
+    }
+    gTable.pools[tag].push(p);
+}
+
+size_t memBlockSize(const void* p)
+{
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    uint8_t tag = b[-1];
+    if (tag == kMemLargeTag) {
+        uint64_t n;
+        std::memcpy(&n, b - 9, 8);
+        return size_t(n);
+    }
+    return blockSizeOfTag(tag);
+}
+
+void* reallocMem(void* p, size_t n)
+{
+    if (p == nullptr)
+        return allocMem(n);
+    size_t old = memBlockSize(p);
+    if (old == n)
+        return p;
+    void* q = allocMem(n);
+    if (q == nullptr)
+        return nullptr;
+    std::memcpy(q, p, old < n ? old : n);
+    freeMem(p);
+    return q;
+}
+
+void* allocMemChecked(size_t n)
+{
+    void* p = allocMem(n);
+    if (p == nullptr)
+        outOfMemory(n);
+    return p;
+}
+
+void* reallocMemChecked(void* p, size_t n)
+{
+    void* q = reallocMem(p, n);
+    if (q == nullptr)
+        outOfMemory(n);
+    return q;
+}
+
+void* zlibAlloc(void*, unsigned items, unsigned size)
+{
+    uint64_t n = uint64_t(items) * size;
+    return n > UINT32_MAX ? nullptr : allocMem(size_t(n));
+}
+
+void zlibFree(void*, void* block)
+{
+    if (block != nullptr)
+        freeMem(block);
+}
+
+} // namespace zel

@@ -1,0 +1,156 @@
+#pragma once
+// The framework string: 8-bit units (code points 0 to 255) or 32-bit units
+// (Unicode code points), a 27-byte inline area for short texts and pooled
+// storage beyond it. Text outside the string (streams, files, paths, product
+// data) is UTF-8.
+
+#include "Core/CBuffer.h"
+#include "Core/CTreeMap.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zel {
+
+class CStringArray;
+
+class CString {
+public:
+    static constexpr uint32_t kInlineBytes = 27;
+    static constexpr uint32_t kToEnd = 0xFFFFFFFFu;
+
+    CString() { setInlineEmpty(); }
+    CString(const char* bytes);
+    CString(const char* bytes, uint32_t count);
+    CString(const wchar_t* text);
+    CString(const CString& other);
+    CString(CString&& other) noexcept;
+    ~CString();
+
+    CString& operator=(const CString& other)
+    {
+        assign(other);
+        return *this;
+    }
+    CString& operator=(CString&& other) noexcept;
+    CString& operator=(const char* bytes)
+    {
+        assign(bytes);
+        return *this;
+    }
+
+    // The process-wide empty string: stands for "no text" everywhere.
+    static const CString& empty();
+
+    // --- construction helpers
+    CString narrowCopy() const;
+    CString substring(int32_t start, uint32_t count = kToEnd) const;
+    static CString concat(const CString& s, const char* bytes);
+    static CString concat(const char* bytes, const CString& s);
+    static CString concat(const CString& a, const CString& b);
+    static CString fromInt16(int16_t value, int32_t width = 0, int32_t radix = 10);
+    static CString fromInt(int32_t value, int32_t width = 0, int32_t radix = 10);
+    static CString fromInt64(int64_t value, int32_t width = 0, int32_t radix = 10);
+    static CString fromUtf8(std::string_view utf8);
+    static CString fromCodePoints(const uint32_t* units, uint32_t count);
+    void setFixed(int64_t value, uint32_t decimals);
+    void fromUTF8(const uint8_t* bytes, uint32_t count);
+    void setUtf8(const char* text);
+    CBuffer toUtf8() const;
+    std::string toStdString() const;
+
+    // --- editing
+    void resize(uint32_t length, bool keep);
+    void widen(uint32_t n);
+    void assign(const CString& other);
+    void assign(const char* bytes);
+    void append(const CString& other);
+    void append(const char* bytes);
+    void appendChar(uint8_t byte);
+    void appendCodePoint(uint32_t cp);
+    void replace(uint32_t position, uint32_t count, const CString& with);
+    void replaceAll(const char* from, const char* to);
+    void replaceAll(const CString& from, const CString& to);
+    void clear() { resize(0, false); }
+    void setAt(uint32_t i, uint32_t cp);
+
+    // --- queries
+    uint32_t length() const { return length_; }
+    bool isEmpty() const { return length_ == 0; }
+    bool isWide() const { return wide_ != 0; }
+    bool usesInline() const { return text_ == inline_; }
+    uint32_t capacity() const { return capacity_; }
+    uint32_t at(uint32_t i) const
+    {
+        return wide_ ? reinterpret_cast<const uint32_t*>(text_)[i] : static_cast<const uint8_t*>(text_)[i];
+    }
+    uint32_t operator[](uint32_t i) const { return at(i); }
+    // The 8-bit units (valid only while the string is 8-bit).
+    const char* c_str() const { return static_cast<const char*>(text_); }
+    const uint8_t* data8() const { return static_cast<const uint8_t*>(text_); }
+    const uint32_t* data32() const { return static_cast<const uint32_t*>(text_); }
+    const void* rawData() const { return text_; }
+
+    static int compare(const CString& a, const CString& b);
+    bool equals(const char* bytes) const;
+    bool notEquals(const char* bytes) const { return !equals(bytes); }
+    bool operator==(const CString& o) const { return compare(*this, o) == 0; }
+    bool operator!=(const CString& o) const { return compare(*this, o) != 0; }
+    bool operator<(const CString& o) const { return compare(*this, o) < 0; }
+    bool operator==(const char* bytes) const { return equals(bytes); }
+    bool operator!=(const char* bytes) const { return !equals(bytes); }
+
+    int32_t find(const CString& needle, int32_t start = 0) const;
+    int32_t findLast(const CString& needle, int32_t start = -1) const;
+    int32_t findChar(uint32_t unit, int32_t start = 0) const;
+    bool startsWith(const CString& prefix) const;
+    bool endsWith(const CString& suffix) const;
+    bool matchWildcard(const CString& pattern) const;
+    void split(uint32_t separator, CStringArray& out, bool skipEmpty, bool clear) const;
+    CString trim() const;
+    CString toLower() const;
+    int32_t toInt(int32_t def, bool* ok = nullptr) const;
+    double toDouble(bool* ok = nullptr) const;
+    bool toBool(bool def, bool* ok = nullptr) const;
+
+private:
+    friend class CStringTest;
+    void setInlineEmpty()
+    {
+        text_ = inline_;
+        capacity_ = 0;
+        length_ = 0;
+        inline_[0] = 0;
+        wide_ = 0;
+    }
+    void initFromBytes(const char* bytes, uint32_t count);
+    void initCopy(const CString& other);
+    void narrowInPlace();
+    void releaseBlock();
+    uint32_t unitBytes() const { return wide_ ? 4u : 1u; }
+
+    void* text_;
+    uint32_t capacity_;
+    uint32_t length_;
+    alignas(4) unsigned char inline_[kInlineBytes];
+    uint8_t wide_;
+};
+
+template <>
+struct CTreeKeyOrder<CString> {
+    static int compare(const CString& a, const CString& b) { return CString::compare(a, b); }
+};
+
+// Parses units of either width as a decimal number.
+double textToDouble(const void* units, bool wide, bool* ok = nullptr);
+double textToDouble(const char* text, bool* ok = nullptr);
+
+// Fills "%1".."%9" from the arguments, "%%" gives '%'.
+CString formatMessage(const CString& tmpl, const CStringArray& args);
+
+using CStringMap = CTreeMap<CString, CString>;
+// "a=1;;b;c=2=3" -> a:"1", b:"", c:"2". A null text gives an empty map.
+CStringMap parseKeyValueString(const char* text);
+
+} // namespace zel
