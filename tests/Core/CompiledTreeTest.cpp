@@ -351,6 +351,12 @@ TEST_F(CompileTool, CompilesTheExampleSourceAndDumpsItBack)
     EXPECT_EQ(readBytes("again.bin"), kExample);
 }
 
+TEST_F(CompileTool, BuildCompilesTheTestTrees)
+{
+    std::ifstream in(ZEL_TEST_TREES "/Example.xml", std::ios::binary);
+    EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), kExample);
+}
+
 TEST_F(CompileTool, SourceSyntaxBuildsTheModelAndRoundTrips)
 {
     const std::string source = R"(<?xml version="1.0" encoding="UTF-8"?>
