@@ -1,0 +1,546 @@
+#include "Core/CNotifyServer.h"
+#include "Core/CObjectEventBridge.h"
+#include "Core/CTemplateRecord.h"
+#include "TestObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+std::vector<std::string> lines(const CError* err)
+{
+    std::vector<std::string> out;
+    if (err != nullptr)
+        for (const CString& l : err->lines)
+            out.push_back(l.toStdString());
+    return out;
+}
+
+// A shared object is published (as after start-up) and one instance root
+// with a notify server stands ready; the debug log is captured.
+class ObjectTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerTestClasses();
+        shared = CObject::createPlain();
+        shared->makeRoot(nullptr);
+        CObject::setSharedObject(shared);
+        root = CObject::createPlain();
+        root->makeRoot(new CNotifyServer());
+        setLogConsole(&console);
+        trace().clear();
+    }
+    void TearDown() override
+    {
+        setLogConsole(nullptr);
+        CObject::destroy(root);
+        CObject::setSharedObject(nullptr);
+        CObject::destroy(shared);
+    }
+
+    CObject* add(CObject* parent, const char* tag, const char* name, CAttrMap* pending = nullptr)
+    {
+        CObject* child = nullptr;
+        CError* err = createInitialised(parent, &child, tag, name, pending);
+        EXPECT_EQ(err, nullptr) << CError::getText(err).toStdString();
+        CError::release(err);
+        return child;
+    }
+
+    CCaptureConsole console;
+    CObject* shared = nullptr;
+    CObject* root = nullptr;
+};
+
+TEST_F(ObjectTree, UniqueNamesFollowTheIndexRules)
+{
+    CObject* plugin = add(root, "core:object", "plugin");
+    EXPECT_EQ(str(plugin->getFullName()), "plugin"); // no leading "." under a root
+    EXPECT_EQ(str(root->getFullName()), "");
+
+    const char* given[] = {"x", "x", "x#7", "x"};
+    const char* unique[] = {"x", "x#1", "x#7", "x#8"};
+    CObject* xs[4];
+    for (int i = 0; i < 4; ++i) {
+        xs[i] = add(plugin, "core:object", given[i]);
+        EXPECT_EQ(str(xs[i]->getName()), unique[i]);
+        EXPECT_EQ(str(xs[i]->getFullName()), std::string("plugin.") + unique[i]);
+    }
+    EXPECT_EQ(plugin->findChild("x"), xs[0]);
+    EXPECT_EQ(plugin->findChild("x#"), xs[3]);
+    EXPECT_EQ(plugin->findChild("x#1"), xs[1]);
+    EXPECT_EQ(plugin->findChild("x#2"), nullptr);
+    EXPECT_EQ(plugin->findChild("x#abc"), nullptr);
+    EXPECT_EQ(plugin->findChild("y"), nullptr);
+
+    // Unparsable and zero indexes request index 0.
+    CObject* other = add(root, "core:object", "other");
+    EXPECT_EQ(str(add(other, "core:object", "x#0")->getName()), "x");
+    EXPECT_EQ(str(add(other, "core:object", "x#abc")->getName()), "x#1");
+    EXPECT_EQ(str(add(other, "core:object", "y#abc")->getName()), "y");
+
+    // Removal never renumbers; the lowest remaining index answers the base name.
+    CObject::destroy(xs[0]);
+    EXPECT_EQ(plugin->findChild("x"), xs[1]);
+    EXPECT_EQ(plugin->getChildCount(), 3);
+    EXPECT_EQ(plugin->getChild(0), xs[1]);
+    CObject::destroy(xs[1]);
+    CObject::destroy(xs[2]);
+    CObject::destroy(xs[3]);
+    EXPECT_EQ(plugin->findChild("x"), nullptr);
+    EXPECT_EQ(plugin->findChild("x#"), nullptr);
+    EXPECT_EQ(plugin->getChildCount(), 0);
+    // The base name is gone: a new "x" starts again at index 0.
+    EXPECT_EQ(str(add(plugin, "core:object", "x")->getName()), "x");
+}
+
+TEST_F(ObjectTree, ObjectIdsComeFromTheTreesNotifyServer)
+{
+    EXPECT_EQ(root->getObjectId(), 0u);
+    CObject* a = add(root, "core:object", "a");
+    CObject* b = add(a, "test:node", "b");
+    EXPECT_EQ(a->getObjectId(), 1u);
+    EXPECT_EQ(b->getObjectId(), 2u);
+    EXPECT_EQ(b->getNotifyServer(), root->getNotifyServer());
+    EXPECT_EQ(b->getNotifyServerId(), root->getNotifyServerId());
+    EXPECT_NE(root->getNotifyServerId(), 0u);
+    EXPECT_EQ(b->getRoot(), root);
+
+    CObject* s = add(shared, "core:object", "audio");
+    EXPECT_EQ(shared->getObjectId(), CObject::kNoObjectId);
+    EXPECT_EQ(s->getObjectId(), CObject::kNoObjectId);
+    EXPECT_EQ(s->getRoot(), shared);
+
+    // A second tree counts from 0 again, under a server id of its own.
+    CObject* root2 = CObject::createPlain();
+    root2->makeRoot(new CNotifyServer());
+    EXPECT_EQ(root2->getObjectId(), 0u);
+    EXPECT_NE(root2->getNotifyServerId(), root->getNotifyServerId());
+    CObject::destroy(root2);
+}
+
+TEST_F(ObjectTree, StagesRunInOrderAndDeferredHandlersRunLastDeferredFirst)
+{
+    CAttrMap pending;
+    pending.get("c").setText("3");
+    pending.get("a").setText("1");
+    pending.get("b").setText("2");
+    pending.get("plain").setText("p"); // no handler: stored only
+
+    CObject* node = nullptr;
+    ASSERT_EQ(root->addChild(&node, "test:node", "n", false), nullptr);
+    EXPECT_EQ(node->getStage(), 0u);
+    node->setPendingAttributes(&pending);
+    ASSERT_EQ(node->init(), nullptr);
+    EXPECT_EQ(node->getStage(), 1u);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"init:n"}));
+
+    // Stored again before postInit: still one call, with the last content, in
+    // the place of its first deferral.
+    ASSERT_EQ(node->setAttribute("a", "again", false), nullptr);
+    trace().clear();
+    ASSERT_EQ(node->postInit(), nullptr);
+    EXPECT_EQ(node->getStage(), 2u);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"postInit:n", "set:c=3", "set:b=2", "set:a=again"}));
+    ASSERT_EQ(node->initChilds(), nullptr);
+    EXPECT_EQ(node->getStage(), 3u);
+    EXPECT_FALSE(node->isReadOnly());
+    EXPECT_EQ(str(node->getAttrString("plain")), "p");
+
+    // After postInit, runHandler on calls the handler inside the setter.
+    trace().clear();
+    ASSERT_EQ(node->setAttributeInt("b", 5, true), nullptr);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"set:b=5"}));
+}
+
+TEST_F(ObjectTree, HandlerErrorsCarryOneLocationPerLayerAndLeaveTheValueStored)
+{
+    CObject* node = add(root, "test:node", "n");
+    CError* err = node->setAttribute("fail", "bad", true);
+    ASSERT_NE(err, nullptr);
+    const auto l = lines(err);
+    ASSERT_EQ(l.size(), 5u);
+    EXPECT_EQ(l[0], "Value bad refused.");
+    EXPECT_EQ(l[1].rfind("Core/TestObjects( ", 0), 0u); // the handler itself
+    EXPECT_EQ(l[2].rfind("Core/TestObjects( ", 0), 0u); // the thunk of the binding
+    EXPECT_NE(l[3].find("Core/CObject( "), std::string::npos);
+    EXPECT_NE(l[3].find(" ) // n"), std::string::npos);
+    EXPECT_NE(l[4].find(" ) // n"), std::string::npos);
+    CError::release(err);
+    EXPECT_EQ(str(node->getAttrString("fail")), "bad");
+
+    // A deferred failure stops postInit; handlers not yet run are dropped, and
+    // stay queueable for a later deferral.
+    CObject* m = nullptr;
+    ASSERT_EQ(root->addChild(&m, "test:node", "m", false), nullptr);
+    ASSERT_EQ(m->setAttribute("a", "1", false), nullptr);
+    ASSERT_EQ(m->setAttribute("fail", "x", false), nullptr);
+    trace().clear();
+    err = m->postInit();
+    ASSERT_NE(err, nullptr);
+    CError::release(err);
+    EXPECT_EQ(m->getStage(), 0u);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"postInit:m"}));
+    ASSERT_EQ(m->setAttribute("a", "2", false), nullptr);
+    ASSERT_EQ(m->runDeferredAttrHandlers(), nullptr);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"postInit:m", "set:a=2"}));
+}
+
+TEST_F(ObjectTree, AttributeSettersAndGetters)
+{
+    CObject* o = add(root, "core:object", "o");
+    // Reading never creates an entry.
+    EXPECT_EQ(o->getAttrInt("missing"), 0);
+    EXPECT_FALSE(o->getAttrBool("missing"));
+    EXPECT_EQ(o->getAttrDouble("missing"), 0.0);
+    EXPECT_EQ(&o->getAttrString("missing"), &CString::empty());
+    EXPECT_FALSE(o->hasAttr("missing"));
+
+    // An empty name is ignored without an error.
+    EXPECT_EQ(o->setAttribute("", "x", true), nullptr);
+    EXPECT_FALSE(o->hasAttr(""));
+
+    // Text is type-detected by setAttribute but copied as it is by setAttributeValue.
+    ASSERT_EQ(o->setAttribute("n", "5", true), nullptr);
+    EXPECT_EQ(o->findAttr("n")->getKind(), CAttrValue::kInt);
+    CAttrValue five;
+    five.text = "5";
+    five.kind = CAttrValue::kText;
+    five.flags = CAttrValue::kHasText;
+    ASSERT_EQ(o->setAttributeValue("t", five, true), nullptr);
+    EXPECT_EQ(o->findAttr("t")->getKind(), CAttrValue::kText);
+    EXPECT_EQ(o->getAttrInt("t"), 5);
+
+    // getAttrString hands out the value's own slot: same place, new text.
+    ASSERT_EQ(o->setAttributeDouble("d", 2.5, true), nullptr);
+    const CString& d = o->getAttrString("d");
+    EXPECT_EQ(str(d), "2.5000");
+    EXPECT_EQ(o->getAttrInt("d"), 3);
+    ASSERT_EQ(o->setAttributeDouble("d", -0.5, true), nullptr);
+    EXPECT_EQ(&o->getAttrString("d"), &d);
+    EXPECT_EQ(str(d), "-0.5000");
+    EXPECT_TRUE(o->getAttrBool("d"));
+
+    int target = 0;
+    ASSERT_EQ(o->setAttributePtr("p", &target, true), nullptr);
+    EXPECT_EQ(o->getAttrPtr("p"), &target);
+    EXPECT_EQ(str(o->getAttrString("p")), "");
+    EXPECT_EQ(o->getAttrInt("p"), 0);
+    EXPECT_EQ(o->getAttrPtr("d"), nullptr);
+
+    ASSERT_EQ(o->setAttributeInt("z", 0, true), nullptr);
+    EXPECT_FALSE(o->getAttrBool("z"));
+    EXPECT_EQ(str(o->getAttrString("z")), "0");
+}
+
+TEST_F(ObjectTree, ChildAddedHookSeesABareChildAndItsFailureKeepsTheChild)
+{
+    CObject* parent = add(root, "test:node", "p");
+    trace().clear();
+    CObject* child = nullptr;
+    CError* err = parent->addChild(&child, "core:object", "bad", false);
+    ASSERT_NE(err, nullptr);
+    const auto l = lines(err);
+    EXPECT_EQ(l[0], "Refused bad.");
+    EXPECT_NE(l.back().find("Core/CObject( "), std::string::npos);
+    EXPECT_NE(l.back().find(" ) // p"), std::string::npos);
+    CError::release(err);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"added:bad stage=0 attrs=1"}));
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(parent->findChild("bad"), child);
+    EXPECT_EQ(parent->getChildCount(), 1);
+    EXPECT_EQ(str(child->getFullName()), "p.bad");
+}
+
+TEST_F(ObjectTree, UnregisteredTagsMakePlainObjectsAndALogLine)
+{
+    CObject* plugin = add(root, "core:object", "plugin");
+    EXPECT_TRUE(console.lines.empty()); // a registered tag logs nothing
+
+    CObject* a = add(plugin, "foo:unknown", "a");
+    EXPECT_EQ(str(a->getTag()), "foo:unknown");
+    EXPECT_EQ(typeid(*a), typeid(CObject));
+    add(plugin, "template", "t");
+    add(plugin, "content", "c");
+    add(root, "foo:other", "top");
+    EXPECT_EQ(console.lines, (std::vector<std::string>{"Creating CObject 'a' (tag 'foo:unknown') // plugin",
+                                                       "Creating CObject 'top' (tag 'foo:other')"}));
+
+    // A registered tag makes an object of its class with the class tables.
+    CObject* n = add(plugin, "test:node", "n");
+    EXPECT_NE(dynamic_cast<CTestNode*>(n), nullptr);
+    EXPECT_EQ(str(n->getTag()), "test:node");
+}
+
+TEST_F(ObjectTree, DestroyRunsUninitFirstThenTheChildrenLastToFirst)
+{
+    CObject* p = add(root, "test:node", "p");
+    for (const char* name : {"a", "b", "c"})
+        add(add(p, "test:node", name), "test:node", (std::string(name) + "1").c_str());
+    trace().clear();
+    CObject::destroy(p);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"uninit:p", "uninit:c", "uninit:c1", "dtor:c1", "dtor:c",
+                                                 "uninit:b", "uninit:b1", "dtor:b1", "dtor:b", "uninit:a",
+                                                 "uninit:a1", "dtor:a1", "dtor:a", "dtor:p"}));
+    EXPECT_EQ(root->getChildCount(), 0);
+    EXPECT_EQ(root->findChild("p"), nullptr);
+    CObject::destroy(nullptr); // ignored
+}
+
+TEST_F(ObjectTree, ReadOnlyWhenInitChildsRunsWithoutASharedObject)
+{
+    CObject::setSharedObject(nullptr);
+    CObject* o = add(root, "test:node", "o");
+    CObject::setSharedObject(shared);
+    EXPECT_TRUE(o->isReadOnly());
+
+    CObject* child = reinterpret_cast<CObject*>(1);
+    CError* err = o->addChild(&child, "core:object", "x", false);
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(lines(err)[0], "Error adding child to read-only object.");
+    EXPECT_NE(lines(err)[1].find(" ) // o"), std::string::npos);
+    CError::release(err);
+    EXPECT_EQ(child, reinterpret_cast<CObject*>(1)); // not written
+    EXPECT_EQ(o->getChildCount(), 0);
+
+    trace().clear();
+    EXPECT_EQ(o->setAttribute("a", "1", true), nullptr);
+    CAttrMap map;
+    map.get("b").setText("2");
+    EXPECT_EQ(o->applyAttributes(map, true), nullptr);
+    EXPECT_EQ(o->setAttributeInt("c", 3, true), nullptr);
+    EXPECT_FALSE(o->hasAttr("a"));
+    EXPECT_FALSE(o->hasAttr("b"));
+    EXPECT_FALSE(o->hasAttr("c"));
+    EXPECT_TRUE(trace().empty());
+}
+
+struct PathCase {
+    const char* from; // full name of the start object; "" = the root, "shared" = the shared object
+    const char* path;
+    const char* found;    // full name of the result, nullptr = none; "<root>"/"<shared>" for roots
+    const char* expanded; // expandPath's result
+};
+
+TEST_F(ObjectTree, PathsResolveAndExpand)
+{
+    CObject* plugin = add(root, "core:object", "plugin");
+    CObject* modMain = add(plugin, "core:object", "modMain");
+    CObject* io = add(modMain, "core:object", "io-params");
+    add(io, "core:object", "in-routing");
+    add(plugin, "core:object", "modOutput");
+    add(plugin, "core:object", "knob");
+    add(plugin, "core:object", "knob");
+    add(root, "core:object", "a/b");
+    add(root, "core:object", "b");
+    CObject* audio = add(shared, "core:object", "audio");
+    add(audio, "core:object", "modOutput");
+    add(add(audio, "core:object", "paramcvt"), "core:object", "enum");
+
+    const PathCase cases[] = {
+        {"plugin", "plugin.modMain.io-params.in-routing", "plugin.modMain.io-params.in-routing",
+         "plugin.modMain.io-params.in-routing"},
+        {"plugin.modMain", "shared::audio.modOutput", "audio.modOutput", "audio.modOutput"},
+        {"plugin.modMain", "shared::audio.paramcvt.enum", "audio.paramcvt.enum", "audio.paramcvt.enum"},
+        {"plugin.modMain", "shared::", "<shared>", ""},
+        {"plugin.modMain", "", nullptr, ""},
+        {"plugin.modMain", ".", "plugin.modMain", "plugin.modMain"},
+        {"plugin.modMain", "/", "<root>", ""},
+        {"plugin.modMain", "/plugin.modOutput", "plugin.modOutput", "plugin.modOutput"},
+        {"plugin.modMain", "^", "plugin", "plugin"},
+        {"plugin.modMain", "^^", "<root>", ""},
+        {"plugin.modMain", "^modOutput", "plugin.modOutput", "plugin.modOutput"},
+        {"plugin.modMain", "^.modOutput", "plugin.modOutput", "plugin.modOutput"},
+        {"plugin.modMain", ".io-params", "plugin.modMain.io-params", "plugin.modMain.io-params"},
+        {"plugin.modMain", "plugin", "plugin", "plugin"},
+        {"plugin.modMain", "plugin..modMain", "plugin.modMain", "plugin.modMain"},
+        {"plugin.modMain", "plugin.modMain.", "plugin.modMain", "plugin.modMain"},
+        {"plugin.modMain", "plugin.", "plugin", "plugin"},
+        {"plugin.modMain", "plugin.knob#", "plugin.knob#1", "plugin.knob#1"},
+        {"plugin.modMain", "plugin.knob#1", "plugin.knob#1", "plugin.knob#1"},
+        {"plugin.modMain", "plugin.knob#2", nullptr, "plugin.knob#2"},
+        {"plugin.modMain", "plugin.nothere.sub", nullptr, "plugin.nothere.sub"},
+        {"plugin.modMain", "nothere.sub", nullptr, ".nothere.sub"},
+        {"plugin.modMain", "plugin.modMain.io-params.^", "plugin.modMain", "plugin.modMain"},
+        {"plugin.modMain", "plugin.^", "<root>", ""},
+        {"", "^", nullptr, ""},
+        {"", "a/b", "a/b", "b"}, // "/" is a name character for lookup, a restart for expansion
+        {"plugin.modMain", "plugin/modMain", nullptr, ".modMain"},
+        {"shared", "audio.modOutput", "audio.modOutput", "audio.modOutput"},
+        {"shared", "modOutput", nullptr, ".modOutput"},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> '" + c.path + "'");
+        CObject* from = std::string(c.from) == "shared" ? shared
+                        : *c.from == 0                  ? root
+                                                        : root->findObject(c.from);
+        ASSERT_NE(from, nullptr);
+        CObject* found = from->findObject(c.path);
+        if (c.found == nullptr) {
+            EXPECT_EQ(found, nullptr);
+        } else if (std::string(c.found) == "<root>") {
+            EXPECT_EQ(found, root);
+        } else if (std::string(c.found) == "<shared>") {
+            EXPECT_EQ(found, shared);
+        } else {
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(str(found->getFullName()), c.found);
+        }
+        EXPECT_EQ(str(from->expandPath(c.path)), c.expanded);
+        CString full;
+        from->getObjectFullName(c.path, full);
+        EXPECT_EQ(str(full), found ? str(found->getFullName()) : "");
+    }
+
+    // Without a shared object "shared::" finds and expands to nothing.
+    CObject::setSharedObject(nullptr);
+    EXPECT_EQ(plugin->findObject("shared::"), nullptr);
+    EXPECT_EQ(plugin->findObject("shared::audio"), nullptr);
+    EXPECT_EQ(str(plugin->expandPath("shared::audio")), "");
+    CObject::setSharedObject(shared);
+}
+
+TEST_F(ObjectTree, SubtreeTestsByName)
+{
+    CObject* knob = add(add(add(root, "core:object", "ui"), "core:object", "main-window"), "core:object", "knob");
+    struct {
+        const char* name;
+        bool below, atOrBelow;
+    } cases[] = {
+        {"", true, true},
+        {"ui", true, true},
+        {"ui.main-window", true, true},
+        {"ui.main", false, false},
+        {"ui.main-window.knob", false, true},
+        {"ui.main-window.knob.x", false, false},
+        {"u", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(knob->isBelow(c.name), c.below);
+        EXPECT_EQ(knob->isAtOrBelow(c.name), c.atOrBelow);
+    }
+}
+
+TEST_F(ObjectTree, TemplatesSupplyTheClassOfAChild)
+{
+    auto makeHolder = [&](CObject* owner, const char* name, const char* classTag) {
+        CObject* holder = add(owner, "template", name);
+        auto* record = new CTemplateRecord();
+        record->classTag = classTag;
+        holder->setTemplateData(record);
+        owner->registerTemplate(holder);
+        return holder;
+    };
+    CObject* grand = add(root, "core:object", "grand");
+    CObject* parent = add(grand, "core:object", "parent");
+    makeHolder(grand, "t", "core:object");
+    CObject* nearHolder = makeHolder(parent, "t", "test:node");
+    makeHolder(shared, "s", "test:derived");
+    makeHolder(shared, "u", "foo:unregistered");
+
+    CObject* child = nullptr;
+    ASSERT_EQ(parent->addChild(&child, "t", "c", true), nullptr);
+    EXPECT_NE(dynamic_cast<CTestNode*>(child), nullptr); // the nearer holder wins
+    EXPECT_EQ(str(child->getTag()), "test:node");
+    EXPECT_EQ(child->getTemplateOrigin(), nearHolder);
+
+    ASSERT_EQ(parent->addChild(&child, "s", "d", true), nullptr); // from the shared object
+    EXPECT_NE(dynamic_cast<CTestDerived*>(child), nullptr);
+    EXPECT_EQ(str(child->getTag()), "test:derived");
+
+    console.lines.clear();
+    ASSERT_EQ(parent->addChild(&child, "u", "e", true), nullptr); // class not registered
+    EXPECT_EQ(typeid(*child), typeid(CObject));
+    EXPECT_EQ(str(child->getTag()), "u");
+    EXPECT_EQ(console.lines.size(), 1u);
+
+    ASSERT_EQ(parent->addChild(&child, "t", "f", false), nullptr); // lookup off
+    EXPECT_EQ(child->getTemplateOrigin(), nullptr);
+    EXPECT_EQ(str(child->getTag()), "t");
+
+    // Destroying a holder takes its name out of its parent's templates.
+    CObject::destroy(nearHolder);
+    EXPECT_EQ(parent->getTemplates().count(), 0u);
+    EXPECT_EQ(str(parent->findTemplateHolder("t")->getFullName()), "grand.t");
+}
+
+// A bridge that keeps what it is given, to be run later by the test.
+class CQueueBridge : public CObjectEventBridge {
+public:
+    std::vector<CAttrMap> posted;
+    CError* post(CAttrMap& args) override
+    {
+        posted.push_back(args);
+        return nullptr;
+    }
+};
+
+TEST_F(ObjectTree, ReleaseBridgedDestroysTheChildLaterOnTheParentsContext)
+{
+    CObject* parent = add(root, "core:object", "parent");
+    CObject* child = add(parent, "test:node", "child");
+
+    child->releaseBridged(); // no context anywhere up the chain: nothing happens
+    EXPECT_EQ(parent->findChild("child"), child);
+
+    CQueueBridge bridge;
+    root->startEventContext(&bridge);
+    CObject::CEventContext context;
+    ASSERT_TRUE(child->getEventContext(context));
+    EXPECT_EQ(context.object, root);
+    EXPECT_EQ(context.bridge, &bridge);
+
+    child->releaseBridged();
+    EXPECT_EQ(parent->findChild("child"), child); // still alive until the event runs
+    ASSERT_EQ(bridge.posted.size(), 1u);
+    CAttrMap& args = bridge.posted[0];
+    EXPECT_EQ(str(args.get("sender").getString()), "parent.child");
+    EXPECT_EQ(str(args.get("listener").getString()), "parent");
+    EXPECT_EQ(args.get("listener-id").getInt(), int32_t(parent->getObjectId()));
+    EXPECT_EQ(str(args.get("listener-proc").getString()), "release-child-bridged");
+
+    trace().clear();
+    ASSERT_EQ(parent->runEvent(args.get("listener-proc").getString(), args), nullptr);
+    EXPECT_EQ(parent->findChild("child"), nullptr);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"uninit:child", "dtor:child"}));
+    // A sender that names nothing is no error.
+    ASSERT_EQ(parent->runEvent("release-child-bridged", args), nullptr);
+}
+
+TEST_F(ObjectTree, RunEventCallsTheClassHandlerByName)
+{
+    CObject* n = add(root, "test:node", "n");
+    trace().clear();
+    ASSERT_EQ(n->runEvent("ping"), nullptr);
+    CAttrMap args;
+    args.get("x").setText("hello");
+    ASSERT_EQ(n->runEvent("echo", args), nullptr);
+    ASSERT_EQ(n->runEvent("ping", args), nullptr); // arguments ignored
+    ASSERT_EQ(n->runEvent("echo"), nullptr);      // an empty set
+    EXPECT_EQ(trace(), (std::vector<std::string>{"ping:n", "echo:hello", "ping:n", "echo:"}));
+
+    CError* err = n->runEvent("nope");
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(lines(err)[0], "Unknown event 'nope'.");
+    CError::release(err);
+
+    // The thunk adds exactly one line, naming the binding.
+    err = n->runEvent("boom");
+    const auto l = lines(err);
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[0], "Boom.");
+    EXPECT_EQ(l[2].rfind("Core/TestObjects( ", 0), 0u);
+    EXPECT_EQ(l[3].rfind("Core/CObjectEvents( ", 0), 0u);
+    CError::release(err);
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+#pragma once
+// Object classes for the object-model tests: they record what the framework
+// calls on them, in order, into one shared trace.
+
+#include "Core/CClassRegistry.h"
+#include "Core/CConsole.h"
+#include "Core/CLog.h"
+#include "Core/CObject.h"
+
+#include <string>
+#include <vector>
+
+namespace zel::test {
+
+inline std::vector<std::string>& trace()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+inline std::string str(const CString& s)
+{
+    return s.toStdString();
+}
+
+class CTestNode : public CObject {
+public:
+    ~CTestNode() override { trace().push_back("dtor:" + str(getName())); }
+
+    CError* init() override
+    {
+        trace().push_back("init:" + str(getName()));
+        return CObject::init();
+    }
+    CError* postInit() override
+    {
+        trace().push_back("postInit:" + str(getName()));
+        return CObject::postInit();
+    }
+    CError* initChilds() override
+    {
+        trace().push_back("initChilds:" + str(getName()));
+        return CObject::initChilds();
+    }
+    CError* onChildAdded(CObject* child) override
+    {
+        trace().push_back("added:" + str(child->getName()) + " stage=" + std::to_string(child->getStage()) +
+                          " attrs=" + std::to_string(child->getAttributes().count()));
+        if (child->getName().startsWith(CString("bad")))
+            return CError::add(nullptr, ZEL_HERE, CString::empty(), "@zelstr_Test_onChildAdded_Bad Refused %1.",
+                               child->getName());
+        return CObject::onChildAdded(child);
+    }
+    void uninit() override
+    {
+        trace().push_back("uninit:" + str(getName()));
+        CObject::uninit();
+    }
+
+    virtual CError* setA(CAttrValue& v) { return record("a", v); }
+    virtual CError* setB(CAttrValue& v) { return record("b", v); }
+    virtual CError* setC(CAttrValue& v) { return record("c", v); }
+    virtual CError* setFail(CAttrValue& v)
+    {
+        return CError::add(nullptr, ZEL_HERE, CString::empty(), "@zelstr_Test_setFail_Failed Value %1 refused.",
+                           v.getString());
+    }
+    virtual CError* onPing()
+    {
+        trace().push_back("ping:" + str(getName()));
+        return nullptr;
+    }
+    virtual CError* onEcho(CAttrMap& args)
+    {
+        trace().push_back("echo:" + str(args.get("x").getString()));
+        return nullptr;
+    }
+    virtual CError* onBoom()
+    {
+        return CError::add(nullptr, ZEL_HERE, CString::empty(), "@zelstr_Test_onBoom_Failed Boom.");
+    }
+
+    static void bindClass(CClassInfo& info)
+    {
+        CObject::bindClass(info);
+        ZEL_BIND_ATTR(info, CTestNode, "a", setA);
+        ZEL_BIND_ATTR(info, CTestNode, "b", setB);
+        ZEL_BIND_ATTR(info, CTestNode, "c", setC);
+        ZEL_BIND_ATTR(info, CTestNode, "fail", setFail);
+        ZEL_BIND_EVENT(info, CTestNode, "ping", onPing);
+        ZEL_BIND_EVENT_ARGS(info, CTestNode, "echo", onEcho);
+        ZEL_BIND_EVENT(info, CTestNode, "boom", onBoom); // line named in the error tests
+    }
+    static CObject* create() { return new CTestNode(); }
+
+protected:
+    CError* record(const char* attr, CAttrValue& v)
+    {
+        trace().push_back(std::string("set:") + attr + "=" + str(v.getString()));
+        return nullptr;
+    }
+};
+
+// Declares "a" again: its tags get this setter, the base class's tags keep theirs.
+class CTestDerived : public CTestNode {
+public:
+    virtual CError* setDerivedA(CAttrValue& v) { return record("derived-a", v); }
+
+    static void bindClass(CClassInfo& info)
+    {
+        CTestNode::bindClass(info);
+        ZEL_BIND_ATTR(info, CTestDerived, "a", setDerivedA);
+    }
+    static CObject* create() { return new CTestDerived(); }
+};
+
+inline const CCreatorRecord kTestClasses[] = {
+    {"test:derived", &CTestDerived::create, &CTestDerived::bindClass},
+    {"test:node", &CTestNode::create, &CTestNode::bindClass},
+    {"", nullptr, nullptr},
+};
+
+// The plain object's tag, in a table of its own: another suite of this
+// executable may have registered it already.
+inline const CCreatorRecord kPlainObjectClass[] = {
+    {"core:object", &CObject::createPlain, &CObject::bindClass},
+    {"", nullptr, nullptr},
+};
+
+// Registers the test classes once per process (the registry never forgets).
+inline void registerTestClasses()
+{
+    static bool done = false;
+    if (!done) {
+        done = true;
+        CError::release(CClassRegistry::instance().registerCreators(kPlainObjectClass));
+        CError::logAndRelease(CClassRegistry::instance().registerCreators(kTestClasses));
+    }
+}
+
+// Collects the debug log's lines.
+class CCaptureConsole : public CConsole {
+public:
+    std::vector<std::string> lines;
+    void clear() override { lines.clear(); }
+    void write(const CString& text) override { lines.push_back(text.toStdString()); }
+};
+
+// addChild and the three stages, as the creators of objects run them.
+inline CError* createInitialised(CObject* parent, CObject** child, const char* tag, const char* name,
+                                 CAttrMap* pending = nullptr)
+{
+    if (CError* err = parent->addChild(child, CString(tag), CString(name), false))
+        return err;
+    (*child)->setPendingAttributes(pending);
+    if (CError* err = (*child)->init())
+        return err;
+    if (CError* err = (*child)->postInit())
+        return err;
+    return (*child)->initChilds();
+}
+
+} // namespace zel::test
