@@ -185,6 +185,8 @@ CError* CObject::init()
         if (CError* err = applyAttributes(*pendingAttrs_, false))
             return CError::add(err, ZEL_HERE, getFullName());
     }
+    // The map belongs to the creator and may be gone after the creation.
+    pendingAttrs_ = nullptr;
     stage_ = 1;
     return nullptr;
 }
@@ -256,8 +258,13 @@ void CObject::removeChild(CObject* child)
     if (i >= 0)
         children_.removeAt(i);
     removeFromNameIndex(child);
-    if (child->templateData_ != nullptr)
-        removeTemplate(child->getName());
+    if (child->templateData_ != nullptr) {
+        // Only the entry of this holder: another object's name must not take
+        // a real child's template away.
+        auto* node = templates_.find(child->getName());
+        if (node != nullptr && node->value == child)
+            removeTemplate(child->getName());
+    }
 }
 
 void CObject::removeFromNameIndex(CObject* child)
@@ -268,7 +275,11 @@ void CObject::removeFromNameIndex(CObject* child)
     auto* node = nameIndex_.find(base);
     if (node == nullptr)
         return;
-    node->value.remove(index);
+    // Only the child's own entry: an object that merely bears the name of a
+    // child (one that is not a child here) must not unregister it.
+    auto* slot = node->value.find(index);
+    if (slot != nullptr && slot->value == child)
+        node->value.erase(slot);
     if (node->value.isEmpty())
         nameIndex_.erase(node);
 }

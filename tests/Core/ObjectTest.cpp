@@ -100,6 +100,23 @@ TEST_F(ObjectTree, UniqueNamesFollowTheIndexRules)
     EXPECT_EQ(plugin->getChildCount(), 0);
     // The base name is gone: a new "x" starts again at index 0.
     EXPECT_EQ(str(add(plugin, "core:object", "x")->getName()), "x");
+
+    // Above the highest possible index the lowest free one is taken.
+    CObject* top = add(plugin, "core:object", "x#2147483647");
+    EXPECT_EQ(str(top->getName()), "x#2147483647");
+    EXPECT_EQ(str(add(plugin, "core:object", "x")->getName()), "x#1");
+    EXPECT_EQ(plugin->findChild("x#"), top);
+}
+
+TEST_F(ObjectTree, RemovingAStrangerLeavesTheChildWithItsNameRegistered)
+{
+    CObject* a = add(root, "core:object", "a");
+    CObject* b = add(root, "core:object", "b");
+    CObject* kid = add(a, "core:object", "k");
+    CObject* stranger = add(b, "core:object", "k"); // same short name, other parent
+    a->removeChild(stranger);
+    EXPECT_EQ(a->findChild("k"), kid);
+    EXPECT_EQ(a->getChildCount(), 1);
 }
 
 TEST_F(ObjectTree, ObjectIdsComeFromTheTreesNotifyServer)
@@ -141,6 +158,7 @@ TEST_F(ObjectTree, StagesRunInOrderAndDeferredHandlersRunLastDeferredFirst)
     node->setPendingAttributes(&pending);
     ASSERT_EQ(node->init(), nullptr);
     EXPECT_EQ(node->getStage(), 1u);
+    EXPECT_EQ(node->getPendingAttributes(), nullptr); // not kept past init
     EXPECT_EQ(trace(), (std::vector<std::string>{"init:n"}));
 
     // Stored again before postInit: still one call, with the last content, in
