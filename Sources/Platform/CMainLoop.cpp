@@ -1,0 +1,133 @@
+#include "Platform/CMainLoop.h"
+
+#include "Platform/CLinuxMainLoop.h"
+#include "Platform/CServiceSlot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace zel {
+
+namespace {
+
+constinit CServiceSlot<CMainLoop, CLinuxMainLoop> gLoop;
+
+} // namespace
+
+CMainLoop& CMainLoop::instance()
+{
+    return gLoop.get();
+}
+
+CMainLoop* CMainLoop::setInstance(CMainLoop* loop)
+{
+    return gLoop.set(loop);
+}
+
+void CMainLoop::post(Task task)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        posted_.push_back(std::move(task));
+    }
+    rearm();
+}
+
+int CMainLoop::addTimer(double intervalSeconds, Task tick, TimerId& id)
+{
+    int status = timerStatus();
+    if (status != 0)
+        return status;
+    double ns = std::round(intervalSeconds * 1e9);
+    uint64_t intervalNs = !(ns >= 1.0) ? 1u : ns >= 1.8e19 ? uint64_t(1.8e19) : uint64_t(ns);
+    uint64_t due = nowNs() + intervalNs;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        id = nextId_++;
+        timers_.emplace(id, Timer{intervalNs, due, std::move(tick)});
+    }
+    rearm();
+    return 0;
+}
+
+void CMainLoop::removeTimer(TimerId id)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        timers_.erase(id);
+    }
+    rearm();
+}
+
+bool CMainLoop::hasTimer(TimerId id) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return timers_.count(id) != 0;
+}
+
+size_t CMainLoop::timerCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return timers_.size();
+}
+
+void CMainLoop::rearm()
+{
+    // The due time is read under the wake lock, so that a late caller with a
+    // stale answer cannot overwrite a newer one.
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    wakeAt(nextDueNs());
+}
+
+uint64_t CMainLoop::nextDueNs() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!posted_.empty())
+        return 0;
+    uint64_t due = kNever;
+    for (const auto& [id, timer] : timers_)
+        due = std::min(due, timer.dueNs);
+    return due;
+}
+
+void CMainLoop::dispatch()
+{
+    std::vector<Task> tasks;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tasks.swap(posted_);
+    }
+    for (Task& task : tasks)
+        task();
+
+    // The timers due now, earliest first; each ticks once even when the loop
+    // fell behind by several intervals.
+    const uint64_t now = nowNs();
+    std::vector<std::pair<uint64_t, TimerId>> due;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [id, timer] : timers_)
+            if (timer.dueNs <= now)
+                due.emplace_back(timer.dueNs, id);
+    }
+    std::sort(due.begin(), due.end());
+    for (const auto& entry : due) {
+        Task tick;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = timers_.find(entry.second);
+            if (it == timers_.end())
+                continue; // removed by an earlier tick
+            Timer& timer = it->second;
+            timer.dueNs += timer.intervalNs;
+            if (timer.dueNs <= now)
+                timer.dueNs = now + timer.intervalNs;
+            tick = timer.tick;
+        }
+        tick();
+    }
+    rearm();
+}
+
+} // namespace zel

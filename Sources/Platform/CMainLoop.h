@@ -1,0 +1,78 @@
+#pragma once
+// The main loop: the thread on which the host runs the editor. Other code asks
+// it to run a task there ("post") or to call a tick function every N seconds
+// (repeating timers, the first call one interval after installation). The
+// loop does not own a thread: whoever drives it calls `dispatch` on the main
+// thread whenever work is due. CLinuxMainLoop is driven through a file
+// descriptor that the host's run loop watches; CTestMainLoop by tests on a
+// virtual clock.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace zel {
+
+class CMainLoop {
+public:
+    using Task = std::function<void()>;
+    using TimerId = uint64_t;
+    static constexpr uint64_t kNever = UINT64_MAX;
+
+    virtual ~CMainLoop() = default;
+
+    // The process-wide loop: the Linux loop unless one was set.
+    static CMainLoop& instance();
+    // Makes `loop` (not owned) the process-wide loop and returns the previous
+    // one; null restores the Linux loop.
+    static CMainLoop* setInstance(CMainLoop* loop);
+
+    // Any thread: runs `task` on the main thread at the next dispatch, after
+    // the tasks posted before it.
+    void post(Task task);
+    // Main thread: calls `tick` every `intervalSeconds` (at least 1 ns). Returns
+    // 0 and sets `id`, or a negative system status when no timer can be made.
+    int addTimer(double intervalSeconds, Task tick, TimerId& id);
+    // Removes a timer; unknown ids are ignored. A timer removed while another
+    // tick runs does not tick any more.
+    void removeTimer(TimerId id);
+    bool hasTimer(TimerId id) const;
+    size_t timerCount() const;
+
+    // Main thread: runs the posted tasks, then every timer that is due, each
+    // once, in the order of their due times.
+    void dispatch();
+
+    // The loop's clock in nanoseconds.
+    virtual uint64_t nowNs() const = 0;
+
+    // The earliest moment at which dispatch has work: 0 when tasks are
+    // posted, kNever when there is none.
+    uint64_t nextDueNs() const;
+
+protected:
+    // Tells the driver when dispatch next has work (kNever: none). Calls are
+    // serialised, and the last one always carries the current answer.
+    virtual void wakeAt(uint64_t dueNs) = 0;
+    // Whether a timer can be made now: 0 or a negative system status.
+    virtual int timerStatus() { return 0; }
+
+private:
+    struct Timer {
+        uint64_t intervalNs;
+        uint64_t dueNs;
+        Task tick;
+    };
+
+    void rearm();
+
+    mutable std::mutex mutex_;
+    std::mutex wakeMutex_;
+    std::vector<Task> posted_;
+    std::map<TimerId, Timer> timers_;
+    TimerId nextId_ = 1;
+};
+
+} // namespace zel

@@ -1,0 +1,31 @@
+#pragma once
+// A main loop for tests: its clock is virtual and moves only when the test
+// advances it, so timers tick at exactly predictable moments.
+
+#include "Platform/CMainLoop.h"
+
+namespace zel {
+
+class CTestMainLoop : public CMainLoop {
+public:
+    // Moves the clock forward by `seconds`, dispatching at every moment on
+    // the way at which work is due; returns how many dispatches ran.
+    int advance(double seconds);
+    // Runs what is due now (posted tasks) without moving the clock.
+    void runPending() { dispatch(); }
+    double now() const { return double(now_) * 1e-9; }
+    // Makes every following timer installation fail with `status` (0: succeed).
+    void failTimers(int status) { failStatus_ = status; }
+
+    uint64_t nowNs() const override { return now_; }
+
+protected:
+    void wakeAt(uint64_t) override {}
+    int timerStatus() override { return failStatus_; }
+
+private:
+    uint64_t now_ = 0;
+    int failStatus_ = 0;
+};
+
+} // namespace zel

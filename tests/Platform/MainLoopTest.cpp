@@ -1,0 +1,111 @@
+#include "Platform/CLinuxMainLoop.h"
+#include "Platform/CTestMainLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace zel {
+namespace {
+
+TEST(TestMainLoop, TimersTickEveryIntervalOnTheVirtualClock)
+{
+    CTestMainLoop loop;
+    std::vector<double> ticks;
+    CMainLoop::TimerId id = 0;
+    ASSERT_EQ(loop.addTimer(0.025, [&] { ticks.push_back(loop.now()); }, id), 0);
+    EXPECT_TRUE(loop.hasTimer(id));
+
+    loop.advance(0.024);
+    EXPECT_TRUE(ticks.empty()); // the first tick comes one interval after installation
+    loop.advance(0.076);
+    ASSERT_EQ(ticks.size(), 4u);
+    EXPECT_DOUBLE_EQ(ticks[0], 0.025);
+    EXPECT_DOUBLE_EQ(ticks[3], 0.1);
+
+    loop.removeTimer(id);
+    loop.advance(1.0);
+    EXPECT_EQ(ticks.size(), 4u);
+    EXPECT_EQ(loop.timerCount(), 0u);
+}
+
+TEST(TestMainLoop, TimersRunInDueOrderAndRemovalInsideATickHolds)
+{
+    CTestMainLoop loop;
+    std::vector<int> order;
+    CMainLoop::TimerId slow = 0, fast = 0, victim = 0;
+    ASSERT_EQ(loop.addTimer(0.02, [&] { order.push_back(2); }, slow), 0);
+    ASSERT_EQ(loop.addTimer(0.01, [&] {
+        order.push_back(1);
+        loop.removeTimer(victim); // due at the same moment, later in order
+    }, fast), 0);
+    ASSERT_EQ(loop.addTimer(0.01, [&] { order.push_back(3); }, victim), 0);
+    loop.advance(0.02);
+    // 0.01: fast; 0.02: slow and fast, in the order they were installed
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 1}));
+    EXPECT_FALSE(loop.hasTimer(victim));
+}
+
+TEST(TestMainLoop, PostedTasksRunInOrderAtTheNextDispatch)
+{
+    CTestMainLoop loop;
+    std::vector<int> order;
+    loop.post([&] {
+        order.push_back(1);
+        loop.post([&] { order.push_back(3); }); // waits for the next dispatch
+    });
+    loop.post([&] { order.push_back(2); });
+    EXPECT_TRUE(order.empty());
+    loop.runPending();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    loop.advance(0);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(TestMainLoop, InstallationFailureIsReported)
+{
+    CTestMainLoop loop;
+    loop.failTimers(-50);
+    CMainLoop::TimerId id = 0;
+    EXPECT_EQ(loop.addTimer(1.0, [] {}, id), -50);
+    EXPECT_EQ(loop.timerCount(), 0u);
+    loop.failTimers(0);
+    EXPECT_EQ(loop.addTimer(1.0, [] {}, id), 0);
+}
+
+TEST(MainLoopInstance, TestLoopReplacesTheSystemLoop)
+{
+    CMainLoop& system = CMainLoop::instance();
+    EXPECT_NE(dynamic_cast<CLinuxMainLoop*>(&system), nullptr);
+    CTestMainLoop loop;
+    EXPECT_EQ(CMainLoop::setInstance(&loop), &system);
+    EXPECT_EQ(&CMainLoop::instance(), &loop);
+    CMainLoop::setInstance(nullptr);
+    EXPECT_EQ(&CMainLoop::instance(), &system);
+}
+
+TEST(LinuxMainLoop, DescriptorWakesForPostsFromOtherThreadsAndForTimers)
+{
+    CLinuxMainLoop loop;
+    ASSERT_GE(loop.fd(), 0);
+    EXPECT_FALSE(loop.waitAndDispatch(0)); // nothing due
+
+    std::thread::id ranOn;
+    std::thread poster([&] { loop.post([&] { ranOn = std::this_thread::get_id(); }); });
+    poster.join();
+    EXPECT_TRUE(loop.waitAndDispatch(5000));
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+
+    int ticks = 0;
+    CMainLoop::TimerId id = 0;
+    ASSERT_EQ(loop.addTimer(0.001, [&] { ++ticks; }, id), 0);
+    for (int i = 0; i < 1000 && ticks < 3; ++i)
+        loop.waitAndDispatch(5000);
+    EXPECT_GE(ticks, 3);
+    loop.removeTimer(id);
+    EXPECT_FALSE(loop.waitAndDispatch(20)); // disarmed
+}
+
+} // namespace
+} // namespace zel
