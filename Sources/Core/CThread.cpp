@@ -1,0 +1,134 @@
+#include "Core/CThread.h"
+
+#include "Core/CSpinLock.h"
+#include "Core/CSystem.h"
+#include "Core/CTreeMap.h"
+
+#include <sched.h>
+
+namespace zel {
+
+namespace {
+
+struct CThreadNames {
+    CSpinLock lock;
+    CTreeMap<uint64_t, CString> map;
+};
+
+CThreadNames& threadNames()
+{
+    static CThreadNames names;
+    return names;
+}
+
+void* threadEntry(void* argument)
+{
+    CError* error = static_cast<CThread*>(argument)->run();
+    CSystem::showErrorAlert(&error);
+    return nullptr;
+}
+
+} // namespace
+
+CThread::CThread(const CString& name) : name_(name) {}
+
+CThread::~CThread()
+{
+    stopThread();
+}
+
+CError* CThread::runThread(bool highPriority)
+{
+    if (running_)
+        return CError::add(nullptr, __FILE__, 38, CString::empty(),
+                           "@zelstr_CThread_runThread_AlreadyRunning Thread is already running.");
+    running_ = 1;
+    stopping_.store(0, std::memory_order_release);
+    if (::pthread_attr_init(&attributes_) != 0) {
+        running_ = 0;
+        return CError::add(nullptr, __FILE__, 70, CString::empty(),
+                           "@zelstr_CThread_runThread_createThreadAttrsError Error creating thread attributes.");
+    }
+    ::pthread_attr_setdetachstate(&attributes_, PTHREAD_CREATE_JOINABLE);
+    if (highPriority) {
+        ::pthread_attr_setinheritsched(&attributes_, PTHREAD_EXPLICIT_SCHED);
+        ::pthread_attr_setschedpolicy(&attributes_, SCHED_RR);
+        struct sched_param param{};
+        param.sched_priority = ::sched_get_priority_max(SCHED_RR);
+        ::pthread_attr_setschedparam(&attributes_, &param);
+        ::pthread_attr_setscope(&attributes_, PTHREAD_SCOPE_SYSTEM);
+    }
+    if (::pthread_create(&handle_, &attributes_, threadEntry, this) != 0) {
+        running_ = 0;
+        ::pthread_attr_destroy(&attributes_);
+        return CError::add(nullptr, __FILE__, 92, CString::empty(),
+                           "@zelstr_CThread_runThread_createThreadError Error creating thread.");
+    }
+    if (!name_.isEmpty()) {
+        registerName(handle(), name_);
+        // The system keeps at most 15 bytes; the name is for debuggers only.
+        std::string shortName = name_.toStdString().substr(0, 15);
+        ::pthread_setname_np(handle_, shortName.c_str());
+    }
+    return nullptr;
+}
+
+void CThread::stopThread()
+{
+    if (!running_)
+        return;
+    stopping_.store(1, std::memory_order_release);
+    signal();
+    ::pthread_join(handle_, nullptr);
+    ::pthread_attr_destroy(&attributes_);
+    if (!name_.isEmpty())
+        unregisterName(handle());
+    // A restarted thread begins without the stop's signal.
+    std::lock_guard<std::mutex> lock(mutex_);
+    signalled_ = 0;
+    running_ = 0;
+}
+
+bool CThread::waitSignal()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    condition_.wait(lock, [this] { return signalled_ != 0; });
+    signalled_ = 0;
+    return !isStopping();
+}
+
+void CThread::signal()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    signalled_ = 1;
+    condition_.notify_one();
+}
+
+void CThread::registerName(uint64_t handle, const CString& name)
+{
+    CThreadNames& names = threadNames();
+    std::lock_guard<CSpinLock> lock(names.lock);
+    names.map[handle] = name;
+}
+
+void CThread::unregisterName(uint64_t handle)
+{
+    CThreadNames& names = threadNames();
+    std::lock_guard<CSpinLock> lock(names.lock);
+    names.map.remove(handle);
+}
+
+CString CThread::getThreadName(uint64_t handle)
+{
+    CThreadNames& names = threadNames();
+    std::lock_guard<CSpinLock> lock(names.lock);
+    const CString* name = names.map.lookup(handle);
+    return name != nullptr ? *name : CString();
+}
+
+void CThread::keepNamesAlive()
+{
+    threadNames();
+}
+
+} // namespace zel

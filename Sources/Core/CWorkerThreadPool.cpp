@@ -1,0 +1,166 @@
+#include "Core/CWorkerThreadPool.h"
+
+namespace zel {
+
+namespace {
+
+// The workers that no pool uses, linked through their `next`.
+struct CIdleWorkers {
+    CIdleWorkers() { CThread::keepNamesAlive(); }
+    ~CIdleWorkers() { delete head; }
+
+    std::recursive_mutex mutex;
+    CPersistentThread* head = nullptr;
+};
+
+CIdleWorkers& idleWorkers()
+{
+    static CIdleWorkers list;
+    return list;
+}
+
+} // namespace
+
+CWorkerThreadPool::~CWorkerThreadPool()
+{
+    finish();
+}
+
+CError* CWorkerThreadPool::addTask(CWorkerThread* task)
+{
+    CPersistentThread* worker;
+    {
+        CIdleWorkers& idle = idleWorkers();
+        std::lock_guard<std::recursive_mutex> lock(idle.mutex);
+        worker = idle.head;
+        if (worker != nullptr) {
+            idle.head = worker->next;
+            worker->next = nullptr;
+        }
+    }
+    if (worker == nullptr) {
+        worker = new CPersistentThread();
+        if (CError* error = worker->runThread(false)) {
+            delete worker;
+            delete task;
+            return CError::add(error, __FILE__, 222);
+        }
+    }
+    task->thread = worker;
+    worker->pool = this;
+    delete worker->task;
+    worker->task = task;
+    worker->started = 0;
+    threads_.add(worker);
+    return nullptr;
+}
+
+void CWorkerThreadPool::startTasks()
+{
+    for (CPersistentThread* worker : threads_)
+        if (!worker->started)
+            worker->start();
+}
+
+CError* CWorkerThreadPool::run(bool returnErrors)
+{
+    startTasks();
+    return waitForWorkers(returnErrors ? Errors::kReturnFirst : Errors::kLog);
+}
+
+CError* CWorkerThreadPool::runAll(bool wait)
+{
+    startTasks();
+    return wait ? waitForWorkers(Errors::kKeepFirst) : nullptr;
+}
+
+CError* CWorkerThreadPool::waitForWorkers(Errors errors)
+{
+    CError* first = nullptr;
+    for (;;) {
+        int32_t busy = 0;
+        lock_.lock();
+        for (CPersistentThread* worker : threads_) {
+            if (worker->busy) {
+                ++busy;
+                continue;
+            }
+            CWorkerThread* task = worker->task;
+            if (task == nullptr || task->result == nullptr)
+                continue;
+            CError* error = task->result;
+            task->result = nullptr;
+            if (errors == Errors::kReturnFirst) {
+                lock_.unlock();
+                return CError::add(error, __FILE__, 52);
+            }
+            if (errors == Errors::kKeepFirst && first == nullptr)
+                first = CError::add(error, __FILE__, 52);
+            else
+                CError::logAndRelease(error);
+        }
+        if (busy == 0) {
+            waiting_ = 0;
+            lock_.unlock();
+            return first;
+        }
+        waiting_ = 1;
+        lock_.unlock();
+        std::unique_lock<std::mutex> wait(mutex_);
+        condition_.wait(wait, [this] { return signalled_ != 0; });
+        signalled_ = 0;
+    }
+}
+
+void CWorkerThreadPool::workerDone(CPersistentThread* worker)
+{
+    std::lock_guard<CSpinLock> lock(lock_);
+    worker->busy = 0;
+    if (waiting_) {
+        waiting_ = 0;
+        std::lock_guard<std::mutex> signalLock(mutex_);
+        signalled_ = 1;
+        condition_.notify_one();
+    }
+}
+
+void CWorkerThreadPool::finish()
+{
+    // Tasks that were never started are not run now: they are deleted.
+    CError::logAndRelease(waitForWorkers(Errors::kLog));
+    CIdleWorkers& idle = idleWorkers();
+    for (CPersistentThread* worker : threads_) {
+        delete worker->task;
+        worker->task = nullptr;
+        worker->pool = nullptr;
+        worker->started = 0;
+        std::lock_guard<std::recursive_mutex> lock(idle.mutex);
+        worker->next = idle.head;
+        idle.head = worker;
+    }
+    threads_.clear();
+}
+
+void CWorkerThreadPool::deleteIdleWorkers()
+{
+    CIdleWorkers& idle = idleWorkers();
+    CPersistentThread* head;
+    {
+        std::lock_guard<std::recursive_mutex> lock(idle.mutex);
+        head = idle.head;
+        idle.head = nullptr;
+    }
+    delete head;
+}
+
+int32_t CWorkerThreadPool::idleWorkerCount()
+{
+    CIdleWorkers& idle = idleWorkers();
+    std::lock_guard<std::recursive_mutex> lock(idle.mutex);
+    int32_t n = 0;
+    for (CPersistentThread* w = idle.head; w != nullptr; w = w->next)
+        ++n;
+    return n;
+}
+
+} // namespace zel

@@ -1,0 +1,252 @@
+#include "Core/CThread.h"
+#include "Core/CWorkerThreadPool.h"
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+
+namespace zel {
+namespace {
+
+// Counts the signals it receives until it is stopped.
+class SignalCounter : public CThread {
+public:
+    using CThread::CThread;
+    ~SignalCounter() override { stopThread(); }
+    CError* run() override
+    {
+        while (waitSignal())
+            ++signals;
+        return nullptr;
+    }
+    std::atomic<int> signals{0};
+};
+
+TEST(Thread, StartStopAndRestart)
+{
+    SignalCounter thread;
+    EXPECT_FALSE(thread.isRunning());
+    thread.stopThread(); // not running: nothing happens
+    ASSERT_EQ(thread.runThread(false), nullptr);
+    EXPECT_TRUE(thread.isRunning());
+
+    CError* e = thread.runThread(false);
+    EXPECT_EQ(linesOf(e), (std::vector<std::string>{"Thread is already running.", "Core/CThread( 38 )"}));
+    CError::release(e);
+    EXPECT_TRUE(thread.isRunning());
+
+    thread.signal();
+    thread.stopThread();
+    EXPECT_FALSE(thread.isRunning());
+    EXPECT_LE(thread.signals.load(), 1);
+
+    ASSERT_EQ(thread.runThread(false), nullptr); // a stopped thread starts again
+    thread.stopThread();
+}
+
+TEST(Thread, SignalBeforeWaitIsKept)
+{
+    SignalCounter thread; // never started: this thread plays its part
+    thread.signal();
+    EXPECT_TRUE(thread.waitSignal()); // returns at once
+}
+
+TEST(Thread, HighPriorityStartsOrReportsTheRefusal)
+{
+    SignalCounter thread;
+    CError* e = thread.runThread(true);
+    if (e != nullptr) { // the system may refuse real-time scheduling
+        EXPECT_EQ(linesOf(e), (std::vector<std::string>{"Error creating thread.", "Core/CThread( 92 )"}));
+        EXPECT_FALSE(thread.isRunning());
+        CError::release(e);
+    } else {
+        EXPECT_TRUE(thread.isRunning());
+    }
+}
+
+TEST(Thread, NamesAreRegisteredWhileRunning)
+{
+    SignalCounter named(CString("audio-helper")), unnamed;
+    ASSERT_EQ(named.runThread(false), nullptr);
+    ASSERT_EQ(unnamed.runThread(false), nullptr);
+    EXPECT_EQ(CThread::getThreadName(named.handle()).toStdString(), "audio-helper");
+    EXPECT_TRUE(CThread::getThreadName(unnamed.handle()).isEmpty());
+    uint64_t handle = named.handle();
+    named.stopThread();
+    EXPECT_TRUE(CThread::getThreadName(handle).isEmpty());
+
+    CThread::registerName(12345, "x");
+    CThread::registerName(12345, "y");
+    EXPECT_EQ(CThread::getThreadName(12345).toStdString(), "y");
+    CThread::unregisterName(12345);
+    CThread::unregisterName(12345);
+    EXPECT_TRUE(CThread::getThreadName(12345).isEmpty());
+}
+
+class FailingBody : public CThread {
+public:
+    CError* run() override
+    {
+        return CError::add(nullptr, "/s/Sources/Core/CBody.cpp", 3, CString::empty(), "@zelstr_A_b_C Body failed.");
+    }
+};
+
+TEST(Thread, BodyErrorEndsInTheFailureReport)
+{
+    LogCapture log;
+    FailingBody thread;
+    ASSERT_EQ(thread.runThread(false), nullptr);
+    thread.stopThread();
+    EXPECT_EQ(log.texts, (std::vector<std::string>{"Body failed.", "Core/CBody( 3 )"}));
+}
+
+// A task that records which worker ran it and can fail or take a while.
+class ProbeTask : public CWorkerThread {
+public:
+    ProbeTask(std::atomic<int>& runs, std::atomic<int>& deleted, const char* failure = nullptr, int sleepMs = 0)
+        : runs_(runs), deleted_(deleted), failure_(failure), sleepMs_(sleepMs)
+    {
+    }
+    ~ProbeTask() override { ++deleted_; }
+    CError* run() override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs_));
+        ranOn = thread;
+        ++runs_;
+        return failure_ ? CError::add(nullptr, "/s/Sources/Core/CTask.cpp", 9, CString::empty(), failure_) : nullptr;
+    }
+    CPersistentThread* ranOn = nullptr;
+
+private:
+    std::atomic<int>& runs_;
+    std::atomic<int>& deleted_;
+    const char* failure_;
+    int sleepMs_;
+};
+
+class WorkerPool : public ::testing::Test {
+protected:
+    void SetUp() override { CWorkerThreadPool::deleteIdleWorkers(); }
+    void TearDown() override
+    {
+        CWorkerThreadPool::deleteIdleWorkers();
+        EXPECT_EQ(CPersistentThread::liveCount(), 0); // every worker thread has ended
+    }
+    ProbeTask* task(const char* failure = nullptr, int sleepMs = 0)
+    {
+        return new ProbeTask(runs, deleted, failure, sleepMs);
+    }
+    std::atomic<int> runs{0}, deleted{0};
+};
+
+TEST_F(WorkerPool, SecondPoolRunsOnTheSameWorkers)
+{
+    std::set<CPersistentThread*> first, second;
+    {
+        CWorkerThreadPool pool;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(pool.addTask(task()), nullptr);
+        for (int i = 0; i < pool.count(); ++i)
+            pool.thread(i)->start();
+        EXPECT_EQ(pool.run(false), nullptr);
+        EXPECT_EQ(runs.load(), 3);
+        for (int i = 0; i < pool.count(); ++i) {
+            EXPECT_EQ(static_cast<ProbeTask*>(pool.thread(i)->task)->ranOn, pool.thread(i));
+            EXPECT_EQ(CThread::getThreadName(pool.thread(i)->handle()).toStdString(), "worker-thread");
+            first.insert(pool.thread(i));
+        }
+    }
+    EXPECT_EQ(deleted.load(), 3);
+    EXPECT_EQ(CWorkerThreadPool::idleWorkerCount(), 3);
+    EXPECT_EQ(CPersistentThread::liveCount(), 3);
+    {
+        CWorkerThreadPool pool;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(pool.addTask(task()), nullptr);
+        EXPECT_EQ(CWorkerThreadPool::idleWorkerCount(), 0);
+        EXPECT_EQ(pool.run(true), nullptr); // starts what was not started
+        for (int i = 0; i < pool.count(); ++i)
+            second.insert(pool.thread(i));
+    }
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(runs.load(), 6);
+    EXPECT_EQ(CPersistentThread::liveCount(), 3); // no thread was created
+}
+
+TEST_F(WorkerPool, ReturnedErrorIsNotReportedAgain)
+{
+    LogCapture log;
+    {
+        CWorkerThreadPool pool;
+        ASSERT_EQ(pool.addTask(task()), nullptr);
+        ASSERT_EQ(pool.addTask(task("@zelstr_T_run_F Task failed.")), nullptr);
+        ASSERT_EQ(pool.addTask(task()), nullptr);
+        CError* e = pool.run(true);
+        EXPECT_EQ(linesOf(e), (std::vector<std::string>{"Task failed.", "Core/CTask( 9 )",
+                                                        "Core/CWorkerThreadPool( 52 )"}));
+        CError::release(e);
+    }
+    EXPECT_TRUE(log.texts.empty());
+    EXPECT_EQ(deleted.load(), 3);
+}
+
+TEST_F(WorkerPool, ErrorsAreLoggedWithoutReturnErrors)
+{
+    LogCapture log;
+    CWorkerThreadPool pool;
+    ASSERT_EQ(pool.addTask(task("@zelstr_T_run_F First.")), nullptr);
+    ASSERT_EQ(pool.addTask(task("@zelstr_T_run_F Second.")), nullptr);
+    EXPECT_EQ(pool.run(false), nullptr);
+    std::multiset<std::string> logged(log.texts.begin(), log.texts.end());
+    EXPECT_EQ(logged.count("First."), 1u);
+    EXPECT_EQ(logged.count("Second."), 1u);
+    EXPECT_EQ(logged.count("Core/CTask( 9 )"), 2u);
+}
+
+TEST_F(WorkerPool, RunAllWaitsForEveryTaskAndKeepsTheFirstError)
+{
+    LogCapture log;
+    CWorkerThreadPool pool;
+    ASSERT_EQ(pool.addTask(task("@zelstr_T_run_F Fast failure.")), nullptr);
+    ASSERT_EQ(pool.addTask(task(nullptr, 50)), nullptr);
+    ASSERT_EQ(pool.addTask(task("@zelstr_T_run_F Slow failure.", 50)), nullptr);
+    CError* e = pool.runAll(true);
+    EXPECT_EQ(runs.load(), 3); // all finished, however long they took
+    ASSERT_NE(e, nullptr);
+    std::string first = linesOf(e)[0];
+    EXPECT_TRUE(first == "Fast failure." || first == "Slow failure.") << first;
+    EXPECT_EQ(linesOf(e).back(), "Core/CWorkerThreadPool( 52 )");
+    CError::release(e);
+    // The other error went to the log.
+    EXPECT_EQ(log.texts.size(), 2u);
+}
+
+TEST_F(WorkerPool, RunAllWithoutWaitingOnlyStarts)
+{
+    {
+        CWorkerThreadPool pool;
+        ASSERT_EQ(pool.addTask(task(nullptr, 20)), nullptr);
+        ASSERT_EQ(pool.addTask(task(nullptr, 20)), nullptr);
+        EXPECT_EQ(pool.runAll(false), nullptr);
+    } // the destructor waits for them
+    EXPECT_EQ(runs.load(), 2);
+    EXPECT_EQ(deleted.load(), 2);
+}
+
+TEST_F(WorkerPool, UnstartedTasksAreDeletedUnrun)
+{
+    {
+        CWorkerThreadPool pool;
+        ASSERT_EQ(pool.addTask(task()), nullptr);
+    }
+    EXPECT_EQ(runs.load(), 0);
+    EXPECT_EQ(deleted.load(), 1);
+    EXPECT_EQ(CWorkerThreadPool::idleWorkerCount(), 1);
+}
+
+} // namespace
+} // namespace zel
