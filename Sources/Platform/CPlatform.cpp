@@ -6,7 +6,6 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <pwd.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -130,13 +129,6 @@ bool CPlatform::showAlert(std::string_view title, std::string_view text, std::st
 {
     writeNotice(title, text);
     return true;
-}
-
-uint64_t CPlatform::monotonicRawNs()
-{
-    struct timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
-    return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
 }
 
 uint32_t CPlatform::onlineProcessorCount()

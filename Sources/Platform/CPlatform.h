@@ -1,7 +1,7 @@
 #pragma once
 // The operating-system services the framework needs beyond POSIX files and
 // threads: where the module lives, where user settings go, how a notice
-// reaches the user, the raw clock and the processor count. Plain std types
+// reaches the user and how many processors there are. Plain std types
 // only, so that this layer depends on nothing above it.
 
 #include <cstdint>
@@ -36,8 +36,6 @@ public:
     static bool showAlert(std::string_view title, std::string_view text, std::string_view defaultButton,
                           std::string_view alternateButton);
 
-    // Nanoseconds of the raw monotonic clock (not slewed by time adjustments).
-    static uint64_t monotonicRawNs();
     // Processors online now (at least 1).
     static uint32_t onlineProcessorCount();
 };

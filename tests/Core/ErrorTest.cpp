@@ -1,6 +1,5 @@
 #include "Core/CError.h"
 #include "Core/CLog.h"
-#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,22 @@
 using namespace zel;
 
 namespace {
+
+std::vector<std::string> linesOf(const CError* e)
+{
+    std::vector<std::string> out;
+    for (const CString& l : e->lines)
+        out.push_back(l.toStdString());
+    return out;
+}
+
+class RecordingConsole : public CConsole {
+public:
+    void clear() override { ++clears; }
+    void write(const CString& text) override { texts.push_back(text.toStdString()); }
+    std::vector<std::string> texts;
+    int clears = 0;
+};
 
 class ErrorLog : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #pragma once
 // Collects what the debug log writes while a test runs.
 
+#include "Core/CError.h"
 #include "Core/CLog.h"
 
 #include <string>
@@ -20,5 +21,15 @@ public:
 private:
     CConsole* previous_;
 };
+
+// The lines of an error record (none for null).
+inline std::vector<std::string> errorLines(const CError* e)
+{
+    std::vector<std::string> out;
+    if (e != nullptr)
+        for (const CString& line : e->lines)
+            out.push_back(line.toStdString());
+    return out;
+}
 
 } // namespace zel::test

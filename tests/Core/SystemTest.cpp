@@ -17,6 +17,9 @@
 namespace zel {
 namespace {
 
+using test::errorLines;
+using test::LogCapture;
+
 CString wide(std::u32string_view text)
 {
     return CString::fromCodePoints(reinterpret_cast<const uint32_t*>(text.data()), uint32_t(text.size()));
@@ -262,8 +265,8 @@ TEST_F(SystemFiles, CollectFilesErrorsAndTheCurrentFolder)
     CStringArray none;
     CError* e = CSystem::collectFiles(at("missing"), false, false, files, none, none);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(linesOf(e)[0], "Folder '" + root + "missing/' cannot be opened");
-    EXPECT_EQ(linesOf(e)[1].rfind("Core/CSystem( ", 0), 0u);
+    EXPECT_EQ(errorLines(e)[0], "Folder '" + root + "missing/' cannot be opened");
+    EXPECT_EQ(errorLines(e)[1].rfind("Core/CSystem( ", 0), 0u);
     CError::release(e);
 
     // An unreadable subfolder ends the listing with the error passed on.
@@ -272,8 +275,8 @@ TEST_F(SystemFiles, CollectFilesErrorsAndTheCurrentFolder)
         ASSERT_EQ(::mkdir((root + "locked").c_str(), 0), 0);
         e = CSystem::collectFiles(CString::fromUtf8(root), true, false, files, none, none);
         ASSERT_NE(e, nullptr);
-        EXPECT_EQ(linesOf(e)[0], "Folder '" + root + "locked/' cannot be opened");
-        EXPECT_EQ(linesOf(e).size(), 3u);
+        EXPECT_EQ(errorLines(e)[0], "Folder '" + root + "locked/' cannot be opened");
+        EXPECT_EQ(errorLines(e).size(), 3u);
         CError::release(e);
         ::chmod((root + "locked").c_str(), 0755);
     }

@@ -12,6 +12,9 @@
 namespace zel {
 namespace {
 
+using test::errorLines;
+using test::LogCapture;
+
 // Counts the signals it receives until it is stopped.
 class SignalCounter : public CThread {
 public:
@@ -35,7 +38,7 @@ TEST(Thread, StartStopAndRestart)
     EXPECT_TRUE(thread.isRunning());
 
     CError* e = thread.runThread(false);
-    EXPECT_EQ(linesOf(e), (std::vector<std::string>{"Thread is already running.", "Core/CThread( 38 )"}));
+    EXPECT_EQ(errorLines(e), (std::vector<std::string>{"Thread is already running.", "Core/CThread( 38 )"}));
     CError::release(e);
     EXPECT_TRUE(thread.isRunning());
 
@@ -60,7 +63,7 @@ TEST(Thread, HighPriorityStartsOrReportsTheRefusal)
     SignalCounter thread;
     CError* e = thread.runThread(true);
     if (e != nullptr) { // the system may refuse real-time scheduling
-        EXPECT_EQ(linesOf(e), (std::vector<std::string>{"Error creating thread.", "Core/CThread( 92 )"}));
+        EXPECT_EQ(errorLines(e), (std::vector<std::string>{"Error creating thread.", "Core/CThread( 92 )"}));
         EXPECT_FALSE(thread.isRunning());
         CError::release(e);
     } else {
@@ -186,7 +189,7 @@ TEST_F(WorkerPool, ReturnedErrorIsNotReportedAgain)
         ASSERT_EQ(pool.addTask(task("@zelstr_T_run_F Task failed.")), nullptr);
         ASSERT_EQ(pool.addTask(task()), nullptr);
         CError* e = pool.run(true);
-        EXPECT_EQ(linesOf(e), (std::vector<std::string>{"Task failed.", "Core/CTask( 9 )",
+        EXPECT_EQ(errorLines(e), (std::vector<std::string>{"Task failed.", "Core/CTask( 9 )",
                                                         "Core/CWorkerThreadPool( 52 )"}));
         CError::release(e);
     }
@@ -217,9 +220,9 @@ TEST_F(WorkerPool, RunAllWaitsForEveryTaskAndKeepsTheFirstError)
     CError* e = pool.runAll(true);
     EXPECT_EQ(runs.load(), 3); // all finished, however long they took
     ASSERT_NE(e, nullptr);
-    std::string first = linesOf(e)[0];
+    std::string first = errorLines(e)[0];
     EXPECT_TRUE(first == "Fast failure." || first == "Slow failure.") << first;
-    EXPECT_EQ(linesOf(e).back(), "Core/CWorkerThreadPool( 52 )");
+    EXPECT_EQ(errorLines(e).back(), "Core/CWorkerThreadPool( 52 )");
     CError::release(e);
     // The other error went to the log.
     EXPECT_EQ(log.texts.size(), 2u);

@@ -123,11 +123,8 @@ TEST(PlatformFolders, PreferencesFolderFollowsXdgThenHome)
     EXPECT_EQ(CPlatform::localPreferencesFolder(), "/etc/xdg/");
 }
 
-TEST(PlatformMisc, ClockAndProcessorCount)
+TEST(PlatformMisc, ProcessorCountAndAlertAnswer)
 {
-    uint64_t a = CPlatform::monotonicRawNs();
-    uint64_t b = CPlatform::monotonicRawNs();
-    EXPECT_LE(a, b);
     EXPECT_EQ(CPlatform::onlineProcessorCount(), uint32_t(::sysconf(_SC_NPROCESSORS_ONLN)));
     EXPECT_TRUE(CPlatform::showAlert("Title", "Text", "OK", "Cancel"));
 }
