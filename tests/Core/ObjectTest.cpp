@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -417,6 +418,32 @@ TEST_F(ObjectTree, PathsResolveAndExpand)
         from->getObjectFullName(c.path, full);
         EXPECT_EQ(str(full), found ? str(found->getFullName()) : "");
     }
+
+    // Walking both trees: every object is found again by its own names.
+    std::vector<uint32_t> ids;
+    std::vector<CObject*> stack{root, shared};
+    int visited = 0;
+    while (!stack.empty()) {
+        CObject* o = stack.back();
+        stack.pop_back();
+        ++visited;
+        for (int32_t i = 0; i < o->getChildCount(); ++i)
+            stack.push_back(o->getChild(i));
+        if (o->getParent() == nullptr)
+            continue;
+        SCOPED_TRACE(str(o->getFullName()));
+        EXPECT_EQ(o->getParent()->findChild(o->getName()), o);
+        EXPECT_EQ(o->getRoot()->findObject(o->getFullName()), o);
+        if (o->getFullName().findChar('/') < 0) { // "/" restarts an expansion
+            EXPECT_EQ(str(o->expandPath(o->getFullName())), str(o->getFullName()));
+        }
+        EXPECT_TRUE(o->isBelow(o->getParent()->getFullName()));
+        if (o->getRoot() == root)
+            ids.push_back(o->getObjectId());
+    }
+    EXPECT_EQ(visited, 15);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
 
     // Without a shared object "shared::" finds and expands to nothing.
     CObject::setSharedObject(nullptr);
