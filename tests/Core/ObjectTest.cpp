@@ -1,6 +1,7 @@
 #include "Core/CNotifyServer.h"
 #include "Core/CObjectEventBridge.h"
 #include "Core/CTemplateRecord.h"
+#include "LogCapture.h"
 #include "TestObjects.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,6 @@ using namespace zel::test;
 
 namespace {
 
-std::vector<std::string> lines(const CError* err)
-{
-    std::vector<std::string> out;
-    if (err != nullptr)
-        for (const CString& l : err->lines)
-            out.push_back(l.toStdString());
-    return out;
-}
-
 // A shared object is published (as after start-up) and one instance root
 // with a notify server stands ready; the debug log is captured.
 class ObjectTree : public ::testing::Test {
@@ -36,12 +28,10 @@ protected:
         CObject::setSharedObject(shared);
         root = CObject::createPlain();
         root->makeRoot(new CNotifyServer());
-        setLogConsole(&console);
         trace().clear();
     }
     void TearDown() override
     {
-        setLogConsole(nullptr);
         CObject::destroy(root);
         CObject::setSharedObject(nullptr);
         CObject::destroy(shared);
@@ -56,7 +46,7 @@ protected:
         return child;
     }
 
-    CCaptureConsole console;
+    LogCapture console;
     CObject* shared = nullptr;
     CObject* root = nullptr;
 };
@@ -185,7 +175,7 @@ TEST_F(ObjectTree, HandlerErrorsCarryOneLocationPerLayerAndLeaveTheValueStored)
     CObject* node = add(root, "test:node", "n");
     CError* err = node->setAttribute("fail", "bad", true);
     ASSERT_NE(err, nullptr);
-    const auto l = lines(err);
+    const auto l = errorLines(err);
     ASSERT_EQ(l.size(), 5u);
     EXPECT_EQ(l[0], "Value bad refused.");
     EXPECT_EQ(l[1].rfind("Core/TestObjects( ", 0), 0u); // the handler itself
@@ -267,7 +257,7 @@ TEST_F(ObjectTree, ChildAddedHookSeesABareChildAndItsFailureKeepsTheChild)
     CObject* child = nullptr;
     CError* err = parent->addChild(&child, "core:object", "bad", false);
     ASSERT_NE(err, nullptr);
-    const auto l = lines(err);
+    const auto l = errorLines(err);
     EXPECT_EQ(l[0], "Refused bad.");
     EXPECT_NE(l.back().find("Core/CObject( "), std::string::npos);
     EXPECT_NE(l.back().find(" ) // p"), std::string::npos);
@@ -282,7 +272,7 @@ TEST_F(ObjectTree, ChildAddedHookSeesABareChildAndItsFailureKeepsTheChild)
 TEST_F(ObjectTree, UnregisteredTagsMakePlainObjectsAndALogLine)
 {
     CObject* plugin = add(root, "core:object", "plugin");
-    EXPECT_TRUE(console.lines.empty()); // a registered tag logs nothing
+    EXPECT_TRUE(console.texts.empty()); // a registered tag logs nothing
 
     CObject* a = add(plugin, "foo:unknown", "a");
     EXPECT_EQ(str(a->getTag()), "foo:unknown");
@@ -290,7 +280,7 @@ TEST_F(ObjectTree, UnregisteredTagsMakePlainObjectsAndALogLine)
     add(plugin, "template", "t");
     add(plugin, "content", "c");
     add(root, "foo:other", "top");
-    EXPECT_EQ(console.lines, (std::vector<std::string>{"Creating CObject 'a' (tag 'foo:unknown') // plugin",
+    EXPECT_EQ(console.texts, (std::vector<std::string>{"Creating CObject 'a' (tag 'foo:unknown') // plugin",
                                                        "Creating CObject 'top' (tag 'foo:other')"}));
 
     // A registered tag makes an object of its class with the class tables.
@@ -324,8 +314,8 @@ TEST_F(ObjectTree, ReadOnlyWhenInitChildsRunsWithoutASharedObject)
     CObject* child = reinterpret_cast<CObject*>(1);
     CError* err = o->addChild(&child, "core:object", "x", false);
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(lines(err)[0], "Error adding child to read-only object.");
-    EXPECT_NE(lines(err)[1].find(" ) // o"), std::string::npos);
+    EXPECT_EQ(errorLines(err)[0], "Error adding child to read-only object.");
+    EXPECT_NE(errorLines(err)[1].find(" ) // o"), std::string::npos);
     CError::release(err);
     EXPECT_EQ(child, reinterpret_cast<CObject*>(1)); // not written
     EXPECT_EQ(o->getChildCount(), 0);
@@ -502,11 +492,11 @@ TEST_F(ObjectTree, TemplatesSupplyTheClassOfAChild)
     EXPECT_NE(dynamic_cast<CTestDerived*>(child), nullptr);
     EXPECT_EQ(str(child->getTag()), "test:derived");
 
-    console.lines.clear();
+    console.texts.clear();
     ASSERT_EQ(parent->addChild(&child, "u", "e", true), nullptr); // class not registered
     EXPECT_EQ(typeid(*child), typeid(CObject));
     EXPECT_EQ(str(child->getTag()), "u");
-    EXPECT_EQ(console.lines.size(), 1u);
+    EXPECT_EQ(console.texts.size(), 1u);
 
     ASSERT_EQ(parent->addChild(&child, "t", "f", false), nullptr); // lookup off
     EXPECT_EQ(child->getTemplateOrigin(), nullptr);
@@ -575,12 +565,12 @@ TEST_F(ObjectTree, RunEventCallsTheClassHandlerByName)
 
     CError* err = n->runEvent("nope");
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(lines(err)[0], "Unknown event 'nope'.");
+    EXPECT_EQ(errorLines(err)[0], "Unknown event 'nope'.");
     CError::release(err);
 
     // The thunk adds exactly one line, naming the binding.
     err = n->runEvent("boom");
-    const auto l = lines(err);
+    const auto l = errorLines(err);
     ASSERT_EQ(l.size(), 4u);
     EXPECT_EQ(l[0], "Boom.");
     EXPECT_EQ(l[2].rfind("Core/TestObjects( ", 0), 0u);

@@ -3,8 +3,6 @@
 // calls on them, in order, into one shared trace.
 
 #include "Core/CClassRegistry.h"
-#include "Core/CConsole.h"
-#include "Core/CLog.h"
 #include "Core/CObject.h"
 
 #include <string>
@@ -137,14 +135,6 @@ inline void registerTestClasses()
         CError::logAndRelease(CClassRegistry::instance().registerCreators(kTestClasses));
     }
 }
-
-// Collects the debug log's lines.
-class CCaptureConsole : public CConsole {
-public:
-    std::vector<std::string> lines;
-    void clear() override { lines.clear(); }
-    void write(const CString& text) override { lines.push_back(text.toStdString()); }
-};
 
 // addChild and the three stages, as the creators of objects run them.
 inline CError* createInitialised(CObject* parent, CObject** child, const char* tag, const char* name,
