@@ -55,6 +55,8 @@ public:
     };
 
     CObject();
+    CObject(const CObject&) = delete;
+    CObject& operator=(const CObject&) = delete;
 
     // --- virtual operations, in this order (derived classes append theirs)
     ~CObject() override;
