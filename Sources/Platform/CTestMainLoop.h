@@ -16,16 +16,23 @@ public:
     double now() const { return double(now_) * 1e-9; }
     // Makes every following timer installation fail with `status` (0: succeed).
     void failTimers(int status) { failStatus_ = status; }
+    // How many timer installations were asked for, failed ones included.
+    int timerRequests() const { return timerRequests_; }
 
     uint64_t nowNs() const override { return now_; }
 
 protected:
     void wakeAt(uint64_t) override {}
-    int timerStatus() override { return failStatus_; }
+    int timerStatus() override
+    {
+        ++timerRequests_;
+        return failStatus_;
+    }
 
 private:
     uint64_t now_ = 0;
     int failStatus_ = 0;
+    int timerRequests_ = 0;
 };
 
 } // namespace zel
