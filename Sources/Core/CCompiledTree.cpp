@@ -1,5 +1,7 @@
 #include "Core/CCompiledTree.h"
 
+#include "Core/CDataCursor.h"
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -200,8 +202,7 @@ private:
 
 class Reader {
 public:
-    Reader(const uint8_t* data, size_t size, const std::string& source)
-        : data_(data), size_(size), source_(source)
+    Reader(const uint8_t* data, size_t size, const std::string& source) : data_(data), c_(data, size), source_(source)
     {
     }
 
@@ -211,11 +212,11 @@ public:
         uint32_t poolSize = 0;
         if (!get32(count) || !get32(poolSize))
             return fail("the header is cut short");
-        if (uint64_t(poolSize) > size_ - pos_)
+        if (poolSize > c_.remaining())
             return fail("the string pool is longer than the data");
         if (uint64_t(count) * 4 > poolSize)
             return fail("the offset table is longer than the string pool");
-        const uint8_t* pool = data_ + pos_;
+        const uint8_t* pool = c_.pos;
         strings_.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t offset = 0;
@@ -226,7 +227,7 @@ public:
             strings_.emplace_back(reinterpret_cast<const char*>(pool) + offset,
                                   static_cast<const uint8_t*>(nul) - (pool + offset));
         }
-        pos_ = CCompiledTree::kPoolOffset + size_t(poolSize);
+        c_.pos = pool + poolSize;
         uint32_t rootTag = 0;
         if (!get32(rootTag))
             return fail("the root's class tag is missing");
@@ -234,8 +235,8 @@ public:
             return fail("the root's class tag is not string 0");
         if (CError* e = readObject(root, 0))
             return e;
-        if (pos_ != size_)
-            return fail(std::to_string(size_ - pos_) + " bytes follow the root element");
+        if (c_.remaining() != 0)
+            return fail(std::to_string(c_.remaining()) + " bytes follow the root element");
         return nullptr;
     }
 
@@ -244,7 +245,7 @@ private:
     {
         return CError::add(nullptr, ZEL_HERE, CString::empty(),
                            "@zelstr_CCompiledTree_read_Malformed %1: malformed compiled tree at byte %2: %3.",
-                           text(source_), number(pos_), text(reason));
+                           text(source_), number(offset()), text(reason));
     }
 
     CError* readElement(CCompiledTree::Element& e, uint32_t depth)
@@ -255,7 +256,7 @@ private:
         if (!get8(kind))
             return fail("an element is cut short");
         if (kind == CCompiledTree::kKindObject) {
-            --pos_;
+            --c_.pos;
             return readObject(e, depth);
         }
         if (kind != CCompiledTree::kKindTemplate)
@@ -264,9 +265,9 @@ private:
         uint32_t length = 0;
         if (!getIndex(tag, e.classTag) || !get32(length))
             return fail("a template is cut short or names a string beyond the table");
-        if (length > size_ - pos_)
+        if (length > c_.remaining())
             return fail("a template body is longer than the data");
-        const size_t end = pos_ + length;
+        const uint8_t* end = c_.pos + length;
         uint32_t bodyTag = 0;
         if (length < 4 || !get32(bodyTag))
             return fail("a template body is cut short");
@@ -275,7 +276,7 @@ private:
         e.isTemplate = true;
         if (CError* err = readObject(e, depth))
             return err;
-        if (pos_ != end)
+        if (c_.pos != end)
             return fail("a template body's length does not match its content");
         return nullptr;
     }
@@ -306,31 +307,9 @@ private:
         return nullptr;
     }
 
-    bool get8(uint8_t& v)
-    {
-        if (size_ - pos_ < 1)
-            return false;
-        v = data_[pos_++];
-        return true;
-    }
-    bool get16(uint32_t& v)
-    {
-        if (size_ - pos_ < 2)
-            return false;
-        v = uint32_t(data_[pos_]) | uint32_t(data_[pos_ + 1]) << 8;
-        pos_ += 2;
-        return true;
-    }
-    bool get32(uint32_t& v)
-    {
-        if (size_ - pos_ < 4)
-            return false;
-        v = 0;
-        for (int i = 3; i >= 0; --i)
-            v = v << 8 | data_[pos_ + size_t(i)];
-        pos_ += 4;
-        return true;
-    }
+    bool get8(uint8_t& v) { return c_.read8(v); }
+    bool get16(uint32_t& v) { return c_.read16(v); }
+    bool get32(uint32_t& v) { return c_.read32(v); }
     bool getIndex(uint32_t& index, std::string& s)
     {
         if (!get16(index) || index >= strings_.size())
@@ -344,9 +323,10 @@ private:
         return getIndex(index, s);
     }
 
+    size_t offset() const { return size_t(c_.pos - data_); }
+
     const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
+    CDataCursor c_;
     const std::string& source_;
     std::vector<std::string> strings_;
 };
