@@ -27,7 +27,9 @@ namespace zel {
 
 class CNotifyServer;
 class CObjectEventBridge;
+class CStringTable;
 class CTemplateRecord;
+struct CDataCursor;
 
 class CObject : public CCheckedObject, public CZelMemAllocator {
 public:
@@ -161,6 +163,41 @@ public:
     CTemplateRecord* getTemplateData() const { return templateData_; }
     CObject* getTemplateOrigin() const { return templateOrigin_; }
     const CTreeMap<CString, CObject*>& getTemplates() const { return templates_; }
+    // Whether a template of that name is visible from this object.
+    bool findTemplate(const CString& name) const;
+    // Instantiates the template `tag` (or, when none is visible and
+    // `mustExist` is clear, the class registered as `tag`) as a new child
+    // named `name`, and runs its three stages. Attributes, weakest first:
+    // `attributes` (applied before init), the template's, `pending`. Both
+    // maps stay the caller's. The typed form also refuses (and destroys) a
+    // child that is not a T.
+    CError* createChild(CObject** child, const CString& tag, const CString& name, bool mustExist,
+                        CAttrMap* pending, CAttrMap* attributes);
+    template <typename T>
+    CError* createChild(T** child, const CString& tag, const CString& name, bool mustExist, CAttrMap* pending,
+                        CAttrMap* attributes)
+    {
+        CObject* made = nullptr;
+        CError* err = createChildChecked(&made, tag, name, mustExist, pending, attributes,
+                                         [](CObject* o) { return dynamic_cast<T*>(o) != nullptr; });
+        *child = static_cast<T*>(made);
+        return err;
+    }
+
+    // --- compiled product data
+    // Loads a compiled tree into `target`: the root's attributes onto the
+    // target, every element below as a child. With runInit clear the
+    // target's own three stages are not run (its children run theirs
+    // regardless). inPlace: the bytes live as long as the process (a built-in
+    // resource) and are used where they lie; otherwise what outlives the call
+    // (template bodies) is copied. `name` names the tree in the timing line.
+    static CError* loadCompiledData(CObject* target, const CString& name, const uint8_t* data, size_t size,
+                                    bool inPlace, bool runInit);
+    // Reads one element at the cursor onto `object` and moves the cursor past
+    // it. Also reads template bodies for init (children skipped) and postInit
+    // (attributes skipped).
+    static CError* readElement(CObject* object, CDataCursor& cursor, CStringTable* table, bool inPlace,
+                               bool runInit, bool skipClassWord, bool skipAttributes, bool skipChildren);
 
     // --- events (argument sets are attribute maps)
     // Runs this object's own class handler of that name at once.
@@ -202,6 +239,8 @@ protected:
     // (attributesPass) or its children. Provided by the compiled-data reader;
     // without it there is no body to read.
     CError* readTemplateBody(bool attributesPass);
+    CError* createChildChecked(CObject** child, const CString& tag, const CString& name, bool mustExist,
+                               CAttrMap* pending, CAttrMap* attributes, bool (*isClass)(CObject*));
 
     // Writes a line to the debug log, followed by " // " and this object's
     // full name when it has one.

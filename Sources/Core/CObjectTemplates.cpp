@@ -1,5 +1,6 @@
-// CObject: run-time template holders and their lookup.
+// CObject: run-time template holders, their lookup and instantiation.
 
+#include "Core/CDataCursor.h"
 #include "Core/CObject.h"
 #include "Core/CTemplateRecord.h"
 
@@ -37,10 +38,65 @@ void CObject::setTemplateData(CTemplateRecord* record)
     templateData_ = record;
 }
 
-CError* CObject::readTemplateBody(bool)
+CError* CObject::readTemplateBody(bool attributesPass)
 {
-    // The compiled-data reader reads the template body here; a record
-    // without a body has nothing to apply.
+    const CTemplateRecord* record = templateOrigin_->templateData_;
+    // a holder made in code has no body to apply
+    if (record == nullptr || record->stringTable == nullptr)
+        return nullptr;
+    CDataCursor cursor(record->body, record->bodySize);
+    if (CError* err = readElement(this, cursor, record->stringTable, record->inPlace != 0, false, true,
+                                  !attributesPass, attributesPass))
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+bool CObject::findTemplate(const CString& name) const
+{
+    return findTemplateHolder(name) != nullptr;
+}
+
+CError* CObject::createChild(CObject** child, const CString& tag, const CString& name, bool mustExist,
+                             CAttrMap* pending, CAttrMap* attributes)
+{
+    return createChildChecked(child, tag, name, mustExist, pending, attributes, nullptr);
+}
+
+CError* CObject::createChildChecked(CObject** out, const CString& tag, const CString& name, bool mustExist,
+                                    CAttrMap* pending, CAttrMap* attributes, bool (*isClass)(CObject*))
+{
+    *out = nullptr;
+    if (mustExist && !findTemplate(tag))
+        return CError::add(nullptr, ZEL_HERE, getFullName(),
+                           "@zelstr_CObject_createChild_NoTemplate Run-time template '%1' does not exist.", tag);
+    CObject* child = nullptr;
+    if (CError* err = addChild(&child, tag, name, true)) {
+        // addChild keeps a child whose parent refused it in onChildAdded;
+        // like any half-built child it stays in the tree
+        return CError::add(err, ZEL_HERE, getFullName());
+    }
+    if (child == nullptr || (isClass != nullptr && !isClass(child))) {
+        destroy(child);
+        return CError::add(nullptr, ZEL_HERE, getFullName(),
+                           "@zelstr_CObject_createChild_InvalidObjectClass Object of invalid class created (child "
+                           "tag '%1', child name '%2').",
+                           tag, name);
+    }
+    *out = child;
+    child->pendingAttrs_ = pending;
+    CError* err = nullptr;
+    if (attributes != nullptr)
+        err = child->applyAttributes(*attributes, false);
+    if (err == nullptr)
+        err = child->init();
+    if (err == nullptr)
+        err = child->postInit();
+    if (err == nullptr)
+        err = child->initChilds();
+    // the map is the caller's and goes when this call returns
+    child->pendingAttrs_ = nullptr;
+    if (err != nullptr)
+        return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }
 

@@ -1,17 +1,41 @@
 #pragma once
 // The record of a run-time template, owned by its holder object: the class
-// tag to instantiate. The body of the template (its attributes and children
-// in compiled form) and the reference to the string table of the product
-// data it came from belong here too; they come with the compiled-data reader.
+// tag to instantiate and the template's body in compiled form (a u32 class-tag
+// index, then one object element: the attributes and children), with a
+// counted reference to the string table of the product data it came from.
+// A body of a built-in tree is used where it lies (that memory lives as long
+// as the process); any other body is copied into the record.
 
+#include "Core/CBuffer.h"
 #include "Core/CMemPool.h"
 #include "Core/CString.h"
 
+#include <cstdint>
+
 namespace zel {
+
+class CStringTable;
 
 class CTemplateRecord : public CZelMemAllocator {
 public:
+    CTemplateRecord() = default;
+    CTemplateRecord(const CTemplateRecord&) = delete;
+    CTemplateRecord& operator=(const CTemplateRecord&) = delete;
+    // Releases the string-table reference; the own copy goes with the record.
+    ~CTemplateRecord();
+
+    // Takes a reference to `table` and the body: pointed at when `inPlace`,
+    // else copied.
+    void setBody(CStringTable* table, const uint8_t* bytes, uint32_t size, bool inPlace);
+
+    // Fields in record order.
+    CBuffer ownBody;
+    uint8_t inPlace = 0;
+    const uint8_t* body = nullptr;
     CString classTag;
+    CStringTable* stringTable = nullptr;
+    // The body's length, so that reading it stays inside it.
+    uint32_t bodySize = 0;
 };
 
 } // namespace zel

@@ -3,6 +3,8 @@
 
 #include "Core/CCompiledTree.h"
 
+#include "CompiledTrees.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,10 +19,9 @@
 #include <vector>
 
 using namespace zel;
+using namespace zel::test;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 // The 69-byte example tree: a root without attributes and one "core:object"
 // named "x" with n="1".
@@ -36,41 +37,11 @@ const Bytes kExample = {
     0x00, 0x01, 0x00, 0x03, 0x00, 0x04, 0x00, 0x00, 0x00,                    // n=1, no children
 };
 
-CCompiledTree::Element object(std::vector<CCompiledTree::Attribute> attributes,
-                              std::vector<CCompiledTree::Child> children = {})
-{
-    CCompiledTree::Element e;
-    e.attributes = std::move(attributes);
-    e.children = std::move(children);
-    return e;
-}
-
-CCompiledTree::Child child(std::string tag, std::string name, CCompiledTree::Element e)
-{
-    return CCompiledTree::Child{std::move(tag), std::move(name), std::move(e)};
-}
-
-CCompiledTree::Child templ(std::string name, std::string classTag, CCompiledTree::Element body)
-{
-    body.isTemplate = true;
-    body.classTag = std::move(classTag);
-    return child(CCompiledTree::kTemplateTag, std::move(name), std::move(body));
-}
-
 CCompiledTree exampleTree()
 {
     CCompiledTree tree;
     tree.root.children.push_back(child("core:object", "x", object({{"n", "1"}})));
     return tree;
-}
-
-Bytes compile(const CCompiledTree& tree)
-{
-    Bytes out;
-    CError* e = tree.write(out);
-    EXPECT_EQ(e, nullptr) << CError::getText(e).toStdString();
-    CError::release(e);
-    return out;
 }
 
 std::string errorText(CError* e)

@@ -16,40 +16,7 @@ using namespace zel::test;
 
 namespace {
 
-// A shared object is published (as after start-up) and one instance root
-// with a notify server stands ready; the debug log is captured.
-class ObjectTree : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        registerTestClasses();
-        shared = CObject::createPlain();
-        shared->makeRoot(nullptr);
-        CObject::setSharedObject(shared);
-        root = CObject::createPlain();
-        root->makeRoot(new CNotifyServer());
-        trace().clear();
-    }
-    void TearDown() override
-    {
-        CObject::destroy(root);
-        CObject::setSharedObject(nullptr);
-        CObject::destroy(shared);
-    }
-
-    CObject* add(CObject* parent, const char* tag, const char* name, CAttrMap* pending = nullptr)
-    {
-        CObject* child = nullptr;
-        CError* err = createInitialised(parent, &child, tag, name, pending);
-        EXPECT_EQ(err, nullptr) << CError::getText(err).toStdString();
-        CError::release(err);
-        return child;
-    }
-
-    LogCapture console;
-    CObject* shared = nullptr;
-    CObject* root = nullptr;
-};
+using ObjectTree = ObjectTreeTest;
 
 TEST_F(ObjectTree, UniqueNamesFollowTheIndexRules)
 {

@@ -3,7 +3,12 @@
 // calls on them, in order, into one shared trace.
 
 #include "Core/CClassRegistry.h"
+#include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
+
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -149,5 +154,40 @@ inline CError* createInitialised(CObject* parent, CObject** child, const char* t
         return err;
     return (*child)->initChilds();
 }
+
+// A shared object is published (as after start-up) and one instance root
+// with a notify server stands ready; the debug log is captured.
+class ObjectTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerTestClasses();
+        shared = CObject::createPlain();
+        shared->makeRoot(nullptr);
+        CObject::setSharedObject(shared);
+        root = CObject::createPlain();
+        root->makeRoot(new CNotifyServer());
+        trace().clear();
+    }
+    void TearDown() override
+    {
+        CObject::destroy(root);
+        CObject::setSharedObject(nullptr);
+        CObject::destroy(shared);
+    }
+
+    CObject* add(CObject* parent, const char* tag, const char* name, CAttrMap* pending = nullptr)
+    {
+        CObject* child = nullptr;
+        CError* err = createInitialised(parent, &child, tag, name, pending);
+        EXPECT_EQ(err, nullptr) << CError::getText(err).toStdString();
+        CError::release(err);
+        return child;
+    }
+
+    LogCapture console;
+    CObject* shared = nullptr;
+    CObject* root = nullptr;
+};
 
 } // namespace zel::test

@@ -1,0 +1,148 @@
+// CObject: loading compiled product data (see CCompiledTree.h for the layout).
+
+#include "Core/CCompiledTree.h"
+#include "Core/CDataCursor.h"
+#include "Core/CLoadTime.h"
+#include "Core/CLog.h"
+#include "Core/CObject.h"
+#include "Core/CStringTable.h"
+#include "Core/CTemplateRecord.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace zel {
+
+namespace {
+
+// Compiled data that does not hold what its counts and indices promise.
+CError* malformed(const CObject* object, const char* what)
+{
+    return CError::add(nullptr, ZEL_HERE, object->getFullName(),
+                       "@zelstr_CObject_readElement_Malformed Malformed compiled data (%1).", CString(what));
+}
+
+// The string of a 16-bit index at the cursor.
+const CString* readString(CDataCursor& cursor, const CStringTable* table)
+{
+    uint32_t index = 0;
+    return cursor.read16(index) ? table->find(index) : nullptr;
+}
+
+} // namespace
+
+CError* CObject::loadCompiledData(CObject* target, const CString& name, const uint8_t* data, size_t size,
+                                  bool inPlace, bool runInit)
+{
+    const uint64_t start = monotonicNanos();
+    CDataCursor cursor(data, size);
+    uint32_t count = 0;
+    uint32_t poolSize = 0;
+    if (!cursor.read32(count) || !cursor.read32(poolSize) || poolSize > cursor.remaining())
+        return CError::add(malformed(target, "string table cut short"), ZEL_HERE, target->getFullName());
+
+    CStringTable* table = CStringTable::create();
+    CError* err = nullptr;
+    if (inPlace) {
+        err = table->usePool(cursor.pos, poolSize, count);
+    } else {
+        std::memcpy(table->allocPool(poolSize), cursor.pos, poolSize);
+        err = table->indexOwnedPool(poolSize, count);
+    }
+    if (err == nullptr) {
+        cursor.pos += poolSize;
+        err = readElement(target, cursor, table, inPlace, runInit, true, false, false);
+    }
+    table->release();
+    if (err != nullptr)
+        return CError::add(err, ZEL_HERE, target->getFullName());
+
+    char line[1024];
+    std::snprintf(line, sizeof line, "loadXMLData \"%s\" init time: %.4f s @ %.4f s", name.narrowCopy().c_str(),
+                  double(monotonicNanos() - start) * 1e-9, secondsSinceLoad());
+    target->logWithName(line);
+    return nullptr;
+}
+
+CError* CObject::readElement(CObject* object, CDataCursor& cursor, CStringTable* table, bool inPlace, bool runInit,
+                             bool skipClassWord, bool skipAttributes, bool skipChildren)
+{
+    uint8_t kind = 0;
+    if ((skipClassWord && !cursor.skip(4)) || !cursor.read8(kind))
+        return malformed(object, "element cut short");
+
+    if (kind != CCompiledTree::kKindObject) {
+        // A run-time template: keep the body for later instantiation.
+        const CString* classTag = readString(cursor, table);
+        uint32_t length = 0;
+        if (classTag == nullptr || !cursor.read32(length) || length > cursor.remaining())
+            return malformed(object, "template cut short");
+        auto* record = new CTemplateRecord();
+        record->classTag = *classTag;
+        record->setBody(table, cursor.pos, length, inPlace);
+        object->setTemplateData(record);
+        cursor.pos += length;
+        if (CError* err = object->postInit())
+            return CError::add(err, ZEL_HERE, object->getFullName());
+        if (CError* err = object->initChilds())
+            return CError::add(err, ZEL_HERE, object->getFullName());
+        object->stage_ = 4;
+        return nullptr;
+    }
+
+    uint32_t count = 0;
+    if (!cursor.read16(count))
+        return malformed(object, "attribute count cut short");
+    if (skipAttributes) {
+        if (!cursor.skip(4 * size_t(count)))
+            return malformed(object, "attributes cut short");
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            const CString* name = readString(cursor, table);
+            const CString* value = name ? readString(cursor, table) : nullptr;
+            if (value == nullptr)
+                return malformed(object, "attribute pair cut short or beyond the string table");
+            // "" and "false" leave the attribute at its class default
+            if (value->isEmpty() || value->equals("false"))
+                continue;
+            if (CError* err = object->setAttribute(*name, *value, false))
+                return CError::add(err, ZEL_HERE, object->getFullName());
+        }
+    }
+
+    if (runInit) {
+        if (CError* err = object->init())
+            return CError::add(err, ZEL_HERE, object->getFullName());
+        if (CError* err = object->postInit())
+            return CError::add(err, ZEL_HERE, object->getFullName());
+    }
+
+    if (!skipChildren) {
+        if (!cursor.read16(count))
+            return malformed(object, "child count cut short");
+        for (uint32_t i = 0; i < count; ++i) {
+            const CString* tag = readString(cursor, table);
+            const CString* name = tag ? readString(cursor, table) : nullptr;
+            if (name == nullptr)
+                return malformed(object, "child entry cut short or beyond the string table");
+            CObject* child = nullptr;
+            if (CError* err = object->addChild(&child, *tag, *name, false))
+                return CError::add(err, ZEL_HERE, object->getFullName());
+            if (CError* err = readElement(child, cursor, table, inPlace, true, false, false, false)) {
+                destroy(child);
+                return CError::add(err, ZEL_HERE, object->getFullName());
+            }
+            if (child->templateData_ != nullptr)
+                object->registerTemplate(child);
+        }
+    }
+
+    if (runInit) {
+        if (CError* err = object->initChilds())
+            return CError::add(err, ZEL_HERE, object->getFullName());
+        object->stage_ = 4;
+    }
+    return nullptr;
+}
+
+} // namespace zel
