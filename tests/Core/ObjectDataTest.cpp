@@ -373,3 +373,34 @@ TEST_F(Templates, SharedTemplatesServeEveryTree)
 }
 
 } // namespace
+
+namespace {
+
+// The getters read the object's own attribute, convert once and cache only a
+// conversion that succeeded.
+TEST_F(ObjectData, GettersConvertOnceAndRetryFailures)
+{
+    CObject* parent = attach("core:object", "p");
+    CObject* o = nullptr;
+    ASSERT_EQ(createInitialised(parent, &o, "core:object", "o"), nullptr);
+    ASSERT_EQ(parent->setAttribute("inherited", "7", true), nullptr);
+    EXPECT_EQ(o->getAttrInt("inherited"), 0); // an ancestor's attribute is not consulted
+
+    ASSERT_EQ(o->setAttribute("word", "abc", true), nullptr);
+    CAttrValue* word = o->findAttr("word");
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_EQ(o->getAttrInt("word"), 0);
+        EXPECT_EQ(o->getAttrDouble("word"), 0.0);
+        EXPECT_EQ(word->flags & (CAttrValue::kHasInt | CAttrValue::kHasDouble), 0); // not cached: tried again
+    }
+
+    ASSERT_EQ(o->setAttribute("num", "2.5", true), nullptr);
+    CAttrValue* num = o->findAttr("num");
+    EXPECT_EQ(o->getAttrDouble(CString("num")), 2.5);
+    EXPECT_NE(num->flags & CAttrValue::kHasDouble, 0);
+    num->dbl = 9.0; // a later call serves the cache
+    EXPECT_EQ(o->getAttrDouble("num"), 9.0);
+    EXPECT_TRUE(o->getAttrBool("num"));
+}
+
+} // namespace
