@@ -475,17 +475,6 @@ TEST_F(ObjectTree, TemplatesSupplyTheClassOfAChild)
     EXPECT_EQ(str(parent->findTemplateHolder("t")->getFullName()), "grand.t");
 }
 
-// A bridge that keeps what it is given, to be run later by the test.
-class CQueueBridge : public CObjectEventBridge {
-public:
-    std::vector<CAttrMap> posted;
-    CError* post(CAttrMap& args) override
-    {
-        posted.push_back(args);
-        return nullptr;
-    }
-};
-
 TEST_F(ObjectTree, ReleaseBridgedDestroysTheChildLaterOnTheParentsContext)
 {
     CObject* parent = add(root, "core:object", "parent");

@@ -5,6 +5,7 @@
 #include "Core/CClassRegistry.h"
 #include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
+#include "Core/CObjectEventBridge.h"
 
 #include "LogCapture.h"
 
@@ -155,6 +156,28 @@ inline CError* createInitialised(CObject* parent, CObject** child, const char* t
     return (*child)->initChilds();
 }
 
+// createInitialised that expects success (a failure is reported and the
+// child, possibly null, returned anyway).
+inline CObject* addInitialised(CObject* parent, const char* tag, const char* name, CAttrMap* pending = nullptr)
+{
+    CObject* child = nullptr;
+    CError* err = createInitialised(parent, &child, tag, name, pending);
+    EXPECT_EQ(err, nullptr) << CError::getText(err).toStdString();
+    CError::release(err);
+    return child;
+}
+
+// A bridge that keeps what it is given, to be run later by the test.
+class CQueueBridge : public CObjectEventBridge {
+public:
+    std::vector<CAttrMap> posted;
+    CError* post(CAttrMap& args) override
+    {
+        posted.push_back(args);
+        return nullptr;
+    }
+};
+
 // A shared object is published (as after start-up) and one instance root
 // with a notify server stands ready; the debug log is captured.
 class ObjectTreeTest : public ::testing::Test {
@@ -178,11 +201,7 @@ protected:
 
     CObject* add(CObject* parent, const char* tag, const char* name, CAttrMap* pending = nullptr)
     {
-        CObject* child = nullptr;
-        CError* err = createInitialised(parent, &child, tag, name, pending);
-        EXPECT_EQ(err, nullptr) << CError::getText(err).toStdString();
-        CError::release(err);
-        return child;
+        return addInitialised(parent, tag, name, pending);
     }
 
     LogCapture console;

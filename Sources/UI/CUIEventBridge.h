@@ -1,0 +1,44 @@
+#pragma once
+// The event bridge of the editor's thread context. `post` (any thread) files a
+// copy of the argument set under a process-wide number and asks the main loop
+// to run that number; `runPosted` (on the main thread) takes the copy out and
+// hands it to the handler object's `onBridgedEvent`. Events still pending
+// when their bridge goes away are dropped.
+
+#include "Core/CObjectEventBridge.h"
+
+#include <cstdint>
+#include <pthread.h>
+
+namespace zel {
+
+class CObjectEventBridgeHandler;
+
+class CUIEventBridge : public CObjectEventBridge {
+public:
+    // Bound to the calling thread; `handler` (not owned) outlives the bridge.
+    explicit CUIEventBridge(CObjectEventBridgeHandler* handler);
+    ~CUIEventBridge() override;
+    CUIEventBridge(const CUIEventBridge&) = delete;
+    CUIEventBridge& operator=(const CUIEventBridge&) = delete;
+
+    // Never fails; the copy waits in the table until its number runs.
+    CError* post(CAttrMap& args) override;
+    // Runs the pending event of that number, if it is this bridge's and still
+    // pending; returns the handler's error.
+    CError* runPosted(uint64_t number);
+
+    pthread_t getThread() const { return thread_; }
+    // Events posted through any bridge and not yet run.
+    static uint32_t pendingCount();
+
+private:
+    // What the main loop runs for a posted number: the event's bridge runs
+    // it; an error goes to the debug log.
+    static void runPostedNumber(uint64_t number);
+
+    CObjectEventBridgeHandler* handler_;
+    pthread_t thread_;
+};
+
+} // namespace zel

@@ -1,0 +1,169 @@
+#include "Core/CNotifyServer.h"
+#include "Core/EventProbe.h"
+#include "Platform/CTestMainLoop.h"
+#include "UI/CStdEventBridge.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+const CCreatorRecord kBridgeClass[] = {
+    {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
+    {"", nullptr, nullptr},
+};
+
+using Trace = std::vector<std::string>;
+
+// An editor-like tree: root (with a notify server) > "ui" (the event bridge,
+// the context of this thread) > objects. The main loop is a test loop whose
+// posted tasks run when the test drains it.
+class Bridge : public ObjectTreeTest {
+protected:
+    void SetUp() override
+    {
+        ObjectTreeTest::SetUp();
+        registerEventProbe();
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            CError::logAndRelease(CClassRegistry::instance().registerCreators(kBridgeClass));
+        }
+        previousLoop = CMainLoop::setInstance(&loop);
+        ui = static_cast<CStdEventBridge*>(add(root, "ui:ui-event-bridge", "ui"));
+        src = add(ui, "core:object", "src");
+        trace().clear();
+    }
+    void TearDown() override
+    {
+        ObjectTreeTest::TearDown();
+        loop.runPending();
+        CMainLoop::setInstance(previousLoop);
+    }
+
+    std::vector<CEventProbe*> probes(int n) { return addProbes(ui, n); }
+    static std::string bridged(CObject* listener, const char* proc)
+    {
+        return " listener=" + str(listener->getFullName()) + "#" + std::to_string(listener->getObjectId()) + ":" + proc;
+    }
+
+    CTestMainLoop loop;
+    CMainLoop* previousLoop = nullptr;
+    CStdEventBridge* ui = nullptr;
+    CObject* src = nullptr;
+};
+
+TEST_F(Bridge, TheBridgeObjectIsTheContextOfItsSubtree)
+{
+    CObject::CEventContext context;
+    ASSERT_TRUE(src->getEventContext(context));
+    EXPECT_EQ(context.object, ui);
+    EXPECT_EQ(context.bridge, &ui->getBridge());
+    EXPECT_TRUE(pthread_equal(context.thread, pthread_self()));
+    EXPECT_FALSE(root->getEventContext(context));
+}
+
+TEST_F(Bridge, BridgedEventsRunAtTheDrainInPostingOrderWithTheirArguments)
+{
+    auto p = probes(3);
+    p[0]->listenObject("ui.src", "go", "hear");
+    p[1]->listenObject("ui.src", "go", "plain");
+    p[2]->listenObject("ui.src", "go", "hear");
+    p[2]->listenObject("ui.src", "stop", "other");
+
+    CAttrMap first;
+    first.get("x").setText("1");
+    ASSERT_EQ(src->raiseEvent("go", first, true), nullptr);
+    CAttrMap second;
+    second.get("x").setText("2");
+    ASSERT_EQ(src->raiseEvent("stop", second, true), nullptr);
+    EXPECT_TRUE(trace().empty());
+    EXPECT_EQ(CUIEventBridge::pendingCount(), 4u);
+
+    loop.runPending();
+    EXPECT_EQ(trace(), (Trace{str(p[0]->getName()) + ".hear ui.src/go x=1" + bridged(p[0], "hear"),
+                              str(p[1]->getName()) + ".plain",
+                              str(p[2]->getName()) + ".hear ui.src/go x=1" + bridged(p[2], "hear"),
+                              str(p[2]->getName()) + ".other ui.src/stop x=2" + bridged(p[2], "other")}));
+    EXPECT_EQ(CUIEventBridge::pendingCount(), 0u);
+}
+
+TEST_F(Bridge, EventsRaisedOnAnotherThreadArePostedToTheContextThread)
+{
+    auto p = probes(1);
+    p[0]->listenObject("ui.src", "go", "hear");
+    std::thread other([&] {
+        CAttrMap args;
+        args.get("x").setText("far");
+        CError::logAndRelease(src->raiseEvent("go", args));
+    });
+    other.join();
+    EXPECT_TRUE(trace().empty());
+    loop.runPending();
+    EXPECT_EQ(trace(), (Trace{str(p[0]->getName()) + ".hear ui.src/go x=far" + bridged(p[0], "hear")}));
+}
+
+TEST_F(Bridge, EventsForAGoneOrRecreatedListenerAreDropped)
+{
+    CObject* gone = add(ui, "test:probe", "gone");
+    CObject* reborn = add(ui, "test:probe", "reborn");
+    gone->listenObject("ui.src", "go", "plain");
+    reborn->listenObject("ui.src", "go", "plain");
+    ASSERT_EQ(src->raiseEvent("go", true), nullptr);
+    CObject::destroy(gone);
+    CObject::destroy(reborn);
+    CObject* again = add(ui, "test:probe", "reborn"); // same full name, new object id
+    again->listenObject("ui.src", "go", "plain");
+    loop.runPending();
+    EXPECT_TRUE(trace().empty());
+    EXPECT_TRUE(console.texts.empty());
+
+    ASSERT_EQ(src->raiseEvent("go", true), nullptr);
+    loop.runPending();
+    EXPECT_EQ(trace(), (Trace{"reborn.plain"}));
+}
+
+TEST_F(Bridge, AnUnknownHandlerFailsWhenTheEventRuns)
+{
+    CObject* target = add(ui, "core:object", "plain");
+    CAttrMap args;
+    target->postBridgedEvent("ui.src", "nope", args);
+    EXPECT_TRUE(console.texts.empty());
+    loop.runPending();
+    std::string log;
+    for (const std::string& t : console.texts)
+        log += t;
+    EXPECT_NE(log.find("Unknown event 'nope'."), std::string::npos) << log;
+}
+
+TEST_F(Bridge, ReleaseChildBridgedDestroysTheChildAtTheDrain)
+{
+    CObject* parent = add(ui, "core:object", "parent");
+    CObject* child = add(parent, "test:node", "child");
+    child->releaseBridged();
+    EXPECT_EQ(parent->findChild("child"), child);
+    loop.runPending();
+    EXPECT_EQ(parent->findChild("child"), nullptr);
+}
+
+TEST_F(Bridge, DestroyingTheBridgeDropsItsPendingEvents)
+{
+    auto p = probes(1);
+    p[0]->listenObject("ui.src", "go", "plain");
+    ASSERT_EQ(src->raiseEvent("go", true), nullptr);
+    EXPECT_EQ(CUIEventBridge::pendingCount(), 1u);
+    CObject::destroy(ui);
+    ui = nullptr;
+    EXPECT_EQ(CUIEventBridge::pendingCount(), 0u);
+    loop.runPending();
+    EXPECT_TRUE(trace().empty());
+}
+
+} // namespace
