@@ -587,21 +587,9 @@ void decodeUtf8(CString& out, const uint8_t* bytes, uint32_t count, bool counted
         uint8_t b = bytes[i];
         if (!counted && b == 0)
             break;
-        uint32_t n;
         uint32_t cp;
-        if (b < 0x80) {
-            n = 1;
-            cp = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            n = 2;
-            cp = b & 0x1Fu;
-        } else if ((b & 0xF0) == 0xE0) {
-            n = 3;
-            cp = b & 0x0Fu;
-        } else if ((b & 0xF8) == 0xF0) {
-            n = 4;
-            cp = b & 0x07u;
-        } else {
+        const uint32_t n = utf8Lead(b, cp);
+        if (n == 0) {
             ++i; // stray continuation byte or 0xF8..0xFF
             continue;
         }

@@ -142,6 +142,19 @@ struct CTreeKeyOrder<CString> {
     static int compare(const CString& a, const CString& b) { return CString::compare(a, b); }
 };
 
+// The length of the UTF-8 sequence that `lead` begins (1 to 4) with the lead's
+// payload bits in `payload`; 0 for a continuation byte or 0xF8..0xFF.
+inline uint32_t utf8Lead(uint8_t lead, uint32_t& payload)
+{
+    if (lead < 0x80) {
+        payload = lead;
+        return 1;
+    }
+    const uint32_t n = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    payload = lead & (0x7Fu >> n);
+    return n;
+}
+
 // Parses units of either width as a decimal number.
 double textToDouble(const void* units, bool wide, bool* ok = nullptr);
 double textToDouble(const char* text, bool* ok = nullptr);
