@@ -328,6 +328,18 @@ TEST_F(CompileTool, BuildCompilesTheTestTrees)
     EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), kExample);
 }
 
+TEST_F(CompileTool, ProductTreesRoundTripThroughTheDump)
+{
+    for (const char* name : {"SharedData.xml"}) {
+        const std::string tree = std::string(ZEL_PRODUCT_TREES "/") + name;
+        ASSERT_EQ(run("--dump '" + tree + "' dumped.xml"), 0) << err;
+        ASSERT_EQ(run("dumped.xml again.bin"), 0) << err;
+        std::ifstream in(tree, std::ios::binary);
+        EXPECT_EQ(readBytes("again.bin"), Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()))
+            << name;
+    }
+}
+
 TEST_F(CompileTool, SourceSyntaxBuildsTheModelAndRoundTrips)
 {
     const std::string source = R"(<?xml version="1.0" encoding="UTF-8"?>
