@@ -622,6 +622,36 @@ void CObject::getObjectFullName(const CString& path, CString& out) const
     out = object ? object->getFullName() : CString::empty();
 }
 
+CError* CObject::lookupError(LookupFailure failure, const CString& attr, const CString& path) const
+{
+    const CString& owner = getFullName();
+    if (failure == kLookupAttrEmpty)
+        return CError::add(nullptr, ZEL_HERE, owner,
+                           "@zelstr_CObject_findObjectByAttr_AttrEmpty Object name attribute '%1' cannot be empty at "
+                           "%2.",
+                           attr, owner);
+    const CString expanded = expandPath(path);
+    if (attr.isEmpty()) {
+        if (failure == kLookupNotFound)
+            return CError::add(nullptr, ZEL_HERE, owner,
+                               "@zelstr_CObject_findObjectChecked_FindError Unable to find object '%1' ('%2') at %3.",
+                               path, expanded, owner);
+        return CError::add(nullptr, ZEL_HERE, owner,
+                           "@zelstr_CObject_findObjectChecked_CastError Incompatible type of object '%1' ('%2') at "
+                           "%3.",
+                           path, expanded, owner);
+    }
+    if (failure == kLookupNotFound)
+        return CError::add(nullptr, ZEL_HERE, owner,
+                           "@zelstr_CObject_findObjectByAttr_FindError Name attribute '%1' refers to a non-existent "
+                           "object '%2' ('%3') at %4.",
+                           attr, path, expanded, owner);
+    return CError::add(nullptr, ZEL_HERE, owner,
+                       "@zelstr_CObject_findObjectByAttr_CastError Name attribute '%1' refers to object '%2' ('%3') "
+                       "of incompatible type at %4.",
+                       attr, path, expanded, owner);
+}
+
 bool CObject::isBelow(const CString& name) const
 {
     if (name.isEmpty())

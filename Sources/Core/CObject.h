@@ -151,6 +151,37 @@ public:
     bool isAtOrBelow(const CString& fullName) const;
     void removeFromNameIndex(CObject* child);
 
+    // --- typed lookup (for an init that needs another object of class T;
+    // with T = CObject every object qualifies). The failures come back as
+    // errors naming the path, its absolute form and this object; nothing is
+    // logged. When nothing is found `out` keeps what the caller put there;
+    // an object of another class sets it to null.
+    template <typename T>
+    CError* findObjectChecked(T*& out, const CString& path)
+    {
+        CObject* found = findObject(path);
+        if (found == nullptr)
+            return lookupError(kLookupNotFound, CString::empty(), path);
+        out = dynamic_cast<T*>(found);
+        return out != nullptr ? nullptr : lookupError(kLookupWrongClass, CString::empty(), path);
+    }
+    // The object named by this object's own attribute `attr`. An empty or
+    // absent attribute gives a null `out`, and an error only when required.
+    template <typename T>
+    CError* findObjectByAttr(T*& out, const CString& attr, bool required)
+    {
+        const CString& name = getAttrString(attr);
+        if (name.isEmpty()) {
+            out = nullptr;
+            return required ? lookupError(kLookupAttrEmpty, attr, name) : nullptr;
+        }
+        CObject* found = findObject(name);
+        if (found == nullptr)
+            return lookupError(kLookupNotFound, attr, name);
+        out = dynamic_cast<T*>(found);
+        return out != nullptr ? nullptr : lookupError(kLookupWrongClass, attr, name);
+    }
+
     // --- run-time templates
     // The nearest holder of that name from this object up to the root, then
     // in the shared object; null when none.
@@ -245,6 +276,11 @@ protected:
     // Writes a line to the debug log, followed by " // " and this object's
     // full name when it has one.
     void logWithName(const char* line) const;
+
+    enum LookupFailure { kLookupNotFound, kLookupWrongClass, kLookupAttrEmpty };
+    // The error of a failed typed lookup of `path`; `attr` is empty for a
+    // lookup by path and names the attribute for a lookup by attribute.
+    CError* lookupError(LookupFailure failure, const CString& attr, const CString& path) const;
 
 private:
     void setClassInfo(const CClassInfo& info);
