@@ -151,6 +151,14 @@ public:
     bool isAtOrBelow(const CString& fullName) const;
     void removeFromNameIndex(CObject* child);
 
+    // The run-time class test of the typed operations: true when the object
+    // is a T or derives from T.
+    template <typename T>
+    static bool isOfClass(CObject* object)
+    {
+        return dynamic_cast<T*>(object) != nullptr;
+    }
+
     // --- typed lookup (for an init that needs another object of class T;
     // with T = CObject every object qualifies). The failures come back as
     // errors naming the path, its absolute form and this object; nothing is
@@ -209,8 +217,7 @@ public:
                         CAttrMap* attributes)
     {
         CObject* made = nullptr;
-        CError* err = createChildChecked(&made, tag, name, mustExist, pending, attributes,
-                                         [](CObject* o) { return dynamic_cast<T*>(o) != nullptr; });
+        CError* err = createChildChecked(&made, tag, name, mustExist, pending, attributes, &isOfClass<T>);
         *child = static_cast<T*>(made);
         return err;
     }

@@ -55,19 +55,24 @@ void CTargetBase::unlistenAll(const CString& sender)
         owner_->unlistenObject(sender, entry.key);
 }
 
+void CTargetBase::unlistenRegistered()
+{
+    if (owner_ == nullptr)
+        return;
+    // The listens are registered under the last set's path, and under a later
+    // listen's when the owner's attribute has moved the path since.
+    const CString last = owner_->expandPath(lastName_);
+    if (!last.isEmpty())
+        unlistenAll(last);
+    if (!fullName_.isEmpty() && fullName_ != last)
+        unlistenAll(fullName_);
+}
+
 void CTargetBase::set(CObject* owner, const CString& name, const CString& changeEvent, CObject* notifyObject,
                       const CString& attrName)
 {
-    // Where the current listens are registered: under the last set's path,
-    // and under a later listen's when the path has moved since. The old owner
-    // holds them.
-    if (owner_ != nullptr) {
-        const CString last = owner_->expandPath(lastName_);
-        if (!last.isEmpty())
-            unlistenAll(last);
-        if (!fullName_.isEmpty() && fullName_ != last)
-            unlistenAll(fullName_);
-    }
+    // the registrations live in the previous owner
+    unlistenRegistered();
 
     attrName_ = attrName;
     changeEvent_ = changeEvent;
@@ -151,17 +156,7 @@ CObject* CTargetBase::getObject(CClassTest isClass)
 
 void CTargetBase::reset()
 {
-    if (owner_ != nullptr) {
-        if (!fullName_.isEmpty())
-            unlistenAll(fullName_);
-        // what the last set registered, when a later listen has moved the
-        // path (the owner's attribute changed in between)
-        if (!lastName_.isEmpty()) {
-            const CString last = owner_->expandPath(lastName_);
-            if (!last.isEmpty() && last != fullName_)
-                unlistenAll(last);
-        }
-    }
+    unlistenRegistered();
     fullName_.clear();
     lastName_.clear();
     attrName_.clear();

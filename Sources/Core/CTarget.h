@@ -24,12 +24,11 @@
 //   if (CView* view = caption_.get()) ...
 
 #include "Core/CCheckedObject.h"
+#include "Core/CObject.h"
 #include "Core/CString.h"
 #include "Core/CTreeMap.h"
 
 namespace zel {
-
-class CObject;
 
 // Everything of a target that does not depend on the referenced class.
 class CTargetBase : public CCheckedObject {
@@ -87,6 +86,9 @@ protected:
 private:
     // Unregisters every listened event under `sender` on the owner.
     void unlistenAll(const CString& sender);
+    // Removes the owner's listens from every name this target registered
+    // them under.
+    void unlistenRegistered();
     // "Target object not found" with the path, and the owner line.
     void logNotFound(const CString& path) const;
     // "Owner: <full name>" when there is an owner.
@@ -114,12 +116,9 @@ template <typename T>
 class CTarget<T*> : public CTargetBase {
 public:
     // Looks the target up now; an object of another class counts as missing.
-    T* resolve() { return static_cast<T*>(resolveObject(&isClass)); }
+    T* resolve() { return static_cast<T*>(resolveObject(&CObject::isOfClass<T>)); }
     // As resolve; a null result is also logged as a misuse.
-    T* get() { return static_cast<T*>(getObject(&isClass)); }
-
-private:
-    static bool isClass(CObject* object) { return dynamic_cast<T*>(object) != nullptr; }
+    T* get() { return static_cast<T*>(getObject(&CObject::isOfClass<T>)); }
 };
 
 } // namespace zel

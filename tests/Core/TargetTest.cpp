@@ -1,7 +1,6 @@
 // CTarget: a typed reference held by path, resolved anew at every access,
 // with the owner's change event and listens.
 
-#include "Core/CNotifyServer.h"
 #include "Core/CTarget.h"
 #include "LogCapture.h"
 #include "TestObjects.h"
@@ -44,33 +43,21 @@ using ViewTarget = CTarget<CTestView*>;
 //   ui
 //     owner     (test:node: handlers "ping", "echo", "boom")
 //     watcher   (test:node: runs the change event "ping")
-class TargetTest : public ::testing::Test {
+class TargetTest : public ObjectTreeTest {
 protected:
     void SetUp() override
     {
-        registerTestClasses();
+        ObjectTreeTest::SetUp();
         static bool registered = false;
         if (!registered) {
             registered = true;
             CError::logAndRelease(CClassRegistry::instance().registerCreators(kViewClass));
         }
-        root = CObject::createPlain();
-        root->makeRoot(new CNotifyServer());
-        ui = make(root, "test:node", "ui");
-        owner = make(ui, "test:node", "owner");
-        watcher = make(ui, "test:node", "watcher");
+        ui = add(root, "core:object", "ui");
+        owner = add(ui, "test:node", "owner");
+        watcher = add(ui, "test:node", "watcher");
         trace().clear();
         console.texts.clear();
-    }
-    void TearDown() override { CObject::destroy(root); }
-
-    static CObject* make(CObject* parent, const char* tag, const char* name)
-    {
-        CObject* child = nullptr;
-        CError* err = createInitialised(parent, &child, tag, name);
-        EXPECT_EQ(err, nullptr) << CError::getText(err).toStdString();
-        CError::release(err);
-        return child;
     }
 
     // The owner's registrations: "sender/event" each.
@@ -106,8 +93,6 @@ protected:
         return out;
     }
 
-    LogCapture console;
-    CObject* root = nullptr;
     CObject* ui = nullptr;
     CObject* owner = nullptr;
     CObject* watcher = nullptr;
@@ -157,7 +142,7 @@ TEST_F(TargetTest, ChangeEventRunsOnSetAndOnEveryChangeOfTheResolvedObject)
     EXPECT_EQ(takeTrace(), Lines{});
 
     // Created later: the first access finds it and notifies.
-    auto* view = static_cast<CTestView*>(make(ui, "test:view", "view"));
+    auto* view = static_cast<CTestView*>(add(ui, "test:view", "view"));
     trace().clear();
     EXPECT_EQ(target.resolve(), view);
     EXPECT_EQ(takeTrace(), Lines{"ping:watcher"});
@@ -171,14 +156,15 @@ TEST_F(TargetTest, ChangeEventRunsOnSetAndOnEveryChangeOfTheResolvedObject)
     EXPECT_EQ(takeTrace(), Lines{"ping:watcher"});
 
     // An object of another class at the path counts as missing.
-    make(ui, "test:node", "view");
+    add(ui, "test:node", "view");
     trace().clear();
     EXPECT_EQ(target.resolve(), nullptr);
     EXPECT_EQ(takeTrace(), Lines{});
     EXPECT_TRUE(takeLog().empty()); // not required: nothing logged by resolve
 
     // set clears the resolved object: the next resolve notifies again.
-    auto* other = static_cast<CTestView*>(make(ui, "test:view", "other"));
+    auto* other = static_cast<CTestView*>(add(ui, "test:view", "other"));
+    trace().clear();
     target.set(owner, "ui.other", "ping", nullptr, ""); // the owner is notified now
     EXPECT_EQ(target.resolve(), other);
     EXPECT_EQ(takeTrace(), (Lines{"ping:owner", "ping:owner"}));
@@ -186,8 +172,8 @@ TEST_F(TargetTest, ChangeEventRunsOnSetAndOnEveryChangeOfTheResolvedObject)
 
 TEST_F(TargetTest, PathFollowsTheOwnersAttributeBetweenSets)
 {
-    auto* a = static_cast<CTestView*>(make(ui, "test:view", "a"));
-    auto* b = static_cast<CTestView*>(make(ui, "test:view", "b"));
+    auto* a = static_cast<CTestView*>(add(ui, "test:view", "a"));
+    auto* b = static_cast<CTestView*>(add(ui, "test:view", "b"));
     CError::release(owner->setAttribute("scrolled-view", "ui.a"));
     ViewTarget target;
     target.set(owner, "", "ping", watcher, "scrolled-view");
@@ -247,7 +233,7 @@ TEST_F(TargetTest, LongNamesAreCutToOneLogBuffer)
 
 TEST_F(TargetTest, FailingChangeEventIsLoggedAndDropped)
 {
-    auto* view = static_cast<CTestView*>(make(ui, "test:view", "view"));
+    auto* view = static_cast<CTestView*>(add(ui, "test:view", "view"));
     for (const char* event : {"nosuch", "boom"}) {
         SCOPED_TRACE(event);
         ViewTarget target;
@@ -329,7 +315,7 @@ TEST_F(TargetTest, DestroyingTheTargetRemovesTheOwnersListens)
 
 TEST_F(TargetTest, CopyHoldsTheEntriesButNoRegistrations)
 {
-    auto* view = static_cast<CTestView*>(make(ui, "test:view", "view"));
+    auto* view = static_cast<CTestView*>(add(ui, "test:view", "view"));
     ViewTarget target;
     target.set(owner, "ui.view", "ping", watcher, "");
     target.required = true;
@@ -355,8 +341,8 @@ TEST_F(TargetTest, CopyHoldsTheEntriesButNoRegistrations)
 
 TEST_F(TargetTest, ViewAreaUpdateListenAsksEachNewTargetForUpdates)
 {
-    auto* a = static_cast<CTestView*>(make(ui, "test:view", "a"));
-    make(ui, "test:view", "b");
+    auto* a = static_cast<CTestView*>(add(ui, "test:view", "a"));
+    add(ui, "test:view", "b");
     CError::release(owner->setAttribute("path", "ui.a"));
     ViewTarget target;
     target.set(owner, "", "ping", watcher, "path");
@@ -379,12 +365,12 @@ TEST_F(TargetTest, ViewAreaUpdateListenAsksEachNewTargetForUpdates)
 // even when the same path now names another object.
 TEST_F(TargetTest, SetRemovesListensWhereTheyWereRegistered)
 {
-    make(ui, "test:view", "item");
+    add(ui, "test:view", "item");
     ViewTarget target;
     target.listen("changed", "ping");
     target.set(owner, "ui.item#", "", nullptr, ""); // the highest "item"
     EXPECT_EQ(listens(), Lines{"ui.item/changed"});
-    make(ui, "test:view", "item"); // "item#1" is now the highest
+    add(ui, "test:view", "item"); // "item#1" is now the highest
     target.set(owner, "ui.other", "", nullptr, "");
     EXPECT_EQ(listens(), Lines{"ui.other/changed"});
 

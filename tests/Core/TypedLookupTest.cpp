@@ -2,8 +2,6 @@
 // back as errors naming the path as written, its absolute form and the asking
 // object.
 
-#include "Core/CNotifyServer.h"
-#include "LogCapture.h"
 #include "TestObjects.h"
 
 #include <gtest/gtest.h>
@@ -20,27 +18,15 @@ namespace {
 //   plugin            (test:node; its attribute "ref" is seen by no child)
 //     env             (test:derived)
 //     viewer          (test:node)
-class TypedLookup : public ::testing::Test {
+class TypedLookup : public ObjectTreeTest {
 protected:
     void SetUp() override
     {
-        registerTestClasses();
-        root = CObject::createPlain();
-        root->makeRoot(new CNotifyServer());
-        plugin = make(root, "test:node", "plugin");
-        env = static_cast<CTestDerived*>(make(plugin, "test:derived", "env"));
-        viewer = make(plugin, "test:node", "viewer");
+        ObjectTreeTest::SetUp();
+        plugin = add(root, "test:node", "plugin");
+        env = static_cast<CTestDerived*>(add(plugin, "test:derived", "env"));
+        viewer = add(plugin, "test:node", "viewer");
         CError::release(plugin->setAttribute("ref", "plugin.env"));
-    }
-    void TearDown() override { CObject::destroy(root); }
-
-    static CObject* make(CObject* parent, const char* tag, const char* name)
-    {
-        CObject* child = nullptr;
-        CError* err = createInitialised(parent, &child, tag, name);
-        EXPECT_EQ(err, nullptr) << CError::getText(err).toStdString();
-        CError::release(err);
-        return child;
     }
 
     // The message line, and the location line's source and detail.
@@ -54,8 +40,6 @@ protected:
         CError::release(err);
     }
 
-    LogCapture console;
-    CObject* root = nullptr;
     CObject* plugin = nullptr;
     CTestDerived* env = nullptr;
     CObject* viewer = nullptr;
