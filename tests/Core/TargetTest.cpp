@@ -276,6 +276,34 @@ TEST_F(TargetTest, ListensMoveWithTheTargetPath)
     EXPECT_EQ(target.getOwner(), nullptr);
 }
 
+TEST_F(TargetTest, ListenedEventsReachTheOwnerFromWhicheverObjectHasThePath)
+{
+    CQueueBridge bridge;
+    root->startEventContext(&bridge); // delivery on this thread, at once
+    ViewTarget target;
+    target.set(owner, "ui.a", "", nullptr, "");
+    target.listen("changed", "ping");
+    auto raise = [this](const char* name) {
+        CObject* sender = ui->findChild(CString(name));
+        ASSERT_NE(sender, nullptr);
+        CError::logAndRelease(sender->raiseEvent("changed"));
+    };
+
+    // Created after the listen was made.
+    add(ui, "test:view", "a");
+    add(ui, "test:view", "b");
+    trace().clear();
+    raise("a");
+    raise("b");
+    EXPECT_EQ(takeTrace(), Lines{"ping:owner"});
+
+    target.set(owner, "ui.b", "", nullptr, "");
+    raise("a");
+    raise("b");
+    EXPECT_EQ(takeTrace(), Lines{"ping:owner"});
+    EXPECT_TRUE(bridge.posted.empty());
+}
+
 TEST_F(TargetTest, SecondListenOfAnEventTakesEffectAtTheNextSet)
 {
     ViewTarget target;
