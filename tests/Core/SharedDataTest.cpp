@@ -4,8 +4,14 @@
 // parameters, processes), which must all lead somewhere.
 
 #include "Core/CCompiledTree.h"
+#include "Core/CNotifyServer.h"
+#include "Core/CObject.h"
+
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <fstream>
 #include <iterator>
@@ -145,11 +151,11 @@ protected:
     {
         tree_ = new CCompiledTree;
         std::ifstream in(ZEL_PRODUCT_TREES "/SharedData.xml", std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bytes_ = new std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         loadError_ = new std::string;
-        if (bytes.empty()) {
+        if (bytes_->empty()) {
             *loadError_ = "the compiled SharedData.xml is missing or empty";
-        } else if (CError* e = tree_->read(bytes.data(), bytes.size(), "SharedData.xml")) {
+        } else if (CError* e = tree_->read(bytes_->data(), bytes_->size(), "SharedData.xml")) {
             *loadError_ = CError::getText(e).toStdString();
             CError::release(e);
         }
@@ -159,11 +165,13 @@ protected:
     {
         delete root_;
         delete loadError_;
+        delete bytes_;
         delete tree_;
     }
     void SetUp() override { ASSERT_EQ(*loadError_, ""); }
 
     static const Element& root() { return tree_->root; }
+    static const std::vector<uint8_t>& bytes() { return *bytes_; }
     static Node& rootNode() { return *root_; }
 
     // The element at a dotted path from the root ("audio.modMain"); fails
@@ -230,11 +238,13 @@ protected:
     }
 
 private:
+    static std::vector<uint8_t>* bytes_;
     static CCompiledTree* tree_;
     static std::string* loadError_;
     static Node* root_;
 };
 
+std::vector<uint8_t>* SharedData::bytes_ = nullptr;
 CCompiledTree* SharedData::tree_ = nullptr;
 std::string* SharedData::loadError_ = nullptr;
 Node* SharedData::root_ = nullptr;
@@ -956,6 +966,95 @@ TEST_F(SharedData, EqualizerProcessChainsGainSaturationBandsAndHighPass)
         for (const auto& n : sat)
             expected.push_back(module + n);
     EXPECT_EQ(remaps, expected);
+}
+
+std::string objectAttr(const CObject* o, const char* name)
+{
+    if (o == nullptr)
+        return "<no object>";
+    return o->hasAttr(name) ? const_cast<CObject*>(o)->getAttrString(name).toStdString() : "<absent>";
+}
+
+// What start-up and every instance do with the tree: load it into the shared
+// object, then instantiate the template "plugin" under an instance root.
+// Tags whose classes are not registered become plain objects, with a log line.
+TEST_F(SharedData, LoadsIntoTheSharedObjectAndInstantiatesThePluginTemplate)
+{
+    // Both roots go, and the shared object is restored, however the test ends.
+    struct Roots {
+        CObject* previous = CObject::getSharedObject();
+        CObject* shared = CObject::createPlain();
+        CObject* instance = CObject::createPlain();
+        Roots()
+        {
+            shared->makeRoot(nullptr);
+            CObject::setSharedObject(shared);
+            instance->makeRoot(new CNotifyServer());
+        }
+        ~Roots()
+        {
+            CObject::destroy(instance);
+            CObject::setSharedObject(previous);
+            CObject::destroy(shared);
+        }
+    } roots;
+    CObject* shared = roots.shared;
+    CObject* instance = roots.instance;
+
+    test::LogCapture log;
+    CError* err = CObject::loadCompiledData(shared, "SharedData.xml", bytes().data(), bytes().size(), true, true);
+    EXPECT_EQ(test::errorLines(err), std::vector<std::string>());
+    CError::release(err);
+
+    ASSERT_EQ(shared->getChildCount(), 10);
+    Strings names;
+    for (int32_t i = 0; i < shared->getChildCount(); ++i)
+        names.push_back(shared->getChild(i)->getName().toStdString());
+    EXPECT_EQ(names, (Strings{"whatsnew", "whatsnew#1", "whatsnew#2", "whatsnew#3", "whatsnew#4", "font", "is",
+                              "project", "plugin", "audio"}));
+    EXPECT_NE(shared->findTemplateHolder("plugin"), nullptr);
+
+    EXPECT_EQ(objectAttr(shared->findObject("shared::project"), "plugin-code"), "v03a");
+    EXPECT_EQ(objectAttr(shared->findObject("shared::is.knob2"), "file"), "../../../Gfx/Imagesets/knob3.is");
+    EXPECT_EQ(objectAttr(shared->findObject("shared::whatsnew#4"), "version"), "1.0");
+    // "false" and "" stay out of the objects: the class defaults hold.
+    EXPECT_EQ(objectAttr(shared->findObject("shared::project"), "use-host-bpm"), "<absent>");
+    EXPECT_EQ(objectAttr(shared->findObject("shared::project"), "bin-name"), "<absent>");
+    const CObject* gain = shared->findObject("shared::audio.modMain.modZDR33.eq-params.gain");
+    EXPECT_EQ(objectAttr(gain, "min-values"), "-3");
+    EXPECT_EQ(objectAttr(gain, "max-values"), "9");
+    EXPECT_EQ(objectAttr(gain, "is-global"), "true");
+    EXPECT_EQ(objectAttr(gain, "is-single-group"), "<absent>");
+    EXPECT_EQ(objectAttr(gain, "data-type"), "<absent>");
+    EXPECT_EQ(objectAttr(gain, "converter"), "shared::audio.paramcvt.gain");
+    ASSERT_NE(gain, nullptr);
+    EXPECT_EQ(gain->getStage(), 4u);
+
+    const auto logged = [&](const std::string& text) {
+        return std::any_of(log.texts.begin(), log.texts.end(),
+                           [&](const std::string& t) { return t.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(logged("Creating CObject 'modMain' (tag 'audio:process-def')"));
+    EXPECT_TRUE(logged("loadXMLData \"SharedData.xml\" init time:"));
+
+    CObject* plugin = nullptr;
+    err = instance->createChild(&plugin, "plugin", "plugin", true, nullptr, nullptr);
+    EXPECT_EQ(test::errorLines(err), std::vector<std::string>());
+    CError::release(err);
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(objectAttr(plugin, "mod-name"), "plugin.modMain.modZDR33");
+    EXPECT_EQ(objectAttr(plugin, "eq"), "VST*");
+    const CObject* ext = instance->findObject("plugin.ext-param-list");
+    ASSERT_NE(ext, nullptr);
+    Strings hostNames;
+    for (int32_t i = 0; i < ext->getChildCount(); ++i)
+        hostNames.push_back(objectAttr(ext->getChild(i), "ext-name"));
+    EXPECT_EQ(hostNames, (Strings{"Bypass", "Oversmp", "Lo", "Mid", "Hi", "OutGain"}));
+    EXPECT_EQ(objectAttr(instance->findObject("plugin.param-registry"), "id"), "v03a");
+    // Paths inside the instance resolve against it.
+    const CObject* collector = instance->findObject("plugin.param-collector");
+    ASSERT_NE(collector, nullptr);
+    EXPECT_EQ(collector->findObject("^audio-env"), instance->findObject("plugin.audio-env"));
 }
 
 } // namespace
