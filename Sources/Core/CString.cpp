@@ -643,6 +643,35 @@ CString CString::fromUtf8(std::string_view utf8)
     return out;
 }
 
+uint32_t encodeUtf8(uint32_t c, uint8_t* out)
+{
+    if (c < 0x80) {
+        out[0] = uint8_t(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = uint8_t(0xC0 | (c >> 6));
+        out[1] = uint8_t(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c >= 0xD800 && c <= 0xDFFF)
+        return 0;
+    if (c < 0x10000) {
+        out[0] = uint8_t(0xE0 | (c >> 12));
+        out[1] = uint8_t(0x80 | ((c >> 6) & 0x3F));
+        out[2] = uint8_t(0x80 | (c & 0x3F));
+        return 3;
+    }
+    if (c <= 0x10FFFF) {
+        out[0] = uint8_t(0xF0 | (c >> 18));
+        out[1] = uint8_t(0x80 | ((c >> 12) & 0x3F));
+        out[2] = uint8_t(0x80 | ((c >> 6) & 0x3F));
+        out[3] = uint8_t(0x80 | (c & 0x3F));
+        return 4;
+    }
+    return 0;
+}
+
 CBuffer CString::toUtf8() const
 {
     CBuffer out(length_);
@@ -660,26 +689,7 @@ CBuffer CString::toUtf8() const
         if (c == 0)
             break;
         uint8_t seq[4];
-        uint32_t n = 0;
-        if (c < 0x80) {
-            seq[n++] = uint8_t(c);
-        } else if (c < 0x800) {
-            seq[n++] = uint8_t(0xC0 | (c >> 6));
-            seq[n++] = uint8_t(0x80 | (c & 0x3F));
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            continue;
-        } else if (c < 0x10000) {
-            seq[n++] = uint8_t(0xE0 | (c >> 12));
-            seq[n++] = uint8_t(0x80 | ((c >> 6) & 0x3F));
-            seq[n++] = uint8_t(0x80 | (c & 0x3F));
-        } else if (c <= 0x10FFFF) {
-            seq[n++] = uint8_t(0xF0 | (c >> 18));
-            seq[n++] = uint8_t(0x80 | ((c >> 12) & 0x3F));
-            seq[n++] = uint8_t(0x80 | ((c >> 6) & 0x3F));
-            seq[n++] = uint8_t(0x80 | (c & 0x3F));
-        } else {
-            continue;
-        }
+        uint32_t n = encodeUtf8(c, seq);
         ensure(n);
         std::memcpy(out.data() + pos, seq, n);
         pos += n;

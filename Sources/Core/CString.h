@@ -155,6 +155,10 @@ inline uint32_t utf8Lead(uint8_t lead, uint32_t& payload)
     return n;
 }
 
+// Writes the UTF-8 form of one code point (at most 4 bytes) and returns its
+// length; surrogates and values above U+10FFFF give 0 bytes.
+uint32_t encodeUtf8(uint32_t cp, uint8_t* out);
+
 // Parses units of either width as a decimal number.
 double textToDouble(const void* units, bool wide, bool* ok = nullptr);
 double textToDouble(const char* text, bool* ok = nullptr);
