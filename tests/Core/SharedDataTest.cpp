@@ -6,6 +6,7 @@
 #include "Core/CCompiledTree.h"
 #include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
+#include "ProductResources.h"
 
 #include "LogCapture.h"
 
@@ -975,18 +976,21 @@ std::string objectAttr(const CObject* o, const char* name)
     return o->hasAttr(name) ? const_cast<CObject*>(o)->getAttrString(name).toStdString() : "<absent>";
 }
 
-// What start-up and every instance do with the tree: load it into the shared
-// object, then instantiate the template "plugin" under an instance root.
-// Tags whose classes are not registered become plain objects, with a log line.
+// What start-up and every instance do with the tree: load the built-in
+// resource into the shared object, then instantiate the template "plugin"
+// under an instance root. Tags whose classes are not registered become plain
+// objects, with a log line.
 TEST_F(SharedData, LoadsIntoTheSharedObjectAndInstantiatesThePluginTemplate)
 {
-    // Both roots go, and the shared object is restored, however the test ends.
+    // The directory, both roots and the shared object are put back however
+    // the test ends.
     struct Roots {
         CObject* previous = CObject::getSharedObject();
         CObject* shared = CObject::createPlain();
         CObject* instance = CObject::createPlain();
         Roots()
         {
+            CResourceDirectory::registerDirectory(zelProductResources);
             shared->makeRoot(nullptr);
             CObject::setSharedObject(shared);
             instance->makeRoot(new CNotifyServer());
@@ -996,13 +1000,18 @@ TEST_F(SharedData, LoadsIntoTheSharedObjectAndInstantiatesThePluginTemplate)
             CObject::destroy(instance);
             CObject::setSharedObject(previous);
             CObject::destroy(shared);
+            CResourceDirectory::shutdown();
         }
     } roots;
     CObject* shared = roots.shared;
     CObject* instance = roots.instance;
 
+    const CResourceBlob* blob = CResourceDirectory::find("SharedData.xml");
+    ASSERT_NE(blob, nullptr);
+    ASSERT_EQ(std::vector<uint8_t>(blob->data, blob->data + blob->size), bytes());
+
     test::LogCapture log;
-    CError* err = CObject::loadCompiledData(shared, "SharedData.xml", bytes().data(), bytes().size(), true, true);
+    CError* err = CObject::loadCompiledData(shared, "SharedData.xml", blob->data, blob->size, true, true);
     EXPECT_EQ(test::errorLines(err), std::vector<std::string>());
     CError::release(err);
 
