@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,14 @@ inline void registerTestClasses()
         CError::release(CClassRegistry::instance().registerCreators(kPlainObjectClass));
         CError::logAndRelease(CClassRegistry::instance().registerCreators(kTestClasses));
     }
+}
+
+// Registers a creator table the first time it is passed in this process.
+inline void registerClassesOnce(const CCreatorRecord* table)
+{
+    static std::set<const CCreatorRecord*> done;
+    if (done.insert(table).second)
+        CError::logAndRelease(CClassRegistry::instance().registerCreators(table));
 }
 
 // addChild and the three stages, as the creators of objects run them.

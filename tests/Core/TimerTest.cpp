@@ -1,8 +1,8 @@
-#include "Core/CNotifyServer.h"
 #include "Core/CTimerQueued.h"
 #include "LogCapture.h"
 #include "Platform/CTestMainLoop.h"
 #include "TestObjects.h"
+#include "TimerClass.h"
 
 #include <gtest/gtest.h>
 
@@ -11,55 +11,31 @@ namespace {
 
 using test::errorLines;
 
-const CCreatorRecord kTimerClass[] = {
-    {"core:timer", &CTimerQueued::create, &CTimerQueued::bindClass},
-    {"", nullptr, nullptr},
-};
-
-// A root with a notify server (and a published shared object, without which
-// objects turn read-only), the test main loop in place of the system's.
-class Timer : public ::testing::Test {
+// The object-tree fixture with the test main loop in place of the system's.
+class Timer : public test::ObjectTreeTest {
 protected:
     void SetUp() override
     {
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(kTimerClass));
-        }
+        test::ObjectTreeTest::SetUp();
+        test::registerTimerClass();
         previous = CMainLoop::setInstance(&loop);
-        shared = CObject::createPlain();
-        shared->makeRoot(nullptr);
-        CObject::setSharedObject(shared);
-        root = CObject::createPlain();
-        root->makeRoot(new CNotifyServer());
     }
     void TearDown() override
     {
-        CObject::destroy(root);
-        CObject::setSharedObject(nullptr);
-        CObject::destroy(shared);
+        test::ObjectTreeTest::TearDown();
         CMainLoop::setInstance(previous);
     }
     // A timer made as product data makes it, with these attributes.
-    CTimerQueued* make(std::initializer_list<std::pair<const char*, const char*>> attrs, CError** error = nullptr)
+    CTimerQueued* make(std::initializer_list<std::pair<const char*, const char*>> attrs)
     {
         CAttrMap pending;
         for (const auto& [name, text] : attrs)
             pending.get(name).setText(text);
-        CObject* child = nullptr;
-        CError* err = test::createInitialised(root, &child, "core:timer", "timer", &pending);
-        if (error != nullptr)
-            *error = err;
-        else
-            EXPECT_EQ(err, nullptr) << CError::getText(err).toStdString();
-        return dynamic_cast<CTimerQueued*>(child);
+        return dynamic_cast<CTimerQueued*>(test::addInitialised(root, "core:timer", "timer", &pending));
     }
 
     CTestMainLoop loop;
     CMainLoop* previous = nullptr;
-    CObject* shared = nullptr;
-    CObject* root = nullptr;
 };
 
 TEST_F(Timer, AttributesGiveTheInterval)
