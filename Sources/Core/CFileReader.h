@@ -1,0 +1,26 @@
+#pragma once
+// Input stream over a file.
+
+#include "Core/CCheckedObject.h"
+#include "Core/CFileBase.h"
+#include "Core/CPosInputStream.h"
+
+namespace zel {
+
+class CFileReader : public CCheckedObject, public CPosInputStream, public CFileBase {
+public:
+    CFileReader() = default;
+
+    // Closes, then opens the named file for reading, or for reading and
+    // writing (created when missing). Only with `standardNames` does "*" stand
+    // for the standard input; otherwise every name is a file name.
+    CError* open(const CString& name, bool readWrite, bool standardNames = false);
+
+    // Moves the position by count bytes, backwards when negative; moving past
+    // the end succeeds.
+    CError* skip(int32_t count) override;
+    CError* read(void* destination, int32_t count) override;
+    CError* readPartial(void* destination, uint32_t& count) override;
+};
+
+} // namespace zel

@@ -1,0 +1,138 @@
+#include "Core/CFileWriter.h"
+
+#include "Core/CError.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zel {
+
+namespace {
+
+std::atomic<uint32_t> tempCounter{0};
+
+} // namespace
+
+int CFileWriter::openReplacement(const CString& target)
+{
+    const CBuffer targetUtf8 = target.toUtf8();
+    struct stat old {};
+    const bool exists = ::stat(pathOf(targetUtf8), &old) == 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        CString temp = target;
+        temp.append(".tmp-");
+        temp.append(CString::fromInt(int32_t(::getpid())));
+        temp.append("-");
+        temp.append(CString::fromInt64(tempCounter.fetch_add(1)));
+        const CBuffer tempUtf8 = temp.toUtf8();
+        const int fd = ::open(pathOf(tempUtf8), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return -1;
+        // The new file keeps the old one's permissions and owner where it can.
+        if (exists) {
+            ::fchmod(fd, old.st_mode & 07777);
+            if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+                // not permitted for another owner: the file stays ours
+            }
+        }
+        tempPath_ = temp;
+        replacePath_ = target;
+        replaceFailed_ = false;
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+CError* CFileWriter::open(const CString& name, bool append, bool standardNames)
+{
+    if (CError* error = prepareOpen(name, true))
+        return CError::add(error, ZEL_HERE);
+    if (standardNames && (name_ == "*" || name_ == "*e")) {
+        const bool error = name_ == "*e";
+        name_ = error ? "stderr" : "stdout";
+        descriptor_ = error ? STDERR_FILENO : STDOUT_FILENO;
+        standard_ = true;
+        return nullptr;
+    }
+    const CBuffer path = namePath();
+    if (append) {
+        descriptor_ = ::open(pathOf(path), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    } else {
+        // A regular file (or none yet) is replaced through a temporary file;
+        // through a link, the file it points to. Anything else (a device, a
+        // pipe), or a folder that takes no new file, is rewritten in place.
+        CString target = name_;
+        struct stat st {};
+        if (::lstat(pathOf(path), &st) == 0 && S_ISLNK(st.st_mode)) {
+            if (char* resolved = ::realpath(pathOf(path), nullptr)) {
+                target = CString::fromUtf8(resolved);
+                std::free(resolved);
+            }
+        }
+        const bool special = ::stat(pathOf(path), &st) == 0 && !S_ISREG(st.st_mode);
+        descriptor_ = special ? -1 : openReplacement(target);
+        if (special || (descriptor_ < 0 && (errno == EACCES || errno == EPERM)))
+            descriptor_ = ::open(pathOf(path), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
+    if (descriptor_ < 0)
+        return CError::add(nullptr, ZEL_HERE, CString::empty(),
+                           "@zelstr_CFileWriter_open_OpenError Unable to open file '%1' for %2 (error %3).", name_,
+                           CString(append ? "appending" : "rewriting"), CString::fromInt(errno));
+    return nullptr;
+}
+
+CError* CFileWriter::abandon()
+{
+    replaceFailed_ = true;
+    return close();
+}
+
+CError* CFileWriter::write(const void* data, int32_t count)
+{
+    if (count < 1)
+        return nullptr;
+    const uint8_t* src = static_cast<const uint8_t*>(data);
+    int32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(descriptor_, src + done, size_t(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            replaceFailed_ = true;
+            return CError::add(nullptr, ZEL_HERE, CString::empty(),
+                               "@zelstr_CFileWriter_write_WriteError Unable to write to file '%1' (error %2).", name_,
+                               CString::fromInt(errno));
+        }
+        if (n == 0)
+            break;
+        done += int32_t(n);
+    }
+    if (done < count) {
+        replaceFailed_ = true;
+        return CError::add(nullptr, ZEL_HERE, CString::empty(),
+                           "@zelstr_CFileWriter_write_WriteErrorCount Unable to write to file '%1' (required %2 bytes, written %3 bytes).",
+                           name_, CString::fromInt(count), CString::fromInt(done));
+    }
+    return nullptr;
+}
+
+CError* CFileWriter::flush()
+{
+    if (::fsync(descriptor_) != 0) {
+        replaceFailed_ = true;
+        return CError::add(nullptr, ZEL_HERE, CString::empty(),
+                           "@zelstr_CFileWriter_flush_FlushError Unable to flush data to file '%1' (error %2).", name_,
+                           CString::fromInt(errno));
+    }
+    return nullptr;
+}
+
+} // namespace zel

@@ -1,0 +1,35 @@
+#pragma once
+// Output stream into a file. Rewriting goes through a temporary file beside
+// the target that replaces it on close (see CFileBase); a failed write, flush
+// or abandon leaves the old file as it was.
+
+#include "Core/CCheckedObject.h"
+#include "Core/CFileBase.h"
+#include "Core/CPosOutputStream.h"
+
+namespace zel {
+
+class CFileWriter : public CCheckedObject, public CPosOutputStream, public CFileBase {
+public:
+    CFileWriter() = default;
+
+    // Closes, then opens the named file for writing: appending to it, or
+    // rewriting it from empty; created when missing (permissions 0644 before
+    // the umask). Only with `standardNames` do "*" and "*e" stand for the
+    // standard output and standard error; otherwise every name is a file name.
+    CError* open(const CString& name, bool append, bool standardNames = false);
+    // Closes without replacing the old file when rewriting (what was written
+    // is dropped); otherwise the same as close.
+    CError* abandon();
+
+    CError* write(const void* data, int32_t count) override;
+    // Asks the system to move the file's data to the storage device.
+    CError* flush();
+
+private:
+    // Opens a new temporary file beside `target` for a rewrite; -1 with errno
+    // set when none can be made.
+    int openReplacement(const CString& target);
+};
+
+} // namespace zel
