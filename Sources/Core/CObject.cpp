@@ -330,7 +330,9 @@ CError* CObject::setAttribute(const CString& name, const CString& text, bool run
     if (readOnly_ || name.isEmpty())
         return nullptr;
     CString expanded;
-    const bool didExpand = expandReferences(name, text, expanded);
+    bool didExpand = false;
+    if (CError* err = expandReferences(name, text, expanded, didExpand))
+        return CError::add(err, ZEL_HERE, getFullName());
     CAttrValue& value = attrs_.get(name);
     value.setText(didExpand ? expanded : text);
     return storeAttribute(name, value, runHandler);
@@ -341,7 +343,11 @@ CError* CObject::setAttributeValue(const CString& name, const CAttrValue& source
     if (readOnly_ || name.isEmpty())
         return nullptr;
     CString expanded;
-    const bool didExpand = source.kind == CAttrValue::kText && expandReferences(name, source.text, expanded);
+    bool didExpand = false;
+    if (source.kind == CAttrValue::kText) {
+        if (CError* err = expandReferences(name, source.text, expanded, didExpand))
+            return CError::add(err, ZEL_HERE, getFullName());
+    }
     CAttrValue& value = attrs_.get(name);
     if (didExpand)
         value.setText(expanded);

@@ -134,10 +134,25 @@ public:
     CError* runDeferredAttrHandlers();
     CError* applyAttributes(const CAttrMap& map, bool runDeferred);
     // Expands the reference groups ("{...}") of a text set as attribute
-    // `name`; false when the text holds no complete group (nothing expanded).
-    bool expandReferences(const CString& name, const CString& text, CString& out);
-    // Pushes a stored value to the objects bound to this attribute.
+    // `name`, innermost and rightmost first. `expanded` is false when the
+    // text holds no complete group (then `out` is untouched). An error when
+    // the groups keep expanding (a reference that reproduces itself).
+    CError* expandReferences(const CString& name, const CString& text, CString& out, bool& expanded);
+    // The text of one non-live group: the attribute `ref` (or `name` when
+    // `ref` is empty; "/path [attr]" on another object) of the object, else
+    // of its nearest ancestor that has it unless `thisObjectOnly`; else `def`.
+    const CString& getReferencedAttr(const CString& ref, const CString& name, const CString& def, bool thisObjectOnly);
+    // The text of a live group "object attr" (without its "*"), and the
+    // binding that pushes later stores of it into attribute `name`.
+    const CString& bindAttrReference(const CString& name, const CString& ref);
+    // Pushes a stored value to the objects bound to this attribute. A push
+    // that comes back to an attribute whose push is under way is a cycle and
+    // fails.
     CError* propagateAttribute(const CString& name, CAttrValue& value);
+    // Attaches this object to the scheme object named by the first word and
+    // copies its attributes (all, or "src" / "src=dst" for each further word),
+    // keeping them in step afterwards.
+    CError* processSchemeAttribute(const CString& scheme, bool runHandler);
 
     // --- names and paths
     const CString& getFullName() const;
@@ -296,6 +311,10 @@ private:
     CAttrValue* writableValue(const CString& name);
     void registerName(CObject* child, const CString& givenName);
     CError* storeAttribute(const CString& name, CAttrValue& value, bool runHandler);
+    // The object of a live binding or scheme: "/" and a path, or the
+    // lowest-indexed child of that base name of this object or of its
+    // nearest ancestor that has one.
+    CObject* findBindingSource(const CString& word) const;
 
     // Fields in record order.
     const CAttrTable* classAttrs_ = nullptr;

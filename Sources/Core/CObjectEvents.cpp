@@ -1,4 +1,4 @@
-// CObject: named events, event contexts and attribute references.
+// CObject: named events and event contexts.
 
 #include "Core/CLog.h"
 #include "Core/CNotifyServer.h"
@@ -115,19 +115,6 @@ void CObject::releaseBridged()
         return;
     CAttrMap args;
     parent_->postBridgedEvent(getFullName(), CString("release-child-bridged"), args);
-}
-
-bool CObject::expandReferences(const CString&, const CString&, CString&)
-{
-    // Attribute references ("{name}", "{/path attr}", live "{*...}") are
-    // resolved here once they exist; until then every text is stored as is.
-    return false;
-}
-
-CError* CObject::propagateAttribute(const CString&, CAttrValue&)
-{
-    // Live bindings push the stored value to the watchers here.
-    return nullptr;
 }
 
 } // namespace zel
