@@ -156,6 +156,10 @@ CError* CFileBase::inherit(CFileBase& other)
         return CError::add(nullptr, ZEL_HERE, CString::empty(),
                            "@zelstr_CFileBase_inherit_InheritNotWritableError Unable to inherit file '%1' - file is not writable.",
                            other.name_);
+    // A file of this object's own is finished first: dropping its descriptor
+    // would leak it and lose a rewrite in progress.
+    if (CError* error = close())
+        return CError::add(error, ZEL_HERE);
     descriptor_ = other.descriptor_;
     writable_ = true;
     locked_ = other.locked_;

@@ -37,8 +37,8 @@ public:
     // Cuts the file at the current position.
     CError* truncate();
     // Takes over other's open descriptor with its lock and name; other is left
-    // closed and this object's position is set to 0. This object must not
-    // hold an open file of its own.
+    // closed and this object's position is set to 0. A file this object
+    // still holds is closed first.
     CError* inherit(CFileBase& other);
     // Releases the lock and closes the descriptor (a standard stream is only
     // detached). A rewrite replaces the target file now.

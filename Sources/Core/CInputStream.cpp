@@ -57,6 +57,8 @@ CError* CInputStream::skip(int32_t count)
 
 CError* CInputStream::readPartial(void* destination, uint32_t& count)
 {
+    if (count > uint32_t(kMaxPiece))
+        count = uint32_t(kMaxPiece); // a partial read may deliver less
     return read(destination, int32_t(count));
 }
 

@@ -310,6 +310,26 @@ TEST_F(FileTest, InheritMovesTheLockedFileForTruncation)
     EXPECT_EQ(writer.close(), nullptr); // closing a closed file is fine
 }
 
+TEST_F(FileTest, InheritFinishesTheReceiversOwnFileFirst)
+{
+    put(path("first"), "old first");
+    put(path("second"), "second");
+    CFileWriter writer;
+    ASSERT_EQ(writer.open(str(path("first")), false), nullptr);
+    ASSERT_EQ(writer.write("new first", 9), nullptr);
+    const int ownDescriptor = writer.getDescriptor();
+
+    CFileReader reader;
+    ASSERT_EQ(reader.open(str(path("second")), true), nullptr);
+    ASSERT_EQ(writer.inherit(reader), nullptr);
+    EXPECT_EQ(::fcntl(ownDescriptor, F_GETFD), -1); // closed, not leaked
+    EXPECT_EQ(get(path("first")), "new first");
+    ASSERT_EQ(writer.write("2nd", 3), nullptr);
+    ASSERT_EQ(writer.close(), nullptr);
+    EXPECT_EQ(get(path("second")), "2ndond");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"first", "second"}));
+}
+
 // The standard streams are reached only when the caller asks for them; a name
 // from anywhere else is a file name.
 TEST_F(FileTest, StandardStreamsOnlyWhenAskedFor)
