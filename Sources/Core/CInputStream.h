@@ -47,6 +47,9 @@ public:
     CError* skipBuffer();
     // Fails when the stream knows that fewer than count bytes remain.
     CError* checkRemaining(uint64_t count);
+    // One zlib or KRUN block with the expected identifier (CCompressedBlock.h).
+    CError* readCompressedData(CBuffer& out, uint32_t expectedId);
+    CError* readCompressedDataKRUN(CBuffer& out, uint32_t expectedId);
 
     CError* readU8(uint8_t& value) { return readLE(value); }
     CError* readU16(uint16_t& value) { return readLE(value); }

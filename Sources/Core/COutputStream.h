@@ -33,6 +33,9 @@ public:
     CError* writeString(const CString& text);
     // One byte buffer record.
     CError* writeBuffer(const CBuffer& buffer);
+    // The payload as one zlib or KRUN block (CCompressedBlock.h).
+    CError* writeCompressedData(const CBuffer& payload, uint32_t id);
+    CError* writeCompressedDataKRUN(const CBuffer& payload, uint32_t id);
 
     CError* writeU8(uint8_t value) { return writeLE(value); }
     CError* writeU16(uint16_t value) { return writeLE(value); }

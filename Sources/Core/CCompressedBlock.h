@@ -1,0 +1,36 @@
+#pragma once
+// Compressed blocks: the framework's unit of stored, compressed payload in a
+// byte stream, read and written by the stream classes
+// (CInputStream::readCompressedData and the rest). All fields little-endian:
+//
+//   zlib block: [u32 id][u32 unpacked size][u32 Adler-32 of the 4 size bytes]
+//               [zlib stream, level 5]
+//   KRUN block: [u32 id][u32 unpacked size][u32 packed size]
+//               [u32 Adler-32 of the 8 size bytes][packed KRUN stream]
+//
+// The identifier is four ASCII letters stored first letter first; the check
+// value covers only the sizes and is tested before any memory is sized from
+// them.
+
+#include <cstdint>
+
+namespace zel {
+
+// Largest unpacked size of a zlib block. Its payloads are presets, banks, the
+// host state and settings records, the largest well under a megabyte; the
+// size comes from the file, so a crafted header must not make a reader ask
+// for more than this.
+constexpr uint32_t kMaxZlibBlockSize = 16u << 20;
+// Largest unpacked size of a KRUN block. Its payloads are the pixel data of
+// image sets and fonts, a few megabytes at the most.
+constexpr uint32_t kMaxKrunBlockSize = 64u << 20;
+
+// The identifier of four letters as the u32 read from them ("aprs" ->
+// 0x73727061).
+constexpr uint32_t blockId(const char (&letters)[5])
+{
+    return uint32_t(uint8_t(letters[0])) | uint32_t(uint8_t(letters[1])) << 8 |
+           uint32_t(uint8_t(letters[2])) << 16 | uint32_t(uint8_t(letters[3])) << 24;
+}
+
+} // namespace zel

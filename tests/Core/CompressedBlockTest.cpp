@@ -1,0 +1,247 @@
+#include "Core/CBuffer.h"
+#include "Core/CCompressedBlock.h"
+#include "Core/CError.h"
+#include "Core/CMemoryReader.h"
+#include "Core/CMemoryReaderStatic.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "Core/KRUN.h"
+
+#include "StreamFixtures.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace zel;
+using test::BytesInput;
+using test::firstLine;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t kAprs = blockId("aprs");
+constexpr uint32_t kAbnk = blockId("abnk");
+
+Bytes toBytes(const CBuffer& b)
+{
+    return Bytes(b.data(), b.data() + b.size());
+}
+
+Bytes zlibBlock(const CBuffer& payload, uint32_t id)
+{
+    CWriteSeqBuffer out;
+    EXPECT_EQ(firstLine(out.writeCompressedData(payload, id)), "");
+    CBuffer b;
+    out.detachData(b);
+    return toBytes(b);
+}
+
+Bytes krunBlock(const CBuffer& payload, uint32_t id)
+{
+    CWriteSeqBuffer out;
+    EXPECT_EQ(firstLine(out.writeCompressedDataKRUN(payload, id)), "");
+    CBuffer b;
+    out.detachData(b);
+    return toBytes(b);
+}
+
+void putU32(Bytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+// Sets the size fields at 4..4+n and recomputes the check value after them,
+// so that the header is consistent.
+void setSizes(Bytes& b, std::vector<uint32_t> sizes)
+{
+    for (size_t i = 0; i < sizes.size(); ++i)
+        putU32(b, 4 + 4 * i, sizes[i]);
+    putU32(b, 4 + 4 * sizes.size(), uint32_t(adler32(1, b.data() + 4, uInt(4 * sizes.size()))));
+}
+
+std::string readZlib(const Bytes& block, CBuffer& out, uint32_t id)
+{
+    CMemoryReader r(block.data(), uint32_t(block.size()));
+    return firstLine(r.readCompressedData(out, id));
+}
+
+std::string readKrun(const Bytes& block, CBuffer& out, uint32_t id, bool inPlace = false)
+{
+    if (inPlace) {
+        CMemoryReaderStatic r(block.data(), uint32_t(block.size()));
+        return firstLine(r.readCompressedDataKRUN(out, id));
+    }
+    CMemoryReader r(block.data(), uint32_t(block.size()));
+    return firstLine(r.readCompressedDataKRUN(out, id));
+}
+
+CBuffer payloadOf(size_t n, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    CBuffer b{uint32_t(n)};
+    for (size_t i = 0; i < n; ++i)
+        b[uint32_t(i)] = i > 16 && rng() % 3 ? b[uint32_t(i - 9)] : uint8_t(rng() % 16);
+    return b;
+}
+
+TEST(CompressedBlock, EmptyBlocksHaveTheirExactBytes)
+{
+    EXPECT_EQ(blockId("aprs"), 0x73727061u);
+    EXPECT_EQ(zlibBlock(CBuffer(), kAprs),
+              (Bytes{'a', 'p', 'r', 's', 0, 0, 0, 0, 0x01, 0, 0x04, 0, 0x78, 0x5E, 0x03, 0, 0, 0, 0, 0x01}));
+    EXPECT_EQ(krunBlock(CBuffer(), 0), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0x08, 0}));
+
+    CBuffer out(5);
+    EXPECT_EQ(readZlib(zlibBlock(CBuffer(), kAprs), out, kAprs), "");
+    EXPECT_EQ(out.size(), 0u);
+    out.setSize(5);
+    EXPECT_EQ(readKrun(krunBlock(CBuffer(), 0), out, 0), "");
+    EXPECT_EQ(out.size(), 0u);
+}
+
+TEST(CompressedBlock, PayloadsRoundTrip)
+{
+    for (size_t n : {size_t(1), size_t(15), size_t(100), size_t(40000), size_t(300000)}) {
+        SCOPED_TRACE(n);
+        const CBuffer payload = payloadOf(n, uint32_t(n));
+        CBuffer z, k, kIn;
+        EXPECT_EQ(readZlib(zlibBlock(payload, kAbnk), z, kAbnk), "");
+        EXPECT_TRUE(z == payload);
+        const Bytes kb = krunBlock(payload, blockId("adat"));
+        EXPECT_EQ(readKrun(kb, k, blockId("adat")), "");
+        EXPECT_TRUE(k == payload);
+        EXPECT_EQ(readKrun(kb, kIn, blockId("adat"), true), "");
+        EXPECT_TRUE(kIn == payload);
+    }
+}
+
+TEST(CompressedBlock, ZlibHeaderErrors)
+{
+    const Bytes bank = zlibBlock(payloadOf(100, 1), kAbnk);
+    CBuffer out;
+    EXPECT_EQ(readZlib(bank, out, kAprs),
+              "Invalid ID encountered when reading compressed data (expected 1936879713, read 1802396257).");
+
+    // Altered size bytes fail on the check value, even with no zlib data
+    // after the header at all.
+    Bytes altered(bank.begin(), bank.begin() + 12);
+    altered[4] ^= 1;
+    const uint32_t stored = uint32_t(adler32(1, bank.data() + 4, 4));
+    const uint32_t computed = uint32_t(adler32(1, altered.data() + 4, 4));
+    EXPECT_EQ(readZlib(altered, out, kAbnk), "Invalid CRC encountered when reading compressed data (expected " +
+                                                 std::to_string(int32_t(stored)) + ", read " +
+                                                 std::to_string(int32_t(computed)) + ").");
+
+    // A short header and a damaged zlib stream pass their stream's error on.
+    EXPECT_EQ(readZlib(Bytes(bank.begin(), bank.begin() + 6), out, kAbnk),
+              "Premature end of memory resource while reading (pos 4, count 8, size 6).");
+    Bytes damaged(bank);
+    damaged[12] = 0;
+    EXPECT_EQ(readZlib(damaged, out, kAbnk), "zlib inflate error -3 (incorrect header check).");
+    EXPECT_EQ(readZlib(Bytes(bank.begin(), bank.end() - 8), out, kAbnk), "Premature end of file.");
+}
+
+TEST(CompressedBlock, DeclaredSizesAboveTheLimitAreRefusedBeforeSizingMemory)
+{
+    // Headers with consistent check values that ask for more than any real
+    // record: refused without touching the output buffer.
+    struct Case {
+        const char* name;
+        bool krun;
+        std::vector<uint32_t> sizes;
+        std::string message;
+    } cases[] = {
+        {"zlib just over", false, {kMaxZlibBlockSize + 1}, "Compressed data too large (16777217 bytes, at most 16777216 allowed)."},
+        {"zlib 4 GB", false, {0xFFFFFFF0u}, "Compressed data too large (4294967280 bytes, at most 16777216 allowed)."},
+        {"krun unpacked", true, {0x80000000u, 10}, "Compressed data too large (2147483648 bytes, at most 67108864 allowed)."},
+        {"krun packed", true, {100, 0x7FFFFFFFu}, "Compressed data too large (2147483647 bytes, at most " +
+                                                      std::to_string(boundKRUN(kMaxKrunBlockSize)) + " allowed)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes block(c.krun ? 16 : 12, 0);
+        putU32(block, 0, kAprs);
+        setSizes(block, c.sizes);
+        block.resize(block.size() + 64, 0x11);
+        CBuffer out(3);
+        out[0] = 'k';
+        // A stream that cannot tell how much remains is refused the same way.
+        BytesInput blind(std::string(block.begin(), block.end()), false);
+        const std::string message = c.krun ? firstLine(blind.readCompressedDataKRUN(out, kAprs))
+                                           : firstLine(blind.readCompressedData(out, kAprs));
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(out.size(), 3u);
+        EXPECT_EQ(out[0], 'k');
+    }
+
+    // The limits themselves are accepted by the header checks.
+    Bytes atLimit(12 + 8, 0);
+    putU32(atLimit, 0, kAprs);
+    setSizes(atLimit, {kMaxZlibBlockSize});
+    CBuffer out;
+    EXPECT_EQ(readZlib(atLimit, out, kAprs), "zlib inflate error -3 (unknown compression method).");
+}
+
+TEST(CompressedBlock, WritersRefusePayloadsTheReadersWouldRefuse)
+{
+    CBuffer big(kMaxZlibBlockSize + 1);
+    CWriteSeqBuffer out;
+    EXPECT_EQ(firstLine(out.writeCompressedData(big, kAprs)),
+              "Data too large for a compressed block (16777217 bytes, at most 16777216 allowed).");
+    EXPECT_EQ(out.getSize(), 0u);
+}
+
+TEST(CompressedBlock, KrunPayloadErrors)
+{
+    const uint32_t id = blockId("adat");
+    CBuffer out;
+
+    const Bytes good = krunBlock(payloadOf(200, 3), id);
+    EXPECT_EQ(readKrun(good, out, blockId("alst")),
+              "Invalid ID encountered when reading compressed data (expected 1953721441, read 1952539745).");
+    Bytes altered(good);
+    altered[9] ^= 0x40;
+    EXPECT_EQ(readKrun(altered, out, id).rfind("Invalid CRC encountered when reading compressed data (expected ", 0), 0u);
+
+    struct Case {
+        const char* name;
+        uint32_t unpacked;
+        Bytes stream;
+        std::string message;
+    } cases[] = {
+        {"packed 0, unpacked 5", 5, {}, "Invalid uncompressed data (expected 5 bytes, read -1)."},
+        {"format 3", 3, {0x35, 0x03, 'a', 'b', 'c', 0, 0, 0}, "Invalid uncompressed data (expected 3 bytes, read -6)."},
+        {"too short", 3, {0x25, 0x03, 'a', 'b', 'c', 0, 0}, "Invalid uncompressed data (expected 3 bytes, read -2)."},
+        {"one short", 4, {0x25, 0x03, 'a', 'b', 'c', 0, 0, 0}, "Invalid uncompressed data (expected 4 bytes, read -5)."},
+        {"unpacked 0", 0, {0x25, 0x03, 'a', 'b', 'c', 0, 0, 0}, "Invalid uncompressed data (expected 0 bytes, read -1)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes block(16, 0);
+        putU32(block, 0, id);
+        setSizes(block, {c.unpacked, uint32_t(c.stream.size())});
+        block.insert(block.end(), c.stream.begin(), c.stream.end());
+        EXPECT_EQ(readKrun(block, out, id), c.message);
+        EXPECT_EQ(readKrun(block, out, id, true), c.message);
+    }
+
+    // A packed size that is negative as a signed number is the decoder's -1,
+    // without reading on.
+    Bytes negative(16, 0);
+    putU32(negative, 0, id);
+    setSizes(negative, {10, 0x80000000u});
+    EXPECT_EQ(readKrun(negative, out, id), "Invalid uncompressed data (expected 10 bytes, read -1).");
+
+    // Fewer packed bytes than declared: in place the skip fails, a copying
+    // reader knows the bytes are missing before it allocates.
+    Bytes cut(good.begin(), good.end() - 3);
+    EXPECT_EQ(readKrun(cut, out, id, true).rfind("Premature end of memory resource while skipping (pos 16, ", 0), 0u);
+    EXPECT_EQ(readKrun(cut, out, id).rfind("Record of ", 0), 0u);
+}
+
+} // namespace
