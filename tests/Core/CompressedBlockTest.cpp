@@ -31,22 +31,23 @@ Bytes toBytes(const CBuffer& b)
     return Bytes(b.data(), b.data() + b.size());
 }
 
-Bytes zlibBlock(const CBuffer& payload, uint32_t id)
+Bytes writeBlock(const CBuffer& payload, uint32_t id, bool krun)
 {
     CWriteSeqBuffer out;
-    EXPECT_EQ(firstLine(out.writeCompressedData(payload, id)), "");
+    EXPECT_EQ(firstLine(krun ? out.writeCompressedDataKRUN(payload, id) : out.writeCompressedData(payload, id)), "");
     CBuffer b;
     out.detachData(b);
     return toBytes(b);
 }
 
+Bytes zlibBlock(const CBuffer& payload, uint32_t id)
+{
+    return writeBlock(payload, id, false);
+}
+
 Bytes krunBlock(const CBuffer& payload, uint32_t id)
 {
-    CWriteSeqBuffer out;
-    EXPECT_EQ(firstLine(out.writeCompressedDataKRUN(payload, id)), "");
-    CBuffer b;
-    out.detachData(b);
-    return toBytes(b);
+    return writeBlock(payload, id, true);
 }
 
 void putU32(Bytes& b, size_t at, uint32_t v)
