@@ -70,7 +70,8 @@ TEST_F(ResourceDirectory, LaterEntryOfAnEqualNameReplacesTheEarlier)
 
 TEST(ResourceEmbedder, RefusesBadInputAndLeavesNoOutput)
 {
-    const std::string out = ::testing::TempDir() + "zel-embed-out.cpp";
+    // The per-run temporary home of the test executable.
+    const std::string out = std::string(std::getenv("HOME")) + "/zel-embed-out.cpp";
     const std::string tool = ZEL_EMBED_TOOL;
     const std::string hello = ZEL_TEST_DATA "/resources/hello.txt";
     struct Case {
