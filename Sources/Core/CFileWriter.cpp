@@ -30,17 +30,20 @@ int CFileWriter::openReplacement(const CString& target)
         temp.append("-");
         temp.append(CString::fromInt64(tempCounter.fetch_add(1)));
         const CBuffer tempUtf8 = temp.toUtf8();
-        const int fd = ::open(pathOf(tempUtf8), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        // Never more open than the file it replaces, not even for a moment.
+        const mode_t mode = exists ? (old.st_mode & 0777) : 0644;
+        const int fd = ::open(pathOf(tempUtf8), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
             return -1;
         // The new file keeps the old one's permissions and owner where it can.
+        // (owner first: a change of owner clears the set-id bits)
         if (exists) {
-            ::fchmod(fd, old.st_mode & 07777);
             if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
                 // not permitted for another owner: the file stays ours
             }
+            ::fchmod(fd, old.st_mode & 07777);
         }
         tempPath_ = temp;
         replacePath_ = target;

@@ -93,6 +93,8 @@ CError* CInputStream::readString(CString& out)
                            CString::fromInt64(n));
     if (n == 0)
         return nullptr;
+    if (CError* error = checkRemaining(n))
+        return CError::add(error, ZEL_HERE);
     CScratch scratch(n);
     if (CError* error = read(scratch.data(), int32_t(n)))
         return CError::add(error, ZEL_HERE);

@@ -83,9 +83,14 @@ TEST(StreamString, CountLimitIsCheckedAfterOnlyTheCountBytes)
 
 TEST(StreamString, TruncatedStringFails)
 {
-    BytesInput in(u32le(10) + "abc");
+    // Known to be short: refused before the text is read.
+    BytesInput known(u32le(10) + "abc");
     CString s;
-    EXPECT_EQ(firstLine(in.readString(s)), "End of test data.");
+    EXPECT_EQ(firstLine(known.readString(s)), "Record of 10 bytes exceeds the 3 bytes left in the stream.");
+    EXPECT_EQ(known.reads, (std::vector<int32_t>{4}));
+
+    BytesInput unknown(u32le(10) + "abc", false);
+    EXPECT_EQ(firstLine(unknown.readString(s)), "End of test data.");
 }
 
 // A save must never report success for a string that cannot be read back.
