@@ -1,5 +1,7 @@
 #include "Core/CTextReader.h"
 
+#include "Core/CFileReader.h"
+
 #include <cstring>
 
 namespace zel {
@@ -30,6 +32,19 @@ int32_t hexDigit(uint32_t c)
 } // namespace
 
 CTextReader::CTextReader() = default;
+
+CError* CTextReader::open(CFileReader& file, bool noComments, uint32_t encoding)
+{
+    fileName_ = file.getName();
+    int32_t size = 0;
+    if (CError* err = file.getSizeInt(size))
+        return CError::add(err, ZEL_HERE);
+    data_.setSize(uint32_t(size));
+    if (CError* err = file.read(data_.data(), size))
+        return CError::add(err, ZEL_HERE);
+    start(noComments, encoding);
+    return nullptr;
+}
 
 void CTextReader::openData(const CString& name, const void* bytes, uint32_t size, bool noComments,
                            uint32_t encoding)

@@ -19,6 +19,8 @@
 
 namespace zel {
 
+class CFileReader;
+
 class CTextReader : public CCheckedObject {
 public:
     enum Encoding : uint32_t { kUtf8 = 0, kUtf16 = 1, kUtf32 = 2, kBytes = 3 };
@@ -35,6 +37,8 @@ public:
     CTextReader(const CTextReader&) = delete;
     CTextReader& operator=(const CTextReader&) = delete;
 
+    // Loads the whole file; the file may be closed afterwards.
+    CError* open(CFileReader& file, bool noComments, uint32_t encoding);
     // Takes a copy of the text as if it were the whole of the named file.
     void openData(const CString& name, const void* bytes, uint32_t size, bool noComments, uint32_t encoding);
 
