@@ -8,18 +8,21 @@ namespace zel {
 
 namespace {
 
-// The process-wide table of servers by id. It is never destroyed, so that a
-// tree torn down by a late exit handler still finds it.
+// The process-wide table of servers by id. The library's teardown frees it
+// once no server is left (shutdownRegistry), after every tree is gone.
 struct CServerTable {
     std::recursive_mutex mutex;
     uint32_t nextId = 1;
     CTreeMap<uint32_t, CNotifyServer*> servers;
 };
 
+CServerTable* gServerTable = nullptr;
+
 CServerTable& serverTable()
 {
-    static CServerTable& table = *new CServerTable();
-    return table;
+    static std::once_flag once;
+    std::call_once(once, [] { gServerTable = new CServerTable(); });
+    return *gServerTable;
 }
 
 const CString& argName(int which)
@@ -39,6 +42,14 @@ CNotifyServer::CNotifyServer()
     std::lock_guard<std::recursive_mutex> lock(table.mutex);
     serverId_ = table.nextId++;
     table.servers[serverId_] = this;
+}
+
+void CNotifyServer::shutdownRegistry()
+{
+    if (gServerTable != nullptr && gServerTable->servers.isEmpty()) {
+        delete gServerTable;
+        gServerTable = nullptr;
+    }
 }
 
 CNotifyServer::~CNotifyServer()

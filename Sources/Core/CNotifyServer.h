@@ -79,6 +79,10 @@ public:
     // Bridged dispatch on the server of that id, if it still exists.
     static CError* dispatchById(uint32_t serverId, const CString& sender, const CString& event, CAttrMap& args);
 
+    // Frees the process-wide table of servers when no server is left (the
+    // library's teardown; nothing may create a server afterwards).
+    static void shutdownRegistry();
+
     // For tests: the number of sender records.
     uint32_t senderCount();
 

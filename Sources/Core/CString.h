@@ -73,6 +73,14 @@ public:
     void replaceAll(const char* from, const char* to);
     void replaceAll(const CString& from, const CString& to);
     void clear() { resize(0, false); }
+    // Frees the pooled block and returns to the empty inline state (for
+    // process-wide strings that the library's teardown empties before the
+    // pooled allocator goes; normal clearing keeps the block).
+    void releaseStorage()
+    {
+        releaseBlock();
+        setInlineEmpty();
+    }
     void setAt(uint32_t i, uint32_t cp);
 
     // --- queries

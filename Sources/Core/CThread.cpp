@@ -126,6 +126,13 @@ CString CThread::getThreadName(uint64_t handle)
     return name != nullptr ? *name : CString();
 }
 
+void CThread::clearNames()
+{
+    CThreadNames& names = threadNames();
+    std::lock_guard<CSpinLock> lock(names.lock);
+    names.map.clear();
+}
+
 void CThread::keepNamesAlive()
 {
     threadNames();

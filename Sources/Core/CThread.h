@@ -54,6 +54,8 @@ public:
     // Makes sure the name map outlives objects created after this call
     // (process-wide holders of threads call it in their constructor).
     static void keepNamesAlive();
+    // Empties the name map (the library's teardown, before the pool goes).
+    static void clearNames();
 
 private:
     pthread_t handle_{};

@@ -1,0 +1,278 @@
+#include "Core/CApplication.h"
+
+#include "Core/CBenchRecord.h"
+#include "Core/CLoadTime.h"
+#include "Core/CLog.h"
+#include "Core/CNotifyServer.h"
+#include "Core/CObject.h"
+#include "Core/CRandomSeed.h"
+#include "Core/CResourceDirectory.h"
+#include "Core/CSystem.h"
+#include "Core/CThread.h"
+#include "Core/CWorkerThreadPool.h"
+#include "Platform/CPlatform.h"
+
+namespace zel {
+
+namespace {
+
+constexpr int kMaxExitHandlers = 64;
+
+// Plain data only: nothing here has a destructor that could run after the
+// pooled allocator is gone.
+struct CProcessState {
+    CApplication::CExitHandler exitHandlers[kMaxExitHandlers];
+    int exitHandlerCount;
+    bool started;
+    uint32_t processorCount;
+    CStringMap* buildArguments;
+    CString* identity[6]; // author, vendor, group, product, product, format
+    const CProductDefinition* product;
+    CApplication* application;
+};
+
+CProcessState gState{};
+
+enum { kAuthor, kVendor, kGroup, kProduct, kProduct2, kFormat };
+
+const CString& identityText(int i)
+{
+    return gState.identity[i] ? *gState.identity[i] : CString::empty();
+}
+
+void destroyIdentity()
+{
+    for (int i = kFormat; i >= kAuthor; --i) {
+        poolDelete(gState.identity[i]);
+        gState.identity[i] = nullptr;
+    }
+    CSystem::appFolder().releaseStorage();
+    CSystem::appPath().releaseStorage();
+}
+
+void destroySharedObject()
+{
+    CObject* shared = CObject::getSharedObject();
+    if (shared != nullptr) {
+        CObject::destroy(shared);
+        CObject::setSharedObject(nullptr);
+    }
+}
+
+void printBenchTable()
+{
+    for (int32_t i = CBenchRecord::kCount - 1; i >= 0; --i)
+        printBenchRecord(i, benchRecords[i]);
+}
+
+} // namespace
+
+void CApplication::addExitHandler(CExitHandler handler)
+{
+    if (gState.exitHandlerCount < kMaxExitHandlers)
+        gState.exitHandlers[gState.exitHandlerCount++] = handler;
+}
+
+bool CApplication::isStarted()
+{
+    return gState.started;
+}
+
+void CApplication::staticInit(const CProductDefinition& product)
+{
+    if (gState.started)
+        return;
+    gState.started = true;
+    gState.product = &product;
+
+    setLoadTime(monotonicNanos());
+    installDebugLogConsole();
+
+    seedRandomState(randomSeedState());
+    addExitHandler([] { releaseRandomState(randomSeedState()); });
+
+    memPoolStartup();
+    addExitHandler(memPoolShutdown);
+
+    clearBenchRecords();
+    addExitHandler(printBenchTable);
+
+    gState.processorCount = CPlatform::onlineProcessorCount();
+
+    gState.buildArguments = poolNew<CStringMap>(parseKeyValueString(product.buildArguments));
+    addExitHandler([] {
+        poolDelete(gState.buildArguments);
+        gState.buildArguments = nullptr;
+    });
+
+    const char* identity[] = {product.author, product.vendor, product.group,
+                              product.product, product.product, product.format};
+    for (int i = kAuthor; i <= kFormat; ++i)
+        gState.identity[i] = poolNew<CString>(identity[i]);
+    addExitHandler(destroyIdentity);
+
+    CThread::keepNamesAlive();
+    addExitHandler(CThread::clearNames);
+
+    addExitHandler(CWorkerThreadPool::deleteIdleWorkers);
+
+    addExitHandler(CResourceDirectory::shutdown);
+
+    CClassRegistry::startup();
+    addExitHandler(CClassRegistry::shutdown);
+    addExitHandler(CNotifyServer::shutdownRegistry);
+    // The shared object points into the class registry: it goes first.
+    addExitHandler(destroySharedObject);
+
+    if (CError* error = startApplication())
+        CSystem::showErrorAlert(&error);
+    addExitHandler([] {
+        if (gState.application != nullptr) {
+            gState.application->finalize();
+            gState.application = nullptr;
+        }
+    });
+}
+
+void CApplication::staticExit()
+{
+    while (gState.exitHandlerCount > 0)
+        gState.exitHandlers[--gState.exitHandlerCount]();
+    gState.started = false;
+    gState.product = nullptr;
+}
+
+CError* CApplication::startApplication()
+{
+    CString name = applicationName();
+    (void)name; // the file-dialog service ignores it
+    CSystem::getBundlePath();
+    gState.application = new CApplication();
+    if (CError* error = gState.application->init()) {
+        gState.application->finalize();
+        gState.application = nullptr;
+        return CError::add(error, ZEL_HERE);
+    }
+    return nullptr;
+}
+
+CError* CApplication::init()
+{
+    logMessage("Initializing application...", true);
+    CClassRegistry::instance().completeBaseClassInfo();
+    if (gState.product != nullptr && gState.product->creatorTables != nullptr) {
+        for (const CCreatorRecord* const* t = gState.product->creatorTables; *t != nullptr; ++t)
+            if (CError* error = registerCreators(*t))
+                CError::logAndRelease(error);
+    }
+    if (gState.product != nullptr && gState.product->resources != nullptr)
+        CResourceDirectory::registerDirectory(gState.product->resources);
+    const char* shared = gState.product ? gState.product->sharedDataName : nullptr;
+    if (CError* error = initSharedObject(CString(shared)))
+        CError::logAndRelease(error);
+    return nullptr;
+}
+
+void CApplication::finalize()
+{
+    logMessage("Finalizing application...", true);
+    delete this;
+}
+
+CApplication* CApplication::get()
+{
+    return gState.application;
+}
+
+CError* CApplication::registerCreators(const CCreatorRecord* table)
+{
+    if (CError* error = CClassRegistry::instance().registerCreators(table))
+        return CError::add(error, ZEL_HERE);
+    return nullptr;
+}
+
+CClassInfo* CApplication::createClassInfo()
+{
+    return CClassRegistry::instance().createClassInfo();
+}
+
+namespace {
+
+// Loads a compiled tree into a fresh root, or runs the root's own stages when
+// no tree is named.
+CError* fillRoot(CObject* root, const CString& resourceName)
+{
+    if (!resourceName.isEmpty()) {
+        const CResourceBlob* blob = CResourceDirectory::find(resourceName);
+        if (blob == nullptr)
+            return CError::add(nullptr, ZEL_HERE, CString::empty(),
+                               "@zelstr_CApplication_loadTree Built-in tree '%1' not found.", resourceName);
+        return CObject::loadCompiledData(root, resourceName, blob->data, blob->size, true, true);
+    }
+    CError* error = root->init();
+    if (error == nullptr)
+        error = root->postInit();
+    if (error == nullptr)
+        error = root->initChilds();
+    return error;
+}
+
+} // namespace
+
+CError* CApplication::initSharedObject(const CString& resourceName)
+{
+    if (CObject::getSharedObject() != nullptr)
+        return CError::add(nullptr, ZEL_HERE, CString::empty(),
+                           "@zelstr_CApplication_initSharedObject Shared object already exists.");
+    CObject* shared = CObject::createPlain();
+    CObject::setSharedObject(shared);
+    shared->makeRoot(nullptr);
+    if (CError* error = fillRoot(shared, resourceName))
+        return CError::add(error, ZEL_HERE);
+    return nullptr;
+}
+
+CError* CApplication::initRootObject(CObject** root, const CString& resourceName)
+{
+    if (CObject::getSharedObject() == nullptr)
+        return CError::add(nullptr, ZEL_HERE, CString::empty(),
+                           "@zelstr_CApplication_initRootObject No shared object created.");
+    CObject* object = CObject::createPlain();
+    object->makeRoot(new CNotifyServer());
+    if (CError* error = fillRoot(object, resourceName)) {
+        CObject::destroy(object);
+        return CError::add(error, ZEL_HERE);
+    }
+    *root = object;
+    return nullptr;
+}
+
+const CStringMap& CApplication::buildArguments()
+{
+    static const CStringMap none;
+    return gState.buildArguments ? *gState.buildArguments : none;
+}
+
+const CString& CApplication::authorText() { return identityText(kAuthor); }
+const CString& CApplication::vendorName() { return identityText(kVendor); }
+const CString& CApplication::groupName() { return identityText(kGroup); }
+const CString& CApplication::productName() { return identityText(kProduct); }
+const CString& CApplication::formatName() { return identityText(kFormat); }
+
+CString CApplication::applicationName()
+{
+    CString name(vendorName());
+    name.appendChar(' ');
+    name.append(productName());
+    name.appendChar(' ');
+    name.append(formatName());
+    name.appendChar(' ');
+    return name;
+}
+
+uint32_t CApplication::processorCount()
+{
+    return gState.processorCount;
+}
+
+} // namespace zel

@@ -1,0 +1,72 @@
+#pragma once
+// The library's start-up and shutdown. `staticInit` runs once when the module
+// is loaded: it builds every process-wide object in a fixed order, registers
+// each one's teardown as an exit handler, then starts the application (class
+// registry, built-in resources, the shared object from "SharedData.xml").
+// `staticExit` runs the exit handlers in reverse order when the module is
+// unloaded. The single CApplication object marks a started application and
+// serves the instance and editor roots.
+
+#include "Core/CClassRegistry.h"
+#include "Core/CError.h"
+#include "Core/CMemPool.h"
+#include "Core/CString.h"
+
+#include <cstdint>
+
+namespace zel {
+
+class CObject;
+struct CResourceEntry;
+
+// What the product contributes to the start-up.
+struct CProductDefinition {
+    const char* buildArguments;            // "key=value;..." literal
+    const char* author;                    // author line (usage texts)
+    const char* vendor;                    // "Kestrelin"
+    const char* group;                     // "Audio Plug-Ins"
+    const char* product;                   // "ZDR-330"
+    const char* format;                    // "VST3"
+    const CCreatorRecord* const* creatorTables; // in registration order, null-terminated
+    const char* sharedDataName;            // "SharedData.xml"
+    const CResourceEntry* resources;       // the built-in resource directory
+};
+
+class CApplication : public CZelMemAllocator {
+public:
+    using CExitHandler = void (*)();
+
+    // Builds the process-wide state and starts the application. Errors of the
+    // start-up go to the "Application Message" alert; loading never fails.
+    static void staticInit(const CProductDefinition& product);
+    // Runs the exit handlers, last registered first. Safe without staticInit.
+    static void staticExit();
+    static bool isStarted();
+
+    // Registers a teardown step; exit handlers run in reverse order.
+    static void addExitHandler(CExitHandler handler);
+
+    static CError* startApplication();
+    CError* init();
+    void finalize();
+    static CApplication* get();
+
+    static CError* registerCreators(const CCreatorRecord* table);
+    static CClassInfo* createClassInfo();
+    static CError* initSharedObject(const CString& resourceName);
+    // A new root with its own notify server, owned by the caller.
+    static CError* initRootObject(CObject** root, const CString& resourceName);
+
+    // Process-wide values built at load (empty before and after).
+    static const CStringMap& buildArguments();
+    static const CString& authorText();
+    static const CString& vendorName();
+    static const CString& groupName();
+    static const CString& productName();
+    static const CString& formatName();
+    // Vendor, product and format, each followed by a blank.
+    static CString applicationName();
+    static uint32_t processorCount();
+};
+
+} // namespace zel

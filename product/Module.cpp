@@ -1,0 +1,52 @@
+// The plug-in module's entry points. Loading the module builds the whole
+// process-wide state (CApplication::staticInit); unloading it tears that
+// state down again. The entry points that hosts call do nothing.
+
+#include "ZdrProduct.h"
+
+#define ZEL_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+__attribute__((constructor)) void moduleLoaded()
+{
+    zel::CApplication::staticInit(zel::productDefinition());
+}
+
+__attribute__((destructor)) void moduleUnloaded()
+{
+    zel::CApplication::staticExit();
+}
+
+} // namespace
+
+// Linux hosts call these two around their use of the module.
+ZEL_EXPORT bool ModuleEntry(void*)
+{
+    return true;
+}
+
+ZEL_EXPORT bool ModuleExit()
+{
+    return true;
+}
+
+// The bundle entry points of other platforms, kept for hosts that look for them.
+ZEL_EXPORT bool bundleEntry(void*)
+{
+    return true;
+}
+
+ZEL_EXPORT bool bundleExit()
+{
+    return true;
+}
+
+// Diagnostic entry point for the offline test host and the module's tests:
+// copies an attribute of an object of the shared tree ("shared::project",
+// "app-name") as UTF-8 into `out`. Returns the text's byte length, or -1 when
+// the object or attribute does not exist or the text does not fit.
+ZEL_EXPORT int zelModuleSharedAttribute(const char* path, const char* attribute, char* out, int capacity)
+{
+    return zel::querySharedAttribute(path, attribute, out, capacity);
+}

@@ -1,0 +1,91 @@
+#include "ZdrProduct.h"
+
+#include <cstring>
+#include <string>
+
+#include "Core/CObject.h"
+#include "ProductResources.h"
+#include "Core/CTimerQueued.h"
+
+namespace zel {
+
+namespace {
+
+// Recorded for the record; only "_bundle-id" is ever looked at, and on Linux
+// the module finds its bundle from its own file instead.
+constexpr const char* kBuildArguments =
+    "_build-arch-list=x86_64;_build-plat=gcc-linux64;"
+    "_bundle-id=com.example.kestrelin.audio-plugins.VST3.ZDR330;"
+    "_is-release-version=true;_plugin-format=VST3";
+
+// The eight creator tables, registered in this order; each sorted by tag and
+// ended by a record without a create function. Classes join their table as
+// their subsystem is built.
+const CCreatorRecord kTable1[] = {
+    {"core:object", &CObject::createPlain, &CObject::bindClass},
+    {"", nullptr, nullptr},
+};
+const CCreatorRecord kTable2[] = {
+    {"", nullptr, nullptr},
+};
+const CCreatorRecord kTable3[] = {
+    {"core:timer", &CTimerQueued::create, &CTimerQueued::bindClass},
+    {"ui:param-data", &CObject::createPlain, &CObject::bindClass},
+    {"ui:state-data", &CObject::createPlain, &CObject::bindClass},
+    {"", nullptr, nullptr},
+};
+const CCreatorRecord kTable4[] = {
+    {"", nullptr, nullptr},
+};
+const CCreatorRecord kTable5[] = {
+    {"", nullptr, nullptr},
+};
+const CCreatorRecord kTable6[] = {
+    {"", nullptr, nullptr},
+};
+const CCreatorRecord kTable7[] = {
+    {"", nullptr, nullptr},
+};
+const CCreatorRecord kTable8[] = {
+    {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},
+    {"", nullptr, nullptr},
+};
+
+const CCreatorRecord* const kCreatorTables[] = {kTable1, kTable2, kTable3, kTable4,
+                                                kTable5, kTable6, kTable7, kTable8, nullptr};
+
+const CProductDefinition kProduct = {
+    kBuildArguments,
+    "ZDR-330 by the Kestrelin audio team",
+    "Kestrelin",
+    "Audio Plug-Ins",
+    "ZDR-330",
+    "VST3",
+    kCreatorTables,
+    "SharedData.xml",
+    zelProductResources,
+};
+
+} // namespace
+
+const CProductDefinition& productDefinition()
+{
+    return kProduct;
+}
+
+int querySharedAttribute(const char* path, const char* attribute, char* out, int capacity)
+{
+    CObject* shared = CObject::getSharedObject();
+    if (shared == nullptr || path == nullptr || attribute == nullptr || out == nullptr || capacity <= 0)
+        return -1;
+    CObject* object = shared->findObject(CString(path));
+    if (object == nullptr || !object->hasAttr(CString(attribute)))
+        return -1;
+    const std::string text = object->getAttrString(CString(attribute)).toStdString();
+    if (text.size() + 1 > size_t(capacity))
+        return -1;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return int(text.size());
+}
+
+} // namespace zel
