@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 // Generated from tests/data/resources by zel-embed.
 extern const zel::CResourceEntry zelTestResources[];
@@ -41,11 +42,14 @@ TEST_F(ResourceDirectory, EmbeddedFilesKeepTheirExactBytes)
         EXPECT_EQ(blobBytes(name), fileBytes(data + name));
     }
     EXPECT_EQ(blobBytes("bytes.bin").size(), 768u);
-    // The directory lists the files in sorted order and ends with a null blob.
-    EXPECT_STREQ(zelTestResources[0].name, "bytes.bin");
+    // The named entries, then the folder's files in sorted order, then a
+    // null blob.
+    std::vector<std::string> names;
     int n = 0;
-    while (zelTestResources[n].blob != nullptr)
-        ++n;
+    for (; zelTestResources[n].blob != nullptr; ++n)
+        names.push_back(zelTestResources[n].name);
+    EXPECT_EQ(names, (std::vector<std::string>{"blocks/bytes.krun", "blocks/hello.adat", "bytes.bin", "hello.txt",
+                                               "sub/empty.bin"}));
     EXPECT_EQ(zelTestResources[n].name, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(zelTestResources[0].blob) % 16, 0u);
 }
