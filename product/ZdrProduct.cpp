@@ -3,7 +3,13 @@
 #include <cstring>
 #include <string>
 
+#include "Audio/CVizExportTable.h"
+#include "CConvolutionCache.h"
 #include "Core/CObject.h"
+#include "CpuDispatch.h"
+#include "UI/CFileDialog.h"
+#include "UI/CListItemText.h"
+#include "UI/CStdEventBridge.h"
 #include "ProductResources.h"
 #include "Core/CTimerQueued.h"
 
@@ -23,6 +29,7 @@ constexpr const char* kBuildArguments =
 // their subsystem is built.
 const CCreatorRecord kTable1[] = {
     {"core:object", &CObject::createPlain, &CObject::bindClass},
+    {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable2[] = {
@@ -54,6 +61,23 @@ const CCreatorRecord kTable8[] = {
 const CCreatorRecord* const kCreatorTables[] = {kTable1, kTable2, kTable3, kTable4,
                                                 kTable5, kTable6, kTable7, kTable8, nullptr};
 
+// The process-wide objects of the subsystems above the core, in build order.
+const CProcessService kServices[] = {
+    {[] { vizExportTableMutex(); }, shutdownVizExportTable},
+    {startupListItemTexts, shutdownListItemTexts},
+    {CFileDialog::startup, CFileDialog::shutdown},
+    {[] { fftConvolutionCache(); }, shutdownConvolutionCache},
+    {nullptr, nullptr},
+};
+
+CError* prepareStart(const CString& applicationName)
+{
+    cpuInit(); // its status only describes the processor
+    if (CError* error = CFileDialog::instance()->clearGlobalObjectField(applicationName))
+        return CError::add(error, ZEL_HERE);
+    return nullptr;
+}
+
 const CProductDefinition kProduct = {
     kBuildArguments,
     "ZDR-330 by the Kestrelin audio team",
@@ -64,6 +88,8 @@ const CProductDefinition kProduct = {
     kCreatorTables,
     "SharedData.xml",
     zelProductResources,
+    kServices,
+    prepareStart,
 };
 
 } // namespace
@@ -71,6 +97,11 @@ const CProductDefinition kProduct = {
 const CProductDefinition& productDefinition()
 {
     return kProduct;
+}
+
+const CProcessService* productServices()
+{
+    return kServices;
 }
 
 int querySharedAttribute(const char* path, const char* attribute, char* out, int capacity)

@@ -124,6 +124,14 @@ void CApplication::staticInit(const CProductDefinition& product)
     // The shared object points into the class registry: it goes first.
     addExitHandler(destroySharedObject);
 
+    if (product.services != nullptr) {
+        for (const CProcessService* service = product.services; service->startup != nullptr; ++service) {
+            service->startup();
+            if (service->shutdown != nullptr)
+                addExitHandler(service->shutdown);
+        }
+    }
+
     if (CError* error = startApplication())
         CSystem::showErrorAlert(&error);
     addExitHandler([] {
@@ -144,8 +152,10 @@ void CApplication::staticExit()
 
 CError* CApplication::startApplication()
 {
-    CString name = applicationName();
-    (void)name; // the file-dialog service ignores it
+    if (gState.product != nullptr && gState.product->prepareStart != nullptr) {
+        if (CError* error = gState.product->prepareStart(applicationName()))
+            return CError::add(error, ZEL_HERE);
+    }
     CSystem::getBundlePath();
     gState.application = new CApplication();
     if (CError* error = gState.application->init()) {

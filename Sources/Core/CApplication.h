@@ -19,6 +19,13 @@ namespace zel {
 class CObject;
 struct CResourceEntry;
 
+// A process-wide object of a subsystem above the core: built by the start-up
+// after the core's own state, destroyed by its exit handler.
+struct CProcessService {
+    void (*startup)();
+    void (*shutdown)();
+};
+
 // What the product contributes to the start-up.
 struct CProductDefinition {
     const char* buildArguments;            // "key=value;..." literal
@@ -30,6 +37,10 @@ struct CProductDefinition {
     const CCreatorRecord* const* creatorTables; // in registration order, null-terminated
     const char* sharedDataName;            // "SharedData.xml"
     const CResourceEntry* resources;       // the built-in resource directory
+    const CProcessService* services;       // in build order, ended by a null startup
+    // First steps of starting the application (processor detection, the
+    // file-dialog service), given the application name; may be null.
+    CError* (*prepareStart)(const CString& applicationName);
 };
 
 class CApplication : public CZelMemAllocator {

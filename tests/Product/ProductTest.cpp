@@ -1,0 +1,88 @@
+#include "ZdrProduct.h"
+
+#include "Audio/CVizExportTable.h"
+#include "Core/CString.h"
+#include "CpuDispatch.h"
+#include "UI/CFileDialog.h"
+#include "UI/CListItemText.h"
+
+#include <gtest/gtest.h>
+
+using namespace zel;
+
+namespace {
+
+TEST(Product, BuildArgumentsTellTheTruthAboutThisBuild)
+{
+    CStringMap args = parseKeyValueString(productDefinition().buildArguments);
+    ASSERT_NE(args.lookup(CString("_build-plat")), nullptr);
+    EXPECT_EQ(args.lookup(CString("_build-plat"))->toStdString(), "gcc-linux64");
+    EXPECT_EQ(args.lookup(CString("_build-arch-list"))->toStdString(), "x86_64");
+    EXPECT_EQ(args.lookup(CString("_plugin-format"))->toStdString(), "VST3");
+    EXPECT_EQ(args.lookup(CString("_is-release-version"))->toStdString(), "true");
+    EXPECT_TRUE(args.lookup(CString("_bundle-id"))->endsWith(CString(".audio-plugins.VST3.ZDR330")));
+
+    // the parse rules the literal relies on
+    CStringMap edge = parseKeyValueString("k;a=b=c;=x;;r=1;r=2");
+    EXPECT_TRUE(edge.lookup(CString("k"))->isEmpty());
+    EXPECT_EQ(edge.lookup(CString("a"))->toStdString(), "b");
+    EXPECT_EQ(edge.lookup(CString(""))->toStdString(), "x");
+    EXPECT_EQ(edge.lookup(CString("r"))->toStdString(), "2");
+    EXPECT_EQ(edge.count(), 4u);
+}
+
+TEST(Product, IdentityAndTables)
+{
+    const CProductDefinition& p = productDefinition();
+    EXPECT_STREQ(p.vendor, "Kestrelin");
+    EXPECT_STREQ(p.group, "Audio Plug-Ins");
+    EXPECT_STREQ(p.product, "ZDR-330");
+    EXPECT_STREQ(p.format, "VST3");
+    EXPECT_STREQ(p.sharedDataName, "SharedData.xml");
+    // eight tables, each sorted by tag and ended by a record without a
+    // create function
+    int tables = 0;
+    for (const CCreatorRecord* const* t = p.creatorTables; *t != nullptr; ++t, ++tables) {
+        const CCreatorRecord* r = *t;
+        for (; r->create != nullptr; ++r)
+            if (r[1].create != nullptr) {
+                EXPECT_LT(CString::compare(CString(r->tag), CString(r[1].tag)), 0) << r->tag;
+            }
+    }
+    EXPECT_EQ(tables, 8);
+}
+
+TEST(Product, ProcessServicesComeAndGo)
+{
+    for (const CProcessService* s = productServices(); s->startup != nullptr; ++s)
+        s->startup();
+    ASSERT_NE(CFileDialog::instance(), nullptr);
+    EXPECT_EQ(CFileDialog::instance()->defaultFolder().toStdString(), ".");
+    EXPECT_EQ(CFileDialog::instance()->clearGlobalObjectField(CString("x")), nullptr);
+    EXPECT_FALSE(CFileDialog::instance()->hasPendingDialog());
+
+    struct Case {
+        const char* text;
+        bool selectable;
+    } cases[] = {{"Preset 1", true}, {"[IMG=is.button#HR:Action]", false}, {"[N/A] Bank", false},
+                 {"[N/A]", false}, {"x [N/A]", true}, {"", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(isSelectableListItem(CString(c.text)), c.selectable) << c.text;
+
+    for (const CProcessService* s = productServices(); s->startup != nullptr; ++s)
+        if (s->shutdown)
+            s->shutdown();
+    EXPECT_EQ(CFileDialog::instance(), nullptr);
+    EXPECT_EQ(vizExportTablePointer(), nullptr);
+}
+
+TEST(Product, ProcessorLevelIsChosenOnce)
+{
+    int32_t status = cpuInit();
+    EXPECT_TRUE(status == 0 || status == 20 || status == 36) << status;
+    // every x86-64 machine this builds for has at least SSE3
+    EXPECT_GE(cpuLevel(), 1);
+    EXPECT_LE(cpuLevel(), 4);
+}
+
+} // namespace
