@@ -130,7 +130,7 @@ void* CMemPool::refill()
 
     char* first = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(chunk) + 25) & ~uintptr_t(15));
     for (uint64_t i = 0; i < count; ++i)
-        first[i * stride - 1] = char(tag);
+        (first + i * stride)[-1] = char(tag); // the tag byte before each block
     for (uint64_t i = 1; i < count; ++i)
         push(first + i * stride);
 

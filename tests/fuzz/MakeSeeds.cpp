@@ -1,12 +1,18 @@
 // Writes the seed corpus of the fuzz target into a folder: valid inputs of
 // every reader, made by our own writers (see BlockFuzzer.cpp for the layout).
 
+#include "Core/CBuffer.h"
+#include "Core/CCompressedBlock.h"
+#include "Core/CError.h"
+#include "Core/CWriteSeqBuffer.h"
 #include "Core/KRUN.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+using namespace zel;
 
 namespace {
 
@@ -32,17 +38,21 @@ Bytes payload(size_t n, uint32_t seed)
     return b;
 }
 
-Bytes krunStream(const Bytes& in)
-{
-    Bytes out(size_t(zel::boundKRUN(int64_t(in.size()))));
-    out.resize(size_t(zel::encodeKRUN(in.data(), int32_t(in.size()), out.data(), int64_t(out.size()))));
-    return out;
-}
-
 void putU32(Bytes& b, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         b.push_back(uint8_t(v >> (8 * i)));
+}
+
+Bytes block(const Bytes& p, bool krun)
+{
+    CBuffer in(p.data(), uint32_t(p.size()));
+    CWriteSeqBuffer out;
+    CError* error = krun ? out.writeCompressedDataKRUN(in, blockId("adat")) : out.writeCompressedData(in, blockId("aprs"));
+    CError::logAndRelease(error);
+    CBuffer bytes;
+    out.detachData(bytes);
+    return Bytes(bytes.data(), bytes.data() + bytes.size());
 }
 
 } // namespace
@@ -55,15 +65,31 @@ int main(int argc, char** argv)
     }
     const std::string dir = argv[1];
     bool ok = true;
-    int i = 0;
-    for (size_t n : {3u, 40u, 700u}) {
-        const Bytes p = payload(n, uint32_t(n));
-        Bytes raw;
-        putU32(raw, uint32_t(n));
-        const Bytes s = krunStream(p);
-        raw.insert(raw.end(), s.begin(), s.end());
-        ok = writeSeed(dir, "krun" + std::to_string(i++), 0, raw) && ok;
+    for (size_t n : {size_t(0), size_t(3), size_t(40), size_t(700), size_t(5000)}) {
+        const Bytes p = payload(n, uint32_t(n) + 1);
+        const std::string tag = std::to_string(n);
+        if (n > 0) {
+            Bytes raw;
+            putU32(raw, uint32_t(n));
+            Bytes s(static_cast<size_t>(boundKRUN(int64_t(n))));
+            s.resize(size_t(encodeKRUN(p.data(), int32_t(n), s.data(), int64_t(s.size()))));
+            raw.insert(raw.end(), s.begin(), s.end());
+            ok = writeSeed(dir, "krun-" + tag, 0, raw) && ok;
+        }
+        ok = writeSeed(dir, "zlib-" + tag, 1, block(p, false)) && ok;
+        const Bytes k = block(p, true);
+        ok = writeSeed(dir, "krunblock-" + tag, 2, k) && ok;
+        ok = writeSeed(dir, "krunstatic-" + tag, 3, k) && ok;
     }
+    // Memory-reader calls on 100 bytes: read 10, skip 50, partial read of
+    // 2^31, seek to 100, read 1 past the end, skip -1.
+    Bytes calls{100, 0};
+    for (auto [op, count] : {std::pair<uint8_t, uint32_t>{0, 10}, {1, 50}, {2, 0x80000000u}, {3, 100}, {0, 1},
+                             {1, 0xFFFFFFFFu}}) {
+        calls.push_back(op);
+        putU32(calls, count);
+    }
+    ok = writeSeed(dir, "memory", 4, calls) && ok;
     if (!ok) {
         std::fputs("zel-fuzz-seeds: cannot write the seeds\n", stderr);
         return 1;
