@@ -27,11 +27,7 @@ protected:
     void SetUp() override
     {
         ObjectTreeTest::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(kDoublerClass));
-        }
+        registerClassesOnce(kDoublerClass);
         p = add(root, "core:object", "p");
         ASSERT_EQ(p->setAttribute("is-active", "true"), nullptr);
         t1 = add(p, "test:node", "t1");

@@ -94,11 +94,7 @@ inline const CCreatorRecord kEventProbeClass[] = {
 inline void registerEventProbe()
 {
     registerTestClasses();
-    static bool done = false;
-    if (!done) {
-        done = true;
-        CError::logAndRelease(CClassRegistry::instance().registerCreators(kEventProbeClass));
-    }
+    registerClassesOnce(kEventProbeClass);
 }
 
 } // namespace zel::test

@@ -31,11 +31,7 @@ protected:
     {
         ObjectTreeTest::SetUp();
         registerEventProbe();
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(kBridgeClass));
-        }
+        registerClassesOnce(kBridgeClass);
         previousLoop = CMainLoop::setInstance(&loop);
         ui = static_cast<CStdEventBridge*>(add(root, "ui:ui-event-bridge", "ui"));
         src = add(ui, "core:object", "src");
