@@ -5,6 +5,7 @@
 
 #include "Audio/CVizExportTable.h"
 #include "CConvolutionCache.h"
+#include "Core/CAttrDoubler.h"
 #include "Core/CObject.h"
 #include "CpuDispatch.h"
 #include "UI/CFileDialog.h"
@@ -54,6 +55,7 @@ const CCreatorRecord kTable7[] = {
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable8[] = {
+    {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::bindClass},
     {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
