@@ -1,0 +1,355 @@
+#include "Core/CAppData.h"
+
+#include "Core/CError.h"
+#include "Core/CFileReader.h"
+#include "Core/CFileWriter.h"
+#include "Core/CMemoryReader.h"
+#include "Core/CResourceDirectory.h"
+#include "Core/CSystem.h"
+#include "Core/CWriteSeqBuffer.h"
+
+namespace zel {
+
+namespace {
+
+CAppData* gGlobal = nullptr;
+CAppData* gGroup = nullptr;
+CAppData* gLocal = nullptr;
+
+CString joined(std::initializer_list<const char*> parts)
+{
+    CString s;
+    for (const char* p : parts) {
+        s.append(p);
+        s.append("/");
+    }
+    return s;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the three stores
+
+CAppData::CAppData(const CString& relativePath, const CString& bundleSideName, const char* defaultPrefix)
+    : relativePath_(relativePath), bundleSideName_(bundleSideName), defaultPrefix_(defaultPrefix)
+{
+}
+
+CAppData::~CAppData() = default;
+
+CAppDataGlobal::CAppDataGlobal(const char* vendor, const char*)
+    : CAppData(joined({vendor}), CString(), "AppDataGlobal_")
+{
+}
+
+CAppDataGroup::CAppDataGroup(const char* vendor, const char* group)
+    : CAppData(joined({vendor, group}), CString(), "AppDataGroup_")
+{
+}
+
+CAppDataLocal::CAppDataLocal(const char* vendor, const char* group, const char* product)
+    : CAppData(joined({vendor, group, product}), joined({product}), "AppDataLocal_")
+{
+}
+
+void CAppData::startup(const char* vendor, const char* group, const char* product)
+{
+    if (gGlobal == nullptr)
+        gGlobal = new CAppDataGlobal(vendor, group);
+    if (gGroup == nullptr)
+        gGroup = new CAppDataGroup(vendor, group);
+    if (gLocal == nullptr)
+        gLocal = new CAppDataLocal(vendor, group, product);
+}
+
+void CAppData::shutdown()
+{
+    for (CAppData** store : {&gLocal, &gGroup, &gGlobal}) {
+        delete *store;
+        *store = nullptr;
+    }
+}
+
+CAppData* CAppData::global()
+{
+    return gGlobal;
+}
+
+CAppData* CAppData::group()
+{
+    return gGroup;
+}
+
+CAppData* CAppData::local()
+{
+    return gLocal;
+}
+
+// ---------------------------------------------------------------- names and identifiers
+
+bool CAppData::isValidRecordName(const CString& name)
+{
+    if (name.isEmpty() || name == "." || name.find(CString("..")) >= 0)
+        return false;
+    for (uint32_t i = 0; i < name.length(); ++i) {
+        const uint32_t c = name[i];
+        if (c == '/' || c == '\\' || c == 0)
+            return false;
+    }
+    return true;
+}
+
+uint64_t CAppData::recordIdLocked(const CString& name)
+{
+    bool inserted = false;
+    auto* node = names_.findOrInsert(name, &inserted);
+    if (inserted)
+        node->value = ++idCounter_;
+    return node->value;
+}
+
+uint64_t CAppData::getRecordId(const CString& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return recordIdLocked(name);
+}
+
+int64_t CAppData::getKey(intptr_t keyArgument)
+{
+    const auto* name = reinterpret_cast<const CString*>(keyArgument);
+    return name != nullptr ? int64_t(getRecordId(*name)) : 0;
+}
+
+void CAppData::addListener(CUpdateListener* listener, CAppData* store, const CString& name)
+{
+    CUpdateNotifier::addListener(listener, store, reinterpret_cast<intptr_t>(&name));
+}
+
+// ---------------------------------------------------------------- folders
+
+bool CAppData::initFolders()
+{
+    const CString& appFolder = CSystem::appFolder();
+    const CString prefs = CSystem::getPreferencesFolder();
+    primaryFolder_ = CString();
+    secondaryFolder_ = CString();
+    bundleSideFolder_ = CString();
+    if (!appFolder.isEmpty()) {
+        if (!bundleSideName_.isEmpty()) {
+            bundleSideFolder_ = CString::concat(appFolder, bundleSideName_);
+            if (!CSystem::isFolderExisting(bundleSideFolder_))
+                bundleSideFolder_ = CString();
+        }
+        // "<vendor> Settings" beside the bundle takes the vendor folder's place.
+        const int32_t slash = relativePath_.findChar('/');
+        if (slash >= 0) {
+            CString settings = CString::concat(appFolder, relativePath_.substring(0, uint32_t(slash)));
+            settings.append(" Settings");
+            if (CSystem::isFolderExisting(settings)) {
+                settings.append(relativePath_.substring(slash));
+                primaryFolder_ = settings;
+            }
+        }
+    }
+    if (!primaryFolder_.isEmpty()) {
+        if (!prefs.isEmpty())
+            secondaryFolder_ = CString::concat(prefs, relativePath_);
+        return true;
+    }
+    if (prefs.isEmpty())
+        return false;
+    primaryFolder_ = CString::concat(prefs, relativePath_);
+    return true;
+}
+
+void CAppData::resolveOnce()
+{
+    if (resolved_)
+        return;
+    resolved_ = 1;
+    if (!initFolders()) {
+        creationTried_ = 1;
+        writable_ = 0;
+    }
+}
+
+bool CAppData::ensureFolder()
+{
+    if (writable_)
+        return true;
+    if (primaryFolder_.isEmpty())
+        return false;
+    creationTried_ = 1;
+    writable_ = CSystem::makeFolders(primaryFolder_) ? 1 : 0;
+    return writable_ != 0;
+}
+
+CString CAppData::getPrimaryFolder()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return primaryFolder_;
+}
+
+CString CAppData::getSecondaryFolder()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return secondaryFolder_;
+}
+
+CString CAppData::getBundleSideFolder()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return bundleSideFolder_;
+}
+
+bool CAppData::isWritable()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return writable_ != 0;
+}
+
+// ---------------------------------------------------------------- reading
+
+bool CAppData::readFromSources(const CString& name, CBuffer& out, uint32_t type)
+{
+    for (const CString* folder : {&primaryFolder_, &secondaryFolder_, &bundleSideFolder_}) {
+        if (folder->isEmpty())
+            continue;
+        const CString path = CString::concat(*folder, name);
+        CFileReader file;
+        if (CError* err = file.open(path, false)) {
+            CError::release(err); // no such record here
+            continue;
+        }
+        CError* err = file.readCompressedData(out, type);
+        if (err == nullptr)
+            return true;
+        // A damaged record, or one of another type: the next source speaks.
+        CError::logAndRelease(CError::add(err, ZEL_HERE, path));
+    }
+    // The built-in default, never a file of that name elsewhere.
+    const CResourceBlob* blob = CResourceDirectory::find(CString::concat(defaultPrefix_, name));
+    if (blob == nullptr)
+        return false;
+    CMemoryReader reader(blob->data, blob->size);
+    CError* err = reader.readCompressedData(out, type);
+    if (err == nullptr)
+        return true;
+    CError::logAndRelease(CError::add(err, ZEL_HERE, CString::concat(defaultPrefix_, name)));
+    return false;
+}
+
+void CAppData::readData(const CString& name, CBuffer& out, uint32_t type, bool reload)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    resolveOnce();
+    if (!isValidRecordName(name)) {
+        out = CBuffer();
+        return;
+    }
+    const int64_t id = int64_t(recordIdLocked(name));
+    CCachedRecord* cached = cache_.lookup(id);
+    // An unsaved change stays in effect over what the folders still hold.
+    if (cached != nullptr && (!reload || cached->unsaved)) {
+        out = cached->type == type ? cached->content : CBuffer();
+        return;
+    }
+    if (readFromSources(name, out, type)) {
+        CCachedRecord& entry = cache_[id];
+        entry.type = type;
+        entry.content = out;
+        entry.unsaved = 0;
+        return;
+    }
+    // Nothing readable: a reload keeps the cached record of the same type.
+    if (cached != nullptr && cached->type == type)
+        out = cached->content;
+    else
+        out = CBuffer();
+}
+
+CString CAppData::readString(CAppData* store, const CString& name, const CString& defaultText)
+{
+    CBuffer content;
+    if (store != nullptr)
+        store->readData(name, content, kTypeString, false);
+    if (content.isEmpty())
+        return defaultText;
+    CMemoryReader reader(content.data(), content.size());
+    CString text;
+    if (CError* err = reader.readString(text)) {
+        CError::logAndRelease(CError::add(err, ZEL_HERE, name));
+        return CString();
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------- writing
+
+CError* CAppData::writeRecordFile(const CString& name, const CBuffer& content, uint32_t type)
+{
+    if (!ensureFolder()) {
+        if (primaryFolder_.isEmpty())
+            return CError::add(nullptr, ZEL_HERE, name,
+                               "@zelstr_CAppData_writeData_NoFolder No settings folder found for \"%1\".",
+                               relativePath_);
+        return CError::add(nullptr, ZEL_HERE, name,
+                           "@zelstr_CAppData_writeData_FolderFailed Could not create the settings folder \"%1\".",
+                           primaryFolder_);
+    }
+    const CString path = CString::concat(primaryFolder_, name);
+    CFileWriter file;
+    CError* err = file.open(path, false);
+    if (err == nullptr)
+        err = file.writeCompressedData(content, type);
+    // The record replaces the old file only when it was written whole.
+    if (err == nullptr)
+        err = file.close();
+    else
+        CError::release(file.abandon());
+    return err != nullptr ? CError::add(err, ZEL_HERE, path) : nullptr;
+}
+
+void CAppData::writeData(const CString& name, const CBuffer& content, const void* sender, uint32_t type)
+{
+    if (!isValidRecordName(name)) {
+        CError::logAndRelease(CError::add(nullptr, ZEL_HERE, relativePath_,
+                                          "@zelstr_CAppData_writeData_InvalidName Invalid record name \"%1\".",
+                                          name));
+        return;
+    }
+    CUpdateRecord update;
+    update.sender = sender;
+    CError* err = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        resolveOnce();
+        update.key = int64_t(recordIdLocked(name));
+        CCachedRecord& entry = cache_[update.key];
+        entry.type = type;
+        entry.content = content;
+        err = writeRecordFile(name, content, type);
+        entry.unsaved = err != nullptr ? 1 : 0;
+    }
+    // Not saved is not lost: the change holds in the process and is
+    // announced; the next write of the record tries the file again.
+    if (err != nullptr)
+        CError::logAndRelease(err);
+    notify(&update);
+}
+
+void CAppData::writeString(CAppData* store, const CString& name, const CString& text, const void* sender)
+{
+    if (store == nullptr)
+        return;
+    CWriteSeqBuffer buffer;
+    if (CError* err = buffer.writeString(text)) {
+        CError::logAndRelease(CError::add(err, ZEL_HERE, name));
+        return;
+    }
+    CBuffer content;
+    buffer.detachData(content);
+    store->writeData(name, content, sender, kTypeString);
+}
+
+} // namespace zel

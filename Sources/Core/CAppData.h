@@ -1,0 +1,166 @@
+#pragma once
+// Application-data stores: settings that outlive a plug-in instance, kept as
+// named records at three levels (global for everything of the vendor, group
+// for the vendor's audio plug-ins, local for this product). A record is a
+// name, a type of four letters and a byte content; on disk it is one file,
+// named after the record, in the store's folder, holding one zlib block
+// whose identifier is the type.
+//
+// Reads search up to three folders, then the built-in default record (the
+// store's default prefix followed by the record name, taken from the built-in
+// resource directory only); a file that cannot be read is passed over for the
+// next source. Every record read or written stays cached for the life of the
+// process. Writes go to the primary folder through a temporary file that
+// replaces the old one, and every listener of the record hears of the change
+// (after the store's lock is released, on the writing thread), also when the
+// file could not be written: that failure is logged, the new content stays in
+// effect in the process, and the next write of the record tries again
+// (creating the folder again if it was missing).
+//
+// Record names are the product's own: a name that is empty, "." or holds
+// "/", "\", ".." or a zero character is refused (reads empty, writes nothing).
+//
+// Any thread may call a store; each store serialises its operations with its
+// own recursive mutex. A store is an update notifier whose listener key is
+// the record: attach with the record name as key argument.
+
+#include "Core/CBuffer.h"
+#include "Core/CCompressedBlock.h"
+#include "Core/CError.h"
+#include "Core/CMemPool.h"
+#include "Core/CString.h"
+#include "Core/CTreeMap.h"
+#include "Core/CUpdateNotifier.h"
+
+#include <cstdint>
+#include <mutex>
+
+namespace zel {
+
+class CAppData : public CUpdateNotifier, public CZelMemAllocator {
+public:
+    // One stream string.
+    static constexpr uint32_t kTypeString = blockId("dstr");
+    // A payload whose layout its user defines.
+    static constexpr uint32_t kTypeData = blockId("adat");
+    // A list of preset banks.
+    static constexpr uint32_t kTypePresetList = blockId("alst");
+    // One preset.
+    static constexpr uint32_t kTypePreset = blockId("aprs");
+
+    // What the listeners of a store receive: the sender of the write and the
+    // record identifier as the key.
+    using CAppDataUpdate = CUpdateRecord;
+
+    struct CCachedRecord {
+        uint32_t type = 0;
+        CBuffer content;
+        // The content has not reached the store's file yet (its write
+        // failed); reads keep it, reloads included.
+        uint8_t unsaved = 0;
+    };
+
+    ~CAppData() override;
+
+    // --- the process-wide stores, built by the start-up from the product's
+    // identity and destroyed by its exit handler (local first). Null before
+    // `startup` and after `shutdown`.
+    static void startup(const char* vendor, const char* group, const char* product);
+    static void shutdown();
+    static CAppData* global();
+    static CAppData* group();
+    static CAppData* local();
+
+    // The identifier of a record name: handed out on first sight (the first
+    // is 1) and never changed for the life of the process.
+    uint64_t getRecordId(const CString& name);
+    // The listener key of a record: the identifier of the name that the key
+    // argument points to (a `const CString*`).
+    int64_t getKey(intptr_t keyArgument) override;
+    // Attaches a listener to one record of a store (null: detaches).
+    using CUpdateNotifier::addListener;
+    static void addListener(CUpdateListener* listener, CAppData* store, const CString& name);
+
+    // The content of a record of the expected type, or an empty output when
+    // it exists nowhere, is damaged or has another type. With `reload` the
+    // folders are read again even when the record is cached.
+    void readData(const CString& name, CBuffer& out, uint32_t type, bool reload);
+    // Stores a record: cache, file, listeners (see above). `sender` reaches
+    // the listeners in the update record.
+    void writeData(const CString& name, const CBuffer& content, const void* sender, uint32_t type);
+
+    // A "dstr" record as text: the default when the record is absent or
+    // empty, the empty text when its string is damaged.
+    static CString readString(CAppData* store, const CString& name, const CString& defaultText);
+    static void writeString(CAppData* store, const CString& name, const CString& text, const void* sender);
+
+    // Whether a record name may name a file of the store.
+    static bool isValidRecordName(const CString& name);
+
+    // --- state, for diagnostics and tests
+    const CString& getRelativePath() const { return relativePath_; }
+    const CString& getDefaultPrefix() const { return defaultPrefix_; }
+    // The folders as resolved so far (empty before the first read or write).
+    CString getPrimaryFolder();
+    CString getSecondaryFolder();
+    CString getBundleSideFolder();
+    bool isWritable();
+
+protected:
+    CAppData(const CString& relativePath, const CString& bundleSideName, const char* defaultPrefix);
+
+    // Computes the three folders from the application folder and the
+    // preferences folder; true when there is a primary folder. Called with
+    // the store mutex held.
+    bool initFolders();
+
+private:
+    // The folders once per store; the store mutex is held.
+    void resolveOnce();
+    // Creates the primary folder when it is not there yet; the store mutex is
+    // held. Tried again by every write until it succeeds.
+    bool ensureFolder();
+    uint64_t recordIdLocked(const CString& name);
+    // Reads one block of the type from the first source that yields one:
+    // the store's folders, then the built-in default.
+    bool readFromSources(const CString& name, CBuffer& out, uint32_t type);
+    // Writes the record file of the primary folder; an error names why not.
+    CError* writeRecordFile(const CString& name, const CBuffer& content, uint32_t type);
+
+    // Fields in record order.
+    CString relativePath_;
+    CString bundleSideName_;
+    CString defaultPrefix_;
+    CString primaryFolder_;
+    CString secondaryFolder_;
+    CString bundleSideFolder_;
+    uint8_t resolved_ = 0;
+    uint8_t creationTried_ = 0;
+    uint8_t writable_ = 0;
+    std::recursive_mutex mutex_;
+    uint64_t idCounter_ = 0;
+    CTreeMap<CString, uint64_t> names_;
+    CTreeMap<int64_t, CCachedRecord> cache_;
+};
+
+// Everything of the vendor: "<vendor>/".
+class CAppDataGlobal : public CAppData {
+public:
+    // The group is accepted for symmetry and not used.
+    CAppDataGlobal(const char* vendor, const char* group);
+};
+
+// The vendor's audio plug-ins: "<vendor>/<group>/".
+class CAppDataGroup : public CAppData {
+public:
+    CAppDataGroup(const char* vendor, const char* group);
+};
+
+// This product: "<vendor>/<group>/<product>/", also read from a folder named
+// after the product beside the bundle.
+class CAppDataLocal : public CAppData {
+public:
+    CAppDataLocal(const char* vendor, const char* group, const char* product);
+};
+
+} // namespace zel

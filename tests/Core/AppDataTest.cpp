@@ -1,0 +1,422 @@
+#include "Core/CAppData.h"
+#include "Core/CFileReader.h"
+#include "Core/CResourceDirectory.h"
+#include "Core/CSystem.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace zel {
+namespace {
+
+using test::LogCapture;
+
+std::string str(const CString& s)
+{
+    return s.toStdString();
+}
+
+CBuffer bytes(const std::string& s)
+{
+    return CBuffer(s.data(), uint32_t(s.size()));
+}
+
+std::string text(const CBuffer& b)
+{
+    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+// One zlib block as the stores write it.
+std::string blockOf(uint32_t type, const std::string& content)
+{
+    CWriteSeqBuffer out;
+    CError* err = out.writeCompressedData(bytes(content), type);
+    EXPECT_EQ(err, nullptr);
+    CError::release(err);
+    std::string b(out.getSize(), '\0');
+    out.copyTo(b.data());
+    return b;
+}
+
+// The content of a "dstr" record.
+std::string streamString(const std::string& s)
+{
+    CWriteSeqBuffer out;
+    CError::release(out.writeString(CString::fromUtf8(s)));
+    std::string b(out.getSize(), '\0');
+    out.copyTo(b.data());
+    return b;
+}
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    CSystem::makeFolders(CString::fromUtf8(path.substr(0, path.rfind('/'))));
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Enters a built-in default record; the bytes stay for the process's life,
+// as the directory's blobs do.
+void registerBuiltIn(const std::string& name, const std::string& block)
+{
+    static std::deque<std::string> blobs;
+    std::string blob(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        blob[size_t(i)] = char(uint8_t(block.size() >> (8 * i)));
+    blobs.push_back(blob + block);
+    const CResourceEntry dir[] = {{reinterpret_cast<const uint8_t*>(blobs.back().data()), name.c_str()},
+                                  {nullptr, nullptr}};
+    CResourceDirectory::registerDirectory(dir);
+}
+
+struct Heard : public CUpdateListener {
+    void update(const CUpdateRecord* record) override
+    {
+        ++calls;
+        sender = record->sender;
+        key = record->key;
+        if (onUpdate)
+            onUpdate();
+    }
+    int calls = 0;
+    const void* sender = nullptr;
+    int64_t key = -1;
+    std::function<void()> onUpdate;
+};
+
+constexpr uint32_t kStr = CAppData::kTypeString;
+constexpr uint32_t kDat = CAppData::kTypeData;
+
+// Each test has a vendor folder of its own in the temporary preferences
+// folder, and the bundle folder unset (restored afterwards).
+class AppData : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedAppFolder = CSystem::appFolder();
+        CSystem::appFolder() = CString();
+        prefs = str(CSystem::getPreferencesFolder());
+        vendor = std::string("V-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+    void TearDown() override { CSystem::appFolder() = savedAppFolder; }
+
+    std::unique_ptr<CAppData> makeLocal()
+    {
+        return std::make_unique<CAppDataLocal>(vendor.c_str(), "Audio Plug-Ins", "ZDR-330");
+    }
+    std::string localFolder() const { return prefs + vendor + "/Audio Plug-Ins/ZDR-330/"; }
+    std::string readRecord(CAppData& store, const char* name, uint32_t type, bool reload = false)
+    {
+        CBuffer out;
+        store.readData(CString(name), out, type, reload);
+        return text(out);
+    }
+
+    LogCapture log;
+    CString savedAppFolder;
+    std::string prefs;
+    std::string vendor;
+};
+
+TEST_F(AppData, StoresBuildTheirFoldersAndDefaultNamesFromTheIdentity)
+{
+    CAppDataGlobal global("Kestrelin", "Audio Plug-Ins");
+    CAppDataGroup group("Kestrelin", "Audio Plug-Ins");
+    CAppDataLocal local("Kestrelin", "Audio Plug-Ins", "ZDR-330");
+    EXPECT_EQ(str(global.getRelativePath()), "Kestrelin/");
+    EXPECT_EQ(str(group.getRelativePath()), "Kestrelin/Audio Plug-Ins/");
+    EXPECT_EQ(str(local.getRelativePath()), "Kestrelin/Audio Plug-Ins/ZDR-330/");
+    EXPECT_EQ(str(global.getDefaultPrefix()), "AppDataGlobal_");
+    EXPECT_EQ(str(group.getDefaultPrefix()), "AppDataGroup_");
+    EXPECT_EQ(str(local.getDefaultPrefix()), "AppDataLocal_");
+    EXPECT_EQ(CAppData::kTypeString, 0x72747364u);
+
+    // The process-wide stores come and go with the start-up's pair.
+    const bool wasStarted = CAppData::local() != nullptr;
+    CAppData::shutdown();
+    EXPECT_EQ(CAppData::global(), nullptr);
+    EXPECT_EQ(CAppData::local(), nullptr);
+    CAppData::startup("Kestrelin", "Audio Plug-Ins", "ZDR-330");
+    ASSERT_NE(CAppData::group(), nullptr);
+    EXPECT_EQ(str(CAppData::group()->getRelativePath()), "Kestrelin/Audio Plug-Ins/");
+    EXPECT_EQ(str(CAppData::local()->getDefaultPrefix()), "AppDataLocal_");
+    if (!wasStarted)
+        CAppData::shutdown();
+}
+
+TEST_F(AppData, WriteCreatesTheRecordFileHoldingOneBlock)
+{
+    auto store = makeLocal();
+    EXPECT_EQ(store->getRecordId(CString("first")), 1u);
+    EXPECT_EQ(store->getRecordId(CString("second")), 2u);
+    EXPECT_EQ(store->getRecordId(CString("first")), 1u);
+    EXPECT_FALSE(CSystem::isFolderExisting(CString::fromUtf8(localFolder())));
+
+    CAppData::writeString(store.get(), CString("ui-shadows"), CString("on"), nullptr);
+    const std::string path = localFolder() + "ui-shadows";
+    EXPECT_EQ(readFile(path), blockOf(kStr, streamString("on")));
+    EXPECT_TRUE(store->isWritable());
+    // The temporary file of the rewrite is gone.
+    CSystem::CFileMap files;
+    ASSERT_EQ(CSystem::collectFiles(CString::fromUtf8(localFolder()), false, false, files, CStringArray(),
+                                    CStringArray()),
+              nullptr);
+    EXPECT_EQ(files.count(), 1u);
+
+    // Another store (another process, say) reads it from the file.
+    auto fresh = makeLocal();
+    EXPECT_EQ(str(CAppData::readString(fresh.get(), CString("ui-shadows"), CString("off"))), "on");
+    CAppData::writeString(store.get(), CString("ui-shadows"), CString("off"), nullptr);
+    EXPECT_EQ(str(CAppData::readString(fresh.get(), CString("ui-shadows"), CString())), "on"); // cached
+    CBuffer out;
+    fresh->readData(CString("ui-shadows"), out, kStr, true);
+    EXPECT_EQ(text(out), streamString("off"));
+    EXPECT_TRUE(log.texts.empty());
+}
+
+TEST_F(AppData, ReadsFollowTypesDefaultsAndTheCache)
+{
+    auto store = makeLocal();
+    // Nowhere and no default.
+    EXPECT_EQ(readRecord(*store, "absent", kStr), "");
+    EXPECT_EQ(str(CAppData::readString(store.get(), CString("absent"), CString("dflt"))), "dflt");
+
+    store->writeData(CString("blob"), bytes("payload"), nullptr, kDat);
+    EXPECT_EQ(readRecord(*store, "blob", kDat), "payload");
+    EXPECT_EQ(readRecord(*store, "blob", kStr), ""); // cached with another type
+
+    // With the file gone a reload keeps the cached record, but only for its
+    // own type.
+    ASSERT_TRUE(CSystem::removeFile(CString::fromUtf8(localFolder() + "blob")));
+    EXPECT_EQ(readRecord(*store, "blob", kDat, true), "payload");
+    EXPECT_EQ(readRecord(*store, "blob", kStr, true), "");
+
+    // An empty record reads as the default; a damaged string as nothing.
+    store->writeData(CString("empty"), CBuffer(), nullptr, kStr);
+    EXPECT_EQ(str(CAppData::readString(store.get(), CString("empty"), CString("dflt"))), "dflt");
+    store->writeData(CString("torn"), bytes(std::string("\xff\xff\xff\xff", 4) + "ab"), nullptr, kStr);
+    EXPECT_EQ(str(CAppData::readString(store.get(), CString("torn"), CString("dflt"))), "");
+    log.texts.clear();
+}
+
+TEST_F(AppData, DamagedRecordsFallBackToTheNextSourceAndTheDefault)
+{
+    const std::string builtIn = blockOf(kStr, streamString("default"));
+    const std::string good = blockOf(kStr, streamString("a stored text"));
+    std::string hugeSize = good.substr(0, 12);
+    // Unpacked size 0xFFFFFFF0 with a matching check value: the reader must
+    // refuse it before sizing memory from it.
+    const uint8_t sizeBytes[4] = {0xF0, 0xFF, 0xFF, 0xFF};
+    uint32_t a = 1, b = 0;
+    for (uint8_t c : sizeBytes) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    const uint32_t adler = (b << 16) | a;
+    for (int i = 0; i < 4; ++i) {
+        hugeSize[size_t(4 + i)] = char(sizeBytes[i]);
+        hugeSize[size_t(8 + i)] = char(uint8_t(adler >> (8 * i)));
+    }
+    hugeSize += good.substr(12);
+
+    const struct {
+        const char* what;
+        std::string file;
+    } damaged[] = {
+        {"garbage", "not a block at all"},
+        {"empty file", ""},
+        {"other type", blockOf(kDat, streamString("x"))},
+        {"cut short", good.substr(0, 14)},
+        {"bad check value", good.substr(0, 8) + "\x01\x02\x03\x04" + good.substr(12)},
+        {"huge declared size", hugeSize},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string("rec-") + std::to_string(&c - damaged);
+        registerBuiltIn("AppDataLocal_" + name, builtIn);
+        writeFile(localFolder() + name, c.file);
+        auto store = makeLocal();
+        log.texts.clear();
+        EXPECT_EQ(str(CAppData::readString(store.get(), CString::fromUtf8(name), CString("caller"))), "default");
+        EXPECT_FALSE(log.texts.empty()); // the damaged file is reported
+    }
+}
+
+TEST_F(AppData, BuiltInDefaultsComeOnlyFromTheDirectory)
+{
+    // A file named like a default in the working folder is never read.
+    char saved[4096];
+    ASSERT_NE(::getcwd(saved, sizeof(saved)), nullptr);
+    const std::string work = prefs + vendor + "-work";
+    CSystem::makeFolders(CString::fromUtf8(work));
+    ASSERT_EQ(::chdir(work.c_str()), 0);
+    writeFile(work + "/AppDataLocal_planted", blockOf(kStr, streamString("planted")));
+    auto store = makeLocal();
+    EXPECT_EQ(str(CAppData::readString(store.get(), CString("planted"), CString("dflt"))), "dflt");
+    ASSERT_EQ(::chdir(saved), 0);
+
+    registerBuiltIn("AppDataLocal_shipped", blockOf(kStr, streamString("shipped")));
+    EXPECT_EQ(str(CAppData::readString(store.get(), CString("shipped"), CString("dflt"))), "shipped");
+    // A default read is cached but writes no file.
+    EXPECT_FALSE(CSystem::isFileExisting(CString::fromUtf8(localFolder() + "shipped")));
+}
+
+TEST_F(AppData, RecordNamesThatLeaveTheFolderAreRefused)
+{
+    auto store = makeLocal();
+    Heard heard;
+    for (const char* name : {"", ".", "..", "../escape", "a/b", "/abs", "a\\b", "x..y"}) {
+        SCOPED_TRACE(name);
+        CAppData::addListener(&heard, store.get(), CString(name));
+        log.texts.clear();
+        store->writeData(CString(name), bytes("x"), nullptr, kDat);
+        EXPECT_EQ(log.texts.size(), 2u); // the message and its location
+        EXPECT_EQ(readRecord(*store, name, kDat), "");
+    }
+    EXPECT_EQ(heard.calls, 0);
+    EXPECT_FALSE(CSystem::isFileExisting(CString::fromUtf8(prefs + vendor + "/Audio Plug-Ins/escape")));
+    EXPECT_FALSE(CSystem::isFolderExisting(CString::fromUtf8(localFolder())));
+}
+
+TEST_F(AppData, AChangeIsNeverLostWhenTheFolderCannotBeMade)
+{
+    // A file where the vendor folder should be.
+    const std::string blocker = prefs + vendor;
+    writeFile(blocker, "in the way");
+    auto store = makeLocal();
+    Heard heard;
+    int sender = 0;
+    CAppData::addListener(&heard, store.get(), CString("opt"));
+
+    CAppData::writeString(store.get(), CString("opt"), CString("one"), &sender);
+    EXPECT_EQ(heard.calls, 1); // announced all the same
+    EXPECT_EQ(heard.sender, &sender);
+    EXPECT_EQ(uint64_t(heard.key), store->getRecordId(CString("opt")));
+    EXPECT_EQ(str(CAppData::readString(store.get(), CString("opt"), CString())), "one");
+    ASSERT_FALSE(log.texts.empty());
+    EXPECT_NE(log.texts[0].find("Could not create the settings folder"), std::string::npos) << log.texts[0];
+    EXPECT_FALSE(store->isWritable());
+
+    // The folder is tried again by the next write.
+    ASSERT_TRUE(CSystem::removeFile(CString::fromUtf8(blocker)));
+    log.texts.clear();
+    CAppData::writeString(store.get(), CString("opt"), CString("two"), nullptr);
+    EXPECT_TRUE(log.texts.empty());
+    EXPECT_TRUE(store->isWritable());
+    EXPECT_EQ(readFile(localFolder() + "opt"), blockOf(kStr, streamString("two")));
+    EXPECT_EQ(heard.calls, 2);
+}
+
+TEST_F(AppData, AFailedFileWriteKeepsTheChangeOverReloads)
+{
+    auto store = makeLocal();
+    CAppData::writeString(store.get(), CString("pos"), CString("old"), nullptr);
+    // A folder where the record's file should be: the rewrite cannot land.
+    ASSERT_TRUE(CSystem::removeFile(CString::fromUtf8(localFolder() + "pos")));
+    ASSERT_TRUE(CSystem::makeFolders(CString::fromUtf8(localFolder() + "pos/")));
+    writeFile(localFolder() + "pos/keep", "x");
+    Heard heard;
+    CAppData::addListener(&heard, store.get(), CString("pos"));
+    log.texts.clear();
+
+    CAppData::writeString(store.get(), CString("pos"), CString("new"), nullptr);
+    EXPECT_EQ(heard.calls, 1);
+    EXPECT_FALSE(log.texts.empty());
+    CBuffer out;
+    store->readData(CString("pos"), out, kStr, true); // not lost to a reload
+    EXPECT_EQ(text(out), streamString("new"));
+
+    // Once the way is clear the next write saves, and reloads read the file.
+    ASSERT_TRUE(CSystem::removeFile(CString::fromUtf8(localFolder() + "pos/keep")));
+    ASSERT_TRUE(CSystem::removeFolder(CString::fromUtf8(localFolder() + "pos")));
+    CAppData::writeString(store.get(), CString("pos"), CString("newer"), nullptr);
+    EXPECT_EQ(readFile(localFolder() + "pos"), blockOf(kStr, streamString("newer")));
+    writeFile(localFolder() + "pos", blockOf(kStr, streamString("from disk")));
+    store->readData(CString("pos"), out, kStr, true);
+    EXPECT_EQ(text(out), streamString("from disk"));
+}
+
+TEST_F(AppData, SettingsFolderBesideTheBundleComesFirst)
+{
+    const std::string bundleFolder = prefs + vendor + "-bundle/";
+    CSystem::makeFolders(CString::fromUtf8(bundleFolder));
+    CSystem::appFolder() = CString::fromUtf8(bundleFolder);
+    {
+        // Without "<vendor> Settings" the preferences folder is written.
+        auto store = makeLocal();
+        CAppData::writeString(store.get(), CString("a"), CString("prefs"), nullptr);
+        EXPECT_EQ(str(store->getPrimaryFolder()), localFolder());
+        EXPECT_EQ(str(store->getSecondaryFolder()), "");
+        EXPECT_EQ(str(store->getBundleSideFolder()), "");
+    }
+    const std::string settings = bundleFolder + vendor + " Settings/";
+    CSystem::makeFolders(CString::fromUtf8(settings));
+    CSystem::makeFolders(CString::fromUtf8(bundleFolder + "ZDR-330"));
+    writeFile(bundleFolder + "ZDR-330/c", blockOf(kStr, streamString("beside")));
+    writeFile(localFolder() + "b", "damaged");
+    writeFile(settings + "Audio Plug-Ins/ZDR-330/b", blockOf(kStr, streamString("settings")));
+
+    auto store = makeLocal();
+    // Read: settings folder, then preferences, then the product folder.
+    EXPECT_EQ(str(CAppData::readString(store.get(), CString("a"), CString())), "prefs");
+    EXPECT_EQ(str(CAppData::readString(store.get(), CString("b"), CString())), "settings");
+    EXPECT_EQ(str(CAppData::readString(store.get(), CString("c"), CString())), "beside");
+    EXPECT_EQ(str(store->getPrimaryFolder()), settings + "Audio Plug-Ins/ZDR-330/");
+    EXPECT_EQ(str(store->getSecondaryFolder()), localFolder());
+    EXPECT_EQ(str(store->getBundleSideFolder()), bundleFolder + "ZDR-330/");
+    // Write: the settings folder; the preferences copy stays as it was.
+    CAppData::writeString(store.get(), CString("a"), CString("moved"), nullptr);
+    EXPECT_EQ(readFile(settings + "Audio Plug-Ins/ZDR-330/a"), blockOf(kStr, streamString("moved")));
+    EXPECT_EQ(readFile(localFolder() + "a"), blockOf(kStr, streamString("prefs")));
+    // The global store has no product folder beside the bundle.
+    CAppDataGlobal global(vendor.c_str(), "Audio Plug-Ins");
+    EXPECT_EQ(str(CAppData::readString(&global, CString("x"), CString())), "");
+    EXPECT_EQ(str(global.getPrimaryFolder()), settings);
+    EXPECT_EQ(str(global.getBundleSideFolder()), "");
+}
+
+TEST_F(AppData, ListenersHearTheirRecordAfterTheLockIsReleased)
+{
+    auto store = makeLocal();
+    Heard early, other;
+    // Attached before the record was ever read or written.
+    CAppData::addListener(&early, store.get(), CString("rec"));
+    CAppData::addListener(&other, store.get(), CString("other"));
+    // The listener reads the store from another thread inside its call: the
+    // writer holds no store lock by then.
+    std::string seen;
+    early.onUpdate = [&] {
+        std::thread t([&] { seen = str(CAppData::readString(store.get(), CString("rec"), CString())); });
+        t.join();
+    };
+    int sender = 0;
+    CAppData::writeString(store.get(), CString("rec"), CString("v"), &sender);
+    EXPECT_EQ(early.calls, 1);
+    EXPECT_EQ(early.sender, &sender);
+    EXPECT_EQ(seen, "v");
+    EXPECT_EQ(other.calls, 0);
+
+    // A store that goes first detaches its listeners.
+    store.reset();
+    EXPECT_EQ(early.getNotifier(), nullptr);
+}
+
+} // namespace
+} // namespace zel
