@@ -27,6 +27,7 @@ namespace zel {
 
 class CNotifyServer;
 class CObjectEventBridge;
+class CInputStream;
 class CStringTable;
 class CTemplateRecord;
 struct CDataCursor;
@@ -246,6 +247,9 @@ public:
     // (template bodies) is copied. `name` names the tree in the timing line.
     static CError* loadCompiledData(CObject* target, const CString& name, const uint8_t* data, size_t size,
                                     bool inPlace, bool runInit);
+    // The string table of a tree read from a stream that does not offer its
+    // memory: count, pool size and the pool, copied into the table.
+    static CError* readStringTable(CStringTable* table, CInputStream& stream);
     // Reads one element at the cursor onto `object` and moves the cursor past
     // it. Also reads template bodies for init (children skipped) and postInit
     // (attributes skipped).
@@ -292,6 +296,10 @@ protected:
     // (attributesPass) or its children. Provided by the compiled-data reader;
     // without it there is no body to read.
     CError* readTemplateBody(bool attributesPass);
+    // The tree after its string table: the root element onto the target,
+    // then the timing line; releases the loader's reference to the table.
+    static CError* loadTree(CObject* target, const CString& name, CStringTable* table, CDataCursor cursor,
+                            bool inPlace, bool runInit, uint64_t start);
     CError* createChildChecked(CObject** child, const CString& tag, const CString& name, bool mustExist,
                                CAttrMap* pending, CAttrMap* attributes, bool (*isClass)(CObject*));
 

@@ -2,6 +2,7 @@
 
 #include "Core/CCompiledTree.h"
 #include "Core/CDataCursor.h"
+#include "Core/CInputStream.h"
 #include "Core/CLoadTime.h"
 #include "Core/CLog.h"
 #include "Core/CObject.h"
@@ -14,6 +15,11 @@
 namespace zel {
 
 namespace {
+
+// A stream that cannot tell how much remains must still not make the reader
+// allocate whatever its header claims: the product's largest pool is below
+// 64 KB, so 16 MB is far beyond any real tree.
+constexpr uint32_t kMaxStreamPoolBytes = 16u << 20;
 
 // Compiled data that does not hold what its counts and indices promise.
 CError* malformed(const CObject* object, const char* what)
@@ -49,10 +55,40 @@ CError* CObject::loadCompiledData(CObject* target, const CString& name, const ui
         std::memcpy(table->allocPool(poolSize), cursor.pos, poolSize);
         err = table->indexOwnedPool(poolSize, count);
     }
-    if (err == nullptr) {
-        cursor.pos += poolSize;
-        err = readElement(target, cursor, table, inPlace, runInit, true, false, false);
+    if (err != nullptr) {
+        table->release();
+        return CError::add(err, ZEL_HERE, target->getFullName());
     }
+    cursor.pos += poolSize;
+    return loadTree(target, name, table, cursor, inPlace, runInit, start);
+}
+
+CError* CObject::readStringTable(CStringTable* table, CInputStream& stream)
+{
+    uint32_t count = 0;
+    uint32_t poolSize = 0;
+    if (CError* err = stream.readU32(count))
+        return CError::add(err, ZEL_HERE);
+    if (CError* err = stream.readU32(poolSize))
+        return CError::add(err, ZEL_HERE);
+    // the size comes from the data: nothing is allocated for more than is there
+    if (CError* err = stream.checkRemaining(poolSize))
+        return CError::add(err, ZEL_HERE);
+    if (poolSize > kMaxStreamPoolBytes)
+        return CError::add(nullptr, ZEL_HERE, CString::empty(),
+                           "@zelstr_CObject_readStringTable_TooLarge String pool of %1 bytes is too large.",
+                           CString::fromInt64(poolSize));
+    if (CError* err = stream.read(table->allocPool(poolSize), int32_t(poolSize)))
+        return CError::add(err, ZEL_HERE);
+    if (CError* err = table->indexOwnedPool(poolSize, count))
+        return CError::add(err, ZEL_HERE);
+    return nullptr;
+}
+
+CError* CObject::loadTree(CObject* target, const CString& name, CStringTable* table, CDataCursor cursor,
+                          bool inPlace, bool runInit, uint64_t start)
+{
+    CError* err = readElement(target, cursor, table, inPlace, runInit, true, false, false);
     table->release();
     if (err != nullptr)
         return CError::add(err, ZEL_HERE, target->getFullName());

@@ -6,6 +6,7 @@
 #include "Core/CTemplateRecord.h"
 
 #include "CompiledTrees.h"
+#include "StreamFixtures.h"
 #include "TestObjects.h"
 
 #include <gtest/gtest.h>
@@ -401,6 +402,50 @@ TEST_F(ObjectData, GettersConvertOnceAndRetryFailures)
     num->dbl = 9.0; // a later call serves the cache
     EXPECT_EQ(o->getAttrDouble("num"), 9.0);
     EXPECT_TRUE(o->getAttrBool("num"));
+}
+
+} // namespace
+
+
+namespace {
+
+TEST(StringTableFromStream, ReadsThePoolAndRefusesWhatIsNotThere)
+{
+    CCompiledTree tree;
+    tree.root.attributes = {{"größe", "a"}};
+    const Bytes bytes = compile(tree);
+    const std::string all(bytes.begin(), bytes.end());
+
+    {
+        BytesInput in(all);
+        CStringTable* table = CStringTable::create();
+        ASSERT_EQ(firstLine(CObject::readStringTable(table, in)), "");
+        EXPECT_EQ(table->count(), 3);
+        EXPECT_FALSE(table->isPoolBorrowed());
+        EXPECT_EQ(*table->find(1), CString::fromUtf8("größe"));
+        EXPECT_EQ(in.pos, bytes.size() - 4 - 9); // before the root's class word and the root
+        table->release();
+    }
+
+    struct Case {
+        const char* what;
+        std::string data;
+        bool knowsRemaining;
+        const char* message;
+    };
+    std::string huge = all.substr(0, 4) + std::string("\xff\xff\xff\x7f", 4) + all.substr(8);
+    const Case cases[] = {
+        {"pool cut short", all.substr(0, 20), true, "Record of 23 bytes exceeds the 12 bytes left in the stream."},
+        {"pool cut short, size unknown", all.substr(0, 20), false, "End of test data."},
+        {"header cut short", all.substr(0, 6), true, "End of test data."},
+        {"huge pool, size unknown", huge, false, "String pool of 2147483647 bytes is too large."},
+    };
+    for (const Case& c : cases) {
+        BytesInput in(c.data, c.knowsRemaining);
+        CStringTable* table = CStringTable::create();
+        EXPECT_EQ(firstLine(CObject::readStringTable(table, in)), c.message) << c.what;
+        table->release();
+    }
 }
 
 } // namespace
