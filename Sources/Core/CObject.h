@@ -239,12 +239,16 @@ public:
     }
 
     // --- compiled product data
-    // Loads a compiled tree into `target`: the root's attributes onto the
-    // target, every element below as a child. With runInit clear the
-    // target's own three stages are not run (its children run theirs
-    // regardless). inPlace: the bytes live as long as the process (a built-in
-    // resource) and are used where they lie; otherwise what outlives the call
-    // (template bodies) is copied. `name` names the tree in the timing line.
+    // Loads the compiled tree of a built-in resource (or else the file of
+    // that name) into `target`: the root's attributes onto the target, every
+    // element below as a child. With runInit clear the target's own three
+    // stages are not run (its children run theirs regardless). A built-in
+    // tree is read where it lies; a file's is copied as far as it outlives
+    // the call (template bodies).
+    static CError* loadXMLData(CObject* target, const CString& resourceName, bool runInit);
+    // The same from compiled bytes in memory. inPlace: the bytes live as long
+    // as the process and are used where they lie. `name` names the tree in
+    // the timing line.
     static CError* loadCompiledData(CObject* target, const CString& name, const uint8_t* data, size_t size,
                                     bool inPlace, bool runInit);
     // The string table of a tree read from a stream that does not offer its

@@ -1,11 +1,13 @@
 // CObject: loading compiled product data (see CCompiledTree.h for the layout).
 
+#include "Core/CBuffer.h"
 #include "Core/CCompiledTree.h"
 #include "Core/CDataCursor.h"
 #include "Core/CInputStream.h"
 #include "Core/CLoadTime.h"
 #include "Core/CLog.h"
 #include "Core/CObject.h"
+#include "Core/CResourceReader.h"
 #include "Core/CStringTable.h"
 #include "Core/CTemplateRecord.h"
 
@@ -61,6 +63,47 @@ CError* CObject::loadCompiledData(CObject* target, const CString& name, const ui
     }
     cursor.pos += poolSize;
     return loadTree(target, name, table, cursor, inPlace, runInit, start);
+}
+
+CError* CObject::loadXMLData(CObject* target, const CString& resourceName, bool runInit)
+{
+    const uint64_t start = monotonicNanos();
+    CResourceReader reader;
+    if (CError* err = reader.open(resourceName))
+        return CError::add(err, ZEL_HERE, target->getFullName());
+
+    if (const uint8_t* memory = reader.getMemoryPointer()) {
+        // a built-in tree, which lives as long as the process: read in place
+        int32_t size = 0;
+        if (CError* err = reader.getSizeInt(size))
+            return CError::add(err, ZEL_HERE, target->getFullName());
+        if (CError* err = loadCompiledData(target, resourceName, memory, size_t(size), true, runInit))
+            return CError::add(err, ZEL_HERE, target->getFullName());
+        return nullptr;
+    }
+
+    // a file: the string table, then the rest into a buffer that goes with
+    // this call (template records copy their bodies out of it)
+    CStringTable* table = CStringTable::create();
+    int32_t position = 0;
+    int32_t size = 0;
+    CError* err = readStringTable(table, reader);
+    if (err == nullptr)
+        err = reader.getPositionInt(position);
+    if (err == nullptr)
+        err = reader.getSizeInt(size);
+    CBuffer rest;
+    if (err == nullptr && size > position) {
+        rest.setSize(uint32_t(size - position));
+        err = reader.read(rest.data(), size - position);
+    }
+    if (err != nullptr) {
+        table->release();
+        return CError::add(err, ZEL_HERE, target->getFullName());
+    }
+    if (CError* e = loadTree(target, resourceName, table, CDataCursor(rest.data(), rest.size()), false, runInit, start))
+        return CError::add(e, ZEL_HERE, target->getFullName());
+    return nullptr;
 }
 
 CError* CObject::readStringTable(CStringTable* table, CInputStream& stream)

@@ -2,6 +2,7 @@
 // their instantiation with createChild.
 
 #include "Core/CObject.h"
+#include "Core/CResourceDirectory.h"
 #include "Core/CStringTable.h"
 #include "Core/CTemplateRecord.h"
 
@@ -446,6 +447,101 @@ TEST(StringTableFromStream, ReadsThePoolAndRefusesWhatIsNotThere)
         EXPECT_EQ(firstLine(CObject::readStringTable(table, in)), c.message) << c.what;
         table->release();
     }
+}
+
+} // namespace
+
+extern const zel::CResourceEntry zelTestTrees[];
+
+namespace {
+
+// loadXMLData: a built-in tree is read where it lies, a file's is copied.
+class LoadXMLData : public ObjectData {
+protected:
+    void SetUp() override
+    {
+        ObjectData::SetUp();
+        CResourceDirectory::registerDirectory(zelTestTrees);
+    }
+
+    CObject* loadNamed(const char* target, const std::string& resource, bool runInit = true)
+    {
+        CObject* t = attach("core:object", target);
+        CError* err = CObject::loadXMLData(t, CString::fromUtf8(resource), runInit);
+        EXPECT_EQ(err, nullptr) << CError::getText(err).toStdString();
+        CError::release(err);
+        return t;
+    }
+};
+
+TEST_F(LoadXMLData, BuiltInTreesAreReadInPlace)
+{
+    const CResourceBlob* blob = CResourceDirectory::find("Templates.xml");
+    ASSERT_NE(blob, nullptr);
+    CObject* first = loadNamed("first", "Templates.xml");
+    CObject* second = loadNamed("second", "Templates.xml");
+
+    EXPECT_EQ(attr(first, "mode"), "a");
+    EXPECT_EQ(attr(first, "off"), "(absent)");
+    EXPECT_EQ(str(first->findChild("ui")->getAttrString("title")), "Größe & Form");
+    const CTemplateRecord* a = first->findChild("t")->getTemplateData();
+    const CTemplateRecord* b = second->findChild("t")->getTemplateData();
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->inPlace);
+    EXPECT_TRUE(a->stringTable->isPoolBorrowed());
+    EXPECT_EQ(a->stringTable->pool(), blob->data + 8);
+    EXPECT_GE(a->body, blob->data);
+    EXPECT_LE(a->body + a->bodySize, blob->data + blob->size);
+    EXPECT_TRUE(a->ownBody.isEmpty());
+    // two loads: their own objects and string tables, one body
+    EXPECT_NE(first->findChild("ui"), second->findChild("ui"));
+    EXPECT_NE(a->stringTable, b->stringTable);
+    EXPECT_EQ(a->body, b->body);
+
+    CTestNode* inst = nullptr;
+    ASSERT_EQ(first->findChild("ui")->createChild(&inst, "t", "i", true, nullptr, nullptr), nullptr);
+    EXPECT_EQ(attr(inst, "a"), "tmpl");
+
+    const std::string expected = "loadXMLData \"Templates.xml\" init time: ";
+    EXPECT_TRUE(std::any_of(console.texts.begin(), console.texts.end(), [&](const std::string& l) {
+        return l.rfind(expected, 0) == 0 && l.find(" // first") != std::string::npos;
+    }));
+}
+
+TEST_F(LoadXMLData, FileTreesAreCopied)
+{
+    CObject* target = loadNamed("file", ZEL_TEST_TREES "/Templates.xml", false);
+    EXPECT_EQ(target->getStage(), 0u);
+    const CTemplateRecord* record = target->findChild("t")->getTemplateData();
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->inPlace);
+    EXPECT_FALSE(record->stringTable->isPoolBorrowed());
+    EXPECT_EQ(record->body, record->ownBody.data());
+    // the file's buffer is gone; the copied body still builds instances
+    CTestNode* inst = nullptr;
+    ASSERT_EQ(target->createChild(&inst, "t", "i", true, nullptr, nullptr), nullptr);
+    EXPECT_EQ(attr(inst->findChild("part"), "x"), "1");
+    CObject* inner = nullptr;
+    ASSERT_EQ(inst->createChild(&inner, "inner", "j", true, nullptr, nullptr), nullptr);
+    EXPECT_EQ(attr(inner, "y"), "2");
+}
+
+TEST_F(LoadXMLData, FailuresNameTheTarget)
+{
+    CObject* target = attach("core:object", "target");
+    // a name of another case is no built-in tree, and no file either
+    CError* err = CObject::loadXMLData(target, "templates.xml", true);
+    ASSERT_NE(err, nullptr);
+    const std::vector<std::string> l = errorLines(err);
+    EXPECT_EQ(l.back().rfind("Core/CObjectData(", 0), 0u) << l.back();
+    EXPECT_NE(l.back().find(" // target"), std::string::npos) << l.back();
+    EXPECT_EQ(target->getChildCount(), 0);
+    CError::release(err);
+
+    // a file that is not a compiled tree
+    err = CObject::loadXMLData(target, ZEL_TEST_DATA "/trees/Templates.xml", true);
+    ASSERT_NE(err, nullptr);
+    CError::release(err);
 }
 
 } // namespace
