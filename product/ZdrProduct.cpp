@@ -7,6 +7,7 @@
 #include "CConvolutionCache.h"
 #include "Core/CAttrDoubler.h"
 #include "Core/CObject.h"
+#include "Core/CSharedAttribute.h"
 #include "CpuDispatch.h"
 #include "UI/CFileDialog.h"
 #include "UI/CListItemText.h"
@@ -34,6 +35,7 @@ const CCreatorRecord kTable1[] = {
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable2[] = {
+    {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable3[] = {

@@ -1,5 +1,6 @@
 #include "Core/CApplication.h"
 
+#include "Core/CAppData.h"
 #include "Core/CBenchRecord.h"
 #include "Core/CLoadTime.h"
 #include "Core/CLog.h"
@@ -9,6 +10,7 @@
 #include "Core/CResourceDirectory.h"
 #include "Core/CSystem.h"
 #include "Core/CThread.h"
+#include "Core/CUpdateNotifier.h"
 #include "Core/CWorkerThreadPool.h"
 #include "Platform/CPlatform.h"
 
@@ -116,7 +118,16 @@ void CApplication::staticInit(const CProductDefinition& product)
 
     addExitHandler(CWorkerThreadPool::deleteIdleWorkers);
 
+    // The liveness table outlives every update notifier, the stores included.
+    CUpdateNotifier::startupLiveness();
+    addExitHandler(CUpdateNotifier::shutdownLiveness);
+
     addExitHandler(CResourceDirectory::shutdown);
+
+    // The stores outlive the shared object, so that listeners inside it can
+    // detach from them while it is destroyed.
+    CAppData::startup(product.vendor, product.group, product.product);
+    addExitHandler(CAppData::shutdown);
 
     CClassRegistry::startup();
     addExitHandler(CClassRegistry::shutdown);

@@ -17,12 +17,13 @@ struct CLivenessTable {
     CLivenessBucket buckets[kBucketCount];
 };
 
-// Built once and never destroyed, so that a notifier destroyed by a late exit
-// handler still finds its bucket; `shutdownLiveness` frees the entries (the
-// nodes come from the pooled allocator).
+// Lives until the module is unloaded, after every exit handler: a notifier
+// destroyed by a late exit handler still finds its bucket. `shutdownLiveness`
+// frees the entries (pooled nodes) before the pooled allocator goes, so the
+// table's own destructor has nothing pooled left to free.
 CLivenessTable& livenessTable()
 {
-    static CLivenessTable& table = *new CLivenessTable();
+    static CLivenessTable table;
     return table;
 }
 
