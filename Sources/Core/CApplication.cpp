@@ -223,13 +223,8 @@ namespace {
 // no tree is named.
 CError* fillRoot(CObject* root, const CString& resourceName)
 {
-    if (!resourceName.isEmpty()) {
-        const CResourceBlob* blob = CResourceDirectory::find(resourceName);
-        if (blob == nullptr)
-            return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                               "@zelstr_CApplication_loadTree Built-in tree '%1' not found.", resourceName);
-        return CObject::loadCompiledData(root, resourceName, blob->data, blob->size, true, true);
-    }
+    if (!resourceName.isEmpty())
+        return CObject::loadXMLData(root, resourceName, true);
     CError* error = root->init();
     if (error == nullptr)
         error = root->postInit();

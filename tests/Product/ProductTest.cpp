@@ -1,6 +1,7 @@
 #include "ZdrProduct.h"
 
 #include "Audio/CVizExportTable.h"
+#include "Core/CObject.h"
 #include "Core/CString.h"
 #include "CpuDispatch.h"
 #include "UI/CFileDialog.h"
@@ -83,6 +84,53 @@ TEST(Product, ProcessorLevelIsChosenOnce)
     // every x86-64 machine this builds for has at least SSE3
     EXPECT_GE(cpuLevel(), 1);
     EXPECT_LE(cpuLevel(), 4);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Application, SharedObjectAndRoots)
+{
+    using zel::CApplication;
+    using zel::CError;
+    using zel::CObject;
+    ASSERT_EQ(CObject::getSharedObject(), nullptr);
+
+    CObject* root = nullptr;
+    CError* error = CApplication::initRootObject(&root, zel::CString::empty());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->message().toStdString(), "No shared object created.");
+    EXPECT_EQ(root, nullptr);
+    CError::release(error);
+
+    EXPECT_EQ(CApplication::initSharedObject(zel::CString::empty()), nullptr);
+    CObject* shared = CObject::getSharedObject();
+    ASSERT_NE(shared, nullptr);
+    error = CApplication::initSharedObject(zel::CString::empty());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->message().toStdString(), "Shared object already exists.");
+    CError::release(error);
+    EXPECT_EQ(CObject::getSharedObject(), shared);
+
+    ASSERT_EQ(CApplication::initRootObject(&root, zel::CString::empty()), nullptr);
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(root->getNotifyServerId(), 0u);
+    CObject* second = nullptr;
+    ASSERT_EQ(CApplication::initRootObject(&second, zel::CString::empty()), nullptr);
+    EXPECT_NE(second->getNotifyServerId(), root->getNotifyServerId());
+
+    // a root whose tree cannot be loaded is destroyed and not handed out
+    CObject* failed = nullptr;
+    error = CApplication::initRootObject(&failed, zel::CString("NoSuchTree.xml"));
+    EXPECT_NE(error, nullptr);
+    EXPECT_EQ(failed, nullptr);
+    CError::release(error);
+
+    CObject::destroy(second);
+    CObject::destroy(root);
+    CObject::destroy(shared);
+    CObject::setSharedObject(nullptr);
 }
 
 } // namespace
