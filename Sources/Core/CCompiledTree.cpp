@@ -24,8 +24,10 @@ CString number(uint64_t n)
 CString placeOf(const std::string& source, uint32_t line)
 {
     std::string s = source.empty() ? std::string("<tree>") : source;
-    if (line != 0)
-        s += ":" + std::to_string(line);
+    if (line != 0) {
+        s += ':';
+        s += std::to_string(line);
+    }
     return text(s);
 }
 

@@ -187,8 +187,12 @@ TEST(CompiledTree, RefusesTreesBeyondTheSixteenBitLimits)
             tree.root.attributes.push_back({"a", "b"});
         if (c.attributes == 1)
             tree.root.attributes[0] = {"extra", "extra"};
-        for (size_t i = 0; i < c.children; ++i)
-            tree.root.children.push_back(child(c.distinctTags ? "t" + std::to_string(i) : "t", "", object({})));
+        for (size_t i = 0; i < c.children; ++i) {
+            std::string tag = "t";
+            if (c.distinctTags)
+                tag += std::to_string(i);
+            tree.root.children.push_back(child(tag, "", object({})));
+        }
         Bytes out;
         CError* e = tree.write(out);
         if (c.error == nullptr) {
