@@ -199,6 +199,12 @@ CError* CObject::readElement(CObject* object, CDataCursor& cursor, CStringTable*
     if (!skipChildren) {
         if (!cursor.read16(count))
             return malformed(object, "child count cut short");
+        // Elements nest as deep as the data says; a tree from a file must not
+        // be able to exhaust the stack. Nested template instantiations count
+        // too, as they recurse on the same thread.
+        static thread_local uint32_t depth = 0;
+        if (count > 0 && depth >= CCompiledTree::kMaxDepth)
+            return malformed(object, "elements nested too deep");
         for (uint32_t i = 0; i < count; ++i) {
             const CString* tag = readString(cursor, table);
             const CString* name = tag ? readString(cursor, table) : nullptr;
@@ -207,7 +213,10 @@ CError* CObject::readElement(CObject* object, CDataCursor& cursor, CStringTable*
             CObject* child = nullptr;
             if (CError* err = object->addChild(&child, *tag, *name, false))
                 return CError::add(err, ZEL_HERE, object->getFullName());
-            if (CError* err = readElement(child, cursor, table, inPlace, true, false, false, false)) {
+            ++depth;
+            CError* childError = readElement(child, cursor, table, inPlace, true, false, false, false);
+            --depth;
+            if (CError* err = childError) {
                 destroy(child);
                 return CError::add(err, ZEL_HERE, object->getFullName());
             }

@@ -545,3 +545,32 @@ TEST_F(LoadXMLData, FailuresNameTheTarget)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ObjectData, NestingBeyondTheLimitIsRefused)
+{
+    // built directly: the model's writer refuses such depths itself
+    auto nested = [](uint32_t levels) {
+        CCompiledTree::Element leaf;
+        leaf.children.push_back(child("core:object", "n", object({})));
+        const Bytes one = compile(leaf); // strings "", "core:object", "n"
+        const size_t elementsAt = one.size() - 14; // root: 5 bytes + child entry 4 + child 5
+        Bytes out(one.begin(), one.begin() + long(elementsAt));
+        const uint8_t open[] = {0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x02, 0x00};
+        for (uint32_t i = 0; i < levels; ++i)
+            out.insert(out.end(), open, open + sizeof open);
+        const uint8_t last[] = {0x00, 0x00, 0x00, 0x00, 0x00};
+        out.insert(out.end(), last, last + sizeof last);
+        return out;
+    };
+    const Bytes fine = nested(CCompiledTree::kMaxDepth);
+    CObject* ok = attach("core:object", "ok");
+    EXPECT_EQ(load(ok, fine, false), std::vector<std::string>());
+    const Bytes deep = nested(CCompiledTree::kMaxDepth + 1);
+    const std::vector<std::string> err = load(attach("core:object", "deep"), deep, false);
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err[0], "Malformed compiled data (elements nested too deep).");
+}
+
+} // namespace
