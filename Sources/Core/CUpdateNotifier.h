@@ -92,7 +92,10 @@ private:
 class CUpdateListener : public CCheckedObject {
 public:
     CUpdateListener() = default;
-    // Detaches the listener when its notifier is alive.
+    // Detaches the listener when its notifier is alive. A listener that
+    // another thread may notify must detach in its own destructor: by the
+    // time this one runs, a concurrent `notify` could reach `update` of a
+    // half-destroyed object.
     ~CUpdateListener() override;
     CUpdateListener(const CUpdateListener&) = delete;
     CUpdateListener& operator=(const CUpdateListener&) = delete;

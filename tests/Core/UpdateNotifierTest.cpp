@@ -201,6 +201,10 @@ TEST(UpdateNotifier, ConcurrentAttachDetachAndNotify)
     class Counter : public CUpdateListener {
     public:
         explicit Counter(std::atomic<int>& n) : n_(n) {}
+        // A listener that other threads notify detaches before its own part
+        // is destroyed: the base destructor runs too late to keep a
+        // concurrent notify from reaching a half-destroyed object.
+        ~Counter() override { CUpdateNotifier::addListener(this, nullptr, 0); }
         void update(const CUpdateRecord*) override { ++n_; }
 
     private:
