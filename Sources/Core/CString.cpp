@@ -58,31 +58,23 @@ CString::CString(const CString& other)
 CString::CString(CString&& other) noexcept
 {
     setInlineEmpty();
-    if (!other.usesInline()) {
-        text_ = other.text_;
-        capacity_ = other.capacity_;
-        length_ = other.length_;
-        wide_ = other.wide_;
-        other.setInlineEmpty();
-    } else {
-        initCopy(other);
-    }
+    *this = static_cast<CString&&>(other);
 }
 
 CString& CString::operator=(CString&& other) noexcept
 {
     if (this == &other)
         return *this;
-    if (!other.usesInline()) {
-        releaseBlock();
-        text_ = other.text_;
-        capacity_ = other.capacity_;
-        length_ = other.length_;
-        wide_ = other.wide_;
-        other.setInlineEmpty();
-    } else {
-        assign(other);
+    if (other.usesInline()) {
+        assign(other); // inline text is copied
+        return *this;
     }
+    releaseBlock(); // take over the other's pooled block
+    text_ = other.text_;
+    capacity_ = other.capacity_;
+    length_ = other.length_;
+    wide_ = other.wide_;
+    other.setInlineEmpty();
     return *this;
 }
 
