@@ -81,7 +81,7 @@ inline std::vector<CEventProbe*> addProbes(CObject* parent, int n)
 {
     std::vector<CEventProbe*> out;
     for (int i = 0; i < n; ++i)
-        out.push_back(static_cast<CEventProbe*>(addInitialised(parent, "test:probe", ("p" + std::to_string(i)).c_str())));
+        out.push_back(static_cast<CEventProbe*>(addInitialised(parent, "test:probe", std::string("p").append(std::to_string(i)).c_str())));
     std::sort(out.begin(), out.end());
     return out;
 }

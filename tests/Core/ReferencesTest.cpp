@@ -190,7 +190,7 @@ TEST_F(References, CyclesAndRunawayChainsFailInsteadOfLooping)
     CObject* prev = add(p, "core:object", "c0");
     CObject* first = prev;
     for (int i = 1; i <= 300; ++i) {
-        CObject* next = add(p, "core:object", ("c" + std::to_string(i)).c_str());
+        CObject* next = add(p, "core:object", std::string("c").append(std::to_string(i)).c_str());
         ASSERT_EQ(set(next, "v", ("{*/" + str(prev->getFullName()) + " v}").c_str()), "");
         prev = next;
     }

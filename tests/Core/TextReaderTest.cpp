@@ -24,7 +24,7 @@ struct Reader : CTextReader {
                 return out + "<" + takeMessage(err) + ">";
             if (c == 0)
                 return out;
-            out += c < 128 ? std::string(1, char(c)) : "{" + std::to_string(c) + "}";
+            out += c < 128 ? std::string(1, char(c)) : std::string("{").append(std::to_string(c)).append("}");
         }
     }
     static std::string takeMessage(CError* err)
