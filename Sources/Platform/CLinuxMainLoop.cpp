@@ -32,14 +32,14 @@ void CLinuxMainLoop::wakeAt(uint64_t dueNs)
 {
     if (fd_ < 0)
         return;
-    struct itimerspec spec{};
+    struct itimerspec due{};
     if (dueNs != kNever) {
         // An absolute time in the past fires at once; zero would disarm.
         uint64_t at = dueNs == 0 ? 1 : dueNs;
-        spec.it_value.tv_sec = time_t(at / 1000000000ull);
-        spec.it_value.tv_nsec = long(at % 1000000000ull);
+        due.it_value.tv_sec = time_t(at / 1000000000ull);
+        due.it_value.tv_nsec = long(at % 1000000000ull);
     }
-    ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &due, nullptr);
 }
 
 void CLinuxMainLoop::onReadable()
