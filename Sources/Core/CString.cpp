@@ -448,19 +448,13 @@ int32_t CString::toInt(int32_t def, bool* ok) const
     }
     uint32_t v = 0;
     for (; i < n; ++i) {
-        uint32_t c = at(i);
-        uint32_t d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else {
+        const int32_t digit = hexDigitValue(at(i));
+        if (digit < 0 || (!hex && digit > 9)) {
             if (ok)
                 *ok = false;
             return def;
         }
+        const uint32_t d = uint32_t(digit);
         v = v * (hex ? 16u : 10u) + d;
     }
     if (negative)

@@ -150,6 +150,18 @@ struct CTreeKeyOrder<CString> {
     static int compare(const CString& a, const CString& b) { return CString::compare(a, b); }
 };
 
+// The value of a hexadecimal digit of either case, or -1.
+inline int32_t hexDigitValue(uint32_t c)
+{
+    if (c >= '0' && c <= '9')
+        return int32_t(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return int32_t(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return int32_t(c - 'A' + 10);
+    return -1;
+}
+
 // The length of the UTF-8 sequence that `lead` begins (1 to 4) with the lead's
 // payload bits in `payload`; 0 for a continuation byte or 0xF8..0xFF.
 inline uint32_t utf8Lead(uint8_t lead, uint32_t& payload)

@@ -50,17 +50,6 @@ bool logNotice(const CString& title, const CString& text)
     return logReachesStderr();
 }
 
-int hexDigit(uint32_t c)
-{
-    if (c >= '0' && c <= '9')
-        return int(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return int(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return int(c - 'A' + 10);
-    return -1;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- location
@@ -414,7 +403,7 @@ bool CSystem::parseGUID(const CString& text, uint8_t out[16])
     for (uint32_t pos = 0; pos < 36; ++pos) {
         if (pos == 8 || pos == 13 || pos == 18 || pos == 23)
             continue;
-        int v = hexDigit(text[pos]);
+        int v = hexDigitValue(text[pos]);
         if (v < 0)
             return false;
         out[digit / 2] |= uint8_t((digit % 2 == 0) ? v << 4 : v);

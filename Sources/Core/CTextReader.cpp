@@ -18,17 +18,6 @@ bool isDigit(uint32_t c)
     return c >= '0' && c <= '9';
 }
 
-int32_t hexDigit(uint32_t c)
-{
-    if (isDigit(c))
-        return int32_t(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return int32_t(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return int32_t(c - 'A' + 10);
-    return -1;
-}
-
 } // namespace
 
 CTextReader::CTextReader() = default;
@@ -296,7 +285,7 @@ CError* CTextReader::readHex(int32_t count, uint32_t& value, uint32_t line, uint
     int32_t digits = 0;
     for (;;) {
         const uint32_t c = getChar();
-        const int32_t d = hexDigit(c);
+        const int32_t d = hexDigitValue(c);
         if (d >= 0) {
             v = v * 16 + uint32_t(d);
             if (++digits == count) {
