@@ -3,7 +3,7 @@
 #include "Core/CResourceDirectory.h"
 #include "Core/CSystem.h"
 #include "Core/CWriteSeqBuffer.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Core/CAttrDoubler.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "TestObjects.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Core/CNotifyServer.h"
 #include "Core/CObjectEventBridge.h"
 #include "EventProbe.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Core/CNotifyServer.h"
 #include "Core/CObjectEventBridge.h"
 #include "Core/CTemplateRecord.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "TestObjects.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "TestObjects.h"
 
 #include <gtest/gtest.h>

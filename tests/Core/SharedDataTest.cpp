@@ -8,7 +8,7 @@
 #include "Core/CObject.h"
 #include "ProductResources.h"
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

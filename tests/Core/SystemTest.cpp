@@ -1,5 +1,5 @@
 #include "Core/CSystem.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "Platform/CClipboard.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // with the owner's change event and listens.
 
 #include "Core/CTarget.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "TestObjects.h"
 
 #include <gtest/gtest.h>

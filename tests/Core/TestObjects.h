@@ -7,7 +7,7 @@
 #include "Core/CObject.h"
 #include "Core/CObjectEventBridge.h"
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

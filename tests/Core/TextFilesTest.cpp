@@ -5,7 +5,7 @@
 #include "Core/CProfilerList.h"
 #include "Core/CTextReader.h"
 #include "Core/CTextWriter.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

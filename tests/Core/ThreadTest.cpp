@@ -1,6 +1,6 @@
 #include "Core/CThread.h"
 #include "Core/CWorkerThreadPool.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Core/CTimerQueued.h"
-#include "LogCapture.h"
-#include "Platform/CTestMainLoop.h"
+#include "support/LogCapture.h"
+#include "support/CTestMainLoop.h"
 #include "TestObjects.h"
 #include "TimerClass.h"
 

@@ -5,7 +5,7 @@
 #include "Core/CBuffer.h"
 #include "Core/COutputBufStream.h"
 #include "Core/CWriteSeqBuffer.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Platform/CLinuxMainLoop.h"
-#include "Platform/CTestMainLoop.h"
+#include "support/CTestMainLoop.h"
 
 #include <gtest/gtest.h>
 

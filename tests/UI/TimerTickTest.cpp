@@ -1,6 +1,6 @@
 #include "Core/EventProbe.h"
 #include "Core/TimerClass.h"
-#include "Platform/CTestMainLoop.h"
+#include "support/CTestMainLoop.h"
 #include "UI/CStdEventBridge.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Platform/CTestMainLoop.h"
+#include "support/CTestMainLoop.h"
 
 #include <cmath>
 
