@@ -61,7 +61,7 @@ void load(benchmark::State& state, bool inPlace)
         CObject* root = CObject::createPlain();
         root->makeRoot(new zel::CNotifyServer());
         zel::CError::release(
-            CObject::loadCompiledData(root, "bench", bytes.data(), bytes.size(), inPlace, false));
+            CObject::loadCompiledData(root, "bench", bytes.data(), bytes.size(), inPlace, /*runInit=*/false));
         state.PauseTiming();
         CObject::destroy(root);
         state.ResumeTiming();
@@ -87,7 +87,8 @@ void BM_CreateFromTemplate(benchmark::State& state)
     const std::vector<uint8_t> bytes = makeTree(1);
     CObject* root = CObject::createPlain();
     root->makeRoot(new zel::CNotifyServer());
-    zel::CError::release(CObject::loadCompiledData(root, "bench", bytes.data(), bytes.size(), true, false));
+    zel::CError::release(
+        CObject::loadCompiledData(root, "bench", bytes.data(), bytes.size(), /*inPlace=*/true, /*runInit=*/false));
     for (auto _ : state) {
         CObject* made = nullptr;
         zel::CError::release(root->createChild(&made, "t", "inst", true, nullptr, nullptr));

@@ -217,7 +217,7 @@ bool CAppData::readFromSources(const CString& name, CBuffer& out, uint32_t type)
             continue;
         const CString path = CString::concat(*folder, name);
         CFileReader file;
-        if (CError* err = file.open(path, false)) {
+        if (CError* err = file.open(path, /*readWrite=*/false)) {
             CError::release(err); // no such record here
             continue;
         }
@@ -299,7 +299,7 @@ CError* CAppData::writeRecordFile(const CString& name, const CBuffer& content, u
     }
     const CString path = CString::concat(primaryFolder_, name);
     CFileWriter file;
-    CError* err = file.open(path, false);
+    CError* err = file.open(path, /*append=*/false);
     if (err == nullptr)
         err = file.writeCompressedData(content, type);
     // The record replaces the old file only when it was written whole.

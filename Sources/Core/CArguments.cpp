@@ -170,7 +170,8 @@ CError* CArguments::check()
 {
     if (!required.isEmpty() && args.isEmpty()) {
         printUsage(false);
-        printParagraph("Please specify --help or -h to get the command line information.", false, false);
+        printParagraph("Please specify --help or -h to get the command line information.", /*indent=*/false,
+                       /*extraLine=*/false);
         return CError::add(nullptr, ZEL_HERE);
     }
 
@@ -255,7 +256,7 @@ CError* CArguments::checkOption(int32_t& i, int32_t position)
         }
     } else {
         CStringArray pieces;
-        arg.substring(2).split('=', pieces, false, true);
+        arg.substring(2).split('=', pieces, /*skipEmpty=*/false, /*clear=*/true);
         const CString name = pieces.isEmpty() ? CString() : pieces[0].trim();
         node = names.find(name);
         if (node == nullptr || requiredNames.contains(name) ||
@@ -396,7 +397,7 @@ void CArguments::printWord(const CString& word, int32_t& column, bool indent)
 void CArguments::printParagraph(const CString& text, bool indent, bool extraLine)
 {
     CStringArray words;
-    text.split(' ', words, true, true);
+    text.split(' ', words, /*skipEmpty=*/true, /*clear=*/true);
     int32_t column = 0;
     for (const CString& word : words)
         printWord(word, column, indent);
@@ -423,20 +424,21 @@ void CArguments::printUsage(bool details)
         printWord("[options]", column, true);
     writeOut("\n\n");
 
-    printParagraph(description, false, true);
+    printParagraph(description, /*indent=*/false, /*extraLine=*/true);
     if (details) {
         if (!required.isEmpty()) {
             printParagraph(required.count() == 1
                                ? "* Required argument:"
                                : "* Required arguments (should be defined in a strict left-to-right order):",
-                           false, false);
+                           /*indent=*/false, /*extraLine=*/false);
             for (const CRequiredDef* def : required)
-                printParagraph(def->description, true, false);
+                printParagraph(def->description, /*indent=*/true, /*extraLine=*/false);
             writeOut("\n");
         }
-        printParagraph("* Optional arguments (can be defined anywhere in the command line):", false, false);
+        printParagraph("* Optional arguments (can be defined anywhere in the command line):", /*indent=*/false,
+                       /*extraLine=*/false);
         for (const COptionDef* def : optional)
-            printParagraph(def->description, true, false);
+            printParagraph(def->description, /*indent=*/true, /*extraLine=*/false);
     }
     std::fflush(stdout);
 }

@@ -14,7 +14,7 @@ CError* CAttrDoubler::init()
         return CError::add(err, ZEL_HERE, getFullName());
 
     CStringArray words;
-    getAttrString("target").split(' ', words, true, true);
+    getAttrString("target").split(' ', words, /*skipEmpty=*/true, /*clear=*/true);
     if (words.isEmpty())
         return CError::add(nullptr, ZEL_HERE, getFullName(),
                            "@zelstr_CAttrDoubler_init_NoTargets No target objects specified.");

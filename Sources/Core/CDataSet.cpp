@@ -31,7 +31,7 @@ CError* CDataSet::loadFromMemory(const CBuffer& bytes)
 CError* CDataSet::save(const CString& name)
 {
     CFileWriter file;
-    if (CError* error = file.open(name, false))
+    if (CError* error = file.open(name, /*append=*/false))
         return CError::add(error, ZEL_HERE);
     CError* error = nullptr;
     {

@@ -187,7 +187,7 @@ CError* CObject::init()
     }
     // The map belongs to the creator and may be gone after the creation.
     pendingAttrs_ = nullptr;
-    stage_ = 1;
+    stage_ = kStageInitialised;
     return nullptr;
 }
 
@@ -195,7 +195,7 @@ CError* CObject::postInit()
 {
     if (CError* err = runDeferredAttrHandlers())
         return CError::add(err, ZEL_HERE, getFullName());
-    stage_ = 2;
+    stage_ = kStagePostInitialised;
     if (templateOrigin_ != nullptr) {
         if (CError* err = readTemplateBody(false))
             return CError::add(err, ZEL_HERE, getFullName());
@@ -206,7 +206,7 @@ CError* CObject::postInit()
 CError* CObject::initChilds()
 {
     readOnly_ = gSharedObject == nullptr ? 1 : 0;
-    stage_ = 3;
+    stage_ = kStageChildrenInitialised;
     return nullptr;
 }
 

@@ -36,6 +36,26 @@ class CObject : public CCheckedObject, public CZelMemAllocator {
 public:
     static constexpr uint32_t kNoObjectId = 0xFFFFFFFFu;
 
+    // How far an object's initialisation has come (`getStage`).
+    static constexpr uint32_t kStageCreated = 0;             // no stage ran yet
+    static constexpr uint32_t kStageInitialised = 1;         // `init`: attributes applied
+    static constexpr uint32_t kStagePostInitialised = 2;     // `postInit`: deferred handlers ran
+    static constexpr uint32_t kStageChildrenInitialised = 3; // `initChilds` ran
+    static constexpr uint32_t kStageLoaded = 4;              // read from compiled data with its subtree
+
+    // How `readElement` reads an element.
+    struct CReadOptions {
+        // The bytes live as long as the process: template bodies stay where
+        // they lie instead of being copied.
+        bool inPlace = false;
+        // Run the object's own three stages around its children.
+        bool runInit = false;
+        // The element starts with a class word (a tree's root, a template body).
+        bool skipClassWord = false;
+        bool skipAttributes = false;
+        bool skipChildren = false;
+    };
+
     // Sender full name -> event name -> the class event entry of the handler.
     using CListenEvents = CTreeMap<CString, CEventEntry>;
     using CListenMap = CTreeMap<CString, CListenEvents>;
@@ -257,8 +277,8 @@ public:
     // Reads one element at the cursor onto `object` and moves the cursor past
     // it. Also reads template bodies for init (children skipped) and postInit
     // (attributes skipped).
-    static CError* readElement(CObject* object, CDataCursor& cursor, CStringTable* table, bool inPlace,
-                               bool runInit, bool skipClassWord, bool skipAttributes, bool skipChildren);
+    static CError* readElement(CObject* object, CDataCursor& cursor, CStringTable* table,
+                               const CReadOptions& options);
 
     // --- events (argument sets are attribute maps)
     // Runs this object's own class handler of that name at once.
@@ -335,7 +355,7 @@ private:
     CArray<CObject*, 8> children_;
     CObjectEventBridge* eventBridge_ = nullptr;
     const CEventTable* classEvents_ = nullptr;
-    uint32_t stage_ = 0;
+    uint32_t stage_ = kStageCreated;
     uint8_t readOnly_ = 0;
     CTemplateRecord* templateData_ = nullptr;
     CAttrMap* pendingAttrs_ = nullptr;

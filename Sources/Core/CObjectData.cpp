@@ -77,7 +77,7 @@ CError* CObject::loadXMLData(CObject* target, const CString& resourceName, bool 
         int32_t size = 0;
         if (CError* err = reader.getSizeInt(size))
             return CError::add(err, ZEL_HERE, target->getFullName());
-        if (CError* err = loadCompiledData(target, resourceName, memory, size_t(size), true, runInit))
+        if (CError* err = loadCompiledData(target, resourceName, memory, size_t(size), /*inPlace=*/true, runInit))
             return CError::add(err, ZEL_HERE, target->getFullName());
         return nullptr;
     }
@@ -101,7 +101,8 @@ CError* CObject::loadXMLData(CObject* target, const CString& resourceName, bool 
         table->release();
         return CError::add(err, ZEL_HERE, target->getFullName());
     }
-    if (CError* e = loadTree(target, resourceName, table, CDataCursor(rest.data(), rest.size()), false, runInit, start))
+    const CDataCursor cursor(rest.data(), rest.size());
+    if (CError* e = loadTree(target, resourceName, table, cursor, /*inPlace=*/false, runInit, start))
         return CError::add(e, ZEL_HERE, target->getFullName());
     return nullptr;
 }
@@ -131,7 +132,7 @@ CError* CObject::readStringTable(CStringTable* table, CInputStream& stream)
 CError* CObject::loadTree(CObject* target, const CString& name, CStringTable* table, CDataCursor cursor,
                           bool inPlace, bool runInit, uint64_t start)
 {
-    CError* err = readElement(target, cursor, table, inPlace, runInit, true, false, false);
+    CError* err = readElement(target, cursor, table, {.inPlace = inPlace, .runInit = runInit, .skipClassWord = true});
     table->release();
     if (err != nullptr)
         return CError::add(err, ZEL_HERE, target->getFullName());
@@ -143,11 +144,10 @@ CError* CObject::loadTree(CObject* target, const CString& name, CStringTable* ta
     return nullptr;
 }
 
-CError* CObject::readElement(CObject* object, CDataCursor& cursor, CStringTable* table, bool inPlace, bool runInit,
-                             bool skipClassWord, bool skipAttributes, bool skipChildren)
+CError* CObject::readElement(CObject* object, CDataCursor& cursor, CStringTable* table, const CReadOptions& options)
 {
     uint8_t kind = 0;
-    if ((skipClassWord && !cursor.skip(4)) || !cursor.read8(kind))
+    if ((options.skipClassWord && !cursor.skip(4)) || !cursor.read8(kind))
         return malformed(object, "element cut short");
 
     if (kind != CCompiledTree::kKindObject) {
@@ -158,21 +158,21 @@ CError* CObject::readElement(CObject* object, CDataCursor& cursor, CStringTable*
             return malformed(object, "template cut short");
         auto* record = new CTemplateRecord();
         record->classTag = *classTag;
-        record->setBody(table, cursor.pos, length, inPlace);
+        record->setBody(table, cursor.pos, length, options.inPlace);
         object->setTemplateData(record);
         cursor.pos += length;
         if (CError* err = object->postInit())
             return CError::add(err, ZEL_HERE, object->getFullName());
         if (CError* err = object->initChilds())
             return CError::add(err, ZEL_HERE, object->getFullName());
-        object->stage_ = 4;
+        object->stage_ = kStageLoaded;
         return nullptr;
     }
 
     uint32_t count = 0;
     if (!cursor.read16(count))
         return malformed(object, "attribute count cut short");
-    if (skipAttributes) {
+    if (options.skipAttributes) {
         if (!cursor.skip(4 * size_t(count)))
             return malformed(object, "attributes cut short");
     } else {
@@ -189,14 +189,14 @@ CError* CObject::readElement(CObject* object, CDataCursor& cursor, CStringTable*
         }
     }
 
-    if (runInit) {
+    if (options.runInit) {
         if (CError* err = object->init())
             return CError::add(err, ZEL_HERE, object->getFullName());
         if (CError* err = object->postInit())
             return CError::add(err, ZEL_HERE, object->getFullName());
     }
 
-    if (!skipChildren) {
+    if (!options.skipChildren) {
         if (!cursor.read16(count))
             return malformed(object, "child count cut short");
         // Elements nest as deep as the data says; a tree from a file must not
@@ -214,7 +214,7 @@ CError* CObject::readElement(CObject* object, CDataCursor& cursor, CStringTable*
             if (CError* err = object->addChild(&child, *tag, *name, false))
                 return CError::add(err, ZEL_HERE, object->getFullName());
             ++depth;
-            CError* childError = readElement(child, cursor, table, inPlace, true, false, false, false);
+            CError* childError = readElement(child, cursor, table, {.inPlace = options.inPlace, .runInit = true});
             --depth;
             if (CError* err = childError) {
                 destroy(child);
@@ -225,10 +225,10 @@ CError* CObject::readElement(CObject* object, CDataCursor& cursor, CStringTable*
         }
     }
 
-    if (runInit) {
+    if (options.runInit) {
         if (CError* err = object->initChilds())
             return CError::add(err, ZEL_HERE, object->getFullName());
-        object->stage_ = 4;
+        object->stage_ = kStageLoaded;
     }
     return nullptr;
 }

@@ -132,7 +132,7 @@ CObject* CObject::findBindingSource(const CString& word) const
 const CString& CObject::bindAttrReference(const CString& name, const CString& ref)
 {
     CStringArray words;
-    ref.split(' ', words, true, true);
+    ref.split(' ', words, /*skipEmpty=*/true, /*clear=*/true);
     if (words.count() < 2)
         return CString::empty();
     CObject* source = findBindingSource(words[0]);
@@ -199,7 +199,7 @@ CError* CObject::propagateAttribute(const CString& name, CAttrValue& value)
 CError* CObject::processSchemeAttribute(const CString& scheme, bool runHandler)
 {
     CStringArray words;
-    scheme.split(' ', words, true, true);
+    scheme.split(' ', words, /*skipEmpty=*/true, /*clear=*/true);
     if (words.count() == 0)
         return nullptr;
     CObject* source = findBindingSource(words[0]);
@@ -235,7 +235,7 @@ CError* CObject::processSchemeAttribute(const CString& scheme, bool runHandler)
     }
     for (int32_t i = 1; i < words.count(); ++i) {
         CStringArray parts;
-        words[i].split('=', parts, true, true);
+        words[i].split('=', parts, /*skipEmpty=*/true, /*clear=*/true);
         if (parts.count() == 0)
             continue;
         const CString& src = parts[0];

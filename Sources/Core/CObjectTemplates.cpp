@@ -45,8 +45,11 @@ CError* CObject::readTemplateBody(bool attributesPass)
     if (record == nullptr || record->stringTable == nullptr)
         return nullptr;
     CDataCursor cursor(record->body, record->bodySize);
-    if (CError* err = readElement(this, cursor, record->stringTable, record->inPlace != 0, false, true,
-                                  !attributesPass, attributesPass))
+    const CReadOptions options{.inPlace = record->inPlace != 0,
+                               .skipClassWord = true,
+                               .skipAttributes = !attributesPass,
+                               .skipChildren = attributesPass};
+    if (CError* err = readElement(this, cursor, record->stringTable, options))
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }

@@ -49,7 +49,7 @@ CError* CProfilerList::open(int32_t timeout)
     }
 
     CTextReader reader;
-    if (CError* err = reader.open(*file_, false, CTextReader::kUtf8))
+    if (CError* err = reader.open(*file_, /*noComments=*/false, CTextReader::kUtf8))
         return CError::add(err, ZEL_HERE);
     reader.setSkipNewlines(false);
     // Fields end at ";", a line feed or the end; the first is the number, the

@@ -895,9 +895,9 @@ CStringMap parseKeyValueString(const char* text)
     if (text == nullptr)
         return map;
     CStringArray pieces, parts;
-    CString(text).split(';', pieces, true, true);
+    CString(text).split(';', pieces, /*skipEmpty=*/true, /*clear=*/true);
     for (const CString& piece : pieces) {
-        piece.split('=', parts, false, true);
+        piece.split('=', parts, /*skipEmpty=*/false, /*clear=*/true);
         if (parts.count() == 0)
             continue;
         map.findOrInsert(parts[0])->value = parts.count() >= 2 ? parts[1] : CString::empty();

@@ -302,7 +302,7 @@ CError* CSystem::collectFiles(const CString& folder, bool recursive, bool includ
                 found.name = name;
                 found.isFolder = true;
             }
-            error = collectFiles(CString::concat(full, "/"), true, includeFolders, files, include, exclude);
+            error = collectFiles(CString::concat(full, "/"), /*recursive=*/true, includeFolders, files, include, exclude);
             if (error != nullptr) {
                 error = CError::add(error, ZEL_HERE);
                 break;

@@ -13,7 +13,7 @@ CError* CTextWriter::open(const CString& path)
 {
     if (CError* err = out_.flush())
         return CError::add(err, ZEL_HERE);
-    if (CError* err = file_.open(path, false))
+    if (CError* err = file_.open(path, /*append=*/false))
         return CError::add(err, ZEL_HERE);
     if (CError* err = out_.open(&file_))
         return CError::add(err, ZEL_HERE);

@@ -82,7 +82,7 @@ CError* readFile(const std::string& path, CBuffer& out)
 CError* writeFile(const std::string& path, const CBuffer& data)
 {
     CFileWriter file;
-    CError* error = file.open(CString::fromUtf8(path), false);
+    CError* error = file.open(CString::fromUtf8(path), /*append=*/false);
     if (error == nullptr)
         error = file.write(data.data(), int32_t(data.size()));
     if (error != nullptr) {
