@@ -14,14 +14,26 @@ if(ZEL_SANITIZE)
   target_compile_definitions(zel_flags INTERFACE ZEL_SANITIZE=1)
 endif()
 
-# DSP and FFT sources: results must not depend on the compiler's choice to fuse.
+# DSP and FFT sources: results must not depend on the compiler's choice to
+# fuse a multiplication and an addition.
+set(ZEL_DSP_OPTIONS -ffp-contract=off)
 function(zel_dsp_sources)
-  set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
+  set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS ${ZEL_DSP_OPTIONS})
 endfunction()
 
-# One static library per source area; every .cpp below the folder belongs to it.
+# One static library per source area; every .cpp below the folder belongs to
+# it, except the instruction-set folders, which build as libraries of their own.
+#   zel_area_library(name dir [DSP] [DSP_FOLDERS sub...] [OPTIONS opt...]
+#                    [EXCLUDE_FOLDERS sub...] [LINK lib...])
+# DSP: every source of the area is DSP code; DSP_FOLDERS: the subfolders that
+# are. DSP code compiles with ZEL_DSP_OPTIONS, whoever adds a file there.
+# OPTIONS: compile options of the whole area. LINK: what the area uses.
 function(zel_area_library name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "DSP" "" "DSP_FOLDERS;OPTIONS;EXCLUDE_FOLDERS;LINK")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(sub ${arg_EXCLUDE_FOLDERS})
+    list(FILTER srcs EXCLUDE REGEX "^${dir}/${sub}/")
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     set(scope PUBLIC)
@@ -30,5 +42,40 @@ function(zel_area_library name dir)
     set(scope INTERFACE)
   endif()
   target_include_directories(${name} ${scope} ${CMAKE_SOURCE_DIR}/Sources)
-  target_link_libraries(${name} ${scope} zel_flags)
+  target_link_libraries(${name} ${scope} zel_flags ${arg_LINK})
+  if(srcs AND arg_OPTIONS)
+    target_compile_options(${name} PRIVATE ${arg_OPTIONS})
+  endif()
+  if(arg_DSP)
+    set(dsp ${srcs})
+  else()
+    set(dsp)
+    foreach(sub ${arg_DSP_FOLDERS})
+      set(found ${srcs})
+      list(FILTER found INCLUDE REGEX "^${dir}/${sub}/")
+      list(APPEND dsp ${found})
+    endforeach()
+  endif()
+  if(dsp)
+    zel_dsp_sources(${dsp})
+  endif()
+endfunction()
+
+# Instruction-set code: one object library per level group, each with its own
+# -m flags (never -march=native), so that the module runs on any x86-64 and
+# picks its code at run time. Its sources are DSP code.
+#   zel_isa_library(owner name dir flag...)
+# Builds <dir>/*.cpp, when there are any, into the object library <name> and
+# links its objects into <owner>.
+function(zel_isa_library owner name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_library(${name} OBJECT ${srcs})
+  target_compile_options(${name} PRIVATE ${ARGN})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/Sources ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE zel_flags)
+  zel_dsp_sources(${srcs})
+  target_sources(${owner} PRIVATE $<TARGET_OBJECTS:${name}>)
 endfunction()
