@@ -15,6 +15,8 @@
 // minValues and maxValues hold elementSize entries each, stateShortNames as
 // many as stateNames, and switchNames at least as many as switchValues.
 
+#include "Audio/CAudioParamLayout.h"
+#include "Audio/CAudioParamLayout.h"
 #include "Core/CArray.h"
 #include "Core/CError.h"
 #include "Core/CMemPool.h"
@@ -29,13 +31,6 @@ class CAudioParamConverter;
 class CAudioParamStorage;
 class CInputStream;
 class COutputStream;
-
-// What the doubles of a parameter's elements hold.
-enum class ParamDataType : uint32_t {
-    kFloat = 0,  // the values themselves
-    kString = 1, // ids of text items of the storage's data list
-    kRaw = 2,    // ids of byte items of the storage's data list
-};
 
 class CAudioParamInfo : public CZelMemAllocator {
 public:
@@ -84,6 +79,8 @@ public:
     const CAudioParamStorage& getDefaultValues() const { return *defaultValues_; }
 
     bool isFloat() const { return dataType == ParamDataType::kFloat; }
+    // The first four fields, as storages and change records take them.
+    CAudioParamLayout getLayout() const { return {elementSize, dataType, singleGroup, singleElement}; }
 
     // --- fields, in the record's order
     int32_t elementSize = 0;
