@@ -1,0 +1,41 @@
+#include "Audio/CAudioParamLock.h"
+
+namespace zel {
+
+CAudioParamLock::~CAudioParamLock()
+{
+    releaseParamLock(*this);
+}
+
+void acquireParamLock(CAudioParamLock& guard, CAudioParamLockable* parameter, const CAudioParamLock* outer)
+{
+    releaseParamLock(guard);
+    guard.parameter_ = parameter;
+    if (outer != nullptr) {
+        guard.outer_ = outer->outer_ != nullptr ? outer->outer_ : outer;
+        return;
+    }
+    if (parameter == nullptr)
+        return;
+    guard.section_ = parameter->getUpdateSection();
+    if (guard.section_ != nullptr)
+        guard.section_->enterAccess();
+    parameter->paramMutex().lock();
+}
+
+void releaseParamLock(CAudioParamLock& guard)
+{
+    CAudioParamLockable* parameter = guard.parameter_;
+    CAudioParamUpdateSection* section = guard.section_;
+    const bool own = parameter != nullptr && guard.outer_ == nullptr;
+    guard.parameter_ = nullptr;
+    guard.outer_ = nullptr;
+    guard.section_ = nullptr;
+    if (!own)
+        return;
+    parameter->paramMutex().unlock();
+    if (section != nullptr)
+        section->leaveUpdate(CAudioUpdateKind::access);
+}
+
+} // namespace zel
