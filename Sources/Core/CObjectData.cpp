@@ -144,87 +144,113 @@ CError* CObject::loadTree(CObject* target, const CString& name, CStringTable* ta
     return nullptr;
 }
 
+namespace {
+
+// The helpers of readElement add the location line of the element they
+// read; readElement passes their errors on as they are, one line per element.
+
+// A run-time template: the holder keeps the body for later instantiation and
+// runs postInit and initChilds (never init), whether or not run-init is set.
+CError* readTemplateHolder(CObject* holder, CDataCursor& cursor, CStringTable* table, bool inPlace)
+{
+    const CString* classTag = readString(cursor, table);
+    uint32_t length = 0;
+    if (classTag == nullptr || !cursor.read32(length) || length > cursor.remaining())
+        return malformed(holder, "template cut short");
+    auto* record = new CTemplateRecord();
+    record->classTag = *classTag;
+    record->setBody(table, cursor.pos, length, inPlace);
+    holder->setTemplateData(record);
+    cursor.pos += length;
+    if (CError* err = holder->postInit())
+        return CError::add(err, ZEL_HERE, holder->getFullName());
+    if (CError* err = holder->initChilds())
+        return CError::add(err, ZEL_HERE, holder->getFullName());
+    holder->setStage(CObject::kStageLoaded);
+    return nullptr;
+}
+
+// The attribute pairs of an element, or only past them.
+CError* readAttributes(CObject* object, CDataCursor& cursor, const CStringTable* table, bool skip)
+{
+    uint32_t count = 0;
+    if (!cursor.read16(count))
+        return malformed(object, "attribute count cut short");
+    if (skip) {
+        if (!cursor.skip(4 * size_t(count)))
+            return malformed(object, "attributes cut short");
+        return nullptr;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const CString* name = readString(cursor, table);
+        const CString* value = name ? readString(cursor, table) : nullptr;
+        if (value == nullptr)
+            return malformed(object, "attribute pair cut short or beyond the string table");
+        // "" and "false" leave the attribute at its class default
+        if (value->isEmpty() || value->equals("false"))
+            continue;
+        if (CError* err = object->setAttribute(*name, *value, false))
+            return CError::add(err, ZEL_HERE, object->getFullName());
+    }
+    return nullptr;
+}
+
+// The children of an element, each created without template lookup and read
+// with all its stages; a child whose element fails is destroyed.
+CError* readChildren(CObject* object, CDataCursor& cursor, CStringTable* table, bool inPlace)
+{
+    uint32_t count = 0;
+    if (!cursor.read16(count))
+        return malformed(object, "child count cut short");
+    // Elements nest as deep as the data says; a tree from a file must not
+    // be able to exhaust the stack. Nested template instantiations count
+    // too, as they recurse on the same thread.
+    static thread_local uint32_t depth = 0;
+    if (count > 0 && depth >= CCompiledTree::kMaxDepth)
+        return malformed(object, "elements nested too deep");
+    for (uint32_t i = 0; i < count; ++i) {
+        const CString* tag = readString(cursor, table);
+        const CString* name = tag ? readString(cursor, table) : nullptr;
+        if (name == nullptr)
+            return malformed(object, "child entry cut short or beyond the string table");
+        CObject* child = nullptr;
+        if (CError* err = object->addChild(&child, *tag, *name, /*useTemplates=*/false))
+            return CError::add(err, ZEL_HERE, object->getFullName());
+        ++depth;
+        CError* childError = CObject::readElement(child, cursor, table, {.inPlace = inPlace, .runInit = true});
+        --depth;
+        if (CError* err = childError) {
+            CObject::destroy(child);
+            return CError::add(err, ZEL_HERE, object->getFullName());
+        }
+        if (child->getTemplateData() != nullptr)
+            object->registerTemplate(child);
+    }
+    return nullptr;
+}
+
+} // namespace
+
 CError* CObject::readElement(CObject* object, CDataCursor& cursor, CStringTable* table, const CReadOptions& options)
 {
     uint8_t kind = 0;
     if ((options.skipClassWord && !cursor.skip(4)) || !cursor.read8(kind))
         return malformed(object, "element cut short");
+    if (kind != CCompiledTree::kKindObject)
+        return readTemplateHolder(object, cursor, table, options.inPlace);
 
-    if (kind != CCompiledTree::kKindObject) {
-        // A run-time template: keep the body for later instantiation.
-        const CString* classTag = readString(cursor, table);
-        uint32_t length = 0;
-        if (classTag == nullptr || !cursor.read32(length) || length > cursor.remaining())
-            return malformed(object, "template cut short");
-        auto* record = new CTemplateRecord();
-        record->classTag = *classTag;
-        record->setBody(table, cursor.pos, length, options.inPlace);
-        object->setTemplateData(record);
-        cursor.pos += length;
-        if (CError* err = object->postInit())
-            return CError::add(err, ZEL_HERE, object->getFullName());
-        if (CError* err = object->initChilds())
-            return CError::add(err, ZEL_HERE, object->getFullName());
-        object->stage_ = kStageLoaded;
-        return nullptr;
-    }
-
-    uint32_t count = 0;
-    if (!cursor.read16(count))
-        return malformed(object, "attribute count cut short");
-    if (options.skipAttributes) {
-        if (!cursor.skip(4 * size_t(count)))
-            return malformed(object, "attributes cut short");
-    } else {
-        for (uint32_t i = 0; i < count; ++i) {
-            const CString* name = readString(cursor, table);
-            const CString* value = name ? readString(cursor, table) : nullptr;
-            if (value == nullptr)
-                return malformed(object, "attribute pair cut short or beyond the string table");
-            // "" and "false" leave the attribute at its class default
-            if (value->isEmpty() || value->equals("false"))
-                continue;
-            if (CError* err = object->setAttribute(*name, *value, false))
-                return CError::add(err, ZEL_HERE, object->getFullName());
-        }
-    }
-
+    if (CError* err = readAttributes(object, cursor, table, options.skipAttributes))
+        return err;
     if (options.runInit) {
         if (CError* err = object->init())
             return CError::add(err, ZEL_HERE, object->getFullName());
         if (CError* err = object->postInit())
             return CError::add(err, ZEL_HERE, object->getFullName());
     }
-
     if (!options.skipChildren) {
-        if (!cursor.read16(count))
-            return malformed(object, "child count cut short");
-        // Elements nest as deep as the data says; a tree from a file must not
-        // be able to exhaust the stack. Nested template instantiations count
-        // too, as they recurse on the same thread.
-        static thread_local uint32_t depth = 0;
-        if (count > 0 && depth >= CCompiledTree::kMaxDepth)
-            return malformed(object, "elements nested too deep");
-        for (uint32_t i = 0; i < count; ++i) {
-            const CString* tag = readString(cursor, table);
-            const CString* name = tag ? readString(cursor, table) : nullptr;
-            if (name == nullptr)
-                return malformed(object, "child entry cut short or beyond the string table");
-            CObject* child = nullptr;
-            if (CError* err = object->addChild(&child, *tag, *name, false))
-                return CError::add(err, ZEL_HERE, object->getFullName());
-            ++depth;
-            CError* childError = readElement(child, cursor, table, {.inPlace = options.inPlace, .runInit = true});
-            --depth;
-            if (CError* err = childError) {
-                destroy(child);
-                return CError::add(err, ZEL_HERE, object->getFullName());
-            }
-            if (child->templateData_ != nullptr)
-                object->registerTemplate(child);
-        }
+        if (CError* err = readChildren(object, cursor, table, options.inPlace))
+            return err;
     }
-
     if (options.runInit) {
         if (CError* err = object->initChilds())
             return CError::add(err, ZEL_HERE, object->getFullName());

@@ -174,84 +174,102 @@ CError* CTextReader::positionError(const char* path, int32_t sourceLine, const c
 CError* CTextReader::readChar(uint32_t& out)
 {
     for (;;) {
-        uint32_t c = getChar();
+        const uint32_t c = getChar();
+        bool readOn = false;
+        CError* err = nullptr;
         if (c == '/' && !noComments_ && !inDirective_) {
-            const uint32_t line = line_, pos = pos_;
-            const uint8_t lineStart = isLineStartChar_;
-            const uint8_t saved = takeNewlines();
-            const uint32_t c2 = getChar();
-            if (c2 == '*') {
-                if (CError* err = skipCommentBlock(line, pos))
-                    return CError::add(err, ZEL_HERE);
-                restoreNewlines(saved);
-                continue;
-            }
-            if (c2 == '/') {
-                uint32_t c3 = getChar();
-                if (c3 == '$') {
-                    inDirective_ = 1;
-                    CError* err = processDirective();
-                    inDirective_ = 0;
-                    if (err)
-                        return CError::add(err, ZEL_HERE);
-                } else {
-                    while (c3 != '\n' && c3 != 0)
-                        c3 = getChar();
-                }
-                restoreNewlines(saved);
-                continue;
-            }
-            pushBack(c2, line_, pos_, isLineStartChar_ != 0);
-            restoreNewlines(saved);
-            line_ = line;
-            pos_ = pos;
-            isLineStartChar_ = lineStart;
+            err = readAfterSlash(out, readOn);
+        } else if (c == '\\') {
+            err = readEscape(out, readOn);
+        } else {
             lastEscaped_ = 0;
             out = c;
-            return nullptr;
         }
-        if (c == '\\') {
-            const uint32_t line = line_, pos = pos_;
-            const uint8_t saved = takeNewlines();
-            const uint32_t c2 = getChar();
-            restoreNewlines(saved);
-            lastEscaped_ = 1;
-            switch (c2) {
-            case 'b':
-                out = 8;
-                return nullptr;
-            case 'n':
-                out = '\n';
-                return nullptr;
-            case 'r':
-                out = '\r';
-                return nullptr;
-            case 't':
-                out = '\t';
-                return nullptr;
-            case 'x':
-            case 'u':
-            case 'U':
-                if (CError* err = readHex(c2 == 'x' ? -1 : c2 == 'u' ? 4 : 8, out, line, pos))
-                    return CError::add(err, ZEL_HERE);
-                return nullptr;
-            case ' ':
-            case '\t':
-                // The line goes on at the next one: its line feed is dropped.
-                skipNextNewline_ = 1;
-                continue;
-            case '\n':
-                // The escape took the line feed itself: the line goes on.
-                continue;
-            case 0:
-                return positionError(ZEL_HERE, "@zelstr_CTextReader_readChar_PrematureEOF Premature end of file "
-                                               "(file '%1', line %2, pos %3).", line, pos);
-            default:
-                out = c2;
-                return nullptr;
-            }
-        }
+        if (err != nullptr || !readOn)
+            return err;
+    }
+}
+
+CError* CTextReader::readAfterSlash(uint32_t& out, bool& readOn)
+{
+    const uint32_t line = line_, pos = pos_;
+    const uint8_t lineStart = isLineStartChar_;
+    const uint8_t saved = takeNewlines();
+    const uint32_t c2 = getChar();
+    if (c2 != '*' && c2 != '/') {
+        // no comment: the '/' itself, at its own place; the next character
+        // goes back
+        pushBack(c2, line_, pos_, isLineStartChar_ != 0);
+        restoreNewlines(saved);
+        line_ = line;
+        pos_ = pos;
+        isLineStartChar_ = lineStart;
         lastEscaped_ = 0;
+        out = '/';
+        return nullptr;
+    }
+    CError* err = c2 == '*' ? skipCommentBlock(line, pos) : readLineComment();
+    if (err != nullptr)
+        return CError::add(err, ZEL_HERE);
+    restoreNewlines(saved);
+    readOn = true;
+    return nullptr;
+}
+
+CError* CTextReader::readLineComment()
+{
+    uint32_t c = getChar();
+    if (c == '$') {
+        inDirective_ = 1;
+        CError* err = processDirective();
+        inDirective_ = 0;
+        return err;
+    }
+    while (c != '\n' && c != 0)
+        c = getChar();
+    return nullptr;
+}
+
+CError* CTextReader::readEscape(uint32_t& out, bool& readOn)
+{
+    const uint32_t line = line_, pos = pos_;
+    const uint8_t saved = takeNewlines();
+    const uint32_t c = getChar();
+    restoreNewlines(saved);
+    lastEscaped_ = 1;
+    switch (c) {
+    case 'b':
+        out = 8;
+        return nullptr;
+    case 'n':
+        out = '\n';
+        return nullptr;
+    case 'r':
+        out = '\r';
+        return nullptr;
+    case 't':
+        out = '\t';
+        return nullptr;
+    case 'x':
+    case 'u':
+    case 'U':
+        if (CError* err = readHex(c == 'x' ? -1 : c == 'u' ? 4 : 8, out, line, pos))
+            return CError::add(err, ZEL_HERE);
+        return nullptr;
+    case ' ':
+    case '\t':
+        // The line goes on at the next one: its line feed is dropped.
+        skipNextNewline_ = 1;
+        readOn = true;
+        return nullptr;
+    case '\n':
+        // The escape took the line feed itself: the line goes on.
+        readOn = true;
+        return nullptr;
+    case 0:
+        return positionError(ZEL_HERE, "@zelstr_CTextReader_readChar_PrematureEOF Premature end of file "
+                                       "(file '%1', line %2, pos %3).", line, pos);
+    default:
         out = c;
         return nullptr;
     }

@@ -93,6 +93,15 @@ private:
         uint8_t isLineStartChar;
     };
 
+    // The steps of readChar. After a '/': a comment or a directive line,
+    // dropped (readOn set), or else the '/' itself. After "//": the directive
+    // or the rest of the line. After a '\\': the escaped character, or a line
+    // continuation (readOn set). An error gains one location line on its way
+    // out of readChar, as it did when these steps were one function.
+    CError* readAfterSlash(uint32_t& out, bool& readOn);
+    CError* readLineComment();
+    CError* readEscape(uint32_t& out, bool& readOn);
+
     uint32_t decodeUtf8();
     // 16-bit and 32-bit units in machine order, single bytes.
     template <typename T>

@@ -309,6 +309,13 @@ private:
     void literalBlock(uint32_t topBits, int64_t from, int64_t count);
     void emit(int64_t anchor, const Match& m);
 
+    // The steps of run.
+    int32_t storeShortInput();
+    bool makeTable();
+    int64_t encodeMatches();
+    bool findMatch(int64_t p, int64_t maxLen, Match& found);
+    void extendBackwards(Match& m, int64_t anchor, int64_t maxLen) const;
+
     const uint8_t* in_;
     int64_t n_;
     uint8_t* out_;
@@ -376,21 +383,36 @@ void CKrunEncoder::emit(int64_t anchor, const Match& m)
 int32_t CKrunEncoder::run()
 {
     out_[op_++] = 0x25;
-    if (n_ < 16) {
-        out_[op_++] = uint8_t(n_);
-        std::memcpy(out_ + op_, in_, size_t(n_));
-        op_ += n_;
-        while (op_ < 8)
-            out_[op_++] = 0;
-        return int32_t(op_);
-    }
+    if (n_ < 16)
+        return storeShortInput();
+    if (!makeTable())
+        return 0;
+    const int64_t anchor = encodeMatches();
+    literalBlock(0, anchor, n_ - anchor);
+    return overflow_ ? 0 : int32_t(op_);
+}
 
+// Fewer than 16 bytes: their count and the bytes, padded to 8 bytes.
+int32_t CKrunEncoder::storeShortInput()
+{
+    out_[op_++] = uint8_t(n_);
+    std::memcpy(out_ + op_, in_, size_t(n_));
+    op_ += n_;
+    while (op_ < 8)
+        out_[op_++] = 0;
+    return int32_t(op_);
+}
+
+// A table of at least a quarter as many words as input bytes (8 KB to 8 MB),
+// every entry pointing at position 0; false when it cannot be allocated.
+bool CKrunEncoder::makeTable()
+{
     tableBytes_ = 8192;
     while (tableBytes_ / 4 < n_ && tableBytes_ < 8388608)
         tableBytes_ *= 2;
     table_ = static_cast<uint32_t*>(std::malloc(tableBytes_));
     if (table_ == nullptr)
-        return 0;
+        return false;
     const uint32_t first = load32(0);
     for (uint32_t b = 0; b < tableBytes_ / 4; b += 16) {
         for (uint32_t e = 0; e < 14; e += 2) {
@@ -400,51 +422,26 @@ int32_t CKrunEncoder::run()
         table_[b + 14] = 0;
         table_[b + kRingWord] = 0;
     }
+    return true;
+}
 
+// Emits the matches up to the last 15 input bytes; returns where the literals
+// that end the output start. A match found while another is held replaces
+// it when it costs no more per byte; otherwise the held one goes out first.
+int64_t CKrunEncoder::encodeMatches()
+{
     int64_t anchor = 0;
     int64_t p = 0;
     bool pending = false;
     Match held{};
     while (p < n_ - 15 && !overflow_) {
         const int64_t maxLen = std::min(n_ - 6 - p, kMaxLen);
-        const uint32_t bucket = bucketOf(p);
-        const uint32_t ring = table_[bucket + kRingWord];
-        const uint32_t here = load32(p);
-        int64_t bestLen = 1;
-        int64_t bestDist = 0;
-        for (uint32_t i = 0; i < 7; ++i) {
-            const uint32_t idx = (ring + 2 * i) % 14;
-            if (table_[bucket + idx] != here)
-                continue;
-            const int64_t c = table_[bucket + idx + 1];
-            const int64_t d = p - c;
-            const int64_t cap = std::min(maxLen, d);
-            int64_t len = 0;
-            while (len < cap && in_[p + len] == in_[c + len])
-                ++len;
-            if (len > bestLen) {
-                bestLen = len;
-                bestDist = d;
-            }
-        }
-        if (bestDist != bestLen)
-            enter(bucket, p);
-        const bool accept = bestDist >= 8 && bestDist <= kMaxDist && bestLen >= (bestDist >= 262144 ? 6 : 5);
-        if (!accept) {
+        Match x{};
+        if (!findMatch(p, maxLen, x)) {
             ++p;
             continue;
         }
-
-        Match x{p, bestLen, bestDist};
-        if (p > anchor) {
-            const int64_t src = p - bestDist;
-            const int64_t limit = std::min({std::min(maxLen, bestDist) - bestLen, p - anchor, src});
-            int64_t k = 0;
-            while (k < limit && in_[p - 1 - k] == in_[src - 1 - k])
-                ++k;
-            x.start -= k;
-            x.len += k;
-        }
+        extendBackwards(x, anchor, maxLen);
         if (!pending) {
             held = x;
             pending = true;
@@ -472,8 +469,52 @@ int32_t CKrunEncoder::run()
         emit(anchor, held);
         anchor = held.end();
     }
-    literalBlock(0, anchor, n_ - anchor);
-    return overflow_ ? 0 : int32_t(op_);
+    return anchor;
+}
+
+// The longest match for p among the entries of its bucket, p entered in the
+// bucket unless the match is exactly as long as its distance; true when the
+// match is worth encoding.
+bool CKrunEncoder::findMatch(int64_t p, int64_t maxLen, Match& found)
+{
+    const uint32_t bucket = bucketOf(p);
+    const uint32_t ring = table_[bucket + kRingWord];
+    const uint32_t here = load32(p);
+    int64_t bestLen = 1;
+    int64_t bestDist = 0;
+    for (uint32_t i = 0; i < 7; ++i) {
+        const uint32_t idx = (ring + 2 * i) % 14;
+        if (table_[bucket + idx] != here)
+            continue;
+        const int64_t c = table_[bucket + idx + 1];
+        const int64_t d = p - c;
+        const int64_t cap = std::min(maxLen, d);
+        int64_t len = 0;
+        while (len < cap && in_[p + len] == in_[c + len])
+            ++len;
+        if (len > bestLen) {
+            bestLen = len;
+            bestDist = d;
+        }
+    }
+    if (bestDist != bestLen)
+        enter(bucket, p);
+    found = Match{p, bestLen, bestDist};
+    return bestDist >= 8 && bestDist <= kMaxDist && bestLen >= (bestDist >= 262144 ? 6 : 5);
+}
+
+// Grows a match backwards over equal bytes, down to the anchor at most.
+void CKrunEncoder::extendBackwards(Match& m, int64_t anchor, int64_t maxLen) const
+{
+    if (m.start <= anchor)
+        return;
+    const int64_t src = m.start - m.dist;
+    const int64_t limit = std::min({std::min(maxLen, m.dist) - m.len, m.start - anchor, src});
+    int64_t k = 0;
+    while (k < limit && in_[m.start - 1 - k] == in_[src - 1 - k])
+        ++k;
+    m.start -= k;
+    m.len += k;
 }
 
 } // namespace
