@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "Audio/CAudioEnv.h"
 #include "Audio/CVizExportTable.h"
 #include "CConvolutionCache.h"
 #include "Core/CAttrDoubler.h"
@@ -30,6 +31,7 @@ constexpr const char* kBuildArguments =
 // ended by a record without a create function. Classes join their table as
 // their subsystem is built.
 const CCreatorRecord kTable1[] = {
+    {"audio:audio-env", &CAudioEnv::create, &CObject::bindClass},
     {"core:object", &CObject::createPlain, &CObject::bindClass},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
     {"", nullptr, nullptr},
