@@ -77,35 +77,24 @@ public:
     // value with `decimals` places, fixed point, "-" for negatives; no decimals
     // gives the rounded integer.
     static CString formatFixed(double value, int32_t decimals);
+    // The result of a clamped text conversion: `value` clamped when the text
+    // was accepted, else the component's minimum; sets `ok` when given.
+    static double acceptClamped(const CAudioParamInfo& info, int32_t component, bool accepted, double value,
+                                bool* ok);
+    // The result of an unclamped conversion: `value`, or `fallback` when the
+    // text was not accepted; sets `ok` when given.
+    static double acceptUnclamped(bool accepted, double value, double fallback, bool* ok);
+    // The two conversions of converters whose text is the plain number.
+    static double numberClamped(const CAudioParamInfo& info, int32_t component, const CString& text, bool* ok);
+    static double numberUnclamped(const CString& text, double fallback, bool* ok);
 
 protected:
+    // The integer attribute "decimals", which must lie in lowest..10; else
+    // `message` with the attribute's text as %1 and the full name as detail.
+    CError* readDecimals(int32_t lowest, const char* message, int32_t& out);
+
     CString label_;
     bool discrete_ = false;
-};
-
-// Logarithmic mapping between the bounds (both must be positive) with a power
-// curve and an optional threshold: the normalized position of plain 1.0.
-class CAudioParamConverterLog : public CAudioParamConverter {
-public:
-    // The inherited init, then "scale-power" (default 1, must be above 0) and
-    // "scale-threshold" (default -1 = none, must not exceed 1).
-    CError* init() override;
-
-    double normToPlain(const CAudioParamInfo& info, int32_t component, double norm) const override;
-    double plainToNorm(const CAudioParamInfo& info, int32_t component, double plain) const override;
-
-    double getScalePower() const { return scalePower_; }
-    double getScaleThreshold() const { return scaleThreshold_; }
-
-protected:
-    double scalePower_ = 1.0;
-    double scaleThreshold_ = -1.0;
-};
-
-// Linear mapping rounded to whole numbers (half away from zero).
-class CAudioParamConverterRound : public CAudioParamConverter {
-public:
-    double normToPlain(const CAudioParamInfo& info, int32_t component, double norm) const override;
 };
 
 } // namespace zel

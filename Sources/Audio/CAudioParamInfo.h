@@ -103,6 +103,8 @@ public:
     CStringArray switchNames;
 
 private:
+    // The stream into this (empty) record.
+    CError* readFrom(CInputStream& in);
     // Swaps every field with `other` (used to commit a scratch load).
     void swap(CAudioParamInfo& other);
 
