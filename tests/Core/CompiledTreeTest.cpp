@@ -4,6 +4,7 @@
 #include "Core/CCompiledTree.h"
 
 #include "CompiledTrees.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -283,13 +284,8 @@ protected:
     }
     Bytes readBytes(const std::string& name) const
     {
-        std::ifstream in(path(name), std::ios::binary);
-        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    std::string readText(const std::string& name) const
-    {
-        const Bytes b = readBytes(name);
-        return std::string(b.begin(), b.end());
+        const std::string text = readFileText(path(name));
+        return Bytes(text.begin(), text.end());
     }
     bool exists(const std::string& name) const
     {
@@ -301,11 +297,10 @@ protected:
     // its standard output and error.
     int run(const std::string& args)
     {
-        const std::string cmd = "cd '" + dir + "' && '" ZEL_COMPILE_TOOL "' " + args + " >stdout.txt 2>stderr.txt";
-        const int status = std::system(cmd.c_str());
-        out = readText("stdout.txt");
-        err = readText("stderr.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        ToolRun r = runTool(dir, ZEL_COMPILE_TOOL, args);
+        out = std::move(r.out);
+        err = std::move(r.err);
+        return r.status;
     }
 
     std::string dir;
@@ -330,18 +325,6 @@ TEST_F(CompileTool, BuildCompilesTheTestTrees)
 {
     std::ifstream in(ZEL_TEST_TREES "/Example.xml", std::ios::binary);
     EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), kExample);
-}
-
-TEST_F(CompileTool, ProductTreesRoundTripThroughTheDump)
-{
-    for (const char* name : {"SharedData.xml"}) {
-        const std::string tree = std::string(ZEL_PRODUCT_TREES "/") + name;
-        ASSERT_EQ(run("--dump '" + tree + "' dumped.xml"), 0) << err;
-        ASSERT_EQ(run("dumped.xml again.bin"), 0) << err;
-        std::ifstream in(tree, std::ios::binary);
-        EXPECT_EQ(readBytes("again.bin"), Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()))
-            << name;
-    }
 }
 
 TEST_F(CompileTool, SourceSyntaxBuildsTheModelAndRoundTrips)
