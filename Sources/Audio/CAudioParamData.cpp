@@ -81,19 +81,25 @@ const CBuffer& CAudioParamData::getRaw(int32_t id) const
     return static_cast<const CAudioParamDataItemRaw*>(item)->bytes;
 }
 
+CError* CAudioParamData::checkItem(int64_t id) const
+{
+    if (id >= INT32_MIN && id <= INT32_MAX && items_.contains(int32_t(id)))
+        return nullptr;
+    return CError::add(nullptr, ZEL_HERE, CString::empty(),
+                       "@zelstr_CAudioParamData_checkItem_NotFound Data item %1 not found.", CString::fromInt64(id));
+}
+
 CError* CAudioParamData::copyItem(int32_t id, const CAudioParamData& source, int32_t& newId)
 {
-    const CAudioParamDataItem* item = source.find(id);
-    if (item == nullptr)
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CAudioParamData_copyItem_NotFound Data item %1 not found.", CString::fromInt(id));
-    newId = store(item->clone());
+    if (CError* error = source.checkItem(id))
+        return CError::add(error, ZEL_HERE);
+    newId = store(source.find(id)->clone());
     return nullptr;
 }
 
-int32_t CAudioParamData::copyItemOrEmpty(int32_t id, const CAudioParamData& source, ParamDataType type)
+int32_t CAudioParamData::copyItemOrEmpty(int32_t id, const CAudioParamData* source, ParamDataType type)
 {
-    const CAudioParamDataItem* item = source.find(id);
+    const CAudioParamDataItem* item = source != nullptr ? source->find(id) : nullptr;
     return item != nullptr ? store(item->clone()) : addEmpty(type);
 }
 

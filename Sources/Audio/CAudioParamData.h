@@ -64,9 +64,12 @@ public:
     // and changes nothing.
     CError* copyItem(int32_t id, const CAudioParamData& source, int32_t& newId);
     // The same for callers that cannot fail (applying a change, saving):
-    // when the source lacks the id, an empty item of `type` stands in, so
-    // every value of a storage keeps referring to an item of its own list.
-    int32_t copyItemOrEmpty(int32_t id, const CAudioParamData& source, ParamDataType type);
+    // when the source (which may be null) lacks the id, an empty item of
+    // `type` stands in, so every value of a storage keeps referring to an
+    // item of its own list.
+    int32_t copyItemOrEmpty(int32_t id, const CAudioParamData* source, ParamDataType type);
+    // Fails with "Data item %1 not found." when the list lacks the id.
+    CError* checkItem(int64_t id) const;
     // Removes and destroys the item; nothing for a missing id.
     void releaseItem(int32_t id);
 

@@ -6,6 +6,17 @@
 
 namespace zel {
 
+namespace {
+
+CError* overLimit(int64_t count, uint64_t limit)
+{
+    return CError::add(nullptr, ZEL_HERE, CString::empty(),
+                       "@zelstr_CAudioRecordCount_check_TooLarge Count %1 in a stored record exceeds the limit %2.",
+                       CString::fromInt64(count), CString::fromInt64(int64_t(limit)));
+}
+
+} // namespace
+
 CError* CAudioRecordCount::check(CInputStream& in, int64_t count, uint64_t bytesEach, uint64_t limit)
 {
     if (count < 0)
@@ -19,10 +30,15 @@ CError* CAudioRecordCount::check(CInputStream& in, int64_t count, uint64_t bytes
         return nullptr;
     }
     if (uint64_t(count) > limit)
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CAudioRecordCount_check_TooLarge Count %1 in a stored record exceeds the limit %2.",
-                           CString::fromInt64(count), CString::fromInt64(int64_t(limit)));
+        return overLimit(count, limit);
     return nullptr;
+}
+
+CError* CAudioRecordCount::checkBounded(CInputStream& in, int64_t count, uint64_t bytesEach, uint64_t limit)
+{
+    if (count >= 0 && uint64_t(count) > limit)
+        return overLimit(count, limit);
+    return check(in, count, bytesEach, limit);
 }
 
 } // namespace zel

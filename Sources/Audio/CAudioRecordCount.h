@@ -18,6 +18,9 @@ public:
     // in the stream; when the stream cannot tell, when count is at most
     // `limit`.
     static CError* check(CInputStream& in, int64_t count, uint64_t bytesEach, uint64_t limit);
+    // The same, and count is at most `limit` whatever the stream knows (for
+    // records whose holder has a bound of its own).
+    static CError* checkBounded(CInputStream& in, int64_t count, uint64_t bytesEach, uint64_t limit);
 };
 
 } // namespace zel
