@@ -1,0 +1,163 @@
+#pragma once
+// A parameter's values: a table of groups, each an ordered run of elements,
+// each element `elementSize` doubles (component k of element e at index
+// e * elementSize + k). String and raw parameters keep their items in the
+// storage's data list and the item's id in the element's double.
+//
+// Reading an element that a group does not hold gives the fallback default:
+// default vector j for element j, vector 0 when there are fewer vectors, and
+// 0.0 (no item) when there are none. The same rule fills the elements a
+// change skips over.
+//
+// Storage stream (little-endian):
+//   [u32 version 1][u32 element size][u32 data type][u32 group count G]
+//   float data:      G x ([u32 n][n x elementSize f64])
+//   string and raw:  the data list of the saved items, then G x ([u32 n]
+//                    [n x u32 id]); the items are renumbered 1, 2, ... in
+//                    the order they are met.
+//
+// No lock of its own: a runtime parameter guards its storages with its mutex;
+// the audio-side copy is written only on the audio thread (applyChange takes
+// its memory from the pooled allocator).
+
+#include "Audio/CAudioParamData.h"
+#include "Audio/CAudioParamLayout.h"
+#include "Core/CArray.h"
+#include "Core/CMemPool.h"
+
+#include <cstdint>
+
+namespace zel {
+
+class CAudioParamInfo;
+class CError;
+class CInputStream;
+class COutputStream;
+class CString;
+struct CAudioParamChange;
+
+class CAudioParamStorage : public CZelMemAllocator {
+public:
+    using CValues = CArray<double, 8>;
+
+    // `save` argument: every group.
+    static constexpr int32_t kAllGroups = -1;
+    static constexpr uint32_t kStreamVersion = 1;
+    // Bounds of every storage, far beyond any real parameter: records that
+    // would pass them are refused (streams) or ignored (changes).
+    static constexpr int32_t kMaxGroups = 1 << 12;
+    static constexpr int32_t kMaxGroupDoubles = 1 << 20;
+
+    CAudioParamStorage() = default;
+    ~CAudioParamStorage();
+    CAudioParamStorage(const CAudioParamStorage&) = delete;
+    CAudioParamStorage& operator=(const CAudioParamStorage&) = delete;
+
+    // A deep copy of another storage (layout, defaults, groups and items,
+    // same ids).
+    void assign(const CAudioParamStorage& other);
+    // Exchanges the whole contents of two storages.
+    void swap(CAudioParamStorage& other);
+
+    // Drops every group, item and default, sets the layout and marks it valid.
+    void resetLayout(const CAudioParamLayout& layout);
+    // Drops every group, item and default; the layout stays.
+    void clear();
+    // New fallback defaults: `count` doubles; for string and raw data each
+    // value's item is copied from `sourceItems` and the copy's id stored.
+    void setDefaults(const double* values, int32_t count, const CAudioParamData* sourceItems);
+    // The fallback defaults become a copy of group 0 (none without groups).
+    void setDefaultsFromFirstGroup();
+    // Grows with empty groups, or shrinks releasing the dropped groups' items.
+    void setGroupCount(int32_t count);
+    // Writes a change into the storage. A record for a single group before
+    // the layout is valid, with another layout, or out of bounds is ignored.
+    void applyChange(const CAudioParamChange& change);
+    // Limits every value to its component's range in the description record;
+    // a value that is not a number becomes the lower bound.
+    void clampValues(const CAudioParamInfo& info);
+
+    // Every group, or one group (an empty group when the storage lacks it).
+    CError* save(COutputStream& out, int32_t group = kAllGroups) const;
+    // Reads a storage stream whose element size and data type are this
+    // storage's. On failure the storage is unchanged.
+    CError* load(CInputStream& in);
+    // Fills an empty storage from a "def-values" text: groups separated by
+    // ";", elements by ",", components by single blanks (element size 2 or
+    // more). Float components are read by the record's converters.
+    CError* parseDefValues(const CString& text, const CAudioParamInfo& info);
+
+    // The change-record stream (CAudioParamChange.h).
+    static CError* writeChange(const CAudioParamChange& change, COutputStream& out);
+    static CError* readChange(CInputStream& in, CAudioParamChange& change, CValues& values, CAudioParamData& items,
+                              const void* originator);
+
+    // --- reading
+    const CAudioParamLayout& layout() const { return layout_; }
+    bool isLayoutValid() const { return layoutValid_; }
+    int32_t groupCount() const { return groups_.count(); }
+    int32_t elementCount(int32_t group) const;
+    // The group's values (elementCount x elementSize doubles), or null.
+    const double* groupValues(int32_t group) const;
+    // The element's elementSize doubles, or its fallback default; never null.
+    const double* element(int32_t group, int32_t element) const;
+    double value(int32_t group, int32_t element, int32_t component) const
+    {
+        return this->element(group, element)[component];
+    }
+    // The item id an element of a string or raw storage holds.
+    int32_t itemId(int32_t group, int32_t element) const
+    {
+        return CAudioParamData::idFromValue(value(group, element, 0));
+    }
+    int32_t defaultCount() const { return defaults_.count(); }
+    const double* defaults() const { return defaults_.data(); }
+    int32_t defaultVectorCount() const { return defaults_.count() / layout_.elementSize; }
+    const CAudioParamData& dataItems() const { return items_; }
+    CAudioParamData& dataItems() { return items_; }
+
+private:
+    // The owned value arrays of the groups; null for a group that has never
+    // held an element.
+    class CGroupTable {
+    public:
+        CGroupTable() = default;
+        CGroupTable(const CGroupTable&) = delete;
+        CGroupTable& operator=(const CGroupTable&) = delete;
+        ~CGroupTable() { resize(0); }
+
+        int32_t count() const { return groups_.count(); }
+        CValues* at(int32_t group) const { return groups_[group]; }
+        // The group's array, created when missing.
+        CValues& make(int32_t group);
+        // Grows with null groups or frees the dropped ones.
+        void resize(int32_t count);
+        void swap(CGroupTable& other);
+
+    private:
+        CArray<CValues*, 8> groups_;
+    };
+
+    // The default vector standing for a missing element; never null.
+    const double* defaultVector(int32_t element) const;
+    // Whether a single-group or every-group record fits this storage.
+    bool accepts(const CAudioParamChange& change) const;
+    // Releases the items of elements [from, to) of a group (string and raw).
+    void releaseItems(int32_t group, int32_t from, int32_t to);
+    void releaseDefaultItems();
+    // Stores a copy of `source`'s item `id` (or an empty item) in this list.
+    int32_t copyIn(double id, const CAudioParamData* source);
+    // Grows group g from its element count to `count` elements filled with
+    // their fallback defaults.
+    void fillWithDefaults(int32_t group, int32_t count);
+    CError* loadFloatGroups(CInputStream& in, CGroupTable& table, int32_t groupCount) const;
+    CError* loadItemGroups(CInputStream& in, CGroupTable& table, int32_t groupCount, CAudioParamData& loaded) const;
+
+    CAudioParamLayout layout_;
+    bool layoutValid_ = false;
+    CAudioParamData items_;
+    CGroupTable groups_;
+    CValues defaults_;
+};
+
+} // namespace zel
