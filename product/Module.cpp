@@ -1,6 +1,13 @@
 // The plug-in module's entry points. Loading the module builds the whole
-// process-wide state (CApplication::staticInit); unloading it tears that
-// state down again. The entry points that hosts call do nothing.
+// process-wide state (CApplication::staticInit); the module's unload handler
+// tears it down again, once. The entry points that hosts call do nothing, so
+// a host may call them in any number and order.
+//
+// The unload handler runs when the host unloads the module, or, when the
+// process ends with the module still loaded, after every exit handler and
+// static destructor of the process: the host's objects released at exit go
+// first, and the teardown relies on nothing that a static destructor ends
+// (see CApplication.h).
 
 #include "ZdrProduct.h"
 

@@ -4,6 +4,7 @@
 #include "Core/CBenchRecord.h"
 #include "Core/CLoadTime.h"
 #include "Core/CLog.h"
+#include "Core/CNeverDestroyed.h"
 #include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
 #include "Core/CRandomSeed.h"
@@ -265,8 +266,8 @@ CError* CApplication::initRootObject(CObject** root, const CString& resourceName
 
 const CStringMap& CApplication::buildArguments()
 {
-    static const CStringMap none;
-    return gState.buildArguments ? *gState.buildArguments : none;
+    static const CNeverDestroyed<CStringMap> none;
+    return gState.buildArguments ? *gState.buildArguments : none.get();
 }
 
 const CString& CApplication::authorText() { return identityText(kAuthor); }

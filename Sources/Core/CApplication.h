@@ -3,9 +3,18 @@
 // is loaded: it builds every process-wide object in a fixed order, registers
 // each one's teardown as an exit handler, then starts the application (class
 // registry, built-in resources, the shared object from "SharedData.xml").
-// `staticExit` runs the exit handlers in reverse order when the module is
-// unloaded. The single CApplication object marks a started application and
-// serves the instance and editor roots.
+// The single CApplication object marks a started application and serves the
+// instance and editor roots.
+//
+// `staticExit` runs the exit handlers in reverse order, once, from the
+// module's unload handler. That handler runs when the host unloads the module,
+// or, when the host ends its process without unloading it, after every exit
+// handler and static destructor of the process (the host's included, so
+// objects the host releases at exit are gone by then). The module's own static
+// destructors have run by that time as well: a process-wide object that an
+// exit handler or a teardown reaches is therefore never one with a static
+// destructor, but lives in CNeverDestroyed storage and is emptied by its exit
+// handler.
 
 #include "Core/CClassRegistry.h"
 #include "Core/CError.h"

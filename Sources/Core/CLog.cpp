@@ -1,8 +1,12 @@
 #include "Core/CLog.h"
 
+#include "Core/CNeverDestroyed.h"
+
 #include <atomic>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -19,11 +23,9 @@ std::recursive_mutex& logMutex()
 std::atomic<CConsole*> gConsole{nullptr};
 std::atomic<bool> gHasFile{false};
 bool gRestartPending = false;
-std::string& logFileName()
-{
-    static std::string name;
-    return name;
-}
+// Plain storage, so that it is still there for the library's last messages
+// at process exit. A longer path could not be opened anyway.
+char gLogFileName[PATH_MAX] = {};
 
 } // namespace
 
@@ -40,8 +42,14 @@ CConsole* logConsole()
 void setLogFileName(const char* path)
 {
     std::lock_guard<std::recursive_mutex> lock(logMutex());
-    logFileName() = path ? path : "";
-    gHasFile.store(!logFileName().empty(), std::memory_order_release);
+    const size_t length = path != nullptr ? std::strlen(path) : 0;
+    if (length >= sizeof gLogFileName) {
+        gLogFileName[0] = '\0';
+    } else {
+        std::memcpy(gLogFileName, path, length);
+        gLogFileName[length] = '\0';
+    }
+    gHasFile.store(gLogFileName[0] != '\0', std::memory_order_release);
 }
 
 void logMessage(const char* text, bool newline)
@@ -51,12 +59,11 @@ void logMessage(const char* text, bool newline)
     if (!gHasFile.load(std::memory_order_acquire))
         return;
     std::lock_guard<std::recursive_mutex> lock(logMutex());
-    const std::string& name = logFileName();
-    if (name.empty())
+    if (gLogFileName[0] == '\0')
         return;
     // Written to a file of our own rather than by reopening standard error, so
     // that a configured log never takes over the host's error stream.
-    FILE* f = std::fopen(name.c_str(), gRestartPending ? "wb" : "ab");
+    FILE* f = std::fopen(gLogFileName, gRestartPending ? "wb" : "ab");
     gRestartPending = false;
     if (f == nullptr)
         return;
@@ -95,8 +102,9 @@ void CStderrConsole::write(const CString& text)
 void installDebugLogConsole()
 {
 #if defined(ZEL_DEBUG)
-    static CStderrConsole console;
-    setLogConsole(&console);
+    // Never destroyed: the teardown at process exit still logs through it.
+    static CNeverDestroyed<CStderrConsole> console;
+    setLogConsole(&console.get());
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "Core/CSystem.h"
 
 #include "Core/CLog.h"
+#include "Core/CNeverDestroyed.h"
 #include "Platform/CClipboard.h"
 #include "Platform/CPlatform.h"
 
@@ -54,16 +55,17 @@ bool logNotice(const CString& title, const CString& text)
 
 // ---------------------------------------------------------------- location
 
+// Both never destroyed: the library's teardown releases their storage.
 CString& CSystem::appPath()
 {
-    static CString path;
-    return path;
+    static CNeverDestroyed<CString> path;
+    return path.get();
 }
 
 CString& CSystem::appFolder()
 {
-    static CString folder;
-    return folder;
+    static CNeverDestroyed<CString> folder;
+    return folder.get();
 }
 
 void CSystem::getBundlePath()

@@ -1,6 +1,7 @@
 #include "Core/CThread.h"
 
 #include "Core/CSpinLock.h"
+#include "Core/CNeverDestroyed.h"
 #include "Core/CSystem.h"
 #include "Core/CTreeMap.h"
 
@@ -15,10 +16,11 @@ struct CThreadNames {
     CTreeMap<uint64_t, CString> map;
 };
 
+// Never destroyed: emptied by `clearNames` in the library's teardown.
 CThreadNames& threadNames()
 {
-    static CThreadNames names;
-    return names;
+    static CNeverDestroyed<CThreadNames> names;
+    return names.get();
 }
 
 void* threadEntry(void* argument)

@@ -1,5 +1,6 @@
 #include "Core/CUpdateNotifier.h"
 
+#include "Core/CNeverDestroyed.h"
 #include "Core/CRandomSeed.h"
 
 namespace zel {
@@ -17,14 +18,13 @@ struct CLivenessTable {
     CLivenessBucket buckets[kBucketCount];
 };
 
-// Lives until the module is unloaded, after every exit handler: a notifier
-// destroyed by a late exit handler still finds its bucket. `shutdownLiveness`
-// frees the entries (pooled nodes) before the pooled allocator goes, so the
-// table's own destructor has nothing pooled left to free.
+// Never destroyed: a notifier destroyed by a late exit handler still finds its
+// bucket, whatever order the process ends in. `shutdownLiveness` frees the
+// entries (pooled nodes) before the pooled allocator goes.
 CLivenessTable& livenessTable()
 {
-    static CLivenessTable table;
-    return table;
+    static CNeverDestroyed<CLivenessTable> table;
+    return table.get();
 }
 
 CLivenessBucket& bucketOf(const void* address)

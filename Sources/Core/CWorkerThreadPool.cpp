@@ -1,13 +1,15 @@
 #include "Core/CWorkerThreadPool.h"
 
+#include "Core/CNeverDestroyed.h"
+
 namespace zel {
 
 namespace {
 
-// The workers that no pool uses, linked through their `next`.
+// The workers that no pool uses, linked through their `next`. Never
+// destroyed: `deleteIdleWorkers` in the library's teardown ends them.
 struct CIdleWorkers {
     CIdleWorkers() { CThread::keepNamesAlive(); }
-    ~CIdleWorkers() { delete head; }
 
     std::recursive_mutex mutex;
     CPersistentThread* head = nullptr;
@@ -15,8 +17,8 @@ struct CIdleWorkers {
 
 CIdleWorkers& idleWorkers()
 {
-    static CIdleWorkers list;
-    return list;
+    static CNeverDestroyed<CIdleWorkers> list;
+    return list.get();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "UI/CUIEventBridge.h"
 
 #include "Core/CError.h"
+#include "Core/CNeverDestroyed.h"
 #include "Core/CObjectEventBridgeHandler.h"
 #include "Core/CSpinLock.h"
 #include "Core/CTreeMap.h"
@@ -19,7 +20,8 @@ struct CPostedEvent {
 };
 
 // Events posted and not yet run, by number, and the live bridges; one
-// process-wide spin lock guards both. Freed with what it holds at exit.
+// process-wide spin lock guards both. Never destroyed, since bridges leave it
+// during the library's teardown; each bridge takes its events with it.
 struct CEventBridgeRegistry {
     CSpinLock lock;
     uint64_t lastNumber = 0;
@@ -29,8 +31,8 @@ struct CEventBridgeRegistry {
 
 CEventBridgeRegistry& eventBridgeRegistry()
 {
-    static CEventBridgeRegistry registry;
-    return registry;
+    static CNeverDestroyed<CEventBridgeRegistry> registry;
+    return registry.get();
 }
 
 } // namespace

@@ -1,7 +1,13 @@
 // Loads the built plug-in module the way a host does, checks what its start-up
-// built, and unloads it again (the sanitizers watch the teardown).
+// built, and unloads it again (the sanitizers watch the teardown); then leaves
+// it in each way a host may choose, one process per way.
+#include "ModuleScenarios.h"
+#include "support/ToolRun.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <string>
 
@@ -49,5 +55,35 @@ TEST(Module, LoadsBuildsTheSharedObjectAndUnloads)
         EXPECT_EQ(::dlclose(module), 0);
     }
 }
+
+// The end of standard error from `from` on, enough to read a report.
+std::string excerpt(const std::string& err, size_t from)
+{
+    constexpr size_t kLength = 4000;
+    from = std::min(from, err.size() > kLength ? err.size() - kLength : 0);
+    return err.substr(from, kLength);
+}
+
+// Runs one scenario in a process of its own (zel-module-host), which must end
+// normally with status 0 and without any sanitizer report: the teardown at
+// process exit or unload is what is under test.
+class ModuleTeardown : public ::testing::TestWithParam<zel::test::HostScenario> {};
+
+TEST_P(ModuleTeardown, EndsCleanly)
+{
+    const char* home = std::getenv("HOME"); // a fresh folder of this test process
+    ASSERT_NE(home, nullptr);
+    const zel::test::ToolRun run =
+        zel::test::runTool(home, ZEL_MODULE_HOST, std::string("'") + ZEL_MODULE_PATH + "' " + GetParam().name);
+
+    EXPECT_EQ(run.status, 0) << excerpt(run.err, std::string::npos);
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error"}) {
+        const size_t at = run.err.find(report);
+        EXPECT_EQ(at, std::string::npos) << excerpt(run.err, at);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, ModuleTeardown, ::testing::ValuesIn(zel::test::kHostScenarios),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
