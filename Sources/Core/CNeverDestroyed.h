@@ -20,6 +20,7 @@
 // so its exit handler must release all of it.
 
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace zel {
@@ -30,10 +31,10 @@ public:
     template <typename... Args>
     explicit CNeverDestroyed(Args&&... args)
     {
+        // What keeps the C++ runtime from registering a destructor.
+        static_assert(std::is_trivially_destructible_v<CNeverDestroyed>);
         ::new (static_cast<void*>(storage_)) T(std::forward<Args>(args)...);
     }
-    // Trivial: the holder registers no destructor with the C++ runtime.
-    ~CNeverDestroyed() = default;
     CNeverDestroyed(const CNeverDestroyed&) = delete;
     CNeverDestroyed& operator=(const CNeverDestroyed&) = delete;
 
