@@ -9,7 +9,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <ostream>
 #include <string>
+
+namespace zel::test {
+
+// Test names and messages show the scenario by its name.
+void PrintTo(const HostScenario& scenario, std::ostream* os)
+{
+    *os << scenario.name;
+}
+
+} // namespace zel::test
 
 namespace {
 
