@@ -23,14 +23,14 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zel::test {
 
-using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
+using Attrs = std::vector<std::pair<const char*, const char*>>;
 
 inline void registerParamClasses()
 {
@@ -95,7 +95,8 @@ protected:
     // Creates a child by tag with its attributes pending (as the loader does)
     // and runs its three stages; the error of the first failing stage, or
     // null. The child stays in the tree either way.
-    static CError* create(CObject* parent, const char* tag, const char* name, Attrs attrs, CObject** out = nullptr)
+    static CError* create(CObject* parent, const char* tag, const char* name, const Attrs& attrs,
+                          CObject** out = nullptr)
     {
         CObject* child = nullptr;
         if (CError* err = parent->addChild(&child, CString(tag), CString(name), false))
@@ -113,7 +114,7 @@ protected:
         return err;
     }
 
-    void product(const char* tag, const char* name, Attrs attrs) { EXPECT_OK(create(paramcvt, tag, name, attrs)); }
+    void product(const char* tag, const char* name, const Attrs& attrs) { EXPECT_OK(create(paramcvt, tag, name, attrs)); }
 
     // A converter of the tree by its short name under "audio.paramcvt".
     CAudioParamConverter* converter(const char* name)
@@ -122,7 +123,7 @@ protected:
     }
 
     // A further converter under "audio.paramcvt"; null when its init failed.
-    CAudioParamConverter* makeConverter(const char* tag, const char* name, Attrs attrs)
+    CAudioParamConverter* makeConverter(const char* tag, const char* name, const Attrs& attrs)
     {
         CObject* made = nullptr;
         CError* err = create(paramcvt, tag, name, attrs, &made);
