@@ -1,6 +1,13 @@
 // Every product-data tree the build compiles, through the compiler tool:
-// dumped back to source and compiled again, it gives the same bytes.
+// dumped back to source and compiled again, it gives the same bytes, and the
+// dump is the checked-in golden dump (tests/data/golden/<tree>.dump). After an
+// intended change to the product data, regenerate the golden dumps with
+//
+//     cmake --build <build folder> --target update-golden
+//
+// and review the difference before committing it.
 
+#include "support/GoldenDump.h"
 #include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +63,39 @@ TEST_F(ProductTrees, RoundTripThroughTheDump)
         ASSERT_FALSE(compiled.empty());
         EXPECT_TRUE(readFileText(dir + "/again.bin") == compiled) << "the recompiled dump differs from the tree";
     }
+}
+
+TEST_F(ProductTrees, DumpsMatchTheGoldenDumps)
+{
+    for (const std::string& name : productTreeNames())
+        EXPECT_TRUE(matchesGoldenDump(ZEL_COMPILE_TOOL, ZEL_PRODUCT_TREES, name));
+}
+
+// The comparison behind the golden dumps finds every kind of difference.
+TEST(GoldenDump, ReportsWhereTheTextsFirstDiffer)
+{
+    struct Case {
+        const char* golden;
+        const char* dump;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"a\nb\n", "a\nb\n", ""},
+        {"", "", ""},
+        {"a\nbcd\ne\n", "a\nbXd\ne\n", "line 2, column 2:\n  golden: bcd\n  dump:   bXd"},
+        {"a\nb\n", "a\nb\nc\n", "line 3, column 1:\n  golden:   (end of text)\n  dump:   c"},
+        {"a\nb\n", "a\nb", "line 2, column 2:\n  golden: b\n  dump:   b  (end of text)"},
+        {"a\n", "", "line 1, column 1:\n  golden: a\n  dump:     (end of text)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(firstDifferentLine(c.golden, c.dump), c.report) << c.golden << " / " << c.dump;
+
+    const std::string longLine(300, 'x');
+    const std::string report = firstDifferentLine(longLine + "\n", longLine.substr(0, 200) + "y\n");
+    EXPECT_EQ(report.substr(0, report.find(':')), "line 1, column 201");
+    EXPECT_NE(report.find("golden: ..." + std::string(60, 'x') + std::string(100, 'x') + "\n"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("dump:   ..." + std::string(60, 'x') + "y"), std::string::npos) << report;
 }
 
 } // namespace
