@@ -83,7 +83,7 @@ CError* CInputStream::checkCount(uint64_t count, int64_t left)
 
 CError* CInputStream::readString(CString& out)
 {
-    out.fromUTF8(nullptr, 0); // empty and 8-bit
+    out.assignUtf8(nullptr, 0); // empty and 8-bit
     uint32_t n = 0;
     if (CError* error = readU32(n))
         return CError::add(error, ZEL_HERE);
@@ -98,13 +98,13 @@ CError* CInputStream::readString(CString& out)
     CScratch scratch(n);
     if (CError* error = read(scratch.data(), int32_t(n)))
         return CError::add(error, ZEL_HERE);
-    out.fromUTF8(scratch.data(), n);
+    out.assignUtf8(scratch.data(), n);
     return nullptr;
 }
 
 CError* CInputStream::readFixedString(int32_t size, CString& out)
 {
-    out.fromUTF8(nullptr, 0);
+    out.assignUtf8(nullptr, 0);
     if (size < 1)
         return nullptr;
     CScratch scratch{uint32_t(size)};

@@ -96,10 +96,10 @@ void CObject::makeRoot(CNotifyServer* server)
     pendingAttrs_ = nullptr;
     templateOrigin_ = nullptr;
     setClassInfo(CClassRegistry::instance().baseClassInfo());
-    setRegistry(server);
+    setNotifyServer(server);
 }
 
-void CObject::setRegistry(CNotifyServer* server)
+void CObject::setNotifyServer(CNotifyServer* server)
 {
     notifyServer_ = server;
     objectId_ = server ? server->takeObjectId() : kNoObjectId;
@@ -137,7 +137,7 @@ CError* CObject::addChild(CObject** out, const CString& tag, const CString& name
     }
 
     child->parent_ = this;
-    child->setRegistry(notifyServer_);
+    child->setNotifyServer(notifyServer_);
     child->root_ = root_;
     child->tag_ = holder && creator ? classTag : tag;
     child->templateOrigin_ = holder;

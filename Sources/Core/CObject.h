@@ -112,7 +112,7 @@ public:
     // Turns a freshly constructed plain object into the root of a tree.
     void makeRoot(CNotifyServer* server);
     // Sets the notify server and takes a fresh object id from it.
-    void setRegistry(CNotifyServer* server);
+    void setNotifyServer(CNotifyServer* server);
     uint32_t getNotifyServerId() const;
     // Asks the parent to destroy this object later, on the parent's thread.
     void releaseBridged();

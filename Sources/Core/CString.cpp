@@ -562,7 +562,7 @@ bool CString::toBool(bool def, bool* ok) const
 
 namespace {
 
-// Shared by fromUTF8 (counted input) and setUtf8 (zero-terminated input).
+// Shared by assignUtf8 (counted input) and setUtf8 (zero-terminated input).
 void decodeUtf8(CString& out, const uint8_t* bytes, uint32_t count, bool counted)
 {
     uint32_t stored = 0;
@@ -606,7 +606,7 @@ void decodeUtf8(CString& out, const uint8_t* bytes, uint32_t count, bool counted
 
 } // namespace
 
-void CString::fromUTF8(const uint8_t* bytes, uint32_t count)
+void CString::assignUtf8(const uint8_t* bytes, uint32_t count)
 {
     resize(0, false);
     narrowInPlace();
@@ -625,7 +625,7 @@ void CString::setUtf8(const char* text)
 CString CString::fromUtf8(std::string_view utf8)
 {
     CString out;
-    out.fromUTF8(reinterpret_cast<const uint8_t*>(utf8.data()), uint32_t(utf8.size()));
+    out.assignUtf8(reinterpret_cast<const uint8_t*>(utf8.data()), uint32_t(utf8.size()));
     return out;
 }
 

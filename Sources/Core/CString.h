@@ -55,7 +55,9 @@ public:
     static CString fromUtf8(std::string_view utf8);
     static CString fromCodePoints(const uint32_t* units, uint32_t count);
     void setFixed(int64_t value, uint32_t decimals);
-    void fromUTF8(const uint8_t* bytes, uint32_t count);
+    // Replaces the content by the UTF-8 text of `count` bytes (a zero byte
+    // ends it early); fromUtf8 makes a new string instead.
+    void assignUtf8(const uint8_t* bytes, uint32_t count);
     void setUtf8(const char* text);
     CBuffer toUtf8() const;
     std::string toStdString() const;

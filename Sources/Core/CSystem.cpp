@@ -422,7 +422,7 @@ void CSystem::getClipboardText(CString& text)
     std::string utf8;
     if (!CClipboard::instance().getText(utf8) || utf8.empty())
         return;
-    text.fromUTF8(reinterpret_cast<const uint8_t*>(utf8.data()), uint32_t(utf8.size()));
+    text.assignUtf8(reinterpret_cast<const uint8_t*>(utf8.data()), uint32_t(utf8.size()));
 }
 
 void CSystem::setClipboardText(const CString& text)

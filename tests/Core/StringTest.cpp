@@ -110,7 +110,7 @@ TEST(String, Utf8Decoding)
     };
     for (const Case& c : cases) {
         CString s(L"previous wide content");
-        s.fromUTF8(c.bytes.data(), uint32_t(c.bytes.size()));
+        s.assignUtf8(c.bytes.data(), uint32_t(c.bytes.size()));
         ASSERT_EQ(s.length(), c.units.size());
         EXPECT_EQ(s.isWide(), c.wide);
         for (size_t i = 0; i < c.units.size(); ++i)
