@@ -1,4 +1,4 @@
-#include "CConvolutionCache.h"
+#include "fft/CConvolutionCache.h"
 
 #include "Core/CMemPool.h"
 

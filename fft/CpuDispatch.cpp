@@ -1,4 +1,4 @@
-#include "CpuDispatch.h"
+#include "fft/CpuDispatch.h"
 
 namespace zel {
 

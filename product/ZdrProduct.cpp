@@ -4,12 +4,22 @@
 #include <string>
 
 #include "Audio/CAudioEnv.h"
+#include "Audio/CAudioParamDef.h"
+#include "Audio/Converters/CAudioParamConverterBW.h"
+#include "Audio/Converters/CAudioParamConverterEnum.h"
+#include "Audio/Converters/CAudioParamConverterFreq.h"
+#include "Audio/Converters/CAudioParamConverterGain.h"
+#include "Audio/Converters/CAudioParamConverterPercent.h"
+#include "Audio/Converters/CAudioParamConverterRatio.h"
+#include "Audio/Converters/CAudioParamConverterReal.h"
+#include "Audio/Converters/CAudioParamConverterText.h"
+#include "Audio/Converters/CAudioParamConverterTime.h"
 #include "Audio/CVizExportTable.h"
-#include "CConvolutionCache.h"
+#include "fft/CConvolutionCache.h"
 #include "Core/CAttrDoubler.h"
 #include "Core/CObject.h"
 #include "Core/CSharedAttribute.h"
-#include "CpuDispatch.h"
+#include "fft/CpuDispatch.h"
 #include "UI/CFileDialog.h"
 #include "UI/CListItemText.h"
 #include "UI/CStdEventBridge.h"
@@ -32,33 +42,43 @@ constexpr const char* kBuildArguments =
 // their subsystem is built.
 const CCreatorRecord kTable1[] = {
     {"audio:audio-env", &CAudioEnv::create, &CObject::bindClass},
+    {"audio:cvt-real", &CAudioParamConverterReal::create, &CObject::bindClass},
     {"core:object", &CObject::createPlain, &CObject::bindClass},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable2[] = {
+    {"audio:cvt-text", &CAudioParamConverterText::create, &CObject::bindClass},
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable3[] = {
+    {"audio:cvt-bw", &CAudioParamConverterBW::create, &CObject::bindClass},
+    {"audio:cvt-time", &CAudioParamConverterTime::create, &CObject::bindClass},
+    {"audio:param", &CAudioParamDef::create, &CObject::bindClass},
     {"core:timer", &CTimerQueued::create, &CTimerQueued::bindClass},
     {"ui:param-data", &CObject::createPlain, &CObject::bindClass},
     {"ui:state-data", &CObject::createPlain, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable4[] = {
+    {"audio:cvt-enum", &CAudioParamConverterEnum::create, &CAudioParamConverterEnum::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable5[] = {
+    {"audio:cvt-freq", &CAudioParamConverterFreq::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable6[] = {
+    {"audio:cvt-gain", &CAudioParamConverterGain::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable7[] = {
+    {"audio:cvt-percent", &CAudioParamConverterPercent::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable8[] = {
+    {"audio:cvt-ratio", &CAudioParamConverterRatio::create, &CObject::bindClass},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::bindClass},
     {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},
     {"", nullptr, nullptr},

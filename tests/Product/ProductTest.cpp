@@ -3,7 +3,7 @@
 #include "Audio/CVizExportTable.h"
 #include "Core/CObject.h"
 #include "Core/CString.h"
-#include "CpuDispatch.h"
+#include "fft/CpuDispatch.h"
 #include "UI/CFileDialog.h"
 #include "UI/CListItemText.h"
 
