@@ -1,5 +1,7 @@
 #include "Audio/CAudioParamStateList.h"
 
+#include "Audio/CAudioPreset.h"
+#include "Audio/CAudioPresetBank.h"
 #include "Audio/Converters/CAudioParamConverterEnum.h"
 #include "Core/CAppData.h"
 #include "Core/CBuffer.h"
@@ -13,11 +15,6 @@ namespace zel {
 namespace {
 
 std::atomic<CAudioParamStateList::Source> gSource{CAudioParamStateList::Source::kStores};
-
-// Smallest stream size of one preset: an empty name and an entry count.
-constexpr uint64_t kMinPresetBytes = 4 + 4;
-// Smallest stream size of one preset entry: an empty key and an empty value.
-constexpr uint64_t kMinEntryBytes = 4 + 4;
 
 } // namespace
 
@@ -88,36 +85,13 @@ CError* CAudioParamStateList::parse(const CBuffer& content, CStringArray& names,
         return CError::add(err, ZEL_HERE);
     if (bankCount == 0)
         return nullptr;
-    CStringArray presetNames;
-    if (CError* err = readPresetNames(reader, presetNames))
+    // The first bank holds the states.
+    CAudioPresetBank bank;
+    if (CError* err = bank.read(reader))
         return CError::add(err, ZEL_HERE);
-    for (const CString& presetName : presetNames) {
-        splitPresetName(presetName, names.addEmpty(), shortNames.addEmpty());
-    }
+    for (int32_t i = 0; i < bank.count(); ++i)
+        splitPresetName(bank.preset(i)->name, names.addEmpty(), shortNames.addEmpty());
     return nullptr;
-}
-
-CError* CAudioParamStateList::readPresetNames(CInputStream& in, CStringArray& presetNames)
-{
-    CString text;
-    uint32_t presetCount = 0;
-    CError* err = in.readString(text); // the bank's name
-    err = err ? err : in.readU32(presetCount);
-    // A count below 1 as a signed number is an empty bank.
-    if (int32_t(presetCount) < 1)
-        return err;
-    err = err ? err : in.checkRemaining(uint64_t(presetCount) * kMinPresetBytes);
-    for (uint32_t p = 0; err == nullptr && p < presetCount; ++p) {
-        uint32_t entryCount = 0;
-        err = in.readString(presetNames.addEmpty());
-        err = err ? err : in.readU32(entryCount);
-        err = err ? err : in.checkRemaining(uint64_t(entryCount) * kMinEntryBytes);
-        for (uint32_t e = 0; err == nullptr && e < entryCount; ++e) {
-            err = in.readString(text);
-            err = err ? err : in.skipBuffer();
-        }
-    }
-    return err ? CError::add(err, ZEL_HERE) : nullptr;
 }
 
 void CAudioParamStateList::splitPresetName(const CString& presetName, CString& name, CString& shortName)

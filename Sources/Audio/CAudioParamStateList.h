@@ -21,7 +21,6 @@
 namespace zel {
 
 class CBuffer;
-class CInputStream;
 
 class CAudioParamStateList {
 public:
@@ -42,8 +41,6 @@ public:
     static Source getSource();
 
 private:
-    // The preset names of the first bank of an "alst" stream.
-    static CError* readPresetNames(CInputStream& in, CStringArray& presetNames);
     // The built-in default record's content, or empty.
     static void readBuiltIn(const CString& resourceName, CBuffer& out);
 };
