@@ -32,7 +32,7 @@ public:
     const CAudioParamInfo& getInfo() const { return info_; }
 
     static CObject* create() { return new CAudioParamDef(); }
-    // Creator-table record: {"audio:param", &CAudioParamDef::create, &CAudioParamDef::bindClass}
+    // Creator-table record: {"audio:param", &CAudioParamDef::create, &CObject::bindClass}
 
 private:
     // The steps of init that read the layout and the flags.

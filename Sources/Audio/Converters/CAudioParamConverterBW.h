@@ -28,7 +28,7 @@ public:
     static double squareLawToNorm(double lo, double hi, double plain);
 
     static CObject* create() { return new CAudioParamConverterBW(); }
-    // Creator-table record: {"audio:cvt-bw", &CAudioParamConverterBW::create, &CAudioParamConverterBW::bindClass}
+    // Creator-table record: {"audio:cvt-bw", &CAudioParamConverterBW::create, &CObject::bindClass}
 };
 
 } // namespace zel

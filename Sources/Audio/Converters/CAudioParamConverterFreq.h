@@ -20,7 +20,7 @@ public:
                         ParamTextMode mode, double value) const override;
 
     static CObject* create() { return new CAudioParamConverterFreq(); }
-    // Creator-table record: {"audio:cvt-freq", &CAudioParamConverterFreq::create, &CAudioParamConverterFreq::bindClass}
+    // Creator-table record: {"audio:cvt-freq", &CAudioParamConverterFreq::create, &CObject::bindClass}
 
 private:
     // Hertz from text with an optional "k"/"K" suffix (times 1000).

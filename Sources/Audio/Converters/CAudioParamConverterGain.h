@@ -32,7 +32,7 @@ public:
     int32_t getDecimals() const { return decimals_; }
 
     static CObject* create() { return new CAudioParamConverterGain(); }
-    // Creator-table record: {"audio:cvt-gain", &CAudioParamConverterGain::create, &CAudioParamConverterGain::bindClass}
+    // Creator-table record: {"audio:cvt-gain", &CAudioParamConverterGain::create, &CObject::bindClass}
 
 private:
     int32_t decimals_ = 0;

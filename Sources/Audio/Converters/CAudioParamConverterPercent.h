@@ -23,7 +23,7 @@ public:
     double displayToNorm(const CAudioParamInfo& info, int32_t component, double display) const override;
 
     static CObject* create() { return new CAudioParamConverterPercent(); }
-    // Creator-table record: {"audio:cvt-percent", &CAudioParamConverterPercent::create, &CAudioParamConverterPercent::bindClass}
+    // Creator-table record: {"audio:cvt-percent", &CAudioParamConverterPercent::create, &CObject::bindClass}
 };
 
 } // namespace zel

@@ -36,7 +36,7 @@ public:
     int32_t getDecimals() const { return decimals_; }
 
     static CObject* create() { return new CAudioParamConverterRatio(); }
-    // Creator-table record: {"audio:cvt-ratio", &CAudioParamConverterRatio::create, &CAudioParamConverterRatio::bindClass}
+    // Creator-table record: {"audio:cvt-ratio", &CAudioParamConverterRatio::create, &CObject::bindClass}
 
 private:
     int32_t decimals_ = 0;

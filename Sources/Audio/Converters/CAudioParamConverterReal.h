@@ -23,7 +23,7 @@ public:
     int32_t getDecimals() const { return decimals_; }
 
     static CObject* create() { return new CAudioParamConverterReal(); }
-    // Creator-table record: {"audio:cvt-real", &CAudioParamConverterReal::create, &CAudioParamConverterReal::bindClass}
+    // Creator-table record: {"audio:cvt-real", &CAudioParamConverterReal::create, &CObject::bindClass}
 
 private:
     int32_t decimals_ = 0;

@@ -21,7 +21,7 @@ public:
                         ParamTextMode mode, double value) const override;
 
     static CObject* create() { return new CAudioParamConverterText(); }
-    // Creator-table record: {"audio:cvt-text", &CAudioParamConverterText::create, &CAudioParamConverterText::bindClass}
+    // Creator-table record: {"audio:cvt-text", &CAudioParamConverterText::create, &CObject::bindClass}
 };
 
 } // namespace zel

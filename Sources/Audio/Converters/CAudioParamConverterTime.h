@@ -31,7 +31,7 @@ public:
     double getScale() const { return scale_; }
 
     static CObject* create() { return new CAudioParamConverterTime(); }
-    // Creator-table record: {"audio:cvt-time", &CAudioParamConverterTime::create, &CAudioParamConverterTime::bindClass}
+    // Creator-table record: {"audio:cvt-time", &CAudioParamConverterTime::create, &CObject::bindClass}
 
 private:
     // `display` (value / scale) in the short form and in the other forms.
