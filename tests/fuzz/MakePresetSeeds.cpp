@@ -1,0 +1,223 @@
+// Writes the seed corpus of the preset fuzz target into a folder: valid
+// inputs of every reader, made by our own writers (see PresetFuzzer.cpp for
+// the layout).
+
+#include "Audio/CAudioParamChange.h"
+#include "Audio/CAudioParamData.h"
+#include "Audio/CAudioParamStorage.h"
+#include "Audio/CAudioPreset.h"
+#include "Audio/CAudioPresetBank.h"
+#include "Audio/CAudioPresetBankList.h"
+#include "Core/CBuffer.h"
+#include "Core/CCompressedBlock.h"
+#include "Core/CError.h"
+#include "Core/CWriteSeqBuffer.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace zel;
+
+namespace {
+
+bool ok = true;
+std::string folder;
+
+// Writes one seed: the reader byte, then what `write` puts into a stream.
+template <typename Write>
+void seed(const std::string& name, uint8_t reader, Write write, const std::vector<uint8_t>& prefix = {})
+{
+    CWriteSeqBuffer out;
+    if (CError* error = write(out)) {
+        CError::logAndRelease(error);
+        ok = false;
+        return;
+    }
+    CBuffer bytes;
+    out.detachData(bytes);
+    std::FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+    if (f == nullptr) {
+        ok = false;
+        return;
+    }
+    bool written = std::fputc(reader, f) != EOF &&
+                   (prefix.empty() || std::fwrite(prefix.data(), 1, prefix.size(), f) == prefix.size()) &&
+                   std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && written && ok;
+}
+
+// The same record once more as a zlib block.
+template <typename Write>
+void blockSeed(const std::string& name, uint8_t reader, const char (&id)[5], Write write)
+{
+    CWriteSeqBuffer inner;
+    CError* error = write(inner);
+    CBuffer payload;
+    inner.detachData(payload);
+    if (error != nullptr) {
+        CError::logAndRelease(error);
+        ok = false;
+        return;
+    }
+    seed(name, reader, [&](COutputStream& out) { return out.writeCompressedData(payload, blockId(id)); });
+}
+
+void change(CAudioParamStorage& s, int32_t group, int32_t first, std::vector<double> values, const CAudioParamData* items)
+{
+    CAudioParamChange c;
+    c.layout = s.layout();
+    c.group = group;
+    c.firstElement = first;
+    c.elementCount = int32_t(values.size()) / c.layout.elementSize;
+    c.values = values.data();
+    c.items = items;
+    s.applyChange(c);
+}
+
+// A parameter's stored value: its definition's name, then its storage.
+CBuffer parameterValue(const char* definition, const CAudioParamStorage& storage)
+{
+    CWriteSeqBuffer out;
+    CError* error = out.writeString(definition);
+    if (error == nullptr)
+        error = storage.save(out);
+    CError::logAndRelease(error);
+    CBuffer bytes;
+    out.detachData(bytes);
+    return bytes;
+}
+
+CBuffer floatValue(const char* definition, std::vector<double> values)
+{
+    CAudioParamStorage s;
+    s.resetLayout({1, ParamDataType::kFloat, false, false});
+    change(s, 0, 0, values, nullptr);
+    return parameterValue(definition, s);
+}
+
+void fillPreset(CAudioPreset& p, const char* name, bool routing)
+{
+    p.name = name;
+    p.values[CString("bypass-enable")] = floatValue("audio.modMain.bypass-enable", {0.0});
+    p.values[CString("out-gain")] = floatValue("audio.modMain.out-gain", {1.0, 0.5});
+    CAudioParamStorage text;
+    text.resetLayout({1, ParamDataType::kString, false, false});
+    CAudioParamData items;
+    change(text, 0, 0, {double(items.addString("Main")), double(items.addString("Side"))}, &items);
+    p.values[CString("io-params.group-names")] = parameterValue("audio.modMain.io-params.group-names", text);
+    if (routing) {
+        p.values[CString("ms-pairs")] = floatValue("audio.modMain.io-params.ms-pairs", {0, 1});
+        p.values[CString("sidechain")] = floatValue("audio.modMain.io-params.sidechain", {1, 0});
+        p.values[CString("sidechain-mute")] = floatValue("audio.modMain.io-params.sidechain-mute", {0, 0});
+    }
+}
+
+void fillBank(CAudioPresetBank& bank, const char* name)
+{
+    bank.name = name;
+    fillPreset(*bank.addPreset(), "v03a:Default", false);
+    fillPreset(*bank.addPreset(), "v03a:Routed", true);
+    bank.addPreset()->name = "v03a:Empty";
+}
+
+void dataSeeds()
+{
+    CAudioParamData data;
+    data.addString(" ");
+    data.addString("text");
+    data.addEmptyRaw();
+    CBuffer inlineBytes(64), ownBlock(65);
+    data.addRaw(inlineBytes);
+    data.addRaw(ownBlock);
+    data.releaseItem(2);
+    seed("data-list", 0, [&](COutputStream& out) { return data.save(out); });
+}
+
+void storageSeeds()
+{
+    // Layout bytes: element size - 1, data type << 3, single flags << 5.
+    CAudioParamStorage floats;
+    floats.resetLayout({2, ParamDataType::kFloat, true, false});
+    change(floats, 0, 0, {1, 2, 3, 4}, nullptr);
+    change(floats, 2, 1, {5, 6}, nullptr);
+    seed("storage-float", 1, [&](COutputStream& out) { return floats.save(out); }, {0x21});
+
+    CAudioParamStorage strings;
+    strings.resetLayout({1, ParamDataType::kString, false, false});
+    CAudioParamData items;
+    change(strings, 1, 0, {double(items.addString("a")), double(items.addString("bc"))}, &items);
+    seed("storage-string", 1, [&](COutputStream& out) { return strings.save(out); }, {0x08});
+
+    CAudioParamStorage raws;
+    raws.resetLayout({1, ParamDataType::kRaw, false, true});
+    CBuffer blob(70);
+    change(raws, 0, 0, {double(items.addRaw(blob))}, &items);
+    seed("storage-raw", 1, [&](COutputStream& out) { return raws.save(out); }, {0x50});
+}
+
+void changeSeeds()
+{
+    const double values[] = {0.5, 1.5, 2.5, 3.5};
+    CAudioParamChange c;
+    c.layout = {2, ParamDataType::kFloat, false, false};
+    c.group = 1;
+    c.firstElement = 1;
+    c.elementCount = 2;
+    c.setCount = true;
+    c.values = values;
+    seed("change-float", 2, [&](COutputStream& out) { return CAudioParamStorage::writeChange(c, out); });
+
+    CAudioParamData items;
+    const double ids[] = {double(items.addString("x")), double(items.addString("yz"))};
+    CAudioParamChange s;
+    s.layout = {1, ParamDataType::kString, false, false};
+    s.group = CAudioParamChange::kEveryGroup;
+    s.elementCount = 2;
+    s.values = ids;
+    s.items = &items;
+    seed("change-string", 2, [&](COutputStream& out) { return CAudioParamStorage::writeChange(s, out); });
+}
+
+void presetSeeds()
+{
+    CAudioPreset preset;
+    fillPreset(preset, "v03a:Routed", true);
+    auto writePreset = [&](COutputStream& out) { return preset.write(out); };
+    seed("preset", 3, writePreset);
+    blockSeed("block-aprs", 6, "aprs", writePreset);
+
+    CAudioPresetBank bank;
+    fillBank(bank, "Bank");
+    auto writeBank = [&](COutputStream& out) { return bank.write(out); };
+    seed("bank", 4, writeBank);
+    blockSeed("block-abnk", 7, "abnk", writeBank);
+
+    CAudioPresetBankList list;
+    fillBank(*list.addBank(), "");
+    fillBank(*list.addBank(), "second");
+    auto writeList = [&](COutputStream& out) { return list.write(out); };
+    seed("alst", 5, writeList);
+    blockSeed("block-alst", 8, "alst", writeList);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fputs("usage: zel-fuzz-preset-seeds FOLDER\n", stderr);
+        return 2;
+    }
+    folder = argv[1];
+    dataSeeds();
+    storageSeeds();
+    changeSeeds();
+    presetSeeds();
+    if (!ok) {
+        std::fputs("zel-fuzz-preset-seeds: cannot write the seeds\n", stderr);
+        return 1;
+    }
+    return 0;
+}
