@@ -12,16 +12,10 @@ CAudioBufferPool::~CAudioBufferPool()
     }
 }
 
-void* CAudioBufferPool::alloc(int32_t n)
+void* CAudioBufferPool::allocFresh(int32_t n)
 {
-    if (n < 1)
-        n = 1;
-    if (n <= kMaxClassBytes) {
-        const int32_t list = (n - 1) >> kClassShift;
-        if (void* data = pop(list))
-            return data;
-        return newBlock(list, ((n - 1) & ~(kClassBytes - 1)) + kClassBytes);
-    }
+    if (n <= kMaxClassBytes)
+        return newBlock((n - 1) >> kClassShift, ((n - 1) & ~(kClassBytes - 1)) + kClassBytes);
     // Large blocks: only the head of their list is looked at. One too small
     // for this request goes back to the system rather than being kept.
     if (void* data = pop(kLargeList)) {
@@ -38,16 +32,6 @@ int32_t CAudioBufferPool::freeCount(int32_t list) const
     for (void* data = lists_[list]; data != nullptr; data = *static_cast<void**>(data))
         ++count;
     return count;
-}
-
-void* CAudioBufferPool::pop(int32_t list)
-{
-    void* data = lists_[list];
-    if (data != nullptr) {
-        markInUse(data);
-        lists_[list] = *static_cast<void**>(data);
-    }
-    return data;
 }
 
 void* CAudioBufferPool::newBlock(int32_t list, int32_t capacity)

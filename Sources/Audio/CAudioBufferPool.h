@@ -68,7 +68,16 @@ public:
     // block is big enough, and otherwise the head is freed and a new block
     // made. A request the system heap refuses is reported and ends the process
     // (as for the framework's containers), never written through.
-    void* alloc(int32_t n);
+    void* alloc(int32_t n)
+    {
+        if (n < 1)
+            n = 1;
+        if (n <= kMaxClassBytes) {
+            if (void* data = pop((n - 1) >> kClassShift))
+                return data;
+        }
+        return allocFresh(n);
+    }
 
     // One more reference to a handed-out block.
     static void addRef(void* data) { header(data)->refCount += 1; }
@@ -121,7 +130,18 @@ private:
         ASAN_UNPOISON_MEMORY_REGION(data, size_t(capacity(data)));
 #endif
     }
-    void* pop(int32_t list);
+    void* pop(int32_t list)
+    {
+        void* data = lists_[list];
+        if (data != nullptr) {
+            lists_[list] = *static_cast<void**>(data);
+            markInUse(data);
+        }
+        return data;
+    }
+    // alloc of n >= 1 bytes when no free block of its class is ready: large
+    // blocks, and the first blocks of each class.
+    void* allocFresh(int32_t n);
     // A fresh block from the framework's allocator (its size classes up to
     // 4080 raw bytes, the system heap above).
     void* newBlock(int32_t list, int32_t capacity);

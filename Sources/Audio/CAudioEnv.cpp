@@ -39,7 +39,7 @@ bool CAudioEnv::stopProcessing()
 
 bool CAudioEnv::setSampleRate(double rate)
 {
-    if (rate == getSampleRate())
+    if (rate == getSampleRate() || !(rate > 0.0 && std::isfinite(rate)))
         return false;
     std::lock_guard<CSpinLock> hold(lock_);
     sampleRate_.store(rate, std::memory_order_relaxed);

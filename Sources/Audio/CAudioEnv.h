@@ -1,8 +1,10 @@
 #pragma once
 // Audio thread: `tryLockBounded`, the `...Locked` calls inside it, the readers
 // and the running time; allocates nothing, never waits unboundedly.
-// Main thread: `startProcessing`, `stopProcessing`, `setSampleRate`,
-// `requestVizRate` and appends to the pending change list under `lock()`.
+// Main thread (or whichever thread the host sets up and starts processing
+// on): `startProcessing`, `stopProcessing`, `setSampleRate`, `requestVizRate`
+// and appends to the pending change list under `lock()`; these spin on the
+// lock, which every holder keeps for a few loads and stores only.
 //
 // "audio:audio-env": the few values the whole audio side of one plug-in
 // instance shares (processing flag, sample rate, latency, audio time and the
@@ -77,7 +79,9 @@ public:
     // --- sample rate
     // Stores a rate that differs from the stored one (exact comparison) under
     // the lock and returns true; an equal rate returns false and touches
-    // nothing, the lock included.
+    // nothing, the lock included. A rate that is not a positive finite number
+    // is refused the same way (the caller reports it), so that no audio time
+    // or frame length is ever divided by it.
     bool setSampleRate(double rate);
     // Read without the lock.
     double getSampleRate() const { return sampleRate_.load(std::memory_order_relaxed); }

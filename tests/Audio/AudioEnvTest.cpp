@@ -62,6 +62,17 @@ TEST(AudioEnv, SameSampleRateDoesNothingNotEvenLock)
     EXPECT_FALSE(env.setSampleRate(48000.0));
 }
 
+TEST(AudioEnv, SampleRateThatIsNoPositiveNumberIsRefused)
+{
+    CAudioEnv env;
+    for (double rate : {0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(),
+                        std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(rate);
+        EXPECT_FALSE(env.setSampleRate(rate));
+        EXPECT_EQ(env.getSampleRate(), 44100.0);
+    }
+}
+
 TEST(AudioEnv, RunningTimeAndChunkEndFollowTheSampleRate)
 {
     CAudioEnv env;
