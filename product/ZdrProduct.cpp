@@ -14,6 +14,7 @@
 #include "Audio/Converters/CAudioParamConverterReal.h"
 #include "Audio/Converters/CAudioParamConverterText.h"
 #include "Audio/Converters/CAudioParamConverterTime.h"
+#include "Audio/Filters/CAudioFilterGens.h"
 #include "Audio/CVizExportTable.h"
 #include "fft/CConvolutionCache.h"
 #include "Core/CAttrDoubler.h"
@@ -43,18 +44,21 @@ constexpr const char* kBuildArguments =
 const CCreatorRecord kTable1[] = {
     {"audio:audio-env", &CAudioEnv::create, &CObject::bindClass},
     {"audio:cvt-real", &CAudioParamConverterReal::create, &CObject::bindClass},
+    {"audio:fltgen-firlp", &CAudioFilterFIRLPGen::create, &CObject::bindClass},
     {"core:object", &CObject::createPlain, &CObject::bindClass},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable2[] = {
     {"audio:cvt-text", &CAudioParamConverterText::create, &CObject::bindClass},
+    {"audio:fltgen-hbf", &CAudioFilterHBFGen::create, &CObject::bindClass},
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable3[] = {
     {"audio:cvt-bw", &CAudioParamConverterBW::create, &CObject::bindClass},
     {"audio:cvt-time", &CAudioParamConverterTime::create, &CObject::bindClass},
+    {"audio:fltgen-lphp1", &CAudioFilterLPHP1Gen::create, &CObject::bindClass},
     {"audio:param", &CAudioParamDef::create, &CObject::bindClass},
     {"core:timer", &CTimerQueued::create, &CTimerQueued::bindClass},
     {"ui:param-data", &CObject::createPlain, &CObject::bindClass},
@@ -63,22 +67,29 @@ const CCreatorRecord kTable3[] = {
 };
 const CCreatorRecord kTable4[] = {
     {"audio:cvt-enum", &CAudioParamConverterEnum::create, &CAudioParamConverterEnum::bindClass},
+    {"audio:fltgen-magnus", &CAudioFilterMagnusGen::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable5[] = {
     {"audio:cvt-freq", &CAudioParamConverterFreq::create, &CObject::bindClass},
+    {"audio:fltgen-rbj", &CAudioFilterRBJGen::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable6[] = {
     {"audio:cvt-gain", &CAudioParamConverterGain::create, &CObject::bindClass},
+    {"audio:fltgen-array", &CAudioFilterGenArray::create, &CObject::bindClass},
+    {"audio:fltgen-serial", &CAudioFilterSerialGen::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable7[] = {
     {"audio:cvt-percent", &CAudioParamConverterPercent::create, &CObject::bindClass},
+    {"audio:fltgen-array-item", &CAudioFilterGenArrayItem::create, &CObject::bindClass},
+    {"audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable8[] = {
     {"audio:cvt-ratio", &CAudioParamConverterRatio::create, &CObject::bindClass},
+    {"audio:fltgen-bypass", &CAudioFilterBypassGen::create, &CObject::bindClass},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::bindClass},
     {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},
     {"", nullptr, nullptr},
