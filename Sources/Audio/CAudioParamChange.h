@@ -56,8 +56,8 @@ struct CAudioParamChange {
     // Layout, group and range are checked before memory is sized from them,
     // and every id must be in the record's data list. On failure `change`,
     // `values` and `items` are unchanged.
-    static CError* read(CInputStream& in, CAudioParamChange& change, CArray<double, 8>& values,
-                        CAudioParamData& items, const void* originator);
+    static CError* read(CInputStream& in, CAudioParamChange& change, CArray<double, 8>& values, CAudioParamData& items,
+                        const void* originator);
 
     // Whether layout, group, first element and count describe a change a
     // storage can take: a valid layout, group 0 to the storage's limit or

@@ -39,8 +39,8 @@ void CAudioParamChangeList::CNode::writeValues(int32_t at, const CAudioParamChan
     const int32_t n = newer.elementCount;
     if (change.layout.holdsItems()) {
         for (int32_t i = 0; i < n; ++i)
-            values_[at + i] =
-                items_.copyItemOrEmpty(CAudioParamData::idFromValue(newer.values[i]), newer.items, change.layout.dataType);
+            values_[at + i] = items_.copyItemOrEmpty(CAudioParamData::idFromValue(newer.values[i]), newer.items,
+                                                     change.layout.dataType);
     } else if (n > 0) {
         const int32_t esize = change.layout.elementSize;
         std::memcpy(values_.data() + at * esize, newer.values, size_t(n) * size_t(esize) * sizeof(double));
@@ -53,8 +53,7 @@ bool CAudioParamChangeList::CNode::merge(const CAudioParamChange& newer)
         return false;
     if (change.isEveryGroup() || newer.isEveryGroup())
         return false;
-    const bool merged =
-        newer.firstElement <= change.firstElement ? mergeFromBefore(newer) : mergeFromInside(newer);
+    const bool merged = newer.firstElement <= change.firstElement ? mergeFromBefore(newer) : mergeFromInside(newer);
     syncValues();
     return merged;
 }

@@ -14,12 +14,16 @@ namespace {
 // The end of the text acts as a group separator.
 constexpr uint32_t kEndOfText = 0xFFFFFFFFu;
 
+CError* parseError()
+{
+    return CError::add(nullptr, ZEL_HERE, CString::empty(),
+                       "@zelstr_CAudioParamStorage_parseDefValues_Error Default values parsing error.");
+}
+
 } // namespace
 
 CAudioParamDefValues::CAudioParamDefValues(CAudioParamStorage& storage, const CAudioParamInfo& info)
-    : storage_(storage),
-      info_(info),
-      layout_{info.elementSize, info.dataType, info.singleGroup, info.singleElement}
+    : storage_(storage), info_(info), layout_(info.getLayout())
 {
 }
 
@@ -68,8 +72,7 @@ CError* CAudioParamDefValues::parse(const CString& text)
 {
     storage_.resetLayout(layout_);
     if (!storage_.isLayoutValid())
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CAudioParamStorage_parseDefValues_Error Default values parsing error.");
+        return parseError();
     element_.resize(layout_.elementSize);
     const uint32_t length = text.length();
     uint32_t pieceStart = 0;
@@ -78,8 +81,7 @@ CError* CAudioParamDefValues::parse(const CString& text)
         if (!isSeparator(unit))
             continue;
         if (!storeComponent(text.substring(int32_t(pieceStart), i - pieceStart)))
-            return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                               "@zelstr_CAudioParamStorage_parseDefValues_Error Default values parsing error.");
+            return parseError();
         if (unit != ' ') {
             if (component_ != layout_.elementSize - 1)
                 return CError::add(nullptr, ZEL_HERE, CString::empty(),

@@ -4,6 +4,8 @@
 // doubles are (the values themselves, or ids of text or byte items of a data
 // list), with the two flags that tell consumers that group 0 or element 0
 // stands for every group or element.
+//
+// Plain values, copied freely; any thread.
 
 #include <cstdint>
 

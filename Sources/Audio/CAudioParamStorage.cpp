@@ -22,30 +22,6 @@ constexpr double kZeros[CAudioParamLayout::kMaxElementSize] = {};
 
 } // namespace
 
-// --- group table
-
-CAudioParamStorage::CValues& CAudioParamStorage::CGroupTable::make(int32_t group)
-{
-    if (groups_[group] == nullptr)
-        groups_[group] = poolNew<CValues>();
-    return *groups_[group];
-}
-
-void CAudioParamStorage::CGroupTable::resize(int32_t count)
-{
-    const int32_t old = groups_.count();
-    for (int32_t g = count; g < old; ++g)
-        poolDelete(groups_[g]);
-    groups_.resize(count);
-    for (int32_t g = old; g < count; ++g)
-        groups_[g] = nullptr;
-}
-
-void CAudioParamStorage::CGroupTable::swap(CGroupTable& other)
-{
-    std::swap(groups_, other.groups_);
-}
-
 // --- whole storage
 
 CAudioParamStorage::~CAudioParamStorage() = default;
@@ -300,7 +276,7 @@ CError* CAudioParamStorage::save(COutputStream& out, int32_t group) const
     return error != nullptr ? CError::add(error, ZEL_HERE) : nullptr;
 }
 
-CError* CAudioParamStorage::loadFloatGroups(CInputStream& in, CGroupTable& table, int32_t groupCount) const
+CError* CAudioParamStorage::loadFloatGroups(CInputStream& in, CAudioParamGroupTable& table, int32_t groupCount) const
 {
     const int32_t esize = layout_.elementSize;
     for (int32_t g = 0; g < groupCount; ++g) {
@@ -318,7 +294,7 @@ CError* CAudioParamStorage::loadFloatGroups(CInputStream& in, CGroupTable& table
     return nullptr;
 }
 
-CError* CAudioParamStorage::loadItemGroups(CInputStream& in, CGroupTable& table, int32_t groupCount,
+CError* CAudioParamStorage::loadItemGroups(CInputStream& in, CAudioParamGroupTable& table, int32_t groupCount,
                                            CAudioParamData& loaded) const
 {
     if (CError* error = loaded.load(in))
@@ -370,7 +346,7 @@ CError* CAudioParamStorage::load(CInputStream& in)
         error = CAudioRecordCount::checkBounded(in, groupCount, sizeof(uint32_t), kMaxGroups);
 
     // Everything is read aside; the storage changes only when all was read.
-    CGroupTable table;
+    CAudioParamGroupTable table;
     CAudioParamData loaded;
     if (error == nullptr) {
         table.resize(int32_t(groupCount));

@@ -21,6 +21,7 @@
 // its memory from the pooled allocator).
 
 #include "Audio/CAudioParamData.h"
+#include "Audio/CAudioParamGroupTable.h"
 #include "Audio/CAudioParamLayout.h"
 #include "Core/CArray.h"
 #include "Core/CMemPool.h"
@@ -38,7 +39,7 @@ struct CAudioParamChange;
 
 class CAudioParamStorage : public CZelMemAllocator {
 public:
-    using CValues = CArray<double, 8>;
+    using CValues = CAudioParamGroupTable::CValues;
 
     // `save` argument: every group.
     static constexpr int32_t kAllGroups = -1;
@@ -117,27 +118,6 @@ public:
     CAudioParamData& dataItems() { return items_; }
 
 private:
-    // The owned value arrays of the groups; null for a group that has never
-    // held an element.
-    class CGroupTable {
-    public:
-        CGroupTable() = default;
-        CGroupTable(const CGroupTable&) = delete;
-        CGroupTable& operator=(const CGroupTable&) = delete;
-        ~CGroupTable() { resize(0); }
-
-        int32_t count() const { return groups_.count(); }
-        CValues* at(int32_t group) const { return groups_[group]; }
-        // The group's array, created when missing.
-        CValues& make(int32_t group);
-        // Grows with null groups or frees the dropped ones.
-        void resize(int32_t count);
-        void swap(CGroupTable& other);
-
-    private:
-        CArray<CValues*, 8> groups_;
-    };
-
     // The default vector standing for a missing element; never null.
     const double* defaultVector(int32_t element) const;
     // Whether a single-group or every-group record fits this storage.
@@ -150,13 +130,14 @@ private:
     // Grows group g from its element count to `count` elements filled with
     // their fallback defaults.
     void fillWithDefaults(int32_t group, int32_t count);
-    CError* loadFloatGroups(CInputStream& in, CGroupTable& table, int32_t groupCount) const;
-    CError* loadItemGroups(CInputStream& in, CGroupTable& table, int32_t groupCount, CAudioParamData& loaded) const;
+    CError* loadFloatGroups(CInputStream& in, CAudioParamGroupTable& table, int32_t groupCount) const;
+    CError* loadItemGroups(CInputStream& in, CAudioParamGroupTable& table, int32_t groupCount,
+                           CAudioParamData& loaded) const;
 
     CAudioParamLayout layout_;
     bool layoutValid_ = false;
     CAudioParamData items_;
-    CGroupTable groups_;
+    CAudioParamGroupTable groups_;
     CValues defaults_;
 };
 

@@ -112,7 +112,7 @@ bool CAudioPreset::checkRouting(const CValueMap& values, bool allowMidSide, bool
     if (allowSideChain)
         return true;
     return !routingInUse(values, "sidechain-mute", RoutingTest::kAnyNonZero) &&
-           !routingInUse(values, "sidechain", RoutingTest::kNotIdentity);
+        !routingInUse(values, "sidechain", RoutingTest::kNotIdentity);
 }
 
 void CAudioPreset::swap(CAudioPreset& other)

@@ -4,6 +4,8 @@
 // against the bytes the stream still holds, in 64-bit arithmetic, or, where
 // the stream cannot tell, against a limit that no real record approaches.
 // Negative counts are refused.
+//
+// Any thread: the checks keep no state.
 
 #include <cstdint>
 

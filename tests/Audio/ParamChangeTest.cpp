@@ -39,11 +39,11 @@ TEST(ParamChangeStream, StringRecordHasIdsBeforeItsDataList)
     Change c(CAudioParamChange::kEveryGroup, 0, {"x", "yz"});
     c.items.releaseItem(1); // ids 1 and 2 become 3 and 2 in the record's own list
     c.values[0] = c.items.addString("x");
-    const std::string expected = Bytes()
-                                     .i32(9999).i32(0).i32(2).u32(0).i32(1).i32(1).u32(0).u32(0)
-                                     .u32(1).u32(2)
-                                     .u32(2).u32(1).u32(1).str("x").u32(2).u32(1).str("yz")
-                                     .data;
+    Bytes expectedStream;
+    expectedStream.i32(9999).i32(0).i32(2).u32(0).i32(1).i32(1).u32(0).u32(0); // header
+    expectedStream.u32(1).u32(2);                                              // ids
+    expectedStream.u32(2).u32(1).u32(1).str("x").u32(2).u32(1).str("yz");      // data list
+    const std::string expected = expectedStream.data;
     const std::string bytes = writtenChange(c);
     EXPECT_EQ(bytes, expected);
 
@@ -258,10 +258,10 @@ TEST(ParamChangeList, AppendMergedFoldsIntoTheLastNodeOfEachParameterAndGroup)
     list.add(kParamA, Change(kFloat1, 0, 0, {1}));
     list.add(kParamB, Change(kFloat1, 0, 0, {2}));
     list.add(kParamB, Change(kFloat1, CAudioParamChange::kEveryGroup, 0, {9}));
-    other.add(kParamA, Change(kFloat1, 0, 1, {3}));   // merges into A's node
-    other.add(kParamB, Change(kFloat1, 0, 1, {4}));   // B's every-group node blocks: linked
-    other.add(kParamB, Change(kFloat1, 0, 2, {5}));   // merges into the node just linked
-    other.add(kParamA, Change(kFloat1, 0, 9, {6}));   // a gap: linked
+    other.add(kParamA, Change(kFloat1, 0, 1, {3})); // merges into A's node
+    other.add(kParamB, Change(kFloat1, 0, 1, {4})); // B's every-group node blocks: linked
+    other.add(kParamB, Change(kFloat1, 0, 2, {5})); // merges into the node just linked
+    other.add(kParamA, Change(kFloat1, 0, 9, {6})); // a gap: linked
     list.appendMerged(other);
     EXPECT_TRUE(other.isEmpty());
     std::vector<std::vector<double>> nodes;

@@ -89,7 +89,8 @@ TEST(ParamData, SaveWritesItemsInIdOrder)
     list.addRaw(bytes);
     list.addString("hi");
     list.releaseItem(1);
-    const std::string expected = Bytes().u32(2).u32(2).u32(2).u32(2).raw(std::string("\x01\x02", 2)).u32(3).u32(1).str("hi").data;
+    const std::string expected =
+        Bytes().u32(2).u32(2).u32(2).u32(2).raw(std::string("\x01\x02", 2)).u32(3).u32(1).str("hi").data;
     EXPECT_EQ(written([&](COutputStream& out) { return list.save(out); }), expected);
 }
 

@@ -85,12 +85,9 @@ TEST_F(ParamDefValues, Errors)
         const char* text;
         const char* message;
     } cases[] = {
-        {2, "1 2,3", "Not enough default elements at pos 5."},
-        {2, "1;2 3", "Not enough default elements at pos 1."},
-        {2, "1 2 3", "Default values parsing error."},
-        {1, "1,x", "Default values parsing error."},
-        {1, "1,,2", "Default values parsing error."},
-        {1, "", "Default values parsing error."},
+        {2, "1 2,3", "Not enough default elements at pos 5."}, {2, "1;2 3", "Not enough default elements at pos 1."},
+        {2, "1 2 3", "Default values parsing error."},         {1, "1,x", "Default values parsing error."},
+        {1, "1,,2", "Default values parsing error."},          {1, "", "Default values parsing error."},
     };
     for (const auto& c : cases) {
         info.converters.clear();

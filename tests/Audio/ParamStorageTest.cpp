@@ -114,16 +114,17 @@ TEST(ParamStorage, RecordsThatDoNotFitAreIgnored)
                                          {1, ParamDataType(3), false, false},
                                          {2, ParamDataType::kString, false, false},
                                          {CAudioParamLayout::kMaxElementSize + 1, ParamDataType::kFloat, false, false}};
-    s.applyChange(Change(kFloat2, 0, 0, {5, 6}));      // another element size
-    s.applyChange(Change(singleGroup, 0, 0, {5}));     // another flag
-    s.applyChange(Change(kFloat1, -1, 0, {5}));        // no such group
+    s.applyChange(Change(kFloat2, 0, 0, {5, 6}));  // another element size
+    s.applyChange(Change(singleGroup, 0, 0, {5})); // another flag
+    s.applyChange(Change(kFloat1, -1, 0, {5}));    // no such group
     s.applyChange(Change(kFloat1, CAudioParamStorage::kMaxGroups, 0, {5}));
     s.applyChange(Change(kFloat1, 0, CAudioParamStorage::kMaxGroupDoubles, {5}));
     Change negative(kFloat1, 0, 0, {5});
     negative.record.elementCount = -1;
     s.applyChange(negative);
     for (const CAudioParamLayout& layout : invalid) {
-        Change c(kFloat1, CAudioParamChange::kEveryGroup, 0, std::vector<double>(size_t(layout.elementSize > 0 ? layout.elementSize : 1), 3.0));
+        Change c(kFloat1, CAudioParamChange::kEveryGroup, 0,
+                 std::vector<double>(size_t(layout.elementSize > 0 ? layout.elementSize : 1), 3.0));
         c.record.layout = layout;
         s.applyChange(c);
     }
@@ -164,11 +165,11 @@ TEST(ParamStorage, StreamBytesPerDataType)
     strings.applyChange(Change(0, 0, {"A"}));
     ASSERT_EQ(strings.itemId(0, 0), 3);
     ASSERT_EQ(strings.itemId(0, 1), 2);
-    const std::string stringBytes = Bytes()
-                                        .u32(1).u32(1).u32(1).u32(1)
-                                        .u32(2).u32(1).u32(1).str("A").u32(2).u32(1).str("B")
-                                        .u32(2).u32(1).u32(2)
-                                        .data;
+    Bytes stringStream;
+    stringStream.u32(1).u32(1).u32(1).u32(1);                          // header
+    stringStream.u32(2).u32(1).u32(1).str("A").u32(2).u32(1).str("B"); // data list
+    stringStream.u32(2).u32(1).u32(2);                                 // group 0
+    const std::string stringBytes = stringStream.data;
 
     // Raw: one element of three bytes.
     CAudioParamStorage raws;

@@ -48,8 +48,7 @@ private:
 };
 
 // What `write` puts into an output stream; fails the test on an error.
-template <typename Writer>
-std::string written(Writer write)
+template<typename Writer> std::string written(Writer write)
 {
     CWriteSeqBuffer out;
     EXPECT_OK(write(out));

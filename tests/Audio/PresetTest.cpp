@@ -73,14 +73,14 @@ std::vector<std::string> names(const CAudioPresetBank& bank)
 
 TEST(Preset, EntriesAreWrittenInAscendingKeyOrder)
 {
-    const CAudioPreset p = preset("v03a:Test", {{"io-params.grouping", "g"}, {"instance-name", "n"}, {"io-params.group-names", "gn"}});
-    const std::string expected = Bytes()
-                                     .str("v03a:Test")
-                                     .u32(3)
-                                     .str("instance-name").u32(1).raw("n")
-                                     .str("io-params.group-names").u32(2).raw("gn")
-                                     .str("io-params.grouping").u32(1).raw("g")
-                                     .data;
+    const CAudioPreset p =
+        preset("v03a:Test", {{"io-params.grouping", "g"}, {"instance-name", "n"}, {"io-params.group-names", "gn"}});
+    Bytes stream;
+    stream.str("v03a:Test").u32(3);
+    stream.str("instance-name").u32(1).raw("n");
+    stream.str("io-params.group-names").u32(2).raw("gn");
+    stream.str("io-params.grouping").u32(1).raw("g");
+    const std::string expected = stream.data;
     EXPECT_EQ(presetBytes(p), expected);
 }
 
@@ -112,10 +112,10 @@ TEST(Preset, FailedReadLeavesThePresetAsItWas)
     const CAudioPreset original = preset("kept", {{"a", "1"}});
     const std::string before = presetBytes(original);
     const Bytes cases[] = {
-        Bytes().str("x").u32(2).str("k").u32(1).raw("1"),              // second entry missing
-        Bytes().str("x").u32(1).str("k").u32(1000).raw("1"),           // value longer than the rest
-        Bytes().str("x").u32(0x80000000u),                             // count beyond the stream
-        Bytes().str("x"),                                              // no count
+        Bytes().str("x").u32(2).str("k").u32(1).raw("1"),    // second entry missing
+        Bytes().str("x").u32(1).str("k").u32(1000).raw("1"), // value longer than the rest
+        Bytes().str("x").u32(0x80000000u),                   // count beyond the stream
+        Bytes().str("x"),                                    // no count
     };
     for (const Bytes& b : cases) {
         CAudioPreset p = original;
@@ -192,13 +192,19 @@ TEST(PresetBank, SortByNameIgnoresCaseOfEightBitUnits)
 {
     CAudioPresetBank bank;
     bank.name = "Sorted";
-    for (const char* name : {"drum", "\xC4\x80" "a", "Bass", "acoustic", "b"})
+    for (const char* name : {"drum",
+                             "\xC4\x80"
+                             "a",
+                             "Bass", "acoustic", "b"})
         bank.addPreset()->name = CString::fromUtf8(name);
     CAudioPresetBank sorted;
     sorted.addPreset();
     bank.sortByName(sorted);
     // U+0100 is above every 8-bit unit and stays as it is.
-    EXPECT_EQ(names(sorted), (std::vector<std::string>{"acoustic", "b", "Bass", "drum", "\xC4\x80" "a"}));
+    EXPECT_EQ(names(sorted),
+              (std::vector<std::string>{"acoustic", "b", "Bass", "drum",
+                                        "\xC4\x80"
+                                        "a"}));
     EXPECT_EQ(sorted.name, CString("Sorted"));
     // Sorting a bank into itself.
     bank.sortByName(bank);
@@ -272,7 +278,8 @@ protected:
 
 TEST_F(PresetResource, ReadsThePresetOfAnAprsBlock)
 {
-    const std::string path = blockFile("zel-preset.cpf", blockId("aprs"), presetBytes(preset("v03a:File", {{"k", "v"}})));
+    const std::string path =
+        blockFile("zel-preset.cpf", blockId("aprs"), presetBytes(preset("v03a:File", {{"k", "v"}})));
     CAudioPreset p;
     ASSERT_OK(p.readResource(CString::fromUtf8(path)));
     EXPECT_EQ(p.name, CString("v03a:File"));
@@ -323,7 +330,8 @@ TEST(PresetRouting, CheckRoutingCases)
         EXPECT_EQ(CAudioPreset::checkRouting(p.values, false, true), c.sideChain) << c.name;
     }
     // Mid/side in use fails even with a side chain unless mid/side is allowed.
-    CAudioPreset both = preset("r", {{"ms-pairs", parameterValue("m", {1})}, {"sidechain", parameterValue("s", {1, 0})}});
+    CAudioPreset both =
+        preset("r", {{"ms-pairs", parameterValue("m", {1})}, {"sidechain", parameterValue("s", {1, 0})}});
     EXPECT_FALSE(CAudioPreset::checkRouting(both.values, false, true));
     EXPECT_FALSE(CAudioPreset::checkRouting(both.values, true, false));
     EXPECT_TRUE(CAudioPreset::checkRouting(both.values, true, true));

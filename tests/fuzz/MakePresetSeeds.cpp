@@ -26,7 +26,7 @@ bool ok = true;
 std::string folder;
 
 // Writes one seed: the reader byte, then what `write` puts into a stream.
-template <typename Write>
+template<typename Write>
 void seed(const std::string& name, uint8_t reader, Write write, const std::vector<uint8_t>& prefix = {})
 {
     CWriteSeqBuffer out;
@@ -43,14 +43,13 @@ void seed(const std::string& name, uint8_t reader, Write write, const std::vecto
         return;
     }
     bool written = std::fputc(reader, f) != EOF &&
-                   (prefix.empty() || std::fwrite(prefix.data(), 1, prefix.size(), f) == prefix.size()) &&
-                   std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        (prefix.empty() || std::fwrite(prefix.data(), 1, prefix.size(), f) == prefix.size()) &&
+        std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fclose(f) == 0 && written && ok;
 }
 
 // The same record once more as a zlib block.
-template <typename Write>
-void blockSeed(const std::string& name, uint8_t reader, const char (&id)[5], Write write)
+template<typename Write> void blockSeed(const std::string& name, uint8_t reader, const char (&id)[5], Write write)
 {
     CWriteSeqBuffer inner;
     CError* error = write(inner);
@@ -64,7 +63,8 @@ void blockSeed(const std::string& name, uint8_t reader, const char (&id)[5], Wri
     seed(name, reader, [&](COutputStream& out) { return out.writeCompressedData(payload, blockId(id)); });
 }
 
-void change(CAudioParamStorage& s, int32_t group, int32_t first, std::vector<double> values, const CAudioParamData* items)
+void change(CAudioParamStorage& s, int32_t group, int32_t first, std::vector<double> values,
+            const CAudioParamData* items)
 {
     CAudioParamChange c;
     c.layout = s.layout();

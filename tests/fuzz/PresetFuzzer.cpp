@@ -45,7 +45,7 @@ void check(bool ok)
 
 // Reads a record; when it reads, writes it, reads the bytes into a fresh
 // record and checks that it writes the same bytes again.
-template <typename Record, typename Read, typename Write>
+template<typename Record, typename Read, typename Write>
 void roundTrip(const std::vector<uint8_t>& bytes, Read read, Write write)
 {
     CMemoryReader in(bytes.data(), uint32_t(bytes.size()));
