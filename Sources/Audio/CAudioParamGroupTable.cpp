@@ -1,5 +1,6 @@
 #include "Audio/CAudioParamGroupTable.h"
 
+#include <functional>
 #include <utility>
 
 namespace zel {
@@ -24,6 +25,20 @@ void CAudioParamGroupTable::resize(int32_t count)
 void CAudioParamGroupTable::swap(CAudioParamGroupTable& other)
 {
     std::swap(groups_, other.groups_);
+}
+
+bool CAudioParamGroupTable::holds(const CValues& array, const double* values)
+{
+    return array.data() != nullptr && std::less_equal<const double*>()(array.data(), values) &&
+        std::less<const double*>()(values, array.data() + array.capacity());
+}
+
+bool CAudioParamGroupTable::holds(const double* values) const
+{
+    for (const CValues* group : groups_)
+        if (group != nullptr && holds(*group, values))
+            return true;
+    return false;
 }
 
 } // namespace zel

@@ -28,6 +28,10 @@ public:
     void resize(int32_t count);
     void swap(CAudioParamGroupTable& other);
 
+    // Whether the doubles lie in one of the groups' arrays, or in `array`.
+    bool holds(const double* values) const;
+    static bool holds(const CValues& array, const double* values);
+
 private:
     CArray<CValues*, 8> groups_;
 };

@@ -176,6 +176,11 @@ bool CAudioParamStorage::accepts(const CAudioParamChange& change) const
     return change.isEveryGroup() || (layoutValid_ && change.layout == layout_);
 }
 
+bool CAudioParamStorage::holdsValues(const double* values) const
+{
+    return CAudioParamGroupTable::holds(defaults_, values) || groups_.holds(values);
+}
+
 void CAudioParamStorage::applyChange(const CAudioParamChange& change)
 {
     if (!accepts(change))
@@ -183,10 +188,27 @@ void CAudioParamStorage::applyChange(const CAudioParamChange& change)
     const int32_t esize = change.layout.elementSize;
     const int32_t first = change.firstElement;
     const int32_t n = change.elementCount;
+
+    // A record made from this storage's own values or items is read from a
+    // copy: applying it frees, moves and releases what it points to.
+    const double* newValues = change.values;
+    const CAudioParamData* newItems = change.items;
+    CValues valuesCopy;
+    CAudioParamData itemsCopy;
+    if (n > 0 && holdsValues(newValues)) {
+        valuesCopy.resize(n * esize);
+        std::memcpy(valuesCopy.data(), newValues, size_t(n) * size_t(esize) * sizeof(double));
+        newValues = valuesCopy.data();
+    }
+    if (newItems == &items_) {
+        itemsCopy.assign(items_);
+        newItems = &itemsCopy;
+    }
+
     int32_t group = change.group;
     if (change.isEveryGroup()) {
         resetLayout(change.layout);
-        setDefaults(change.values, n * esize, change.items);
+        setDefaults(newValues, n * esize, newItems);
         group = 0;
     }
     if (group >= groups_.count())
@@ -205,9 +227,9 @@ void CAudioParamStorage::applyChange(const CAudioParamChange& change)
 
     if (layout_.holdsItems()) {
         for (int32_t i = 0; i < n; ++i)
-            values[first + i] = copyIn(change.values[i], change.items);
+            values[first + i] = copyIn(newValues[i], newItems);
     } else if (n > 0) {
-        std::memmove(values.data() + first * esize, change.values, size_t(n) * size_t(esize) * sizeof(double));
+        std::memcpy(values.data() + first * esize, newValues, size_t(n) * size_t(esize) * sizeof(double));
     }
 }
 

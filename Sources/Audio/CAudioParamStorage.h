@@ -73,6 +73,7 @@ public:
     void setGroupCount(int32_t count);
     // Writes a change into the storage. A record for a single group before
     // the layout is valid, with another layout, or out of bounds is ignored.
+    // The record may be made from this storage's own values and items.
     void applyChange(const CAudioParamChange& change);
     // Limits every value to its component's range in the description record;
     // a value that is not a number becomes the lower bound.
@@ -120,6 +121,8 @@ public:
 private:
     // The default vector standing for a missing element; never null.
     const double* defaultVector(int32_t element) const;
+    // Whether the doubles lie in one of this storage's own arrays.
+    bool holdsValues(const double* values) const;
     // Whether a single-group or every-group record fits this storage.
     bool accepts(const CAudioParamChange& change) const;
     // Releases the items of elements [from, to) of a group (string and raw).

@@ -145,6 +145,42 @@ TEST(ParamStorage, StringDefaultsOwnTheirItems)
     EXPECT_EQ(texts(s, 0, 4), (std::vector<std::string>{"new", "second", "first", "x"}));
 }
 
+TEST(ParamStorage, ChangeMadeFromItsOwnValuesAndItems)
+{
+    CAudioParamStorage s;
+    s.resetLayout(kFloat1);
+    s.applyChange(Change(kFloat1, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    // Elements 0 to 8 written from 1 to 9, so the group grows (and moves)
+    // while the values are read.
+    CAudioParamChange shift;
+    shift.layout = kFloat1;
+    shift.firstElement = 1;
+    shift.elementCount = 9;
+    shift.values = s.groupValues(0);
+    s.applyChange(shift);
+    EXPECT_EQ(group(s, 0), (std::vector<double>{1, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    // Every group from group 0 itself.
+    shift.group = CAudioParamChange::kEveryGroup;
+    shift.firstElement = 0;
+    shift.elementCount = 2;
+    shift.values = s.groupValues(0);
+    s.applyChange(shift);
+    EXPECT_EQ(group(s, 0), (std::vector<double>{1, 1}));
+
+    CAudioParamStorage t;
+    t.resetLayout(kString);
+    t.applyChange(Change(0, 0, {"a", "b"}));
+    CAudioParamChange swap;
+    swap.layout = kString;
+    swap.elementCount = 2;
+    const double reversed[] = {t.value(0, 1, 0), t.value(0, 0, 0)};
+    swap.values = reversed;
+    swap.items = &t.dataItems();
+    t.applyChange(swap);
+    EXPECT_EQ(texts(t, 0, 2), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(t.dataItems().count(), 2u);
+}
+
 // --- storage stream
 
 TEST(ParamStorage, StreamBytesPerDataType)
