@@ -4,6 +4,7 @@
 #include "Core/CSystem.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "support/LogCapture.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,7 @@ std::string text(const CBuffer& b)
 std::string blockOf(uint32_t type, const std::string& content)
 {
     CWriteSeqBuffer out;
-    CError* err = out.writeCompressedData(bytes(content), type);
-    EXPECT_EQ(err, nullptr);
-    CError::release(err);
+    EXPECT_OK(out.writeCompressedData(bytes(content), type));
     std::string b(out.getSize(), '\0');
     out.copyTo(b.data());
     return b;
@@ -140,12 +139,12 @@ TEST_F(AppData, StoresBuildTheirFoldersAndDefaultNamesFromTheIdentity)
     CAppDataGlobal global("Kestrelin", "Audio Plug-Ins");
     CAppDataGroup group("Kestrelin", "Audio Plug-Ins");
     CAppDataLocal local("Kestrelin", "Audio Plug-Ins", "ZDR-330");
-    EXPECT_EQ(str(global.getRelativePath()), "Kestrelin/");
-    EXPECT_EQ(str(group.getRelativePath()), "Kestrelin/Audio Plug-Ins/");
-    EXPECT_EQ(str(local.getRelativePath()), "Kestrelin/Audio Plug-Ins/ZDR-330/");
-    EXPECT_EQ(str(global.getDefaultPrefix()), "AppDataGlobal_");
-    EXPECT_EQ(str(group.getDefaultPrefix()), "AppDataGroup_");
-    EXPECT_EQ(str(local.getDefaultPrefix()), "AppDataLocal_");
+    EXPECT_EQ(global.getRelativePath(), "Kestrelin/");
+    EXPECT_EQ(group.getRelativePath(), "Kestrelin/Audio Plug-Ins/");
+    EXPECT_EQ(local.getRelativePath(), "Kestrelin/Audio Plug-Ins/ZDR-330/");
+    EXPECT_EQ(global.getDefaultPrefix(), "AppDataGlobal_");
+    EXPECT_EQ(group.getDefaultPrefix(), "AppDataGroup_");
+    EXPECT_EQ(local.getDefaultPrefix(), "AppDataLocal_");
     EXPECT_EQ(CAppData::kTypeString, 0x72747364u);
 
     // The process-wide stores come and go with the start-up's pair.
@@ -155,8 +154,8 @@ TEST_F(AppData, StoresBuildTheirFoldersAndDefaultNamesFromTheIdentity)
     EXPECT_EQ(CAppData::local(), nullptr);
     CAppData::startup("Kestrelin", "Audio Plug-Ins", "ZDR-330");
     ASSERT_NE(CAppData::group(), nullptr);
-    EXPECT_EQ(str(CAppData::group()->getRelativePath()), "Kestrelin/Audio Plug-Ins/");
-    EXPECT_EQ(str(CAppData::local()->getDefaultPrefix()), "AppDataLocal_");
+    EXPECT_EQ(CAppData::group()->getRelativePath(), "Kestrelin/Audio Plug-Ins/");
+    EXPECT_EQ(CAppData::local()->getDefaultPrefix(), "AppDataLocal_");
     if (!wasStarted)
         CAppData::shutdown();
 }
@@ -175,16 +174,15 @@ TEST_F(AppData, WriteCreatesTheRecordFileHoldingOneBlock)
     EXPECT_TRUE(store->isWritable());
     // The temporary file of the rewrite is gone.
     CSystem::CFileMap files;
-    ASSERT_EQ(CSystem::collectFiles(CString::fromUtf8(localFolder()), false, false, files, CStringArray(),
-                                    CStringArray()),
-              nullptr);
+    ASSERT_OK(
+        CSystem::collectFiles(CString::fromUtf8(localFolder()), false, false, files, CStringArray(), CStringArray()));
     EXPECT_EQ(files.count(), 1u);
 
     // Another store (another process, say) reads it from the file.
     auto fresh = makeLocal();
-    EXPECT_EQ(str(CAppData::readString(fresh.get(), CString("ui-shadows"), CString("off"))), "on");
+    EXPECT_EQ(CAppData::readString(fresh.get(), CString("ui-shadows"), CString("off")), "on");
     CAppData::writeString(store.get(), CString("ui-shadows"), CString("off"), nullptr);
-    EXPECT_EQ(str(CAppData::readString(fresh.get(), CString("ui-shadows"), CString())), "on"); // cached
+    EXPECT_EQ(CAppData::readString(fresh.get(), CString("ui-shadows"), CString()), "on"); // cached
     CBuffer out;
     fresh->readData(CString("ui-shadows"), out, kStr, true);
     EXPECT_EQ(text(out), streamString("off"));
@@ -196,7 +194,7 @@ TEST_F(AppData, ReadsFollowTypesDefaultsAndTheCache)
     auto store = makeLocal();
     // Nowhere and no default.
     EXPECT_EQ(readRecord(*store, "absent", kStr), "");
-    EXPECT_EQ(str(CAppData::readString(store.get(), CString("absent"), CString("dflt"))), "dflt");
+    EXPECT_EQ(CAppData::readString(store.get(), CString("absent"), CString("dflt")), "dflt");
 
     store->writeData(CString("blob"), bytes("payload"), nullptr, kDat);
     EXPECT_EQ(readRecord(*store, "blob", kDat), "payload");
@@ -210,9 +208,9 @@ TEST_F(AppData, ReadsFollowTypesDefaultsAndTheCache)
 
     // An empty record reads as the default; a damaged string as nothing.
     store->writeData(CString("empty"), CBuffer(), nullptr, kStr);
-    EXPECT_EQ(str(CAppData::readString(store.get(), CString("empty"), CString("dflt"))), "dflt");
+    EXPECT_EQ(CAppData::readString(store.get(), CString("empty"), CString("dflt")), "dflt");
     store->writeData(CString("torn"), bytes(std::string("\xff\xff\xff\xff", 4) + "ab"), nullptr, kStr);
-    EXPECT_EQ(str(CAppData::readString(store.get(), CString("torn"), CString("dflt"))), "");
+    EXPECT_EQ(CAppData::readString(store.get(), CString("torn"), CString("dflt")), "");
     log.texts.clear();
 }
 
@@ -254,7 +252,7 @@ TEST_F(AppData, DamagedRecordsFallBackToTheNextSourceAndTheDefault)
         writeFile(localFolder() + name, c.file);
         auto store = makeLocal();
         log.texts.clear();
-        EXPECT_EQ(str(CAppData::readString(store.get(), CString::fromUtf8(name), CString("caller"))), "default");
+        EXPECT_EQ(CAppData::readString(store.get(), CString::fromUtf8(name), CString("caller")), "default");
         EXPECT_FALSE(log.texts.empty()); // the damaged file is reported
     }
 }
@@ -269,11 +267,11 @@ TEST_F(AppData, BuiltInDefaultsComeOnlyFromTheDirectory)
     ASSERT_EQ(::chdir(work.c_str()), 0);
     writeFile(work + "/AppDataLocal_planted", blockOf(kStr, streamString("planted")));
     auto store = makeLocal();
-    EXPECT_EQ(str(CAppData::readString(store.get(), CString("planted"), CString("dflt"))), "dflt");
+    EXPECT_EQ(CAppData::readString(store.get(), CString("planted"), CString("dflt")), "dflt");
     ASSERT_EQ(::chdir(saved), 0);
 
     registerBuiltIn("AppDataLocal_shipped", blockOf(kStr, streamString("shipped")));
-    EXPECT_EQ(str(CAppData::readString(store.get(), CString("shipped"), CString("dflt"))), "shipped");
+    EXPECT_EQ(CAppData::readString(store.get(), CString("shipped"), CString("dflt")), "shipped");
     // A default read is cached but writes no file.
     EXPECT_FALSE(CSystem::isFileExisting(CString::fromUtf8(localFolder() + "shipped")));
 }
@@ -309,7 +307,7 @@ TEST_F(AppData, AChangeIsNeverLostWhenTheFolderCannotBeMade)
     EXPECT_EQ(heard.calls, 1); // announced all the same
     EXPECT_EQ(heard.sender, &sender);
     EXPECT_EQ(uint64_t(heard.key), store->getRecordId(CString("opt")));
-    EXPECT_EQ(str(CAppData::readString(store.get(), CString("opt"), CString())), "one");
+    EXPECT_EQ(CAppData::readString(store.get(), CString("opt"), CString()), "one");
     ASSERT_FALSE(log.texts.empty());
     EXPECT_NE(log.texts[0].find("Could not create the settings folder"), std::string::npos) << log.texts[0];
     EXPECT_FALSE(store->isWritable());
@@ -363,8 +361,8 @@ TEST_F(AppData, SettingsFolderBesideTheBundleComesFirst)
         auto store = makeLocal();
         CAppData::writeString(store.get(), CString("a"), CString("prefs"), nullptr);
         EXPECT_EQ(str(store->getPrimaryFolder()), localFolder());
-        EXPECT_EQ(str(store->getSecondaryFolder()), "");
-        EXPECT_EQ(str(store->getBundleSideFolder()), "");
+        EXPECT_EQ(store->getSecondaryFolder(), "");
+        EXPECT_EQ(store->getBundleSideFolder(), "");
     }
     const std::string settings = bundleFolder + vendor + " Settings/";
     CSystem::makeFolders(CString::fromUtf8(settings));
@@ -375,9 +373,9 @@ TEST_F(AppData, SettingsFolderBesideTheBundleComesFirst)
 
     auto store = makeLocal();
     // Read: settings folder, then preferences, then the product folder.
-    EXPECT_EQ(str(CAppData::readString(store.get(), CString("a"), CString())), "prefs");
-    EXPECT_EQ(str(CAppData::readString(store.get(), CString("b"), CString())), "settings");
-    EXPECT_EQ(str(CAppData::readString(store.get(), CString("c"), CString())), "beside");
+    EXPECT_EQ(CAppData::readString(store.get(), CString("a"), CString()), "prefs");
+    EXPECT_EQ(CAppData::readString(store.get(), CString("b"), CString()), "settings");
+    EXPECT_EQ(CAppData::readString(store.get(), CString("c"), CString()), "beside");
     EXPECT_EQ(str(store->getPrimaryFolder()), settings + "Audio Plug-Ins/ZDR-330/");
     EXPECT_EQ(str(store->getSecondaryFolder()), localFolder());
     EXPECT_EQ(str(store->getBundleSideFolder()), bundleFolder + "ZDR-330/");
@@ -387,9 +385,9 @@ TEST_F(AppData, SettingsFolderBesideTheBundleComesFirst)
     EXPECT_EQ(readFile(localFolder() + "a"), blockOf(kStr, streamString("prefs")));
     // The global store has no product folder beside the bundle.
     CAppDataGlobal global(vendor.c_str(), "Audio Plug-Ins");
-    EXPECT_EQ(str(CAppData::readString(&global, CString("x"), CString())), "");
+    EXPECT_EQ(CAppData::readString(&global, CString("x"), CString()), "");
     EXPECT_EQ(str(global.getPrimaryFolder()), settings);
-    EXPECT_EQ(str(global.getBundleSideFolder()), "");
+    EXPECT_EQ(global.getBundleSideFolder(), "");
 }
 
 TEST_F(AppData, ListenersHearTheirRecordAfterTheLockIsReleased)

@@ -1,4 +1,5 @@
 #include "Core/CArguments.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -65,14 +66,14 @@ TEST(Arguments, ParsesOptionsAnywhere)
     Tool t({"-oout", " in.txt ", "--flag", "-n", "12", "--dir=a\\b", "--gain = 2.25"});
     ASSERT_EQ(t.check(), "ok");
     ASSERT_EQ(t.a.args.count(), 1);
-    EXPECT_EQ(t.a.requiredText(0).toStdString(), "in.txt");
+    EXPECT_EQ(t.a.requiredText(0), "in.txt");
     EXPECT_EQ(t.a.requiredDef(0).position, 2);
-    EXPECT_EQ(t.a.optionText("output").toStdString(), "out");
+    EXPECT_EQ(t.a.optionText("output"), "out");
     EXPECT_EQ(t.a.option("o")->position, 1);
     EXPECT_TRUE(t.a.optionBool("flag"));
     EXPECT_EQ(t.a.optionInt("count"), 12);
     EXPECT_EQ(t.a.option("count")->position, 4); // a value in the next argument does not count
-    EXPECT_EQ(t.a.optionText("dir").toStdString(), "a/b/");
+    EXPECT_EQ(t.a.optionText("dir"), "a/b/");
     EXPECT_DOUBLE_EQ(t.a.optionDouble("gain"), 2.25);
     EXPECT_FALSE(t.a.isGiven("help"));
 
@@ -80,7 +81,7 @@ TEST(Arguments, ParsesOptionsAnywhere)
     ASSERT_EQ(defaults.check(), "ok");
     EXPECT_FALSE(defaults.a.optionBool("flag"));
     EXPECT_TRUE(defaults.a.isGiven("flag"));
-    EXPECT_EQ(defaults.a.optionText("output").toStdString(), "x");
+    EXPECT_EQ(defaults.a.optionText("output"), "x");
     EXPECT_EQ(defaults.a.optionInt("count"), 3);
     EXPECT_FALSE(defaults.a.isGiven("count"));
     EXPECT_TRUE(defaults.a.optionText("dir").isEmpty()); // an empty folder stays empty
@@ -124,35 +125,29 @@ TEST(Arguments, FileNameCharacters)
     CArguments a;
     CArguments::CValue v;
     CString text("a\x1e" "b");
-    CError* err = a.parseArgValue(v, text, CArguments::kFile, "in", 4);
-    ASSERT_NE(err, nullptr);
-    EXPECT_EQ(err->message().toStdString(),
-              "Argument \"in\" specified at the command line position 4 contains unallowed characters.");
-    CError::release(err);
+    ASSERT_ERROR(a.parseArgValue(v, text, CArguments::kFile, "in", 4),
+                 "Argument \"in\" specified at the command line position 4 contains unallowed characters.");
 
     text = "a\x1f" "b";
-    EXPECT_EQ(a.parseArgValue(v, text, CArguments::kFile, "in", 4), nullptr);
+    EXPECT_OK(a.parseArgValue(v, text, CArguments::kFile, "in", 4));
     text = "";
-    EXPECT_EQ(a.parseArgValue(v, text, CArguments::kFileOrEmpty, "in", 4), nullptr);
-    err = a.parseArgValue(v, text, CArguments::kFile, "in", 4);
-    ASSERT_NE(err, nullptr);
-    EXPECT_EQ(err->message().toStdString(),
-              "File name argument \"in\" specified at the command line position 4 cannot be empty.");
-    CError::release(err);
+    EXPECT_OK(a.parseArgValue(v, text, CArguments::kFileOrEmpty, "in", 4));
+    ASSERT_ERROR(a.parseArgValue(v, text, CArguments::kFile, "in", 4),
+                 "File name argument \"in\" specified at the command line position 4 cannot be empty.");
 
     text = "abc";
-    EXPECT_EQ(a.parseArgValue(v, text, CArguments::kFolder, "dir", 1), nullptr);
-    EXPECT_EQ(text.toStdString(), "abc/");
+    EXPECT_OK(a.parseArgValue(v, text, CArguments::kFolder, "dir", 1));
+    EXPECT_EQ(text, "abc/");
     text = "as is\\";
-    EXPECT_EQ(a.parseArgValue(v, text, 99, "x", 1), nullptr);
-    EXPECT_EQ(text.toStdString(), "as is\\");
+    EXPECT_OK(a.parseArgValue(v, text, 99, "x", 1));
+    EXPECT_EQ(text, "as is\\");
 }
 
 TEST(Arguments, CIdentifiers)
 {
     Tool ok({"a", "_x1"}, true);
     EXPECT_EQ(ok.check(), "ok");
-    EXPECT_EQ(ok.a.requiredText(1).toStdString(), "_x1");
+    EXPECT_EQ(ok.a.requiredText(1), "_x1");
 
     Tool digit({"a", "1x"}, true);
     EXPECT_EQ(digit.check(), "C identifier \"1x\" specified in the \"name\" argument at the command line position 2 "

@@ -1,6 +1,7 @@
 #include "Core/CAttrDoubler.h"
 #include "support/LogCapture.h"
 #include "TestObjects.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ protected:
         ObjectTreeTest::SetUp();
         registerClassesOnce(kDoublerClass);
         p = add(root, "core:object", "p");
-        ASSERT_EQ(p->setAttribute("is-active", "true"), nullptr);
+        ASSERT_OK(p->setAttribute("is-active", "true"));
         t1 = add(p, "test:node", "t1");
         t2 = add(p, "test:node", "t2");
         trace().clear();
@@ -43,10 +44,8 @@ protected:
         for (const auto& [k, v] : attrs)
             pending.get(k).setText(v);
         CObject* child = nullptr;
-        CError* err = createInitialised(p, &child, "core:attr-doubler", "dbl", &pending);
+        const std::string text = takeMessage(createInitialised(p, &child, "core:attr-doubler", "dbl", &pending));
         doubler = static_cast<CAttrDoubler*>(child);
-        const std::string text = err ? errorLines(err)[0] : "";
-        CError::release(err);
         return text;
     }
 
@@ -63,14 +62,14 @@ TEST_F(Doubler, ForwardsTheBoundValueToEveryTargetAtPostInitAndAfterwards)
     EXPECT_EQ(trace(), (Trace{"set:a=true", "set:a=true"})); // the deferred handler, after init
 
     trace().clear();
-    ASSERT_EQ(p->setAttributeDouble("is-active", 0.5), nullptr);
+    ASSERT_OK(p->setAttributeDouble("is-active", 0.5));
     EXPECT_EQ(trace(), (Trace{"set:a=0.5000", "set:a=0.5000"}));
     EXPECT_EQ(t2->findAttr("a")->getKind(), CAttrValue::kText); // forwarded as text
 
     // "attr" is followed when it is stored again as text.
-    ASSERT_EQ(doubler->setAttribute("attr", "b"), nullptr);
+    ASSERT_OK(doubler->setAttribute("attr", "b"));
     trace().clear();
-    ASSERT_EQ(doubler->setAttribute("value", "x"), nullptr);
+    ASSERT_OK(doubler->setAttribute("value", "x"));
     EXPECT_EQ(trace(), (Trace{"set:b=x", "set:b=x"}));
 }
 
@@ -85,7 +84,7 @@ TEST_F(Doubler, InitErrors)
 TEST_F(Doubler, WithoutAttrNothingIsSet)
 {
     ASSERT_EQ(make({{"value", "1"}, {"target", "^.t1"}}), "");
-    ASSERT_EQ(doubler->setAttribute("value", "2"), nullptr);
+    ASSERT_OK(doubler->setAttribute("value", "2"));
     EXPECT_TRUE(trace().empty());
     EXPECT_EQ(t1->getAttributes().count(), 1u); // only its full name
 }
@@ -96,7 +95,7 @@ TEST_F(Doubler, AFailingTargetStopsTheForwardAndTheErrorReachesTheSource)
               "Value true refused.");
     CObject::destroy(doubler); // its creation failed; the loader drops it
     ASSERT_EQ(make({{"target", "^.t1 ^.t2"}, {"attr", "fail"}}), "");
-    ASSERT_EQ(doubler->setAttribute("value", "{*/^ is-active}", false), nullptr); // bound, not yet forwarded
+    ASSERT_OK(doubler->setAttribute("value", "{*/^ is-active}", false)); // bound, not yet forwarded
     CError* err = p->setAttribute("is-active", "no");
     const auto lines = errorLines(err);
     CError::release(err);

@@ -1,4 +1,5 @@
 #include "Core/CAttrValue.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ TEST(AttrValue, NewContentReplacesTheCachedFormsButKeepsTheOwnerFlags)
 {
     CAttrValue v;
     v.setText("12");
-    EXPECT_EQ(v.getString().toStdString(), "12");
+    EXPECT_EQ(v.getString(), "12");
     EXPECT_EQ(v.flags, CAttrValue::kHasInt | CAttrValue::kHasText);
     v.flags |= CAttrValue::kHandlerPending | CAttrValue::kHandlerLookedUp;
 
@@ -121,12 +122,12 @@ TEST(AttrValue, NewContentReplacesTheCachedFormsButKeepsTheOwnerFlags)
 
     CAttrValue src;
     src.setDouble(2.5);
-    EXPECT_EQ(src.getString().toStdString(), "2.5000");
+    EXPECT_EQ(src.getString(), "2.5000");
     v.assign(src);
     EXPECT_EQ(v.getKind(), CAttrValue::kDouble);
     EXPECT_EQ(v.flags, CAttrValue::kHasDouble | CAttrValue::kHasText | CAttrValue::kHandlerPending |
                            CAttrValue::kHandlerLookedUp);
-    EXPECT_EQ(v.getString().toStdString(), "2.5000");
+    EXPECT_EQ(v.getString(), "2.5000");
 
     // A copy made by copy construction (as a map copy does) takes no owner flags.
     CAttrValue copy(v);
@@ -158,11 +159,11 @@ TEST(AttrValue, DoubleOutsideTheRangesSaturates)
     CAttrValue v;
     v.setDouble(-1e300);
     EXPECT_EQ(v.getInt(), INT32_MIN);
-    EXPECT_EQ(v.getString().toStdString(), "-922337203685477.5808");
+    EXPECT_EQ(v.getString(), "-922337203685477.5808");
     v.setDouble(std::numeric_limits<double>::quiet_NaN());
     EXPECT_FALSE(v.getBool(true));
     EXPECT_EQ(v.getInt(), 0);
-    EXPECT_EQ(v.getString().toStdString(), "0.0000");
+    EXPECT_EQ(v.getString(), "0.0000");
 }
 
 TEST(AttrMap, GetInsertsFindValueDoesNotAndCopiesAreDeep)
@@ -182,7 +183,7 @@ TEST(AttrMap, GetInsertsFindValueDoesNotAndCopiesAreDeep)
     map.get("b").setInt(3);
     CAttrMap copy(map);
     copy.get("a").setText("y");
-    EXPECT_EQ(map.get("a").getString().toStdString(), "x");
+    EXPECT_EQ(map.get("a").getString(), "x");
     EXPECT_EQ(copy.get("b").getInt(), 3);
     EXPECT_EQ(copy.count(), 2u);
 }

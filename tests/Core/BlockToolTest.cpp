@@ -5,36 +5,30 @@
 #include "Core/CString.h"
 
 #include "StreamFixtures.h"
+#include "support/ToolRun.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern const zel::CResourceEntry zelTestResources[];
 
 using namespace zel;
-using test::firstLine;
 
 namespace {
 
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::readFileText;
 
 // Runs zel-block with the arguments; its standard error lands in `err`.
 int zelBlock(const std::string& args, std::string& err)
 {
-    const std::string errPath = std::string(std::getenv("HOME")) + "/zel-block.err";
-    const int status = std::system((std::string(ZEL_BLOCK_TOOL) + " " + args + " 2>" + errPath).c_str());
-    err = fileBytes(errPath);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    test::ToolRun r = test::runTool(std::getenv("HOME"), ZEL_BLOCK_TOOL, args);
+    err = std::move(r.err);
+    return r.status;
 }
 
 TEST(BlockTool, PacksAndUnpacksBothKinds)
@@ -46,11 +40,11 @@ TEST(BlockTool, PacksAndUnpacksBothKinds)
         SCOPED_TRACE(kind);
         ASSERT_EQ(zelBlock(std::string("pack ") + kind + " " + in + " " + dir + "b", err), 0) << err;
         ASSERT_EQ(zelBlock(std::string("unpack ") + kind + " " + dir + "b " + dir + "out", err), 0) << err;
-        EXPECT_EQ(fileBytes(dir + "out"), fileBytes(in));
+        EXPECT_EQ(readFileText(dir + "out"), readFileText(in));
     }
     // The KRUN default identifier is "adat".
     ASSERT_EQ(zelBlock("pack --krun " + in + " " + dir + "k", err), 0);
-    EXPECT_EQ(fileBytes(dir + "k").substr(0, 4), "adat");
+    EXPECT_EQ(readFileText(dir + "k").substr(0, 4), "adat");
 }
 
 TEST(BlockTool, UnreadableBlockExitsWithTheErrorText)
@@ -79,17 +73,17 @@ TEST(BlockTool, BuiltInBlocksReadBackInPlace)
     CResourceDirectory::registerDirectory(zelTestResources);
     CResourceReader r;
     CBuffer pixels, record;
-    EXPECT_EQ(firstLine(r.open(CString("blocks/bytes.krun"))), "");
+    EXPECT_OK(r.open(CString("blocks/bytes.krun")));
     EXPECT_NE(r.getMemoryPointer(), nullptr);
-    EXPECT_EQ(firstLine(r.readCompressedDataKRUN(pixels, 0)), "");
+    EXPECT_OK(r.readCompressedDataKRUN(pixels, 0));
     EXPECT_EQ(r.getRemaining(), 0);
-    EXPECT_EQ(firstLine(r.open(CString("blocks/hello.adat"))), "");
-    EXPECT_EQ(firstLine(r.readCompressedData(record, blockId("adat"))), "");
+    EXPECT_OK(r.open(CString("blocks/hello.adat")));
+    EXPECT_OK(r.readCompressedData(record, blockId("adat")));
     CResourceDirectory::shutdown();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(pixels.data()), pixels.size()),
-              fileBytes(ZEL_TEST_DATA "/resources/bytes.bin"));
+              readFileText(ZEL_TEST_DATA "/resources/bytes.bin"));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data()), record.size()),
-              fileBytes(ZEL_TEST_DATA "/resources/hello.txt"));
+              readFileText(ZEL_TEST_DATA "/resources/hello.txt"));
 }
 
 } // namespace

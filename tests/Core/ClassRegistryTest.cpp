@@ -1,5 +1,6 @@
 #include "Core/CNotifyServer.h"
 #include "TestObjects.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -39,14 +40,14 @@ const CCreatorRecord kSecondTable[] = {
 TEST(ClassRegistry, DuplicateTagStopsItsTableAndKeepsTheFirstRegistration)
 {
     CClassRegistry& registry = CClassRegistry::instance();
-    ASSERT_EQ(registry.registerCreators(kFirstTable), nullptr);
+    ASSERT_OK(registry.registerCreators(kFirstTable));
     const int32_t infosBefore = registry.classInfoCount();
     const int32_t creatorsBefore = registry.creatorCount();
 
     CError* err = registry.registerCreators(kSecondTable);
     ASSERT_NE(err, nullptr);
     ASSERT_EQ(err->lines.count(), 3);
-    EXPECT_EQ(err->lines[0].toStdString(), "Creator for 'reg:dup' has already been registered.");
+    EXPECT_EQ(err->lines[0], "Creator for 'reg:dup' has already been registered.");
     EXPECT_EQ(err->lines[1].toStdString().rfind("Core/CObject( ", 0), 0u);
     EXPECT_EQ(err->lines[1].toStdString().back(), ')'); // no detail
     EXPECT_EQ(err->lines[2].toStdString().rfind("Core/CClassRegistry( ", 0), 0u);
@@ -63,7 +64,7 @@ TEST(ClassRegistry, DuplicateTagStopsItsTableAndKeepsTheFirstRegistration)
     CObject* root = CObject::createPlain();
     root->makeRoot(nullptr);
     CObject* child = nullptr;
-    ASSERT_EQ(root->addChild(&child, "reg:dup", "d", false), nullptr);
+    ASSERT_OK(root->addChild(&child, "reg:dup", "d", false));
     EXPECT_EQ(typeid(*child), typeid(CFirstKind));
     CObject::destroy(root);
 }
@@ -73,7 +74,7 @@ TEST(ClassRegistry, EmptyTableRegistersNothing)
     const CCreatorRecord empty[] = {{"reg:never", nullptr, &CObject::bindClass}};
     CClassRegistry& registry = CClassRegistry::instance();
     const int32_t infos = registry.classInfoCount();
-    EXPECT_EQ(registry.registerCreators(empty), nullptr);
+    EXPECT_OK(registry.registerCreators(empty));
     EXPECT_EQ(registry.findCreator("reg:never"), nullptr);
     EXPECT_EQ(registry.classInfoCount(), infos);
 }
@@ -88,7 +89,7 @@ TEST(ClassRegistry, EveryTagHasItsOwnClassInformation)
         {"", nullptr, nullptr},
     };
     CClassRegistry& registry = CClassRegistry::instance();
-    ASSERT_EQ(registry.registerCreators(plain), nullptr);
+    ASSERT_OK(registry.registerCreators(plain));
     std::vector<const CClassInfo*> infos{&registry.baseClassInfo()};
     for (const char* tag : {"reg:p1", "reg:p2", "reg:p3", "reg:p4"}) {
         const CCreator* c = registry.findCreator(tag);
@@ -124,9 +125,9 @@ TEST(ClassRegistry, DerivedBindingReplacesTheBaseSetterForItsOwnTags)
     trace().clear();
     for (const char* tag : {"test:node", "test:derived"}) {
         CObject* o = nullptr;
-        ASSERT_EQ(createInitialised(shared, &o, tag, "o"), nullptr);
-        ASSERT_EQ(o->setAttribute("a", "1", true), nullptr);
-        ASSERT_EQ(o->setAttribute("b", "2", true), nullptr);
+        ASSERT_OK(createInitialised(shared, &o, tag, "o"));
+        ASSERT_OK(o->setAttribute("a", "1", true));
+        ASSERT_OK(o->setAttribute("b", "2", true));
     }
     EXPECT_EQ(trace(), (std::vector<std::string>{"init:o", "postInit:o", "initChilds:o", "set:a=1", "set:b=2",
                                                  "init:o#1", "postInit:o#1", "initChilds:o#1", "set:derived-a=1",

@@ -5,6 +5,7 @@
 
 #include "CompiledTrees.h"
 #include "support/ToolRun.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -45,13 +46,6 @@ CCompiledTree exampleTree()
     return tree;
 }
 
-std::string errorText(CError* e)
-{
-    std::string text = e ? e->message().toStdString() : std::string("(no error)");
-    CError::release(e);
-    return text;
-}
-
 // An independent decoding of the string table, for checking its layout.
 struct Table {
     uint32_t count = 0;
@@ -82,7 +76,7 @@ TEST(CompiledTree, WritesTheExampleByteForByte)
     EXPECT_EQ(compile(exampleTree()), kExample);
 
     CCompiledTree back;
-    ASSERT_EQ(back.read(kExample.data(), kExample.size(), "example"), nullptr);
+    ASSERT_OK(back.read(kExample.data(), kExample.size(), "example"));
     EXPECT_EQ(back.root, exampleTree().root);
 }
 
@@ -138,7 +132,7 @@ TEST(CompiledTree, StringTableFollowsTheCompiledRules)
     EXPECT_EQ(u32At(bytes, 8 + t.poolSize), 0u);
 
     CCompiledTree back;
-    ASSERT_EQ(back.read(bytes.data(), bytes.size(), "rich"), nullptr);
+    ASSERT_OK(back.read(bytes.data(), bytes.size(), "rich"));
     EXPECT_EQ(back.root, tree.root);
 }
 
@@ -197,10 +191,10 @@ TEST(CompiledTree, RefusesTreesBeyondTheSixteenBitLimits)
         Bytes out;
         CError* e = tree.write(out);
         if (c.error == nullptr) {
-            EXPECT_EQ(e, nullptr) << c.what << ": " << errorText(e);
+            EXPECT_OK(e) << c.what;
             EXPECT_FALSE(out.empty()) << c.what;
         } else {
-            const std::string text = errorText(e);
+            const std::string text = takeMessage(e);
             EXPECT_NE(text.find(c.error), std::string::npos) << c.what << ": " << text;
             EXPECT_EQ(text.rfind("big.xml", 0), 0u) << text;
             EXPECT_TRUE(out.empty()) << c.what;
@@ -214,7 +208,7 @@ TEST(CompiledTree, CheckingReaderRefusesMalformedData)
     for (size_t n = 0; n < kExample.size(); ++n) {
         CCompiledTree tree;
         const Bytes cut(kExample.begin(), kExample.begin() + long(n));
-        EXPECT_NE(errorText(tree.read(cut.data(), cut.size(), "cut")).find("malformed compiled tree"),
+        EXPECT_NE(takeMessage(tree.read(cut.data(), cut.size(), "cut")).find("malformed compiled tree"),
                   std::string::npos)
             << n;
         EXPECT_TRUE(tree.root.children.empty());
@@ -250,14 +244,14 @@ TEST(CompiledTree, CheckingReaderRefusesMalformedData)
         Bytes b = c.base;
         std::copy(c.patch.begin(), c.patch.end(), b.begin() + long(c.at));
         CCompiledTree tree;
-        const std::string text = errorText(tree.read(b.data(), b.size(), "bad"));
+        const std::string text = takeMessage(tree.read(b.data(), b.size(), "bad"));
         EXPECT_NE(text.find(c.reason), std::string::npos) << c.what << ": " << text;
     }
 
     Bytes longer = kExample;
     longer.push_back(0);
     CCompiledTree tree;
-    EXPECT_NE(errorText(tree.read(longer.data(), longer.size(), "x")).find("1 bytes follow the root"),
+    EXPECT_NE(takeMessage(tree.read(longer.data(), longer.size(), "x")).find("1 bytes follow the root"),
               std::string::npos);
 }
 
@@ -347,7 +341,7 @@ TEST_F(CompileTool, SourceSyntaxBuildsTheModelAndRoundTrips)
     ASSERT_EQ(run("rich.xml rich.bin"), 0) << err;
     const Bytes bytes = readBytes("rich.bin");
     CCompiledTree tree;
-    ASSERT_EQ(tree.read(bytes.data(), bytes.size(), "rich.bin"), nullptr);
+    ASSERT_OK(tree.read(bytes.data(), bytes.size(), "rich.bin"));
 
     CCompiledTree expected;
     expected.root.attributes = {{"mode", "a"}, {"name", "root-name"}};

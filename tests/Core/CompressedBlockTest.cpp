@@ -7,6 +7,7 @@
 #include "Core/KRUN.h"
 
 #include "StreamFixtures.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -17,7 +18,7 @@
 
 using namespace zel;
 using test::BytesInput;
-using test::firstLine;
+using test::takeMessage;
 
 namespace {
 
@@ -34,7 +35,7 @@ Bytes toBytes(const CBuffer& b)
 Bytes writeBlock(const CBuffer& payload, uint32_t id, bool krun)
 {
     CWriteSeqBuffer out;
-    EXPECT_EQ(firstLine(krun ? out.writeCompressedDataKRUN(payload, id) : out.writeCompressedData(payload, id)), "");
+    EXPECT_OK(krun ? out.writeCompressedDataKRUN(payload, id) : out.writeCompressedData(payload, id));
     CBuffer b;
     out.detachData(b);
     return toBytes(b);
@@ -68,17 +69,17 @@ void setSizes(Bytes& b, std::vector<uint32_t> sizes)
 std::string readZlib(const Bytes& block, CBuffer& out, uint32_t id)
 {
     CMemoryReader r(block.data(), uint32_t(block.size()));
-    return firstLine(r.readCompressedData(out, id));
+    return takeMessage(r.readCompressedData(out, id));
 }
 
 std::string readKrun(const Bytes& block, CBuffer& out, uint32_t id, bool inPlace = false)
 {
     if (inPlace) {
         CMemoryReaderStatic r(block.data(), uint32_t(block.size()));
-        return firstLine(r.readCompressedDataKRUN(out, id));
+        return takeMessage(r.readCompressedDataKRUN(out, id));
     }
     CMemoryReader r(block.data(), uint32_t(block.size()));
-    return firstLine(r.readCompressedDataKRUN(out, id));
+    return takeMessage(r.readCompressedDataKRUN(out, id));
 }
 
 CBuffer payloadOf(size_t n, uint32_t seed)
@@ -173,8 +174,8 @@ TEST(CompressedBlock, DeclaredSizesAboveTheLimitAreRefusedBeforeSizingMemory)
         out[0] = 'k';
         // A stream that cannot tell how much remains is refused the same way.
         BytesInput blind(std::string(block.begin(), block.end()), false);
-        const std::string message = c.krun ? firstLine(blind.readCompressedDataKRUN(out, kAprs))
-                                           : firstLine(blind.readCompressedData(out, kAprs));
+        const std::string message = c.krun ? takeMessage(blind.readCompressedDataKRUN(out, kAprs))
+                                           : takeMessage(blind.readCompressedData(out, kAprs));
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(out.size(), 3u);
         EXPECT_EQ(out[0], 'k');
@@ -192,8 +193,8 @@ TEST(CompressedBlock, WritersRefusePayloadsTheReadersWouldRefuse)
 {
     CBuffer big(kMaxZlibBlockSize + 1);
     CWriteSeqBuffer out;
-    EXPECT_EQ(firstLine(out.writeCompressedData(big, kAprs)),
-              "Data too large for a compressed block (16777217 bytes, at most 16777216 allowed).");
+    EXPECT_ERROR(out.writeCompressedData(big, kAprs),
+                 "Data too large for a compressed block (16777217 bytes, at most 16777216 allowed).");
     EXPECT_EQ(out.getSize(), 0u);
 }
 

@@ -1,5 +1,6 @@
 #include "Core/CConsoleWindow.h"
 #include "Core/CLog.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,8 @@ TEST(ConsoleWindow, KeepsTheLast250Lines)
 TEST(ConsoleWindow, MirrorsTheLogFromSeveralThreads)
 {
     CConsoleWindow console;
-    ASSERT_EQ(console.runThread(false), nullptr);
-    EXPECT_EQ(CThread::getThreadName(console.handle()).toStdString(), "console");
+    ASSERT_OK(console.runThread(false));
+    EXPECT_EQ(CThread::getThreadName(console.handle()), "console");
     CConsole* previous = logConsole();
     setLogConsole(&console);
     std::vector<std::thread> writers;
@@ -57,7 +58,7 @@ TEST(ConsoleWindow, DestroyingWithoutOrWhileRunning)
         CConsoleWindow never; // never started: the destructor does not block
     }
     auto* running = new CConsoleWindow();
-    ASSERT_EQ(running->runThread(false), nullptr);
+    ASSERT_OK(running->runThread(false));
     running->write("x");
     delete running; // stops and joins the thread
 }

@@ -2,6 +2,7 @@
 #include "Core/CBuffer.h"
 #include "Core/CStringArray.h"
 #include "Core/CTreeMap.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 

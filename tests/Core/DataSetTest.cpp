@@ -8,8 +8,8 @@
 #include "Core/CString.h"
 #include "Core/CWriteSeqBuffer.h"
 
-#include "ErrorExpect.h"
 #include "StreamFixtures.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,6 @@
 #include <sys/stat.h>
 
 using namespace zel;
-using test::firstLine;
 
 namespace {
 
@@ -79,16 +78,16 @@ TEST(DataSet, BufferRoundTrip)
 {
     TestSet a = sample();
     CBuffer bytes;
-    ASSERT_EQ(firstLine(a.toBuffer(bytes)), "");
+    ASSERT_OK(a.toBuffer(bytes));
     TestSet b;
-    ASSERT_EQ(firstLine(b.loadFromMemory(bytes)), "");
+    ASSERT_OK(b.loadFromMemory(bytes));
     EXPECT_EQ(b.caption, a.caption);
     EXPECT_TRUE(b.pixels == a.pixels);
 
     // A failed write leaves the output buffer as it was.
     CBuffer kept(CBuffer("old", 3));
     a.failWrite = true;
-    test::expectFailure(a.toBuffer(kept), "Test write refused.", "Core/CDataSet( ");
+    EXPECT_ERROR_PREFIX(a.toBuffer(kept), "Test write refused.", "Core/CDataSet( ");
     EXPECT_TRUE(kept == CBuffer("old", 3));
 }
 
@@ -96,7 +95,7 @@ TEST(DataSet, LoadsBuiltInResourcesFromMemory)
 {
     TestSet a = sample();
     CBuffer bytes;
-    ASSERT_EQ(firstLine(a.toBuffer(bytes)), "");
+    ASSERT_OK(a.toBuffer(bytes));
     CBuffer blob(4);
     const uint32_t n = bytes.size();
     for (int i = 0; i < 4; ++i)
@@ -106,13 +105,13 @@ TEST(DataSet, LoadsBuiltInResourcesFromMemory)
     const CResourceEntry dir[] = {{blob.data(), "../../../Gfx/Imagesets/test.is"}, {nullptr, nullptr}};
     CResourceDirectory::registerDirectory(dir);
     TestSet b;
-    EXPECT_EQ(firstLine(b.load(CString("../../../Gfx/Imagesets/test.is"))), "");
+    EXPECT_OK(b.load(CString("../../../Gfx/Imagesets/test.is")));
     CResourceDirectory::shutdown();
     EXPECT_TRUE(b.pixels == a.pixels);
 
     // Neither built in nor a file: the open error, and read is not called.
     TestSet c;
-    test::expectFailure(c.load(CString("../../../Gfx/Imagesets/test.is")),
+    EXPECT_ERROR_PREFIX(c.load(CString("../../../Gfx/Imagesets/test.is")),
                         "Unable to open file '../../../Gfx/Imagesets/test.is' for reading", "Core/CDataSet( ");
     EXPECT_EQ(c.reads, 0);
 }
@@ -121,9 +120,9 @@ TEST(DataSet, SavesFilesAndKeepsTheOldOneOnFailure)
 {
     const std::string path = home() + "/set.bin";
     TestSet a = sample();
-    ASSERT_EQ(firstLine(a.save(CString::fromUtf8(path))), "");
+    ASSERT_OK(a.save(CString::fromUtf8(path)));
     TestSet b;
-    ASSERT_EQ(firstLine(b.load(CString::fromUtf8(path))), "");
+    ASSERT_OK(b.load(CString::fromUtf8(path)));
     EXPECT_TRUE(b.pixels == a.pixels);
 
     // A write that fails half-way leaves the saved file untouched.
@@ -131,14 +130,12 @@ TEST(DataSet, SavesFilesAndKeepsTheOldOneOnFailure)
     TestSet broken = sample();
     broken.caption = CString("other");
     broken.failWrite = true;
-    EXPECT_EQ(firstLine(broken.save(CString::fromUtf8(path))), "Test write refused.");
+    EXPECT_ERROR(broken.save(CString::fromUtf8(path)), "Test write refused.");
     EXPECT_EQ(fileText(path), before);
 
     // A folder that does not exist: the writer's open fails, nothing appears.
     const std::string missing = home() + "/no-such-folder/set.bin";
-    CError* e = a.save(CString::fromUtf8(missing));
-    ASSERT_NE(e, nullptr);
-    CError::release(e);
+    ASSERT_ANY_ERROR(a.save(CString::fromUtf8(missing)));
     struct stat st;
     EXPECT_NE(::stat((home() + "/no-such-folder").c_str(), &st), 0);
 }

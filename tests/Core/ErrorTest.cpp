@@ -1,5 +1,6 @@
 #include "Core/CError.h"
 #include "Core/CLog.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -71,20 +72,20 @@ TEST(Error, TextExtraction)
 
     CError* e = CError::add(nullptr, "Sources/A/B.cpp", 1, CString::empty(), "@id First.");
     e = CError::add(e, "Sources/A/C.cpp", 2);
-    EXPECT_EQ(CError::getText(e).toStdString(), "First.\nA/B( 1 )\nA/C( 2 )\n");
+    EXPECT_EQ(CError::getText(e), "First.\nA/B( 1 )\nA/C( 2 )\n");
     EXPECT_TRUE(CError::extractText(e, target, false));
-    EXPECT_EQ(target.toStdString(), "First.\n");
+    EXPECT_EQ(target, "First.\n");
 
     CError* f = CError::add(nullptr, "Sources/A/B.cpp", 1, CString::empty(), "@id One.");
     EXPECT_TRUE(CError::extractText(f, target, true));
-    EXPECT_EQ(target.toStdString(), "One.\nA/B( 1 )\n");
+    EXPECT_EQ(target, "One.\nA/B( 1 )\n");
 }
 
 TEST(Error, SourceNames)
 {
-    EXPECT_EQ(CError::sourceName("/a/Sources/b/Sources/Core/CFile.cpp").toStdString(), "Core/CFile");
-    EXPECT_EQ(CError::sourceName("/work/tools/zel-block/main.cpp").toStdString(), "zel-block/main");
-    EXPECT_EQ(CError::sourceName("file.h").toStdString(), "file");
+    EXPECT_EQ(CError::sourceName("/a/Sources/b/Sources/Core/CFile.cpp"), "Core/CFile");
+    EXPECT_EQ(CError::sourceName("/work/tools/zel-block/main.cpp"), "zel-block/main");
+    EXPECT_EQ(CError::sourceName("file.h"), "file");
 }
 
 TEST_F(ErrorLog, LogCutsLongLinesAndKeepsTheRecord)

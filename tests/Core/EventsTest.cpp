@@ -2,6 +2,7 @@
 #include "Core/CObjectEventBridge.h"
 #include "EventProbe.h"
 #include "support/LogCapture.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +43,12 @@ TEST_F(Events, RaisingWithoutServerOrListenersTouchesNothing)
     CObject* lone = CObject::createPlain();
     lone->makeRoot(nullptr); // like the shared tree: no server
     CAttrMap args;
-    EXPECT_EQ(lone->raiseEvent("go", args), nullptr);
+    EXPECT_OK(lone->raiseEvent("go", args));
     lone->listenObject("src", "go", "release-child-bridged"); // only recorded
     EXPECT_EQ(lone->getListenMap().count(), 1u);
     CObject::destroy(lone);
 
-    EXPECT_EQ(src->raiseEvent("go", args), nullptr);
+    EXPECT_OK(src->raiseEvent("go", args));
     EXPECT_EQ(args.count(), 0u);
     EXPECT_EQ(root->getNotifyServer()->senderCount(), 0u);
 }
@@ -62,15 +63,15 @@ TEST_F(Events, SameThreadListenersRunAtOnceInMapOrderWithSenderAndEventName)
 
     CAttrMap args;
     args.get("x").setText("1");
-    ASSERT_EQ(src->raiseEvent("go", args), nullptr);
+    ASSERT_OK(src->raiseEvent("go", args));
     EXPECT_EQ(trace(), (Trace{name(p[0]) + ".hear src/go x=1", name(p[1]) + ".plain", name(p[2]) + ".hear src/go x=1"}));
-    EXPECT_EQ(str(args.get("sender").getString()), "src");
-    EXPECT_EQ(str(args.get("event-name").getString()), "go");
+    EXPECT_EQ(args.get("sender").getString(), "src");
+    EXPECT_EQ(args.get("event-name").getString(), "go");
     EXPECT_EQ(args.findValue("listener"), nullptr); // nothing bridged
     EXPECT_TRUE(bridge.posted.empty());
 
     trace().clear();
-    ASSERT_EQ(src->raiseEvent("stop"), nullptr);
+    ASSERT_OK(src->raiseEvent("stop"));
     EXPECT_EQ(trace(), (Trace{name(p[2]) + ".other src/stop x="}));
 }
 
@@ -85,8 +86,8 @@ TEST_F(Events, ListeningIsByNameAndTheFirstHandlerStays)
 
     // The sender comes into being after the registration.
     CObject* later = add(root, "core:object", "later");
-    ASSERT_EQ(later->raiseEvent("go"), nullptr);
-    ASSERT_EQ(later->raiseEvent("go2"), nullptr);
+    ASSERT_OK(later->raiseEvent("go"));
+    ASSERT_OK(later->raiseEvent("go2"));
     EXPECT_EQ(trace(), (Trace{name(p[0]) + ".hear later/go x="}));
 }
 
@@ -101,7 +102,7 @@ TEST_F(Events, UnlistenAndDestructionRemoveTheRegistrations)
 
     p[0]->unlistenObject("src", "go");
     p[0]->unlistenObject("src", "never"); // not registered: nothing
-    ASSERT_EQ(src->raiseEvent("go"), nullptr);
+    ASSERT_OK(src->raiseEvent("go"));
     EXPECT_EQ(trace(), (Trace{name(p[1]) + ".plain"}));
 
     CObject::destroy(p[1]);
@@ -109,7 +110,7 @@ TEST_F(Events, UnlistenAndDestructionRemoveTheRegistrations)
     EXPECT_TRUE(p[0]->getListenMap().isEmpty());
     EXPECT_EQ(server->senderCount(), 0u); // the record went with its last listener
     trace().clear();
-    ASSERT_EQ(src->raiseEvent("go"), nullptr);
+    ASSERT_OK(src->raiseEvent("go"));
     EXPECT_TRUE(trace().empty());
 }
 
@@ -120,7 +121,7 @@ TEST_F(Events, ListenersOutsideEveryContextAreNeverCalled)
     CObject* sender = add(other, "core:object", "src");
     CObject* listener = add(other, "test:probe", "l");
     listener->listenObject("src", "go", "plain");
-    ASSERT_EQ(sender->raiseEvent("go"), nullptr);
+    ASSERT_OK(sender->raiseEvent("go"));
     EXPECT_TRUE(trace().empty());
     EXPECT_TRUE(bridge.posted.empty());
     CObject::destroy(other);
@@ -132,7 +133,7 @@ TEST_F(Events, AHandlerThatUnlistensALaterListenerCancelsItsQueuedCall)
     p[0]->dropTarget = p[1];
     p[0]->listenObject("src", "go", "drop");
     p[1]->listenObject("src", "go", "plain");
-    ASSERT_EQ(src->raiseEvent("go"), nullptr);
+    ASSERT_OK(src->raiseEvent("go"));
     EXPECT_EQ(trace(), (Trace{name(p[0]) + ".drop"}));
 }
 
@@ -145,7 +146,7 @@ TEST_F(Events, ANestedDispatchRunsTheOuterRemainderWithItsOwnArguments)
     p[2]->listenObject("src", "inner", "other");
     CAttrMap args;
     args.get("x").setText("outer");
-    ASSERT_EQ(src->raiseEvent("go", args), nullptr);
+    ASSERT_OK(src->raiseEvent("go", args));
     EXPECT_EQ(trace(), (Trace{name(p[0]) + ".nest src/go x=outer", name(p[1]) + ".hear src/inner x=inner",
                               name(p[2]) + ".other src/inner x=inner"}));
 }
@@ -168,7 +169,7 @@ TEST_F(Events, AHandlerErrorStopsTheDrainAndTheRestRunsAtTheNextDispatch)
     // The left-over call runs first, then the new dispatch's own calls.
     trace().clear();
     p[0]->unlistenObject("src", "go");
-    ASSERT_EQ(src->raiseEvent("go"), nullptr);
+    ASSERT_OK(src->raiseEvent("go"));
     EXPECT_EQ(trace(), (Trace{name(p[1]) + ".plain", name(p[1]) + ".plain"}));
 }
 
@@ -178,7 +179,7 @@ TEST_F(Events, BridgedAndForeignThreadEventsArePostedWithTheListenerNamed)
     p[0]->listenObject("src", "go", "hear");
     CAttrMap args;
     args.get("x").setText("b");
-    ASSERT_EQ(src->raiseEvent("go", args, true), nullptr);
+    ASSERT_OK(src->raiseEvent("go", args, true));
     EXPECT_TRUE(trace().empty()); // not run in place
     ASSERT_EQ(bridge.posted.size(), 1u);
     EXPECT_EQ(CEventProbe::describe(bridge.posted[0]),
@@ -189,13 +190,13 @@ TEST_F(Events, BridgedAndForeignThreadEventsArePostedWithTheListenerNamed)
     other.join();
     EXPECT_TRUE(trace().empty());
     ASSERT_EQ(bridge.posted.size(), 2u);
-    EXPECT_EQ(str(bridge.posted[1].get("listener-proc").getString()), "hear");
+    EXPECT_EQ(bridge.posted[1].get("listener-proc").getString(), "hear");
 
     // By server id: always bridged; an unknown id is no error.
     CAttrMap byId;
-    ASSERT_EQ(CNotifyServer::dispatchById(root->getNotifyServerId(), "src", "go", byId), nullptr);
+    ASSERT_OK(CNotifyServer::dispatchById(root->getNotifyServerId(), "src", "go", byId));
     EXPECT_EQ(bridge.posted.size(), 3u);
-    EXPECT_EQ(CNotifyServer::dispatchById(0xFFFFFFu, "src", "go", byId), nullptr);
+    EXPECT_OK(CNotifyServer::dispatchById(0xFFFFFFu, "src", "go", byId));
     EXPECT_EQ(bridge.posted.size(), 3u);
 }
 

@@ -8,6 +8,7 @@
 #include "Core/CFileWriter.h"
 #include "Core/CLoadTime.h"
 #include "Core/COutputBufStream.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ protected:
     static int64_t positionOf(CFileBase& file)
     {
         int64_t position = -1;
-        EXPECT_EQ(file.getPosition(position), nullptr);
+        EXPECT_OK(file.getPosition(position));
         return position;
     }
 
@@ -120,13 +121,13 @@ TEST_F(FileTest, ReadingPastTheEndReportsWhatWasRead)
 {
     put(path("four"), "abcd");
     CFileReader reader;
-    ASSERT_EQ(reader.open(str(path("four")), false), nullptr);
+    ASSERT_OK(reader.open(str(path("four")), false));
     char bytes[10];
-    EXPECT_EQ(firstLine(reader.read(bytes, 10)),
-              "Unable to read from file '" + path("four") + "' (required 10 bytes, read 4 bytes).");
+    EXPECT_ERROR(reader.read(bytes, 10),
+                 "Unable to read from file '" + path("four") + "' (required 10 bytes, read 4 bytes).");
     EXPECT_EQ(positionOf(reader), 4);
     uint32_t count = 10;
-    ASSERT_EQ(reader.readPartial(bytes, count), nullptr);
+    ASSERT_OK(reader.readPartial(bytes, count));
     EXPECT_EQ(count, 0u);
 }
 
@@ -134,15 +135,12 @@ TEST_F(FileTest, OpenFailuresNameTheFileAndTheMode)
 {
     const std::string missing = path("no-folder") + "/x";
     CFileReader reader;
-    EXPECT_EQ(firstLine(reader.open(str(missing), false)),
-              "Unable to open file '" + missing + "' for reading (error 2).");
+    EXPECT_ERROR(reader.open(str(missing), false), "Unable to open file '" + missing + "' for reading (error 2).");
     EXPECT_FALSE(reader.isOpen());
     EXPECT_EQ(reader.getName(), str(missing)); // kept for the messages
     CFileWriter writer;
-    EXPECT_EQ(firstLine(writer.open(str(missing), false)),
-              "Unable to open file '" + missing + "' for rewriting (error 2).");
-    EXPECT_EQ(firstLine(writer.open(str(missing), true)),
-              "Unable to open file '" + missing + "' for appending (error 2).");
+    EXPECT_ERROR(writer.open(str(missing), false), "Unable to open file '" + missing + "' for rewriting (error 2).");
+    EXPECT_ERROR(writer.open(str(missing), true), "Unable to open file '" + missing + "' for appending (error 2).");
 }
 
 TEST_F(FileTest, BackslashesBecomeSlashes)
@@ -152,7 +150,7 @@ TEST_F(FileTest, BackslashesBecomeSlashes)
     std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
     backslashed[0] = '/'; // keep the path absolute
     CFileReader reader;
-    ASSERT_EQ(reader.open(str(backslashed), false), nullptr);
+    ASSERT_OK(reader.open(str(backslashed), false));
     EXPECT_EQ(reader.getName(), str(path("slashed")));
 }
 
@@ -160,29 +158,29 @@ TEST_F(FileTest, RewriteEmptiesAppendWritesAfterTheEnd)
 {
     put(path("f"), "old content");
     CFileWriter writer;
-    ASSERT_EQ(writer.open(str(path("f")), false), nullptr);
-    ASSERT_EQ(writer.write("new", 3), nullptr);
-    ASSERT_EQ(writer.close(), nullptr);
+    ASSERT_OK(writer.open(str(path("f")), false));
+    ASSERT_OK(writer.write("new", 3));
+    ASSERT_OK(writer.close());
     EXPECT_EQ(get(path("f")), "new");
     EXPECT_TRUE(writer.getName().isEmpty());
 
-    ASSERT_EQ(writer.open(str(path("f")), true), nullptr);
-    ASSERT_EQ(writer.setPosition(0), nullptr);
-    ASSERT_EQ(writer.write("+more", 5), nullptr);
-    ASSERT_EQ(writer.close(), nullptr);
+    ASSERT_OK(writer.open(str(path("f")), true));
+    ASSERT_OK(writer.setPosition(0));
+    ASSERT_OK(writer.write("+more", 5));
+    ASSERT_OK(writer.close());
     EXPECT_EQ(get(path("f")), "new+more");
 }
 
 TEST_F(FileTest, NewFilesGet0644)
 {
     CFileWriter writer;
-    ASSERT_EQ(writer.open(str(path("rewritten")), false), nullptr);
-    ASSERT_EQ(writer.close(), nullptr);
-    ASSERT_EQ(writer.open(str(path("appended")), true), nullptr);
-    ASSERT_EQ(writer.close(), nullptr);
+    ASSERT_OK(writer.open(str(path("rewritten")), false));
+    ASSERT_OK(writer.close());
+    ASSERT_OK(writer.open(str(path("appended")), true));
+    ASSERT_OK(writer.close());
     CFileReader reader;
-    ASSERT_EQ(reader.open(str(path("created-by-reader")), true), nullptr);
-    ASSERT_EQ(reader.close(), nullptr);
+    ASSERT_OK(reader.open(str(path("created-by-reader")), true));
+    ASSERT_OK(reader.close());
     for (const char* name : {"rewritten", "appended", "created-by-reader"}) {
         struct stat st {};
         ASSERT_EQ(::stat(path(name).c_str(), &st), 0);
@@ -194,19 +192,18 @@ TEST_F(FileTest, SizeSkipAndPositions)
 {
     put(path("data"), std::string(100, 'd'));
     CFileReader reader;
-    ASSERT_EQ(reader.open(str(path("data")), false), nullptr);
-    ASSERT_EQ(reader.setPosition(40), nullptr);
+    ASSERT_OK(reader.open(str(path("data")), false));
+    ASSERT_OK(reader.setPosition(40));
     int64_t size = 0;
-    ASSERT_EQ(reader.getSize(size), nullptr);
+    ASSERT_OK(reader.getSize(size));
     EXPECT_EQ(size, 100);
     EXPECT_EQ(positionOf(reader), 40);
     EXPECT_EQ(reader.getRemaining(), 60);
-    ASSERT_EQ(reader.skip(-10), nullptr);
+    ASSERT_OK(reader.skip(-10));
     EXPECT_EQ(positionOf(reader), 30);
-    ASSERT_EQ(reader.skip(500), nullptr); // past the end is allowed
+    ASSERT_OK(reader.skip(500)); // past the end is allowed
     EXPECT_EQ(reader.getRemaining(), 0);
-    EXPECT_EQ(firstLine(reader.skip(-1000)),
-              "Unable to increment file's '" + path("data") + "' position by -1000 (error 22).");
+    EXPECT_ERROR(reader.skip(-1000), "Unable to increment file's '" + path("data") + "' position by -1000 (error 22).");
 }
 
 TEST_F(FileTest, StreamRecordsRoundTripThroughAFile)
@@ -214,50 +211,49 @@ TEST_F(FileTest, StreamRecordsRoundTripThroughAFile)
     {
         CFileWriter writer;
         COutputBufStream out;
-        ASSERT_EQ(writer.open(str(path("records")), false), nullptr);
-        ASSERT_EQ(out.open(&writer), nullptr);
-        ASSERT_EQ(out.writeString(CString("Gr\xFC\xDF" "e")), nullptr);
-        ASSERT_EQ(out.writeBuffer(CBuffer("0123456789", 10)), nullptr);
-        ASSERT_EQ(out.writeF64(-2.5), nullptr);
-        ASSERT_EQ(out.writeU32(0xFFFFFFF0u), nullptr); // a buffer record cut short
-        ASSERT_EQ(out.flush(), nullptr);
+        ASSERT_OK(writer.open(str(path("records")), false));
+        ASSERT_OK(out.open(&writer));
+        ASSERT_OK(out.writeString(CString("Gr\xFC\xDF" "e")));
+        ASSERT_OK(out.writeBuffer(CBuffer("0123456789", 10)));
+        ASSERT_OK(out.writeF64(-2.5));
+        ASSERT_OK(out.writeU32(0xFFFFFFF0u)); // a buffer record cut short
+        ASSERT_OK(out.flush());
     }
     CFileReader reader;
-    ASSERT_EQ(reader.open(str(path("records")), false), nullptr);
+    ASSERT_OK(reader.open(str(path("records")), false));
     CString text;
     CBuffer buffer;
     double value = 0;
-    ASSERT_EQ(reader.readString(text), nullptr);
-    ASSERT_EQ(reader.readBuffer(buffer), nullptr);
-    ASSERT_EQ(reader.readF64(value), nullptr);
+    ASSERT_OK(reader.readString(text));
+    ASSERT_OK(reader.readBuffer(buffer));
+    ASSERT_OK(reader.readF64(value));
     EXPECT_TRUE(text == CString("Gr\xFC\xDF" "e"));
     EXPECT_TRUE(buffer == CBuffer("0123456789", 10));
     EXPECT_EQ(value, -2.5);
-    EXPECT_EQ(firstLine(reader.readBuffer(buffer)),
-              "Record of 4294967280 bytes exceeds the 0 bytes left in the stream.");
+    EXPECT_ERROR(reader.readBuffer(buffer), "Record of 4294967280 bytes exceeds the 0 bytes left in the stream.");
 }
 
 TEST_F(FileTest, LockAgainstAnotherProcess)
 {
     put(path("shared"), "0123456789");
     CFileReader reader;
-    ASSERT_EQ(reader.open(str(path("shared")), true), nullptr);
+    ASSERT_OK(reader.open(str(path("shared")), true));
     {
         OtherProcessLock other(path("shared"));
         ASSERT_TRUE(other.taken());
         bool locked = true;
-        ASSERT_EQ(reader.lock(locked, 0, 10), nullptr);
+        ASSERT_OK(reader.lock(locked, 0, 10));
         EXPECT_FALSE(locked);
 
         const uint64_t start = monotonicNanos();
-        EXPECT_EQ(firstLine(reader.lock(locked, 250, 10)), "Lock wait timeout after 0.250 seconds.");
+        EXPECT_ERROR(reader.lock(locked, 250, 10), "Lock wait timeout after 0.250 seconds.");
         EXPECT_GE(double(monotonicNanos() - start) * 1e-9, 0.25);
         EXPECT_FALSE(reader.isLocked());
     }
     // Free now: taken, and the position stays where it was.
-    ASSERT_EQ(reader.setPosition(5), nullptr);
+    ASSERT_OK(reader.setPosition(5));
     bool locked = false;
-    ASSERT_EQ(reader.lock(locked, -1, 0), nullptr);
+    ASSERT_OK(reader.lock(locked, -1, 0));
     EXPECT_TRUE(locked);
     EXPECT_TRUE(reader.isLocked());
     EXPECT_EQ(positionOf(reader), 5);
@@ -266,7 +262,7 @@ TEST_F(FileTest, LockAgainstAnotherProcess)
         EXPECT_FALSE(other.taken());
     }
     // Closing releases the lock at once.
-    ASSERT_EQ(reader.close(), nullptr);
+    ASSERT_OK(reader.close());
     OtherProcessLock other(path("shared"));
     EXPECT_TRUE(other.taken());
 }
@@ -275,39 +271,37 @@ TEST_F(FileTest, InheritMovesTheLockedFileForTruncation)
 {
     put(path("list"), "old longer content");
     CFileReader readOnly;
-    ASSERT_EQ(readOnly.open(str(path("list")), false), nullptr);
-    EXPECT_EQ(firstLine(readOnly.truncate()),
-              "Unable to truncate file '" + path("list") + "' - file is not writable.");
+    ASSERT_OK(readOnly.open(str(path("list")), false));
+    EXPECT_ERROR(readOnly.truncate(), "Unable to truncate file '" + path("list") + "' - file is not writable.");
 
     CFileWriter writer;
-    EXPECT_EQ(firstLine(writer.inherit(readOnly)),
-              "Unable to inherit file '" + path("list") + "' - file is not writable.");
+    EXPECT_ERROR(writer.inherit(readOnly), "Unable to inherit file '" + path("list") + "' - file is not writable.");
     CFileReader closed;
-    EXPECT_EQ(firstLine(writer.inherit(closed)), "Unable to inherit file - file not open.");
+    EXPECT_ERROR(writer.inherit(closed), "Unable to inherit file - file not open.");
 
     CFileReader reader;
-    ASSERT_EQ(reader.open(str(path("list")), true), nullptr);
+    ASSERT_OK(reader.open(str(path("list")), true));
     bool locked = false;
-    ASSERT_EQ(reader.lock(locked), nullptr);
+    ASSERT_OK(reader.lock(locked));
     ASSERT_TRUE(locked);
     char all[18];
-    ASSERT_EQ(reader.read(all, 18), nullptr);
+    ASSERT_OK(reader.read(all, 18));
 
-    ASSERT_EQ(writer.inherit(reader), nullptr);
+    ASSERT_OK(writer.inherit(reader));
     EXPECT_FALSE(reader.isOpen());
     EXPECT_TRUE(reader.getName().isEmpty());
     EXPECT_TRUE(writer.isLocked());
     EXPECT_EQ(writer.getName(), str(path("list")));
     EXPECT_EQ(positionOf(writer), 0);
-    ASSERT_EQ(writer.write("new", 3), nullptr);
-    ASSERT_EQ(writer.truncate(), nullptr);
+    ASSERT_OK(writer.write("new", 3));
+    ASSERT_OK(writer.truncate());
     {
         OtherProcessLock other(path("list"));
         EXPECT_FALSE(other.taken());
     }
-    ASSERT_EQ(writer.close(), nullptr);
+    ASSERT_OK(writer.close());
     EXPECT_EQ(get(path("list")), "new");
-    EXPECT_EQ(writer.close(), nullptr); // closing a closed file is fine
+    EXPECT_OK(writer.close()); // closing a closed file is fine
 }
 
 TEST_F(FileTest, InheritFinishesTheReceiversOwnFileFirst)
@@ -315,17 +309,17 @@ TEST_F(FileTest, InheritFinishesTheReceiversOwnFileFirst)
     put(path("first"), "old first");
     put(path("second"), "second");
     CFileWriter writer;
-    ASSERT_EQ(writer.open(str(path("first")), false), nullptr);
-    ASSERT_EQ(writer.write("new first", 9), nullptr);
+    ASSERT_OK(writer.open(str(path("first")), false));
+    ASSERT_OK(writer.write("new first", 9));
     const int ownDescriptor = writer.getDescriptor();
 
     CFileReader reader;
-    ASSERT_EQ(reader.open(str(path("second")), true), nullptr);
-    ASSERT_EQ(writer.inherit(reader), nullptr);
+    ASSERT_OK(reader.open(str(path("second")), true));
+    ASSERT_OK(writer.inherit(reader));
     EXPECT_EQ(::fcntl(ownDescriptor, F_GETFD), -1); // closed, not leaked
     EXPECT_EQ(get(path("first")), "new first");
-    ASSERT_EQ(writer.write("2nd", 3), nullptr);
-    ASSERT_EQ(writer.close(), nullptr);
+    ASSERT_OK(writer.write("2nd", 3));
+    ASSERT_OK(writer.close());
     EXPECT_EQ(get(path("second")), "2ndond");
     EXPECT_EQ(entries(), (std::vector<std::string>{"first", "second"}));
 }
@@ -335,19 +329,19 @@ TEST_F(FileTest, InheritFinishesTheReceiversOwnFileFirst)
 TEST_F(FileTest, StandardStreamsOnlyWhenAskedFor)
 {
     CFileReader in;
-    ASSERT_EQ(in.open(CString("*"), false, true), nullptr);
+    ASSERT_OK(in.open(CString("*"), false, true));
     EXPECT_EQ(in.getName(), CString("stdin"));
     EXPECT_EQ(in.getDescriptor(), 0);
-    ASSERT_EQ(in.close(), nullptr);
+    ASSERT_OK(in.close());
 
     CFileWriter out;
-    ASSERT_EQ(out.open(CString("*"), false, true), nullptr);
+    ASSERT_OK(out.open(CString("*"), false, true));
     EXPECT_EQ(out.getName(), CString("stdout"));
     EXPECT_EQ(out.getDescriptor(), 1);
-    ASSERT_EQ(out.open(CString("*e"), false, true), nullptr);
+    ASSERT_OK(out.open(CString("*e"), false, true));
     EXPECT_EQ(out.getName(), CString("stderr"));
     EXPECT_EQ(out.getDescriptor(), 2);
-    ASSERT_EQ(out.close(), nullptr);
+    ASSERT_OK(out.close());
     // Closing only detached them.
     EXPECT_NE(::fcntl(1, F_GETFD), -1);
     EXPECT_NE(::fcntl(2, F_GETFD), -1);
@@ -357,15 +351,15 @@ TEST_F(FileTest, StandardStreamsOnlyWhenAskedFor)
     ASSERT_EQ(::chdir(dir_.c_str()), 0);
     for (const char* name : {"*", "*e"}) {
         CFileWriter file;
-        ASSERT_EQ(file.open(CString(name), false), nullptr);
+        ASSERT_OK(file.open(CString(name), false));
         EXPECT_GT(file.getDescriptor(), 2);
-        ASSERT_EQ(file.write("f", 1), nullptr);
-        ASSERT_EQ(file.close(), nullptr);
+        ASSERT_OK(file.write("f", 1));
+        ASSERT_OK(file.close());
     }
     CFileReader starE;
-    ASSERT_EQ(starE.open(CString("*e"), false, true), nullptr); // a file even when asked
+    ASSERT_OK(starE.open(CString("*e"), false, true)); // a file even when asked
     EXPECT_GT(starE.getDescriptor(), 2);
-    ASSERT_EQ(starE.close(), nullptr);
+    ASSERT_OK(starE.close());
     ASSERT_EQ(::chdir(cwd), 0);
     EXPECT_EQ(get(path("*")), "f");
     EXPECT_EQ(get(path("*e")), "f");
@@ -377,20 +371,20 @@ TEST_F(FileTest, RewriteReplacesTheFileOnlyWhenComplete)
     put(path("settings"), "old");
     ::chmod(path("settings").c_str(), 0600);
     CFileWriter writer;
-    ASSERT_EQ(writer.open(str(path("settings")), false), nullptr);
-    ASSERT_EQ(writer.write("new settings", 12), nullptr);
+    ASSERT_OK(writer.open(str(path("settings")), false));
+    ASSERT_OK(writer.write("new settings", 12));
     EXPECT_EQ(get(path("settings")), "old");
     EXPECT_EQ(entries().size(), 2u); // the file and the one being written
-    ASSERT_EQ(writer.close(), nullptr);
+    ASSERT_OK(writer.close());
     EXPECT_EQ(get(path("settings")), "new settings");
     EXPECT_EQ(entries(), (std::vector<std::string>{"settings"}));
     struct stat st {};
     ASSERT_EQ(::stat(path("settings").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u); // permissions kept
 
-    ASSERT_EQ(writer.open(str(path("settings")), false), nullptr);
-    ASSERT_EQ(writer.write("dropped", 7), nullptr);
-    ASSERT_EQ(writer.abandon(), nullptr);
+    ASSERT_OK(writer.open(str(path("settings")), false));
+    ASSERT_OK(writer.write("dropped", 7));
+    ASSERT_OK(writer.abandon());
     EXPECT_EQ(get(path("settings")), "new settings");
     EXPECT_EQ(entries(), (std::vector<std::string>{"settings"}));
 }
@@ -449,9 +443,9 @@ TEST_F(FileTest, RewriteThroughALinkKeepsTheLink)
     put(path("real"), "old");
     ASSERT_EQ(::symlink(path("real").c_str(), path("link").c_str()), 0);
     CFileWriter writer;
-    ASSERT_EQ(writer.open(str(path("link")), false), nullptr);
-    ASSERT_EQ(writer.write("new", 3), nullptr);
-    ASSERT_EQ(writer.close(), nullptr);
+    ASSERT_OK(writer.open(str(path("link")), false));
+    ASSERT_OK(writer.write("new", 3));
+    ASSERT_OK(writer.close());
     struct stat st {};
     ASSERT_EQ(::lstat(path("link").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -465,9 +459,9 @@ TEST_F(FileTest, RewriteOfAPipeWritesInPlace)
     const int readEnd = ::open(path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(readEnd, 0);
     CFileWriter writer;
-    ASSERT_EQ(writer.open(str(path("pipe")), false), nullptr);
-    ASSERT_EQ(writer.write("through", 7), nullptr);
-    ASSERT_EQ(writer.close(), nullptr);
+    ASSERT_OK(writer.open(str(path("pipe")), false));
+    ASSERT_OK(writer.write("through", 7));
+    ASSERT_OK(writer.close());
     char got[16] = {};
     EXPECT_EQ(::read(readEnd, got, sizeof got), 7);
     ::close(readEnd);

@@ -1,4 +1,5 @@
 #include "Core/CMemPool.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 

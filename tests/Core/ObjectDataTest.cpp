@@ -9,6 +9,7 @@
 #include "CompiledTrees.h"
 #include "StreamFixtures.h"
 #include "TestObjects.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -73,13 +74,13 @@ TEST_F(ObjectData, RootAttributesGoOntoTheTargetAndChildrenRunEveryStage)
     EXPECT_EQ(target->getStage(), 0u);
 
     CObject* n = target->getChild(0);
-    EXPECT_EQ(str(n->getFullName()), "target.n");
-    EXPECT_EQ(str(n->getTag()), "test:node");
+    EXPECT_EQ(n->getFullName(), "target.n");
+    EXPECT_EQ(n->getTag(), "test:node");
     EXPECT_EQ(traceFor(":n"), (std::vector<std::string>{"init:n", "postInit:n", "initChilds:n"}));
     EXPECT_NE(std::find(trace().begin(), trace().end(), "set:a=x"), trace().end());
     EXPECT_EQ(n->getStage(), 4u);
     EXPECT_EQ(n->getChild(0)->getStage(), 4u);
-    EXPECT_EQ(str(target->getChild(1)->getName()), "n#1");
+    EXPECT_EQ(target->getChild(1)->getName(), "n#1");
 
     trace().clear();
     CObject* second = attach("test:node", "second");
@@ -145,7 +146,7 @@ TEST_F(ObjectData, FailuresReturnLocationsAndDropOnlyTheFailingChild)
     EXPECT_TRUE(std::any_of(err.begin(), err.end(),
                             [](const std::string& l) { return l.rfind("Core/CObjectData(", 0) == 0 && l.find("// t") != std::string::npos; }));
     ASSERT_EQ(target->getChildCount(), 1);
-    EXPECT_EQ(str(target->getChild(0)->getName()), "good");
+    EXPECT_EQ(target->getChild(0)->getName(), "good");
 }
 
 TEST_F(ObjectData, MalformedDataIsRefusedWithoutReadingPastIt)
@@ -209,13 +210,13 @@ TEST_F(Templates, LoaderMakesHoldersWithTheirBodies)
         CObject* t = holder(target, "t");
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t, target->getChild(0));
-        EXPECT_EQ(str(t->getTag()), "template");
+        EXPECT_EQ(t->getTag(), "template");
         EXPECT_EQ(t->getStage(), 4u);
         EXPECT_EQ(t->getChildCount(), 0);
         EXPECT_EQ(t->getAttributes().count(), 1); // "full-name" only
         const CTemplateRecord* record = t->getTemplateData();
         ASSERT_NE(record, nullptr);
-        EXPECT_EQ(str(record->classTag), "test:node");
+        EXPECT_EQ(record->classTag, "test:node");
         EXPECT_EQ(record->inPlace != 0, inPlace);
         EXPECT_EQ(record->stringTable->isPoolBorrowed(), inPlace);
         EXPECT_EQ(record->stringTable->refCount(), 2); // the two holders; the loader let go
@@ -263,10 +264,9 @@ TEST_F(Templates, CreateChildAppliesAttributesInPrecedenceOrder)
     trace().clear();
 
     CTestNode* inst = nullptr;
-    CError* err = ui->createChild(&inst, "t", "popup", true, &pending, &direct);
-    ASSERT_EQ(err, nullptr) << CError::getText(err).toStdString();
+    ASSERT_OK(ui->createChild(&inst, "t", "popup", true, &pending, &direct));
     ASSERT_NE(inst, nullptr);
-    EXPECT_EQ(str(inst->getTag()), "test:node");
+    EXPECT_EQ(inst->getTag(), "test:node");
     EXPECT_EQ(inst->getTemplateOrigin(), holder(target, "t"));
     EXPECT_EQ(attr(inst, "a"), "tmpl");    // the template beats the direct attributes
     EXPECT_EQ(attr(inst, "b"), "pending"); // pending ones beat the template
@@ -286,17 +286,17 @@ TEST_F(Templates, CreateChildAppliesAttributesInPrecedenceOrder)
     ASSERT_NE(inner, nullptr); // a template of the body became a holder of the instance
     EXPECT_EQ(inner->getTemplateData()->stringTable, holder(target, "t")->getTemplateData()->stringTable);
     CObject* innerInst = nullptr;
-    ASSERT_EQ(inst->createChild(&innerInst, "inner", "i", true, nullptr, nullptr), nullptr);
+    ASSERT_OK(inst->createChild(&innerInst, "inner", "i", true, nullptr, nullptr));
     EXPECT_EQ(attr(innerInst, "y"), "2");
 
     // a second instance: named by the rules, independent of the first
     CObject* again = nullptr;
-    ASSERT_EQ(ui->createChild(&again, "t", "popup", true, nullptr, nullptr), nullptr);
-    EXPECT_EQ(str(again->getName()), "popup#1");
+    ASSERT_OK(ui->createChild(&again, "t", "popup", true, nullptr, nullptr));
+    EXPECT_EQ(again->getName(), "popup#1");
     CObject::destroy(inst);
     EXPECT_EQ(attr(again->getChild(0), "x"), "1");
     CObject* third = nullptr;
-    ASSERT_EQ(ui->createChild(&third, "t", "popup", true, nullptr, nullptr), nullptr);
+    ASSERT_OK(ui->createChild(&third, "t", "popup", true, nullptr, nullptr));
 }
 
 TEST_F(Templates, CreateChildFailures)
@@ -318,7 +318,7 @@ TEST_F(Templates, CreateChildFailures)
     // no template needed: the registered class, without template attributes
     CAttrMap direct;
     direct.get("a").setText("direct");
-    ASSERT_EQ(ui->createChild(&made, "test:node", "x", false, nullptr, &direct), nullptr);
+    ASSERT_OK(ui->createChild(&made, "test:node", "x", false, nullptr, &direct));
     EXPECT_NE(dynamic_cast<CTestNode*>(made), nullptr);
     EXPECT_EQ(made->getTemplateOrigin(), nullptr);
     EXPECT_EQ(attr(made, "a"), "direct");
@@ -334,7 +334,7 @@ TEST_F(Templates, CreateChildFailures)
     EXPECT_EQ(ui->findObject("d"), nullptr);
     CError::release(err);
     CTestNode* base = nullptr;
-    ASSERT_EQ(ui->createChild(&base, "test:derived", "e", false, nullptr, nullptr), nullptr);
+    ASSERT_OK(ui->createChild(&base, "test:derived", "e", false, nullptr, nullptr));
     EXPECT_NE(base, nullptr);
 
     // destroying the holder's parent takes the template away
@@ -354,14 +354,14 @@ TEST_F(Templates, SharedTemplatesServeEveryTree)
     instanceRoot->makeRoot(new CNotifyServer());
     EXPECT_TRUE(instanceRoot->findTemplate("t"));
     CObject* plugin = nullptr;
-    ASSERT_EQ(instanceRoot->createChild(&plugin, "v", "plugin", true, nullptr, nullptr), nullptr);
-    EXPECT_EQ(str(plugin->getFullName()), "plugin");
+    ASSERT_OK(instanceRoot->createChild(&plugin, "v", "plugin", true, nullptr, nullptr));
+    EXPECT_EQ(plugin->getFullName(), "plugin");
 
     // a nearer template of the same name wins
     const Bytes nearer = compile(object({}, {templ("v", "test:node", object({}))}));
     ASSERT_EQ(load(root, nearer), std::vector<std::string>());
     CObject* near = nullptr;
-    ASSERT_EQ(root->createChild(&near, "v", "near", true, nullptr, nullptr), nullptr);
+    ASSERT_OK(root->createChild(&near, "v", "near", true, nullptr, nullptr));
     EXPECT_NE(dynamic_cast<CTestNode*>(near), nullptr);
     CObject::destroy(instanceRoot);
 
@@ -384,11 +384,11 @@ TEST_F(ObjectData, GettersConvertOnceAndRetryFailures)
 {
     CObject* parent = attach("core:object", "p");
     CObject* o = nullptr;
-    ASSERT_EQ(createInitialised(parent, &o, "core:object", "o"), nullptr);
-    ASSERT_EQ(parent->setAttribute("inherited", "7", true), nullptr);
+    ASSERT_OK(createInitialised(parent, &o, "core:object", "o"));
+    ASSERT_OK(parent->setAttribute("inherited", "7", true));
     EXPECT_EQ(o->getAttrInt("inherited"), 0); // an ancestor's attribute is not consulted
 
-    ASSERT_EQ(o->setAttribute("word", "abc", true), nullptr);
+    ASSERT_OK(o->setAttribute("word", "abc", true));
     CAttrValue* word = o->findAttr("word");
     for (int call = 0; call < 2; ++call) {
         EXPECT_EQ(o->getAttrInt("word"), 0);
@@ -396,7 +396,7 @@ TEST_F(ObjectData, GettersConvertOnceAndRetryFailures)
         EXPECT_EQ(word->flags & (CAttrValue::kHasInt | CAttrValue::kHasDouble), 0); // not cached: tried again
     }
 
-    ASSERT_EQ(o->setAttribute("num", "2.5", true), nullptr);
+    ASSERT_OK(o->setAttribute("num", "2.5", true));
     CAttrValue* num = o->findAttr("num");
     EXPECT_EQ(o->getAttrDouble(CString("num")), 2.5);
     EXPECT_NE(num->flags & CAttrValue::kHasDouble, 0);
@@ -420,7 +420,7 @@ TEST(StringTableFromStream, ReadsThePoolAndRefusesWhatIsNotThere)
     {
         BytesInput in(all);
         CStringTable* table = CStringTable::create();
-        ASSERT_EQ(firstLine(CObject::readStringTable(table, in)), "");
+        ASSERT_OK(CObject::readStringTable(table, in));
         EXPECT_EQ(table->count(), 3);
         EXPECT_FALSE(table->isPoolBorrowed());
         EXPECT_EQ(*table->find(1), CString::fromUtf8("größe"));
@@ -444,7 +444,7 @@ TEST(StringTableFromStream, ReadsThePoolAndRefusesWhatIsNotThere)
     for (const Case& c : cases) {
         BytesInput in(c.data, c.knowsRemaining);
         CStringTable* table = CStringTable::create();
-        EXPECT_EQ(firstLine(CObject::readStringTable(table, in)), c.message) << c.what;
+        EXPECT_ERROR(CObject::readStringTable(table, in), c.message) << c.what;
         table->release();
     }
 }
@@ -467,9 +467,7 @@ protected:
     CObject* loadNamed(const char* target, const std::string& resource, bool runInit = true)
     {
         CObject* t = attach("core:object", target);
-        CError* err = CObject::loadXMLData(t, CString::fromUtf8(resource), runInit);
-        EXPECT_EQ(err, nullptr) << CError::getText(err).toStdString();
-        CError::release(err);
+        EXPECT_OK(CObject::loadXMLData(t, CString::fromUtf8(resource), runInit));
         return t;
     }
 };
@@ -499,7 +497,7 @@ TEST_F(LoadXMLData, BuiltInTreesAreReadInPlace)
     EXPECT_EQ(a->body, b->body);
 
     CTestNode* inst = nullptr;
-    ASSERT_EQ(first->findChild("ui")->createChild(&inst, "t", "i", true, nullptr, nullptr), nullptr);
+    ASSERT_OK(first->findChild("ui")->createChild(&inst, "t", "i", true, nullptr, nullptr));
     EXPECT_EQ(attr(inst, "a"), "tmpl");
 
     const std::string expected = "loadXMLData \"Templates.xml\" init time: ";
@@ -519,10 +517,10 @@ TEST_F(LoadXMLData, FileTreesAreCopied)
     EXPECT_EQ(record->body, record->ownBody.data());
     // the file's buffer is gone; the copied body still builds instances
     CTestNode* inst = nullptr;
-    ASSERT_EQ(target->createChild(&inst, "t", "i", true, nullptr, nullptr), nullptr);
+    ASSERT_OK(target->createChild(&inst, "t", "i", true, nullptr, nullptr));
     EXPECT_EQ(attr(inst->findChild("part"), "x"), "1");
     CObject* inner = nullptr;
-    ASSERT_EQ(inst->createChild(&inner, "inner", "j", true, nullptr, nullptr), nullptr);
+    ASSERT_OK(inst->createChild(&inner, "inner", "j", true, nullptr, nullptr));
     EXPECT_EQ(attr(inner, "y"), "2");
 }
 

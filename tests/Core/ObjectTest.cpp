@@ -3,6 +3,7 @@
 #include "Core/CTemplateRecord.h"
 #include "support/LogCapture.h"
 #include "TestObjects.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ using ObjectTree = ObjectTreeTest;
 TEST_F(ObjectTree, UniqueNamesFollowTheIndexRules)
 {
     CObject* plugin = add(root, "core:object", "plugin");
-    EXPECT_EQ(str(plugin->getFullName()), "plugin"); // no leading "." under a root
-    EXPECT_EQ(str(root->getFullName()), "");
+    EXPECT_EQ(plugin->getFullName(), "plugin"); // no leading "." under a root
+    EXPECT_EQ(root->getFullName(), "");
 
     const char* given[] = {"x", "x", "x#7", "x"};
     const char* unique[] = {"x", "x#1", "x#7", "x#8"};
@@ -41,9 +42,9 @@ TEST_F(ObjectTree, UniqueNamesFollowTheIndexRules)
 
     // Unparsable and zero indexes request index 0.
     CObject* other = add(root, "core:object", "other");
-    EXPECT_EQ(str(add(other, "core:object", "x#0")->getName()), "x");
-    EXPECT_EQ(str(add(other, "core:object", "x#abc")->getName()), "x#1");
-    EXPECT_EQ(str(add(other, "core:object", "y#abc")->getName()), "y");
+    EXPECT_EQ(add(other, "core:object", "x#0")->getName(), "x");
+    EXPECT_EQ(add(other, "core:object", "x#abc")->getName(), "x#1");
+    EXPECT_EQ(add(other, "core:object", "y#abc")->getName(), "y");
 
     // Removal never renumbers; the lowest remaining index answers the base name.
     CObject::destroy(xs[0]);
@@ -57,12 +58,12 @@ TEST_F(ObjectTree, UniqueNamesFollowTheIndexRules)
     EXPECT_EQ(plugin->findChild("x#"), nullptr);
     EXPECT_EQ(plugin->getChildCount(), 0);
     // The base name is gone: a new "x" starts again at index 0.
-    EXPECT_EQ(str(add(plugin, "core:object", "x")->getName()), "x");
+    EXPECT_EQ(add(plugin, "core:object", "x")->getName(), "x");
 
     // Above the highest possible index the lowest free one is taken.
     CObject* top = add(plugin, "core:object", "x#2147483647");
-    EXPECT_EQ(str(top->getName()), "x#2147483647");
-    EXPECT_EQ(str(add(plugin, "core:object", "x")->getName()), "x#1");
+    EXPECT_EQ(top->getName(), "x#2147483647");
+    EXPECT_EQ(add(plugin, "core:object", "x")->getName(), "x#1");
     EXPECT_EQ(plugin->findChild("x#"), top);
 }
 
@@ -111,29 +112,29 @@ TEST_F(ObjectTree, StagesRunInOrderAndDeferredHandlersRunLastDeferredFirst)
     pending.get("plain").setText("p"); // no handler: stored only
 
     CObject* node = nullptr;
-    ASSERT_EQ(root->addChild(&node, "test:node", "n", false), nullptr);
+    ASSERT_OK(root->addChild(&node, "test:node", "n", false));
     EXPECT_EQ(node->getStage(), 0u);
     node->setPendingAttributes(&pending);
-    ASSERT_EQ(node->init(), nullptr);
+    ASSERT_OK(node->init());
     EXPECT_EQ(node->getStage(), 1u);
     EXPECT_EQ(node->getPendingAttributes(), nullptr); // not kept past init
     EXPECT_EQ(trace(), (std::vector<std::string>{"init:n"}));
 
     // Stored again before postInit: still one call, with the last content, in
     // the place of its first deferral.
-    ASSERT_EQ(node->setAttribute("a", "again", false), nullptr);
+    ASSERT_OK(node->setAttribute("a", "again", false));
     trace().clear();
-    ASSERT_EQ(node->postInit(), nullptr);
+    ASSERT_OK(node->postInit());
     EXPECT_EQ(node->getStage(), 2u);
     EXPECT_EQ(trace(), (std::vector<std::string>{"postInit:n", "set:c=3", "set:b=2", "set:a=again"}));
-    ASSERT_EQ(node->initChilds(), nullptr);
+    ASSERT_OK(node->initChilds());
     EXPECT_EQ(node->getStage(), 3u);
     EXPECT_FALSE(node->isReadOnly());
-    EXPECT_EQ(str(node->getAttrString("plain")), "p");
+    EXPECT_EQ(node->getAttrString("plain"), "p");
 
     // After postInit, runHandler on calls the handler inside the setter.
     trace().clear();
-    ASSERT_EQ(node->setAttributeInt("b", 5, true), nullptr);
+    ASSERT_OK(node->setAttributeInt("b", 5, true));
     EXPECT_EQ(trace(), (std::vector<std::string>{"set:b=5"}));
 }
 
@@ -151,22 +152,22 @@ TEST_F(ObjectTree, HandlerErrorsCarryOneLocationPerLayerAndLeaveTheValueStored)
     EXPECT_NE(l[3].find(" ) // n"), std::string::npos);
     EXPECT_NE(l[4].find(" ) // n"), std::string::npos);
     CError::release(err);
-    EXPECT_EQ(str(node->getAttrString("fail")), "bad");
+    EXPECT_EQ(node->getAttrString("fail"), "bad");
 
     // A deferred failure stops postInit; handlers not yet run are dropped, and
     // stay queueable for a later deferral.
     CObject* m = nullptr;
-    ASSERT_EQ(root->addChild(&m, "test:node", "m", false), nullptr);
-    ASSERT_EQ(m->setAttribute("a", "1", false), nullptr);
-    ASSERT_EQ(m->setAttribute("fail", "x", false), nullptr);
+    ASSERT_OK(root->addChild(&m, "test:node", "m", false));
+    ASSERT_OK(m->setAttribute("a", "1", false));
+    ASSERT_OK(m->setAttribute("fail", "x", false));
     trace().clear();
     err = m->postInit();
     ASSERT_NE(err, nullptr);
     CError::release(err);
     EXPECT_EQ(m->getStage(), 0u);
     EXPECT_EQ(trace(), (std::vector<std::string>{"postInit:m"}));
-    ASSERT_EQ(m->setAttribute("a", "2", false), nullptr);
-    ASSERT_EQ(m->runDeferredAttrHandlers(), nullptr);
+    ASSERT_OK(m->setAttribute("a", "2", false));
+    ASSERT_OK(m->runDeferredAttrHandlers());
     EXPECT_EQ(trace(), (std::vector<std::string>{"postInit:m", "set:a=2"}));
 }
 
@@ -181,40 +182,40 @@ TEST_F(ObjectTree, AttributeSettersAndGetters)
     EXPECT_FALSE(o->hasAttr("missing"));
 
     // An empty name is ignored without an error.
-    EXPECT_EQ(o->setAttribute("", "x", true), nullptr);
+    EXPECT_OK(o->setAttribute("", "x", true));
     EXPECT_FALSE(o->hasAttr(""));
 
     // Text is type-detected by setAttribute but copied as it is by setAttributeValue.
-    ASSERT_EQ(o->setAttribute("n", "5", true), nullptr);
+    ASSERT_OK(o->setAttribute("n", "5", true));
     EXPECT_EQ(o->findAttr("n")->getKind(), CAttrValue::kInt);
     CAttrValue five;
     five.text = "5";
     five.kind = CAttrValue::kText;
     five.flags = CAttrValue::kHasText;
-    ASSERT_EQ(o->setAttributeValue("t", five, true), nullptr);
+    ASSERT_OK(o->setAttributeValue("t", five, true));
     EXPECT_EQ(o->findAttr("t")->getKind(), CAttrValue::kText);
     EXPECT_EQ(o->getAttrInt("t"), 5);
 
     // getAttrString hands out the value's own slot: same place, new text.
-    ASSERT_EQ(o->setAttributeDouble("d", 2.5, true), nullptr);
+    ASSERT_OK(o->setAttributeDouble("d", 2.5, true));
     const CString& d = o->getAttrString("d");
-    EXPECT_EQ(str(d), "2.5000");
+    EXPECT_EQ(d, "2.5000");
     EXPECT_EQ(o->getAttrInt("d"), 3);
-    ASSERT_EQ(o->setAttributeDouble("d", -0.5, true), nullptr);
+    ASSERT_OK(o->setAttributeDouble("d", -0.5, true));
     EXPECT_EQ(&o->getAttrString("d"), &d);
-    EXPECT_EQ(str(d), "-0.5000");
+    EXPECT_EQ(d, "-0.5000");
     EXPECT_TRUE(o->getAttrBool("d"));
 
     int target = 0;
-    ASSERT_EQ(o->setAttributePtr("p", &target, true), nullptr);
+    ASSERT_OK(o->setAttributePtr("p", &target, true));
     EXPECT_EQ(o->getAttrPtr("p"), &target);
-    EXPECT_EQ(str(o->getAttrString("p")), "");
+    EXPECT_EQ(o->getAttrString("p"), "");
     EXPECT_EQ(o->getAttrInt("p"), 0);
     EXPECT_EQ(o->getAttrPtr("d"), nullptr);
 
-    ASSERT_EQ(o->setAttributeInt("z", 0, true), nullptr);
+    ASSERT_OK(o->setAttributeInt("z", 0, true));
     EXPECT_FALSE(o->getAttrBool("z"));
-    EXPECT_EQ(str(o->getAttrString("z")), "0");
+    EXPECT_EQ(o->getAttrString("z"), "0");
 }
 
 TEST_F(ObjectTree, ChildAddedHookSeesABareChildAndItsFailureKeepsTheChild)
@@ -233,7 +234,7 @@ TEST_F(ObjectTree, ChildAddedHookSeesABareChildAndItsFailureKeepsTheChild)
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(parent->findChild("bad"), child);
     EXPECT_EQ(parent->getChildCount(), 1);
-    EXPECT_EQ(str(child->getFullName()), "p.bad");
+    EXPECT_EQ(child->getFullName(), "p.bad");
 }
 
 TEST_F(ObjectTree, UnregisteredTagsMakePlainObjectsAndALogLine)
@@ -242,7 +243,7 @@ TEST_F(ObjectTree, UnregisteredTagsMakePlainObjectsAndALogLine)
     EXPECT_TRUE(console.texts.empty()); // a registered tag logs nothing
 
     CObject* a = add(plugin, "foo:unknown", "a");
-    EXPECT_EQ(str(a->getTag()), "foo:unknown");
+    EXPECT_EQ(a->getTag(), "foo:unknown");
     EXPECT_EQ(typeid(*a), typeid(CObject));
     add(plugin, "template", "t");
     add(plugin, "content", "c");
@@ -253,7 +254,7 @@ TEST_F(ObjectTree, UnregisteredTagsMakePlainObjectsAndALogLine)
     // A registered tag makes an object of its class with the class tables.
     CObject* n = add(plugin, "test:node", "n");
     EXPECT_NE(dynamic_cast<CTestNode*>(n), nullptr);
-    EXPECT_EQ(str(n->getTag()), "test:node");
+    EXPECT_EQ(n->getTag(), "test:node");
 }
 
 TEST_F(ObjectTree, DestroyRunsUninitFirstThenTheChildrenLastToFirst)
@@ -288,11 +289,11 @@ TEST_F(ObjectTree, ReadOnlyWhenInitChildsRunsWithoutASharedObject)
     EXPECT_EQ(o->getChildCount(), 0);
 
     trace().clear();
-    EXPECT_EQ(o->setAttribute("a", "1", true), nullptr);
+    EXPECT_OK(o->setAttribute("a", "1", true));
     CAttrMap map;
     map.get("b").setText("2");
-    EXPECT_EQ(o->applyAttributes(map, true), nullptr);
-    EXPECT_EQ(o->setAttributeInt("c", 3, true), nullptr);
+    EXPECT_OK(o->applyAttributes(map, true));
+    EXPECT_OK(o->setAttributeInt("c", 3, true));
     EXPECT_FALSE(o->hasAttr("a"));
     EXPECT_FALSE(o->hasAttr("b"));
     EXPECT_FALSE(o->hasAttr("c"));
@@ -406,7 +407,7 @@ TEST_F(ObjectTree, PathsResolveAndExpand)
     CObject::setSharedObject(nullptr);
     EXPECT_EQ(plugin->findObject("shared::"), nullptr);
     EXPECT_EQ(plugin->findObject("shared::audio"), nullptr);
-    EXPECT_EQ(str(plugin->expandPath("shared::audio")), "");
+    EXPECT_EQ(plugin->expandPath("shared::audio"), "");
     CObject::setSharedObject(shared);
 }
 
@@ -450,29 +451,29 @@ TEST_F(ObjectTree, TemplatesSupplyTheClassOfAChild)
     makeHolder(shared, "u", "foo:unregistered");
 
     CObject* child = nullptr;
-    ASSERT_EQ(parent->addChild(&child, "t", "c", true), nullptr);
+    ASSERT_OK(parent->addChild(&child, "t", "c", true));
     EXPECT_NE(dynamic_cast<CTestNode*>(child), nullptr); // the nearer holder wins
-    EXPECT_EQ(str(child->getTag()), "test:node");
+    EXPECT_EQ(child->getTag(), "test:node");
     EXPECT_EQ(child->getTemplateOrigin(), nearHolder);
 
-    ASSERT_EQ(parent->addChild(&child, "s", "d", true), nullptr); // from the shared object
+    ASSERT_OK(parent->addChild(&child, "s", "d", true)); // from the shared object
     EXPECT_NE(dynamic_cast<CTestDerived*>(child), nullptr);
-    EXPECT_EQ(str(child->getTag()), "test:derived");
+    EXPECT_EQ(child->getTag(), "test:derived");
 
     console.texts.clear();
-    ASSERT_EQ(parent->addChild(&child, "u", "e", true), nullptr); // class not registered
+    ASSERT_OK(parent->addChild(&child, "u", "e", true)); // class not registered
     EXPECT_EQ(typeid(*child), typeid(CObject));
-    EXPECT_EQ(str(child->getTag()), "u");
+    EXPECT_EQ(child->getTag(), "u");
     EXPECT_EQ(console.texts.size(), 1u);
 
-    ASSERT_EQ(parent->addChild(&child, "t", "f", false), nullptr); // lookup off
+    ASSERT_OK(parent->addChild(&child, "t", "f", false)); // lookup off
     EXPECT_EQ(child->getTemplateOrigin(), nullptr);
-    EXPECT_EQ(str(child->getTag()), "t");
+    EXPECT_EQ(child->getTag(), "t");
 
     // Destroying a holder takes its name out of its parent's templates.
     CObject::destroy(nearHolder);
     EXPECT_EQ(parent->getTemplates().count(), 0u);
-    EXPECT_EQ(str(parent->findTemplateHolder("t")->getFullName()), "grand.t");
+    EXPECT_EQ(parent->findTemplateHolder("t")->getFullName(), "grand.t");
 }
 
 TEST_F(ObjectTree, ReleaseBridgedDestroysTheChildLaterOnTheParentsContext)
@@ -494,38 +495,35 @@ TEST_F(ObjectTree, ReleaseBridgedDestroysTheChildLaterOnTheParentsContext)
     EXPECT_EQ(parent->findChild("child"), child); // still alive until the event runs
     ASSERT_EQ(bridge.posted.size(), 1u);
     CAttrMap& args = bridge.posted[0];
-    EXPECT_EQ(str(args.get("sender").getString()), "parent.child");
-    EXPECT_EQ(str(args.get("listener").getString()), "parent");
+    EXPECT_EQ(args.get("sender").getString(), "parent.child");
+    EXPECT_EQ(args.get("listener").getString(), "parent");
     EXPECT_EQ(args.get("listener-id").getInt(), int32_t(parent->getObjectId()));
-    EXPECT_EQ(str(args.get("listener-proc").getString()), "release-child-bridged");
+    EXPECT_EQ(args.get("listener-proc").getString(), "release-child-bridged");
 
     trace().clear();
-    ASSERT_EQ(parent->runEvent(args.get("listener-proc").getString(), args), nullptr);
+    ASSERT_OK(parent->runEvent(args.get("listener-proc").getString(), args));
     EXPECT_EQ(parent->findChild("child"), nullptr);
     EXPECT_EQ(trace(), (std::vector<std::string>{"uninit:child", "dtor:child"}));
     // A sender that names nothing is no error.
-    ASSERT_EQ(parent->runEvent("release-child-bridged", args), nullptr);
+    ASSERT_OK(parent->runEvent("release-child-bridged", args));
 }
 
 TEST_F(ObjectTree, RunEventCallsTheClassHandlerByName)
 {
     CObject* n = add(root, "test:node", "n");
     trace().clear();
-    ASSERT_EQ(n->runEvent("ping"), nullptr);
+    ASSERT_OK(n->runEvent("ping"));
     CAttrMap args;
     args.get("x").setText("hello");
-    ASSERT_EQ(n->runEvent("echo", args), nullptr);
-    ASSERT_EQ(n->runEvent("ping", args), nullptr); // arguments ignored
-    ASSERT_EQ(n->runEvent("echo"), nullptr);      // an empty set
+    ASSERT_OK(n->runEvent("echo", args));
+    ASSERT_OK(n->runEvent("ping", args)); // arguments ignored
+    ASSERT_OK(n->runEvent("echo"));       // an empty set
     EXPECT_EQ(trace(), (std::vector<std::string>{"ping:n", "echo:hello", "ping:n", "echo:"}));
 
-    CError* err = n->runEvent("nope");
-    ASSERT_NE(err, nullptr);
-    EXPECT_EQ(errorLines(err)[0], "Unknown event 'nope'.");
-    CError::release(err);
+    ASSERT_ERROR(n->runEvent("nope"), "Unknown event 'nope'.");
 
     // The thunk adds exactly one line, naming the binding.
-    err = n->runEvent("boom");
+    CError* err = n->runEvent("boom");
     const auto l = errorLines(err);
     ASSERT_EQ(l.size(), 4u);
     EXPECT_EQ(l[0], "Boom.");

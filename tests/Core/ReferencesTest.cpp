@@ -1,5 +1,6 @@
 #include "support/LogCapture.h"
 #include "TestObjects.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +26,18 @@ protected:
         for (const auto& [k, v] : std::vector<std::pair<const char*, const char*>>{
                  {"a", "x"}, {"b", "y"}, {"title", "Main"}, {"fps", "30"}, {"flag", "on"}, {"which", "a"},
                  {"cmods-path", "p.cm"}})
-            ASSERT_EQ(p->setAttribute(k, v), nullptr);
+            ASSERT_OK(p->setAttribute(k, v));
         // Texts that hold braces themselves, stored without expansion.
         raw(p, "brace", "v{");
         raw(p, "selfref", "{selfref}");
         raw(p, "grow", "{grow}{grow}");
-        ASSERT_EQ(p->setAttributePtr("op", this), nullptr);
+        ASSERT_OK(p->setAttributePtr("op", this));
         o = add(p, "test:node", "o");
-        ASSERT_EQ(o->setAttribute("own", "mine"), nullptr);
+        ASSERT_OK(o->setAttribute("own", "mine"));
         meter = add(p, "core:object", "meter");
-        ASSERT_EQ(meter->setAttribute("level", "5"), nullptr);
+        ASSERT_OK(meter->setAttribute("level", "5"));
         cm = add(p, "core:object", "cm");
-        ASSERT_EQ(cm->setAttribute("hover-brightness", "0.5"), nullptr);
+        ASSERT_OK(cm->setAttribute("hover-brightness", "0.5"));
         trace().clear();
     }
 
@@ -47,12 +48,8 @@ protected:
     // Sets `name` on `object` and returns what it stores, or the error text.
     static std::string set(CObject* object, const char* name, const char* text)
     {
-        CError* err = object->setAttribute(name, text);
-        if (err != nullptr) {
-            const std::string first = errorLines(err)[0];
-            CError::release(err);
-            return "error: " + first;
-        }
+        if (CError* err = object->setAttribute(name, text))
+            return "error: " + takeMessage(err);
         return str(object->getAttrString(name));
     }
 
@@ -109,7 +106,7 @@ TEST_F(References, SelfReproducingReferencesFailAndKeepTheOldValue)
     for (const char* text : {"{selfref}", "{grow}"}) {
         const std::string result = set(o, "x", text);
         EXPECT_EQ(result.rfind("error: References in attribute 'x' keep expanding", 0), 0u) << result;
-        EXPECT_EQ(str(o->getAttrString("x")), "before");
+        EXPECT_EQ(o->getAttrString("x"), "before");
     }
 }
 
@@ -120,14 +117,14 @@ TEST_F(References, LiveBindingsFollowTheSourceAndPushOn)
     EXPECT_EQ(set(w, "b", "{*/^ a}"), "30");
     trace().clear();
 
-    ASSERT_EQ(p->setAttribute("fps", "60"), nullptr);
-    EXPECT_EQ(str(o->getAttrString("a")), "60");
-    EXPECT_EQ(str(w->getAttrString("b")), "60");
+    ASSERT_OK(p->setAttribute("fps", "60"));
+    EXPECT_EQ(o->getAttrString("a"), "60");
+    EXPECT_EQ(w->getAttrString("b"), "60");
     EXPECT_EQ(trace(), (Trace{"set:a=60", "set:b=60"})); // each watcher's handler ran
     // Storing the bound attribute itself leaves the binding in place.
-    ASSERT_EQ(o->setAttribute("a", "own"), nullptr);
-    ASSERT_EQ(p->setAttribute("fps", "61"), nullptr);
-    EXPECT_EQ(str(o->getAttrString("a")), "61");
+    ASSERT_OK(o->setAttribute("a", "own"));
+    ASSERT_OK(p->setAttribute("fps", "61"));
+    EXPECT_EQ(o->getAttrString("a"), "61");
 }
 
 TEST_F(References, LiveBindingForms)
@@ -150,15 +147,15 @@ TEST_F(References, LiveBindingForms)
     EXPECT_EQ(set(o, "first", "{*meter peak}"), "");
     EXPECT_EQ(set(o, "second", "{*meter peak}"), "");
 
-    ASSERT_EQ(meter->setAttribute("level", "7"), nullptr);
-    ASSERT_EQ(meter->setAttribute("later", "now"), nullptr);
-    ASSERT_EQ(meter->setAttribute("peak", "9"), nullptr);
-    ASSERT_EQ(cm->setAttributeDouble("hover-brightness", 0.25), nullptr);
-    EXPECT_EQ(str(o->getAttrString("lvl")), "7");
-    EXPECT_EQ(str(o->getAttrString("late")), "now");
-    EXPECT_EQ(str(o->getAttrString("first")), "");
-    EXPECT_EQ(str(o->getAttrString("second")), "9");
-    EXPECT_EQ(str(o->getAttrString("hb")), "0.2500");
+    ASSERT_OK(meter->setAttribute("level", "7"));
+    ASSERT_OK(meter->setAttribute("later", "now"));
+    ASSERT_OK(meter->setAttribute("peak", "9"));
+    ASSERT_OK(cm->setAttributeDouble("hover-brightness", 0.25));
+    EXPECT_EQ(o->getAttrString("lvl"), "7");
+    EXPECT_EQ(o->getAttrString("late"), "now");
+    EXPECT_EQ(o->getAttrString("first"), "");
+    EXPECT_EQ(o->getAttrString("second"), "9");
+    EXPECT_EQ(o->getAttrString("hb"), "0.2500");
 }
 
 TEST_F(References, DestroyingEitherEndRemovesTheBinding)
@@ -169,7 +166,7 @@ TEST_F(References, DestroyingEitherEndRemovesTheBinding)
     CObject::destroy(w);
     EXPECT_EQ(meter->getWatchers().count(), 1u);
     trace().clear();
-    ASSERT_EQ(meter->setAttribute("level", "6"), nullptr); // w is gone: only o
+    ASSERT_OK(meter->setAttribute("level", "6")); // w is gone: only o
     EXPECT_EQ(trace(), (Trace{"set:a=6"}));
 
     CObject::destroy(meter);
@@ -214,61 +211,55 @@ TEST_F(References, PushErrorsReachTheSourcesSetterAndStopLaterWatchers)
 TEST_F(References, SchemesCopyAndKeepAttributesInStep)
 {
     CObject* scheme = add(p, "core:object", "sch");
-    ASSERT_EQ(scheme->setAttribute("a", "1"), nullptr);
-    ASSERT_EQ(scheme->setAttribute("b", "2"), nullptr);
-    ASSERT_EQ(scheme->setAttribute("c", "3"), nullptr);
+    ASSERT_OK(scheme->setAttribute("a", "1"));
+    ASSERT_OK(scheme->setAttribute("b", "2"));
+    ASSERT_OK(scheme->setAttribute("c", "3"));
 
     // Everything (but the full name), then every later store.
     CObject* all = add(p, "test:node", "all");
-    ASSERT_EQ(all->processSchemeAttribute("sch", true), nullptr);
-    EXPECT_EQ(str(all->getAttrString("b")), "2");
-    EXPECT_EQ(str(all->getFullName()), "p.all");
+    ASSERT_OK(all->processSchemeAttribute("sch", true));
+    EXPECT_EQ(all->getAttrString("b"), "2");
+    EXPECT_EQ(all->getFullName(), "p.all");
     trace().clear();
-    ASSERT_EQ(scheme->setAttribute("c", "4"), nullptr);
+    ASSERT_OK(scheme->setAttribute("c", "4"));
     EXPECT_EQ(trace(), (Trace{"set:c=4"}));
 
     // A chosen set, renamed where asked.
     CObject* some = add(p, "core:object", "some");
-    ASSERT_EQ(some->processSchemeAttribute("  /p.sch a  b=bee missing ", true), nullptr);
-    EXPECT_EQ(str(some->getAttrString("a")), "1");
-    EXPECT_EQ(str(some->getAttrString("bee")), "2");
+    ASSERT_OK(some->processSchemeAttribute("  /p.sch a  b=bee missing ", true));
+    EXPECT_EQ(some->getAttrString("a"), "1");
+    EXPECT_EQ(some->getAttrString("bee"), "2");
     EXPECT_FALSE(some->hasAttr("c"));
-    ASSERT_EQ(scheme->setAttribute("b", "5"), nullptr);
-    ASSERT_EQ(scheme->setAttribute("c", "6"), nullptr);
-    ASSERT_EQ(scheme->setAttribute("missing", "7"), nullptr);
-    EXPECT_EQ(str(some->getAttrString("bee")), "5");
+    ASSERT_OK(scheme->setAttribute("b", "5"));
+    ASSERT_OK(scheme->setAttribute("c", "6"));
+    ASSERT_OK(scheme->setAttribute("missing", "7"));
+    EXPECT_EQ(some->getAttrString("bee"), "5");
     EXPECT_FALSE(some->hasAttr("c"));
-    EXPECT_EQ(str(some->getAttrString("missing")), "7");
+    EXPECT_EQ(some->getAttrString("missing"), "7");
 
     // No words or no scheme object: nothing.
-    EXPECT_EQ(some->processSchemeAttribute("  ", true), nullptr);
-    EXPECT_EQ(some->processSchemeAttribute("nothing", true), nullptr);
+    EXPECT_OK(some->processSchemeAttribute("  ", true));
+    EXPECT_OK(some->processSchemeAttribute("nothing", true));
 }
 
 TEST_F(References, SchemeErrorsLeaveNoDanglingBinding)
 {
     CObject* scheme = add(p, "core:object", "sch");
-    CError* err = scheme->processSchemeAttribute("/p.sch", true);
-    EXPECT_EQ(errorLines(err)[0], "Circular scheme '/p.sch' reference.");
-    CError::release(err);
+    EXPECT_ERROR(scheme->processSchemeAttribute("/p.sch", true), "Circular scheme '/p.sch' reference.");
 
     CObject::setSharedObject(nullptr); // objects completed now are read-only
     CObject* frozen = add(p, "core:object", "frozen");
     CObject::setSharedObject(shared);
-    err = o->processSchemeAttribute("frozen", true);
-    EXPECT_EQ(errorLines(err)[0], "Attaching to read-only scheme 'frozen' is an error.");
-    CError::release(err);
+    EXPECT_ERROR(o->processSchemeAttribute("frozen", true), "Attaching to read-only scheme 'frozen' is an error.");
     EXPECT_TRUE(frozen->getWatchers().isEmpty());
 
     // A copy that fails still leaves both sides registered, so that
     // destroying the watcher unregisters it.
-    ASSERT_EQ(scheme->setAttribute("fail", "no"), nullptr);
-    err = o->processSchemeAttribute("sch fail", true);
-    EXPECT_EQ(errorLines(err)[0], "Value no refused.");
-    CError::release(err);
+    ASSERT_OK(scheme->setAttribute("fail", "no"));
+    EXPECT_ERROR(o->processSchemeAttribute("sch fail", true), "Value no refused.");
     CObject::destroy(o);
     EXPECT_TRUE(scheme->getWatchers().isEmpty());
-    EXPECT_EQ(scheme->setAttribute("fail", "again"), nullptr);
+    EXPECT_OK(scheme->setAttribute("fail", "again"));
 }
 
 } // namespace

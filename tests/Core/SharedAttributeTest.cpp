@@ -2,6 +2,7 @@
 #include "Core/CSharedAttribute.h"
 #include "Core/CSystem.h"
 #include "TestObjects.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -74,9 +75,7 @@ protected:
                                  std::initializer_list<std::pair<const char*, const char*>> attrs)
     {
         CSharedAttribute* sa = nullptr;
-        CError* err = make(parent, name, attrs, &sa);
-        EXPECT_EQ(err, nullptr) << str(CError::getText(err));
-        CError::release(err);
+        EXPECT_OK(make(parent, name, attrs, &sa));
         return sa;
     }
     static std::string value(CObject* o) { return str(o->getAttrString(CString("value"))); }
@@ -94,12 +93,12 @@ TEST_F(SharedAttribute, TwoTreesFollowEachOther)
     EXPECT_EQ(value(sa), "dflt"); // no record yet
     EXPECT_EQ(value(sb), "dflt");
 
-    EXPECT_EQ(sa->setValue(CString("hello")), nullptr);
+    EXPECT_OK(sa->setValue(CString("hello")));
     EXPECT_EQ(value(sa), "dflt"); // changes only through the notification
     ASSERT_EQ(a.bridge.posted.size(), 1u);
     ASSERT_EQ(b.bridge.posted.size(), 1u);
     EXPECT_EQ(str(b.bridge.posted[0].get("sender").getString()), str(sb->getFullName()));
-    EXPECT_EQ(str(b.bridge.posted[0].get("listener-proc").getString()), "update");
+    EXPECT_EQ(b.bridge.posted[0].get("listener-proc").getString(), "update");
     a.runPosted();
     b.runPosted();
     EXPECT_EQ(value(sa), "hello");
@@ -159,15 +158,15 @@ TEST_F(SharedAttribute, RecordsAreKeptApartByStoreAndName)
     CSharedAttribute* group = add(e.ui, "g", {{"storage-type", "group"}, {"attribute", "value"}, {"data-name", "sa-shadows"}});
     CSharedAttribute* other = add(e.ui, "o", {{"storage-type", "local"}, {"attribute", "value"}, {"data-name", "sa-other"}});
     ASSERT_NE(local, nullptr);
-    EXPECT_EQ(str(local->getDataName()), "sa-shadows");
+    EXPECT_EQ(local->getDataName(), "sa-shadows");
 
     CError::release(local->setValue(CString("on")));
     e.runPosted();
     EXPECT_EQ(value(local), "on");
     EXPECT_EQ(value(group), "");
     EXPECT_EQ(value(other), "");
-    EXPECT_EQ(str(CAppData::readString(CAppData::local(), CString("sa-shadows"), CString())), "on");
-    EXPECT_EQ(str(CAppData::readString(CAppData::group(), CString("sa-shadows"), CString("none"))), "none");
+    EXPECT_EQ(CAppData::readString(CAppData::local(), CString("sa-shadows"), CString()), "on");
+    EXPECT_EQ(CAppData::readString(CAppData::group(), CString("sa-shadows"), CString("none")), "none");
 }
 
 TEST_F(SharedAttribute, WithoutAnEventContextTheInitValueStays)
@@ -177,7 +176,7 @@ TEST_F(SharedAttribute, WithoutAnEventContextTheInitValueStays)
     CError::release(lone->setValue(CString("changed")));
     EXPECT_EQ(value(lone), "d");
     // Its next read (a new object, or an explicit update) sees the record.
-    EXPECT_EQ(lone->onValue(), nullptr);
+    EXPECT_OK(lone->onValue());
     EXPECT_EQ(value(lone), "changed");
 }
 

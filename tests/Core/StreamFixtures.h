@@ -59,16 +59,4 @@ private:
     bool knowsRemaining_;
 };
 
-// The first line of an error record, releasing it; "" for success.
-inline std::string firstLine(CError* error)
-{
-    CString text;
-    if (!CError::extractText(error, text, false))
-        return std::string();
-    std::string s = text.toStdString();
-    while (!s.empty() && s.back() == '\n')
-        s.pop_back();
-    return s;
-}
-
 } // namespace zel::test

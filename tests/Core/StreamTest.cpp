@@ -4,6 +4,7 @@
 
 #include "Core/CBuffer.h"
 #include "Core/CPosStream.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +43,12 @@ TEST(StreamString, WritesAndReadsBackTheDocumentedBytes)
     for (const StringCase& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingOutput out;
-        ASSERT_EQ(firstLine(out.writeString(c.text)), "");
+        ASSERT_OK(out.writeString(c.text));
         EXPECT_EQ(out.bytes, c.bytes);
 
         BytesInput in(out.bytes);
         CString back("previous");
-        ASSERT_EQ(firstLine(in.readString(back)), "");
+        ASSERT_OK(in.readString(back));
         EXPECT_EQ(back.isWide(), c.readsBackWide);
         EXPECT_EQ(back.length(), c.readsBackLength);
         EXPECT_EQ(in.pos, c.bytes.size());
@@ -58,7 +59,7 @@ TEST(StreamString, ZeroByteEndsTheTextButTheWholeCountIsConsumed)
 {
     BytesInput in(u32le(3) + std::string("A\0B", 3) + "rest");
     CString s;
-    ASSERT_EQ(firstLine(in.readString(s)), "");
+    ASSERT_OK(in.readString(s));
     EXPECT_TRUE(s == "A");
     EXPECT_EQ(in.pos, 7u);
 }
@@ -69,14 +70,13 @@ TEST(StreamString, CountLimitIsCheckedAfterOnlyTheCountBytes)
     {
         BytesInput in(u32le(61440) + body);
         CString s;
-        ASSERT_EQ(firstLine(in.readString(s)), "");
+        ASSERT_OK(in.readString(s));
         EXPECT_EQ(s.length(), 61440u);
     }
     for (uint32_t n : {61441u, 0xFFFFFFFFu}) {
         BytesInput in(u32le(n) + body + "x");
         CString s;
-        EXPECT_EQ(firstLine(in.readString(s)),
-                  "String length " + std::to_string(n) + " too long in readString().");
+        EXPECT_ERROR(in.readString(s), "String length " + std::to_string(n) + " too long in readString().");
         EXPECT_EQ(in.pos, 4u);
     }
 }
@@ -86,25 +86,24 @@ TEST(StreamString, TruncatedStringFails)
     // Known to be short: refused before the text is read.
     BytesInput known(u32le(10) + "abc");
     CString s;
-    EXPECT_EQ(firstLine(known.readString(s)), "Record of 10 bytes exceeds the 3 bytes left in the stream.");
+    EXPECT_ERROR(known.readString(s), "Record of 10 bytes exceeds the 3 bytes left in the stream.");
     EXPECT_EQ(known.reads, (std::vector<int32_t>{4}));
 
     BytesInput unknown(u32le(10) + "abc", false);
-    EXPECT_EQ(firstLine(unknown.readString(s)), "End of test data.");
+    EXPECT_ERROR(unknown.readString(s), "End of test data.");
 }
 
 // A save must never report success for a string that cannot be read back.
 TEST(StreamString, WriterRefusesWhatTheReaderRefuses)
 {
     RecordingOutput out;
-    ASSERT_EQ(firstLine(out.writeString(CString(std::string(61440, 'a').c_str()))), "");
+    ASSERT_OK(out.writeString(CString(std::string(61440, 'a').c_str())));
     EXPECT_EQ(out.bytes.size(), 4u + 61440u);
 
     RecordingOutput refused;
     // 30721 two-byte characters: 61442 UTF-8 bytes from a shorter string.
     const std::string text(30721, '\xE9');
-    EXPECT_EQ(firstLine(refused.writeString(CString(text.c_str()))),
-              "String length 61442 too long in readString().");
+    EXPECT_ERROR(refused.writeString(CString(text.c_str())), "String length 61442 too long in readString().");
     EXPECT_TRUE(refused.sizes.empty());
 }
 
@@ -135,7 +134,7 @@ TEST(FixedString, TextEndsAtTheFirstZeroByte)
     for (const auto& c : cases) {
         BytesInput in(c.bytes + "tail");
         CString s("old");
-        ASSERT_EQ(firstLine(in.readFixedString(8, s)), "");
+        ASSERT_OK(in.readFixedString(8, s));
         EXPECT_TRUE(s == c.text) << c.text;
         EXPECT_FALSE(s.isWide());
         EXPECT_EQ(in.pos, 8u);
@@ -146,17 +145,17 @@ TEST(ByteBuffer, RoundTripWithTwoWrites)
 {
     CBuffer buffer("hello", 5);
     RecordingOutput out;
-    ASSERT_EQ(firstLine(out.writeBuffer(buffer)), "");
+    ASSERT_OK(out.writeBuffer(buffer));
     EXPECT_EQ(out.sizes, (std::vector<int32_t>{4, 5}));
     EXPECT_EQ(out.bytes, u32le(5) + "hello");
 
     BytesInput in(out.bytes);
     CBuffer back("something older and longer", 26);
-    ASSERT_EQ(firstLine(in.readBuffer(back)), "");
+    ASSERT_OK(in.readBuffer(back));
     EXPECT_TRUE(back == buffer);
 
     RecordingOutput empty;
-    ASSERT_EQ(firstLine(empty.writeBuffer(CBuffer())), "");
+    ASSERT_OK(empty.writeBuffer(CBuffer()));
     EXPECT_EQ(empty.bytes, u32le(0));
 }
 
@@ -166,7 +165,7 @@ TEST(ByteBuffer, CountBeyondTheRemainingBytesFailsBeforeAllocating)
 {
     BytesInput in(u32le(0xFFFFFFF0u) + "abcdef");
     CBuffer out("keep", 4);
-    EXPECT_EQ(firstLine(in.readBuffer(out)), "Record of 4294967280 bytes exceeds the 6 bytes left in the stream.");
+    EXPECT_ERROR(in.readBuffer(out), "Record of 4294967280 bytes exceeds the 6 bytes left in the stream.");
     EXPECT_EQ(in.pos, 4u);
     EXPECT_TRUE(out == CBuffer("keep", 4));
 }
@@ -175,7 +174,7 @@ TEST(ByteBuffer, UnknownRemainderGrowsWithTheArrivingData)
 {
     BytesInput in(u32le(0xFFFFFFF0u) + std::string(100, 'z'), false);
     CBuffer out;
-    EXPECT_EQ(firstLine(in.readBuffer(out)), "End of test data.");
+    EXPECT_ERROR(in.readBuffer(out), "End of test data.");
     EXPECT_LE(out.size(), 1u << 20);
 
     // Several growth steps, contents intact.
@@ -183,7 +182,7 @@ TEST(ByteBuffer, UnknownRemainderGrowsWithTheArrivingData)
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = char(i * 7 + i / 4096);
     BytesInput many(u32le(uint32_t(big.size())) + big, false);
-    ASSERT_EQ(firstLine(many.readBuffer(out)), "");
+    ASSERT_OK(many.readBuffer(out));
     ASSERT_EQ(out.size(), big.size());
     EXPECT_EQ(std::memcmp(out.data(), big.data(), big.size()), 0);
     EXPECT_EQ(many.reads, (std::vector<int32_t>{4, 1 << 20, 2 << 20}));
@@ -192,34 +191,34 @@ TEST(ByteBuffer, UnknownRemainderGrowsWithTheArrivingData)
 TEST(ByteBuffer, SkipBufferSkipsTheRecordAndChecksItsCount)
 {
     BytesInput in(u32le(3) + "abc" + u32le(9) + "12");
-    ASSERT_EQ(firstLine(in.skipBuffer()), "");
+    ASSERT_OK(in.skipBuffer());
     EXPECT_EQ(in.pos, 7u);
-    EXPECT_EQ(firstLine(in.skipBuffer()), "Record of 9 bytes exceeds the 2 bytes left in the stream.");
+    EXPECT_ERROR(in.skipBuffer(), "Record of 9 bytes exceeds the 2 bytes left in the stream.");
 }
 
 TEST(DefaultSkip, ReadsInPiecesOf32768)
 {
     BytesInput in(std::string(100000, 's'));
-    ASSERT_EQ(firstLine(in.skip(100000)), "");
+    ASSERT_OK(in.skip(100000));
     EXPECT_EQ(in.reads, (std::vector<int32_t>{32768, 32768, 32768, 1696}));
     in.reads.clear();
-    EXPECT_EQ(firstLine(in.skip(0)), "");
-    EXPECT_EQ(firstLine(in.skip(-5)), "");
+    EXPECT_OK(in.skip(0));
+    EXPECT_OK(in.skip(-5));
     EXPECT_TRUE(in.reads.empty());
-    EXPECT_EQ(firstLine(in.skip(1)), "End of test data.");
+    EXPECT_ERROR(in.skip(1), "End of test data.");
 }
 
 TEST(Numbers, LittleEndianRoundTrip)
 {
     RecordingOutput out;
-    ASSERT_EQ(out.writeU8(0xAB), nullptr);
-    ASSERT_EQ(out.writeU16(0x1234), nullptr);
-    ASSERT_EQ(out.writeU32(0x11223344u), nullptr);
-    ASSERT_EQ(out.writeI32(-2), nullptr);
-    ASSERT_EQ(out.writeU64(0x0102030405060708ull), nullptr);
-    ASSERT_EQ(out.writeI64(-3), nullptr);
-    ASSERT_EQ(out.writeF32(1.5f), nullptr);
-    ASSERT_EQ(out.writeF64(1.0), nullptr);
+    ASSERT_OK(out.writeU8(0xAB));
+    ASSERT_OK(out.writeU16(0x1234));
+    ASSERT_OK(out.writeU32(0x11223344u));
+    ASSERT_OK(out.writeI32(-2));
+    ASSERT_OK(out.writeU64(0x0102030405060708ull));
+    ASSERT_OK(out.writeI64(-3));
+    ASSERT_OK(out.writeF32(1.5f));
+    ASSERT_OK(out.writeF64(1.0));
     EXPECT_EQ(out.bytes, std::string("\xAB"
                                      "\x34\x12"
                                      "\x44\x33\x22\x11"
@@ -239,14 +238,14 @@ TEST(Numbers, LittleEndianRoundTrip)
     int64_t i64 = 0;
     float f32 = 0;
     double f64 = 0;
-    ASSERT_EQ(in.readU8(u8), nullptr);
-    ASSERT_EQ(in.readU16(u16), nullptr);
-    ASSERT_EQ(in.readU32(u32), nullptr);
-    ASSERT_EQ(in.readI32(i32), nullptr);
-    ASSERT_EQ(in.readU64(u64), nullptr);
-    ASSERT_EQ(in.readI64(i64), nullptr);
-    ASSERT_EQ(in.readF32(f32), nullptr);
-    ASSERT_EQ(in.readF64(f64), nullptr);
+    ASSERT_OK(in.readU8(u8));
+    ASSERT_OK(in.readU16(u16));
+    ASSERT_OK(in.readU32(u32));
+    ASSERT_OK(in.readI32(i32));
+    ASSERT_OK(in.readU64(u64));
+    ASSERT_OK(in.readI64(i64));
+    ASSERT_OK(in.readF32(f32));
+    ASSERT_OK(in.readF64(f64));
     EXPECT_EQ(u8, 0xAB);
     EXPECT_EQ(u16, 0x1234);
     EXPECT_EQ(u32, 0x11223344u);
@@ -255,7 +254,7 @@ TEST(Numbers, LittleEndianRoundTrip)
     EXPECT_EQ(i64, -3);
     EXPECT_EQ(f32, 1.5f);
     EXPECT_EQ(f64, 1.0);
-    EXPECT_EQ(firstLine(in.readF64(f64)), "End of test data.");
+    EXPECT_ERROR(in.readF64(f64), "End of test data.");
 }
 
 // The default writeText stages at most 512 bytes per write.
@@ -293,7 +292,7 @@ TEST(DefaultWriteText, StagesInPiecesOf512)
         } else {
             error = out.COutputStream::writeText(c.text8.c_str(), c.terminator);
         }
-        ASSERT_EQ(firstLine(error), "");
+        ASSERT_OK(error);
         EXPECT_EQ(out.sizes, c.sizes);
         if (c.terminator) {
             EXPECT_EQ(out.bytes.back(), '\0');
@@ -342,13 +341,13 @@ TEST(PosStream, ThirtyTwoBitViewsStopAt2GB)
 {
     int32_t v = 0;
     FixedPosition below(2147483647);
-    ASSERT_EQ(below.getPositionInt(v), nullptr);
+    ASSERT_OK(below.getPositionInt(v));
     EXPECT_EQ(v, 2147483647);
-    ASSERT_EQ(below.getSizeInt(v), nullptr);
+    ASSERT_OK(below.getSizeInt(v));
 
     FixedPosition at(2147483648LL);
-    EXPECT_EQ(firstLine(at.getPositionInt(v)), "The size of the stream is above allowed 2 GB.");
-    EXPECT_EQ(firstLine(at.getSizeInt(v)), "The size of the stream is above allowed 2 GB.");
+    EXPECT_ERROR(at.getPositionInt(v), "The size of the stream is above allowed 2 GB.");
+    EXPECT_ERROR(at.getSizeInt(v), "The size of the stream is above allowed 2 GB.");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Core/CCompiledTree.h"
 #include "Core/CStringTable.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ std::vector<uint8_t> poolOf(uint32_t& count, uint32_t& poolSize)
     CCompiledTree tree;
     tree.root.attributes = {{"größe", "a"}};
     std::vector<uint8_t> bytes;
-    EXPECT_EQ(tree.write(bytes), nullptr);
+    EXPECT_OK(tree.write(bytes));
     std::memcpy(&count, bytes.data(), 4);
     std::memcpy(&poolSize, bytes.data() + 4, 4);
     return std::vector<uint8_t>(bytes.begin() + 8, bytes.begin() + 8 + poolSize);
@@ -31,7 +32,7 @@ TEST(StringTable, BorrowedAndOwnedPools)
     ASSERT_EQ(count, 3u);
 
     CStringTable* borrowed = CStringTable::create();
-    ASSERT_EQ(borrowed->usePool(pool.data(), size, count), nullptr);
+    ASSERT_OK(borrowed->usePool(pool.data(), size, count));
     EXPECT_TRUE(borrowed->isPoolBorrowed());
     EXPECT_EQ(borrowed->pool(), pool.data());
     EXPECT_EQ(borrowed->count(), 3);
@@ -54,7 +55,7 @@ TEST(StringTable, BorrowedAndOwnedPools)
         uint8_t* room = owned->allocPool(bytes);
         std::memset(room, 0, bytes);
         std::memcpy(room, pool.data(), size);
-        ASSERT_EQ(owned->indexOwnedPool(bytes, count), nullptr);
+        ASSERT_OK(owned->indexOwnedPool(bytes, count));
         EXPECT_FALSE(owned->isPoolBorrowed());
         EXPECT_EQ(*owned->find(2), "a");
     }

@@ -1,6 +1,7 @@
 #include "Core/CSystem.h"
 #include "support/LogCapture.h"
 #include "Platform/CClipboard.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -78,10 +79,10 @@ TEST(SystemPaths, NormalizePath)
 
 TEST(SystemPaths, FileExtensionAndNativePath)
 {
-    EXPECT_EQ(CSystem::getFileExtension("a.tar.GZ").toStdString(), "gz");
-    EXPECT_EQ(CSystem::getFileExtension("a").toStdString(), "");
-    EXPECT_EQ(CSystem::getFileExtension("a.").toStdString(), "");
-    EXPECT_EQ(CSystem::getFileExtension(".CPF").toStdString(), "cpf");
+    EXPECT_EQ(CSystem::getFileExtension("a.tar.GZ"), "gz");
+    EXPECT_EQ(CSystem::getFileExtension("a"), "");
+    EXPECT_EQ(CSystem::getFileExtension("a."), "");
+    EXPECT_EQ(CSystem::getFileExtension(".CPF"), "cpf");
 
     // Backslashes become slashes; code points UTF-8 cannot carry are skipped.
     const uint32_t units[] = {'a', '\\', 0xD800, 0xE9, 0x110000, '/', 0x1F600};
@@ -138,7 +139,7 @@ TEST(SystemPaths, BundlePathOfTheTestProgram)
 TEST(SystemPaths, PreferencesFolders)
 {
     EXPECT_EQ(CSystem::getPreferencesFolder().toStdString(), std::string(std::getenv("XDG_CONFIG_HOME")) + "/");
-    EXPECT_EQ(CSystem::getLocalPreferencesFolder().toStdString(), "/etc/xdg/");
+    EXPECT_EQ(CSystem::getLocalPreferencesFolder(), "/etc/xdg/");
 }
 
 // A fresh folder below the test home for each test.
@@ -242,20 +243,20 @@ TEST_F(SystemFiles, CollectFiles)
 
     CSystem::CFileMap files;
     // Not recursive: subfolders are ignored even with includeFolders.
-    ASSERT_EQ(CSystem::collectFiles(CString::fromUtf8(root), false, true, files, include, exclude), nullptr);
+    ASSERT_OK(CSystem::collectFiles(CString::fromUtf8(root), false, true, files, include, exclude));
     EXPECT_EQ(keys(files), (std::set<std::string>{"a.cpf", "link.cpf"}));
     EXPECT_TRUE(files.find(at("a.cpf"))->value.name == "a.cpf");
 
     files.clear();
     // The folder may lack its final "/"; links are listed as files, never followed.
     std::string noSlash = root.substr(0, root.size() - 1);
-    ASSERT_EQ(CSystem::collectFiles(CString::fromUtf8(noSlash), true, true, files, none, none), nullptr);
+    ASSERT_OK(CSystem::collectFiles(CString::fromUtf8(noSlash), true, true, files, none, none));
     EXPECT_EQ(keys(files), (std::set<std::string>{"a.cpf", "B.CPF", "notes.txt", "link.cpf", "sub (folder)",
                                                   "sub/c.cpf"}));
     EXPECT_TRUE(files.find(at("sub"))->value.name == "sub");
 
     files.clear();
-    ASSERT_EQ(CSystem::collectFiles(CString::fromUtf8(root), true, false, files, include, none), nullptr);
+    ASSERT_OK(CSystem::collectFiles(CString::fromUtf8(root), true, false, files, include, none));
     EXPECT_EQ(keys(files), (std::set<std::string>{"a.cpf", "B.CPF", "link.cpf", "sub/c.cpf"}));
 }
 
@@ -337,7 +338,7 @@ TEST(SystemReports, PrintAndTakeErrorText)
     CError* none = nullptr;
     EXPECT_TRUE(CSystem::takeErrorText(&none).isEmpty());
     CError* e = CError::add(nullptr, "/s/Sources/Core/CThing.cpp", 5, CString::empty(), "@zelstr_X_y_Z Broken.");
-    EXPECT_EQ(CSystem::takeErrorText(&e).toStdString(), "Broken.\nCore/CThing( 5 )\n");
+    EXPECT_EQ(CSystem::takeErrorText(&e), "Broken.\nCore/CThing( 5 )\n");
     EXPECT_EQ(e, nullptr);
 
     e = CError::add(nullptr, "/s/Sources/Core/CThing.cpp", 6, CString::empty(), "@zelstr_X_y_Z Printed.");

@@ -4,6 +4,7 @@
 #include "Core/CTarget.h"
 #include "support/LogCapture.h"
 #include "TestObjects.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ TEST_F(TargetTest, TargetNameComesFromTheLiteralOrTheOwnersOwnAttribute)
     // Without an owner the literal serves even with an attribute name.
     CTarget<CObject*> unowned;
     unowned.set(nullptr, "ui.x", "", nullptr, "link");
-    EXPECT_EQ(str(unowned.getTargetName()), "ui.x");
+    EXPECT_EQ(unowned.getTargetName(), "ui.x");
 }
 
 TEST_F(TargetTest, ChangeEventRunsOnSetAndOnEveryChangeOfTheResolvedObject)
@@ -257,7 +258,7 @@ TEST_F(TargetTest, ListensMoveWithTheTargetPath)
     EXPECT_EQ(listens(), Lines{});
 
     target.set(owner, ".child", "", nullptr, ""); // relative to the owner; need not exist
-    EXPECT_EQ(str(target.getFullName()), "ui.owner.child");
+    EXPECT_EQ(target.getFullName(), "ui.owner.child");
     EXPECT_EQ(listens(), Lines{"ui.owner.child/changed"});
     target.listen("closed", "echo");
     EXPECT_EQ(listens(), (Lines{"ui.owner.child/changed", "ui.owner.child/closed"}));
@@ -310,7 +311,7 @@ TEST_F(TargetTest, SecondListenOfAnEventTakesEffectAtTheNextSet)
     target.set(owner, "ui.view", "", nullptr, "");
     target.listen("changed", "ping");
     target.listen("changed", "echo");
-    EXPECT_EQ(str(*target.getListenedEvents().lookup(CString("changed"))), "echo");
+    EXPECT_EQ(*target.getListenedEvents().lookup(CString("changed")), "echo");
     EXPECT_EQ(registeredHandler("ui.view", "changed"), classHandler("ping"));
     target.set(owner, "ui.view", "", nullptr, "");
     EXPECT_EQ(registeredHandler("ui.view", "changed"), nullptr); // echo takes arguments
@@ -354,7 +355,7 @@ TEST_F(TargetTest, CopyHoldsTheEntriesButNoRegistrations)
         ViewTarget copy(target);
         EXPECT_EQ(copy.getOwner(), owner);
         EXPECT_TRUE(copy.required);
-        EXPECT_EQ(str(copy.getFullName()), "");
+        EXPECT_EQ(copy.getFullName(), "");
         EXPECT_EQ(copy.getListenedEvents().count(), 1);
         EXPECT_EQ(copy.resolve(), view); // the current object came along: no notification
         EXPECT_EQ(takeTrace(), Lines{});

@@ -6,13 +6,14 @@
 #include "Core/CTextReader.h"
 #include "Core/CTextWriter.h"
 #include "support/LogCapture.h"
+#include "support/ToolRun.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,19 +37,7 @@ protected:
     {
         std::ofstream(file, std::ios::binary) << bytes;
     }
-    static std::string get(const std::string& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    static std::string message(CError* err)
-    {
-        if (err == nullptr)
-            return "ok";
-        std::string m = err->message().toStdString();
-        CError::release(err);
-        return m;
-    }
+    static std::string get(const std::string& file) { return test::readFileText(file); }
 
     std::string dir;
 };
@@ -112,26 +101,26 @@ TEST_F(TextFiles, ReaderTakesTheWholeFile)
     CTextReader reader;
     {
         CFileReader file;
-        ASSERT_EQ(file.open(CString(path("in.txt").c_str()), false), nullptr);
-        ASSERT_EQ(reader.open(file, false, CTextReader::kUtf8), nullptr);
+        ASSERT_OK(file.open(CString(path("in.txt").c_str()), false));
+        ASSERT_OK(reader.open(file, false, CTextReader::kUtf8));
     } // the file is closed: the text stays
     EXPECT_EQ(reader.fileName().toStdString(), path("in.txt"));
     CString key, value;
-    ASSERT_EQ(reader.parseId(key, nullptr), nullptr);
+    ASSERT_OK(reader.parseId(key, nullptr));
     uint32_t c;
     do
-        ASSERT_EQ(reader.readChar(c), nullptr);
+        ASSERT_OK(reader.readChar(c));
     while (c == ' ');
     EXPECT_EQ(c, uint32_t('='));
-    ASSERT_EQ(reader.parseStr(value, nullptr, false), nullptr);
-    EXPECT_EQ(key.toStdString(), "key");
-    EXPECT_EQ(value.toStdString(), "value");
-    ASSERT_EQ(reader.readChar(c), nullptr);
+    ASSERT_OK(reader.parseStr(value, nullptr, false));
+    EXPECT_EQ(key, "key");
+    EXPECT_EQ(value, "value");
+    ASSERT_OK(reader.readChar(c));
     EXPECT_EQ(c, 0u);
 
     CTextReader unopened;
     CFileReader closed;
-    EXPECT_NE(message(unopened.open(closed, false, 0)), "ok");
+    EXPECT_ANY_ERROR(unopened.open(closed, false, 0));
 }
 
 TEST_F(TextFiles, WriterLines)
@@ -139,26 +128,26 @@ TEST_F(TextFiles, WriterLines)
     const std::string file = path("out.txt");
     {
         CTextWriter writer;
-        ASSERT_EQ(writer.open(CString(file.c_str())), nullptr);
-        ASSERT_EQ(writer.writeLine(CString(), false), nullptr); // nothing
-        ASSERT_EQ(writer.writeLine(CString(), true), nullptr);  // a line feed
-        ASSERT_EQ(writer.writeLine(CString::fromUtf8("\xe2\x82\xac 5"), true), nullptr);
-        ASSERT_EQ(writer.writeLine("caf\xe9", false), nullptr); // 8-bit text, code points to 255
-        ASSERT_EQ(writer.close(false), nullptr);
+        ASSERT_OK(writer.open(CString(file.c_str())));
+        ASSERT_OK(writer.writeLine(CString(), false)); // nothing
+        ASSERT_OK(writer.writeLine(CString(), true));  // a line feed
+        ASSERT_OK(writer.writeLine(CString::fromUtf8("\xe2\x82\xac 5"), true));
+        ASSERT_OK(writer.writeLine("caf\xe9", false)); // 8-bit text, code points to 255
+        ASSERT_OK(writer.close(false));
     }
     EXPECT_EQ(get(file), "\n\xe2\x82\xac 5\ncaf\xc3\xa9");
 
     {
         CTextWriter writer;
-        ASSERT_EQ(writer.open(CString(file.c_str())), nullptr); // rewrites
-        ASSERT_EQ(writer.writeLine("pending", true), nullptr);
+        ASSERT_OK(writer.open(CString(file.c_str()))); // rewrites
+        ASSERT_OK(writer.writeLine("pending", true));
     } // destroyed with pending output: it is written
     EXPECT_EQ(get(file), "pending\n");
 
     CTextWriter writer;
-    EXPECT_NE(message(writer.open(CString((dir + "/missing/x.txt").c_str()))), "ok");
+    EXPECT_ANY_ERROR(writer.open(CString((dir + "/missing/x.txt").c_str())));
     CFileReader notOpen;
-    EXPECT_NE(message(writer.inherit(notOpen)), "ok");
+    EXPECT_ANY_ERROR(writer.inherit(notOpen));
 }
 
 TEST_F(TextFiles, WriterRewritesAnInheritedFileInPlace)
@@ -166,19 +155,19 @@ TEST_F(TextFiles, WriterRewritesAnInheritedFileInPlace)
     const std::string file = path("shared.txt");
     put(file, "a long first version\nof the file\n");
     CFileReader reader;
-    ASSERT_EQ(reader.open(CString(file.c_str()), true), nullptr);
+    ASSERT_OK(reader.open(CString(file.c_str()), true));
     char old[64];
     uint32_t n = sizeof old;
-    ASSERT_EQ(reader.readPartial(old, n), nullptr); // read to the end
+    ASSERT_OK(reader.readPartial(old, n)); // read to the end
     bool locked = false;
-    ASSERT_EQ(reader.lock(locked, 0, 10), nullptr);
+    ASSERT_OK(reader.lock(locked, 0, 10));
     ASSERT_TRUE(locked);
 
     CTextWriter writer;
-    ASSERT_EQ(writer.inherit(reader), nullptr);
-    ASSERT_EQ(writer.writeLine("short", true), nullptr);
+    ASSERT_OK(writer.inherit(reader));
+    ASSERT_OK(writer.writeLine("short", true));
     EXPECT_FALSE(lockableElsewhere(file)); // the lock went with the file
-    ASSERT_EQ(writer.close(true), nullptr);
+    ASSERT_OK(writer.close(true));
     EXPECT_EQ(get(file), "short\n");
     EXPECT_TRUE(lockableElsewhere(file));
 }
@@ -188,11 +177,11 @@ TEST_F(TextFiles, ProfilerListNumbersNames)
     const CString file(path("profiler.lst").c_str());
     {
         CProfilerList list(file); // a missing file is created empty
-        ASSERT_EQ(list.open(0), nullptr);
+        ASSERT_OK(list.open(0));
         EXPECT_EQ(list.maxId(), -1);
         EXPECT_EQ(list.getId("first"), 0);
         EXPECT_EQ(list.getId("first"), 0);
-        ASSERT_EQ(list.save(), nullptr);
+        ASSERT_OK(list.save());
     }
     EXPECT_EQ(get(path("profiler.lst")), "0;first\n");
 
@@ -201,25 +190,25 @@ TEST_F(TextFiles, ProfilerListNumbersNames)
     for (int32_t timeout : {-1, 0, 500}) {
         put(path("profiler.lst"), "5;alpha;a comment that goes\r\n\r\n   2;beta\r\n");
         CProfilerList list(file);
-        ASSERT_EQ(list.open(timeout), nullptr) << timeout;
+        ASSERT_OK(list.open(timeout)) << timeout;
         EXPECT_EQ(list.maxId(), 5);
         EXPECT_EQ(list.getId("alpha"), 5);
         EXPECT_EQ(list.getId("beta"), 2);
         const int32_t fresh = list.getId("<new>");
         EXPECT_EQ(fresh, 6);
         EXPECT_EQ(lockableElsewhere(path("profiler.lst")), timeout < 0) << timeout;
-        ASSERT_EQ(list.save(), nullptr);
+        ASSERT_OK(list.save());
         EXPECT_TRUE(lockableElsewhere(path("profiler.lst")));
         EXPECT_EQ(get(path("profiler.lst")), "2;beta\n5;alpha\n6;<new>\n") << timeout;
     }
 
     put(path("profiler.lst"), "3\nx;odd\n4;\xc3\xa9t\xc3\xa9\n");
     CProfilerList list(file);
-    ASSERT_EQ(list.open(-1), nullptr);
+    ASSERT_OK(list.open(-1));
     EXPECT_EQ(list.getId(""), 3);
     EXPECT_EQ(list.getId("odd"), 0); // a number that is not one reads as 0
     EXPECT_EQ(list.getId(CString::fromUtf8("\xc3\xa9t\xc3\xa9")), 4);
-    ASSERT_EQ(list.save(), nullptr);
+    ASSERT_OK(list.save());
     EXPECT_EQ(get(path("profiler.lst")), "0;odd\n3;\n4;\xc3\xa9t\xc3\xa9\n");
 }
 
@@ -231,25 +220,24 @@ TEST_F(TextFiles, ProfilerListWaitsForTheLock)
         ForeignLock held(path("profiler.lst"));
         ASSERT_TRUE(held.locked);
         CProfilerList list(file);
-        EXPECT_EQ(message(list.open(0)), "File was not locked.");
-        EXPECT_NE(message(list.open(30)), "ok"); // the lock's time-out
+        EXPECT_ERROR(list.open(0), "File was not locked.");
+        EXPECT_ANY_ERROR(list.open(30)); // the lock's time-out
         EXPECT_EQ(list.maxId(), -1);
     }
     CProfilerList list(file);
-    ASSERT_EQ(list.open(0), nullptr);
+    ASSERT_OK(list.open(0));
     EXPECT_EQ(list.getId("one"), 1);
 
     CProfilerList nowhere(CString((dir + "/missing/profiler.lst").c_str()));
-    EXPECT_NE(message(nowhere.open(0)), "ok");
+    EXPECT_ANY_ERROR(nowhere.open(0));
 }
 
 TEST_F(TextFiles, ProfilerTool)
 {
     auto run = [this](const std::string& args, std::string& out) {
-        const std::string cmd = "cd '" + dir + "' && '" ZEL_PROFILER_TOOL "' " + args + " >out.txt 2>err.txt";
-        const int status = std::system(cmd.c_str());
-        out = get(path("out.txt")) + get(path("err.txt"));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const test::ToolRun r = test::runTool(dir, ZEL_PROFILER_TOOL, args);
+        out = r.out + r.err;
+        return r.status;
     };
     std::string out;
     EXPECT_EQ(run("-f list.lst alpha", out), 0);

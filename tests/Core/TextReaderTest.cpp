@@ -1,4 +1,5 @@
 #include "Core/CTextReader.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -95,12 +96,12 @@ TEST(TextReader, Comments)
     // The "/" delivered before a non-comment keeps its own position.
     Reader r("ab/c");
     uint32_t c;
-    ASSERT_EQ(r.readChar(c), nullptr);
-    ASSERT_EQ(r.readChar(c), nullptr);
-    ASSERT_EQ(r.readChar(c), nullptr);
+    ASSERT_OK(r.readChar(c));
+    ASSERT_OK(r.readChar(c));
+    ASSERT_OK(r.readChar(c));
     EXPECT_EQ(c, uint32_t('/'));
     EXPECT_EQ(r.pos(), 3u);
-    ASSERT_EQ(r.readChar(c), nullptr);
+    ASSERT_OK(r.readChar(c));
     EXPECT_EQ(c, uint32_t('c'));
     EXPECT_EQ(r.pos(), 4u);
 }
@@ -153,21 +154,21 @@ TEST(TextReader, ParseId)
     Reader r("  _a1 rest");
     CString id;
     CTextReader::CPosition where;
-    ASSERT_EQ(r.parseId(id, &where), nullptr);
-    EXPECT_EQ(id.toStdString(), "_a1");
+    ASSERT_OK(r.parseId(id, &where));
+    EXPECT_EQ(id, "_a1");
     EXPECT_EQ(where.pos, 3u);
     EXPECT_EQ(where.fileName, &r.fileName());
     EXPECT_EQ(r.getChar(), uint32_t(' ')); // the blank is left
 
     Reader extras("a.b-c\xc3\xa9!");
-    ASSERT_EQ(extras.parseId(id, nullptr, '.', 0xE9), nullptr);
-    EXPECT_EQ(id.toStdString(), "a.b"); // "-" ends it
+    ASSERT_OK(extras.parseId(id, nullptr, '.', 0xE9));
+    EXPECT_EQ(id, "a.b"); // "-" ends it
     Reader wide("\xe2\x82\xac", CTextReader::kUtf8);
-    ASSERT_EQ(wide.parseId(id, nullptr, 0x20AC), nullptr);
+    ASSERT_OK(wide.parseId(id, nullptr, 0x20AC));
     EXPECT_TRUE(id.isWide());
     Reader atEnd("abc");
-    ASSERT_EQ(atEnd.parseId(id, nullptr), nullptr);
-    EXPECT_EQ(id.toStdString(), "abc");
+    ASSERT_OK(atEnd.parseId(id, nullptr));
+    EXPECT_EQ(id, "abc");
 
     CString partial;
     Reader digit("  1a");
@@ -217,12 +218,12 @@ TEST(TextReader, ParseStr)
     Reader pos("x = \"v\"");
     CString id, value;
     CTextReader::CPosition where;
-    ASSERT_EQ(pos.parseId(id, nullptr), nullptr);
+    ASSERT_OK(pos.parseId(id, nullptr));
     uint32_t eq;
-    ASSERT_EQ(pos.readChar(eq), nullptr); // the blank
-    ASSERT_EQ(pos.readChar(eq), nullptr);
+    ASSERT_OK(pos.readChar(eq)); // the blank
+    ASSERT_OK(pos.readChar(eq));
     EXPECT_EQ(eq, uint32_t('='));
-    ASSERT_EQ(pos.parseStr(value, &where, false), nullptr);
-    EXPECT_EQ(value.toStdString(), "v");
+    ASSERT_OK(pos.parseStr(value, &where, false));
+    EXPECT_EQ(value, "v");
     EXPECT_EQ(where.pos, 5u);
 }

@@ -1,6 +1,7 @@
 #include "Core/CThread.h"
 #include "Core/CWorkerThreadPool.h"
 #include "support/LogCapture.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST(Thread, StartStopAndRestart)
     SignalCounter thread;
     EXPECT_FALSE(thread.isRunning());
     thread.stopThread(); // not running: nothing happens
-    ASSERT_EQ(thread.runThread(false), nullptr);
+    ASSERT_OK(thread.runThread(false));
     EXPECT_TRUE(thread.isRunning());
 
     CError* e = thread.runThread(false);
@@ -47,7 +48,7 @@ TEST(Thread, StartStopAndRestart)
     EXPECT_FALSE(thread.isRunning());
     EXPECT_LE(thread.signals.load(), 1);
 
-    ASSERT_EQ(thread.runThread(false), nullptr); // a stopped thread starts again
+    ASSERT_OK(thread.runThread(false)); // a stopped thread starts again
     thread.stopThread();
 }
 
@@ -74,9 +75,9 @@ TEST(Thread, HighPriorityStartsOrReportsTheRefusal)
 TEST(Thread, NamesAreRegisteredWhileRunning)
 {
     SignalCounter named(CString("audio-helper")), unnamed;
-    ASSERT_EQ(named.runThread(false), nullptr);
-    ASSERT_EQ(unnamed.runThread(false), nullptr);
-    EXPECT_EQ(CThread::getThreadName(named.handle()).toStdString(), "audio-helper");
+    ASSERT_OK(named.runThread(false));
+    ASSERT_OK(unnamed.runThread(false));
+    EXPECT_EQ(CThread::getThreadName(named.handle()), "audio-helper");
     EXPECT_TRUE(CThread::getThreadName(unnamed.handle()).isEmpty());
     uint64_t handle = named.handle();
     named.stopThread();
@@ -84,7 +85,7 @@ TEST(Thread, NamesAreRegisteredWhileRunning)
 
     CThread::registerName(12345, "x");
     CThread::registerName(12345, "y");
-    EXPECT_EQ(CThread::getThreadName(12345).toStdString(), "y");
+    EXPECT_EQ(CThread::getThreadName(12345), "y");
     CThread::unregisterName(12345);
     CThread::unregisterName(12345);
     EXPECT_TRUE(CThread::getThreadName(12345).isEmpty());
@@ -102,7 +103,7 @@ TEST(Thread, BodyErrorEndsInTheFailureReport)
 {
     LogCapture log;
     FailingBody thread;
-    ASSERT_EQ(thread.runThread(false), nullptr);
+    ASSERT_OK(thread.runThread(false));
     thread.stopThread();
     EXPECT_EQ(log.texts, (std::vector<std::string>{"Body failed.", "Core/CBody( 3 )"}));
 }
@@ -152,14 +153,14 @@ TEST_F(WorkerPool, SecondPoolRunsOnTheSameWorkers)
     {
         CWorkerThreadPool pool;
         for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(pool.addTask(task()), nullptr);
+            ASSERT_OK(pool.addTask(task()));
         for (int i = 0; i < pool.count(); ++i)
             pool.thread(i)->start();
-        EXPECT_EQ(pool.run(false), nullptr);
+        EXPECT_OK(pool.run(false));
         EXPECT_EQ(runs.load(), 3);
         for (int i = 0; i < pool.count(); ++i) {
             EXPECT_EQ(static_cast<ProbeTask*>(pool.thread(i)->task)->ranOn, pool.thread(i));
-            EXPECT_EQ(CThread::getThreadName(pool.thread(i)->handle()).toStdString(), "worker-thread");
+            EXPECT_EQ(CThread::getThreadName(pool.thread(i)->handle()), "worker-thread");
             first.insert(pool.thread(i));
         }
     }
@@ -169,9 +170,9 @@ TEST_F(WorkerPool, SecondPoolRunsOnTheSameWorkers)
     {
         CWorkerThreadPool pool;
         for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(pool.addTask(task()), nullptr);
+            ASSERT_OK(pool.addTask(task()));
         EXPECT_EQ(CWorkerThreadPool::idleWorkerCount(), 0);
-        EXPECT_EQ(pool.run(true), nullptr); // starts what was not started
+        EXPECT_OK(pool.run(true)); // starts what was not started
         for (int i = 0; i < pool.count(); ++i)
             second.insert(pool.thread(i));
     }
@@ -185,9 +186,9 @@ TEST_F(WorkerPool, ReturnedErrorIsNotReportedAgain)
     LogCapture log;
     {
         CWorkerThreadPool pool;
-        ASSERT_EQ(pool.addTask(task()), nullptr);
-        ASSERT_EQ(pool.addTask(task("@zelstr_T_run_F Task failed.")), nullptr);
-        ASSERT_EQ(pool.addTask(task()), nullptr);
+        ASSERT_OK(pool.addTask(task()));
+        ASSERT_OK(pool.addTask(task("@zelstr_T_run_F Task failed.")));
+        ASSERT_OK(pool.addTask(task()));
         CError* e = pool.run(true);
         EXPECT_EQ(errorLines(e), (std::vector<std::string>{"Task failed.", "Core/CTask( 9 )",
                                                         "Core/CWorkerThreadPool( 52 )"}));
@@ -201,9 +202,9 @@ TEST_F(WorkerPool, ErrorsAreLoggedWithoutReturnErrors)
 {
     LogCapture log;
     CWorkerThreadPool pool;
-    ASSERT_EQ(pool.addTask(task("@zelstr_T_run_F First.")), nullptr);
-    ASSERT_EQ(pool.addTask(task("@zelstr_T_run_F Second.")), nullptr);
-    EXPECT_EQ(pool.run(false), nullptr);
+    ASSERT_OK(pool.addTask(task("@zelstr_T_run_F First.")));
+    ASSERT_OK(pool.addTask(task("@zelstr_T_run_F Second.")));
+    EXPECT_OK(pool.run(false));
     std::multiset<std::string> logged(log.texts.begin(), log.texts.end());
     EXPECT_EQ(logged.count("First."), 1u);
     EXPECT_EQ(logged.count("Second."), 1u);
@@ -214,9 +215,9 @@ TEST_F(WorkerPool, RunAllWaitsForEveryTaskAndKeepsTheFirstError)
 {
     LogCapture log;
     CWorkerThreadPool pool;
-    ASSERT_EQ(pool.addTask(task("@zelstr_T_run_F Fast failure.")), nullptr);
-    ASSERT_EQ(pool.addTask(task(nullptr, 50)), nullptr);
-    ASSERT_EQ(pool.addTask(task("@zelstr_T_run_F Slow failure.", 50)), nullptr);
+    ASSERT_OK(pool.addTask(task("@zelstr_T_run_F Fast failure.")));
+    ASSERT_OK(pool.addTask(task(nullptr, 50)));
+    ASSERT_OK(pool.addTask(task("@zelstr_T_run_F Slow failure.", 50)));
     CError* e = pool.runAll(true);
     EXPECT_EQ(runs.load(), 3); // all finished, however long they took
     ASSERT_NE(e, nullptr);
@@ -232,9 +233,9 @@ TEST_F(WorkerPool, RunAllWithoutWaitingOnlyStarts)
 {
     {
         CWorkerThreadPool pool;
-        ASSERT_EQ(pool.addTask(task(nullptr, 20)), nullptr);
-        ASSERT_EQ(pool.addTask(task(nullptr, 20)), nullptr);
-        EXPECT_EQ(pool.runAll(false), nullptr);
+        ASSERT_OK(pool.addTask(task(nullptr, 20)));
+        ASSERT_OK(pool.addTask(task(nullptr, 20)));
+        EXPECT_OK(pool.runAll(false));
     } // the destructor waits for them
     EXPECT_EQ(runs.load(), 2);
     EXPECT_EQ(deleted.load(), 2);
@@ -244,7 +245,7 @@ TEST_F(WorkerPool, UnstartedTasksAreDeletedUnrun)
 {
     {
         CWorkerThreadPool pool;
-        ASSERT_EQ(pool.addTask(task()), nullptr);
+        ASSERT_OK(pool.addTask(task()));
     }
     EXPECT_EQ(runs.load(), 0);
     EXPECT_EQ(deleted.load(), 1);

@@ -3,6 +3,7 @@
 #include "support/CTestMainLoop.h"
 #include "TestObjects.h"
 #include "TimerClass.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST_F(Timer, TicksOnTheMainLoopEveryInterval)
     EXPECT_EQ(loop.advance(0.076), 4); // at 0.025, 0.05, 0.075 and 0.1 s
 
     // A later attribute reinstalls it with its own interval.
-    ASSERT_EQ(timer->setAttribute("interval", "0.5"), nullptr);
+    ASSERT_OK(timer->setAttribute("interval", "0.5"));
     EXPECT_DOUBLE_EQ(timer->getInterval(), 0.5);
     EXPECT_EQ(loop.timerCount(), 1u);
     EXPECT_EQ(loop.advance(1.0), 2);
@@ -77,8 +78,8 @@ TEST_F(Timer, SameIntervalInstallsOnce)
 {
     CTimerQueued* timer = make({{"fps", "40"}});
     EXPECT_EQ(loop.timerRequests(), 1);
-    ASSERT_EQ(timer->setAttribute("fps", "40"), nullptr);
-    ASSERT_EQ(timer->setAttribute("interval", "0.025"), nullptr);
+    ASSERT_OK(timer->setAttribute("fps", "40"));
+    ASSERT_OK(timer->setAttribute("interval", "0.025"));
     EXPECT_EQ(loop.timerRequests(), 1);
     EXPECT_EQ(loop.timerCount(), 1u);
 }
@@ -122,7 +123,7 @@ TEST_F(Timer, InstallationFailureIsReported)
     EXPECT_EQ(errorLines(err).at(3), "Core/CTimerQueued( 76 )");
     CError::release(err);
     loop.failTimers(0);
-    ASSERT_EQ(timer->setAttribute("interval", "0.25"), nullptr);
+    ASSERT_OK(timer->setAttribute("interval", "0.25"));
     EXPECT_TRUE(timer->isInstalled());
     EXPECT_EQ(loop.advance(0.5), 2);
 }

@@ -3,6 +3,7 @@
 // object.
 
 #include "TestObjects.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -48,15 +49,15 @@ protected:
 TEST_F(TypedLookup, FindObjectCheckedTestsTheClass)
 {
     CTestDerived* derived = nullptr;
-    EXPECT_EQ(viewer->findObjectChecked(derived, "plugin.env"), nullptr);
+    EXPECT_OK(viewer->findObjectChecked(derived, "plugin.env"));
     EXPECT_EQ(derived, env);
 
     // A base class of the object's class qualifies, and CObject takes any.
     CTestNode* node = nullptr;
-    EXPECT_EQ(viewer->findObjectChecked(node, "^.env"), nullptr);
+    EXPECT_OK(viewer->findObjectChecked(node, "^.env"));
     EXPECT_EQ(node, env);
     CObject* any = nullptr;
-    EXPECT_EQ(viewer->findObjectChecked(any, "plugin"), nullptr);
+    EXPECT_OK(viewer->findObjectChecked(any, "plugin"));
     EXPECT_EQ(any, plugin);
 
     // Another class: an error and a null output.
@@ -93,13 +94,13 @@ TEST_F(TypedLookup, FindObjectByAttrReadsOnlyTheObjectsOwnAttribute)
 {
     CError::release(viewer->setAttribute("palette", "plugin.env"));
     CTestDerived* out = nullptr;
-    EXPECT_EQ(viewer->findObjectByAttr(out, "palette", true), nullptr);
+    EXPECT_OK(viewer->findObjectByAttr(out, "palette", true));
     EXPECT_EQ(out, env);
 
     // "ref" is set on the parent only: absent here. Optional: no error and a
     // null output; required: the empty-attribute error.
     out = env;
-    EXPECT_EQ(viewer->findObjectByAttr(out, "ref", false), nullptr);
+    EXPECT_OK(viewer->findObjectByAttr(out, "ref", false));
     EXPECT_EQ(out, nullptr);
     out = env;
     expectError(viewer->findObjectByAttr(out, "ref", true),
@@ -107,7 +108,7 @@ TEST_F(TypedLookup, FindObjectByAttrReadsOnlyTheObjectsOwnAttribute)
     EXPECT_EQ(out, nullptr);
 
     // The parent itself reads it.
-    EXPECT_EQ(plugin->findObjectByAttr(out, "ref", true), nullptr);
+    EXPECT_OK(plugin->findObjectByAttr(out, "ref", true));
     EXPECT_EQ(out, env);
     EXPECT_TRUE(console.texts.empty());
 }
@@ -133,7 +134,7 @@ TEST_F(TypedLookup, FindObjectByAttrFailures)
                 "plugin.viewer");
     EXPECT_EQ(out, nullptr);
     CObject* any = nullptr;
-    EXPECT_EQ(viewer->findObjectByAttr(any, "palette", false), nullptr);
+    EXPECT_OK(viewer->findObjectByAttr(any, "palette", false));
     EXPECT_EQ(any, plugin);
 }
 

@@ -1,4 +1,5 @@
 #include "Core/CUpdateNotifier.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "Core/COutputBufStream.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "support/LogCapture.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ std::string pattern(size_t n, unsigned seed = 1)
 std::vector<int32_t> blocksOf(const CWriteSeqBuffer& seq)
 {
     RecordingOutput out;
-    EXPECT_EQ(seq.writeTo(out), nullptr);
+    EXPECT_OK(seq.writeTo(out));
     return out.sizes;
 }
 
@@ -59,7 +60,7 @@ TEST(WriteSeqBuffer, BlockChainFollowsTheGrowthRule)
         std::string all;
         for (int32_t n : c.writes) {
             const std::string part = pattern(size_t(n), unsigned(all.size() + 3));
-            ASSERT_EQ(seq.write(part.data(), n), nullptr);
+            ASSERT_OK(seq.write(part.data(), n));
             all += part;
         }
         EXPECT_EQ(blocksOf(seq), c.blocks);
@@ -75,13 +76,13 @@ TEST(WriteSeqBuffer, TheSeventhBlockIs32768)
     CWriteSeqBuffer seq;
     const std::string part = pattern(1024);
     for (int i = 0; i < 11; ++i)
-        ASSERT_EQ(seq.write(part.data(), 1024), nullptr);
-    ASSERT_EQ(seq.write("x", 1), nullptr);
+        ASSERT_OK(seq.write(part.data(), 1024));
+    ASSERT_OK(seq.write("x", 1));
     // 32767 more bytes still fit the seventh block; one further byte does not.
     const std::string more = pattern(32767);
-    ASSERT_EQ(seq.write(more.data(), 32767), nullptr);
+    ASSERT_OK(seq.write(more.data(), 32767));
     EXPECT_EQ(seq.blockCount(), 7);
-    ASSERT_EQ(seq.write("y", 1), nullptr);
+    ASSERT_OK(seq.write("y", 1));
     EXPECT_EQ(seq.blockCount(), 8);
 }
 
@@ -89,15 +90,15 @@ TEST(WriteSeqBuffer, TextLeavesTooSmallARestEmpty)
 {
     CWriteSeqBuffer seq;
     const std::string head = pattern(1023);
-    ASSERT_EQ(seq.write(head.data(), 1023), nullptr);
-    ASSERT_EQ(seq.writeText("ab", false), nullptr);
+    ASSERT_OK(seq.write(head.data(), 1023));
+    ASSERT_OK(seq.writeText("ab", false));
     EXPECT_EQ(blocksOf(seq), (std::vector<int32_t>{1023, 2}));
     EXPECT_EQ(seq.getSize(), 1025u);
 
     CWriteSeqBuffer wide;
-    ASSERT_EQ(wide.write(head.data(), 1021), nullptr);
+    ASSERT_OK(wide.write(head.data(), 1021));
     const uint32_t euro[] = {0x20AC, 0};
-    ASSERT_EQ(wide.writeText(euro, false), nullptr);
+    ASSERT_OK(wide.writeText(euro, false));
     EXPECT_EQ(blocksOf(wide), (std::vector<int32_t>{1021, 3}));
 }
 
@@ -107,8 +108,8 @@ TEST(WriteSeqBuffer, TerminatorAfterAFullBlockGoesToANewBlock)
 {
     CWriteSeqBuffer seq;
     const std::string head = pattern(1022);
-    ASSERT_EQ(seq.write(head.data(), 1022), nullptr);
-    ASSERT_EQ(seq.writeText("\xE9", true), nullptr);
+    ASSERT_OK(seq.write(head.data(), 1022));
+    ASSERT_OK(seq.writeText("\xE9", true));
     EXPECT_EQ(blocksOf(seq), (std::vector<int32_t>{1024, 1}));
     CBuffer out;
     seq.detachData(out);
@@ -116,9 +117,9 @@ TEST(WriteSeqBuffer, TerminatorAfterAFullBlockGoesToANewBlock)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()) + 1022, 3), std::string("\xC3\xA9\0", 3));
 
     CWriteSeqBuffer wide;
-    ASSERT_EQ(wide.write(head.data(), 1020), nullptr);
+    ASSERT_OK(wide.write(head.data(), 1020));
     const uint32_t emoji[] = {0x1F600, 0};
-    ASSERT_EQ(wide.writeText(emoji, true), nullptr);
+    ASSERT_OK(wide.writeText(emoji, true));
     EXPECT_EQ(blocksOf(wide), (std::vector<int32_t>{1024, 1}));
 }
 
@@ -128,7 +129,7 @@ TEST(WriteSeqBuffer, DetachDataResetsForReuse)
     for (uint32_t n : {40u, 100u, 50000u}) {
         SCOPED_TRACE(n);
         const std::string data = pattern(n, n);
-        ASSERT_EQ(seq.write(data.data(), int32_t(n)), nullptr);
+        ASSERT_OK(seq.write(data.data(), int32_t(n)));
         CBuffer out;
         seq.detachData(out);
         EXPECT_EQ(out.usesInline(), n <= CBuffer::kInline);
@@ -142,7 +143,7 @@ TEST(WriteSeqBuffer, WriteToPassesAFailureOn)
 {
     CWriteSeqBuffer seq;
     const std::string data = pattern(3000);
-    ASSERT_EQ(seq.write(data.data(), 3000), nullptr);
+    ASSERT_OK(seq.write(data.data(), 3000));
     RecordingOutput out;
     out.failAt = 1;
     CError* error = seq.writeTo(out);
@@ -171,15 +172,15 @@ TEST(OutputBufStream, HandsOnFullBuffersAndLargeRestsDirectly)
         SCOPED_TRACE(c.name);
         RecordingOutput target;
         COutputBufStream buffered;
-        ASSERT_EQ(buffered.open(&target), nullptr);
+        ASSERT_OK(buffered.open(&target));
         std::string all;
         for (int32_t n : c.writes) {
             const std::string part = pattern(size_t(n), unsigned(n));
-            ASSERT_EQ(buffered.write(part.data(), n), nullptr);
+            ASSERT_OK(buffered.write(part.data(), n));
             all += part;
         }
         EXPECT_EQ(target.sizes, c.beforeFlush);
-        ASSERT_EQ(buffered.flush(), nullptr);
+        ASSERT_OK(buffered.flush());
         EXPECT_EQ(target.sizes, c.afterFlush);
         EXPECT_EQ(target.bytes, all);
     }
@@ -190,13 +191,13 @@ TEST(OutputBufStream, OpenWithStagedBytesFails)
     RecordingOutput first;
     RecordingOutput second;
     COutputBufStream buffered;
-    ASSERT_EQ(buffered.open(&first), nullptr);
-    ASSERT_EQ(buffered.write("abc", 3), nullptr);
-    EXPECT_EQ(firstLine(buffered.open(&second)), "A previously opened stream was not flushed.");
-    ASSERT_EQ(buffered.flush(), nullptr);
-    ASSERT_EQ(buffered.open(&second), nullptr);
-    ASSERT_EQ(buffered.write("de", 2), nullptr);
-    ASSERT_EQ(buffered.flush(), nullptr);
+    ASSERT_OK(buffered.open(&first));
+    ASSERT_OK(buffered.write("abc", 3));
+    EXPECT_ERROR(buffered.open(&second), "A previously opened stream was not flushed.");
+    ASSERT_OK(buffered.flush());
+    ASSERT_OK(buffered.open(&second));
+    ASSERT_OK(buffered.write("de", 2));
+    ASSERT_OK(buffered.flush());
     EXPECT_EQ(first.bytes, "abc");
     EXPECT_EQ(second.bytes, "de");
 }
@@ -204,32 +205,32 @@ TEST(OutputBufStream, OpenWithStagedBytesFails)
 TEST(OutputBufStream, WritingBeforeOpenIsAnErrorNotACrash)
 {
     COutputBufStream buffered;
-    EXPECT_EQ(firstLine(buffered.write("abc", 3)), "No output stream was opened for buffered writing.");
-    EXPECT_EQ(firstLine(buffered.writeText("abc", true)), "No output stream was opened for buffered writing.");
+    EXPECT_ERROR(buffered.write("abc", 3), "No output stream was opened for buffered writing.");
+    EXPECT_ERROR(buffered.writeText("abc", true), "No output stream was opened for buffered writing.");
 }
 
 TEST(OutputBufStream, TextFlushesBeforeTheRoomRunsOutAndKeepsTheTerminator)
 {
     RecordingOutput target;
     COutputBufStream buffered;
-    ASSERT_EQ(buffered.open(&target), nullptr);
+    ASSERT_OK(buffered.open(&target));
     const std::string head = pattern(32766);
-    ASSERT_EQ(buffered.write(head.data(), 32766), nullptr);
+    ASSERT_OK(buffered.write(head.data(), 32766));
     // The two-byte character fills the buffer exactly; the terminator follows
     // in a new staging round.
-    ASSERT_EQ(buffered.writeText("\xE9", true), nullptr);
+    ASSERT_OK(buffered.writeText("\xE9", true));
     EXPECT_EQ(target.sizes, (std::vector<int32_t>{32768}));
-    ASSERT_EQ(buffered.flush(), nullptr);
+    ASSERT_OK(buffered.flush());
     EXPECT_EQ(target.sizes, (std::vector<int32_t>{32768, 1}));
     EXPECT_EQ(target.bytes, head + std::string("\xC3\xA9\0", 3));
 
     RecordingOutput wideTarget;
-    ASSERT_EQ(buffered.open(&wideTarget), nullptr);
-    ASSERT_EQ(buffered.write(head.data(), 32764), nullptr);
+    ASSERT_OK(buffered.open(&wideTarget));
+    ASSERT_OK(buffered.write(head.data(), 32764));
     // 'a' finds 4 bytes of room; the euro sign then finds 3 and waits.
     const uint32_t euro[] = {'a', 0x20AC, 0};
-    ASSERT_EQ(buffered.writeText(euro, false), nullptr);
-    ASSERT_EQ(buffered.flush(), nullptr);
+    ASSERT_OK(buffered.writeText(euro, false));
+    ASSERT_OK(buffered.flush());
     EXPECT_EQ(wideTarget.sizes, (std::vector<int32_t>{32765, 3}));
 }
 
@@ -238,8 +239,8 @@ TEST(OutputBufStream, DestructorFlushesAndLogsAFailure)
     RecordingOutput target;
     {
         COutputBufStream buffered;
-        ASSERT_EQ(buffered.open(&target), nullptr);
-        ASSERT_EQ(buffered.write("tail", 4), nullptr);
+        ASSERT_OK(buffered.open(&target));
+        ASSERT_OK(buffered.write("tail", 4));
     }
     EXPECT_EQ(target.bytes, "tail");
 
@@ -248,8 +249,8 @@ TEST(OutputBufStream, DestructorFlushesAndLogsAFailure)
     failing.failAt = 0;
     {
         COutputBufStream buffered;
-        ASSERT_EQ(buffered.open(&failing), nullptr);
-        ASSERT_EQ(buffered.write("tail", 4), nullptr);
+        ASSERT_OK(buffered.open(&failing));
+        ASSERT_OK(buffered.write("tail", 4));
     }
     ASSERT_FALSE(log.texts.empty());
     EXPECT_EQ(log.texts[0], "Write refused.");

@@ -4,6 +4,7 @@
 #include "Core/COutputZipStream.h"
 
 #include "StreamFixtures.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -13,7 +14,6 @@
 #include <vector>
 
 using namespace zel;
-using test::firstLine;
 using test::RecordingOutput;
 
 namespace {
@@ -53,9 +53,9 @@ std::string deflateAll(const std::string& in)
 {
     RecordingOutput target;
     COutputZipStream zip;
-    EXPECT_EQ(firstLine(zip.open(&target, 5)), "");
-    EXPECT_EQ(firstLine(zip.write(in.data(), int32_t(in.size()))), "");
-    EXPECT_EQ(firstLine(zip.close()), "");
+    EXPECT_OK(zip.open(&target, 5));
+    EXPECT_OK(zip.write(in.data(), int32_t(in.size())));
+    EXPECT_OK(zip.close());
     return target.bytes;
 }
 
@@ -84,9 +84,9 @@ TEST(ZipStream, OutputIsOneZlibStreamWrittenInFullBuffers)
         RecordingOutput target;
         {
             COutputZipStream zip;
-            ASSERT_EQ(firstLine(zip.open(&target, 5)), "");
-            EXPECT_EQ(firstLine(zip.write(c.data.data(), int32_t(c.data.size()))), "");
-            EXPECT_EQ(firstLine(zip.close()), "");
+            ASSERT_OK(zip.open(&target, 5));
+            EXPECT_OK(zip.write(c.data.data(), int32_t(c.data.size())));
+            EXPECT_OK(zip.close());
         }
         // Full buffers while writing, then one last write at close.
         ASSERT_EQ(target.sizes.size(), c.fullWrites + 1);
@@ -106,15 +106,15 @@ TEST(ZipStream, InputDeliversExactCountsAndStopsAtTheEnd)
         SCOPED_TRACE(trailing);
         Source source(z + (trailing ? std::string(100, 'x') : std::string()));
         CInputZipStream zip;
-        ASSERT_EQ(firstLine(zip.open(&source)), "");
+        ASSERT_OK(zip.open(&source));
         std::string out(data.size(), '\0');
         // In two uneven pieces.
-        ASSERT_EQ(firstLine(zip.read(out.data(), 12345)), "");
-        ASSERT_EQ(firstLine(zip.read(out.data() + 12345, int32_t(data.size() - 12345))), "");
+        ASSERT_OK(zip.read(out.data(), 12345));
+        ASSERT_OK(zip.read(out.data() + 12345, int32_t(data.size() - 12345)));
         EXPECT_TRUE(out == data);
         char extra;
-        EXPECT_EQ(firstLine(zip.read(&extra, 1)), "Premature end of file.");
-        EXPECT_EQ(firstLine(zip.close()), "");
+        EXPECT_ERROR(zip.read(&extra, 1), "Premature end of file.");
+        EXPECT_OK(zip.close());
     }
 }
 
@@ -122,23 +122,23 @@ TEST(ZipStream, InputErrors)
 {
     Source notZlib(std::string("this is no zlib data at all"));
     CInputZipStream zip;
-    ASSERT_EQ(firstLine(zip.open(&notZlib)), "");
+    ASSERT_OK(zip.open(&notZlib));
     char out[4];
-    EXPECT_EQ(firstLine(zip.read(out, 4)), "zlib inflate error -3 (incorrect header check).");
+    EXPECT_ERROR(zip.read(out, 4), "zlib inflate error -3 (incorrect header check).");
 
     // A truncated stream runs out of source bytes.
     const std::string z = deflateAll(randomBytes(5000, 2));
     Source cut(z.substr(0, z.size() / 2));
-    ASSERT_EQ(firstLine(zip.open(&cut)), "");
+    ASSERT_OK(zip.open(&cut));
     std::string big(5000, '\0');
-    EXPECT_EQ(firstLine(zip.read(big.data(), 5000)), "Premature end of file.");
+    EXPECT_ERROR(zip.read(big.data(), 5000), "Premature end of file.");
 
     // Never opened, and closed.
     CInputZipStream fresh;
-    EXPECT_EQ(firstLine(fresh.read(out, 1)), "Input stream not specified.");
-    EXPECT_EQ(firstLine(zip.close()), "");
-    EXPECT_EQ(firstLine(zip.read(out, 1)), "Input stream not specified.");
-    EXPECT_EQ(firstLine(zip.close()), "");
+    EXPECT_ERROR(fresh.read(out, 1), "Input stream not specified.");
+    EXPECT_OK(zip.close());
+    EXPECT_ERROR(zip.read(out, 1), "Input stream not specified.");
+    EXPECT_OK(zip.close());
 }
 
 TEST(ZipStream, InputReadsItsSourceAhead)
@@ -149,54 +149,54 @@ TEST(ZipStream, InputReadsItsSourceAhead)
     file += randomBytes(50000, 3);
     Source source(file);
     CInputZipStream zip;
-    ASSERT_EQ(firstLine(zip.open(&source)), "");
+    ASSERT_OK(zip.open(&source));
     std::string out(100, '\0');
-    ASSERT_EQ(firstLine(zip.read(out.data(), 100)), "");
+    ASSERT_OK(zip.read(out.data(), 100));
     EXPECT_EQ(out, std::string(100, 'r'));
     EXPECT_EQ(source.getRemaining(), int64_t(file.size()) - 32768);
 
     // A read of nothing does not touch the source.
     Source counted(deflateAll("abc"));
-    ASSERT_EQ(firstLine(zip.open(&counted)), "");
+    ASSERT_OK(zip.open(&counted));
     const int reads = counted.reads;
-    EXPECT_EQ(firstLine(zip.read(out.data(), 0)), "");
+    EXPECT_OK(zip.read(out.data(), 0));
     EXPECT_EQ(counted.reads, reads);
 }
 
 TEST(ZipStream, OutputErrorsAndReopening)
 {
     COutputZipStream zip;
-    EXPECT_EQ(firstLine(zip.write("x", 1)), "Output stream not specified.");
+    EXPECT_ERROR(zip.write("x", 1), "Output stream not specified.");
 
     // Reopening finishes the data for the old target first.
     RecordingOutput first, second;
-    ASSERT_EQ(firstLine(zip.open(&first, 5)), "");
-    ASSERT_EQ(firstLine(zip.write("hello", 5)), "");
-    ASSERT_EQ(firstLine(zip.open(&second, 9)), "");
+    ASSERT_OK(zip.open(&first, 5));
+    ASSERT_OK(zip.write("hello", 5));
+    ASSERT_OK(zip.open(&second, 9));
     EXPECT_EQ(inflateAll(first.bytes, 5), "hello");
     EXPECT_TRUE(second.bytes.empty());
-    ASSERT_EQ(firstLine(zip.close()), "");
+    ASSERT_OK(zip.close());
     EXPECT_EQ(inflateAll(second.bytes, 0), "");
-    EXPECT_EQ(firstLine(zip.write("x", 1)), "Output stream not specified.");
+    EXPECT_ERROR(zip.write("x", 1), "Output stream not specified.");
 
     // The target's failure is passed on, while writing and at close.
     RecordingOutput failing;
     failing.failAt = 0;
-    ASSERT_EQ(firstLine(zip.open(&failing, 5)), "");
+    ASSERT_OK(zip.open(&failing, 5));
     const std::string data = randomBytes(40000, 4);
-    EXPECT_EQ(firstLine(zip.write(data.data(), int32_t(data.size()))), "Write refused.");
-    EXPECT_EQ(firstLine(zip.close()), "");
+    EXPECT_ERROR(zip.write(data.data(), int32_t(data.size())), "Write refused.");
+    EXPECT_OK(zip.close());
 
-    ASSERT_EQ(firstLine(zip.open(&failing, 5)), "");
+    ASSERT_OK(zip.open(&failing, 5));
     failing.failAt = int32_t(failing.sizes.size());
-    ASSERT_EQ(firstLine(zip.write("abc", 3)), "");
+    ASSERT_OK(zip.write("abc", 3));
     CError* e = zip.close();
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->message().toStdString(), "Write refused.");
+    EXPECT_EQ(e->message(), "Write refused.");
     EXPECT_EQ(e->lines.count(), 4); // message, the target, flush, close
     CError::release(e);
 
-    EXPECT_EQ(firstLine(zip.open(&first, 42)), "zlib deflateInit error -2 ().");
+    EXPECT_ERROR(zip.open(&first, 42), "zlib deflateInit error -2 ().");
 }
 
 } // namespace

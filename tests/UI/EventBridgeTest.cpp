@@ -2,6 +2,7 @@
 #include "Core/EventProbe.h"
 #include "support/CTestMainLoop.h"
 #include "UI/CStdEventBridge.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -76,10 +77,10 @@ TEST_F(Bridge, BridgedEventsRunAtTheDrainInPostingOrderWithTheirArguments)
 
     CAttrMap first;
     first.get("x").setText("1");
-    ASSERT_EQ(src->raiseEvent("go", first, true), nullptr);
+    ASSERT_OK(src->raiseEvent("go", first, true));
     CAttrMap second;
     second.get("x").setText("2");
-    ASSERT_EQ(src->raiseEvent("stop", second, true), nullptr);
+    ASSERT_OK(src->raiseEvent("stop", second, true));
     EXPECT_TRUE(trace().empty());
     EXPECT_EQ(CUIEventBridge::pendingCount(), 4u);
 
@@ -112,7 +113,7 @@ TEST_F(Bridge, EventsForAGoneOrRecreatedListenerAreDropped)
     CObject* reborn = add(ui, "test:probe", "reborn");
     gone->listenObject("ui.src", "go", "plain");
     reborn->listenObject("ui.src", "go", "plain");
-    ASSERT_EQ(src->raiseEvent("go", true), nullptr);
+    ASSERT_OK(src->raiseEvent("go", true));
     CObject::destroy(gone);
     CObject::destroy(reborn);
     CObject* again = add(ui, "test:probe", "reborn"); // same full name, new object id
@@ -121,7 +122,7 @@ TEST_F(Bridge, EventsForAGoneOrRecreatedListenerAreDropped)
     EXPECT_TRUE(trace().empty());
     EXPECT_TRUE(console.texts.empty());
 
-    ASSERT_EQ(src->raiseEvent("go", true), nullptr);
+    ASSERT_OK(src->raiseEvent("go", true));
     loop.runPending();
     EXPECT_EQ(trace(), (Trace{"reborn.plain"}));
 }
@@ -153,7 +154,7 @@ TEST_F(Bridge, DestroyingTheBridgeDropsItsPendingEvents)
 {
     auto p = probes(1);
     p[0]->listenObject("ui.src", "go", "plain");
-    ASSERT_EQ(src->raiseEvent("go", true), nullptr);
+    ASSERT_OK(src->raiseEvent("go", true));
     EXPECT_EQ(CUIEventBridge::pendingCount(), 1u);
     CObject::destroy(ui);
     ui = nullptr;

@@ -4,9 +4,14 @@
 //
 //   ASSERT_OK(stream.read(...));             // fails with the record's whole text
 //   EXPECT_ERROR(load(data), "Unsupported data set version 2.");
+//   EXPECT_ANY_ERROR(file.open(missing));    // fails, whatever the message
+//   EXPECT_ERROR_PREFIX(open(name), "Unable to open file 'x' for reading (error ", "Core/CFile( ");
 //
-// Both take ownership of the record and always release it. EXPECT_ERROR
-// compares the record's message (its first line) with the text exactly.
+// All of them take ownership of the record and always release it.
+// EXPECT_ERROR compares the record's message (its first line) with the text
+// exactly; EXPECT_ERROR_PREFIX, for messages that end in what a test cannot
+// know (a system error text), compares the start of the message and of the
+// last location line (the outermost layer that passed the record on).
 
 #include "Core/CError.h"
 #include "Core/CString.h"
@@ -56,9 +61,52 @@ inline ::testing::AssertionResult isError(const char* exprText, const char*, CEr
     return r;
 }
 
+inline ::testing::AssertionResult isAnyError(const char* exprText, CError* e)
+{
+    if (e == nullptr)
+        return ::testing::AssertionFailure() << exprText << " succeeded; expected an error";
+    CError::release(e);
+    return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult isErrorWithPrefix(const char* exprText, const char*, const char*, CError* e,
+                                                    const std::string& messageStart,
+                                                    const std::string& lastLocationStart)
+{
+    if (e == nullptr)
+        return ::testing::AssertionFailure()
+            << exprText << " succeeded; expected an error starting \"" << messageStart << "\"";
+    const std::string message = e->message().toStdString();
+    const std::string lastLocation = e->lines.count() > 1 ? e->lines[e->lines.count() - 1].toStdString() : "";
+    ::testing::AssertionResult r = ::testing::AssertionSuccess();
+    if (message.rfind(messageStart, 0) != 0 || lastLocation.rfind(lastLocationStart, 0) != 0)
+        r = ::testing::AssertionFailure()
+            << exprText << " failed otherwise.\n  expected a message starting: " << messageStart
+            << "\n  and a last location starting: " << lastLocationStart << "\n  record:\n"
+            << errorText(e);
+    CError::release(e);
+    return r;
+}
+
+// The message of a record ("" for success), releasing the record; for
+// checks on part of a message.
+inline std::string takeMessage(CError* e)
+{
+    if (e == nullptr)
+        return std::string();
+    std::string message = e->message().toStdString();
+    CError::release(e);
+    return message;
+}
+
 } // namespace zel::test
 
 #define ASSERT_OK(expr) ASSERT_PRED_FORMAT1(::zel::test::isOk, (expr))
 #define EXPECT_OK(expr) EXPECT_PRED_FORMAT1(::zel::test::isOk, (expr))
 #define EXPECT_ERROR(expr, message) EXPECT_PRED_FORMAT2(::zel::test::isError, (expr), std::string(message))
 #define ASSERT_ERROR(expr, message) ASSERT_PRED_FORMAT2(::zel::test::isError, (expr), std::string(message))
+#define EXPECT_ANY_ERROR(expr) EXPECT_PRED_FORMAT1(::zel::test::isAnyError, (expr))
+#define ASSERT_ANY_ERROR(expr) ASSERT_PRED_FORMAT1(::zel::test::isAnyError, (expr))
+#define EXPECT_ERROR_PREFIX(expr, messageStart, lastLocationStart)                                                     \
+    EXPECT_PRED_FORMAT3(::zel::test::isErrorWithPrefix, (expr), std::string(messageStart),                             \
+                        std::string(lastLocationStart))
