@@ -39,11 +39,7 @@ public:
         testing::internal::CaptureStdout();
         CError* err = a.check();
         printed = testing::internal::GetCapturedStdout();
-        if (err == nullptr)
-            return "ok";
-        std::string message = err->message().toStdString();
-        CError::release(err);
-        return message;
+        return err == nullptr ? "ok" : test::takeMessage(err);
     }
 
     CArguments a;

@@ -22,17 +22,11 @@ struct Reader : CTextReader {
         for (;;) {
             uint32_t c;
             if (CError* err = readChar(c))
-                return out + "<" + takeMessage(err) + ">";
+                return out + "<" + test::takeMessage(err) + ">";
             if (c == 0)
                 return out;
             out += c < 128 ? std::string(1, char(c)) : std::string("{").append(std::to_string(c)).append("}");
         }
-    }
-    static std::string takeMessage(CError* err)
-    {
-        std::string m = err->message().toStdString();
-        CError::release(err);
-        return m;
     }
 };
 
@@ -172,14 +166,11 @@ TEST(TextReader, ParseId)
 
     CString partial;
     Reader digit("  1a");
-    EXPECT_EQ(Reader::takeMessage(digit.parseId(partial, nullptr)),
-              "Invalid character '49' encountered (file 't.txt', line 1, pos 3).");
+    EXPECT_ERROR(digit.parseId(partial, nullptr), "Invalid character '49' encountered (file 't.txt', line 1, pos 3).");
     Reader lineEnd("\nab");
-    EXPECT_EQ(Reader::takeMessage(lineEnd.parseId(partial, nullptr)),
-              "Premature end of file (file 't.txt', line 1, pos 1).");
+    EXPECT_ERROR(lineEnd.parseId(partial, nullptr), "Premature end of file (file 't.txt', line 1, pos 1).");
     Reader none("  ;");
-    EXPECT_EQ(Reader::takeMessage(none.parseId(partial, nullptr)),
-              "Premature end of file (file 't.txt', line 1, pos 3).");
+    EXPECT_ERROR(none.parseId(partial, nullptr), "Premature end of file (file 't.txt', line 1, pos 3).");
 }
 
 TEST(TextReader, ParseStr)
@@ -209,7 +200,7 @@ TEST(TextReader, ParseStr)
         CString s;
         CTextReader::CPosition where;
         CError* err = r.parseStr(s, &where, c.allowUnquoted);
-        EXPECT_EQ(err ? Reader::takeMessage(err) : s.toStdString(), c.result) << c.text;
+        EXPECT_EQ(err ? test::takeMessage(err) : s.toStdString(), c.result) << c.text;
         if (err == nullptr) {
             EXPECT_EQ(r.readAll(), c.rest) << c.text;
         }

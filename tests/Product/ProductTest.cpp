@@ -6,6 +6,7 @@
 #include "fft/CpuDispatch.h"
 #include "UI/CFileDialog.h"
 #include "UI/CListItemText.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +59,8 @@ TEST(Product, ProcessServicesComeAndGo)
     for (const CProcessService* s = productServices(); s->startup != nullptr; ++s)
         s->startup();
     ASSERT_NE(CFileDialog::instance(), nullptr);
-    EXPECT_EQ(CFileDialog::instance()->defaultFolder().toStdString(), ".");
-    EXPECT_EQ(CFileDialog::instance()->clearGlobalObjectField(CString("x")), nullptr);
+    EXPECT_EQ(CFileDialog::instance()->defaultFolder(), ".");
+    EXPECT_OK(CFileDialog::instance()->clearGlobalObjectField(CString("x")));
     EXPECT_FALSE(CFileDialog::instance()->hasPendingDialog());
 
     struct Case {
@@ -93,39 +94,30 @@ namespace {
 TEST(Application, SharedObjectAndRoots)
 {
     using zel::CApplication;
-    using zel::CError;
     using zel::CObject;
     ASSERT_EQ(CObject::getSharedObject(), nullptr);
 
     CObject* root = nullptr;
-    CError* error = CApplication::initRootObject(&root, zel::CString::empty());
-    ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->message().toStdString(), "No shared object created.");
+    ASSERT_ERROR(CApplication::initRootObject(&root, zel::CString::empty()), "No shared object created.");
     EXPECT_EQ(root, nullptr);
-    CError::release(error);
 
-    EXPECT_EQ(CApplication::initSharedObject(zel::CString::empty()), nullptr);
+    EXPECT_OK(CApplication::initSharedObject(zel::CString::empty()));
     CObject* shared = CObject::getSharedObject();
     ASSERT_NE(shared, nullptr);
-    error = CApplication::initSharedObject(zel::CString::empty());
-    ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->message().toStdString(), "Shared object already exists.");
-    CError::release(error);
+    ASSERT_ERROR(CApplication::initSharedObject(zel::CString::empty()), "Shared object already exists.");
     EXPECT_EQ(CObject::getSharedObject(), shared);
 
-    ASSERT_EQ(CApplication::initRootObject(&root, zel::CString::empty()), nullptr);
+    ASSERT_OK(CApplication::initRootObject(&root, zel::CString::empty()));
     ASSERT_NE(root, nullptr);
     EXPECT_NE(root->getNotifyServerId(), 0u);
     CObject* second = nullptr;
-    ASSERT_EQ(CApplication::initRootObject(&second, zel::CString::empty()), nullptr);
+    ASSERT_OK(CApplication::initRootObject(&second, zel::CString::empty()));
     EXPECT_NE(second->getNotifyServerId(), root->getNotifyServerId());
 
     // a root whose tree cannot be loaded is destroyed and not handed out
     CObject* failed = nullptr;
-    error = CApplication::initRootObject(&failed, zel::CString("NoSuchTree.xml"));
-    EXPECT_NE(error, nullptr);
+    EXPECT_ANY_ERROR(CApplication::initRootObject(&failed, zel::CString("NoSuchTree.xml")));
     EXPECT_EQ(failed, nullptr);
-    CError::release(error);
 
     CObject::destroy(second);
     CObject::destroy(root);
