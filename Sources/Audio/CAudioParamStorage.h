@@ -60,7 +60,9 @@ public:
     // Exchanges the whole contents of two storages.
     void swap(CAudioParamStorage& other);
 
-    // Drops every group, item and default, sets the layout and marks it valid.
+    // Drops every group, item and default, sets the layout and marks it
+    // valid; a layout out of bounds (CAudioParamLayout::isValid) leaves the
+    // default layout, not valid.
     void resetLayout(const CAudioParamLayout& layout);
     // Drops every group, item and default; the layout stays.
     void clear();
