@@ -38,8 +38,8 @@ static void BM_KrunDecode(benchmark::State& state)
     std::vector<uint8_t> out(in.size());
     for (auto _ : state) {
         int32_t produced = 0;
-        benchmark::DoNotOptimize(zel::decodeKRUN2(packed.data(), out.data(), int32_t(packed.size()),
-                                                  int32_t(out.size()), produced));
+        benchmark::DoNotOptimize(
+            zel::decodeKRUN2(packed.data(), out.data(), int32_t(packed.size()), int32_t(out.size()), produced));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
     state.counters["ratio"] = double(in.size()) / double(packed.size());

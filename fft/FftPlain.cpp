@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+// The plain members stay scalar, one element at a time: the reference that
+// the vector members of every level are measured against.
+#pragma GCC optimize("no-tree-vectorize", "no-tree-slp-vectorize")
+
 namespace zel {
 
 namespace fft_plain {

@@ -314,8 +314,7 @@ void CAppData::writeData(const CString& name, const CBuffer& content, const void
 {
     if (!isValidRecordName(name)) {
         CError::logAndRelease(CError::add(nullptr, ZEL_HERE, relativePath_,
-                                          "@zelstr_CAppData_writeData_InvalidName Invalid record name \"%1\".",
-                                          name));
+                                          "@zelstr_CAppData_writeData_InvalidName Invalid record name \"%1\".", name));
         return;
     }
     CUpdateRecord update;

@@ -108,7 +108,7 @@ void CApplication::staticInit(const CProductDefinition& product)
         gState.buildArguments = nullptr;
     });
 
-    const char* identity[] = {product.author, product.vendor, product.group,
+    const char* identity[] = {product.author,  product.vendor,  product.group,
                               product.product, product.product, product.format};
     for (int i = kAuthor; i <= kFormat; ++i)
         gState.identity[i] = poolNew<CString>(identity[i]);
@@ -270,11 +270,26 @@ const CStringMap& CApplication::buildArguments()
     return gState.buildArguments ? *gState.buildArguments : none.get();
 }
 
-const CString& CApplication::authorText() { return identityText(kAuthor); }
-const CString& CApplication::vendorName() { return identityText(kVendor); }
-const CString& CApplication::groupName() { return identityText(kGroup); }
-const CString& CApplication::productName() { return identityText(kProduct); }
-const CString& CApplication::formatName() { return identityText(kFormat); }
+const CString& CApplication::authorText()
+{
+    return identityText(kAuthor);
+}
+const CString& CApplication::vendorName()
+{
+    return identityText(kVendor);
+}
+const CString& CApplication::groupName()
+{
+    return identityText(kGroup);
+}
+const CString& CApplication::productName()
+{
+    return identityText(kProduct);
+}
+const CString& CApplication::formatName()
+{
+    return identityText(kFormat);
+}
 
 CString CApplication::applicationName()
 {

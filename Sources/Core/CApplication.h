@@ -37,16 +37,16 @@ struct CProcessService {
 
 // What the product contributes to the start-up.
 struct CProductDefinition {
-    const char* buildArguments;            // "key=value;..." literal
-    const char* author;                    // author line (usage texts)
-    const char* vendor;                    // "Kestrelin"
-    const char* group;                     // "Audio Plug-Ins"
-    const char* product;                   // "ZDR-330"
-    const char* format;                    // "VST3"
+    const char* buildArguments;                 // "key=value;..." literal
+    const char* author;                         // author line (usage texts)
+    const char* vendor;                         // "Kestrelin"
+    const char* group;                          // "Audio Plug-Ins"
+    const char* product;                        // "ZDR-330"
+    const char* format;                         // "VST3"
     const CCreatorRecord* const* creatorTables; // in registration order, null-terminated
-    const char* sharedDataName;            // "SharedData.xml"
-    const CResourceEntry* resources;       // the built-in resource directory
-    const CProcessService* services;       // in build order, ended by a null startup
+    const char* sharedDataName;                 // "SharedData.xml"
+    const CResourceEntry* resources;            // the built-in resource directory
+    const CProcessService* services;            // in build order, ended by a null startup
     // First steps of starting the application (processor detection, the
     // file-dialog service), given the application name; may be null.
     CError* (*prepareStart)(const CString& applicationName);

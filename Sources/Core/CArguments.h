@@ -27,7 +27,7 @@ public:
         kFolder = 3,      // folder name; gets a trailing "/"
         kCIdent = 4,      // C identifier
         kBool = 5,
-        kInt = 6,  // signed 32 bits
+        kInt = 6, // signed 32 bits
         kDouble = 7,
     };
 
@@ -52,9 +52,9 @@ public:
         const CString* shortName; // key in `names`, or null
         uint32_t type;
         CString description;
-        CString valueText;      // the default, replaced by the given value
+        CString valueText;       // the default, replaced by the given value
         const CString* nameUsed; // key in `names` it was given under
-        int32_t position;       // -1 while not given
+        int32_t position;        // -1 while not given
         CValue value;
     };
 

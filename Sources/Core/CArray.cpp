@@ -2,8 +2,8 @@
 
 namespace zel {
 
-void* arrayChangeStorage(void* items, void* inlineSlots, int32_t oldCapacity, int32_t newCapacity,
-                         size_t elementSize, int32_t inlineCount)
+void* arrayChangeStorage(void* items, void* inlineSlots, int32_t oldCapacity, int32_t newCapacity, size_t elementSize,
+                         int32_t inlineCount)
 {
     const size_t bytes = size_t(newCapacity) * elementSize;
     if (items == nullptr)

@@ -13,13 +13,12 @@ namespace zel {
 // Capacity change shared by every array instance: returns the storage for the
 // new capacity, copying `oldCapacity` elements out of the inline slots when the
 // array leaves them, or reallocating a pooled block.
-void* arrayChangeStorage(void* items, void* inlineSlots, int32_t oldCapacity, int32_t newCapacity,
-                         size_t elementSize, int32_t inlineCount);
+void* arrayChangeStorage(void* items, void* inlineSlots, int32_t oldCapacity, int32_t newCapacity, size_t elementSize,
+                         int32_t inlineCount);
 // The growth rule: c -> c + c*10/16 + 1, repeated until the capacity reaches `needed`.
 int32_t arrayGrownCapacity(int32_t capacity, int32_t needed);
 
-template <typename T, int N = (sizeof(T) == 1 ? 64 : sizeof(T) <= 4 ? 16 : sizeof(T) <= 8 ? 8 : 4)>
-class CArray {
+template<typename T, int N = (sizeof(T) == 1 ? 64 : sizeof(T) <= 4 ? 16 : sizeof(T) <= 8 ? 8 : 4)> class CArray {
     static_assert(std::is_trivially_copyable_v<T>, "CArray holds plain values moved with byte copies");
 
 public:

@@ -4,7 +4,9 @@
 
 namespace zel {
 
-CAttrDoubler::CAttrDoubler() : attrName_(&CString::empty()) {}
+CAttrDoubler::CAttrDoubler() : attrName_(&CString::empty())
+{
+}
 
 CAttrDoubler::~CAttrDoubler() = default;
 

@@ -14,8 +14,7 @@ void CBenchRecord::addRun(uint64_t elapsed)
     calls.fetch_add(1, std::memory_order_relaxed);
     ticks.fetch_add(elapsed, std::memory_order_relaxed);
     uint64_t seen = peak.load(std::memory_order_relaxed);
-    while (elapsed > seen && !peak.compare_exchange_weak(seen, elapsed, std::memory_order_relaxed)) {
-    }
+    while (elapsed > seen && !peak.compare_exchange_weak(seen, elapsed, std::memory_order_relaxed)) {}
 }
 
 void CBenchRecord::reset()

@@ -78,22 +78,21 @@ public:
 //       ZEL_BIND_EVENT(info, CKnob, "reset", onReset);          // CError* onReset()
 //       ZEL_BIND_EVENT_ARGS(info, CKnob, "update", onUpdate);   // CError* onUpdate(CAttrMap&)
 //   }
-#define ZEL_BIND_ATTR(info, Class, name, method)                                                   \
-    (::zel::CClassInfo::findOrAddAttr((info).attrs, name) =                                        \
-         [](::zel::CObject* o, ::zel::CAttrValue& v) -> ::zel::CError* {                           \
-             ::zel::CError* e = static_cast<Class*>(o)->method(v);                                  \
-             return e ? ::zel::CError::add(e, ZEL_HERE) : nullptr;                                  \
-         })
-
-#define ZEL_BIND_EVENT(info, Class, name, method)                                                  \
-    ::zel::CClassInfo::setEvent((info).events, name, [](::zel::CObject* o) -> ::zel::CError* {      \
-        ::zel::CError* e = static_cast<Class*>(o)->method();                                        \
-        return e ? ::zel::CError::add(e, ZEL_HERE) : nullptr;                                       \
+#define ZEL_BIND_ATTR(info, Class, name, method)                                                                       \
+    (::zel::CClassInfo::findOrAddAttr((info).attrs, name) = [](::zel::CObject* o,                                      \
+                                                               ::zel::CAttrValue& v) -> ::zel::CError* {               \
+        ::zel::CError* e = static_cast<Class*>(o)->method(v);                                                          \
+        return e ? ::zel::CError::add(e, ZEL_HERE) : nullptr;                                                          \
     })
 
-#define ZEL_BIND_EVENT_ARGS(info, Class, name, method)                                             \
-    ::zel::CClassInfo::setEvent((info).events, name,                                               \
-                                [](::zel::CObject* o, ::zel::CAttrMap& a) -> ::zel::CError* {        \
-                                    ::zel::CError* e = static_cast<Class*>(o)->method(a);           \
-                                    return e ? ::zel::CError::add(e, ZEL_HERE) : nullptr;           \
-                                })
+#define ZEL_BIND_EVENT(info, Class, name, method)                                                                      \
+    ::zel::CClassInfo::setEvent((info).events, name, [](::zel::CObject* o) -> ::zel::CError* {                         \
+        ::zel::CError* e = static_cast<Class*>(o)->method();                                                           \
+        return e ? ::zel::CError::add(e, ZEL_HERE) : nullptr;                                                          \
+    })
+
+#define ZEL_BIND_EVENT_ARGS(info, Class, name, method)                                                                 \
+    ::zel::CClassInfo::setEvent((info).events, name, [](::zel::CObject* o, ::zel::CAttrMap& a) -> ::zel::CError* {     \
+        ::zel::CError* e = static_cast<Class*>(o)->method(a);                                                          \
+        return e ? ::zel::CError::add(e, ZEL_HERE) : nullptr;                                                          \
+    })

@@ -48,11 +48,11 @@ public:
         std::string classTag; // templates only: the class the template builds
         std::vector<Attribute> attributes;
         std::vector<Child> children;
-        uint32_t line = 0;    // source line, for messages (0: unknown)
+        uint32_t line = 0; // source line, for messages (0: unknown)
         bool operator==(const Element& o) const
         {
             return isTemplate == o.isTemplate && classTag == o.classTag && attributes == o.attributes &&
-                   children == o.children;
+                children == o.children;
         }
     };
     struct Child {

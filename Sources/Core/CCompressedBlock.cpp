@@ -78,9 +78,10 @@ CError* CInputStream::readCompressedData(CBuffer& out, uint32_t expectedId)
         return CError::add(error, ZEL_HERE);
     const uint32_t size = loadU32(head);
     if (size > kMaxZlibBlockSize)
-        return tooLarge(ZEL_HERE,
-                        "@zelstr_CInputStream_readCompressedData_TooLarge Compressed data too large (%1 bytes, at most %2 allowed).",
-                        size, kMaxZlibBlockSize);
+        return tooLarge(
+            ZEL_HERE,
+            "@zelstr_CInputStream_readCompressedData_TooLarge Compressed data too large (%1 bytes, at most %2 allowed).",
+            size, kMaxZlibBlockSize);
     out.setSize(size);
     CInputZipStream zip;
     CError* error = zip.open(this);
@@ -95,9 +96,10 @@ CError* COutputStream::writeCompressedData(const CBuffer& payload, uint32_t id)
 {
     const uint32_t size = payload.size();
     if (size > kMaxZlibBlockSize)
-        return tooLarge(ZEL_HERE,
-                        "@zelstr_COutputStream_writeCompressedData_TooLarge Data too large for a compressed block (%1 bytes, at most %2 allowed).",
-                        size, kMaxZlibBlockSize);
+        return tooLarge(
+            ZEL_HERE,
+            "@zelstr_COutputStream_writeCompressedData_TooLarge Data too large for a compressed block (%1 bytes, at most %2 allowed).",
+            size, kMaxZlibBlockSize);
     uint8_t head[12];
     storeU32(head, id);
     storeU32(head + 4, size);
@@ -132,10 +134,11 @@ CError* CInputStream::readCompressedDataKRUN(CBuffer& out, uint32_t expectedId)
     // 32-bit, is left to the decoder rules below).
     const uint64_t maxPacked = uint64_t(boundKRUN(kMaxKrunBlockSize));
     if (unpacked > kMaxKrunBlockSize || (packed > maxPacked && int32_t(packed) >= 0))
-        return tooLarge(ZEL_HERE,
-                        "@zelstr_CInputStream_readCompressedDataKRUN_TooLarge Compressed data too large (%1 bytes, at most %2 allowed).",
-                        unpacked > kMaxKrunBlockSize ? unpacked : packed,
-                        unpacked > kMaxKrunBlockSize ? kMaxKrunBlockSize : maxPacked);
+        return tooLarge(
+            ZEL_HERE,
+            "@zelstr_CInputStream_readCompressedDataKRUN_TooLarge Compressed data too large (%1 bytes, at most %2 allowed).",
+            unpacked > kMaxKrunBlockSize ? unpacked : packed,
+            unpacked > kMaxKrunBlockSize ? kMaxKrunBlockSize : maxPacked);
     out.setSize(unpacked);
 
     int32_t result = kKrunBadArgs;
@@ -156,9 +159,10 @@ CError* CInputStream::readCompressedDataKRUN(CBuffer& out, uint32_t expectedId)
         result = decodeKRUN(bytes, int32_t(packed), out.data(), int32_t(unpacked));
     }
     if (result != int32_t(unpacked))
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CInputStream_readCompressedDataKRUN_InvalidData2 Invalid uncompressed data (expected %1 bytes, read %2).",
-                           asInt(unpacked), CString::fromInt(result));
+        return CError::add(
+            nullptr, ZEL_HERE, CString::empty(),
+            "@zelstr_CInputStream_readCompressedDataKRUN_InvalidData2 Invalid uncompressed data (expected %1 bytes, read %2).",
+            asInt(unpacked), CString::fromInt(result));
     return nullptr;
 }
 
@@ -166,9 +170,10 @@ CError* COutputStream::writeCompressedDataKRUN(const CBuffer& payload, uint32_t 
 {
     const uint32_t size = payload.size();
     if (size > kMaxKrunBlockSize)
-        return tooLarge(ZEL_HERE,
-                        "@zelstr_COutputStream_writeCompressedDataKRUN_TooLarge Data too large for a compressed block (%1 bytes, at most %2 allowed).",
-                        size, kMaxKrunBlockSize);
+        return tooLarge(
+            ZEL_HERE,
+            "@zelstr_COutputStream_writeCompressedDataKRUN_TooLarge Data too large for a compressed block (%1 bytes, at most %2 allowed).",
+            size, kMaxKrunBlockSize);
     CBuffer work;
     int32_t packed = 0;
     if (size > 0) {

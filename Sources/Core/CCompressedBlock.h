@@ -29,8 +29,8 @@ constexpr uint32_t kMaxKrunBlockSize = 64u << 20;
 // 0x73727061).
 constexpr uint32_t blockId(const char (&letters)[5])
 {
-    return uint32_t(uint8_t(letters[0])) | uint32_t(uint8_t(letters[1])) << 8 |
-           uint32_t(uint8_t(letters[2])) << 16 | uint32_t(uint8_t(letters[3])) << 24;
+    return uint32_t(uint8_t(letters[0])) | uint32_t(uint8_t(letters[1])) << 8 | uint32_t(uint8_t(letters[2])) << 16 |
+        uint32_t(uint8_t(letters[3])) << 24;
 }
 
 } // namespace zel

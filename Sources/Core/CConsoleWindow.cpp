@@ -2,7 +2,9 @@
 
 namespace zel {
 
-CConsoleWindow::CConsoleWindow() : CThread("console") {}
+CConsoleWindow::CConsoleWindow() : CThread("console")
+{
+}
 
 CConsoleWindow::~CConsoleWindow()
 {
@@ -29,8 +31,7 @@ CError* CConsoleWindow::run()
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
     }
-    while (waitSignal()) {
-    }
+    while (waitSignal()) {}
     return nullptr;
 }
 

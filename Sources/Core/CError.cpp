@@ -35,9 +35,8 @@ CString CError::sourceName(const char* path)
     return CString(start, uint32_t(end - start));
 }
 
-CError* CError::add(CError* previous, const char* path, int32_t line, const CString& detail,
-                    const CString& message, const CString& a1, const CString& a2, const CString& a3,
-                    const CString& a4, const CString& a5)
+CError* CError::add(CError* previous, const char* path, int32_t line, const CString& detail, const CString& message,
+                    const CString& a1, const CString& a2, const CString& a3, const CString& a4, const CString& a5)
 {
     CError* error = previous ? previous : new CError();
     if (!message.isEmpty()) {
@@ -66,9 +65,8 @@ CError* CError::add(CError* previous, const char* path, int32_t line, const CStr
     return error;
 }
 
-CError* CError::add(CError* previous, const char* path, int32_t line, const CString& detail,
-                    const char* message, const CString& a1, const CString& a2, const CString& a3,
-                    const CString& a4, const CString& a5)
+CError* CError::add(CError* previous, const char* path, int32_t line, const CString& detail, const char* message,
+                    const CString& a1, const CString& a2, const CString& a3, const CString& a4, const CString& a5)
 {
     return add(previous, path, line, detail, CString(message), a1, a2, a3, a4, a5);
 }

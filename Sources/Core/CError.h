@@ -17,17 +17,16 @@ public:
     // empty, with its "@zelstr_..." identifier dropped and %1..%5 filled from
     // the arguments; then the location line "<source>( <line> )", or
     // "<source>( <line> ) // <detail>" when a detail is given.
-    static CError* add(CError* previous, const char* path, int32_t line, const CString& detail,
-                       const CString& message, const CString& a1 = CString::empty(),
-                       const CString& a2 = CString::empty(), const CString& a3 = CString::empty(),
-                       const CString& a4 = CString::empty(), const CString& a5 = CString::empty());
-    static CError* add(CError* previous, const char* path, int32_t line, const CString& detail,
-                       const char* message, const CString& a1 = CString::empty(),
-                       const CString& a2 = CString::empty(), const CString& a3 = CString::empty(),
-                       const CString& a4 = CString::empty(), const CString& a5 = CString::empty());
+    static CError* add(CError* previous, const char* path, int32_t line, const CString& detail, const CString& message,
+                       const CString& a1 = CString::empty(), const CString& a2 = CString::empty(),
+                       const CString& a3 = CString::empty(), const CString& a4 = CString::empty(),
+                       const CString& a5 = CString::empty());
+    static CError* add(CError* previous, const char* path, int32_t line, const CString& detail, const char* message,
+                       const CString& a1 = CString::empty(), const CString& a2 = CString::empty(),
+                       const CString& a3 = CString::empty(), const CString& a4 = CString::empty(),
+                       const CString& a5 = CString::empty());
     // Passes a received record on with a location line only.
-    static CError* add(CError* previous, const char* path, int32_t line,
-                       const CString& detail = CString::empty());
+    static CError* add(CError* previous, const char* path, int32_t line, const CString& detail = CString::empty());
 
     // Writes every line to the debug log (each cut to 1023 bytes); the record
     // is not released.

@@ -54,8 +54,8 @@ CError* CFileBase::getPosition(int64_t& position)
     const off_t at = ::lseek(descriptor_, 0, SEEK_CUR);
     if (at < 0)
         return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CFileBase_getPosition_PosError Unable to get file's '%1' position (error %2).", name_,
-                           errnoText(errno));
+                           "@zelstr_CFileBase_getPosition_PosError Unable to get file's '%1' position (error %2).",
+                           name_, errnoText(errno));
     position = at;
     return nullptr;
 }
@@ -63,9 +63,10 @@ CError* CFileBase::getPosition(int64_t& position)
 CError* CFileBase::setPosition(int64_t position)
 {
     if (::lseek(descriptor_, off_t(position), SEEK_SET) < 0)
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CFileBase_setPosition_PosError Unable to set file's '%1' position to %2 (error %3).",
-                           name_, CString::fromInt64(position), errnoText(errno));
+        return CError::add(
+            nullptr, ZEL_HERE, CString::empty(),
+            "@zelstr_CFileBase_setPosition_PosError Unable to set file's '%1' position to %2 (error %3).", name_,
+            CString::fromInt64(position), errnoText(errno));
     return nullptr;
 }
 
@@ -134,9 +135,9 @@ CError* CFileBase::lock(bool& locked, int32_t timeoutMs, int32_t pauseMs)
 CError* CFileBase::truncate()
 {
     if (!writable_)
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CFileBase_truncate_NotWritableError Unable to truncate file '%1' - file is not writable.",
-                           name_);
+        return CError::add(
+            nullptr, ZEL_HERE, CString::empty(),
+            "@zelstr_CFileBase_truncate_NotWritableError Unable to truncate file '%1' - file is not writable.", name_);
     int64_t position = 0;
     if (CError* error = getPosition(position))
         return CError::add(error, ZEL_HERE);
@@ -153,9 +154,10 @@ CError* CFileBase::inherit(CFileBase& other)
         return CError::add(nullptr, ZEL_HERE, CString::empty(),
                            "@zelstr_CFileBase_inherit_InheritNotOpenError Unable to inherit file - file not open.");
     if (!other.writable_)
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CFileBase_inherit_InheritNotWritableError Unable to inherit file '%1' - file is not writable.",
-                           other.name_);
+        return CError::add(
+            nullptr, ZEL_HERE, CString::empty(),
+            "@zelstr_CFileBase_inherit_InheritNotWritableError Unable to inherit file '%1' - file is not writable.",
+            other.name_);
     // A file of this object's own is finished first: dropping its descriptor
     // would leak it and lose a rewrite in progress.
     if (CError* error = close())

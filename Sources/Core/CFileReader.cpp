@@ -31,9 +31,10 @@ CError* CFileReader::open(const CString& name, bool readWrite, bool standardName
 CError* CFileReader::skip(int32_t count)
 {
     if (::lseek(descriptor_, off_t(count), SEEK_CUR) < 0)
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CFileReader_skip_PosError Unable to increment file's '%1' position by %2 (error %3).",
-                           name_, CString::fromInt(count), CString::fromInt(errno));
+        return CError::add(
+            nullptr, ZEL_HERE, CString::empty(),
+            "@zelstr_CFileReader_skip_PosError Unable to increment file's '%1' position by %2 (error %3).", name_,
+            CString::fromInt(count), CString::fromInt(errno));
     return nullptr;
 }
 
@@ -65,13 +66,15 @@ CError* CFileReader::read(void* destination, int32_t count)
         return nullptr;
     const ssize_t n = readFully(descriptor_, static_cast<uint8_t*>(destination), size_t(count));
     if (n < 0)
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (error %3).",
-                           name_, CString::fromInt(count), CString::fromInt(errno));
+        return CError::add(
+            nullptr, ZEL_HERE, CString::empty(),
+            "@zelstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (error %3).", name_,
+            CString::fromInt(count), CString::fromInt(errno));
     if (n < count)
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CFileReader_read_ReadBeyondEnd Unable to read from file '%1' (required %2 bytes, read %3 bytes).",
-                           name_, CString::fromInt(count), CString::fromInt64(n));
+        return CError::add(
+            nullptr, ZEL_HERE, CString::empty(),
+            "@zelstr_CFileReader_read_ReadBeyondEnd Unable to read from file '%1' (required %2 bytes, read %3 bytes).",
+            name_, CString::fromInt(count), CString::fromInt64(n));
     return nullptr;
 }
 
@@ -84,9 +87,10 @@ CError* CFileReader::readPartial(void* destination, uint32_t& count)
         n = ::read(descriptor_, destination, count);
     while (n < 0 && errno == EINTR);
     if (n < 0)
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (error %3).",
-                           name_, CString::fromInt64(count), CString::fromInt(errno));
+        return CError::add(
+            nullptr, ZEL_HERE, CString::empty(),
+            "@zelstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (error %3).", name_,
+            CString::fromInt64(count), CString::fromInt(errno));
     count = uint32_t(n);
     return nullptr;
 }

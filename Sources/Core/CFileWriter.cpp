@@ -120,9 +120,10 @@ CError* CFileWriter::write(const void* data, int32_t count)
     }
     if (done < count) {
         replaceFailed_ = true;
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CFileWriter_write_WriteErrorCount Unable to write to file '%1' (required %2 bytes, written %3 bytes).",
-                           name_, CString::fromInt(count), CString::fromInt(done));
+        return CError::add(
+            nullptr, ZEL_HERE, CString::empty(),
+            "@zelstr_CFileWriter_write_WriteErrorCount Unable to write to file '%1' (required %2 bytes, written %3 bytes).",
+            name_, CString::fromInt(count), CString::fromInt(done));
     }
     return nullptr;
 }

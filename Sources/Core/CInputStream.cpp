@@ -76,9 +76,10 @@ CError* CInputStream::checkCount(uint64_t count, int64_t left)
 {
     if (left < 0 || count <= uint64_t(left))
         return nullptr;
-    return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                       "@zelstr_CInputStream_checkRemaining_BeyondEnd Record of %1 bytes exceeds the %2 bytes left in the stream.",
-                       CString::fromInt64(int64_t(count)), CString::fromInt64(left));
+    return CError::add(
+        nullptr, ZEL_HERE, CString::empty(),
+        "@zelstr_CInputStream_checkRemaining_BeyondEnd Record of %1 bytes exceeds the %2 bytes left in the stream.",
+        CString::fromInt64(int64_t(count)), CString::fromInt64(left));
 }
 
 CError* CInputStream::readString(CString& out)
@@ -88,9 +89,10 @@ CError* CInputStream::readString(CString& out)
     if (CError* error = readU32(n))
         return CError::add(error, ZEL_HERE);
     if (n > kMaxStringBytes)
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CInputStream_readString_StringDataTooLong String length %1 too long in readString().",
-                           CString::fromInt64(n));
+        return CError::add(
+            nullptr, ZEL_HERE, CString::empty(),
+            "@zelstr_CInputStream_readString_StringDataTooLong String length %1 too long in readString().",
+            CString::fromInt64(n));
     if (n == 0)
         return nullptr;
     if (CError* error = checkRemaining(n))
@@ -168,6 +170,5 @@ CError* CInputStream::skipBuffer()
     }
     return nullptr;
 }
-
 
 } // namespace zel

@@ -62,8 +62,7 @@ public:
 
 private:
     static CError* checkCount(uint64_t count, int64_t left);
-    template <typename T>
-    CError* readLE(T& value)
+    template<typename T> CError* readLE(T& value)
     {
         static_assert(std::endian::native == std::endian::little, "stream numbers are read in host order");
         return read(&value, int32_t(sizeof(T)));

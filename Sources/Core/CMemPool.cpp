@@ -61,7 +61,10 @@ inline CMemFreeHead loadHead(CMemFreeHead* head)
     return h;
 }
 
-inline size_t blockSizeOfTag(uint8_t tag) { return 16u * (tag + 1u); }
+inline size_t blockSizeOfTag(uint8_t tag)
+{
+    return 16u * (tag + 1u);
+}
 
 [[noreturn]] void outOfMemory(size_t n)
 {
@@ -179,8 +182,7 @@ void* allocLargeMem(size_t n)
         return nullptr;
     for (int i = 0; i < 16; ++i)
         start[i] = static_cast<unsigned char>(i);
-    unsigned char* p =
-        reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(start) + 25) & ~uintptr_t(15));
+    unsigned char* p = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(start) + 25) & ~uintptr_t(15));
     uint64_t size = n;
     std::memcpy(p - 9, &size, 8);
     p[-1] = kMemLargeTag;

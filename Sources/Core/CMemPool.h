@@ -23,11 +23,11 @@ struct alignas(16) CMemFreeHead {
 };
 
 struct CMemPool {
-    std::atomic<uint32_t> lock;   // serialises refills (taken only with a try)
-    uint64_t chunkMax;            // block count at which chunk growth stops
-    uint64_t stride;              // block size + 16
-    uint64_t nextChunkCount;      // blocks in the next chunk, starts at 4
-    void* chunkList;              // newest chunk; each links to the previous one
+    std::atomic<uint32_t> lock; // serialises refills (taken only with a try)
+    uint64_t chunkMax;          // block count at which chunk growth stops
+    uint64_t stride;            // block size + 16
+    uint64_t nextChunkCount;    // blocks in the next chunk, starts at 4
+    void* chunkList;            // newest chunk; each links to the previous one
     CMemFreeHead freeList;
     uint8_t tag;
 
@@ -74,21 +74,23 @@ void zlibFree(void* opaque, void* block);
 class CZelMemAllocator {
 public:
     static void* operator new(size_t n) { return allocMemChecked(n); }
-    static void operator delete(void* p) { if (p) freeMem(p); }
+    static void operator delete(void* p)
+    {
+        if (p)
+            freeMem(p);
+    }
     static void* operator new(size_t, void* where) { return where; }
     static void operator delete(void*, void*) {}
 };
 
 // Pooled construction and destruction of any type.
-template <typename T, typename... Args>
-T* poolNew(Args&&... args)
+template<typename T, typename... Args> T* poolNew(Args&&... args)
 {
     void* p = allocMemChecked(sizeof(T));
     return new (p) T(static_cast<Args&&>(args)...);
 }
 
-template <typename T>
-void poolDelete(T* p)
+template<typename T> void poolDelete(T* p)
 {
     if (p) {
         p->~T();

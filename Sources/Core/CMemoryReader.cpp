@@ -57,9 +57,10 @@ CError* CMemoryReader::getPosition(int64_t& position)
 CError* CMemoryReader::setPosition(int64_t position)
 {
     if (position < 0 || position > int64_t(size_))
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CMemoryReader_setPosition_seek Positioning beyond memory resource end (newpos %1, size %2).",
-                           CString::fromInt64(position), CString::fromInt64(size_));
+        return CError::add(
+            nullptr, ZEL_HERE, CString::empty(),
+            "@zelstr_CMemoryReader_setPosition_seek Positioning beyond memory resource end (newpos %1, size %2).",
+            CString::fromInt64(position), CString::fromInt64(size_));
     position_ = uint32_t(position);
     return nullptr;
 }

@@ -25,11 +25,9 @@
 
 namespace zel {
 
-template <typename T>
-class CNeverDestroyed {
+template<typename T> class CNeverDestroyed {
 public:
-    template <typename... Args>
-    explicit CNeverDestroyed(Args&&... args)
+    template<typename... Args> explicit CNeverDestroyed(Args&&... args)
     {
         // What keeps the C++ runtime from registering a destructor.
         static_assert(std::is_trivially_destructible_v<CNeverDestroyed>);

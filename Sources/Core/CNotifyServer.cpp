@@ -166,8 +166,8 @@ CError* CNotifyServer::dispatch(const CString& sender, const CString& event, CAt
                     continue; // outside every thread context: never called
                 if (!bridged && pthread_equal(context.thread, self)) {
                     const CEventEntry& e = l.value.entry;
-                    *record.pending.addEmpty() = CPendingCall{
-                        l.key, e.handler, e.handlerArgs, uint8_t(e.withArgs ? 1 : 0), self, 0};
+                    *record.pending.addEmpty() =
+                        CPendingCall{l.key, e.handler, e.handlerArgs, uint8_t(e.withArgs ? 1 : 0), self, 0};
                     continue;
                 }
                 if (context.bridge == nullptr)

@@ -10,8 +10,7 @@
 
 namespace zel {
 
-template <typename T>
-class CObjArray {
+template<typename T> class CObjArray {
 public:
     CObjArray() = default;
     CObjArray(const CObjArray&) = delete;

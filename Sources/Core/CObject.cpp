@@ -503,8 +503,7 @@ CString CObject::getName() const
 CObject* CObject::findChild(const CString& segment) const
 {
     const int32_t hash = segment.findChar('#');
-    const CNameSlots* slots =
-        nameIndex_.lookup(hash < 0 ? segment : segment.substring(0, uint32_t(hash)));
+    const CNameSlots* slots = nameIndex_.lookup(hash < 0 ? segment : segment.substring(0, uint32_t(hash)));
     if (slots == nullptr || slots->isEmpty())
         return nullptr;
     if (hash < 0)

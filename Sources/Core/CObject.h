@@ -189,19 +189,14 @@ public:
 
     // The run-time class test of the typed operations: true when the object
     // is a T or derives from T.
-    template <typename T>
-    static bool isOfClass(CObject* object)
-    {
-        return dynamic_cast<T*>(object) != nullptr;
-    }
+    template<typename T> static bool isOfClass(CObject* object) { return dynamic_cast<T*>(object) != nullptr; }
 
     // --- typed lookup (for an init that needs another object of class T;
     // with T = CObject every object qualifies). The failures come back as
     // errors naming the path, its absolute form and this object; nothing is
     // logged. When nothing is found `out` keeps what the caller put there;
     // an object of another class sets it to null.
-    template <typename T>
-    CError* findObjectChecked(T*& out, const CString& path)
+    template<typename T> CError* findObjectChecked(T*& out, const CString& path)
     {
         CObject* found = findObject(path);
         if (found == nullptr)
@@ -211,8 +206,7 @@ public:
     }
     // The object named by this object's own attribute `attr`. An empty or
     // absent attribute gives a null `out`, and an error only when required.
-    template <typename T>
-    CError* findObjectByAttr(T*& out, const CString& attr, bool required)
+    template<typename T> CError* findObjectByAttr(T*& out, const CString& attr, bool required)
     {
         const CString& name = getAttrString(attr);
         if (name.isEmpty()) {
@@ -246,9 +240,9 @@ public:
     // `attributes` (applied before init), the template's, `pending`. Both
     // maps stay the caller's. The typed form also refuses (and destroys) a
     // child that is not a T.
-    CError* createChild(CObject** child, const CString& tag, const CString& name, bool mustExist,
-                        CAttrMap* pending, CAttrMap* attributes);
-    template <typename T>
+    CError* createChild(CObject** child, const CString& tag, const CString& name, bool mustExist, CAttrMap* pending,
+                        CAttrMap* attributes);
+    template<typename T>
     CError* createChild(T** child, const CString& tag, const CString& name, bool mustExist, CAttrMap* pending,
                         CAttrMap* attributes)
     {
@@ -277,8 +271,7 @@ public:
     // Reads one element at the cursor onto `object` and moves the cursor past
     // it. Also reads template bodies for init (children skipped) and postInit
     // (attributes skipped).
-    static CError* readElement(CObject* object, CDataCursor& cursor, CStringTable* table,
-                               const CReadOptions& options);
+    static CError* readElement(CObject* object, CDataCursor& cursor, CStringTable* table, const CReadOptions& options);
 
     // --- events (argument sets are attribute maps)
     // Runs this object's own class handler of that name at once.
@@ -322,8 +315,8 @@ protected:
     CError* readTemplateBody(bool attributesPass);
     // The tree after its string table: the root element onto the target,
     // then the timing line; releases the loader's reference to the table.
-    static CError* loadTree(CObject* target, const CString& name, CStringTable* table, CDataCursor cursor,
-                            bool inPlace, bool runInit, uint64_t start);
+    static CError* loadTree(CObject* target, const CString& name, CStringTable* table, CDataCursor cursor, bool inPlace,
+                            bool runInit, uint64_t start);
     CError* createChildChecked(CObject** child, const CString& tag, const CString& name, bool mustExist,
                                CAttrMap* pending, CAttrMap* attributes, bool (*isClass)(CObject*));
 

@@ -39,8 +39,8 @@ const CString* readString(CDataCursor& cursor, const CStringTable* table)
 
 } // namespace
 
-CError* CObject::loadCompiledData(CObject* target, const CString& name, const uint8_t* data, size_t size,
-                                  bool inPlace, bool runInit)
+CError* CObject::loadCompiledData(CObject* target, const CString& name, const uint8_t* data, size_t size, bool inPlace,
+                                  bool runInit)
 {
     const uint64_t start = monotonicNanos();
     CDataCursor cursor(data, size);
@@ -129,8 +129,8 @@ CError* CObject::readStringTable(CStringTable* table, CInputStream& stream)
     return nullptr;
 }
 
-CError* CObject::loadTree(CObject* target, const CString& name, CStringTable* table, CDataCursor cursor,
-                          bool inPlace, bool runInit, uint64_t start)
+CError* CObject::loadTree(CObject* target, const CString& name, CStringTable* table, CDataCursor cursor, bool inPlace,
+                          bool runInit, uint64_t start)
 {
     CError* err = readElement(target, cursor, table, {.inPlace = inPlace, .runInit = runInit, .skipClassWord = true});
     table->release();

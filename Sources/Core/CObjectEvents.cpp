@@ -40,8 +40,8 @@ CError* CObject::runEvent(const CString& event, CAttrMap& args)
 {
     const CEventEntry* entry = classEvents_ ? classEvents_->lookup(event) : nullptr;
     if (entry == nullptr)
-        return CError::add(nullptr, ZEL_HERE, getFullName(), "@zelstr_CObject_runEvent_UnknownEvent Unknown event '%1'.",
-                           event);
+        return CError::add(nullptr, ZEL_HERE, getFullName(),
+                           "@zelstr_CObject_runEvent_UnknownEvent Unknown event '%1'.", event);
     CError* err = nullptr;
     if (entry->withArgs)
         err = entry->handlerArgs ? entry->handlerArgs(this, args) : nullptr;

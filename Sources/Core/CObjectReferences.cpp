@@ -206,10 +206,11 @@ CError* CObject::processSchemeAttribute(const CString& scheme, bool runHandler)
     if (source == nullptr)
         return nullptr;
     if (source->readOnly_)
-        return CError::add(nullptr, ZEL_HERE, getFullName(),
-                           "@zelstr_CObject_processSchemeAttribute_ReadOnlyScheme Attaching to read-only scheme '%1' is "
-                           "an error.",
-                           words[0]);
+        return CError::add(
+            nullptr, ZEL_HERE, getFullName(),
+            "@zelstr_CObject_processSchemeAttribute_ReadOnlyScheme Attaching to read-only scheme '%1' is "
+            "an error.",
+            words[0]);
     if (source == this)
         return CError::add(nullptr, ZEL_HERE, getFullName(),
                            "@zelstr_CObject_processSchemeAttribute_CircularSchemeRef Circular scheme '%1' reference.",

@@ -15,8 +15,9 @@ COutputBufStream::~COutputBufStream()
 CError* COutputBufStream::open(COutputStream* target)
 {
     if (used_ > 0)
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_COutputBufStream_open_NoPriorFlushCall A previously opened stream was not flushed.");
+        return CError::add(
+            nullptr, ZEL_HERE, CString::empty(),
+            "@zelstr_COutputBufStream_open_NoPriorFlushCall A previously opened stream was not flushed.");
     target_ = target;
     if (buffer_.size() < kBufferSize)
         buffer_.resize(kBufferSize);

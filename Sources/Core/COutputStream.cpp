@@ -5,7 +5,6 @@
 #include "Core/CInputStream.h"
 #include "Core/CWriteSeqBuffer.h"
 
-
 namespace zel {
 
 namespace {
@@ -44,8 +43,7 @@ private:
     uint8_t bytes_[kSize];
 };
 
-template <typename Unit>
-CError* COutputStream::stageText(const Unit* text, bool withTerminator)
+template<typename Unit> CError* COutputStream::stageText(const Unit* text, bool withTerminator)
 {
     CTextStage stage(*this);
     if (CError* error = encodeText(text, withTerminator, stage))
@@ -72,9 +70,10 @@ CError* COutputStream::writeString(const CString& text)
     const uint32_t n = utf8.getSize();
     // What a reader refuses must not be reported as saved.
     if (n > CInputStream::kMaxStringBytes)
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CInputStream_readString_StringDataTooLong String length %1 too long in readString().",
-                           CString::fromInt64(n));
+        return CError::add(
+            nullptr, ZEL_HERE, CString::empty(),
+            "@zelstr_CInputStream_readString_StringDataTooLong String length %1 too long in readString().",
+            CString::fromInt64(n));
     if ((error = writeU32(n)))
         return CError::add(error, ZEL_HERE);
     if ((error = utf8.writeTo(*this)))
@@ -97,6 +96,5 @@ CError* COutputStream::writeBuffer(const CBuffer& buffer)
     } while (left > 0);
     return nullptr;
 }
-
 
 } // namespace zel

@@ -53,8 +53,7 @@ protected:
     // one byte, else the worst case of its width (2 for 8-bit, 4 for 32-bit);
     // the sink may demand either. The terminator asks for 1 byte like any
     // other unit, so it always has room.
-    template <typename Unit, typename Sink>
-    static CError* encodeText(const Unit* text, bool withTerminator, Sink& sink)
+    template<typename Unit, typename Sink> static CError* encodeText(const Unit* text, bool withTerminator, Sink& sink)
     {
         using U = std::make_unsigned_t<Unit>;
         constexpr uint32_t worst = sizeof(Unit) == 1 ? 2 : 4;
@@ -76,10 +75,8 @@ protected:
 
 private:
     class CTextStage;
-    template <typename Unit>
-    CError* stageText(const Unit* text, bool withTerminator);
-    template <typename T>
-    CError* writeLE(T value)
+    template<typename Unit> CError* stageText(const Unit* text, bool withTerminator);
+    template<typename T> CError* writeLE(T value)
     {
         static_assert(std::endian::native == std::endian::little, "stream numbers are written in host order");
         return write(&value, int32_t(sizeof(T)));

@@ -12,7 +12,9 @@ std::atomic<int32_t> gLiveWorkers{0};
 
 } // namespace
 
-CPersistentThread::CPersistentThread() : CPersistentThreadBase(CString("worker-thread")) {}
+CPersistentThread::CPersistentThread() : CPersistentThreadBase(CString("worker-thread"))
+{
+}
 
 CPersistentThread::~CPersistentThread()
 {

@@ -27,11 +27,11 @@ public:
     // Marks the worker busy (under its pool's lock) and wakes it.
     void start() override;
 
-    CPersistentThread* next = nullptr;  // owned: the next idle worker
-    CWorkerThreadPool* pool = nullptr;  // the pool it is lent to
-    CWorkerThread* task = nullptr;      // owned: the current task
-    uint8_t busy = 0;                   // guarded by the pool's lock
-    uint8_t started = 0;                // the current task was started (owner's side)
+    CPersistentThread* next = nullptr; // owned: the next idle worker
+    CWorkerThreadPool* pool = nullptr; // the pool it is lent to
+    CWorkerThread* task = nullptr;     // owned: the current task
+    uint8_t busy = 0;                  // guarded by the pool's lock
+    uint8_t started = 0;               // the current task was started (owner's side)
 
     // Worker threads whose body is running, process-wide.
     static int32_t liveCount();

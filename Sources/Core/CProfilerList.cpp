@@ -6,7 +6,9 @@
 
 namespace zel {
 
-CProfilerList::CProfilerList(const CString& fileName) : fileName_(fileName) {}
+CProfilerList::CProfilerList(const CString& fileName) : fileName_(fileName)
+{
+}
 
 CProfilerList::~CProfilerList()
 {

@@ -36,8 +36,7 @@ CError* CSharedAttribute::init()
                            type);
     if (store == nullptr)
         return CError::add(nullptr, ZEL_HERE, getFullName(),
-                           "@zelstr_CSharedAttribute_init_NoStore The \"%1\" application data is not available.",
-                           type);
+                           "@zelstr_CSharedAttribute_init_NoStore The \"%1\" application data is not available.", type);
     store_ = store;
 
     attributeName_ = getAttrString(CString("attribute"));

@@ -273,8 +273,7 @@ void CString::setAt(uint32_t i, uint32_t cp)
 
 void CString::replace(uint32_t position, uint32_t count, const CString& with)
 {
-    CString tail = position < length_ && count < length_ - position ? substring(int32_t(position + count))
-                                                                     : CString();
+    CString tail = position < length_ && count < length_ - position ? substring(int32_t(position + count)) : CString();
     CString replacement(with); // `with` may be this string
     if (length_ > position)
         resize(position, true);

@@ -147,8 +147,7 @@ private:
     uint8_t wide_;
 };
 
-template <>
-struct CTreeKeyOrder<CString> {
+template<> struct CTreeKeyOrder<CString> {
     static int compare(const CString& a, const CString& b) { return CString::compare(a, b); }
 };
 

@@ -17,7 +17,9 @@ namespace zel {
 namespace {
 
 // Any function of this module: its address tells dladdr which file we are.
-void moduleAnchor() {}
+void moduleAnchor()
+{
+}
 
 bool isSeparator(uint32_t c)
 {
@@ -304,7 +306,8 @@ CError* CSystem::collectFiles(const CString& folder, bool recursive, bool includ
                 found.name = name;
                 found.isFolder = true;
             }
-            error = collectFiles(CString::concat(full, "/"), /*recursive=*/true, includeFolders, files, include, exclude);
+            error =
+                collectFiles(CString::concat(full, "/"), /*recursive=*/true, includeFolders, files, include, exclude);
             if (error != nullptr) {
                 error = CError::add(error, ZEL_HERE);
                 break;

@@ -108,12 +108,10 @@ private:
     CObject* owner_ = nullptr; // not owned
 };
 
-template <typename P>
-class CTarget;
+template<typename P> class CTarget;
 
 // A target over objects of class T (T derives from CObject).
-template <typename T>
-class CTarget<T*> : public CTargetBase {
+template<typename T> class CTarget<T*> : public CTargetBase {
 public:
     // Looks the target up now; an object of another class counts as missing.
     T* resolve() { return static_cast<T*>(resolveObject(&CObject::isOfClass<T>)); }

@@ -35,8 +35,7 @@ CError* CTextReader::open(CFileReader& file, bool noComments, uint32_t encoding)
     return nullptr;
 }
 
-void CTextReader::openData(const CString& name, const void* bytes, uint32_t size, bool noComments,
-                           uint32_t encoding)
+void CTextReader::openData(const CString& name, const void* bytes, uint32_t size, bool noComments, uint32_t encoding)
 {
     fileName_ = name;
     data_.assign(bytes, size);
@@ -96,8 +95,7 @@ uint32_t CTextReader::decodeUtf8()
     return 0;
 }
 
-template <typename T>
-uint32_t CTextReader::decodeUnit()
+template<typename T> uint32_t CTextReader::decodeUnit()
 {
     if (bytesLeft_ < sizeof(T))
         return 0;
@@ -267,8 +265,10 @@ CError* CTextReader::readEscape(uint32_t& out, bool& readOn)
         readOn = true;
         return nullptr;
     case 0:
-        return positionError(ZEL_HERE, "@zelstr_CTextReader_readChar_PrematureEOF Premature end of file "
-                                       "(file '%1', line %2, pos %3).", line, pos);
+        return positionError(ZEL_HERE,
+                             "@zelstr_CTextReader_readChar_PrematureEOF Premature end of file "
+                             "(file '%1', line %2, pos %3).",
+                             line, pos);
     default:
         out = c;
         return nullptr;
@@ -280,8 +280,10 @@ CError* CTextReader::skipCommentBlock(uint32_t line, uint32_t pos)
     uint32_t c = getChar();
     for (;;) {
         if (c == 0) {
-            return positionError(ZEL_HERE, "@zelstr_CTextReader_skipCommentBlock_UnfinishedComment Unfinished "
-                                           "comment (file '%1', line %2, pos %3).", line, pos);
+            return positionError(ZEL_HERE,
+                                 "@zelstr_CTextReader_skipCommentBlock_UnfinishedComment Unfinished "
+                                 "comment (file '%1', line %2, pos %3).",
+                                 line, pos);
         }
         if (c == '*') {
             do
@@ -318,10 +320,14 @@ CError* CTextReader::readHex(int32_t count, uint32_t& value, uint32_t line, uint
             return nullptr;
         }
         if (count >= 0)
-            return positionError(ZEL_HERE, "@zelstr_CTextReader_readHex_InvalidHexValue Invalid hexadecimal value "
-                                           "(file '%1', line %2, pos %3).", line, pos);
-        return positionError(ZEL_HERE, "@zelstr_CTextReader_readHex_EmptyHexValue Empty hexadecimal value (file "
-                                       "'%1', line %2, pos %3).", line, pos);
+            return positionError(ZEL_HERE,
+                                 "@zelstr_CTextReader_readHex_InvalidHexValue Invalid hexadecimal value "
+                                 "(file '%1', line %2, pos %3).",
+                                 line, pos);
+        return positionError(ZEL_HERE,
+                             "@zelstr_CTextReader_readHex_EmptyHexValue Empty hexadecimal value (file "
+                             "'%1', line %2, pos %3).",
+                             line, pos);
     }
 }
 
@@ -353,8 +359,10 @@ CError* CTextReader::parseId(CString& id, CPosition* where, uint32_t extra1, uin
             continue;
         }
         if (id.isEmpty())
-            return positionError(ZEL_HERE, "@zelstr_CTextReader_parseId_prematureEOF Premature end of file (file "
-                                           "'%1', line %2, pos %3).", line_, pos_);
+            return positionError(ZEL_HERE,
+                                 "@zelstr_CTextReader_parseId_prematureEOF Premature end of file (file "
+                                 "'%1', line %2, pos %3).",
+                                 line_, pos_);
         if (!(c == '\n' && saved))
             pushBack(c, line_, pos_, isLineStartChar_ != 0);
         restoreNewlines(saved);
@@ -387,12 +395,16 @@ CError* CTextReader::parseStr(CString& text, CPosition* where, bool allowUnquote
                 if (err == nullptr && c == quote && !lastEscaped_)
                     break;
                 if (err == nullptr && c == 0)
-                    err = positionError(ZEL_HERE, "@zelstr_CTextReader_parseStr_PrematureEOF Premature end of file "
-                                                  "when reading string (file '%1', line %2, pos %3).", line_, pos_);
+                    err = positionError(ZEL_HERE,
+                                        "@zelstr_CTextReader_parseStr_PrematureEOF Premature end of file "
+                                        "when reading string (file '%1', line %2, pos %3).",
+                                        line_, pos_);
                 // An escaped line feed ("\n") is a character of the string.
                 if (err == nullptr && c == '\n' && !lastEscaped_)
-                    err = positionError(ZEL_HERE, "@zelstr_CTextReader_parseStr_UnfinishedLine Unfinished line when "
-                                                  "reading string (file '%1', line %2, pos %3).", line_, pos_);
+                    err = positionError(ZEL_HERE,
+                                        "@zelstr_CTextReader_parseStr_UnfinishedLine Unfinished line when "
+                                        "reading string (file '%1', line %2, pos %3).",
+                                        line_, pos_);
                 if (err != nullptr) {
                     noComments_ = savedNoComments;
                     return CError::add(err, ZEL_HERE);
@@ -404,8 +416,10 @@ CError* CTextReader::parseStr(CString& text, CPosition* where, bool allowUnquote
         }
         if (literals == 0) {
             if (!allowUnquoted)
-                return positionError(ZEL_HERE, "@zelstr_CTextReader_parseStr_StringStartExpected String's starting "
-                                               "quote expected (file '%1', line %2, pos %3).", line_, pos_);
+                return positionError(ZEL_HERE,
+                                     "@zelstr_CTextReader_parseStr_StringStartExpected String's starting "
+                                     "quote expected (file '%1', line %2, pos %3).",
+                                     line_, pos_);
             pushBack(c, line_, pos_, isLineStartChar_ != 0);
             CError* err = parseUnquoted(text, where);
             if (err != nullptr)
@@ -446,8 +460,7 @@ CError* CTextReader::parseUnquoted(CString& text, CPosition* where)
 
 CError* CTextReader::processDirective()
 {
-    for (uint32_t c = getChar(); c != '\n' && c != 0; c = getChar()) {
-    }
+    for (uint32_t c = getChar(); c != '\n' && c != 0; c = getChar()) {}
     return nullptr;
 }
 

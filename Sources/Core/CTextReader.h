@@ -104,10 +104,8 @@ private:
 
     uint32_t decodeUtf8();
     // 16-bit and 32-bit units in machine order, single bytes.
-    template <typename T>
-    uint32_t decodeUnit();
-    CError* positionError(const char* path, int32_t sourceLine, const char* message, uint32_t line,
-                          uint32_t pos) const;
+    template<typename T> uint32_t decodeUnit();
+    CError* positionError(const char* path, int32_t sourceLine, const char* message, uint32_t line, uint32_t pos) const;
     // Line feeds significant; returns the former skipNewlines.
     uint8_t takeNewlines()
     {

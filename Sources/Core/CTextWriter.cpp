@@ -2,7 +2,9 @@
 
 namespace zel {
 
-CTextWriter::CTextWriter() : lineEnd_("\n") {}
+CTextWriter::CTextWriter() : lineEnd_("\n")
+{
+}
 
 CTextWriter::~CTextWriter()
 {

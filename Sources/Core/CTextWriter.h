@@ -4,9 +4,9 @@
 // open (and possibly locked) elsewhere, so that a file can be read, rewritten
 // in place and cut to its new length under one lock.
 
-#include "Core/COutputBufStream.h"
 #include "Core/CError.h"
 #include "Core/CFileWriter.h"
+#include "Core/COutputBufStream.h"
 #include "Core/CString.h"
 
 namespace zel {

@@ -1,7 +1,7 @@
 #include "Core/CThread.h"
 
-#include "Core/CSpinLock.h"
 #include "Core/CNeverDestroyed.h"
+#include "Core/CSpinLock.h"
 #include "Core/CSystem.h"
 #include "Core/CTreeMap.h"
 
@@ -32,7 +32,9 @@ void* threadEntry(void* argument)
 
 } // namespace
 
-CThread::CThread(const CString& name) : name_(name) {}
+CThread::CThread(const CString& name) : name_(name)
+{
+}
 
 CThread::~CThread()
 {
@@ -55,7 +57,7 @@ CError* CThread::runThread(bool highPriority)
     if (highPriority) {
         ::pthread_attr_setinheritsched(&attributes_, PTHREAD_EXPLICIT_SCHED);
         ::pthread_attr_setschedpolicy(&attributes_, SCHED_RR);
-        struct sched_param param{};
+        struct sched_param param {};
         param.sched_priority = ::sched_get_priority_max(SCHED_RR);
         ::pthread_attr_setschedparam(&attributes_, &param);
         ::pthread_attr_setscope(&attributes_, PTHREAD_SCOPE_SYSTEM);

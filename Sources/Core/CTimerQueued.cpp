@@ -59,7 +59,8 @@ CError* CTimerQueued::initTimer()
         return nullptr;
     CMainLoop& loop = CMainLoop::instance();
     CMainLoop::TimerId id = 0;
-    int status = loop.addTimer(interval_, [this] { tick(); }, id);
+    int status = loop.addTimer(
+        interval_, [this] { tick(); }, id);
     if (status != 0)
         return CError::add(nullptr, __FILE__, kCreateLine, getFullName(),
                            "@zelstr_CTimerQueued_initTimer_createTimer Timer creation error %1.",

@@ -14,13 +14,11 @@ namespace zel {
 
 // Key order: numeric for integers and reals (compared exactly), unsigned
 // address order for pointers; strings specialise it in CString.h.
-template <typename K>
-struct CTreeKeyOrder {
+template<typename K> struct CTreeKeyOrder {
     static int compare(const K& a, const K& b) { return a < b ? -1 : (b < a ? 1 : 0); }
 };
 
-template <typename T>
-struct CTreeKeyOrder<T*> {
+template<typename T> struct CTreeKeyOrder<T*> {
     static int compare(T* a, T* b)
     {
         auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
@@ -29,15 +27,13 @@ struct CTreeKeyOrder<T*> {
 };
 
 // What a node does with its value before the value's own destructor runs.
-template <typename V>
-struct CTreeValueKeep {
+template<typename V> struct CTreeValueKeep {
     static void release(V&) {}
 };
 
 // Values that are owned objects held by pointer: deleted through their
 // virtual destructor.
-template <typename V>
-struct CTreeValueOwned {
+template<typename V> struct CTreeValueOwned {
     static void release(V& v)
     {
         delete v;
@@ -45,8 +41,7 @@ struct CTreeValueOwned {
     }
 };
 
-template <typename K, typename V, typename ValuePolicy = CTreeValueKeep<V>>
-class CTreeMap {
+template<typename K, typename V, typename ValuePolicy = CTreeValueKeep<V>> class CTreeMap {
 public:
     struct Node {
         Node* left;
@@ -463,7 +458,6 @@ private:
     uint32_t count_ = 0;
 };
 
-template <typename K, typename T>
-using CTreeMapOwned = CTreeMap<K, T*, CTreeValueOwned<T*>>;
+template<typename K, typename T> using CTreeMapOwned = CTreeMap<K, T*, CTreeValueOwned<T*>>;
 
 } // namespace zel

@@ -33,8 +33,7 @@ CLivenessBucket& bucketOf(const void* address)
 }
 
 // The first node whose key is above `key`, or null.
-template <typename Map, typename K>
-typename Map::Node* firstAbove(const Map& map, const K& key)
+template<typename Map, typename K> typename Map::Node* firstAbove(const Map& map, const K& key)
 {
     typename Map::Node* best = nullptr;
     typename Map::Node* n = map.root();

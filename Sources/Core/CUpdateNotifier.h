@@ -118,8 +118,7 @@ private:
 };
 
 // A listener that serves one owner object.
-template <typename T>
-class COwnedUpdateListener : public CUpdateListener {
+template<typename T> class COwnedUpdateListener : public CUpdateListener {
 public:
     explicit COwnedUpdateListener(T* owner = nullptr) : owner_(owner) {}
     T* getOwner() const { return owner_; }
@@ -130,8 +129,7 @@ protected:
 };
 
 // The listener kind attached to application-data stores.
-template <typename T>
-class CAppDataListener : public COwnedUpdateListener<T> {
+template<typename T> class CAppDataListener : public COwnedUpdateListener<T> {
 public:
     using COwnedUpdateListener<T>::COwnedUpdateListener;
 };

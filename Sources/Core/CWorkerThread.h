@@ -16,8 +16,8 @@ public:
 
     virtual CError* run() = 0;
 
-    CError* result = nullptr;             // owned until the pool takes it
-    CPersistentThread* thread = nullptr;  // the worker that runs this task
+    CError* result = nullptr;            // owned until the pool takes it
+    CPersistentThread* thread = nullptr; // the worker that runs this task
 };
 
 } // namespace zel

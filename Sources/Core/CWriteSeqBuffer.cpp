@@ -80,8 +80,7 @@ CError* CWriteSeqBuffer::writeText(const uint32_t* text, bool withTerminator)
 }
 
 // Calls fn(data, used) for every block in order, the current one last.
-template <typename Fn>
-void CWriteSeqBuffer::forEachBlock(Fn fn) const
+template<typename Fn> void CWriteSeqBuffer::forEachBlock(Fn fn) const
 {
     const int32_t last = blocks_.count() - 1;
     for (int32_t i = 0; i < last; ++i)

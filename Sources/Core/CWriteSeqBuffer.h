@@ -65,8 +65,7 @@ private:
 
     // Closes the current block and appends one of at least `atLeast` bytes.
     void openBlock(uint32_t atLeast);
-    template <typename Fn>
-    void forEachBlock(Fn fn) const;
+    template<typename Fn> void forEachBlock(Fn fn) const;
 
     uint32_t blockSize_;
     uint32_t free_;

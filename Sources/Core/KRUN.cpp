@@ -61,8 +61,7 @@ struct CKrunCursor {
 
 } // namespace
 
-int32_t decodeKRUN2(const uint8_t* packed, uint8_t* out, int32_t packedLen, int32_t unpackedLen,
-                    int32_t& produced)
+int32_t decodeKRUN2(const uint8_t* packed, uint8_t* out, int32_t packedLen, int32_t unpackedLen, int32_t& produced)
 {
     produced = 0;
     if (badArgs(packed, out, packedLen, unpackedLen))

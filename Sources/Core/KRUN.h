@@ -15,18 +15,17 @@
 namespace zel {
 
 // Decoder results below 0.
-constexpr int32_t kKrunBadArgs = -1;     // sizes that cannot describe a stream
-constexpr int32_t kKrunTruncated = -2;   // stream too short, or a literal run past its end
-constexpr int32_t kKrunOverrun = -3;     // a block would write past the unpacked length
-constexpr int32_t kKrunBadOffset = -4;   // a match refers outside what was produced
-constexpr int32_t kKrunShort = -5;       // the stream ended before the unpacked length
-constexpr int32_t kKrunBadFormat = -6;   // first byte names no known format
+constexpr int32_t kKrunBadArgs = -1;   // sizes that cannot describe a stream
+constexpr int32_t kKrunTruncated = -2; // stream too short, or a literal run past its end
+constexpr int32_t kKrunOverrun = -3;   // a block would write past the unpacked length
+constexpr int32_t kKrunBadOffset = -4; // a match refers outside what was produced
+constexpr int32_t kKrunShort = -5;     // the stream ended before the unpacked length
+constexpr int32_t kKrunBadFormat = -6; // first byte names no known format
 
 // Decodes a format-2 stream of packedLen bytes into exactly unpackedLen bytes.
 // Returns unpackedLen on success, else a code above; `produced` tells how many
 // bytes were written before decoding stopped.
-int32_t decodeKRUN2(const uint8_t* packed, uint8_t* out, int32_t packedLen, int32_t unpackedLen,
-                    int32_t& produced);
+int32_t decodeKRUN2(const uint8_t* packed, uint8_t* out, int32_t packedLen, int32_t unpackedLen, int32_t& produced);
 // The same for the older format 1 (decoded only, never written).
 int32_t decodeKRUN1(const uint8_t* packed, uint8_t* out, int32_t packedLen, int32_t unpackedLen);
 // Checks the sizes and picks the decoder by the first byte: the number of

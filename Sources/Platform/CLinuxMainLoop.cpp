@@ -32,7 +32,7 @@ void CLinuxMainLoop::wakeAt(uint64_t dueNs)
 {
     if (fd_ < 0)
         return;
-    struct itimerspec due{};
+    struct itimerspec due {};
     if (dueNs != kNever) {
         // An absolute time in the past fires at once; zero would disarm.
         uint64_t at = dueNs == 0 ? 1 : dueNs;
@@ -45,8 +45,7 @@ void CLinuxMainLoop::wakeAt(uint64_t dueNs)
 void CLinuxMainLoop::onReadable()
 {
     uint64_t expirations;
-    while (fd_ >= 0 && ::read(fd_, &expirations, sizeof expirations) > 0) {
-    }
+    while (fd_ >= 0 && ::read(fd_, &expirations, sizeof expirations) > 0) {}
     dispatch();
 }
 
@@ -54,7 +53,9 @@ bool CLinuxMainLoop::waitAndDispatch(int timeoutMs)
 {
     if (fd_ < 0)
         return false;
-    struct pollfd p{fd_, POLLIN, 0};
+    struct pollfd p {
+        fd_, POLLIN, 0
+    };
     int n;
     do {
         n = ::poll(&p, 1, timeoutMs);

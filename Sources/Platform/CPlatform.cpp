@@ -98,7 +98,7 @@ std::string CPlatform::bundleOfModule(std::string_view moduleFile)
     std::string_view bundleName = moduleFile.substr(nameStart, bundleSlash - nameStart);
     constexpr std::string_view kLinux = "-linux", kVst3 = ".vst3";
     bool inBundle = contents == "Contents" && arch.size() > kLinux.size() && arch.ends_with(kLinux) &&
-                    bundleName.size() > kVst3.size() && bundleName.ends_with(kVst3);
+        bundleName.size() > kVst3.size() && bundleName.ends_with(kVst3);
     return std::string(inBundle ? moduleFile.substr(0, bundleSlash) : moduleFile);
 }
 

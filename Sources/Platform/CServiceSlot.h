@@ -6,8 +6,7 @@
 
 namespace zel {
 
-template <typename Interface, typename BuiltIn>
-class CServiceSlot {
+template<typename Interface, typename BuiltIn> class CServiceSlot {
 public:
     Interface& get()
     {

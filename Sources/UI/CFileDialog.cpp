@@ -6,7 +6,9 @@ namespace {
 CFileDialog* gFileDialog = nullptr;
 }
 
-CFileDialog::CFileDialog() : defaultFolder_(".") {}
+CFileDialog::CFileDialog() : defaultFolder_(".")
+{
+}
 
 void CFileDialog::startup()
 {

@@ -101,12 +101,14 @@ TEST(Arguments, CheckFailures)
         {{"--output=a=b"}, "No argument value specified in \"--output=a=b\" at command line position 1."},
         {{"--output"}, "No argument value specified in \"--output\" at command line position 1."},
         {{"-fx"}, "Unexpected argument value specified in \"-fx\" at command line position 1."},
-        {{"-o", "a", "b", "--output=c"}, "Redefining argument \"o\"'s value at command line position 3 is not allowed."},
+        {{"-o", "a", "b", "--output=c"},
+         "Redefining argument \"o\"'s value at command line position 3 is not allowed."},
         {{"--flag"}, "Not enough required arguments specified in the command line."},
         {{"dir/"}, "File name argument \"input\" specified at the command line position 1 cannot end with a slash."},
         {{"a", "--flag=maybe"},
          "Invalid argument \"flag\"'s boolean value \"maybe\" specified at the command line position 2."},
-        {{"a", "-n", "x1"}, "Invalid argument \"count\"'s integer value \"x1\" specified at the command line position 2."},
+        {{"a", "-n", "x1"},
+         "Invalid argument \"count\"'s integer value \"x1\" specified at the command line position 2."},
         {{"a", "-g1.5.2"},
          "Invalid argument \"gain\"'s floating point value \"1.5.2\" specified at the command line position 2."},
     };
@@ -120,11 +122,13 @@ TEST(Arguments, FileNameCharacters)
 {
     CArguments a;
     CArguments::CValue v;
-    CString text("a\x1e" "b");
+    CString text("a\x1e"
+                 "b");
     ASSERT_ERROR(a.parseArgValue(v, text, CArguments::kFile, "in", 4),
                  "Argument \"in\" specified at the command line position 4 contains unallowed characters.");
 
-    text = "a\x1f" "b";
+    text = "a\x1f"
+           "b";
     EXPECT_OK(a.parseArgValue(v, text, CArguments::kFile, "in", 4));
     text = "";
     EXPECT_OK(a.parseArgValue(v, text, CArguments::kFileOrEmpty, "in", 4));
@@ -146,11 +150,13 @@ TEST(Arguments, CIdentifiers)
     EXPECT_EQ(ok.a.requiredText(1), "_x1");
 
     Tool digit({"a", "1x"}, true);
-    EXPECT_EQ(digit.check(), "C identifier \"1x\" specified in the \"name\" argument at the command line position 2 "
-                             "cannot begin with a non-alpha character.");
+    EXPECT_EQ(digit.check(),
+              "C identifier \"1x\" specified in the \"name\" argument at the command line position 2 "
+              "cannot begin with a non-alpha character.");
     Tool dash({"a", "x-y"}, true);
-    EXPECT_EQ(dash.check(), "C identifier \"x-y\" specified in the \"name\" argument at the command line position 2 "
-                            "contains unallowed character(s).");
+    EXPECT_EQ(dash.check(),
+              "C identifier \"x-y\" specified in the \"name\" argument at the command line position 2 "
+              "contains unallowed character(s).");
     Tool empty({"a", ""}, true);
     EXPECT_EQ(empty.check(),
               "Argument \"name\" specified at the command line position 2 contains an empty C identifier.");
@@ -160,13 +166,14 @@ TEST(Arguments, NoArgumentsPrintsShortUsageAndHint)
 {
     Tool t({});
     EXPECT_EQ(t.check(), "");
-    EXPECT_EQ(t.printed, "sometool (Oct 05 2025) Copyright (C) 2025 The Authors\n"
-                         "\n"
-                         "Usage: sometool <input> [options]\n"
-                         "\n"
-                         "Reads a file and writes another one.\n"
-                         "\n"
-                         "Please specify --help or -h to get the command line information.\n");
+    EXPECT_EQ(t.printed,
+              "sometool (Oct 05 2025) Copyright (C) 2025 The Authors\n"
+              "\n"
+              "Usage: sometool <input> [options]\n"
+              "\n"
+              "Reads a file and writes another one.\n"
+              "\n"
+              "Please specify --help or -h to get the command line information.\n");
 }
 
 TEST(Arguments, HelpPrintsDetails)
@@ -189,8 +196,7 @@ TEST(Arguments, HelpPrintsDetails)
     }
     Tool two({"-h"}, true);
     EXPECT_EQ(two.check(), "");
-    EXPECT_EQ(linesOf(two.printed)[6],
-              "* Required arguments (should be defined in a strict left-to-right order):");
+    EXPECT_EQ(linesOf(two.printed)[6], "* Required arguments (should be defined in a strict left-to-right order):");
     EXPECT_EQ(linesOf(two.printed)[2], "Usage: sometool <input> <name> [options]");
 }
 

@@ -1,6 +1,6 @@
 #include "Core/CAttrDoubler.h"
-#include "support/LogCapture.h"
 #include "TestObjects.h"
+#include "support/LogCapture.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
@@ -91,8 +91,7 @@ TEST_F(Doubler, WithoutAttrNothingIsSet)
 
 TEST_F(Doubler, AFailingTargetStopsTheForwardAndTheErrorReachesTheSource)
 {
-    ASSERT_EQ(make({{"value", "{*/^ is-active}"}, {"target", "^.t1 ^.t2"}, {"attr", "fail"}}),
-              "Value true refused.");
+    ASSERT_EQ(make({{"value", "{*/^ is-active}"}, {"target", "^.t1 ^.t2"}, {"attr", "fail"}}), "Value true refused.");
     CObject::destroy(doubler); // its creation failed; the loader drops it
     ASSERT_EQ(make({{"target", "^.t1 ^.t2"}, {"attr", "fail"}}), "");
     ASSERT_OK(doubler->setAttribute("value", "{*/^ is-active}", false)); // bound, not yet forwarded

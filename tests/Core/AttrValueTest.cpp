@@ -62,11 +62,21 @@ const ConversionCase kCases[] = {
 void store(CAttrValue& v, const ConversionCase& c)
 {
     switch (c.how) {
-    case Set::Text: v.setText(c.text); break;
-    case Set::Int: v.setInt(int32_t(c.number)); break;
-    case Set::Double: v.setDouble(c.number); break;
-    case Set::Ptr: v.setPtr(&gPtrTarget); break;
-    case Set::Empty: v.setEmpty(); break;
+    case Set::Text:
+        v.setText(c.text);
+        break;
+    case Set::Int:
+        v.setInt(int32_t(c.number));
+        break;
+    case Set::Double:
+        v.setDouble(c.number);
+        break;
+    case Set::Ptr:
+        v.setPtr(&gPtrTarget);
+        break;
+    case Set::Empty:
+        v.setEmpty();
+        break;
     }
 }
 
@@ -125,8 +135,9 @@ TEST(AttrValue, NewContentReplacesTheCachedFormsButKeepsTheOwnerFlags)
     EXPECT_EQ(src.getString(), "2.5000");
     v.assign(src);
     EXPECT_EQ(v.getKind(), CAttrValue::kDouble);
-    EXPECT_EQ(v.flags, CAttrValue::kHasDouble | CAttrValue::kHasText | CAttrValue::kHandlerPending |
-                           CAttrValue::kHandlerLookedUp);
+    EXPECT_EQ(v.flags,
+              CAttrValue::kHasDouble | CAttrValue::kHasText | CAttrValue::kHandlerPending |
+                  CAttrValue::kHandlerLookedUp);
     EXPECT_EQ(v.getString(), "2.5000");
 
     // A copy made by copy construction (as a map copy does) takes no owner flags.

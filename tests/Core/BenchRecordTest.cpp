@@ -22,7 +22,8 @@ TEST(BenchRecord, LineFormat)
     r.peak = 4000000;
     printBenchRecord(3, r);
     ASSERT_EQ(log.texts.size(), 1u);
-    EXPECT_EQ(log.texts[0], "BENCH 3:    2.0 msec,       2 calls, 1.00000000 ms/call, 3500000 tk/call, peak 4000000 tk");
+    EXPECT_EQ(log.texts[0],
+              "BENCH 3:    2.0 msec,       2 calls, 1.00000000 ms/call, 3500000 tk/call, peak 4000000 tk");
 }
 
 TEST(BenchRecord, TableIsPrintedLastToFirst)

@@ -129,9 +129,9 @@ TEST(ClassRegistry, DerivedBindingReplacesTheBaseSetterForItsOwnTags)
         ASSERT_OK(o->setAttribute("a", "1", true));
         ASSERT_OK(o->setAttribute("b", "2", true));
     }
-    EXPECT_EQ(trace(), (std::vector<std::string>{"init:o", "postInit:o", "initChilds:o", "set:a=1", "set:b=2",
-                                                 "init:o#1", "postInit:o#1", "initChilds:o#1", "set:derived-a=1",
-                                                 "set:b=2"}));
+    EXPECT_EQ(trace(),
+              (std::vector<std::string>{"init:o", "postInit:o", "initChilds:o", "set:a=1", "set:b=2", "init:o#1",
+                                        "postInit:o#1", "initChilds:o#1", "set:derived-a=1", "set:b=2"}));
     CObject::setSharedObject(nullptr);
     CObject::destroy(shared);
 }

@@ -28,15 +28,15 @@ namespace {
 // The 69-byte example tree: a root without attributes and one "core:object"
 // named "x" with n="1".
 const Bytes kExample = {
-    0x05, 0x00, 0x00, 0x00, 0x27, 0x00, 0x00, 0x00,                          // N = 5, P = 39
-    0x14, 0x00, 0x00, 0x00, 0x17, 0x00, 0x00, 0x00, 0x25, 0x00, 0x00, 0x00,  // offsets 20, 23, 37
-    0x23, 0x00, 0x00, 0x00, 0x15, 0x00, 0x00, 0x00,                          // 35, 21
-    0x00, 0x31, 0x00, 0x63, 0x6F, 0x72, 0x65, 0x3A, 0x6F, 0x62, 0x6A, 0x65, 0x63, 0x74, 0x00,
-    0x6E, 0x00, 0x78, 0x00,                                                  // "", "1", "core:object", "n", "x"
-    0x00, 0x00, 0x00, 0x00,                                                  // root class tag
-    0x00, 0x00, 0x00, 0x01, 0x00,                                            // root: no attributes, one child
-    0x01, 0x00, 0x02, 0x00,                                                  // tag 1, name 2
-    0x00, 0x01, 0x00, 0x03, 0x00, 0x04, 0x00, 0x00, 0x00,                    // n=1, no children
+    0x05, 0x00, 0x00, 0x00, 0x27, 0x00, 0x00, 0x00,                         // N = 5, P = 39
+    0x14, 0x00, 0x00, 0x00, 0x17, 0x00, 0x00, 0x00, 0x25, 0x00, 0x00, 0x00, // offsets 20, 23, 37
+    0x23, 0x00, 0x00, 0x00, 0x15, 0x00, 0x00, 0x00,                         // 35, 21
+    0x00, 0x31, 0x00, 0x63, 0x6F, 0x72, 0x65, 0x3A, 0x6F, 0x62, 0x6A, 0x65,
+    0x63, 0x74, 0x00, 0x6E, 0x00, 0x78, 0x00,             // "", "1", "core:object", "n", "x"
+    0x00, 0x00, 0x00, 0x00,                               // root class tag
+    0x00, 0x00, 0x00, 0x01, 0x00,                         // root: no attributes, one child
+    0x01, 0x00, 0x02, 0x00,                               // tag 1, name 2
+    0x00, 0x01, 0x00, 0x03, 0x00, 0x04, 0x00, 0x00, 0x00, // n=1, no children
 };
 
 CCompiledTree exampleTree()
@@ -88,9 +88,10 @@ CCompiledTree richTree()
     CCompiledTree tree;
     tree.root.attributes = {{"mode", "a"}, {"empty", ""}};
     tree.root.children = {
-        child("core:object", "whatsnew", object({{"version", "1.4"}, {"date", "05-oct-2025"}},
-                                                {child("core:object", "p", object({}, {child("content", "content",
-                                                                                             object({{"value", "Größer."}}))}))})),
+        child("core:object", "whatsnew",
+              object({{"version", "1.4"}, {"date", "05-oct-2025"}},
+                     {child("core:object", "p",
+                            object({}, {child("content", "content", object({{"value", "Größer."}}))}))})),
         templ("ui:button", "ui:button-base",
               object({{"width", "20"}, {"mode", "false"}},
                      {child("ui:caption", "", object({{"text", "a"}})),
@@ -107,10 +108,11 @@ TEST(CompiledTree, StringTableFollowsTheCompiledRules)
     const Table t = tableOf(bytes);
 
     // order of first use in the depth-first walk
-    const std::vector<std::string> firstUse = {
-        "", "mode", "a", "empty", "core:object", "whatsnew", "version", "1.4", "date", "05-oct-2025", "p",
-        "content", "value", "Größer.", "template", "ui:button", "ui:button-base", "width", "20", "false",
-        "ui:caption", "text", "inner", "x", "1"};
+    const std::vector<std::string> firstUse = {"",           "mode",           "a",     "empty",   "core:object",
+                                               "whatsnew",   "version",        "1.4",   "date",    "05-oct-2025",
+                                               "p",          "content",        "value", "Größer.", "template",
+                                               "ui:button",  "ui:button-base", "width", "20",      "false",
+                                               "ui:caption", "text",           "inner", "x",       "1"};
     EXPECT_EQ(t.strings, firstUse);
 
     // each string once, in ascending byte order directly after the offsets
@@ -146,11 +148,11 @@ TEST(CompiledTree, TemplateElementCarriesItsClassAndBody)
     size_t at = 8 + t.poolSize + 4;
     const Bytes element(bytes.begin() + long(at), bytes.end());
     const Bytes expected = {
-        0x00, 0x00, 0x00, 0x01, 0x00,        // root: no attributes, one child
-        0x01, 0x00, 0x02, 0x00,              // "template", "t"
-        0x01, 0x03, 0x00,                    // kind 1, class "ui:view"
-        0x0D, 0x00, 0x00, 0x00,              // body length 13
-        0x03, 0x00, 0x00, 0x00,              // body: class word
+        0x00, 0x00, 0x00, 0x01, 0x00,                         // root: no attributes, one child
+        0x01, 0x00, 0x02, 0x00,                               // "template", "t"
+        0x01, 0x03, 0x00,                                     // kind 1, class "ui:view"
+        0x0D, 0x00, 0x00, 0x00,                               // body length 13
+        0x03, 0x00, 0x00, 0x00,                               // body: class word
         0x00, 0x01, 0x00, 0x04, 0x00, 0x05, 0x00, 0x00, 0x00, // w=3, no children
     };
     EXPECT_EQ(element, expected);

@@ -135,9 +135,9 @@ TEST(CompressedBlock, ZlibHeaderErrors)
     altered[4] ^= 1;
     const uint32_t stored = uint32_t(adler32(1, bank.data() + 4, 4));
     const uint32_t computed = uint32_t(adler32(1, altered.data() + 4, 4));
-    EXPECT_EQ(readZlib(altered, out, kAbnk), "Invalid CRC encountered when reading compressed data (expected " +
-                                                 std::to_string(int32_t(stored)) + ", read " +
-                                                 std::to_string(int32_t(computed)) + ").");
+    EXPECT_EQ(readZlib(altered, out, kAbnk),
+              "Invalid CRC encountered when reading compressed data (expected " + std::to_string(int32_t(stored)) +
+                  ", read " + std::to_string(int32_t(computed)) + ").");
 
     // A short header and a damaged zlib stream pass their stream's error on.
     EXPECT_EQ(readZlib(Bytes(bank.begin(), bank.begin() + 6), out, kAbnk),
@@ -158,11 +158,20 @@ TEST(CompressedBlock, DeclaredSizesAboveTheLimitAreRefusedBeforeSizingMemory)
         std::vector<uint32_t> sizes;
         std::string message;
     } cases[] = {
-        {"zlib just over", false, {kMaxZlibBlockSize + 1}, "Compressed data too large (16777217 bytes, at most 16777216 allowed)."},
+        {"zlib just over",
+         false,
+         {kMaxZlibBlockSize + 1},
+         "Compressed data too large (16777217 bytes, at most 16777216 allowed)."},
         {"zlib 4 GB", false, {0xFFFFFFF0u}, "Compressed data too large (4294967280 bytes, at most 16777216 allowed)."},
-        {"krun unpacked", true, {0x80000000u, 10}, "Compressed data too large (2147483648 bytes, at most 67108864 allowed)."},
-        {"krun packed", true, {100, 0x7FFFFFFFu}, "Compressed data too large (2147483647 bytes, at most " +
-                                                      std::to_string(boundKRUN(kMaxKrunBlockSize)) + " allowed)."},
+        {"krun unpacked",
+         true,
+         {0x80000000u, 10},
+         "Compressed data too large (2147483648 bytes, at most 67108864 allowed)."},
+        {"krun packed",
+         true,
+         {100, 0x7FFFFFFFu},
+         "Compressed data too large (2147483647 bytes, at most " + std::to_string(boundKRUN(kMaxKrunBlockSize)) +
+             " allowed)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,7 +217,8 @@ TEST(CompressedBlock, KrunPayloadErrors)
               "Invalid ID encountered when reading compressed data (expected 1953721441, read 1952539745).");
     Bytes altered(good);
     altered[9] ^= 0x40;
-    EXPECT_EQ(readKrun(altered, out, id).rfind("Invalid CRC encountered when reading compressed data (expected ", 0), 0u);
+    EXPECT_EQ(readKrun(altered, out, id).rfind("Invalid CRC encountered when reading compressed data (expected ", 0),
+              0u);
 
     struct Case {
         const char* name;
@@ -219,8 +229,14 @@ TEST(CompressedBlock, KrunPayloadErrors)
         {"packed 0, unpacked 5", 5, {}, "Invalid uncompressed data (expected 5 bytes, read -1)."},
         {"format 3", 3, {0x35, 0x03, 'a', 'b', 'c', 0, 0, 0}, "Invalid uncompressed data (expected 3 bytes, read -6)."},
         {"too short", 3, {0x25, 0x03, 'a', 'b', 'c', 0, 0}, "Invalid uncompressed data (expected 3 bytes, read -2)."},
-        {"one short", 4, {0x25, 0x03, 'a', 'b', 'c', 0, 0, 0}, "Invalid uncompressed data (expected 4 bytes, read -5)."},
-        {"unpacked 0", 0, {0x25, 0x03, 'a', 'b', 'c', 0, 0, 0}, "Invalid uncompressed data (expected 0 bytes, read -1)."},
+        {"one short",
+         4,
+         {0x25, 0x03, 'a', 'b', 'c', 0, 0, 0},
+         "Invalid uncompressed data (expected 4 bytes, read -5)."},
+        {"unpacked 0",
+         0,
+         {0x25, 0x03, 'a', 'b', 'c', 0, 0, 0},
+         "Invalid uncompressed data (expected 0 bytes, read -1)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

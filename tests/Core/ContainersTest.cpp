@@ -149,8 +149,7 @@ TEST(StringArray, ResizeAddRemoveAssign)
 }
 
 // Checks the red-black rules and parent links; returns the black height.
-template <typename Node>
-int checkSubtree(const Node* n, const Node* parent, int depth, int* maxDepth)
+template<typename Node> int checkSubtree(const Node* n, const Node* parent, int depth, int* maxDepth)
 {
     if (n == nullptr)
         return 1;
@@ -166,8 +165,7 @@ int checkSubtree(const Node* n, const Node* parent, int depth, int* maxDepth)
     return l + (n->red ? 0 : 1);
 }
 
-template <typename Map>
-int checkTree(const Map& m)
+template<typename Map> int checkTree(const Map& m)
 {
     int maxDepth = 0;
     if (m.root()) {

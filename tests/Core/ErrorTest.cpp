@@ -90,7 +90,8 @@ TEST(Error, SourceNames)
 
 TEST_F(ErrorLog, LogCutsLongLinesAndKeepsTheRecord)
 {
-    CError* e = CError::add(nullptr, "Sources/Core/X.cpp", 3, CString::empty(), CString(std::string(2000, 'q').c_str()));
+    CError* e =
+        CError::add(nullptr, "Sources/Core/X.cpp", 3, CString::empty(), CString(std::string(2000, 'q').c_str()));
     CError::log(e);
     ASSERT_EQ(console.texts.size(), 2u);
     EXPECT_EQ(console.texts[0], std::string(1023, 'q'));

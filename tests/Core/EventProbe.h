@@ -55,10 +55,10 @@ public:
     static std::string describe(CAttrMap& args)
     {
         std::string s = str(args.get("sender").getString()) + "/" + str(args.get("event-name").getString()) +
-                        " x=" + str(args.get("x").getString());
+            " x=" + str(args.get("x").getString());
         if (CAttrValue* l = args.findValue("listener"))
             s += " listener=" + str(l->getString()) + "#" + std::to_string(args.get("listener-id").getInt()) + ":" +
-                 str(args.get("listener-proc").getString());
+                str(args.get("listener-proc").getString());
         return s;
     }
 
@@ -81,7 +81,8 @@ inline std::vector<CEventProbe*> addProbes(CObject* parent, int n)
 {
     std::vector<CEventProbe*> out;
     for (int i = 0; i < n; ++i)
-        out.push_back(static_cast<CEventProbe*>(addInitialised(parent, "test:probe", std::string("p").append(std::to_string(i)).c_str())));
+        out.push_back(static_cast<CEventProbe*>(
+            addInitialised(parent, "test:probe", std::string("p").append(std::to_string(i)).c_str())));
     std::sort(out.begin(), out.end());
     return out;
 }

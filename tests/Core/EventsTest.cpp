@@ -64,7 +64,8 @@ TEST_F(Events, SameThreadListenersRunAtOnceInMapOrderWithSenderAndEventName)
     CAttrMap args;
     args.get("x").setText("1");
     ASSERT_OK(src->raiseEvent("go", args));
-    EXPECT_EQ(trace(), (Trace{name(p[0]) + ".hear src/go x=1", name(p[1]) + ".plain", name(p[2]) + ".hear src/go x=1"}));
+    EXPECT_EQ(trace(),
+              (Trace{name(p[0]) + ".hear src/go x=1", name(p[1]) + ".plain", name(p[2]) + ".hear src/go x=1"}));
     EXPECT_EQ(args.get("sender").getString(), "src");
     EXPECT_EQ(args.get("event-name").getString(), "go");
     EXPECT_EQ(args.findValue("listener"), nullptr); // nothing bridged
@@ -147,8 +148,9 @@ TEST_F(Events, ANestedDispatchRunsTheOuterRemainderWithItsOwnArguments)
     CAttrMap args;
     args.get("x").setText("outer");
     ASSERT_OK(src->raiseEvent("go", args));
-    EXPECT_EQ(trace(), (Trace{name(p[0]) + ".nest src/go x=outer", name(p[1]) + ".hear src/inner x=inner",
-                              name(p[2]) + ".other src/inner x=inner"}));
+    EXPECT_EQ(trace(),
+              (Trace{name(p[0]) + ".nest src/go x=outer", name(p[1]) + ".hear src/inner x=inner",
+                     name(p[2]) + ".other src/inner x=inner"}));
 }
 
 TEST_F(Events, AHandlerErrorStopsTheDrainAndTheRestRunsAtTheNextDispatch)

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
-#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
@@ -213,7 +213,8 @@ TEST_F(FileTest, StreamRecordsRoundTripThroughAFile)
         COutputBufStream out;
         ASSERT_OK(writer.open(str(path("records")), false));
         ASSERT_OK(out.open(&writer));
-        ASSERT_OK(out.writeString(CString("Gr\xFC\xDF" "e")));
+        ASSERT_OK(out.writeString(CString("Gr\xFC\xDF"
+                                          "e")));
         ASSERT_OK(out.writeBuffer(CBuffer("0123456789", 10)));
         ASSERT_OK(out.writeF64(-2.5));
         ASSERT_OK(out.writeU32(0xFFFFFFF0u)); // a buffer record cut short
@@ -227,7 +228,9 @@ TEST_F(FileTest, StreamRecordsRoundTripThroughAFile)
     ASSERT_OK(reader.readString(text));
     ASSERT_OK(reader.readBuffer(buffer));
     ASSERT_OK(reader.readF64(value));
-    EXPECT_TRUE(text == CString("Gr\xFC\xDF" "e"));
+    EXPECT_TRUE(text ==
+                CString("Gr\xFC\xDF"
+                        "e"));
     EXPECT_TRUE(buffer == CBuffer("0123456789", 10));
     EXPECT_EQ(value, -2.5);
     EXPECT_ERROR(reader.readBuffer(buffer), "Record of 4294967280 bytes exceeds the 0 bytes left in the stream.");
@@ -415,7 +418,9 @@ TEST_F(FileTest, FailedWriteLeavesTheOldContent)
     if (pid == 0) {
         // Files may grow to 8 bytes only: the write fails part way.
         ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {8, 8};
+        struct rlimit limit {
+            8, 8
+        };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         int code = 0;
         {

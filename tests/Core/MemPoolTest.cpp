@@ -73,8 +73,7 @@ TEST(MemPool, RefillChunksGrowAndStop)
             rest.push_back(p);
         ASSERT_EQ(rest.size(), counts.back() - 1);
         for (size_t k = 0; k < rest.size(); ++k)
-            EXPECT_EQ(static_cast<char*>(rest[k]),
-                      static_cast<char*>(first) + (rest.size() - k) * pool.stride);
+            EXPECT_EQ(static_cast<char*>(rest[k]), static_cast<char*>(first) + (rest.size() - k) * pool.stride);
     }
     EXPECT_EQ(counts, (std::vector<uint64_t>{4, 6, 9, 14, 22, 35}));
     pool.releaseChunks();
@@ -86,8 +85,7 @@ TEST(MemPool, RefillChunksGrowAndStop)
     for (int i = 0; i < 9; ++i) {
         bigCounts.push_back(big.nextChunkCount);
         ASSERT_NE(big.refill(), nullptr);
-        while (big.pop()) {
-        }
+        while (big.pop()) {}
     }
     EXPECT_EQ(bigCounts, (std::vector<uint64_t>{4, 6, 9, 14, 22, 35, 56, 56, 56}));
     big.releaseChunks();

@@ -55,14 +55,14 @@ protected:
                 out.push_back(t);
         return out;
     }
-
 };
 
 TEST_F(ObjectData, RootAttributesGoOntoTheTargetAndChildrenRunEveryStage)
 {
-    const Bytes bytes = compile(object({{"mode", "a"}, {"off", "false"}},
-                                       {child("test:node", "n", object({{"a", "x"}}, {child("core:object", "", object({}))})),
-                                        child("core:object", "n", object({}))}));
+    const Bytes bytes =
+        compile(object({{"mode", "a"}, {"off", "false"}},
+                       {child("test:node", "n", object({{"a", "x"}}, {child("core:object", "", object({}))})),
+                        child("core:object", "n", object({}))}));
     CObject* target = attach("test:node", "target");
     ASSERT_EQ(load(target, bytes, true, false), std::vector<std::string>());
 
@@ -124,7 +124,8 @@ TEST_F(ObjectData, TimingLineGoesToTheDebugLog)
         double a = -1;
         double b = -1;
         char tail[64] = "";
-        const int n = std::sscanf(line.c_str(), "loadXMLData \"Test.xml\" init time: %lf s @ %lf s%63[^\n]", &a, &b, tail);
+        const int n =
+            std::sscanf(line.c_str(), "loadXMLData \"Test.xml\" init time: %lf s @ %lf s%63[^\n]", &a, &b, tail);
         return n >= 2 && a >= 0 && b >= 0 && std::string(n == 3 ? tail : "") == suffix;
     };
     EXPECT_TRUE(matches(timing[0], "")) << timing[0]; // a root has no full name
@@ -133,18 +134,21 @@ TEST_F(ObjectData, TimingLineGoesToTheDebugLog)
 
 TEST_F(ObjectData, FailuresReturnLocationsAndDropOnlyTheFailingChild)
 {
-    const Bytes bytes = compile(object({}, {child("test:node", "good", object({})),
-                                            child("test:node", "bad", object({{"fail", "v"}})),
-                                            child("test:node", "never", object({}))}));
+    const Bytes bytes =
+        compile(object({},
+                       {child("test:node", "good", object({})), child("test:node", "bad", object({{"fail", "v"}})),
+                        child("test:node", "never", object({}))}));
     CObject* target = attach("core:object", "t");
     const std::vector<std::string> err = load(target, bytes);
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err[0], "Value v refused.");
     // every layer of the loader names the object it worked on
-    EXPECT_TRUE(std::any_of(err.begin(), err.end(),
-                            [](const std::string& l) { return l.rfind("Core/CObjectData(", 0) == 0 && l.find("// t.bad") != std::string::npos; }));
-    EXPECT_TRUE(std::any_of(err.begin(), err.end(),
-                            [](const std::string& l) { return l.rfind("Core/CObjectData(", 0) == 0 && l.find("// t") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(err.begin(), err.end(), [](const std::string& l) {
+        return l.rfind("Core/CObjectData(", 0) == 0 && l.find("// t.bad") != std::string::npos;
+    }));
+    EXPECT_TRUE(std::any_of(err.begin(), err.end(), [](const std::string& l) {
+        return l.rfind("Core/CObjectData(", 0) == 0 && l.find("// t") != std::string::npos;
+    }));
     ASSERT_EQ(target->getChildCount(), 1);
     EXPECT_EQ(target->getChild(0)->getName(), "good");
 }
@@ -152,8 +156,9 @@ TEST_F(ObjectData, FailuresReturnLocationsAndDropOnlyTheFailingChild)
 TEST_F(ObjectData, MalformedDataIsRefusedWithoutReadingPastIt)
 {
     const Bytes whole =
-        compile(object({{"a", "1"}}, {child("core:object", "x", object({{"n", "1"}})),
-                                      templ("t", "core:object", object({{"w", "2"}}, {child("core:object", "c", object({}))}))}));
+        compile(object({{"a", "1"}},
+                       {child("core:object", "x", object({{"n", "1"}})),
+                        templ("t", "core:object", object({{"w", "2"}}, {child("core:object", "c", object({}))}))}));
     ASSERT_EQ(load(attach("core:object", "whole"), whole), std::vector<std::string>());
     for (bool inPlace : {true, false}) {
         for (size_t n = 0; n < whole.size(); ++n) {
@@ -184,12 +189,12 @@ protected:
     // "core:object"; and an object "ui" to create from.
     Bytes tree()
     {
-        return compile(object(
-            {}, {templ("t", "test:node",
-                       object({{"a", "tmpl"}, {"b", "tmpl"}, {"off", "false"}},
-                              {child("core:object", "part", object({{"x", "1"}})),
-                               templ("inner", "core:object", object({{"y", "2"}}))})),
-                 templ("v", "core:object", object({})), child("core:object", "ui", object({}))}));
+        return compile(object({},
+                              {templ("t", "test:node",
+                                     object({{"a", "tmpl"}, {"b", "tmpl"}, {"off", "false"}},
+                                            {child("core:object", "part", object({{"x", "1"}})),
+                                             templ("inner", "core:object", object({{"y", "2"}}))})),
+                               templ("v", "core:object", object({})), child("core:object", "ui", object({}))}));
     }
 
     CObject* holder(CObject* owner, const char* name) const
@@ -274,8 +279,8 @@ TEST_F(Templates, CreateChildAppliesAttributesInPrecedenceOrder)
     EXPECT_EQ(attr(inst, "off"), "(absent)");
     // each deferred setter ran once, with the final value
     EXPECT_EQ(traceFor("=tmpl"), std::vector<std::string>{"set:a=tmpl"});
-    EXPECT_EQ(std::count_if(trace().begin(), trace().end(), [](const std::string& t) { return t.rfind("set:", 0) == 0; }),
-              3);
+    EXPECT_EQ(
+        std::count_if(trace().begin(), trace().end(), [](const std::string& t) { return t.rfind("set:", 0) == 0; }), 3);
     EXPECT_EQ(inst->getPendingAttributes(), nullptr); // the caller's map is not kept
 
     EXPECT_EQ(inst->getStage(), 3u);
@@ -406,7 +411,6 @@ TEST_F(ObjectData, GettersConvertOnceAndRetryFailures)
 }
 
 } // namespace
-
 
 namespace {
 
@@ -552,7 +556,7 @@ TEST_F(ObjectData, NestingBeyondTheLimitIsRefused)
     auto nested = [](uint32_t levels) {
         CCompiledTree::Element leaf;
         leaf.children.push_back(child("core:object", "n", object({})));
-        const Bytes one = compile(leaf); // strings "", "core:object", "n"
+        const Bytes one = compile(leaf);           // strings "", "core:object", "n"
         const size_t elementsAt = one.size() - 14; // root: 5 bytes + child entry 4 + child 5
         Bytes out(one.begin(), one.begin() + long(elementsAt));
         const uint8_t open[] = {0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x02, 0x00};

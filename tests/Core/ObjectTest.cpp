@@ -1,8 +1,8 @@
 #include "Core/CNotifyServer.h"
 #include "Core/CObjectEventBridge.h"
 #include "Core/CTemplateRecord.h"
-#include "support/LogCapture.h"
 #include "TestObjects.h"
+#include "support/LogCapture.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
@@ -248,8 +248,9 @@ TEST_F(ObjectTree, UnregisteredTagsMakePlainObjectsAndALogLine)
     add(plugin, "template", "t");
     add(plugin, "content", "c");
     add(root, "foo:other", "top");
-    EXPECT_EQ(console.texts, (std::vector<std::string>{"Creating CObject 'a' (tag 'foo:unknown') // plugin",
-                                                       "Creating CObject 'top' (tag 'foo:other')"}));
+    EXPECT_EQ(console.texts,
+              (std::vector<std::string>{"Creating CObject 'a' (tag 'foo:unknown') // plugin",
+                                        "Creating CObject 'top' (tag 'foo:other')"}));
 
     // A registered tag makes an object of its class with the class tables.
     CObject* n = add(plugin, "test:node", "n");
@@ -264,9 +265,10 @@ TEST_F(ObjectTree, DestroyRunsUninitFirstThenTheChildrenLastToFirst)
         add(add(p, "test:node", name), "test:node", (std::string(name) + "1").c_str());
     trace().clear();
     CObject::destroy(p);
-    EXPECT_EQ(trace(), (std::vector<std::string>{"uninit:p", "uninit:c", "uninit:c1", "dtor:c1", "dtor:c",
-                                                 "uninit:b", "uninit:b1", "dtor:b1", "dtor:b", "uninit:a",
-                                                 "uninit:a1", "dtor:a1", "dtor:a", "dtor:p"}));
+    EXPECT_EQ(
+        trace(),
+        (std::vector<std::string>{"uninit:p", "uninit:c", "uninit:c1", "dtor:c1", "dtor:c", "uninit:b", "uninit:b1",
+                                  "dtor:b1", "dtor:b", "uninit:a", "uninit:a1", "dtor:a1", "dtor:a", "dtor:p"}));
     EXPECT_EQ(root->getChildCount(), 0);
     EXPECT_EQ(root->findChild("p"), nullptr);
     CObject::destroy(nullptr); // ignored
@@ -356,9 +358,7 @@ TEST_F(ObjectTree, PathsResolveAndExpand)
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> '" + c.path + "'");
-        CObject* from = std::string(c.from) == "shared" ? shared
-                        : *c.from == 0                  ? root
-                                                        : root->findObject(c.from);
+        CObject* from = std::string(c.from) == "shared" ? shared : *c.from == 0 ? root : root->findObject(c.from);
         ASSERT_NE(from, nullptr);
         CObject* found = from->findObject(c.path);
         if (c.found == nullptr) {

@@ -1,5 +1,5 @@
-#include "support/LogCapture.h"
 #include "TestObjects.h"
+#include "support/LogCapture.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +23,13 @@ protected:
     {
         ObjectTreeTest::SetUp();
         p = add(root, "core:object", "p");
-        for (const auto& [k, v] : std::vector<std::pair<const char*, const char*>>{
-                 {"a", "x"}, {"b", "y"}, {"title", "Main"}, {"fps", "30"}, {"flag", "on"}, {"which", "a"},
-                 {"cmods-path", "p.cm"}})
+        for (const auto& [k, v] : std::vector<std::pair<const char*, const char*>>{{"a", "x"},
+                                                                                   {"b", "y"},
+                                                                                   {"title", "Main"},
+                                                                                   {"fps", "30"},
+                                                                                   {"flag", "on"},
+                                                                                   {"which", "a"},
+                                                                                   {"cmods-path", "p.cm"}})
             ASSERT_OK(p->setAttribute(k, v));
         // Texts that hold braces themselves, stored without expansion.
         raw(p, "brace", "v{");
@@ -68,32 +72,32 @@ TEST_F(References, ExpansionRules)
     };
     const Case cases[] = {
         {"t1", "plain", "plain"},
-        {"t2", "{a}{b}", "xy"},              // side by side: right to left
-        {"t3", "{a} {", "{a} {"},            // the last "{" is unclosed: nothing expands
+        {"t2", "{a}{b}", "xy"},   // side by side: right to left
+        {"t3", "{a} {", "{a} {"}, // the last "{" is unclosed: nothing expands
         {"t4", "ends{", "ends{"},
         {"t5", "}{a}", "}x"},
-        {"t6", "{a}{brace}", "{a}v{"},       // the substituted "{" stops the loop
-        {"t7", "{{which}}", "x"},            // nested: inside out
+        {"t6", "{a}{brace}", "{a}v{"}, // the substituted "{" stops the loop
+        {"t7", "{{which}}", "x"},      // nested: inside out
         {"t8", "{none?x}", "x"},
         {"t9", "{none}", ""},
         {"t10", "{none}tail", "tail"},
-        {"t11", "{none?b?c}", "b?c"},        // the default runs to the "}"
-        {"t12", "{a}?b", "x?b"},             // a "?" after the group is text
-        {"flag", "{?false}", "on"},          // the same attribute up the chain
+        {"t11", "{none?b?c}", "b?c"}, // the default runs to the "}"
+        {"t12", "{a}?b", "x?b"},      // a "?" after the group is text
+        {"flag", "{?false}", "on"},   // the same attribute up the chain
         {"t13", "{?false}", "false"},
-        {"t14", "{@a?x}", "x"},              // o only: p's a is not seen
-        {"own", "{@?x}", "mine"},            // N on o itself
+        {"t14", "{@a?x}", "x"},   // o only: p's a is not seen
+        {"own", "{@?x}", "mine"}, // N on o itself
         {"t15", "{@?x}", "x"},
-        {"title", "{/^?Panel}", "Main"},     // N on the parent
+        {"title", "{/^?Panel}", "Main"}, // N on the parent
         {"t16", "{/^?Panel}", "Panel"},
         {"t17", "{/^ title?Untitled}", "Main"},
         {"t18", "{/^ missing?Untitled}", "Untitled"},
-        {"t19", "{/p a}", "x"},              // a path from the root
+        {"t19", "{/p a}", "x"}, // a path from the root
         {"t20", "{/nowhere a?d}", "d"},
         {"t21", "{@/p a}", "x"},
-        {"t22", "{@/p.o a?d}", "d"},         // restricted: p's a is not seen
-        {"t23", "{/p.o a?d}", "x"},          // unrestricted: found on p
-        {"t24", "{op?d}", ""},               // an opaque value reads as empty, not the default
+        {"t22", "{@/p.o a?d}", "d"}, // restricted: p's a is not seen
+        {"t23", "{/p.o a?d}", "x"},  // unrestricted: found on p
+        {"t24", "{op?d}", ""},       // an opaque value reads as empty, not the default
         {"t25", "<{fps}>", "<30>"},
     };
     for (const Case& c : cases)

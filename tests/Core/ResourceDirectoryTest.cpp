@@ -48,8 +48,9 @@ TEST_F(ResourceDirectory, EmbeddedFilesKeepTheirExactBytes)
     int n = 0;
     for (; zelTestResources[n].blob != nullptr; ++n)
         names.push_back(zelTestResources[n].name);
-    EXPECT_EQ(names, (std::vector<std::string>{"blocks/bytes.krun", "blocks/hello.adat", "bytes.bin", "hello.txt",
-                                               "sub/empty.bin"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"blocks/bytes.krun", "blocks/hello.adat", "bytes.bin", "hello.txt",
+                                        "sub/empty.bin"}));
     EXPECT_EQ(zelTestResources[n].name, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(zelTestResources[0].blob) % 16, 0u);
 }

@@ -60,8 +60,8 @@ protected:
     }
 
     // A shared attribute under `parent`; attribute pairs name=value.
-    static CError* make(CObject* parent, const char* name, std::initializer_list<std::pair<const char*, const char*>> attrs,
-                        CSharedAttribute** out)
+    static CError* make(CObject* parent, const char* name,
+                        std::initializer_list<std::pair<const char*, const char*>> attrs, CSharedAttribute** out)
     {
         CAttrMap pending;
         for (const auto& a : attrs)
@@ -155,8 +155,10 @@ TEST_F(SharedAttribute, RecordsAreKeptApartByStoreAndName)
     Editor e;
     // Without "data-name" the object's own name is the record.
     CSharedAttribute* local = add(e.ui, "sa-shadows", {{"storage-type", "local"}, {"attribute", "value"}});
-    CSharedAttribute* group = add(e.ui, "g", {{"storage-type", "group"}, {"attribute", "value"}, {"data-name", "sa-shadows"}});
-    CSharedAttribute* other = add(e.ui, "o", {{"storage-type", "local"}, {"attribute", "value"}, {"data-name", "sa-other"}});
+    CSharedAttribute* group =
+        add(e.ui, "g", {{"storage-type", "group"}, {"attribute", "value"}, {"data-name", "sa-shadows"}});
+    CSharedAttribute* other =
+        add(e.ui, "o", {{"storage-type", "local"}, {"attribute", "value"}, {"data-name", "sa-other"}});
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->getDataName(), "sa-shadows");
 
@@ -171,7 +173,8 @@ TEST_F(SharedAttribute, RecordsAreKeptApartByStoreAndName)
 
 TEST_F(SharedAttribute, WithoutAnEventContextTheInitValueStays)
 {
-    CSharedAttribute* lone = add(root, "sa-lone", {{"storage-type", "global"}, {"attribute", "value"}, {"def-value", "d"}});
+    CSharedAttribute* lone =
+        add(root, "sa-lone", {{"storage-type", "global"}, {"attribute", "value"}, {"def-value", "d"}});
     ASSERT_NE(lone, nullptr);
     CError::release(lone->setValue(CString("changed")));
     EXPECT_EQ(value(lone), "d");

@@ -34,7 +34,13 @@ TEST(StreamString, WritesAndReadsBackTheDocumentedBytes)
 {
     const StringCase cases[] = {
         {"empty", CString(), u32le(0), false, 0},
-        {"8-bit with two-byte characters", CString("Gr\xFC\xDF" "en"), u32le(8) + "Gr\xC3\xBC\xC3\x9F" "en", false, 6},
+        {"8-bit with two-byte characters",
+         CString("Gr\xFC\xDF"
+                 "en"),
+         u32le(8) +
+             "Gr\xC3\xBC\xC3\x9F"
+             "en",
+         false, 6},
         {"32-bit below 256 narrows", wide({'a', 0xE9}), u32le(3) + "a\xC3\xA9", false, 2},
         {"32-bit above 255 stays wide", wide({'a', 0x20AC}), u32le(4) + "a\xE2\x82\xAC", true, 2},
         {"four-byte code point", wide({0x1F600}), u32le(4) + "\xF0\x9F\x98\x80", true, 1},
@@ -219,15 +225,16 @@ TEST(Numbers, LittleEndianRoundTrip)
     ASSERT_OK(out.writeI64(-3));
     ASSERT_OK(out.writeF32(1.5f));
     ASSERT_OK(out.writeF64(1.0));
-    EXPECT_EQ(out.bytes, std::string("\xAB"
-                                     "\x34\x12"
-                                     "\x44\x33\x22\x11"
-                                     "\xFE\xFF\xFF\xFF"
-                                     "\x08\x07\x06\x05\x04\x03\x02\x01"
-                                     "\xFD\xFF\xFF\xFF\xFF\xFF\xFF\xFF"
-                                     "\x00\x00\xC0\x3F"
-                                     "\x00\x00\x00\x00\x00\x00\xF0\x3F",
-                                     39));
+    EXPECT_EQ(out.bytes,
+              std::string("\xAB"
+                          "\x34\x12"
+                          "\x44\x33\x22\x11"
+                          "\xFE\xFF\xFF\xFF"
+                          "\x08\x07\x06\x05\x04\x03\x02\x01"
+                          "\xFD\xFF\xFF\xFF\xFF\xFF\xFF\xFF"
+                          "\x00\x00\xC0\x3F"
+                          "\x00\x00\x00\x00\x00\x00\xF0\x3F",
+                          39));
 
     BytesInput in(out.bytes);
     uint8_t u8 = 0;

@@ -177,9 +177,14 @@ TEST(String, IntegerText)
         int32_t width, radix;
         const char* text;
     } cases[] = {
-        {-5, 3, 10, "-05"}, {255, 0, 16, "FF"}, {0, 4, 10, "0000"}, {0, 0, 10, "0"},
-        {-2147483648LL, 0, 10, "-2147483648"}, {INT64_MIN, 0, 10, "-9223372036854775808"},
-        {35, 0, 36, "Z"}, {5, 0, 2, "101"},
+        {-5, 3, 10, "-05"},
+        {255, 0, 16, "FF"},
+        {0, 4, 10, "0000"},
+        {0, 0, 10, "0"},
+        {-2147483648LL, 0, 10, "-2147483648"},
+        {INT64_MIN, 0, 10, "-9223372036854775808"},
+        {35, 0, 36, "Z"},
+        {5, 0, 2, "101"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CString::fromInt64(c.v, c.width, c.radix).toStdString(), c.text);
@@ -194,8 +199,13 @@ TEST(String, FixedText)
         int64_t v;
         uint32_t d;
         const char* text;
-    } cases[] = {{12345, 2, "123.45"}, {5, 3, "0.005"}, {-5, 1, "-0.5"}, {0, 2, "0.00"},
-                 {-15, 1, "-1.5"}, {5000, 4, "0.5000"}, {1, 20, "0.00000000000000000001"},
+    } cases[] = {{12345, 2, "123.45"},
+                 {5, 3, "0.005"},
+                 {-5, 1, "-0.5"},
+                 {0, 2, "0.00"},
+                 {-15, 1, "-1.5"},
+                 {5000, 4, "0.5000"},
+                 {1, 20, "0.00000000000000000001"},
                  {INT64_MIN, 1, "-922337203685477580.8"}};
     for (const Case& c : cases) {
         CString s("junk");
@@ -211,11 +221,10 @@ TEST(String, ToInt)
         bool ok;
         int32_t value;
     } cases[] = {
-        {"42", true, 42}, {"-0x1F", true, -31}, {"#ff", true, 255}, {"$FF", true, 255},
-        {"012", true, 12}, {"0", true, 0}, {"-0", true, 0}, {"-#10", true, -16},
-        {"+5", false, 99}, {" 5", false, 99}, {"5 ", false, 99}, {"0x", false, 99},
-        {"", false, 99}, {"-", false, 99}, {"12a", false, 99}, {"0xG", false, 99},
-        {"4294967297", true, 1}, // wraps like the stored format
+        {"42", true, 42},   {"-0x1F", true, -31},    {"#ff", true, 255},  {"$FF", true, 255}, {"012", true, 12},
+        {"0", true, 0},     {"-0", true, 0},         {"-#10", true, -16}, {"+5", false, 99},  {" 5", false, 99},
+        {"5 ", false, 99},  {"0x", false, 99},       {"", false, 99},     {"-", false, 99},   {"12a", false, 99},
+        {"0xG", false, 99}, {"4294967297", true, 1}, // wraps like the stored format
     };
     for (const Case& c : cases) {
         bool ok = !c.ok;
@@ -234,10 +243,11 @@ TEST(String, ToDouble)
         bool ok;
         double value;
     } cases[] = {
-        {"12", true, 12}, {"-3", true, -3}, {".5", true, 0.5}, {"1,5", true, 1.5}, {"1e3", true, 1000},
-        {"+2.5e-1", true, 0.25}, {"2.5E+2", true, 250}, {"25x", false, 25}, {"2.5x", false, 2},
-        {"2e3x", false, 2000}, {"12.", false, 12}, {"1.e5", false, 1}, {"", false, 0}, {"-", false, 0},
-        {"e5", false, 0}, {" 1", false, 0}, {"1 ", false, 1}, {"1e", false, 1}, {"-0.25", true, -0.25},
+        {"12", true, 12},    {"-3", true, -3},        {".5", true, 0.5},      {"1,5", true, 1.5},
+        {"1e3", true, 1000}, {"+2.5e-1", true, 0.25}, {"2.5E+2", true, 250},  {"25x", false, 25},
+        {"2.5x", false, 2},  {"2e3x", false, 2000},   {"12.", false, 12},     {"1.e5", false, 1},
+        {"", false, 0},      {"-", false, 0},         {"e5", false, 0},       {" 1", false, 0},
+        {"1 ", false, 1},    {"1e", false, 1},        {"-0.25", true, -0.25},
     };
     for (const Case& c : cases) {
         bool ok = !c.ok;
@@ -257,10 +267,10 @@ TEST(String, ToBool)
         const char* text;
         bool def, ok, value;
     } cases[] = {
-        {"0", true, true, false}, {"false", true, true, false}, {"1", false, true, true},
-        {"true", false, true, true}, {"True", true, false, true}, {"True", false, false, false},
-        {"0.5", false, true, true}, {"0.49", true, true, false}, {"-0.5", false, true, true},
-        {"2", false, true, true}, {"", true, false, true},
+        {"0", true, true, false},    {"false", true, true, false}, {"1", false, true, true},
+        {"true", false, true, true}, {"True", true, false, true},  {"True", false, false, false},
+        {"0.5", false, true, true},  {"0.49", true, true, false},  {"-0.5", false, true, true},
+        {"2", false, true, true},    {"", true, false, true},
     };
     for (const Case& c : cases) {
         bool ok = !c.ok;
@@ -310,10 +320,22 @@ TEST(String, Wildcards)
         const char* pattern;
         bool match;
     } cases[] = {
-        {"abc", "a*", true}, {"abc", "*c", true}, {"abc", "a?c", true}, {"abc", "*", true},
-        {"abc", "***", true}, {"", "*", true}, {"", "?", false}, {"abc", "ab", false},
-        {"abc", "*?", true}, {"abc", "a*b*c", true}, {"abc", "a*d", false}, {"ab", "a*?b", false},
-        {"compact 100%", "compact *%", true}, {"100%", "*%", true}, {"", "", true}, {"a", "", false},
+        {"abc", "a*", true},
+        {"abc", "*c", true},
+        {"abc", "a?c", true},
+        {"abc", "*", true},
+        {"abc", "***", true},
+        {"", "*", true},
+        {"", "?", false},
+        {"abc", "ab", false},
+        {"abc", "*?", true},
+        {"abc", "a*b*c", true},
+        {"abc", "a*d", false},
+        {"ab", "a*?b", false},
+        {"compact 100%", "compact *%", true},
+        {"100%", "*%", true},
+        {"", "", true},
+        {"a", "", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CString(c.s).matchWildcard(CString(c.pattern)), c.match) << c.s << " ~ " << c.pattern;

@@ -1,6 +1,6 @@
 #include "Core/CSystem.h"
-#include "support/LogCapture.h"
 #include "Platform/CClipboard.h"
+#include "support/LogCapture.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
@@ -61,11 +61,10 @@ TEST(SystemPaths, NormalizePath)
         bool trailing;
         const char* expected;
     } cases[] = {
-        {"", false, "/"},       {"", true, "/"},          {"a//b", false, "/a/b"},
-        {"a\\/\\b", false, "/a/b"}, {"/a/", false, "/a/"},  {"C:x", false, "C:/x"},
-        {"C:", false, "C:/"},   {"C:/x", false, "C:/x"},  {"C:\\\\x", false, "C:/x"},
-        {"x y/z", false, "/xy/z"}, {" \t/a b", false, "/a b"}, {"/a", true, "/a/"},
-        {"/a/", true, "/a/"},   {"   ", false, "/"},
+        {"", false, "/"},           {"", true, "/"},           {"a//b", false, "/a/b"},    {"a\\/\\b", false, "/a/b"},
+        {"/a/", false, "/a/"},      {"C:x", false, "C:/x"},    {"C:", false, "C:/"},       {"C:/x", false, "C:/x"},
+        {"C:\\\\x", false, "C:/x"}, {"x y/z", false, "/xy/z"}, {" \t/a b", false, "/a b"}, {"/a", true, "/a/"},
+        {"/a/", true, "/a/"},       {"   ", false, "/"},
     };
     for (const Case& c : cases) {
         CString path(c.path);
@@ -151,10 +150,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root = pattern + "/";
     }
-    void write(const std::string& relative, const char* text = "x")
-    {
-        std::ofstream(root + relative) << text;
-    }
+    void write(const std::string& relative, const char* text = "x") { std::ofstream(root + relative) << text; }
     void setTime(const std::string& relative, time_t seconds, long micros = 0)
     {
         struct timeval times[2] = {{seconds, micros}, {seconds, micros}};
@@ -251,8 +247,8 @@ TEST_F(SystemFiles, CollectFiles)
     // The folder may lack its final "/"; links are listed as files, never followed.
     std::string noSlash = root.substr(0, root.size() - 1);
     ASSERT_OK(CSystem::collectFiles(CString::fromUtf8(noSlash), true, true, files, none, none));
-    EXPECT_EQ(keys(files), (std::set<std::string>{"a.cpf", "B.CPF", "notes.txt", "link.cpf", "sub (folder)",
-                                                  "sub/c.cpf"}));
+    EXPECT_EQ(keys(files),
+              (std::set<std::string>{"a.cpf", "B.CPF", "notes.txt", "link.cpf", "sub (folder)", "sub/c.cpf"}));
     EXPECT_TRUE(files.find(at("sub"))->value.name == "sub");
 
     files.clear();

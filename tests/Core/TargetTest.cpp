@@ -2,8 +2,8 @@
 // with the owner's change event and listens.
 
 #include "Core/CTarget.h"
-#include "support/LogCapture.h"
 #include "TestObjects.h"
+#include "support/LogCapture.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
@@ -193,8 +193,9 @@ TEST_F(TargetTest, MissingRequiredTargetAndNullUseAreLogged)
     EXPECT_EQ(target.resolve(), nullptr);
     EXPECT_EQ(takeLog(), (Lines{"Target object not found: ui.missing (attr: )", "Owner: ui.owner"}));
     EXPECT_EQ(target.get(), nullptr);
-    EXPECT_EQ(takeLog(), (Lines{"Target object not found: ui.missing (attr: )", "Owner: ui.owner",
-                                "NULL pointer usage detected!", "Owner: ui.owner", "ObjectName: ui.missing"}));
+    EXPECT_EQ(takeLog(),
+              (Lines{"Target object not found: ui.missing (attr: )", "Owner: ui.owner", "NULL pointer usage detected!",
+                     "Owner: ui.owner", "ObjectName: ui.missing"}));
 
     // Not required: only the misuse by get is logged.
     target.set(owner, "", "", nullptr, "shared-attribute");
@@ -216,8 +217,9 @@ TEST_F(TargetTest, TargetWithoutOwnerResolvesToNull)
     EXPECT_EQ(unowned.resolve(), nullptr);
     EXPECT_EQ(takeLog(), Lines{"Target object not found: ui.gone (attr: )"});
     EXPECT_EQ(unowned.get(), nullptr);
-    EXPECT_EQ(takeLog(), (Lines{"Target object not found: ui.gone (attr: )", "NULL pointer usage detected!",
-                                "ObjectName: ui.gone"}));
+    EXPECT_EQ(
+        takeLog(),
+        (Lines{"Target object not found: ui.gone (attr: )", "NULL pointer usage detected!", "ObjectName: ui.gone"}));
 }
 
 TEST_F(TargetTest, LongNamesAreCutToOneLogBuffer)

@@ -65,8 +65,12 @@ TEST(TextReader, LinesColumnsAndIndentation)
 TEST(TextReader, Encodings)
 {
     EXPECT_EQ(Reader("A\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5").readAll(), "A{233}{8364}{127925}");
-    EXPECT_EQ(Reader("a\x80" "b\xff" "c").readAll(), "abc");     // stray bytes are skipped
-    EXPECT_EQ(Reader("ab\xe2\x82").readAll(), "ab");              // a cut sequence ends the text
+    EXPECT_EQ(Reader("a\x80"
+                     "b\xff"
+                     "c")
+                  .readAll(),
+              "abc");                                // stray bytes are skipped
+    EXPECT_EQ(Reader("ab\xe2\x82").readAll(), "ab"); // a cut sequence ends the text
     EXPECT_EQ(Reader("a\xc3\xa9", CTextReader::kBytes).readAll(), "a{195}{169}");
     const char16_t w16[] = {u'h', 0xD83C, u'i'};
     EXPECT_EQ(Reader(std::string(reinterpret_cast<const char*>(w16), 6) + "x", CTextReader::kUtf16).readAll(),

@@ -190,8 +190,8 @@ TEST_F(WorkerPool, ReturnedErrorIsNotReportedAgain)
         ASSERT_OK(pool.addTask(task("@zelstr_T_run_F Task failed.")));
         ASSERT_OK(pool.addTask(task()));
         CError* e = pool.run(true);
-        EXPECT_EQ(errorLines(e), (std::vector<std::string>{"Task failed.", "Core/CTask( 9 )",
-                                                        "Core/CWorkerThreadPool( 52 )"}));
+        EXPECT_EQ(errorLines(e),
+                  (std::vector<std::string>{"Task failed.", "Core/CTask( 9 )", "Core/CWorkerThreadPool( 52 )"}));
         CError::release(e);
     }
     EXPECT_TRUE(log.texts.empty());

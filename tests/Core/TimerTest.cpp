@@ -1,8 +1,8 @@
 #include "Core/CTimerQueued.h"
-#include "support/LogCapture.h"
-#include "support/CTestMainLoop.h"
 #include "TestObjects.h"
 #include "TimerClass.h"
+#include "support/CTestMainLoop.h"
+#include "support/LogCapture.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
@@ -46,9 +46,9 @@ TEST_F(Timer, AttributesGiveTheInterval)
         const char* text;
         double seconds;
     } cases[] = {
-        {"fps", "40", 0.025},   {"fps", "5000", 0.001}, {"fps", "0", 1000.0}, {"fps", "abc", 1000.0},
-        {"fps", "-3", 1000.0},  {"interval", "0", 0.001}, {"interval", "2.5", 2.5}, {"interval", "-1", 0.001},
-        {"interval", "x", 0.001},
+        {"fps", "40", 0.025},     {"fps", "5000", 0.001},    {"fps", "0", 1000.0},
+        {"fps", "abc", 1000.0},   {"fps", "-3", 1000.0},     {"interval", "0", 0.001},
+        {"interval", "2.5", 2.5}, {"interval", "-1", 0.001}, {"interval", "x", 0.001},
     };
     for (const Case& c : cases) {
         CTimerQueued* timer = make({{c.attr, c.text}});

@@ -75,7 +75,7 @@ TEST_F(TypedLookup, FindObjectCheckedNamesTheExpandedPathAndLeavesTheOutputWhenM
         const char* expanded;
     };
     const Case cases[] = {
-        {"nothere", ".nothere"},             // first segment missing under a root
+        {"nothere", ".nothere"}, // first segment missing under a root
         {"plugin.gone.deeper", "plugin.gone.deeper"},
         {".missing", "plugin.viewer.missing"},
         {"", ""},

@@ -101,7 +101,7 @@ TEST(UpdateNotifier, ReattachMovesDetachTwiceIsHarmlessEmptyKeyGoes)
 
     CUpdateNotifier::addListener(&b, nullptr, 0); // detach
     EXPECT_EQ(b.getNotifier(), nullptr);
-    EXPECT_EQ(notifier.keyCount(), 1u); // key 10 went with its last listener
+    EXPECT_EQ(notifier.keyCount(), 1u);           // key 10 went with its last listener
     CUpdateNotifier::addListener(&b, nullptr, 0); // again: nothing changes
     EXPECT_EQ(notifier.keyCount(), 1u);
     notifier.removeListener(&b, 12345); // an unknown key changes nothing

@@ -51,8 +51,12 @@ TEST(WriteSeqBuffer, BlockChainFollowsTheGrowthRule)
         {"one more byte opens 2048", {1024, 1}, {1024, 1}},
         {"1025 in one write", {1025}, {1024, 1}},
         {"large single write gets its own size", {5000}, {1024, 3976}},
-        {"five small blocks then 32768", {1024, 2048, 2048, 2048, 2048, 2048, 1}, {1024, 2048, 2048, 2048, 2048, 2048, 1}},
-        {"large write after the small blocks", {1024, 2048, 2048, 2048, 2048, 2048, 40000}, {1024, 2048, 2048, 2048, 2048, 2048, 40000}},
+        {"five small blocks then 32768",
+         {1024, 2048, 2048, 2048, 2048, 2048, 1},
+         {1024, 2048, 2048, 2048, 2048, 2048, 1}},
+        {"large write after the small blocks",
+         {1024, 2048, 2048, 2048, 2048, 2048, 40000},
+         {1024, 2048, 2048, 2048, 2048, 2048, 40000}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,8 +21,7 @@ namespace {
 // A memory source that counts its partial reads (the zip stream's only call).
 class Source : public CMemoryReader {
 public:
-    explicit Source(const std::string& bytes)
-        : CMemoryReader(nullptr, 0), bytes_(bytes)
+    explicit Source(const std::string& bytes) : CMemoryReader(nullptr, 0), bytes_(bytes)
     {
         data_ = reinterpret_cast<const uint8_t*>(bytes_.data());
         size_ = uint32_t(bytes_.size());

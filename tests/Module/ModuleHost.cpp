@@ -42,8 +42,8 @@ void* symbol(void* module, const char* name)
 void expectProductName(void* module)
 {
     char text[64];
-    const int n = reinterpret_cast<QueryFn>(symbol(module, "zelModuleSharedAttribute"))(
-        "shared::project", "app-name", text, int(sizeof text));
+    const int n = reinterpret_cast<QueryFn>(symbol(module, "zelModuleSharedAttribute"))("shared::project", "app-name",
+                                                                                        text, int(sizeof text));
     if (n < 0 || std::string(text, size_t(n)) != "ZDR-330")
         fail("the shared object does not name the product");
 }

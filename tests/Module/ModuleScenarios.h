@@ -9,13 +9,13 @@
 namespace zel::test {
 
 enum class HostStep {
-    Load,          // dlopen
-    Enter,         // ModuleEntry
-    Leave,         // ModuleExit
-    Query,         // reads the product name from the shared object
-    Unload,        // dlclose
-    QueryAtExit,   // a static destructor of the host, run at exit before the
-                   // module's teardown, reads the product name again
+    Load,        // dlopen
+    Enter,       // ModuleEntry
+    Leave,       // ModuleExit
+    Query,       // reads the product name from the shared object
+    Unload,      // dlclose
+    QueryAtExit, // a static destructor of the host, run at exit before the
+                 // module's teardown, reads the product name again
 };
 
 struct HostScenario {

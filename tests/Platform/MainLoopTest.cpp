@@ -14,7 +14,9 @@ TEST(TestMainLoop, TimersTickEveryIntervalOnTheVirtualClock)
     CTestMainLoop loop;
     std::vector<double> ticks;
     CMainLoop::TimerId id = 0;
-    ASSERT_EQ(loop.addTimer(0.025, [&] { ticks.push_back(loop.now()); }, id), 0);
+    ASSERT_EQ(loop.addTimer(
+                  0.025, [&] { ticks.push_back(loop.now()); }, id),
+              0);
     EXPECT_TRUE(loop.hasTimer(id));
 
     loop.advance(0.024);
@@ -35,12 +37,20 @@ TEST(TestMainLoop, TimersRunInDueOrderAndRemovalInsideATickHolds)
     CTestMainLoop loop;
     std::vector<int> order;
     CMainLoop::TimerId slow = 0, fast = 0, victim = 0;
-    ASSERT_EQ(loop.addTimer(0.02, [&] { order.push_back(2); }, slow), 0);
-    ASSERT_EQ(loop.addTimer(0.01, [&] {
-        order.push_back(1);
-        loop.removeTimer(victim); // due at the same moment, later in order
-    }, fast), 0);
-    ASSERT_EQ(loop.addTimer(0.01, [&] { order.push_back(3); }, victim), 0);
+    ASSERT_EQ(loop.addTimer(
+                  0.02, [&] { order.push_back(2); }, slow),
+              0);
+    ASSERT_EQ(loop.addTimer(
+                  0.01,
+                  [&] {
+                      order.push_back(1);
+                      loop.removeTimer(victim); // due at the same moment, later in order
+                  },
+                  fast),
+              0);
+    ASSERT_EQ(loop.addTimer(
+                  0.01, [&] { order.push_back(3); }, victim),
+              0);
     loop.advance(0.02);
     // 0.01: fast; 0.02: slow and fast, in the order they were installed
     EXPECT_EQ(order, (std::vector<int>{1, 2, 1}));
@@ -68,10 +78,14 @@ TEST(TestMainLoop, InstallationFailureIsReported)
     CTestMainLoop loop;
     loop.failTimers(-50);
     CMainLoop::TimerId id = 0;
-    EXPECT_EQ(loop.addTimer(1.0, [] {}, id), -50);
+    EXPECT_EQ(loop.addTimer(
+                  1.0, [] {}, id),
+              -50);
     EXPECT_EQ(loop.timerCount(), 0u);
     loop.failTimers(0);
-    EXPECT_EQ(loop.addTimer(1.0, [] {}, id), 0);
+    EXPECT_EQ(loop.addTimer(
+                  1.0, [] {}, id),
+              0);
 }
 
 TEST(MainLoopInstance, TestLoopReplacesTheSystemLoop)
@@ -99,7 +113,9 @@ TEST(LinuxMainLoop, DescriptorWakesForPostsFromOtherThreadsAndForTimers)
 
     int ticks = 0;
     CMainLoop::TimerId id = 0;
-    ASSERT_EQ(loop.addTimer(0.001, [&] { ++ticks; }, id), 0);
+    ASSERT_EQ(loop.addTimer(
+                  0.001, [&] { ++ticks; }, id),
+              0);
     for (int i = 0; i < 1000 && ticks < 3; ++i)
         loop.waitAndDispatch(5000);
     EXPECT_GE(ticks, 3);

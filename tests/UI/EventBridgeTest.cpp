@@ -1,7 +1,7 @@
 #include "Core/CNotifyServer.h"
 #include "Core/EventProbe.h"
-#include "support/CTestMainLoop.h"
 #include "UI/CStdEventBridge.h"
+#include "support/CTestMainLoop.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
@@ -85,10 +85,11 @@ TEST_F(Bridge, BridgedEventsRunAtTheDrainInPostingOrderWithTheirArguments)
     EXPECT_EQ(CUIEventBridge::pendingCount(), 4u);
 
     loop.runPending();
-    EXPECT_EQ(trace(), (Trace{str(p[0]->getName()) + ".hear ui.src/go x=1" + bridged(p[0], "hear"),
-                              str(p[1]->getName()) + ".plain",
-                              str(p[2]->getName()) + ".hear ui.src/go x=1" + bridged(p[2], "hear"),
-                              str(p[2]->getName()) + ".other ui.src/stop x=2" + bridged(p[2], "other")}));
+    EXPECT_EQ(
+        trace(),
+        (Trace{str(p[0]->getName()) + ".hear ui.src/go x=1" + bridged(p[0], "hear"), str(p[1]->getName()) + ".plain",
+               str(p[2]->getName()) + ".hear ui.src/go x=1" + bridged(p[2], "hear"),
+               str(p[2]->getName()) + ".other ui.src/stop x=2" + bridged(p[2], "other")}));
     EXPECT_EQ(CUIEventBridge::pendingCount(), 0u);
 }
 

@@ -1,7 +1,7 @@
 #include "Core/EventProbe.h"
 #include "Core/TimerClass.h"
-#include "support/CTestMainLoop.h"
 #include "UI/CStdEventBridge.h"
+#include "support/CTestMainLoop.h"
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,7 @@ void copyOut(const zel::CString& text, char* out, size_t size)
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) void zelProbeBundlePaths(char* appPath, char* appFolder,
-                                                                          size_t size)
+extern "C" __attribute__((visibility("default"))) void zelProbeBundlePaths(char* appPath, char* appFolder, size_t size)
 {
     zel::CSystem::getBundlePath();
     copyOut(zel::CSystem::appPath(), appPath, size);

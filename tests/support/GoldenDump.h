@@ -50,7 +50,7 @@ inline std::string firstDifferentLine(const std::string& expected, const std::st
                 return shown + (last ? "  (end of text)" : "");
             };
             return "line " + std::to_string(line) + ", column " + std::to_string(column + 1) +
-                   ":\n  golden: " + excerpt(eLine, eLast) + "\n  dump:   " + excerpt(aLine, aLast);
+                ":\n  golden: " + excerpt(eLine, eLast) + "\n  dump:   " + excerpt(aLine, aLast);
         }
         if (eLast)
             break;
@@ -70,14 +70,13 @@ inline ::testing::AssertionResult matchesGoldenDump(const std::string& compileTo
         return ::testing::AssertionFailure() << "zel-compile --dump " << treeName << " failed:\n" << dump.err;
     const std::string golden = goldenDumpPath(treeName);
     const std::string expected = readFileText(golden);
-    const std::string difference = expected.empty() ? "the golden dump is missing or empty"
-                                                    : firstDifferentLine(expected, dump.out);
+    const std::string difference =
+        expected.empty() ? "the golden dump is missing or empty" : firstDifferentLine(expected, dump.out);
     if (difference.empty())
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << treeName << " differs from " << golden << " at " << difference
-           << "\nIf the change is intended, regenerate the golden dumps with"
-              " `cmake --build <build folder> --target update-golden` and review them.";
+    return ::testing::AssertionFailure() << treeName << " differs from " << golden << " at " << difference
+                                         << "\nIf the change is intended, regenerate the golden dumps with"
+                                            " `cmake --build <build folder> --target update-golden` and review them.";
 }
 
 } // namespace zel::test

@@ -43,8 +43,7 @@ inline ::testing::AssertionResult isOk(const char* exprText, CError* e)
 {
     if (e == nullptr)
         return ::testing::AssertionSuccess();
-    ::testing::AssertionResult r = ::testing::AssertionFailure()
-                                   << exprText << " failed:\n" << errorText(e);
+    ::testing::AssertionResult r = ::testing::AssertionFailure() << exprText << " failed:\n" << errorText(e);
     CError::release(e);
     return r;
 }
@@ -55,8 +54,9 @@ inline ::testing::AssertionResult isError(const char* exprText, const char*, CEr
         return ::testing::AssertionFailure() << exprText << " succeeded; expected the error \"" << message << "\"";
     ::testing::AssertionResult r = ::testing::AssertionSuccess();
     if (e->message().toStdString() != message)
-        r = ::testing::AssertionFailure() << exprText << " failed with another message.\n  expected: " << message
-                                          << "\n  record:\n" << errorText(e);
+        r = ::testing::AssertionFailure()
+            << exprText << " failed with another message.\n  expected: " << message << "\n  record:\n"
+            << errorText(e);
     CError::release(e);
     return r;
 }

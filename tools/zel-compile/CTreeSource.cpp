@@ -80,7 +80,7 @@ private:
 
     // Every attribute of the element that `isSpecial` does not claim, in
     // document order.
-    template <typename Special>
+    template<typename Special>
     CError* takeAttributes(const pugi::xml_node& node, CCompiledTree::Element& into, Special isSpecial)
     {
         std::set<std::string> seen;
@@ -102,8 +102,8 @@ private:
             if (type != pugi::node_element)
                 continue;
             if (depth > CCompiledTree::kMaxDepth)
-                return fail(lineOf(node), "elements are nested more than " +
-                                              std::to_string(CCompiledTree::kMaxDepth) + " deep");
+                return fail(lineOf(node),
+                            "elements are nested more than " + std::to_string(CCompiledTree::kMaxDepth) + " deep");
             CCompiledTree::Child child;
             child.tag = node.name();
             child.name = node.attribute(kNameAttr).value();
@@ -120,8 +120,8 @@ private:
                         return std::strcmp(n, kNameAttr) == 0 || std::strcmp(n, kClassAttr) == 0;
                     }))
                     return err;
-            } else if (CError* err = takeAttributes(node, e,
-                                                    [](const char* n) { return std::strcmp(n, kNameAttr) == 0; })) {
+            } else if (CError* err =
+                           takeAttributes(node, e, [](const char* n) { return std::strcmp(n, kNameAttr) == 0; })) {
                 return err;
             }
             if (CError* err = takeChildren(node, e, depth + 1))
@@ -180,10 +180,18 @@ private:
         for (char ch : s) {
             const unsigned char c = static_cast<unsigned char>(ch);
             switch (c) {
-            case '&': out_ += "&amp;"; break;
-            case '<': out_ += "&lt;"; break;
-            case '>': out_ += "&gt;"; break;
-            case '"': out_ += "&quot;"; break;
+            case '&':
+                out_ += "&amp;";
+                break;
+            case '<':
+                out_ += "&lt;";
+                break;
+            case '>':
+                out_ += "&gt;";
+                break;
+            case '"':
+                out_ += "&quot;";
+                break;
             default:
                 // control characters (tab and line breaks included) as
                 // references, which survive attribute-value normalisation
@@ -232,8 +240,9 @@ private:
             if (!isXmlName(c.tag))
                 return fail(what + " has a tag that is no element name");
             if (c.element.isTemplate != (c.tag == CCompiledTree::kTemplateTag))
-                return fail(what + (c.element.isTemplate ? " is a template under another tag"
-                                                         : " is an object under the template tag"));
+                return fail(what +
+                            (c.element.isTemplate ? " is a template under another tag"
+                                                  : " is an object under the template tag"));
             out_.append(2 * depth, ' ');
             out_ += '<';
             out_ += c.tag;
@@ -278,8 +287,9 @@ CError* CTreeSource::readFile(const std::string& path, CCompiledTree& tree)
     if (in)
         content << in.rdbuf();
     if (!in || in.bad())
-        return CError::add(nullptr, ZEL_HERE, CString::empty(), "@zelstr_CTreeSource_readFile_Open %1: cannot be read (%2).",
-                           text(path), CString(std::strerror(errno)));
+        return CError::add(nullptr, ZEL_HERE, CString::empty(),
+                           "@zelstr_CTreeSource_readFile_Open %1: cannot be read (%2).", text(path),
+                           CString(std::strerror(errno)));
     if (CError* e = parse(content.str(), path, tree))
         return CError::add(e, ZEL_HERE);
     return nullptr;

@@ -41,8 +41,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("Loaded %s\n", module.c_str());
-    for (const char* attr : {"app-name", "app-vendor", "app-version", "plugin-code", "plugin-category-vst3",
-                             "plugin-uuid", "app-desc"}) {
+    for (const char* attr :
+         {"app-name", "app-vendor", "app-version", "plugin-code", "plugin-category-vst3", "plugin-uuid", "app-desc"}) {
         char text[512];
         int n = query("shared::project", attr, text, sizeof text);
         std::printf("  %-22s %s\n", attr, n < 0 ? "(absent)" : text);

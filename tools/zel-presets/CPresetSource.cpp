@@ -13,6 +13,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <initializer_list>
 #include <map>
@@ -119,6 +120,14 @@ private:
         return uint32_t(it - lineStarts_.begin());
     }
     uint32_t lineOf(const pugi::xml_node& node) const { return lineOf(node.offset_debug()); }
+    // The line of a text node's first visible character.
+    uint32_t lineOfText(const pugi::xml_node& node) const
+    {
+        ptrdiff_t offset = node.offset_debug();
+        while (offset >= 0 && size_t(offset) < xml_.size() && std::isspace(static_cast<unsigned char>(xml_[size_t(offset)])))
+            ++offset;
+        return lineOf(offset);
+    }
 
     CError* fail(uint32_t line, const std::string& reason) const
     {
@@ -148,7 +157,7 @@ private:
     {
         for (const pugi::xml_node child : node.children()) {
             if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-                return fail(lineOf(child), "text content is not allowed");
+                return fail(lineOfText(child), "text content is not allowed");
             if (child.type() != pugi::node_element)
                 continue;
             if (std::strcmp(child.name(), childName) != 0)
