@@ -271,6 +271,26 @@ template<typename Op, typename Plain> void compare(benchmark::State& state, Op o
     compare(state, op, plain, nullptr);
 }
 
+// A fade from its first sample: both states are put back before every block,
+// so the whole block fades. `op` has just been updated.
+template<typename PlainFade, typename Steady>
+void compareFade(benchmark::State& state, OpStage& op, const PlainFade& start, Steady steady)
+{
+    op.snapshot();
+    PlainFade plain = start;
+    compare(
+        state,
+        [&](const double* in, double* out) {
+            op.restore();
+            op.process(in, out);
+        },
+        [&](const double* in, double* out) {
+            plain = start;
+            plain.run(in, out);
+        },
+        steady);
+}
+
 // Cookbook coefficients b0, b1, b2, a1, a2 (Q 0.707).
 std::vector<double> lowPass(double f)
 {
@@ -307,27 +327,14 @@ static void BM_BiquadLowPass(benchmark::State& state)
 }
 BENCHMARK(BM_BiquadLowPass);
 
-// Every block is the first of a 1200-sample fade, so the whole block fades.
 static void BM_BiquadGeneralFade(benchmark::State& state)
 {
     const std::vector<double> from = peak(1000), to = peak(3000);
     OpStage op(biquadOpSet(CDCDAWBiquadForm::kGeneral), from);
     op.update(to);
-    op.snapshot();
-    PlainBiquad memory(from);
-    const PlainBiquadFade start(from, to, memory);
-    PlainBiquadFade plain = start;
-    compare(
-        state,
-        [&](const double* in, double* out) {
-            op.restore();
-            op.process(in, out);
-        },
-        [&](const double* in, double* out) {
-            plain = start;
-            plain.run(in, out);
-        },
-        [&](const double* in, double* out) { memory.general(in, out); });
+    PlainBiquad steady(from);
+    compareFade(state, op, PlainBiquadFade(from, to, steady),
+                [&](const double* in, double* out) { steady.general(in, out); });
 }
 BENCHMARK(BM_BiquadGeneralFade);
 
@@ -347,22 +354,10 @@ static void BM_HighPass1Fade(benchmark::State& state)
     const double g = 1.0 / 128, tg = 1.0 / 64; // (g - 1) + 1 gives g back exactly
     OpStage op(firstOrderOpSet(CDCDAWFirstOrderForm::kHighPass), {1 - g, g - 1, g - 1});
     op.update({1 - tg, tg - 1, tg - 1});
-    op.snapshot();
     const double step = 3.141592653589793 / 720;
     const PlainHighPass1Fade start{g, tg, 0, 0.5, 0.5 * std::sin(1.5707963267948966 - step), 2.0 * std::cos(step)};
-    PlainHighPass1Fade plain = start;
     PlainHighPass1 steady{g};
-    compare(
-        state,
-        [&](const double* in, double* out) {
-            op.restore();
-            op.process(in, out);
-        },
-        [&](const double* in, double* out) {
-            plain = start;
-            plain.run(in, out);
-        },
-        [&](const double* in, double* out) { steady.run(in, out); });
+    compareFade(state, op, start, [&](const double* in, double* out) { steady.run(in, out); });
 }
 BENCHMARK(BM_HighPass1Fade);
 
