@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Audio/CAudioEnv.h"
+#include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamDef.h"
 #include "Audio/Converters/CAudioParamConverterBW.h"
 #include "Audio/Converters/CAudioParamConverterEnum.h"
@@ -73,6 +74,7 @@ const CCreatorRecord kTable4[] = {
 const CCreatorRecord kTable5[] = {
     {"audio:cvt-freq", &CAudioParamConverterFreq::create, &CObject::bindClass},
     {"audio:fltgen-rbj", &CAudioFilterRBJGen::create, &CObject::bindClass},
+    {"audio:param-collector", &CAudioParamCollector::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable6[] = {
