@@ -4,21 +4,15 @@
 // with the records the product data declares.
 //
 // The two coloration modes read their state names from the built-in mode
-// lists "AppDataLocal_verevuro-presets" and "AppDataLocal_satfn-presets".
-// Where the build does not embed them (yet), the test provides lists of the
-// same preset names, written out byte by byte from the list layout.
+// lists "AppDataLocal_verevuro-presets" and "AppDataLocal_satfn-presets",
+// which the build compiles from product/presets and embeds.
 
 #include "Audio/CAudioParamConverter.h"
 #include "Audio/CAudioParamDef.h"
 #include "Audio/CAudioParamStorage.h"
-#include "Core/CAppData.h"
-#include "Core/CClassRegistry.h"
 #include "Core/CObject.h"
-#include "Core/CResourceDirectory.h"
-#include "Core/CWriteSeqBuffer.h"
-#include "ProductResources.h"
-#include "ZdrProduct.h"
 
+#include "ProductSharedTree.h"
 #include "support/LogCapture.h"
 #include "support/ZelTest.h"
 
@@ -35,59 +29,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const Strings kHarmonicsModes = {"ZLMT:Very Hard", "ZLMT:Hard", "ZLMT:Soft", "ZLMT:Very Soft", "ZLMT:Clean"};
-const Strings kSaturationModes = {"ZLFN:Classic", "ZLFN:Crisp",  "ZLFN:Hard",   "ZLFN:Magic Dust", "ZLFN:Soft",
-                                  "ZLFN:Solid",   "ZLFN:Tube 1", "ZLFN:Tube 2", "ZLFN:Warm"};
-
-void put(std::string& out, const void* p, size_t n)
-{
-    out.append(static_cast<const char*>(p), n);
-}
-void putU32(std::string& out, uint32_t v)
-{
-    put(out, &v, 4);
-}
-void putString(std::string& out, const std::string& s)
-{
-    putU32(out, uint32_t(s.size()));
-    out += s;
-}
-
-// A built-in resource blob ([u32 size][bytes]) holding an "alst" block: one
-// bank with an empty name whose presets carry the given names (each with one
-// "mode-name" entry).
-std::string modeListBlob(const Strings& presetNames)
-{
-    std::string list;
-    putU32(list, 1);
-    putString(list, "");
-    putU32(list, uint32_t(presetNames.size()));
-    for (const std::string& name : presetNames) {
-        putString(list, name);
-        putU32(list, 1);
-        putString(list, "mode-name");
-        putU32(list, 0);
-    }
-    CWriteSeqBuffer out;
-    EXPECT_OK(out.writeCompressedData(CBuffer(list.data(), uint32_t(list.size())), CAppData::kTypePresetList));
-    CBuffer block;
-    out.detachData(block);
-    std::string blob;
-    putU32(blob, block.size());
-    put(blob, block.data(), block.size());
-    return blob;
-}
-
-void registerProductClassesOnce()
-{
-    static const bool done = [] {
-        for (const CCreatorRecord* const* t = productDefinition().creatorTables; *t != nullptr; ++t)
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(*t));
-        return true;
-    }();
-    (void)done;
-}
-
 void collectDefinitions(CObject* object, std::vector<CObject*>& out)
 {
     if (object->getTag() == "audio:param")
@@ -96,41 +37,8 @@ void collectDefinitions(CObject* object, std::vector<CObject*>& out)
         collectDefinitions(object->getChild(i), out);
 }
 
-class SharedParamDefs : public ::testing::Test {
+class SharedParamDefs : public test::ProductSharedTree {
 protected:
-    void SetUp() override
-    {
-        registerProductClassesOnce();
-        CResourceDirectory::registerDirectory(zelProductResources);
-        // The mode lists, unless the build embeds them.
-        blobs_ = {modeListBlob(kHarmonicsModes), modeListBlob(kSaturationModes)};
-        const char* names[] = {"AppDataLocal_verevuro-presets", "AppDataLocal_satfn-presets"};
-        for (size_t i = 0; i < 2; ++i)
-            if (CResourceDirectory::find(names[i]) == nullptr)
-                lists_.push_back({reinterpret_cast<const uint8_t*>(blobs_[i].data()), names[i]});
-        lists_.push_back({nullptr, nullptr});
-        CResourceDirectory::registerDirectory(lists_.data());
-
-        previous_ = CObject::getSharedObject();
-        shared = CObject::createPlain();
-        shared->makeRoot(nullptr);
-        CObject::setSharedObject(shared);
-    }
-    void TearDown() override
-    {
-        CObject::setSharedObject(previous_);
-        CObject::destroy(shared);
-        CResourceDirectory::shutdown();
-    }
-
-    CError* load()
-    {
-        const CResourceBlob* blob = CResourceDirectory::find("SharedData.xml");
-        if (blob == nullptr)
-            return CError::add(nullptr, ZEL_HERE, CString::empty(), "SharedData.xml is not built in");
-        return CObject::loadCompiledData(shared, "SharedData.xml", blob->data, blob->size, true, true);
-    }
-
     const CAudioParamInfo& info(const char* path)
     {
         auto* def = dynamic_cast<CAudioParamDef*>(shared->findObject(CString(path)));
@@ -148,12 +56,6 @@ protected:
     }
 
     test::LogCapture log;
-    CObject* shared = nullptr;
-
-private:
-    CObject* previous_ = nullptr;
-    std::vector<std::string> blobs_;
-    std::vector<CResourceEntry> lists_;
 };
 
 TEST_F(SharedParamDefs, EveryDefinitionInitialises)
@@ -232,15 +134,14 @@ TEST_F(SharedParamDefs, ColorationModesReadTheModeLists)
     EXPECT_EQ(harmonics.registryName, CString("plugin.param-registry-verevuro"));
 
     const CAudioParamInfo& saturation = info("shared::audio.modMain.modZDR33.satfn-mode");
-    EXPECT_EQ(names(saturation.stateNames), (Strings{"Classic", "Crisp", "Hard", "Magic Dust", "Soft", "Solid",
-                                                      "Tube 1", "Tube 2", "Warm"}));
+    EXPECT_EQ(names(saturation.stateNames),
+              (Strings{"Classic", "Crisp", "Hard", "Magic Dust", "Soft", "Solid", "Tube 1", "Tube 2", "Warm"}));
     EXPECT_EQ(saturation.maxValues[0], 14);
     EXPECT_EQ(saturation.getDefaultValues().value(0, 0, 0), 7);
     EXPECT_EQ(saturation.converters[0]->valueToText(saturation, 0, nullptr, ParamTextMode::kNormal, 7),
               CString("Tube 2"));
     // the range allows 15 states; those beyond the list are reserved
-    EXPECT_EQ(saturation.converters[0]->valueToText(saturation, 0, nullptr, ParamTextMode::kShort, 12),
-              CString("Rsv"));
+    EXPECT_EQ(saturation.converters[0]->valueToText(saturation, 0, nullptr, ParamTextMode::kShort, 12), CString("Rsv"));
 }
 
 } // namespace

@@ -205,8 +205,7 @@ private:
 
 } // namespace
 
-CError* CPresetDump::dump(uint32_t id, const CBuffer& payload, const CPresetDefinitions& definitions,
-                          std::string& xml)
+CError* CPresetDump::dump(uint32_t id, const CBuffer& payload, const CPresetDefinitions& definitions, std::string& xml)
 {
     Dumper dumper(definitions);
     if (CError* error = dumper.run(id, payload, xml))

@@ -81,12 +81,13 @@ public:
             if (std::strcmp(root.name(), k.element) == 0)
                 kind = &k;
         if (kind == nullptr)
-            return fail(lineOf(root), "the root element <" + std::string(root.name()) +
-                                          "> is none of <bank>, <list>, <preset>, <string>");
+            return fail(lineOf(root),
+                        "the root element <" + std::string(root.name()) +
+                            "> is none of <bank>, <list>, <preset>, <string>");
         const std::string record = root.attribute("record").value();
         if (record != blockName(kind->blockId))
-            return fail(lineOf(root), "<" + std::string(kind->element) + "> needs record=\"" +
-                                          blockName(kind->blockId) + "\"");
+            return fail(lineOf(root),
+                        "<" + std::string(kind->element) + "> needs record=\"" + blockName(kind->blockId) + "\"");
         id = kind->blockId;
 
         CWriteSeqBuffer out;
@@ -124,7 +125,8 @@ private:
     uint32_t lineOfText(const pugi::xml_node& node) const
     {
         ptrdiff_t offset = node.offset_debug();
-        while (offset >= 0 && size_t(offset) < xml_.size() && std::isspace(static_cast<unsigned char>(xml_[size_t(offset)])))
+        while (offset >= 0 && size_t(offset) < xml_.size() &&
+               std::isspace(static_cast<unsigned char>(xml_[size_t(offset)])))
             ++offset;
         return lineOf(offset);
     }
@@ -134,10 +136,7 @@ private:
         return CError::add(nullptr, ZEL_HERE, CString::empty(), "@zelstr_CPresetSource_compile_Refused %1:%2: %3",
                            CString::fromUtf8(source_), CString::fromInt(int32_t(line)), CString::fromUtf8(reason));
     }
-    CError* failWrite(CError* error) const
-    {
-        return CError::add(error, ZEL_HERE, CString::fromUtf8(source_));
-    }
+    CError* failWrite(CError* error) const { return CError::add(error, ZEL_HERE, CString::fromUtf8(source_)); }
 
     // Every attribute is one of `allowed`, and none is given twice.
     CError* checkAttributes(const pugi::xml_node& node, std::initializer_list<const char*> allowed) const
@@ -146,7 +145,8 @@ private:
         for (const pugi::xml_attribute a : node.attributes()) {
             if (!seen.insert(a.name()).second)
                 return fail(lineOf(node), "duplicate attribute '" + std::string(a.name()) + "'");
-            if (std::none_of(allowed.begin(), allowed.end(), [&](const char* n) { return std::strcmp(n, a.name()) == 0; }))
+            if (std::none_of(allowed.begin(), allowed.end(),
+                             [&](const char* n) { return std::strcmp(n, a.name()) == 0; }))
                 return fail(lineOf(node), "unknown attribute '" + std::string(a.name()) + "' on <" + node.name() + ">");
         }
         return nullptr;
@@ -161,7 +161,8 @@ private:
             if (child.type() != pugi::node_element)
                 continue;
             if (std::strcmp(child.name(), childName) != 0)
-                return fail(lineOf(child), "<" + std::string(child.name()) + "> is not allowed in <" + node.name() + ">");
+                return fail(lineOf(child),
+                            "<" + std::string(child.name()) + "> is not allowed in <" + node.name() + ">");
             out.push_back(child);
         }
         return nullptr;

@@ -44,8 +44,8 @@ public:
     static const char* elementOfBlock(uint32_t blockId);
 
     // Compiles `xml`; `sourceName` names it in messages.
-    static CError* compile(const std::string& xml, const std::string& sourceName,
-                           const CPresetDefinitions& definitions, uint32_t& blockId, CBuffer& payload);
+    static CError* compile(const std::string& xml, const std::string& sourceName, const CPresetDefinitions& definitions,
+                           uint32_t& blockId, CBuffer& payload);
 };
 
 } // namespace zel

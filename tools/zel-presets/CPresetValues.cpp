@@ -92,8 +92,8 @@ private:
             auto bound = [&](double v) {
                 return utf8(converter->valueToText(*definition_, component, nullptr, ParamTextMode::kPrecise, v));
             };
-            return refuse("'" + utf8(text) + "' is out of range (" + bound(definition_->minValues[component]) +
-                          " to " + bound(definition_->maxValues[component]) + ")");
+            return refuse("'" + utf8(text) + "' is out of range (" + bound(definition_->minValues[component]) + " to " +
+                          bound(definition_->maxValues[component]) + ")");
         }
         value = converter->textToValue(*definition_, component, text, &accepted);
         return accepted || refuse("'" + utf8(text) + "' is not a value of this parameter");
