@@ -5,10 +5,10 @@
 #include "Audio/CAudioParamInfo.h"
 #include "Audio/CAudioParamLock.h"
 #include "Audio/CAudioParamUndoNotes.h"
+#include "Audio/CAudioParamValueBytes.h"
 #include "Core/CBuffer.h"
 #include "Core/CError.h"
 #include "Core/CMemoryReader.h"
-#include "Core/CWriteSeqBuffer.h"
 
 #include <cstdio>
 
@@ -22,12 +22,9 @@ void CAudioParam::saveValues(CBuffer& out, const CAudioParamLock* outer, int32_t
         out.setSize(0);
         return;
     }
-    CWriteSeqBuffer stream;
-    if (CError* error = stream.writeString(definition_->fullName))
+    // The one writer of value bytes, shared with the preset compiler.
+    if (CError* error = CAudioParamValueBytes::write(out, definition_->fullName, current_, group))
         CError::logAndRelease(CError::add(error, ZEL_HERE, getName()));
-    if (CError* error = current_.save(stream, group))
-        CError::logAndRelease(CError::add(error, ZEL_HERE, getName()));
-    stream.detachData(out);
 }
 
 CError* CAudioParam::loadValues(const CBuffer& blob, const CAudioParamLock* outer, bool intoDefaults,
