@@ -34,14 +34,16 @@ CPresetDefinitions::~CPresetDefinitions()
 CError* CPresetDefinitions::load(const std::string& treePath)
 {
     std::ifstream in(treePath, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
+    std::vector<char> bytes;
+    if (in)
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in || in.bad())
         return CError::add(nullptr, ZEL_HERE, CString::empty(),
                            "@zelstr_CPresetDefinitions_load_Read The shared tree '%1' cannot be read.",
                            CString::fromUtf8(treePath));
     if (bytes.empty())
         return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CPresetDefinitions_load_Empty The shared tree '%1' is missing or empty.",
+                           "@zelstr_CPresetDefinitions_load_Empty The shared tree '%1' is empty.",
                            CString::fromUtf8(treePath));
     if (CError* error = registerProductClasses())
         return CError::add(error, ZEL_HERE);
