@@ -4,6 +4,7 @@
 
 #include "Audio/CAudioParamChange.h"
 #include "Audio/CAudioParamData.h"
+#include "Audio/CAudioParamInfo.h"
 #include "Audio/CAudioParamStorage.h"
 #include "Audio/CAudioPreset.h"
 #include "Audio/CAudioPresetBank.h"
@@ -202,6 +203,36 @@ void presetSeeds()
     blockSeed("block-alst", 8, "alst", writeList);
 }
 
+// A description record of two components (gain and frequency) with states
+// and switches, and a stored list of state names.
+void paramInfoSeeds()
+{
+    CAudioParamInfo info;
+    info.elementSize = 2;
+    info.storable = info.global = true;
+    info.visualName = "Band";
+    info.fullName = "audio.modMain.modZDR33.band";
+    for (const char* name : {"shared::audio.paramcvt.gain", "shared::audio.paramcvt.freq"})
+        info.converterNames.add(CString(name));
+    info.minValues.add(0.5);
+    info.maxValues.add(2.0);
+    info.minValues.add(20.0);
+    info.maxValues.add(20000.0);
+    info.stateNames.add(CString("Lo-shelf"));
+    info.stateShortNames.add(CString("Lo-shlf"));
+    info.switchValues.add(20.0);
+    info.switchNames.add(CString("Off"));
+    info.getDefaultValues().resetLayout(info.getLayout());
+    change(info.getDefaultValues(), 0, 0, {1.0, 126.0, 1.5, 4900.0}, nullptr);
+    seed("param-info", 9, [&](COutputStream& out) { return info.save(out); });
+
+    CAudioPresetBankList list;
+    CAudioPresetBank* bank = list.addBank();
+    for (const char* name : {"ZLMT:Very Hard", "ZLFN:Tube 2;Tb2", "Plain"})
+        bank->addPreset()->name = name;
+    seed("state-list", 9, [&](COutputStream& out) { return list.write(out); });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -215,6 +246,7 @@ int main(int argc, char** argv)
     storageSeeds();
     changeSeeds();
     presetSeeds();
+    paramInfoSeeds();
     if (!ok) {
         std::fputs("zel-fuzz-preset-seeds: cannot write the seeds\n", stderr);
         return 1;

@@ -12,6 +12,10 @@
 //   6, 7, 8: a zlib block "aprs", "abnk" or "alst"; every entry of every
 //      preset read from it is decoded (stream string, then a storage with the
 //      layout of its header) and the preset goes through the routing check
+//   9: parameter description record (its converter names resolve in a shared
+//      tree holding the product's converters under "audio.paramcvt"; the
+//      defaults it reads go through every converter operation), and the
+//      same bytes as a stored list of state names
 // A record that reads must write back to bytes that read again to the same
 // bytes. Every reader must return a result or an error record, never touch
 // memory outside its buffers, and leave nothing allocated.
@@ -19,10 +23,23 @@
 #include "Audio/CAudioParamChange.h"
 #include "Audio/CAudioParamChangeList.h"
 #include "Audio/CAudioParamData.h"
+#include "Audio/CAudioParamInfo.h"
+#include "Audio/CAudioParamStateList.h"
 #include "Audio/CAudioParamStorage.h"
 #include "Audio/CAudioPreset.h"
 #include "Audio/CAudioPresetBank.h"
 #include "Audio/CAudioPresetBankList.h"
+#include "Audio/Converters/CAudioParamConverterBW.h"
+#include "Audio/Converters/CAudioParamConverterEnum.h"
+#include "Audio/Converters/CAudioParamConverterFreq.h"
+#include "Audio/Converters/CAudioParamConverterGain.h"
+#include "Audio/Converters/CAudioParamConverterPercent.h"
+#include "Audio/Converters/CAudioParamConverterRatio.h"
+#include "Audio/Converters/CAudioParamConverterReal.h"
+#include "Audio/Converters/CAudioParamConverterText.h"
+#include "Audio/Converters/CAudioParamConverterTime.h"
+#include "Core/CClassRegistry.h"
+#include "Core/CObject.h"
 #include "Core/CBuffer.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/CError.h"
@@ -31,6 +48,7 @@
 #include "Core/CWriteSeqBuffer.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 using namespace zel;
@@ -183,6 +201,103 @@ void fuzzBlock(const std::vector<uint8_t>& bytes, int kind)
     CError::release(error);
 }
 
+// The shared object with the product's converters, built once.
+void makeConverterTree()
+{
+    static const CCreatorRecord kConverters[] = {
+        {"audio:cvt-bw", &CAudioParamConverterBW::create, &CObject::bindClass},
+        {"audio:cvt-enum", &CAudioParamConverterEnum::create, &CAudioParamConverterEnum::bindClass},
+        {"audio:cvt-freq", &CAudioParamConverterFreq::create, &CObject::bindClass},
+        {"audio:cvt-gain", &CAudioParamConverterGain::create, &CObject::bindClass},
+        {"audio:cvt-percent", &CAudioParamConverterPercent::create, &CObject::bindClass},
+        {"audio:cvt-ratio", &CAudioParamConverterRatio::create, &CObject::bindClass},
+        {"audio:cvt-real", &CAudioParamConverterReal::create, &CObject::bindClass},
+        {"audio:cvt-text", &CAudioParamConverterText::create, &CObject::bindClass},
+        {"audio:cvt-time", &CAudioParamConverterTime::create, &CObject::bindClass},
+        {"", nullptr, nullptr},
+    };
+    struct Converter {
+        const char* tag;
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> attrs;
+    };
+    const Converter converters[] = {
+        {"audio:cvt-gain", "gain", {{"decimals", "1"}, {"label", "dB"}}},
+        {"audio:cvt-freq", "freq", {{"label", "Hz"}}},
+        {"audio:cvt-bw", "bw", {}},
+        {"audio:cvt-ratio", "ratio", {{"decimals", "2"}}},
+        {"audio:cvt-text", "text", {}},
+        {"audio:cvt-real", "real", {{"decimals", "2"}}},
+        {"audio:cvt-percent", "percent", {}},
+        {"audio:cvt-time", "time", {{"scale", "0.001"}}},
+        {"audio:cvt-enum", "enum", {}},
+        {"audio:cvt-enum", "enum-enable", {{"is-boolean", "true"}, {"state-names", "Off;On"}}},
+    };
+    check(CClassRegistry::instance().registerCreators(kConverters) == nullptr);
+    CObject* shared = CObject::createPlain();
+    shared->makeRoot(nullptr);
+    CObject::setSharedObject(shared);
+    CObject* audio = nullptr;
+    CObject* folder = nullptr;
+    check(shared->addChild(&audio, CString("core:object"), CString("audio"), false) == nullptr);
+    check(audio->addChild(&folder, CString("core:object"), CString("paramcvt"), false) == nullptr);
+    for (const Converter& c : converters) {
+        CObject* made = nullptr;
+        check(folder->addChild(&made, CString(c.tag), CString(c.name), false) == nullptr);
+        CAttrMap attrs;
+        for (const auto& [key, text] : c.attrs)
+            attrs.get(key).setText(text);
+        made->setPendingAttributes(&attrs);
+        check(made->init() == nullptr && made->postInit() == nullptr && made->initChilds() == nullptr);
+    }
+}
+
+// Every converter operation on the values a record holds, over its ranges.
+void convertDefaults(const CAudioParamInfo& info)
+{
+    const CAudioParamStorage& defaults = info.getDefaultValues();
+    const int32_t elements = defaults.groupCount() > 0 ? defaults.elementCount(0) : 0;
+    for (int32_t e = 0; e < elements && e < 4; ++e) {
+        for (int32_t k = 0; k < info.elementSize && k < 4; ++k) {
+            CAudioParamConverter* converter = info.converters[k];
+            const double value = defaults.value(0, e, k);
+            for (ParamTextMode mode :
+                 {ParamTextMode::kNormal, ParamTextMode::kShort, ParamTextMode::kCompact, ParamTextMode::kPrecise}) {
+                const CString text = converter->valueToText(info, k, &defaults.dataItems(), mode, value);
+                bool accepted = false;
+                converter->textToValue(info, k, text, &accepted);
+                converter->textToValueUnclamped(info, k, text, &accepted);
+            }
+            const double norm = converter->plainToNorm(info, k, value);
+            converter->normToPlain(info, k, norm);
+            converter->displayToNorm(info, k, converter->normToDisplay(info, k, norm));
+        }
+    }
+}
+
+void fuzzParamInfo(const std::vector<uint8_t>& bytes)
+{
+    static const bool built = (makeConverterTree(), true);
+    (void)built;
+    roundTrip<CAudioParamInfo>(
+        bytes, [](CAudioParamInfo& r, CInputStream& in) { return r.load(in); },
+        [](const CAudioParamInfo& r, COutputStream& out) { return r.save(out); });
+
+    CMemoryReader in(bytes.data(), uint32_t(bytes.size()));
+    CAudioParamInfo* created = nullptr;
+    if (CError* error = CAudioParamInfo::create(created, in)) {
+        check(created == nullptr);
+        CError::release(error);
+    } else {
+        convertDefaults(*created);
+        delete created;
+    }
+
+    CStringArray names, shortNames;
+    CError::release(CAudioParamStateList::parse(CBuffer(bytes.data(), uint32_t(bytes.size())), names, shortNames));
+    check(names.count() == shortNames.count());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -190,7 +305,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const std::vector<uint8_t> bytes(data + 1, data + size); // exact size
-    switch (data[0] % 9) {
+    switch (data[0] % 10) {
     case 0:
         roundTrip<CAudioParamData>(
             bytes, [](CAudioParamData& d, CInputStream& in) { return d.load(in); },
@@ -217,8 +332,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             bytes, [](CAudioPresetBankList& l, CInputStream& in) { return l.read(in); },
             [](const CAudioPresetBankList& l, COutputStream& out) { return l.write(out); });
         break;
+    case 9:
+        fuzzParamInfo(bytes);
+        break;
     default:
-        fuzzBlock(bytes, data[0] % 9 - 6);
+        fuzzBlock(bytes, data[0] % 10 - 6);
         break;
     }
     return 0;
