@@ -1,0 +1,31 @@
+# Configures, builds and runs the ThreadSanitizer build of tests/tsan:
+#   cmake -DSOURCE=<tests/tsan> -DBUILD=<folder> -DGENERATOR=<generator> -DCXX=<compiler>
+#         -P RunTsan.cmake
+# Fails when the build fails, when ThreadSanitizer reports anything the
+# suppressions file does not name, or when a check of the program fails.
+foreach(var SOURCE BUILD GENERATOR CXX)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "RunTsan.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BUILD} -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX}
+  RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "configuring the ThreadSanitizer build failed (${rc})")
+endif()
+
+# Two jobs: the machine is shared with the rest of the test run.
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} --parallel 2 RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "building the ThreadSanitizer test failed (${rc})")
+endif()
+
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${SOURCE}/tsan.supp"
+          ${BUILD}/param_threads
+  RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the parameter thread test failed under ThreadSanitizer (${rc})")
+endif()
