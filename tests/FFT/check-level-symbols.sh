@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Checks that instruction-set code stays in its level group: every object of
+# the FFT library that defines a symbol of a group's namespace (zel::fft_sse2,
+# fft_sse3, fft_ssse3, fft_sse41, fft_avx) defines no global or weak symbol
+# outside it. An inline or template function emitted by such an object could
+# otherwise be linked into the code of another level, and run, say, AVX
+# instructions on a processor without them.
+#   check-level-symbols.sh NM LIBRARY
+set -euo pipefail
+nm=$1
+library=$2
+"$nm" -C --defined-only -g "$library" | awk '
+  # The level group a symbol belongs to, or "" for none.
+  function groupOf(name) {
+    sub(/^(guard variable|vtable|typeinfo|typeinfo name) for /, "", name)
+    if (match(name, /^zel::fft_(sse2|sse3|ssse3|sse41|avx)::/)) return substr(name, 6, RLENGTH - 7)
+    return ""
+  }
+  function flush(   i, out) {
+    out = ""
+    if (group != "")
+      for (i = 1; i <= count; i++)
+        if (groups[i] != group) out = out "  " names[i] "\n"
+    if (out != "") { printf "%s (%s) also defines:\n%s", object, group, out; bad = 1 }
+    count = 0; group = ""
+  }
+  /^$/ { next }
+  /:$/ { flush(); object = $0; next }
+  {
+    name = $0; sub(/^[0-9a-f]* *[A-Za-z] /, "", name)
+    names[++count] = name; groups[count] = groupOf(name)
+    if (group == "") group = groups[count]
+  }
+  END { flush(); exit bad }
+' || { echo "FAILED: level code outside its namespace"; exit 1; }
+echo "every level object keeps to its namespace"
