@@ -1,0 +1,207 @@
+// Parameter changes on their way to the audio thread while the instance
+// processes: each round queues 64 one-value changes with `appendChange` (one
+// per parameter, each parameter with 4 bindings that the change touches),
+// then runs one chunk's step: the take of the pending list, `applyChanges`
+// and the freeing of the taken list.
+//
+// Measured beside a plain reference in the same run: copy the 64 values into
+// an array, set each binding's flag and OR its group bit (the least any
+// hand-off can do). Target: the collector within 4x of it per change.
+//
+// The collector's row adds ns_per_change and the ratio vs_plain, both timed
+// back to back (best of five 40 ms spans) after the row's own loop. The
+// reference's row follows for comparison.
+
+#include "Audio/CAudioEnv.h"
+#include "Audio/CAudioParam.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamInfo.h"
+#include "Core/CClassRegistry.h"
+#include "Core/CObject.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+using namespace zel;
+
+namespace {
+
+constexpr int kParams = 64;
+constexpr int kBindings = 4;
+
+// One instance: environment, collector and 64 parameters of one float in
+// group 0, each bound 4 times (any group and element, group 0, element 0),
+// processing on.
+class CInstance {
+public:
+    CInstance()
+    {
+        static const CCreatorRecord kClasses[] = {
+            {"audio:audio-env", &CAudioEnv::create, &CObject::bindClass},
+            {"audio:param-collector", &CAudioParamCollector::create, &CObject::bindClass},
+            {"", nullptr, nullptr},
+        };
+        static const bool registered = [] {
+            CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
+            return true;
+        }();
+        (void)registered;
+        root_ = CObject::createPlain();
+        root_->makeRoot(nullptr);
+        CObject* made = nullptr;
+        CAttrMap none;
+        CAttrMap envRef;
+        envRef.get("env").setText("^audio-env");
+        CError::logAndRelease(root_->createChild(&made, CString("audio:audio-env"), CString("audio-env"), false,
+                                                 nullptr, &none));
+        env = dynamic_cast<CAudioEnv*>(made);
+        CError::logAndRelease(root_->createChild(&made, CString("audio:param-collector"),
+                                                 CString("param-collector"), false, nullptr, &envRef));
+        collector = dynamic_cast<CAudioParamCollector*>(made);
+
+        info_.elementSize = 1;
+        info_.fullName = "bench.value";
+        info_.minValues.add(0.0);
+        info_.maxValues.add(1.0);
+        const double zero = 0.0;
+        CAudioParamChange defaults;
+        defaults.group = CAudioParamChange::kEveryGroup;
+        defaults.elementCount = 1;
+        defaults.setCount = true;
+        defaults.values = &zero;
+        info_.getDefaultValues().applyChange(defaults);
+
+        const int32_t bound[kBindings][2] = {{-1, -1}, {-1, -1}, {0, -1}, {0, 0}};
+        for (int i = 0; i < kParams; ++i) {
+            params[i] = collector->getSharedParam(CString(("bench.p" + std::to_string(i)).c_str()));
+            params[i]->setDefinition(info_, nullptr, {});
+            for (int b = 0; b < kBindings; ++b)
+                params[i]->addBinding(nullptr, &changed[i][b], &groupBits[i][b], bound[b][0], bound[b][1]);
+        }
+        runChunk();
+        env->startProcessing();
+    }
+    ~CInstance() { CObject::destroy(root_); }
+
+    void runChunk()
+    {
+        if (CAudioParamChangeList* taken = collector->takeChanges()) {
+            collector->applyChanges(*taken);
+            CAudioParamCollector::freeChangeList(taken);
+        }
+    }
+
+    CAudioEnv* env = nullptr;
+    CAudioParamCollector* collector = nullptr;
+    CAudioParam* params[kParams] = {};
+    uint8_t changed[kParams][kBindings] = {};
+    uint32_t groupBits[kParams][kBindings] = {};
+
+private:
+    CObject* root_ = nullptr;
+    CAudioParamInfo info_;
+};
+
+struct CCollectorRound {
+    CInstance* instance;
+    double* values;
+    void operator()() const
+    {
+        CAudioParamChange change;
+        change.elementCount = 1;
+        change.setCount = true;
+        for (int i = 0; i < kParams; ++i) {
+            change.values = &values[i];
+            instance->collector->appendChange(instance->params[i], change, false);
+        }
+        instance->runChunk();
+    }
+};
+
+// The plain reference: the values into an array, each binding's flag and bit.
+struct CPlainRound {
+    const double* values;
+    double* audio;
+    uint8_t (*changed)[kBindings];
+    uint32_t (*groupBits)[kBindings];
+    void operator()() const
+    {
+        for (int i = 0; i < kParams; ++i) {
+            audio[i] = values[i];
+            for (int b = 0; b < kBindings; ++b) {
+                changed[i][b] = 1;
+                groupBits[i][b] |= 1u;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+};
+
+// Time per change of `run`: the best of five spans of 40 ms.
+template <typename Round>
+double nsPerChange(const Round& run)
+{
+    using Clock = std::chrono::steady_clock;
+    double best = 0.0;
+    for (int span = 0; span < 5; ++span) {
+        const auto start = Clock::now();
+        const auto until = start + std::chrono::milliseconds(40);
+        int64_t rounds = 0;
+        Clock::time_point now;
+        do {
+            for (int i = 0; i < 16; ++i)
+                run();
+            rounds += 16;
+            now = Clock::now();
+        } while (now < until);
+        const std::chrono::duration<double, std::nano> spent = now - start;
+        const double ns = spent.count() / double(rounds * kParams);
+        if (span == 0 || ns < best)
+            best = ns;
+    }
+    return best;
+}
+
+struct CPlainData {
+    double audio[kParams] = {};
+    uint8_t changed[kParams][kBindings] = {};
+    uint32_t groupBits[kParams][kBindings] = {};
+};
+
+void collectorChanges(benchmark::State& state)
+{
+    CInstance instance;
+    double values[kParams];
+    for (int i = 0; i < kParams; ++i)
+        values[i] = double(i) / kParams;
+    const CCollectorRound run{&instance, values};
+    run(); // the first round fills the allocator's free lists
+    for (auto _ : state)
+        run();
+    state.SetItemsProcessed(state.iterations() * kParams);
+
+    CPlainData plain;
+    const double ns = nsPerChange(run);
+    state.counters["ns_per_change"] = ns;
+    state.counters["vs_plain"] = ns / nsPerChange(CPlainRound{values, plain.audio, plain.changed, plain.groupBits});
+}
+
+void plainChanges(benchmark::State& state)
+{
+    double values[kParams];
+    for (int i = 0; i < kParams; ++i)
+        values[i] = double(i) / kParams;
+    CPlainData plain;
+    const CPlainRound run{values, plain.audio, plain.changed, plain.groupBits};
+    for (auto _ : state)
+        run();
+    state.SetItemsProcessed(state.iterations() * kParams);
+    state.counters["ns_per_change"] = nsPerChange(run);
+}
+
+} // namespace
+
+BENCHMARK(collectorChanges);
+BENCHMARK(plainChanges);
