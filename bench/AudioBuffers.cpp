@@ -10,12 +10,14 @@
 
 #include "Audio/CAudioBufferPool.h"
 
+#include "BestSpan.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 
 using namespace zel;
+using zel::bench::bestNsPerItem;
 
 namespace {
 
@@ -85,32 +87,6 @@ struct CMallocRound {
     }
 };
 
-// Time per alloc/release pair of `run`: the best of five spans of 40 ms, so
-// that other work on the machine does not decide the ratios.
-template <typename Round>
-double nsPerPair(const Round& run, int count)
-{
-    using Clock = std::chrono::steady_clock;
-    double best = 0.0;
-    for (int span = 0; span < 5; ++span) {
-        const auto start = Clock::now();
-        const auto until = start + std::chrono::milliseconds(40);
-        int64_t rounds = 0;
-        Clock::time_point now;
-        do {
-            for (int i = 0; i < 64; ++i)
-                run();
-            rounds += 64;
-            now = Clock::now();
-        } while (now < until);
-        const std::chrono::duration<double, std::nano> spent = now - start;
-        const double ns = spent.count() / double(rounds * count);
-        if (span == 0 || ns < best)
-            best = ns;
-    }
-    return best;
-}
-
 template <typename Round>
 void measure(benchmark::State& state, const Round& run, int count)
 {
@@ -128,10 +104,10 @@ void poolAllocRelease(benchmark::State& state)
     run(); // the first round fills the free list from the heap
     measure(state, run, count);
 
-    const double poolNs = nsPerPair(run, count);
+    const double poolNs = bestNsPerItem(run, count);
     state.counters["ns_per_pair"] = poolNs;
-    state.counters["vs_stack"] = poolNs / nsPerPair(CStackRound{&stack, count}, count);
-    state.counters["vs_malloc"] = poolNs / nsPerPair(CMallocRound{count}, count);
+    state.counters["vs_stack"] = poolNs / bestNsPerItem(CStackRound{&stack, count}, count);
+    state.counters["vs_malloc"] = poolNs / bestNsPerItem(CMallocRound{count}, count);
 }
 
 void arrayStackPopPush(benchmark::State& state)

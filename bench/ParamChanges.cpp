@@ -19,12 +19,14 @@
 #include "Core/CClassRegistry.h"
 #include "Core/CObject.h"
 
+#include "BestSpan.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
 using namespace zel;
+using zel::bench::bestNsPerItem;
 
 namespace {
 
@@ -139,30 +141,6 @@ struct CPlainRound {
     }
 };
 
-// Time per change of `run`: the best of five spans of 40 ms.
-template <typename Round>
-double nsPerChange(const Round& run)
-{
-    using Clock = std::chrono::steady_clock;
-    double best = 0.0;
-    for (int span = 0; span < 5; ++span) {
-        const auto start = Clock::now();
-        const auto until = start + std::chrono::milliseconds(40);
-        int64_t rounds = 0;
-        Clock::time_point now;
-        do {
-            for (int i = 0; i < 16; ++i)
-                run();
-            rounds += 16;
-            now = Clock::now();
-        } while (now < until);
-        const std::chrono::duration<double, std::nano> spent = now - start;
-        const double ns = spent.count() / double(rounds * kParams);
-        if (span == 0 || ns < best)
-            best = ns;
-    }
-    return best;
-}
 
 struct CPlainData {
     double audio[kParams] = {};
@@ -183,9 +161,10 @@ void collectorChanges(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kParams);
 
     CPlainData plain;
-    const double ns = nsPerChange(run);
+    const double ns = bestNsPerItem(run, kParams);
     state.counters["ns_per_change"] = ns;
-    state.counters["vs_plain"] = ns / nsPerChange(CPlainRound{values, plain.audio, plain.changed, plain.groupBits});
+    const CPlainRound reference{values, plain.audio, plain.changed, plain.groupBits};
+    state.counters["vs_plain"] = ns / bestNsPerItem(reference, kParams);
 }
 
 void plainChanges(benchmark::State& state)
@@ -198,7 +177,7 @@ void plainChanges(benchmark::State& state)
     for (auto _ : state)
         run();
     state.SetItemsProcessed(state.iterations() * kParams);
-    state.counters["ns_per_change"] = nsPerChange(run);
+    state.counters["ns_per_change"] = bestNsPerItem(run, kParams);
 }
 
 } // namespace
