@@ -83,10 +83,14 @@ TEST_F(ParamCollector, OffersGoToEnumeratedRegistriesFirstThenToEveryOther)
     FakeRegistry* plain = registry("plain", "m.io.", false);
     FakeRegistry* modeA = registry("mode-a", "m.mode.", true);
     FakeRegistry* modeB = registry("mode-b", "m.mode.", true);
+    std::vector<std::string> asked;
+    for (FakeRegistry* r : {master, plain, modeA, modeB})
+        r->askLog = &asked;
     collector->activate();
 
     collector->getSharedParam(CString("m.mode.x")); // claimed by the first enumerated one alone
     collector->getSharedParam(CString("m.io.y"));   // no enumerated claim: every other is asked
+    EXPECT_EQ(asked, (std::vector<std::string>{"mode-a", "mode-a", "mode-b", "plain", "master"}));
     EXPECT_EQ(modeA->offered, (std::vector<std::string>{"m.mode.x", "m.io.y"}));
     EXPECT_EQ(modeB->offered, std::vector<std::string>{"m.io.y"});
     EXPECT_EQ(plain->offered, std::vector<std::string>{"m.io.y"});

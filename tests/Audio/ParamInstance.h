@@ -33,6 +33,8 @@ public:
     {
         (void)param;
         offered.push_back(fullName.toStdString());
+        if (askLog != nullptr)
+            askLog->push_back(getName().toStdString());
         return fullName.length() > prefix.length() && fullName.startsWith(prefix);
     }
     bool isEnumeratedRegistry() const override { return enumerated; }
@@ -53,6 +55,8 @@ public:
     CAudioParam* presetName = nullptr;
     int activations = 0;
     std::vector<std::string> offered;
+    // Shared by several registries: who was asked, in order.
+    std::vector<std::string>* askLog = nullptr;
     std::function<void(const CAudioParamChange&, const CAudioParamChangeOptions&)> onSelector;
 };
 
