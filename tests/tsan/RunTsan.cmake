@@ -22,9 +22,20 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "building the ThreadSanitizer test failed (${rc})")
 endif()
 
+# ThreadSanitizer needs its fixed memory layout: on kernels that randomise
+# mappings with more bits than this runtime expects it stops at start, so the
+# program runs without address randomisation where setarch can switch it off.
+set(launcher)
+find_program(SETARCH setarch)
+if(SETARCH)
+  execute_process(COMMAND ${SETARCH} x86_64 -R true RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  if(rc EQUAL 0)
+    set(launcher ${SETARCH} x86_64 -R)
+  endif()
+endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${SOURCE}/tsan.supp"
-          ${BUILD}/param_threads
+          ${launcher} ${BUILD}/param_threads
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the parameter thread test failed under ThreadSanitizer (${rc})")
