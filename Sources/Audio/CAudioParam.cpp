@@ -16,13 +16,6 @@
 
 namespace zel {
 
-namespace {
-
-// A group no storage holds: its elements read as the fallback defaults.
-constexpr int32_t kNoGroup = -1;
-
-} // namespace
-
 CAudioParam::CAudioParam() = default;
 
 CAudioParam::~CAudioParam() = default;
@@ -106,7 +99,7 @@ void CAudioParam::setValuesFromGroupEnd(const CAudioParamChange& change, int32_t
     if (change.layout.holdsItems() && change.items != nullptr)
         items.assign(*change.items);
     for (int32_t i = 0; i < gap; ++i) {
-        const double* vector = current_.element(kNoGroup, groupEnd + i);
+        const double* vector = fallbackDefault(groupEnd + i);
         if (change.layout.holdsItems())
             values[i] = items.copyItemOrEmpty(CAudioParamData::idFromValue(vector[0]), &current_.dataItems(),
                                               change.layout.dataType);

@@ -178,6 +178,9 @@ public:
     void applyAudioChange(const CAudioParamChange& change);
 
 private:
+    // The fallback default of an element of the current values (the element
+    // of a group that no storage holds).
+    const double* fallbackDefault(int32_t element) const { return current_.element(-1, element); }
     // A record of `count` elements from `first` (values null when empty).
     static CAudioParamChange makeChange(int32_t group, int32_t first, int32_t count, bool setCount,
                                         const void* originator, const CAudioParamLayout& layout,

@@ -11,13 +11,6 @@
 
 namespace zel {
 
-namespace {
-
-// A group no storage holds: its elements read as the fallback defaults.
-constexpr int32_t kNoGroup = -1;
-
-} // namespace
-
 void CAudioParam::resetValues(int32_t group, int32_t element, const CAudioParamLock* outer,
                               const CAudioParamChangeOptions& options, bool fromFirst)
 {
@@ -51,7 +44,7 @@ void CAudioParam::resetValues(int32_t group, int32_t element, const CAudioParamL
     // their fallback defaults, then the element its default.
     if (current_.isLayoutValid())
         for (int32_t j = current_.elementCount(group); j < element; ++j)
-            setValues(makeChange(group, j, 1, false, this, current_.layout(), current_.element(kNoGroup, j),
+            setValues(makeChange(group, j, 1, false, this, current_.layout(), fallbackDefault(j),
                                  &current_.dataItems()),
                       &guard, options);
     const int32_t sourceGroup = fromFirst ? 0 : group;
@@ -62,7 +55,7 @@ void CAudioParam::resetValues(int32_t group, int32_t element, const CAudioParamL
                   &guard, options);
     else
         setValues(makeChange(group, element, 1, false, this, current_.layout(),
-                             current_.element(kNoGroup, sourceElement), &current_.dataItems()),
+                             fallbackDefault(sourceElement), &current_.dataItems()),
                   &guard, options);
 }
 
@@ -98,7 +91,7 @@ void CAudioParam::setToDefault(int32_t group, int32_t element, bool setCount, co
     } else if (element == kWholeGroup) {
         toFallback(group);
     } else if (group != CAudioParamChange::kEveryGroup) {
-        setValues(makeChange(group, element, 1, setCount, this, layout, current_.element(kNoGroup, element), items),
+        setValues(makeChange(group, element, 1, setCount, this, layout, fallbackDefault(element), items),
                   &guard, options);
     } else if (element <= 0) {
         setValues(makeChange(CAudioParamChange::kEveryGroup, 0, 1, true, this, definitionLayout,

@@ -156,13 +156,19 @@ TEST_F(ParamCollector, TakeLeavesTheListWhenAnotherThreadHoldsTheLock)
 {
     CAudioParam* p = fourGroups("p");
     p->setValue(0, 7, nullptr, nullptr);
+    // The future outlives the lock, so that a take that spun would end once
+    // the lock is given up instead of hanging the test.
+    std::future<CAudioParamChangeList*> taken;
+    bool returned = false;
     {
         std::lock_guard<CSpinLock> hold(env->lock());
-        std::future<CAudioParamChangeList*> taken =
-            std::async(std::launch::async, [this] { return collector->takeChanges(); });
-        ASSERT_EQ(taken.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-        EXPECT_EQ(taken.get(), nullptr);
+        taken = std::async(std::launch::async, [this] { return collector->takeChanges(); });
+        returned = taken.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     }
+    EXPECT_TRUE(returned);
+    CAudioParamChangeList* list = taken.get();
+    EXPECT_EQ(list, nullptr);
+    CAudioParamCollector::freeChangeList(list);
     EXPECT_EQ(runChunk(), 1); // the next chunk gets it
     EXPECT_EQ(group(p->audioValues(), 0), std::vector<double>{7});
 }
