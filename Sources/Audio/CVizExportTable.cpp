@@ -1,13 +1,8 @@
 #include "Audio/CVizExportTable.h"
 
-#include "Core/CMemPool.h"
+#include "Audio/CAudioVizSlotManager.h"
 
 namespace zel {
-
-// Filled in by the visualisation data: a recursive mutex and 47 slot records.
-struct CVizExportTable : public CZelMemAllocator {
-    std::recursive_mutex mutex;
-};
 
 std::recursive_mutex& vizExportTableMutex()
 {
@@ -15,9 +10,19 @@ std::recursive_mutex& vizExportTableMutex()
     return mutex;
 }
 
-CVizExportTable*& vizExportTablePointer()
+CAudioVizSlotManager*& vizExportTablePointer()
 {
-    static CVizExportTable* table = nullptr;
+    static CAudioVizSlotManager* table = nullptr;
+    return table;
+}
+
+CAudioVizSlotManager* joinVizExportTable(uint32_t& instance)
+{
+    std::lock_guard<std::recursive_mutex> lock(vizExportTableMutex());
+    CAudioVizSlotManager*& table = vizExportTablePointer();
+    if (table == nullptr)
+        table = new CAudioVizSlotManager();
+    instance = table->takeInstanceNumber();
     return table;
 }
 
