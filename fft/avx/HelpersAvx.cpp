@@ -37,26 +37,43 @@ inline void store32(char* p, __m256i v)
 }
 
 // Below 256 bytes: for the set bits of n, pieces of 128 down to 1 byte,
-// front to back.
+// front to back; step(offset, piece) does each.
+template <typename Step>
+inline void eachPiece(size_t n, Step step)
+{
+    size_t offset = 0;
+    for (size_t piece = 128; piece > 0; piece /= 2)
+        if (n & piece) {
+            step(offset, piece);
+            offset += piece;
+        }
+}
+
 void zeroPieces(char* p, size_t n)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    for (size_t piece = 128; piece >= 32; piece /= 2)
-        if (n & piece) {
+    eachPiece(n, [p](size_t at, size_t piece) {
+        char* q = p + at;
+        switch (piece) {
+        case 16:
+            zeroPiece<16>(q);
+            break;
+        case 8:
+            zeroPiece<8>(q);
+            break;
+        case 4:
+            zeroPiece<4>(q);
+            break;
+        case 2:
+            zeroPiece<2>(q);
+            break;
+        case 1:
+            *q = 0;
+            break;
+        default: // 128, 64, 32
             for (size_t i = 0; i < piece; i += 32)
-                store32<false>(p + i, zero);
-            p += piece;
+                store32<false>(q + i, _mm256_setzero_si256());
         }
-    if (n & 16)
-        zeroPiece<16>(p), p += 16;
-    if (n & 8)
-        zeroPiece<8>(p), p += 8;
-    if (n & 4)
-        zeroPiece<4>(p), p += 4;
-    if (n & 2)
-        zeroPiece<2>(p), p += 2;
-    if (n & 1)
-        *p = 0;
+    });
 }
 
 void zeroBytesKernelAvx(char* p, size_t n)
@@ -116,26 +133,30 @@ void zeroBytesStreamAvx(char* p, size_t n, CacheSizeLookup cacheSize)
     _mm_sfence();
 }
 
-// Below 256 bytes: for the set bits of n, pieces of 128 down to 1 byte,
-// front to back.
 void copyPieces(const char* s, char* d, size_t n)
 {
-    for (size_t piece = 128; piece >= 32; piece /= 2)
-        if (n & piece) {
+    eachPiece(n, [s, d](size_t at, size_t piece) {
+        switch (piece) {
+        case 16:
+            copyPiece<16>(s + at, d + at);
+            break;
+        case 8:
+            copyPiece<8>(s + at, d + at);
+            break;
+        case 4:
+            copyPiece<4>(s + at, d + at);
+            break;
+        case 2:
+            copyPiece<2>(s + at, d + at);
+            break;
+        case 1:
+            d[at] = s[at];
+            break;
+        default: // 128, 64, 32
             for (size_t i = 0; i < piece; i += 32)
-                store32<false>(d + i, load32<false>(s + i));
-            s += piece, d += piece;
+                store32<false>(d + at + i, load32<false>(s + at + i));
         }
-    if (n & 16)
-        copyPiece<16>(s, d), s += 16, d += 16;
-    if (n & 8)
-        copyPiece<8>(s, d), s += 8, d += 8;
-    if (n & 4)
-        copyPiece<4>(s, d), s += 4, d += 4;
-    if (n & 2)
-        copyPiece<2>(s, d), s += 2, d += 2;
-    if (n & 1)
-        *d = *s;
+    });
 }
 
 // From 16 KiB, d on a 32-byte boundary: from the end, 64-byte steps of four
@@ -153,24 +174,18 @@ void copyBackward(const char* s, char* d, size_t n)
             storeBytes<true>(d + end - i, loadBytes<AlignedSource>(s + end - i));
 }
 
-// Below 16 KiB, d on a 32-byte boundary: 256-byte blocks of 32-byte moves
-// when s is on a 16-byte boundary, else 64-byte blocks of 16-byte moves.
-template <bool AlignedSource>
-size_t copyBlocks256(const char* s, char* d, size_t n)
+// Below 16 KiB, d on a 32-byte boundary: Block-byte blocks of Width-byte
+// moves, aligned stores; returns the bytes copied.
+template <size_t Block, size_t Width, bool AlignedSource>
+size_t copyBlocks(const char* s, char* d, size_t n)
 {
     size_t done = 0;
-    for (; n - done >= 256; done += 256)
-        for (size_t i = 0; i < 256; i += 32)
-            store32<true>(d + done + i, load32<AlignedSource>(s + done + i));
-    return done;
-}
-
-size_t copyBlocks64(const char* s, char* d, size_t n)
-{
-    size_t done = 0;
-    for (; n - done >= 64; done += 64)
-        for (size_t i = 0; i < 64; i += 16)
-            storeBytes<true>(d + done + i, loadBytes<false>(s + done + i));
+    for (; n - done >= Block; done += Block)
+        for (size_t i = done; i < done + Block; i += Width)
+            if constexpr (Width == 32)
+                store32<true>(d + i, load32<AlignedSource>(s + i));
+            else
+                storeBytes<true>(d + i, loadBytes<AlignedSource>(s + i));
     return done;
 }
 
@@ -187,13 +202,15 @@ void copyBytesKernelAvx(const char* s, char* d, size_t n)
         isAligned(s, 32) ? copyBackward<true>(s, d, n) : copyBackward<false>(s, d, n);
         return;
     }
+    // s on a 32-byte boundary: aligned 32-byte moves; on a 16-byte one:
+    // unaligned 32-byte loads; else 64-byte blocks of 16-byte moves.
     size_t done;
     if (isAligned(s, 32))
-        done = copyBlocks256<true>(s, d, n);
+        done = copyBlocks<256, 32, true>(s, d, n);
     else if (isAligned(s, 16))
-        done = copyBlocks256<false>(s, d, n);
+        done = copyBlocks<256, 32, false>(s, d, n);
     else
-        done = copyBlocks64(s, d, n);
+        done = copyBlocks<64, 16, false>(s, d, n);
     copyPieces(s + done, d + done, n - done);
 }
 
