@@ -27,6 +27,8 @@
 #include "UI/CStdEventBridge.h"
 #include "ProductResources.h"
 #include "Core/CTimerQueued.h"
+#include "Other/CParamInterfaceBaseConnectorUni.h"
+#include "Other/CParamInterfaceClientConnectorUni.h"
 
 namespace zel {
 
@@ -62,8 +64,15 @@ const CCreatorRecord kTable3[] = {
     {"audio:fltgen-lphp1", &CAudioFilterLPHP1Gen::create, &CObject::bindClass},
     {"audio:param", &CAudioParamDef::create, &CObject::bindClass},
     {"core:timer", &CTimerQueued::create, &CTimerQueued::bindClass},
+    {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::create,
+     &CParamInterfaceBaseConnectorUni::bindClass},
+    {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::create,
+     &CParamInterfaceClientConnectorUni::bindClass},
     {"ui:param-data", &CObject::createPlain, &CObject::bindClass},
     {"ui:state-data", &CObject::createPlain, &CObject::bindClass},
+    // The editor's update timer; a main-loop timer serves until the windows
+    // add their timer groups.
+    {"ui:update-timer", &CTimerQueued::create, &CTimerQueued::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable4[] = {
