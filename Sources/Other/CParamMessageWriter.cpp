@@ -4,15 +4,13 @@
 #include "Core/CError.h"
 #include "Core/CString.h"
 
-#include <cstring>
-
 namespace zel {
 
 CParamMessageWriter::CParamMessageWriter(const char* name)
 {
     const uint32_t n = uint32_t(std::strlen(name));
-    bytes_.writeU32(n);
-    bytes_.write(name, int32_t(n));
+    put(n);
+    append(name, n);
 }
 
 CParamMessageWriter::~CParamMessageWriter()
@@ -20,24 +18,37 @@ CParamMessageWriter::~CParamMessageWriter()
     CError::release(error_);
 }
 
-CParamMessageWriter& CParamMessageWriter::u32(uint32_t value)
+CError* CParamMessageWriter::write(const void* data, int32_t count)
 {
-    return keep(bytes_.writeU32(value));
+    if (count > 0)
+        append(data, uint32_t(count));
+    return nullptr;
 }
 
-CParamMessageWriter& CParamMessageWriter::i32(int32_t value)
+void CParamMessageWriter::append(const void* data, uint32_t count)
 {
-    return keep(bytes_.writeI32(value));
-}
-
-CParamMessageWriter& CParamMessageWriter::f64(double value)
-{
-    return keep(bytes_.writeF64(value));
+    if (!bytes_ && count <= kStageBytes - staged_) {
+        // Most fields are one number: copies of a fixed size, not a call.
+        uint8_t* to = stage_ + staged_;
+        if (count == 4)
+            std::memcpy(to, data, 4);
+        else if (count == 8)
+            std::memcpy(to, data, 8);
+        else
+            std::memcpy(to, data, count);
+        staged_ += count;
+        return;
+    }
+    if (!bytes_) {
+        bytes_.emplace();
+        bytes_->write(stage_, int32_t(staged_));
+    }
+    bytes_->write(data, int32_t(count));
 }
 
 CParamMessageWriter& CParamMessageWriter::string(const CString& text)
 {
-    return keep(bytes_.writeString(text));
+    return keep(writeString(text));
 }
 
 CParamMessageWriter& CParamMessageWriter::keep(CError* error)
@@ -57,7 +68,13 @@ void CParamMessageWriter::finish(CBuffer& out)
         CError::logAndRelease(error_);
         error_ = nullptr;
     }
-    bytes_.detachData(out);
+    if (bytes_) {
+        bytes_->detachData(out);
+        bytes_.reset();
+    } else {
+        out.assign(stage_, staged_);
+    }
+    staged_ = 0;
 }
 
 } // namespace zel

@@ -89,6 +89,38 @@ TEST(MessageFraming, LargerMessagesLeaveTheInlineArea)
     EXPECT_FALSE(m.usesInline());
 }
 
+TEST(MessageFraming, MessagesBeyondTheWritersStageKeepEveryFieldInOrder)
+{
+    // Fields of every size across the stage's end and the sequence
+    // buffer's first block.
+    const std::string text(3000, 't');
+    CParamMessageWriter writer(clientmsg::kUpdateRegistry);
+    Bytes expected;
+    expected.str("update-registry");
+    for (uint32_t i = 0; i < 70; ++i) {
+        writer.u32(i);
+        expected.u32(i);
+    }
+    writer.string(CString(text.c_str())).f64(-1.5).i32(-2);
+    expected.str(text);
+    const double half = -1.5;
+    const uint8_t* h = reinterpret_cast<const uint8_t*>(&half);
+    expected.v.insert(expected.v.end(), h, h + 8);
+    expected.u32(0xFFFFFFFE);
+    EXPECT_EQ(writer.size(), uint32_t(expected.v.size()));
+    CBuffer m;
+    writer.finish(m);
+    EXPECT_EQ(bytesOf(m), expected.v);
+
+    // The writer starts over inside its stage.
+    writer.u32(2);
+    EXPECT_EQ(writer.size(), 4u);
+    CBuffer next;
+    writer.finish(next);
+    EXPECT_EQ(bytesOf(next), Bytes().u32(2).v);
+    EXPECT_TRUE(next.usesInline());
+}
+
 TEST(MessageFraming, AFailedWriteIsLoggedAndTheMessageGoesOutAsFarAsWritten)
 {
     test::LogCapture log;
