@@ -1,0 +1,244 @@
+// One parameter update on its way to a listening editor: the "update-param"
+// message of a one-value change (60 bytes: name, listen id, change-record
+// header, value) is serialised into a message writer, flattened into its
+// buffer and queued for the client by the in-process base connector. Each
+// round queues 64 such messages and then takes them out as the client's drain
+// does, so that the queue stays in its steady state.
+//
+// Measured beside a plain reference in the same run: the same 60 bytes
+// written field by field into a stack buffer. Target: the interface within 4x
+// of it per message, and no system-heap allocation on the way.
+//
+// The interface's row adds ns_per_message and the ratio vs_plain, both timed
+// back to back (best of five 40 ms spans) after the row's own loop, and
+// heap_allocs: the system-heap allocations (malloc, calloc, realloc, and new,
+// which calls malloc) counted over 1000 further rounds by a counting hook on
+// the C allocator, checked to see a malloc made on purpose. The hook is left
+// out under the sanitizers, which bring their own allocator; heap_allocs is
+// -1 then, or when the check fails. The reference's row follows.
+//
+// Not measured yet: the notification that starts the path (the parameter
+// collector telling the interface base's parameter listener about a change),
+// which comes with the interface base.
+
+#include "Audio/CAudioParamChange.h"
+#include "Core/CBuffer.h"
+#include "Core/CClassRegistry.h"
+#include "Core/CObject.h"
+#include "Other/CParamInterfaceBaseConnectorUni.h"
+#include "Other/CParamInterfaceClientConnectorUni.h"
+#include "Other/CParamInterfaceIds.h"
+#include "Other/CParamMessageWriter.h"
+#include "Other/ClientMessageNames.h"
+
+#include "BestSpan.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+using namespace zel;
+using zel::bench::bestNsPerItem;
+
+#if !defined(ZEL_SANITIZE)
+// The counting hook: the C allocator's entry points, counted and handed on to
+// the C library's own allocator. new reaches them through malloc.
+namespace {
+std::atomic<uint64_t> gHeapCalls{0};
+} // namespace
+
+extern "C" {
+void* __libc_malloc(size_t n);
+void* __libc_calloc(size_t count, size_t n);
+void* __libc_realloc(void* p, size_t n);
+void __libc_free(void* p);
+
+void* malloc(size_t n) noexcept
+{
+    gHeapCalls.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(n);
+}
+void* calloc(size_t count, size_t n) noexcept
+{
+    gHeapCalls.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, n);
+}
+void* realloc(void* p, size_t n) noexcept
+{
+    gHeapCalls.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
+void free(void* p) noexcept
+{
+    __libc_free(p);
+}
+}
+
+// The count, or -1 when the hook does not see a malloc made on purpose.
+static int64_t heapCalls()
+{
+    const uint64_t before = gHeapCalls.load(std::memory_order_relaxed);
+    void* volatile probe = std::malloc(16);
+    std::free(probe);
+    const uint64_t after = gHeapCalls.load(std::memory_order_relaxed);
+    return after == before + 1 ? int64_t(before) : -1;
+}
+#else
+static int64_t heapCalls()
+{
+    return -1;
+}
+#endif
+
+namespace {
+
+constexpr int kMessages = 64;
+constexpr uint32_t kListenId = 0x00000003; // client 0's third parameter listen
+constexpr uint32_t kMessageBytes = 60;
+
+// One base connector with one registered client connector, outside any
+// editor: the client's queue is what the round fills and empties.
+class CConnectorPair {
+public:
+    CConnectorPair()
+    {
+        static const CCreatorRecord kClasses[] = {
+            {CParamInterfaceBaseConnectorUni::kTag, &CParamInterfaceBaseConnectorUni::create,
+             &CParamInterfaceBaseConnectorUni::bindClass},
+            {CParamInterfaceClientConnectorUni::kTag, &CParamInterfaceClientConnectorUni::create,
+             &CParamInterfaceClientConnectorUni::bindClass},
+            {"", nullptr, nullptr},
+        };
+        static const bool registered = [] {
+            CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
+            return true;
+        }();
+        (void)registered;
+        root_ = CObject::createPlain();
+        root_->makeRoot(nullptr);
+        CObject* made = nullptr;
+        CError::logAndRelease(root_->createChild(&made, CString(CParamInterfaceBaseConnectorUni::kTag),
+                                                 CString("base-connector"), false, nullptr, nullptr));
+        base = dynamic_cast<CParamInterfaceBaseConnectorUni*>(made);
+        CAttrMap attrs;
+        attrs.get("base-connector").setText("base-connector");
+        CError::logAndRelease(root_->createChild(&made, CString(CParamInterfaceClientConnectorUni::kTag),
+                                                 CString("client-connector"), false, nullptr, &attrs));
+        client = dynamic_cast<CParamInterfaceClientConnectorUni*>(made);
+    }
+    ~CConnectorPair() { CObject::destroy(root_); }
+
+    CParamInterfaceBaseConnectorUni* base = nullptr;
+    CParamInterfaceClientConnectorUni* client = nullptr;
+
+private:
+    CObject* root_ = nullptr;
+};
+
+// The interface's round: 64 updates serialised and queued, then taken out.
+struct CInterfaceRound {
+    CConnectorPair* pair;
+    const double* values;
+    void operator()() const
+    {
+        CAudioParamChange change;
+        change.elementCount = 1;
+        for (int i = 0; i < kMessages; ++i) {
+            change.values = &values[i];
+            CParamMessageWriter writer(clientmsg::kUpdateParam);
+            writer.u32(kListenId).keep(change.write(writer.stream()));
+            CBuffer message;
+            writer.finish(message);
+            pair->base->sendBaseData(interfaceid::clientOfRecord(kListenId), message);
+        }
+        CBuffer taken;
+        const uint32_t client = pair->client->getClientId();
+        while (pair->base->takeMessage(client, taken))
+            benchmark::DoNotOptimize(taken.data());
+    }
+};
+
+// The plain reference: the same 60 bytes, field by field, into a stack buffer.
+struct CPlainRound {
+    const double* values;
+    void operator()() const
+    {
+        for (int i = 0; i < kMessages; ++i) {
+            uint8_t out[kMessageBytes];
+            uint8_t* at = out;
+            auto put = [&at](const void* field, size_t n) {
+                std::memcpy(at, field, n);
+                at += n;
+            };
+            const uint32_t nameBytes = 12;
+            put(&nameBytes, 4);
+            put(clientmsg::kUpdateParam, nameBytes);
+            put(&kListenId, 4);
+            const int32_t header[8] = {0, 0, 1, 0, 1, 0, 0, 0};
+            put(header, sizeof header);
+            put(&values[i], 8);
+            benchmark::DoNotOptimize(out);
+            benchmark::ClobberMemory();
+        }
+    }
+};
+
+void fillValues(double* values)
+{
+    for (int i = 0; i < kMessages; ++i)
+        values[i] = double(i) / kMessages;
+}
+
+void interfaceMessages(benchmark::State& state)
+{
+    CConnectorPair pair;
+    double values[kMessages];
+    fillValues(values);
+    const CInterfaceRound run{&pair, values};
+    // The message must be the one measured: 60 bytes, inline.
+    CBuffer probe;
+    CParamMessageWriter writer(clientmsg::kUpdateParam);
+    CAudioParamChange change;
+    change.elementCount = 1;
+    change.values = values;
+    writer.u32(kListenId).keep(change.write(writer.stream()));
+    writer.finish(probe);
+    if (probe.size() != kMessageBytes || !probe.usesInline()) {
+        state.SkipWithError("the update message is not the 60-byte inline message");
+        return;
+    }
+    run(); // the first round fills the allocator's free lists and the queue's slots
+    for (auto _ : state)
+        run();
+    state.SetItemsProcessed(state.iterations() * kMessages);
+
+    const double ns = bestNsPerItem(run, kMessages);
+    state.counters["ns_per_message"] = ns;
+    state.counters["vs_plain"] = ns / bestNsPerItem(CPlainRound{values}, kMessages);
+
+    const int64_t before = heapCalls();
+    for (int i = 0; i < 1000; ++i)
+        run();
+    const int64_t after = heapCalls();
+    // The probe of the first call is counted in `after`.
+    state.counters["heap_allocs"] = before < 0 || after < 0 ? -1.0 : double(after - before - 1);
+}
+
+void plainMessages(benchmark::State& state)
+{
+    double values[kMessages];
+    fillValues(values);
+    const CPlainRound run{values};
+    for (auto _ : state)
+        run();
+    state.SetItemsProcessed(state.iterations() * kMessages);
+    state.counters["ns_per_message"] = bestNsPerItem(run, kMessages);
+}
+
+} // namespace
+
+BENCHMARK(interfaceMessages);
+BENCHMARK(plainMessages);
