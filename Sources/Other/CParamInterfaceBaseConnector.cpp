@@ -12,8 +12,9 @@ CError* CParamInterfaceBaseConnector::processClientData(const CParamMessageReade
 {
     std::lock_guard<std::recursive_mutex> object(objectMutex_);
     if (base_ == nullptr)
-        return CError::add(nullptr, ZEL_HERE, getFullName(),
-                           "@zelstr_CParamInterfaceBaseConnector_processClientData_NoBaseObject No base object defined.");
+        return CError::add(
+            nullptr, ZEL_HERE, getFullName(),
+            "@zelstr_CParamInterfaceBaseConnector_processClientData_NoBaseObject No base object defined.");
     std::lock_guard<std::recursive_mutex> messages(base_->messageMutex());
     if (CError* error = base_->runMessage(message.data(), message.size(), message.position()))
         return CError::add(error, ZEL_HERE, getFullName());

@@ -46,10 +46,10 @@ TEST_F(BaseConnector, AnswersForARecordIdGoToTheClientInItsUpperHalf)
         CBuffer m = noteMessage(listenId);
         baseConnector->sendBaseData(interfaceid::clientOfRecord(listenId), m);
     }
-    EXPECT_EQ(takeAll(0), (std::vector<LoggedMessage>{decodeMessage(noteMessage(1)),
-                                                      decodeMessage(noteMessage(0xFFFF0003))}));
-    EXPECT_EQ(takeAll(1), (std::vector<LoggedMessage>{decodeMessage(noteMessage(65537)),
-                                                      decodeMessage(noteMessage(0xFFFF0003))}));
+    EXPECT_EQ(takeAll(0),
+              (std::vector<LoggedMessage>{decodeMessage(noteMessage(1)), decodeMessage(noteMessage(0xFFFF0003))}));
+    EXPECT_EQ(takeAll(1),
+              (std::vector<LoggedMessage>{decodeMessage(noteMessage(65537)), decodeMessage(noteMessage(0xFFFF0003))}));
 }
 
 TEST_F(BaseConnector, ABroadcastCopiesForTheLowerIdsAndMovesIntoTheHighest)

@@ -13,12 +13,12 @@
 #include "Core/CNotifyServer.h"
 #include "Core/CTimerQueued.h"
 #include "Core/TestObjects.h"
+#include "Other/BaseMessageNames.h"
 #include "Other/CParamInterfaceBaseConnectorUni.h"
 #include "Other/CParamInterfaceClientConnectorUni.h"
 #include "Other/CParamInterfaceEndpoint.h"
 #include "Other/CParamInterfaceIds.h"
 #include "Other/CParamMessageWriter.h"
-#include "Other/BaseMessageNames.h"
 #include "Other/ClientMessageNames.h"
 #include "UI/CStdEventBridge.h"
 #include "support/CTestMainLoop.h"
@@ -189,9 +189,8 @@ protected:
         registerClassesOnce(kInterfaceClasses);
         previousLoop = CMainLoop::setInstance(&loop);
         plugin = add(root, "core:object", "plugin");
-        baseConnector =
-            static_cast<CParamInterfaceBaseConnectorUni*>(add(plugin, "other:param-interface-base-connector-uni",
-                                                              "interface-base-connector"));
+        baseConnector = static_cast<CParamInterfaceBaseConnectorUni*>(
+            add(plugin, "other:param-interface-base-connector-uni", "interface-base-connector"));
         uiRoot = CObject::createPlain();
         uiRoot->makeRoot(new CNotifyServer());
         ASSERT_OK(uiRoot->setAttributePtr("BaseConnectorRootPtr", root));
@@ -226,8 +225,8 @@ protected:
             add(ui, "other:param-interface-client-connector-uni", ("connector" + i).c_str(), &connectorAttrs));
         CAttrMap clientAttrs;
         clientAttrs.get("client-connector").setText(("^connector" + i).c_str());
-        c.client = static_cast<CTestInterfaceClient*>(
-            add(ui, "test:interface-client", ("client" + i).c_str(), &clientAttrs));
+        c.client =
+            static_cast<CTestInterfaceClient*>(add(ui, "test:interface-client", ("client" + i).c_str(), &clientAttrs));
         return c;
     }
 

@@ -161,9 +161,13 @@ TEST(MessageReader, MalformedFieldsFailWithoutMovingOn)
     uint32_t n = 0;
     bool flag = false;
     const Case cases[] = {
-        {"short u32", {1, 2, 3}, [&](CParamMessageReader& r) { return r.readU32(n); },
+        {"short u32",
+         {1, 2, 3},
+         [&](CParamMessageReader& r) { return r.readU32(n); },
          "Premature end of memory resource while reading (pos 0, count 4, size 3)."},
-        {"short flag", {1}, [&](CParamMessageReader& r) { return r.readFlag(flag); },
+        {"short flag",
+         {1},
+         [&](CParamMessageReader& r) { return r.readFlag(flag); },
          "Premature end of memory resource while reading (pos 0, count 4, size 1)."},
         {"name longer than the message", Bytes().u32(10).text("abcde").v,
          [&](CParamMessageReader& r) { return r.readName(s); },
