@@ -116,6 +116,26 @@ void CAudioVizSlotManager::dropData(CSlot& slot, CDataMap* detached)
     poolDelete(detached);
 }
 
+CAudioVizSlotManager::CDataMap* CAudioVizSlotManager::takeData(CSlot& slot)
+{
+    std::lock_guard<std::recursive_mutex> hold(slot.dataMutex);
+    return std::exchange(slot.data, nullptr);
+}
+
+void CAudioVizSlotManager::dropQueue(CSlot& slot, const CString& name)
+{
+    CItem* items = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> hold(slot.dataMutex);
+        auto* node = slot.data ? slot.data->find(name) : nullptr;
+        if (node == nullptr)
+            return;
+        items = node->value.head;
+        slot.data->erase(node);
+    }
+    releaseItems(slot, items);
+}
+
 void CAudioVizSlotManager::releaseItems(CSlot& slot, CItem* first)
 {
     while (first != nullptr) {

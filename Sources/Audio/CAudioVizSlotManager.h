@@ -113,6 +113,10 @@ public:
     static void expireData(CSlot& slot, double now);
     // Releases every item of a detached data map, then the map.
     static void dropData(CSlot& slot, CDataMap* detached);
+    // The data map, detached under the data mutex (null when none).
+    static CDataMap* takeData(CSlot& slot);
+    // Removes the name's queue, releasing its items.
+    static void dropQueue(CSlot& slot, const CString& name);
     // The pending listen map (null when nothing is pending), leaving none.
     static CCountMap* takePendingListens(CSlot& slot);
 

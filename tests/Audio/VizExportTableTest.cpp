@@ -5,6 +5,7 @@
 #include "Audio/CAudioVizSlotManager.h"
 #include "Audio/CVizExportTable.h"
 #include "ParamStreamBytes.h"
+#include "VizInstance.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +17,6 @@ using namespace zel;
 using namespace zel::test;
 
 namespace {
-
-// A meter record that counts its deletions and carries a tag in its level.
-class TaggedRecord : public CAudioVizDataMeter {
-public:
-    explicit TaggedRecord(double tag) { level = tag; }
-    ~TaggedRecord() override { ++deleted; }
-    static inline int deleted = 0;
-};
 
 class VizExportTable : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include "CPresetDefinitions.h"
 #include "CPresetSource.h"
 #include "CPresetValues.h"
+#include "TextJoin.h"
 
 #include "Audio/CAudioParamDef.h"
 #include "Audio/CAudioParamStorage.h"
@@ -192,10 +193,10 @@ private:
         if (CError* e = values.load(in))
             return CError::add(e, ZEL_HERE);
         if (in.getRemaining() != 0)
-            return refuse("the value of '" + entry.key + "' has trailing bytes");
+            return refuse(joinText("the value of '", entry.key, "' has trailing bytes"));
         std::string reason;
         if (!CPresetValues::formatPlain(values, entry.plain, reason))
-            return refuse("the value of '" + entry.key + "': " + reason);
+            return refuse(joinText("the value of '", entry.key, "': ", reason));
         return nullptr;
     }
 

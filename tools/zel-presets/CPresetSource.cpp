@@ -2,6 +2,7 @@
 
 #include "CPresetDefinitions.h"
 #include "CPresetValues.h"
+#include "TextJoin.h"
 
 #include "Audio/CAudioParamDef.h"
 #include "Audio/CAudioPreset.h"
@@ -82,12 +83,11 @@ public:
                 kind = &k;
         if (kind == nullptr)
             return fail(lineOf(root),
-                        "the root element <" + std::string(root.name()) +
-                            "> is none of <bank>, <list>, <preset>, <string>");
+                        joinText("the root element <", root.name(), "> is none of <bank>, <list>, <preset>, <string>"));
         const std::string record = root.attribute("record").value();
         if (record != blockName(kind->blockId))
             return fail(lineOf(root),
-                        "<" + std::string(kind->element) + "> needs record=\"" + blockName(kind->blockId) + "\"");
+                        joinText("<", kind->element, "> needs record=\"", blockName(kind->blockId), "\""));
         id = kind->blockId;
 
         CWriteSeqBuffer out;
@@ -144,10 +144,10 @@ private:
         std::set<std::string> seen;
         for (const pugi::xml_attribute a : node.attributes()) {
             if (!seen.insert(a.name()).second)
-                return fail(lineOf(node), "duplicate attribute '" + std::string(a.name()) + "'");
+                return fail(lineOf(node), joinText("duplicate attribute '", a.name(), "'"));
             if (std::none_of(allowed.begin(), allowed.end(),
                              [&](const char* n) { return std::strcmp(n, a.name()) == 0; }))
-                return fail(lineOf(node), "unknown attribute '" + std::string(a.name()) + "' on <" + node.name() + ">");
+                return fail(lineOf(node), joinText("unknown attribute '", a.name(), "' on <", node.name(), ">"));
         }
         return nullptr;
     }
@@ -161,8 +161,7 @@ private:
             if (child.type() != pugi::node_element)
                 continue;
             if (std::strcmp(child.name(), childName) != 0)
-                return fail(lineOf(child),
-                            "<" + std::string(child.name()) + "> is not allowed in <" + node.name() + ">");
+                return fail(lineOf(child), joinText("<", child.name(), "> is not allowed in <", node.name(), ">"));
             out.push_back(child);
         }
         return nullptr;
@@ -184,7 +183,7 @@ private:
             CStringArray parts;
             piece.split('=', parts, /*skipEmpty=*/true, /*clear=*/true);
             if (parts.count() != 2)
-                return fail(lineOf(node), "invalid remap '" + std::string(r.value()) + "' (pairs from=to)");
+                return fail(lineOf(node), joinText("invalid remap '", r.value(), "' (pairs from=to)"));
             scope.remap.emplace_back(parts[0].toStdString(), parts[1].toStdString());
         }
         return nullptr;
@@ -310,29 +309,29 @@ private:
         if (key.empty())
             return fail(line, "<value> needs a key");
         if (const auto [it, inserted] = seen.emplace(key, line); !inserted)
-            return fail(line, "duplicate key '" + key + "' (first at line " + std::to_string(it->second) + ")");
+            return fail(line, joinText("duplicate key '", key, "' (first at line ", std::to_string(it->second), ")"));
         const pugi::xml_attribute text = node.attribute("text");
         const pugi::xml_attribute plain = node.attribute("plain");
         if (bool(text) == bool(plain))
-            return fail(line, "value of '" + key + "' needs either text or plain");
+            return fail(line, joinText("value of '", key, "' needs either text or plain"));
         const CPresetValues::Form form = plain ? CPresetValues::Form::kPlain : CPresetValues::Form::kDisplay;
         const CString valueText = CString::fromUtf8(plain ? plain.value() : text.value());
         const std::string undeclared = node.attribute("undeclared").value();
         if (!undeclared.empty() && undeclared != "true" && undeclared != "false")
-            return fail(line, "undeclared is \"true\" or \"false\", not '" + undeclared + "'");
+            return fail(line, joinText("undeclared is \"true\" or \"false\", not '", undeclared, "'"));
         const pugi::xml_attribute def = node.attribute("def");
 
         CBuffer bytes;
         std::string reason;
         if (undeclared == "true") {
             if (!def || *def.value() == 0)
-                return fail(line, "undeclared key '" + key + "' needs def");
+                return fail(line, joinText("undeclared key '", key, "' needs def"));
             if (definitions_.find(CString::fromUtf8(def.value())) != nullptr)
-                return fail(line, "key '" + key + "' is declared as '" + def.value() + "'; drop undeclared");
+                return fail(line, joinText("key '", key, "' is declared as '", def.value(), "'; drop undeclared"));
             if (form != CPresetValues::Form::kPlain)
-                return fail(line, "undeclared key '" + key + "' takes plain values");
+                return fail(line, joinText("undeclared key '", key, "' takes plain values"));
             if (!CPresetValues::encodeUndeclared(CString::fromUtf8(def.value()), valueText, bytes, reason))
-                return fail(line, "value of '" + key + "': " + reason);
+                return fail(line, joinText("value of '", key, "': ", reason));
         } else {
             const CAudioParamDef* definition = nullptr;
             std::string tried;
@@ -340,14 +339,14 @@ private:
                 tried = def.value();
                 definition = definitions_.find(CString::fromUtf8(tried));
             } else if (scope.hierarchy.empty()) {
-                return fail(line, "key '" + key + "' needs a hierarchy (on its preset or bank) or def");
+                return fail(line, joinText("key '", key, "' needs a hierarchy (on its preset or bank) or def"));
             } else {
                 definition = resolve(scope, key, tried);
             }
             if (definition == nullptr)
-                return fail(line, "unknown key '" + key + "': no parameter definition '" + tried + "'");
+                return fail(line, joinText("unknown key '", key, "': no parameter definition '", tried, "'"));
             if (!CPresetValues::encode(definition->getInfo(), form, valueText, bytes, reason))
-                return fail(line, "value of '" + key + "': " + reason);
+                return fail(line, joinText("value of '", key, "': ", reason));
         }
         preset.values.findOrInsert(CString::fromUtf8(key))->value = std::move(bytes);
         return nullptr;

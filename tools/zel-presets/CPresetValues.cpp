@@ -1,4 +1,5 @@
 #include "CPresetValues.h"
+#include "TextJoin.h"
 
 #include "Audio/CAudioParamConverter.h"
 #include "Audio/CAudioParamInfo.h"
@@ -67,11 +68,11 @@ private:
     bool readPlain(int32_t component, const CString& text, double& value) const
     {
         if (!CPresetValues::parsePlainNumber(text, value))
-            return refuse("'" + utf8(text) + "' is no plain number");
+            return refuse(joinText("'", utf8(text), "' is no plain number"));
         if (definition_ != nullptr && !inRange(component, value))
-            return refuse("'" + utf8(text) + "' is out of range (" +
-                          CPresetValues::formatPlainNumber(definition_->minValues[component]) + " to " +
-                          CPresetValues::formatPlainNumber(definition_->maxValues[component]) + ")");
+            return refuse(joinText("'", utf8(text), "' is out of range (",
+                                   CPresetValues::formatPlainNumber(definition_->minValues[component]), " to ",
+                                   CPresetValues::formatPlainNumber(definition_->maxValues[component]), ")"));
         return true;
     }
 
@@ -83,20 +84,20 @@ private:
         const CAudioParamConverter* converter =
             component < definition_->converters.count() ? definition_->converters[component] : nullptr;
         if (converter == nullptr)
-            return refuse("component " + std::to_string(component + 1) + " has no converter");
+            return refuse(joinText("component ", std::to_string(component + 1), " has no converter"));
         bool accepted = false;
         const double unclamped = converter->textToValueUnclamped(*definition_, component, text, &accepted);
         if (!accepted)
-            return refuse("'" + utf8(text) + "' is not a value of this parameter");
+            return refuse(joinText("'", utf8(text), "' is not a value of this parameter"));
         if (!inRange(component, unclamped)) {
             auto bound = [&](double v) {
                 return utf8(converter->valueToText(*definition_, component, nullptr, ParamTextMode::kPrecise, v));
             };
-            return refuse("'" + utf8(text) + "' is out of range (" + bound(definition_->minValues[component]) + " to " +
-                          bound(definition_->maxValues[component]) + ")");
+            return refuse(joinText("'", utf8(text), "' is out of range (", bound(definition_->minValues[component]),
+                                   " to ", bound(definition_->maxValues[component]), ")"));
         }
         value = converter->textToValue(*definition_, component, text, &accepted);
-        return accepted || refuse("'" + utf8(text) + "' is not a value of this parameter");
+        return accepted || refuse(joinText("'", utf8(text), "' is not a value of this parameter"));
     }
 
     const CAudioParamInfo* definition_;
@@ -185,8 +186,11 @@ bool CPresetValues::formatPlain(const CAudioParamStorage& values, std::string& t
             if (e > 0)
                 text += ',';
             if (layout.dataType == ParamDataType::kFloat) {
-                for (int32_t k = 0; k < layout.elementSize; ++k)
-                    text += (k > 0 ? " " : "") + formatPlainNumber(values.value(g, e, k));
+                for (int32_t k = 0; k < layout.elementSize; ++k) {
+                    if (k > 0)
+                        text += ' ';
+                    text += formatPlainNumber(values.value(g, e, k));
+                }
                 continue;
             }
             const int32_t id = values.itemId(g, e);

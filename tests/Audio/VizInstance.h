@@ -1,0 +1,230 @@
+#pragma once
+// Instances for the visualisation tests: the shared parameter tree
+// (ParamTestTree) with "audio.param-enable-viz" as the product declares it,
+// and any number of instance roots, each holding "audio-env",
+// "param-collector" and "viz-collector" as the instance template makes them.
+// An instance can run the wrapper's block start (`runBlock`) and answer its
+// editor (`request`, parsed into groups of records). The export tests give
+// the viz collector a named export slot parameter and its naming parameters
+// definitions of their own.
+
+#include "Audio/CAudioEnv.h"
+#include "Audio/CAudioParam.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioVizCollector.h"
+#include "Audio/CAudioVizData.h"
+#include "Audio/CAudioVizDataMeter.h"
+#include "Audio/CVizExportTable.h"
+#include "Core/CMemoryReader.h"
+#include "ParamStreamBytes.h"
+#include "ParamInstance.h"
+#include "ParamTestTree.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zel::test {
+
+// A meter record that counts its deletions and carries a tag in its level.
+class TaggedRecord : public CAudioVizDataMeter {
+public:
+    explicit TaggedRecord(double tag, uint32_t inGroup = 0)
+    {
+        level = tag;
+        group = inGroup;
+    }
+    ~TaggedRecord() override { ++deleted; }
+    static inline std::atomic<int> deleted{0};
+};
+
+// One group of a "viz-data" answer.
+struct VizGroup {
+    std::string name;
+    std::vector<double> tags;          // the records' levels, in answer order
+    std::vector<double> times;
+    std::vector<uint32_t> exportSlots;
+};
+
+struct VizAnswer {
+    double blockTime = 0.0;
+    std::vector<VizGroup> groups;      // one per group of the answer, in order
+    std::string bytes;
+
+    // All tags of the groups of that name, in answer order.
+    std::vector<double> tagsOf(const std::string& name) const
+    {
+        std::vector<double> out;
+        for (const VizGroup& g : groups)
+            if (g.name == name)
+                out.insert(out.end(), g.tags.begin(), g.tags.end());
+        return out;
+    }
+};
+
+// With the instance classes of the parameter tests (ParamInstance.h).
+inline void registerVizClasses()
+{
+    registerInstanceClasses();
+    static const CCreatorRecord kClasses[] = {
+        {"audio:viz-collector", &CAudioVizCollector::create, &CObject::bindClass},
+        {"", nullptr, nullptr},
+    };
+    static const bool registered = [] {
+        CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
+        return true;
+    }();
+    (void)registered;
+}
+
+class VizInstance {
+public:
+    // `vizAttrs` beyond "env" and "param-collector".
+    explicit VizInstance(const Attrs& vizAttrs = {})
+    {
+        root = CObject::createPlain();
+        root->makeRoot(nullptr);
+        CObject* made = nullptr;
+        EXPECT_OK(create(root, "audio:audio-env", "audio-env", {}, &made));
+        env = dynamic_cast<CAudioEnv*>(made);
+        EXPECT_OK(create(root, "audio:param-collector", "param-collector", {{"env", "^audio-env"}}, &made));
+        params = dynamic_cast<CAudioParamCollector*>(made);
+        Attrs attrs = {{"env", "^audio-env"}, {"param-collector", "^param-collector"}};
+        attrs.insert(attrs.end(), vizAttrs.begin(), vizAttrs.end());
+        EXPECT_OK(create(root, "audio:viz-collector", "viz-collector", attrs, &made));
+        viz = dynamic_cast<CAudioVizCollector*>(made);
+    }
+    ~VizInstance() { CObject::destroy(root); }
+    VizInstance(const VizInstance&) = delete;
+    VizInstance& operator=(const VizInstance&) = delete;
+
+    static CError* create(CObject* parent, const char* tag, const char* name, const Attrs& attrs, CObject** out)
+    {
+        CObject* child = nullptr;
+        if (CError* err = parent->addChild(&child, CString(tag), CString(name), false))
+            return err;
+        CAttrMap pending;
+        for (const auto& [key, text] : attrs)
+            pending.get(key).setText(text);
+        child->setPendingAttributes(&pending);
+        *out = child;
+        CError* err = child->init();
+        child->setPendingAttributes(nullptr);
+        err = err ? err : child->postInit();
+        err = err ? err : child->initChilds();
+        return err;
+    }
+
+    // The wrapper's block start and the chunk's parameter step, then the
+    // running time advanced by the block.
+    void runBlock(int32_t frames = 512)
+    {
+        CAudioVizCollector::CListenList* listens = nullptr;
+        bool exportChanged = false;
+        CAudioParamChangeList* changes = nullptr;
+        {
+            std::lock_guard<CSpinLock> hold(env->lock());
+            env->beginVizChunkLocked(frames);
+            listens = viz->takePendingListensLocked();
+            exportChanged = viz->takeExportSettingsChangedLocked();
+            changes = params->takeChangesLocked();
+        }
+        viz->collect(listens, exportChanged);
+        CAudioVizCollector::freeListenList(listens);
+        if (changes != nullptr) {
+            params->applyChanges(*changes);
+            CAudioParamCollector::freeChangeList(changes);
+        }
+        env->advanceRunningTime(frames);
+    }
+
+    CAudioVizCollector::CSlot* slot(const char* name) { return viz->acquireSlot(CString(name)); }
+    void listen(const char* name) { viz->queueSlotListen(slot(name)); }
+    void unlisten(const char* name) { viz->queueSlotUnlisten(slot(name)); }
+    void publish(const char* name, double tag, uint32_t group = 0)
+    {
+        viz->addVizData(slot(name), new TaggedRecord(tag, group));
+    }
+
+    // The parameter of that full name (created when absent).
+    CAudioParam* param(const char* name) { return params->getSharedParam(CString(name)); }
+    double value(const char* name) { return param(name)->currentValues().value(0, 0, 0); }
+
+    // "request-viz-data" answered and read back.
+    VizAnswer request(double rate = 30.0)
+    {
+        VizAnswer answer;
+        answer.bytes = written([&](COutputStream& out) { return viz->writeVizData(out, rate); });
+        parse(answer);
+        return answer;
+    }
+
+    static void parse(VizAnswer& answer)
+    {
+        CMemoryReader in(answer.bytes.data(), uint32_t(answer.bytes.size()));
+        ASSERT_OK(in.readF64(answer.blockTime));
+        for (;;) {
+            uint32_t count = 0;
+            ASSERT_OK(in.readU32(count));
+            if (count == 0)
+                break;
+            VizGroup group;
+            CString name;
+            ASSERT_OK(in.readString(name));
+            group.name = name.toStdString();
+            for (uint32_t i = 0; i < count; ++i) {
+                CAudioVizData* record = nullptr;
+                ASSERT_OK(CAudioVizData::loadNew(in, record));
+                ASSERT_NE(record, nullptr);
+                group.tags.push_back(static_cast<CAudioVizDataMeter*>(record)->level);
+                group.times.push_back(record->time);
+                group.exportSlots.push_back(record->exportSlot);
+                delete record;
+            }
+            answer.groups.push_back(group);
+        }
+        EXPECT_EQ(in.getRemaining(), 0);
+    }
+
+    CObject* root = nullptr;
+    CAudioEnv* env = nullptr;
+    CAudioParamCollector* params = nullptr;
+    CAudioVizCollector* viz = nullptr;
+};
+
+// The shared tree with the enable definition; instances are made by the test.
+class VizTree : public ParamTestTree {
+protected:
+    void SetUp() override
+    {
+        ParamTestTree::SetUp();
+        registerVizClasses();
+        TaggedRecord::deleted = 0;
+        CObject* made = nullptr;
+        EXPECT_OK(create(audio, "audio:param", "param-enable-viz",
+                         {{"element-size", "1"},
+                          {"is-storable", "false"},
+                          {"is-global", "true"},
+                          {"min-values", "0"},
+                          {"max-values", "1"},
+                          {"def-values", "0"},
+                          {"is-single-group", "true"},
+                          {"is-single-element", "true"},
+                          {"converter", "shared::audio.paramcvt.enum-enable"}},
+                         &made));
+        enableDef = dynamic_cast<CAudioParamDef*>(made);
+        ASSERT_NE(enableDef, nullptr);
+    }
+    void TearDown() override
+    {
+        shutdownVizExportTable();
+        ParamTestTree::TearDown();
+    }
+
+    CAudioParamDef* enableDef = nullptr;
+};
+
+} // namespace zel::test
