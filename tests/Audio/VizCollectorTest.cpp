@@ -16,16 +16,12 @@ using namespace zel::test;
 
 namespace {
 
-constexpr const char* kMeterOut = "plugin.modMain.modMeterOut";
-constexpr const char* kMeterOutEnable = "plugin.modMain.modMeterOut-enable";
-constexpr const char* kMeterDiff = "plugin.modMain.modMeterIODiff";
-
 class VizCollector : public VizTree {
 protected:
     void SetUp() override
     {
         VizTree::SetUp();
-        instance = std::make_unique<VizInstance>();
+        instance = makeInstance();
         ASSERT_NE(instance->viz, nullptr);
     }
     void TearDown() override
@@ -220,7 +216,7 @@ TEST_F(VizCollector, InitNeedsTheEnableDefinitionAndItsTargets)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         CObject* made = nullptr;
-        CError* err = VizInstance::create(instance->root, "audio:viz-collector", "viz-collector2", c.attrs, &made);
+        CError* err = create(instance->root, "audio:viz-collector", "viz-collector2", c.attrs, &made);
         ASSERT_NE(err, nullptr);
         const std::vector<std::string> lines = errorLines(err);
         EXPECT_EQ(lines.front(), c.message);
@@ -231,7 +227,7 @@ TEST_F(VizCollector, InitNeedsTheEnableDefinitionAndItsTargets)
     }
     CObject::destroy(enableDef);
     CObject* made = nullptr;
-    CError* err = VizInstance::create(instance->root, "audio:viz-collector", "viz-collector3",
+    CError* err = create(instance->root, "audio:viz-collector", "viz-collector3",
                                       {{"env", "^audio-env"}, {"param-collector", "^param-collector"}}, &made);
     EXPECT_ANY_ERROR(err);
     CObject::destroy(made);

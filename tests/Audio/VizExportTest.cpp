@@ -18,8 +18,6 @@ using namespace zel::test;
 
 namespace {
 
-constexpr const char* kMeterOut = "plugin.modMain.modMeterOut";
-constexpr const char* kMeterOutEnable = "plugin.modMain.modMeterOut-enable";
 constexpr const char* kSlotParam = "plugin.modMain.export-slot";
 constexpr const char* kOption1 = "plugin.modMain.export-opt1";
 constexpr const char* kOption2 = "plugin.modMain.export-opt2";
@@ -70,8 +68,8 @@ protected:
     // An instance that joins the table, its parameters defined, named.
     VizInstance& join(const char* instanceName)
     {
-        instances.push_back(std::make_unique<VizInstance>(Attrs{
-            {"export-slot-param", kSlotParam}, {"export-opt-param1", kOption1}, {"export-opt-param2", kOption2}}));
+        instances.push_back(makeInstance(
+            {{"export-slot-param", kSlotParam}, {"export-opt-param1", kOption1}, {"export-opt-param2", kOption2}}));
         VizInstance& i = *instances.back();
         EXPECT_TRUE(i.viz->hasJoinedExportTable());
         i.param(kSlotParam)->setDefinition(*slotDef, nullptr, {});
@@ -90,6 +88,18 @@ protected:
     static void setText(VizInstance& i, const char* param, const char* text)
     {
         i.param(param)->setString(0, 0, CString(text), nullptr, nullptr, {});
+    }
+    // A exports group 0 to table slot 2 and B's editor listens to A's
+    // output meter there, both counted by A.
+    std::pair<VizInstance&, VizInstance&> exportingPair()
+    {
+        VizInstance& a = join("Alpha");
+        VizInstance& b = join("Beta");
+        setSlot(a, 0, 3);
+        a.runBlock();
+        b.viz->listenExport(2, CString(kMeterOut));
+        a.runBlock();
+        return {a, b};
     }
     static CAudioVizExport& part(VizInstance& i) { return i.viz->exportPart(); }
     static CAudioVizSlotManager& table() { return *vizExportTablePointer(); }
@@ -219,12 +229,8 @@ TEST_F(VizExport, NamesChangingRaiseTheNotificationWithTheNextAnswer)
 
 TEST_F(VizExport, AnotherEditorReceivesEachExportedRecordOnceNewestFirst)
 {
-    VizInstance& a = join("Alpha");
-    VizInstance& b = join("Beta");
-    setSlot(a, 0, 3);
-    a.runBlock();
-    b.viz->listenExport(2, CString(kMeterOut));
-    a.runBlock(); // A counts B's listen as a listener of its own slot, for group 0
+    auto [a, b] = exportingPair();
+    // A counts B's listen as a listener of its own slot, for group 0.
     CAudioVizCollector::CSlot* slot = a.slot(kMeterOut);
     EXPECT_EQ(slot->listeners, 1);
     EXPECT_EQ(slot->exportListeners, 1);
@@ -286,12 +292,7 @@ TEST_F(VizExport, WithItsOwnEditorListeningTooTheRecordIsCopied)
 
 TEST_F(VizExport, AnExportNobodyTakesIsGoneAfterThreeQuartersOfASecond)
 {
-    VizInstance& a = join("Alpha");
-    VizInstance& b = join("Beta");
-    setSlot(a, 0, 3);
-    a.runBlock();
-    b.viz->listenExport(2, CString(kMeterOut));
-    a.runBlock();
+    auto [a, b] = exportingPair();
     a.publish(kMeterOut, 1.0);
     a.env->advanceRunningTime(int32_t(44100 * 0.75) + 1);
     EXPECT_EQ(TaggedRecord::deleted, 0);
@@ -302,12 +303,7 @@ TEST_F(VizExport, AnExportNobodyTakesIsGoneAfterThreeQuartersOfASecond)
 
 TEST_F(VizExport, ResetAndLeavingDropTheExportedData)
 {
-    VizInstance& a = join("Alpha");
-    VizInstance& b = join("Beta");
-    setSlot(a, 0, 3);
-    a.runBlock();
-    b.viz->listenExport(2, CString(kMeterOut));
-    a.runBlock();
+    auto [a, b] = exportingPair();
     a.publish(kMeterOut, 1.0);
     a.viz->reset();
     EXPECT_EQ(TaggedRecord::deleted, 1);

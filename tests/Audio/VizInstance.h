@@ -29,6 +29,11 @@
 
 namespace zel::test {
 
+// The product's two meter slots and the output meter's enable parameter.
+constexpr const char* kMeterOut = "plugin.modMain.modMeterOut";
+constexpr const char* kMeterOutEnable = "plugin.modMain.modMeterOut-enable";
+constexpr const char* kMeterDiff = "plugin.modMain.modMeterIODiff";
+
 // A meter record that counts its deletions and carries a tag in its level.
 class TaggedRecord : public CAudioVizDataMeter {
 public:
@@ -80,43 +85,13 @@ inline void registerVizClasses()
     (void)registered;
 }
 
+// One instance root; made by VizTree::makeInstance.
 class VizInstance {
 public:
-    // `vizAttrs` beyond "env" and "param-collector".
-    explicit VizInstance(const Attrs& vizAttrs = {})
-    {
-        root = CObject::createPlain();
-        root->makeRoot(nullptr);
-        CObject* made = nullptr;
-        EXPECT_OK(create(root, "audio:audio-env", "audio-env", {}, &made));
-        env = dynamic_cast<CAudioEnv*>(made);
-        EXPECT_OK(create(root, "audio:param-collector", "param-collector", {{"env", "^audio-env"}}, &made));
-        params = dynamic_cast<CAudioParamCollector*>(made);
-        Attrs attrs = {{"env", "^audio-env"}, {"param-collector", "^param-collector"}};
-        attrs.insert(attrs.end(), vizAttrs.begin(), vizAttrs.end());
-        EXPECT_OK(create(root, "audio:viz-collector", "viz-collector", attrs, &made));
-        viz = dynamic_cast<CAudioVizCollector*>(made);
-    }
+    VizInstance() = default;
     ~VizInstance() { CObject::destroy(root); }
     VizInstance(const VizInstance&) = delete;
     VizInstance& operator=(const VizInstance&) = delete;
-
-    static CError* create(CObject* parent, const char* tag, const char* name, const Attrs& attrs, CObject** out)
-    {
-        CObject* child = nullptr;
-        if (CError* err = parent->addChild(&child, CString(tag), CString(name), false))
-            return err;
-        CAttrMap pending;
-        for (const auto& [key, text] : attrs)
-            pending.get(key).setText(text);
-        child->setPendingAttributes(&pending);
-        *out = child;
-        CError* err = child->init();
-        child->setPendingAttributes(nullptr);
-        err = err ? err : child->postInit();
-        err = err ? err : child->initChilds();
-        return err;
-    }
 
     // The wrapper's block start and the chunk's parameter step, then the
     // running time advanced by the block.
@@ -222,6 +197,26 @@ protected:
     {
         shutdownVizExportTable();
         ParamTestTree::TearDown();
+    }
+
+    // An instance root with its environment, parameter collector and viz
+    // collector (`vizAttrs` beyond "env" and "param-collector").
+    std::unique_ptr<VizInstance> makeInstance(const Attrs& vizAttrs = {})
+    {
+        auto made = std::make_unique<VizInstance>();
+        VizInstance& i = *made;
+        i.root = CObject::createPlain();
+        i.root->makeRoot(nullptr);
+        CObject* object = nullptr;
+        EXPECT_OK(create(i.root, "audio:audio-env", "audio-env", {}, &object));
+        i.env = dynamic_cast<CAudioEnv*>(object);
+        EXPECT_OK(create(i.root, "audio:param-collector", "param-collector", {{"env", "^audio-env"}}, &object));
+        i.params = dynamic_cast<CAudioParamCollector*>(object);
+        Attrs attrs = {{"env", "^audio-env"}, {"param-collector", "^param-collector"}};
+        attrs.insert(attrs.end(), vizAttrs.begin(), vizAttrs.end());
+        EXPECT_OK(create(i.root, "audio:viz-collector", "viz-collector", attrs, &object));
+        i.viz = dynamic_cast<CAudioVizCollector*>(object);
+        return made;
     }
 
     CAudioParamDef* enableDef = nullptr;
