@@ -23,6 +23,24 @@ void acquireParamLock(CAudioParamLock& guard, CAudioParamLockable* parameter, co
     parameter->paramMutex().lock();
 }
 
+bool tryAcquireParamLock(CAudioParamLock& guard, CAudioParamLockable* parameter)
+{
+    releaseParamLock(guard);
+    if (parameter == nullptr)
+        return true;
+    CAudioParamUpdateSection* section = parameter->getUpdateSection();
+    if (section != nullptr)
+        section->enterAccess();
+    if (!parameter->paramMutex().try_lock()) {
+        if (section != nullptr)
+            section->leaveUpdate(CAudioUpdateKind::access);
+        return false;
+    }
+    guard.parameter_ = parameter;
+    guard.section_ = section;
+    return true;
+}
+
 void releaseParamLock(CAudioParamLock& guard)
 {
     CAudioParamLockable* parameter = guard.parameter_;

@@ -40,6 +40,7 @@ private:
     friend void acquireParamLock(CAudioParamLock& guard, CAudioParamLockable* parameter,
                                  const CAudioParamLock* outer);
     friend void releaseParamLock(CAudioParamLock& guard);
+    friend bool tryAcquireParamLock(CAudioParamLock& guard, CAudioParamLockable* parameter);
 
     CAudioParamLockable* parameter_ = nullptr;
     const CAudioParamLock* outer_ = nullptr;
@@ -54,6 +55,11 @@ private:
 // has an owner), then the parameter's mutex is locked. A guard that still
 // holds a parameter is released first.
 void acquireParamLock(CAudioParamLock& guard, CAudioParamLockable* parameter, const CAudioParamLock* outer);
+// The same as an acquire without an outer guard, but without waiting: false,
+// and the guard left empty, when another thread holds the parameter's mutex.
+// For code that already holds other parameters and must not wait for one
+// while holding them (parameter filters).
+bool tryAcquireParamLock(CAudioParamLock& guard, CAudioParamLockable* parameter);
 // Nothing for a nested guard or one without a parameter; otherwise unlocks the
 // parameter's mutex, then leaves the owner's update section (kind access).
 // The guard is empty afterwards, so a second release does nothing.

@@ -60,14 +60,18 @@ void CAudioParamUpdateGate::queueNotification(CAudioParamQueuedListener* listene
     queue_->add({listener, id, value});
 }
 
-void CAudioParamUpdateGate::cancelNotifications(const CAudioParamQueuedListener* listener)
+int32_t CAudioParamUpdateGate::cancelNotifications(const CAudioParamQueuedListener* listener)
 {
     std::lock_guard<CSpinLock> hold(lock_);
+    int32_t removed = 0;
     if (queue_ == nullptr)
-        return;
+        return removed;
     for (int32_t i = queue_->count() - 1; i >= 0; --i)
-        if ((*queue_)[i].listener == listener)
+        if ((*queue_)[i].listener == listener) {
             queue_->removeAt(i);
+            ++removed;
+        }
+    return removed;
 }
 
 int32_t CAudioParamUpdateGate::accessDepth()

@@ -31,8 +31,9 @@ public:
     void enterHold();
     void leaveUpdate(CAudioUpdateKind kind) override;
     void queueNotification(CAudioParamQueuedListener* listener, uint32_t id, double value);
-    // Drops the listener's notifications that are still queued.
-    void cancelNotifications(const CAudioParamQueuedListener* listener);
+    // Drops the listener's notifications that are still queued; how many.
+    // One already taken for delivery is not among them: it still arrives.
+    int32_t cancelNotifications(const CAudioParamQueuedListener* listener);
 
     // For tests and checks.
     int32_t accessDepth();
