@@ -85,6 +85,23 @@ CAppData* CAppData::local()
     return gLocal;
 }
 
+CAppData* CAppData::forStorageType(const CString& type, bool* known)
+{
+    CAppData* store = nullptr;
+    bool isKnown = true;
+    if (type == "local")
+        store = local();
+    else if (type == "group")
+        store = group();
+    else if (type == "global")
+        store = global();
+    else
+        isKnown = false;
+    if (known != nullptr)
+        *known = isKnown;
+    return store;
+}
+
 // ---------------------------------------------------------------- names and identifiers
 
 bool CAppData::isValidRecordName(const CString& name)

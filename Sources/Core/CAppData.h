@@ -70,6 +70,10 @@ public:
     static CAppData* global();
     static CAppData* group();
     static CAppData* local();
+    // The store a "storage-type" text names: "local", "group" or "global"
+    // (exactly); null for any other text (`known` cleared) and before
+    // `startup`.
+    static CAppData* forStorageType(const CString& type, bool* known = nullptr);
 
     // The identifier of a record name: handed out on first sight (the first
     // is 1) and never changed for the life of the process.

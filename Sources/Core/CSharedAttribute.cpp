@@ -23,14 +23,9 @@ CError* CSharedAttribute::init()
         return CError::add(err, ZEL_HERE, getFullName());
 
     const CString& type = getAttrString(CString("storage-type"));
-    CAppData* store = nullptr;
-    if (type == "local")
-        store = CAppData::local();
-    else if (type == "group")
-        store = CAppData::group();
-    else if (type == "global")
-        store = CAppData::global();
-    else
+    bool known = false;
+    CAppData* store = CAppData::forStorageType(type, &known);
+    if (!known)
         return CError::add(nullptr, ZEL_HERE, getFullName(),
                            "@zelstr_CSharedAttribute_init_InvalidStorageType Invalid storage type \"%1\" specified.",
                            type);
