@@ -2,6 +2,7 @@
 
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioParamRegistryHooks.h"
+#include "Audio/CAudioParamSharedParam.h"
 #include "Core/CMemPool.h"
 
 #include <mutex>
@@ -13,6 +14,10 @@ CAudioParamCollector::CAudioParamCollector() = default;
 
 CAudioParamCollector::~CAudioParamCollector()
 {
+    // First: they listen to this collector and to its parameters.
+    for (int32_t i = sharedParams_.count() - 1; i >= 0; --i)
+        delete sharedParams_[i];
+    sharedParams_.clear();
     freeChangeList(std::exchange(pending_, nullptr));
 }
 
@@ -93,6 +98,22 @@ void CAudioParamCollector::releaseNameRemap(const CString& name)
     auto* node = remaps_.find(name);
     if (node != nullptr && --node->value.useCount == 0)
         remaps_.erase(node);
+}
+
+// --- shared parameters
+
+void CAudioParamCollector::addSharedParam(const CString& paramName, CAppData* store, const CString& recordName)
+{
+    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    auto* shared = new CSharedParam();
+    sharedParams_.add(shared);
+    shared->bind(store, recordName, this, paramName);
+}
+
+int32_t CAudioParamCollector::sharedParamCount()
+{
+    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    return sharedParams_.count();
 }
 
 // --- registries

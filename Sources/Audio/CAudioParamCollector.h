@@ -39,6 +39,7 @@
 
 namespace zel {
 
+class CAppData;
 class CAudioEnv;
 class CAudioParamQueuedListener;
 class CAudioParamRegistryHooks;
@@ -75,6 +76,15 @@ public:
     // zero. The table holds no cycles.
     void addNameRemap(const CString& name, const CString& replacement);
     void releaseNameRemap(const CString& name);
+
+    // --- shared parameters (main thread): each keeps one parameter and one
+    // application-data record equal in both directions
+    // (CAudioParamSharedParam.h); destroyed with the collector, last first.
+    class CSharedParam;
+    // Creates a shared parameter for the parameter of that full name and
+    // binds it to the record `recordName` of `store`.
+    void addSharedParam(const CString& paramName, CAppData* store, const CString& recordName);
+    int32_t sharedParamCount();
 
     // --- registries (main thread)
     void addRegistry(CAudioParamRegistryHooks* registry);
@@ -148,6 +158,7 @@ private:
     CAudioParamBindingPool bindings_;
     CAudioParamUpdateGate gate_;
     CTreeMap<CString, CRemapEntry> remaps_;
+    CArray<CSharedParam*, 8> sharedParams_; // owned; under the collector mutex
 };
 
 } // namespace zel
