@@ -16,6 +16,7 @@
 #include "Audio/Converters/CAudioParamConverterText.h"
 #include "Audio/Converters/CAudioParamConverterTime.h"
 #include "Audio/Filters/CAudioFilterGens.h"
+#include "Audio/CAudioVizCollector.h"
 #include "Audio/CVizExportTable.h"
 #include "fft/CConvolutionCache.h"
 #include "Core/CAttrDoubler.h"
@@ -96,6 +97,7 @@ const CCreatorRecord kTable7[] = {
     {"audio:cvt-percent", &CAudioParamConverterPercent::create, &CObject::bindClass},
     {"audio:fltgen-array-item", &CAudioFilterGenArrayItem::create, &CObject::bindClass},
     {"audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create, &CObject::bindClass},
+    {"audio:viz-collector", &CAudioVizCollector::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable8[] = {
