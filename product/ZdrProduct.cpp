@@ -6,6 +6,8 @@
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamDef.h"
+#include "Audio/CAudioParamRemapDef.h"
+#include "Audio/CAudioParamSharedStorage.h"
 #include "Audio/Converters/CAudioParamConverterBW.h"
 #include "Audio/Converters/CAudioParamConverterEnum.h"
 #include "Audio/Converters/CAudioParamConverterFreq.h"
@@ -56,6 +58,7 @@ const CCreatorRecord kTable1[] = {
 const CCreatorRecord kTable2[] = {
     {"audio:cvt-text", &CAudioParamConverterText::create, &CObject::bindClass},
     {"audio:fltgen-hbf", &CAudioFilterHBFGen::create, &CObject::bindClass},
+    {"audio:param-remap", &CAudioParamRemapDef::create, &CObject::bindClass},
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::bindClass},
     {"", nullptr, nullptr},
 };
@@ -64,6 +67,7 @@ const CCreatorRecord kTable3[] = {
     {"audio:cvt-time", &CAudioParamConverterTime::create, &CObject::bindClass},
     {"audio:fltgen-lphp1", &CAudioFilterLPHP1Gen::create, &CObject::bindClass},
     {"audio:param", &CAudioParamDef::create, &CObject::bindClass},
+    {"audio:param-shared-storage", &CAudioParamSharedStorage::create, &CObject::bindClass},
     {"core:timer", &CTimerQueued::create, &CTimerQueued::bindClass},
     {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::create,
      &CParamInterfaceBaseConnectorUni::bindClass},
