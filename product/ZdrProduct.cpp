@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Audio/CAudioEnv.h"
+#include "Audio/CAudioParamAllocDef.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamDef.h"
 #include "Audio/CAudioParamRemapDef.h"
@@ -17,6 +18,9 @@
 #include "Audio/Converters/CAudioParamConverterReal.h"
 #include "Audio/Converters/CAudioParamConverterText.h"
 #include "Audio/Converters/CAudioParamConverterTime.h"
+#include "Audio/ParamFilters/CAudioParamFilterBypassGroupSolo.h"
+#include "Audio/ParamFilters/CAudioParamFilterBypassOS.h"
+#include "Audio/ParamFilters/CAudioParamFilterFixedAG.h"
 #include "Audio/Filters/CAudioFilterGens.h"
 #include "Audio/CAudioVizCollector.h"
 #include "Audio/CVizExportTable.h"
@@ -83,6 +87,7 @@ const CCreatorRecord kTable3[] = {
 const CCreatorRecord kTable4[] = {
     {"audio:cvt-enum", &CAudioParamConverterEnum::create, &CAudioParamConverterEnum::bindClass},
     {"audio:fltgen-magnus", &CAudioFilterMagnusGen::create, &CObject::bindClass},
+    {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable5[] = {
@@ -95,18 +100,21 @@ const CCreatorRecord kTable6[] = {
     {"audio:cvt-gain", &CAudioParamConverterGain::create, &CObject::bindClass},
     {"audio:fltgen-array", &CAudioFilterGenArray::create, &CObject::bindClass},
     {"audio:fltgen-serial", &CAudioFilterSerialGen::create, &CObject::bindClass},
+    {"audio:param-filter-bypass-group-solo", &CAudioParamFilterBypassGroupSoloDef::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable7[] = {
     {"audio:cvt-percent", &CAudioParamConverterPercent::create, &CObject::bindClass},
     {"audio:fltgen-array-item", &CAudioFilterGenArrayItem::create, &CObject::bindClass},
     {"audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create, &CObject::bindClass},
+    {"audio:param-filter-bypass-os", &CAudioParamFilterBypassOSDef::create, &CObject::bindClass},
     {"audio:viz-collector", &CAudioVizCollector::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable8[] = {
     {"audio:cvt-ratio", &CAudioParamConverterRatio::create, &CObject::bindClass},
     {"audio:fltgen-bypass", &CAudioFilterBypassGen::create, &CObject::bindClass},
+    {"audio:param-filter-fixedag", &CAudioParamFilterFixedAGDef::create, &CObject::bindClass},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::bindClass},
     {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},
     {"", nullptr, nullptr},
