@@ -10,7 +10,6 @@
 #include "Core/CError.h"
 #include "Core/CLog.h"
 #include "Core/COutputStream.h"
-#include "Core/CWriteSeqBuffer.h"
 
 #include <utility>
 
@@ -65,10 +64,7 @@ CAudioVizExport::CAudioVizExport(CAudioVizCollector& owner) : owner_(owner)
         slot = kNoSlot;
 }
 
-CAudioVizExport::~CAudioVizExport()
-{
-    poolDelete(pendingListens_);
-}
+CAudioVizExport::~CAudioVizExport() = default;
 
 void CAudioVizExport::join(const CString& slotParamName, const CString& option1Name, const CString& option2Name)
 {
@@ -310,40 +306,7 @@ void CAudioVizExport::listen(uint32_t tableSlot, const CString& name, int32_t de
         else
             table_->removeListen(int32_t(tableSlot), name);
     }
-    std::lock_guard<CSpinLock> hold(listenLock_);
-    if (pendingListens_ == nullptr)
-        pendingListens_ = poolNew<CListenMap>();
-    CListenCounts& counts = pendingListens_->findOrInsert(name)->value;
-    for (CListenCount& pair : counts)
-        if (pair.tableSlot == tableSlot) {
-            pair.count += delta;
-            return;
-        }
-    counts.add({tableSlot, delta});
-}
-
-void CAudioVizExport::mergePendingListens(const CListenMap& pending)
-{
-    for (const auto& node : pending) {
-        auto* entry = activeListens_.findOrInsert(node.key);
-        CListenCounts& active = entry->value;
-        for (const CListenCount& change : node.value) {
-            if (change.count == 0)
-                continue;
-            int32_t i = 0;
-            while (i < active.count() && active[i].tableSlot != change.tableSlot)
-                ++i;
-            if (i < active.count()) {
-                active[i].count += change.count;
-                if (active[i].count <= 0)
-                    active.removeAt(i);
-            } else if (change.count > 0) {
-                active.add(change);
-            }
-        }
-        if (active.isEmpty())
-            activeListens_.erase(entry);
-    }
+    listens_.listen(tableSlot, name, delta);
 }
 
 void CAudioVizExport::writeAnswer(COutputStream& out, bool& namesChanged)
@@ -352,43 +315,7 @@ void CAudioVizExport::writeAnswer(COutputStream& out, bool& namesChanged)
     const uint32_t version = table_->namesVersion();
     namesChanged = version != versionSeenByRequests_;
     versionSeenByRequests_ = version;
-    CListenMap* pending = nullptr;
-    {
-        std::lock_guard<CSpinLock> listenHold(listenLock_);
-        pending = std::exchange(pendingListens_, nullptr);
-    }
-    if (pending != nullptr)
-        mergePendingListens(*pending);
-    CWriteSeqBuffer scratch;
-    for (const auto& node : activeListens_)
-        writeName(out, node.key, node.value, scratch);
-    poolDelete(pending);
-}
-
-void CAudioVizExport::writeName(COutputStream& out, const CString& name, const CListenCounts& counts,
-                                CWriteSeqBuffer& scratch)
-{
-    bool writing = true;
-    for (const CListenCount& pair : counts) {
-        CAudioVizSlotManager::CSlot* slot = table_->slot(int32_t(pair.tableSlot));
-        if (slot == nullptr)
-            continue;
-        CAudioVizSlotManager::CRecordList records;
-        CAudioVizSlotManager::takeNewData(*slot, name, instance_, records);
-        for (CAudioVizData* record : records) {
-            if (!writing)
-                break;
-            CError* error = out.writeU32(1);
-            error = error ? error : out.writeString(name);
-            error = error ? error : CAudioVizData::writeFrame(out, *record, scratch);
-            if (error) {
-                CError::release(error); // the rest of this name is consumed unwritten
-                writing = false;
-            }
-        }
-        for (CAudioVizData* record : records)
-            CAudioVizSlotManager::dropReference(*slot, record);
-    }
+    listens_.writeGroups(*table_, instance_, out);
 }
 
 CError* CAudioVizExport::writeNames(COutputStream& out)

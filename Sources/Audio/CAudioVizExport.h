@@ -6,8 +6,9 @@
 // the thread that suspends processing.
 // Lock order: the collector mutex is held through the whole export answer;
 // inside it the table mutex is taken and released before any slot's data
-// mutex, and slot mutexes are taken one at a time. The export-listen lock and
-// the environment's lock are held only for map and flag operations.
+// mutex, and slot mutexes are taken one at a time. The export-listen lock
+// (CAudioVizExportListens) and the environment's lock are held only for map
+// and flag operations.
 //
 // The visualisation collector's part in the process-wide export-slot table
 // (CAudioVizSlotManager). A collector whose "export-slot-param" names a
@@ -26,11 +27,9 @@
 
 #include "Audio/CAudioParamQueuedListener.h"
 #include "Audio/CAudioVizCollector.h"
+#include "Audio/CAudioVizExportListens.h"
 #include "Audio/CAudioVizSlotManager.h"
-#include "Core/CArray.h"
-#include "Core/CSpinLock.h"
 #include "Core/CString.h"
-#include "Core/CTreeMap.h"
 #include "Core/CUpdateNotifier.h"
 
 #include <atomic>
@@ -45,7 +44,6 @@ class CAudioVizData;
 class CAudioVizExport;
 class CError;
 class COutputStream;
-class CWriteSeqBuffer;
 
 // Attached to the parameter collector with its parameter as the topic; the
 // work runs when the outermost parameter update section closes, outside
@@ -137,12 +135,6 @@ public:
     bool isRetrying() const { return retry_ != 0; }
 
 private:
-    struct CListenCount {
-        uint32_t tableSlot;
-        int32_t count;
-    };
-    using CListenCounts = CArray<CListenCount, 8>;
-    using CListenMap = CTreeMap<CString, CListenCounts>;
     using CGroupValues = int32_t[kGroupCount];
 
     // The first element of each group (its fallback default where the group
@@ -155,8 +147,6 @@ private:
     void releaseClaim(int32_t group);
     // The owner's view of one claimed slot at the start of a block.
     void takeSlotListens(int32_t group, CAudioVizSlotManager::CSlot& slot);
-    void mergePendingListens(const CListenMap& pending);
-    void writeName(COutputStream& out, const CString& name, const CListenCounts& counts, CWriteSeqBuffer& scratch);
     CString instanceName() const;
     CAudioParam* nameParam(CNameParam which) const { return nameParams_[int32_t(which)]; }
     // "<text> <value> ignored // <collector>", the first time only.
@@ -180,9 +170,7 @@ private:
         CAudioVizCollector::CNameParamListener{*this}, CAudioVizCollector::CNameParamListener{*this},
         CAudioVizCollector::CNameParamListener{*this}, CAudioVizCollector::CNameParamListener{*this},
         CAudioVizCollector::CNameParamListener{*this}};
-    CSpinLock listenLock_;
-    CListenMap* pendingListens_ = nullptr; // listenLock_
-    CListenMap activeListens_;             // mutex_
+    CAudioVizExportListens listens_; // its active listens under mutex_
     std::atomic<bool> badSlotValueLogged_{false};
     std::atomic<bool> badListenLogged_{false};
 };
