@@ -8,13 +8,9 @@
 // Exit code 0 when every check holds; ThreadSanitizer's own reports fail the
 // run through its exit code.
 
-#include "Audio/CAudioEnv.h"
 #include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamGroupBits.h"
-#include "Audio/CAudioParamInfo.h"
-#include "Core/CClassRegistry.h"
-#include "Core/CObject.h"
+#include "TsanInstance.h"
 
 #include <atomic>
 #include <cstdio>
@@ -40,47 +36,6 @@ struct Consumer {
     uint32_t seenBits = 0;
     double lastValue = 0.0;
 };
-
-// One float of [0, 1] in four groups, all defaulting to 0.
-void fillInfo(CAudioParamInfo& info, const char* name)
-{
-    info.elementSize = 1;
-    info.fullName = name;
-    info.minValues.add(0.0);
-    info.maxValues.add(1.0);
-    const double zero = 0.0;
-    CAudioParamChange change;
-    change.elementCount = 1;
-    change.setCount = true;
-    change.values = &zero;
-    for (int g = 0; g < kGroups; ++g) {
-        change.group = g == 0 ? CAudioParamChange::kEveryGroup : g;
-        info.getDefaultValues().applyChange(change);
-    }
-}
-
-CObject* makeInstance(CAudioEnv*& env, CAudioParamCollector*& collector)
-{
-    static const CCreatorRecord kClasses[] = {
-        {"audio:audio-env", &CAudioEnv::create, &CObject::bindClass},
-        {"audio:param-collector", &CAudioParamCollector::create, &CObject::bindClass},
-        {"", nullptr, nullptr},
-    };
-    CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
-    CObject* plugin = CObject::createPlain();
-    plugin->makeRoot(nullptr);
-    CObject* made = nullptr;
-    CAttrMap noAttributes;
-    CAttrMap envRef;
-    envRef.get("env").setText("^audio-env");
-    CError::logAndRelease(plugin->createChild(&made, CString("audio:audio-env"), CString("audio-env"), false,
-                                              nullptr, &noAttributes));
-    env = dynamic_cast<CAudioEnv*>(made);
-    CError::logAndRelease(plugin->createChild(&made, CString("audio:param-collector"), CString("param-collector"),
-                                              false, nullptr, &envRef));
-    collector = dynamic_cast<CAudioParamCollector*>(made);
-    return plugin;
-}
 
 // What the audio thread did, for the closing line.
 struct ChunkCounts {
@@ -166,14 +121,16 @@ int main()
 {
     CAudioEnv* env = nullptr;
     CAudioParamCollector* collector = nullptr;
-    CObject* plugin = makeInstance(env, collector);
+    CObject* plugin = tsan::makeInstance(env, collector);
     if (env == nullptr || collector == nullptr) {
         std::printf("the instance could not be built\n");
         return 1;
     }
     CAudioParamInfo infoA, infoB;
-    fillInfo(infoA, "tsan.a");
-    fillInfo(infoB, "tsan.b");
+    // One float of [0, 1] in four groups, all defaulting to 0.
+    const std::vector<std::vector<double>> zeros(kGroups, std::vector<double>{0.0});
+    tsan::fillFloatInfo(infoA, "tsan.a", 0.0, 1.0, zeros);
+    tsan::fillFloatInfo(infoB, "tsan.b", 0.0, 1.0, zeros);
     CAudioParam* params[2] = {collector->getSharedParam(CString("tsan.a")),
                               collector->getSharedParam(CString("tsan.b"))};
     params[0]->setDefinition(infoA, nullptr, {});

@@ -1,9 +1,12 @@
-# Configures, builds and runs the ThreadSanitizer build of tests/tsan:
+# Configures, builds and runs one program of the ThreadSanitizer build of
+# tests/tsan:
 #   cmake -DSOURCE=<tests/tsan> -DBUILD=<folder> -DGENERATOR=<generator> -DCXX=<compiler>
-#         -P RunTsan.cmake
+#         -DPROGRAM=<param_threads|filter_threads> -P RunTsan.cmake
 # Fails when the build fails, when ThreadSanitizer reports anything the
 # suppressions file does not name, or when a check of the program fails.
-foreach(var SOURCE BUILD GENERATOR CXX)
+# The programs share one build folder: their ctest entries must not run at
+# the same time (a resource lock in tests/CMakeLists.txt).
+foreach(var SOURCE BUILD GENERATOR CXX PROGRAM)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "RunTsan.cmake needs -D${var}=...")
   endif()
@@ -35,8 +38,8 @@ if(SETARCH)
 endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${SOURCE}/tsan.supp"
-          ${launcher} ${BUILD}/param_threads
+          ${launcher} ${BUILD}/${PROGRAM}
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the parameter thread test failed under ThreadSanitizer (${rc})")
+  message(FATAL_ERROR "${PROGRAM} failed under ThreadSanitizer (${rc})")
 endif()
