@@ -90,7 +90,7 @@ void CAudioVizExport::leave()
     slotListener_.detach();
     for (auto& listener : nameListeners_)
         listener.detach();
-    if (table_ == nullptr || claimCount_ == 0)
+    if (table_ == nullptr)
         return;
     for (int32_t g = 0; g < kGroupCount; ++g)
         if (claims_[g] != nullptr) {
@@ -98,6 +98,9 @@ void CAudioVizExport::leave()
             claims_[g] = nullptr;
         }
     claimCount_ = 0;
+    // Also the names of slots it selected but never owned: a name of an
+    // instance that is gone must not come to show.
+    table_->setExportNames(CAudioVizSlotManager::CNameMap(), instance_);
 }
 
 // --- parameters and names

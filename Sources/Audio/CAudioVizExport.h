@@ -97,7 +97,8 @@ public:
     // naming parameters (an empty option name: that option reads 0), attaches
     // their listeners and computes the names.
     void join(const CString& slotParamName, const CString& option1Name, const CString& option2Name);
-    // Detaches the listeners and releases every claimed slot.
+    // Detaches the listeners, releases every claimed slot and removes the
+    // instance's names.
     void leave();
     bool hasJoined() const { return table_ != nullptr; }
 

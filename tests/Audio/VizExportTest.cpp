@@ -314,6 +314,20 @@ TEST_F(VizExport, ResetAndLeavingDropTheExportedData)
     EXPECT_EQ(names(b), Bytes().u32(0).data);
 }
 
+TEST_F(VizExport, AnInstanceThatGoesTakesAlongTheNamesOfSlotsItNeverOwned)
+{
+    VizInstance& a = join("Alpha");
+    VizInstance& b = join("Beta");
+    setSlot(a, 0, 3);
+    a.runBlock();
+    setSlot(b, 0, 3); // waits behind A, its name second
+    b.runBlock();
+    instances.back().reset();
+    setSlot(a, 0, 0);
+    a.runBlock();
+    EXPECT_EQ(names(a), Bytes().u32(0).data); // not the name of the instance that went
+}
+
 TEST_F(VizExport, SlotNumbersFromOutsideTheTableAreIgnoredAndLoggedOnce)
 {
     VizInstance& a = join("Alpha");
