@@ -2,7 +2,11 @@
 // Levels 0 and 1 differ only in how their members were built: slot 0 holds
 // the levels 0-1 code built for the x86-64 baseline, so that a processor
 // without SSE3 never meets an SSE3 instruction.
+//
+// Init and the transforms are the plain member's at every level until the
+// level kernels land; the size query is each group's own already.
 #include "fft/FftLevels.h"
+#include "fft/FftPlain.h"
 
 namespace zel {
 
@@ -10,7 +14,8 @@ namespace zel {
     {                                                                                             \
         ns::zeroBytes, ns::zeroDoubles, ns::scaleDoubles, ns::copyBytes, ns::spectrumMultiply,   \
             ns::spectrumMultiplyInPlace, ns::complexMultiplyAdd, ns::zeroBytesKernel,            \
-            ns::copyBytesKernel                                                                   \
+            ns::copyBytesKernel, ns::fftRealGetSize, fft_plain::fftRealInit,                     \
+            fft_plain::fftRealForward, fft_plain::fftRealInverse                                  \
     }
 
 const CFftLevelMembers fftLevelTable[kCpuLevelCount] = {

@@ -133,13 +133,27 @@ namespace zel {
 const CFftLevelMembers& fftPlainMembers(uint32_t level)
 {
     using namespace fft_plain;
-    static const CFftLevelMembers kSse{zeroBytes,  zeroDoubles, scaleDoubles, copyBytes,
-                                       spectrumMultiply, spectrumMultiplyInPlace, complexMultiplyAdd,
-                                       zeroKernel, copyKernel};
-    static const CFftLevelMembers kAvx{zeroBytes,  zeroDoubles, scaleDoubles, copyBytes,
-                                       spectrumMultiply, spectrumMultiplyInPlace, complexMultiplyAddProductFirst,
-                                       zeroKernel, copyKernel};
-    return level == kCpuLevelAvx ? kAvx : kSse;
+    static const auto kMembers = [] {
+        struct CAll {
+            CFftLevelMembers levels[kCpuLevelCount];
+        } all;
+        for (uint32_t l = 0; l < kCpuLevelCount; ++l)
+            all.levels[l] = {zeroBytes,
+                             zeroDoubles,
+                             scaleDoubles,
+                             copyBytes,
+                             spectrumMultiply,
+                             spectrumMultiplyInPlace,
+                             l == kCpuLevelAvx ? complexMultiplyAddProductFirst : complexMultiplyAdd,
+                             zeroKernel,
+                             copyKernel,
+                             fftLevelTable[l].fftRealGetSize,
+                             fftRealInit,
+                             fftRealForward,
+                             fftRealInverse};
+        return all;
+    }();
+    return kMembers.levels[level < kCpuLevelCount ? level : kCpuLevelBase];
 }
 
 } // namespace zel

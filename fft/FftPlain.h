@@ -28,9 +28,17 @@ int32_t zeroDoubles(double* dst, int32_t n);
 int32_t scaleDoubles(double* data, int32_t n, double factor);
 int32_t copyBytes(const void* src, void* dst, int32_t n);
 
+// The real transforms (FftReal.h for the arguments and statuses). The spec
+// they build fits the spec size of every level group; they use no work
+// buffer and ignore the one they are given.
+int32_t fftRealInit(void** specOut, int32_t order, int32_t flag, int32_t hint, void* specMemory, void* initBuffer);
+int32_t fftRealForward(const double* src, double* dst, const void* spec, void* work);
+int32_t fftRealInverse(const double* src, double* dst, const void* spec, void* work);
+
 } // namespace fft_plain
 
-// The plain members with the rounding of `level` (0 to 4).
+// The plain members with the rounding of `level` (0 to 4), and the level's
+// own size query.
 const CFftLevelMembers& fftPlainMembers(uint32_t level);
 
 } // namespace zel

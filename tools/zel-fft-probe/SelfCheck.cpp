@@ -3,9 +3,12 @@
 #include "fft/CpuDispatch.h"
 #include "fft/FftPlain.h"
 #include "fft/FftProducts.h"
+#include "fft/FftReal.h"
+#include "fft/FftSpec.h"
 #include "fft/FftStatus.h"
 #include "fft/FftVectorHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +38,15 @@ public:
     double* doubles() { return reinterpret_cast<double*>(window()); }
     void refill() { std::memset(bytes_.data(), kFill, bytes_.size()); }
     void load(const void* data) { std::memcpy(window(), data, size_); }
+    // Nothing outside the window was written.
+    bool guardsIntact() const
+    {
+        const unsigned char* window = bytes_.data() + start_ + kGuard + offset_;
+        for (const unsigned char* p = bytes_.data(); p < bytes_.data() + bytes_.size(); ++p)
+            if ((p < window || p >= window + size_) && *p != kFill)
+                return false;
+        return true;
+    }
     // The window and its guards equal another arena's.
     bool sameAs(const CArena& other) const
     {
@@ -200,6 +212,80 @@ void checkZeroAndCopy(CChecker& check)
     }
 }
 
+// A spec of the level and one of the plain member, each in memory of the
+// level's size.
+struct CSpecPair {
+    std::vector<unsigned char> levelMemory, plainMemory, init;
+    std::vector<unsigned char> work;
+    void* level = nullptr;
+    void* plain = nullptr;
+    int32_t status[2] = {};
+
+    CSpecPair(int32_t order, int32_t flag)
+    {
+        uint32_t specSize = 0, initSize = 0, workSize = 0;
+        fftRealGetSize(order, flag, 1, &specSize, &initSize, &workSize);
+        levelMemory.resize(specSize);
+        plainMemory.resize(specSize);
+        init.resize(initSize + 1);
+        work.resize(workSize + 1);
+        status[0] = fftRealInit(&level, order, flag, 1, levelMemory.data(), init.data());
+        status[1] = plainMembers().fftRealInit(&plain, order, flag, 1, plainMemory.data(), init.data());
+    }
+};
+
+// Within 4 n 2^-52 of the plain result's largest magnitude, n the order.
+bool closeToPlain(const double* level, const double* plain, size_t n, int32_t order)
+{
+    double largest = 0;
+    for (size_t i = 0; i < n; ++i)
+        largest = std::max(largest, std::fabs(plain[i]));
+    const double bound = 4.0 * order * std::ldexp(largest, -52);
+    for (size_t i = 0; i < n; ++i)
+        if (!(std::fabs(level[i] - plain[i]) <= bound))
+            return false;
+    return true;
+}
+
+// The real transforms of orders 0 to 16 against the plain member's, in place
+// and out of place: the same statuses, results within the bound of the
+// plain level, nothing written past the destination.
+void checkRealTransforms(CChecker& check)
+{
+    using Transform = int32_t (*)(const double*, double*, const void*, void*);
+    for (int32_t order = 0; order <= 16; ++order) {
+        const size_t n = size_t(1) << order;
+        const std::vector<double> x = someDoubles(n, 7 + uint64_t(order));
+        for (int32_t flag : {kFftScaleNone, kFftScaleBoth}) {
+            CSpecPair specs(order, flag);
+            check.expect(specs.status[0] == kFftOk && specs.status[1] == kFftOk, "fftRealInit order/flag", order,
+                         flag, 0);
+            if (specs.status[0] != kFftOk || specs.status[1] != kFftOk)
+                continue;
+            const Transform level[2] = {fftRealForward, fftRealInverse};
+            const Transform plain[2] = {plainMembers().fftRealForward, plainMembers().fftRealInverse};
+            for (int direction = 0; direction < 2; ++direction) {
+                for (int inPlace = 0; inPlace < 2; ++inPlace) {
+                    CArena out[2] = {{n * 8, 8}, {n * 8, 8}};
+                    int32_t status[2];
+                    for (int run = 0; run < 2; ++run) {
+                        double* dst = out[run].doubles();
+                        if (inPlace != 0)
+                            out[run].load(x.data());
+                        const double* src = inPlace != 0 ? dst : x.data();
+                        status[run] = run == 0 ? plain[direction](src, dst, specs.plain, nullptr)
+                                               : level[direction](src, dst, specs.level, specs.work.data());
+                    }
+                    check.expect(status[0] == kFftOk && status[1] == kFftOk &&
+                                     closeToPlain(out[1].doubles(), out[0].doubles(), n, order) &&
+                                     out[1].guardsIntact(),
+                                 "fftReal direction/order/flag", direction * 2 + inPlace, order, flag);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 CSelfCheckResult runSelfCheck()
@@ -209,6 +295,7 @@ CSelfCheckResult runSelfCheck()
     checkMultiplyAdd(check);
     checkScale(check);
     checkZeroAndCopy(check);
+    checkRealTransforms(check);
     return check.result;
 }
 

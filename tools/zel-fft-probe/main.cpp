@@ -9,10 +9,13 @@
 // (cpuInitByType), --level by number (cpuForceLevel); either prints "forced
 // N" with that call's status. --selfcheck runs every public operation
 // against the plain level, prints "selfcheck: N cases, M differ" and exits
-// 1 on a difference.
+// 1 on a difference. --sizes prints the sizes of every order at the level
+// ("order N spec S init I work W status 0").
 #include "SelfCheck.h"
 
 #include "fft/CpuDispatch.h"
+#include "fft/FftReal.h"
+#include "fft/FftSpec.h"
 #include "fft/FftStatus.h"
 
 #include <cinttypes>
@@ -54,6 +57,16 @@ bool parse(int argc, char** argv, COptions& options)
     return true;
 }
 
+// One line per order: the spec, initialisation and work bytes at the level.
+void printSizes()
+{
+    for (int32_t order = 0; order <= zel::kFftMaxOrder; ++order) {
+        uint32_t spec = 0, init = 0, work = 0;
+        const int32_t status = zel::fftRealGetSize(order, zel::kFftScaleNone, 1, &spec, &init, &work);
+        std::printf("order %d spec %u init %u work %u status %d\n", order, spec, init, work, status);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -81,10 +94,8 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     int exitCode = 0;
-    if (options.sizes) {
-        std::fprintf(stderr, "zel-fft-probe: --sizes needs the library's size query, which is not built yet\n");
-        exitCode = 2;
-    }
+    if (options.sizes)
+        printSizes();
     if (options.selfCheck) {
         const probe::CSelfCheckResult result = probe::runSelfCheck();
         std::printf("selfcheck: %lld cases, %lld differ\n", (long long)result.cases, (long long)result.differ);
