@@ -22,10 +22,13 @@
 // parameters, and when one is busy (another thread changes it, and may be
 // waiting for the source the filter holds) it lets go of what it took and
 // asks the collector for a later run (`queueNotification`). That run comes
-// when the instance's last lock guard or hold section closes, takes every
-// parameter of the filter in one global order (by address) and computes the
+// on the thread that closes the instance's last lock guard or hold section
+// (the audio thread too, after automation), takes every parameter of the
+// filter in one global order (by address), waiting for each, and computes the
 // destinations again from the sources' present values, for every group whose
-// change was put off.
+// change was put off. Its destination changes go to the pending list (not to
+// a change list of the put-off change, nor immediately) and name the filter
+// as their originator.
 
 #include "Audio/CAudioParamSourceListener.h"
 #include "Audio/ParamFilters/CAudioParamFilterEntry.h"
