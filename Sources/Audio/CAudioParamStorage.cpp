@@ -181,7 +181,7 @@ bool CAudioParamStorage::holdsValues(const double* values) const
     return CAudioParamGroupTable::holds(defaults_, values) || groups_.holds(values);
 }
 
-void CAudioParamStorage::applyChange(const CAudioParamChange& change)
+void CAudioParamStorage::applyChangeInFull(const CAudioParamChange& change)
 {
     if (!accepts(change))
         return;

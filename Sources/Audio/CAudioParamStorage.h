@@ -20,6 +20,7 @@
 // the audio-side copy is written only on the audio thread (applyChange takes
 // its memory from the pooled allocator).
 
+#include "Audio/CAudioParamChange.h"
 #include "Audio/CAudioParamData.h"
 #include "Audio/CAudioParamGroupTable.h"
 #include "Audio/CAudioParamLayout.h"
@@ -27,6 +28,7 @@
 #include "Core/CMemPool.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace zel {
 
@@ -35,7 +37,6 @@ class CError;
 class CInputStream;
 class COutputStream;
 class CString;
-struct CAudioParamChange;
 
 class CAudioParamStorage : public CZelMemAllocator {
 public:
@@ -76,7 +77,11 @@ public:
     // Writes a change into the storage. A record for a single group before
     // the layout is valid, with another layout, or out of bounds is ignored.
     // The record may be made from this storage's own values and items.
-    void applyChange(const CAudioParamChange& change);
+    void applyChange(const CAudioParamChange& change)
+    {
+        if (!writeInPlace(change))
+            applyChangeInFull(change);
+    }
     // Limits every value to its component's range in the description record;
     // a value that is not a number becomes the lower bound.
     void clampValues(const CAudioParamInfo& info);
@@ -127,6 +132,44 @@ private:
     bool holdsValues(const double* values) const;
     // Whether a single-group or every-group record fits this storage.
     bool accepts(const CAudioParamChange& change) const;
+    // The common case of `applyChange` (each audio-side write of automation
+    // takes it), inline: float values of a group the storage holds, starting
+    // at or before its end and ending within its array's capacity (nothing to
+    // fill, free or reallocate). False, having changed nothing, for every
+    // other record.
+    bool writeInPlace(const CAudioParamChange& change)
+    {
+        // The checks of `accepts` and of the full path, in the order that
+        // turns other records away soonest; a record that fails any of them
+        // takes the full path, which ignores or handles it.
+        if (change.isEveryGroup() || layout_.holdsItems() || !layoutValid_ || change.layout != layout_)
+            return false;
+        const int32_t group = change.group;
+        const int32_t first = change.firstElement;
+        const int32_t n = change.elementCount;
+        if (group < 0 || group >= groups_.count() || group >= kMaxGroups || first < 0 || n < 0 ||
+            (n > 0 && change.values == nullptr))
+            return false;
+        CValues* values = groups_.at(group);
+        if (values == nullptr)
+            return false;
+        const int64_t esize = layout_.elementSize;
+        const int64_t from = first * esize;
+        const int64_t to = (int64_t(first) + n) * esize;
+        if (from > values->count() || to > values->capacity() || to > kMaxGroupDoubles)
+            return false;
+        if (to > values->count() || change.setCount)
+            values->resize(int32_t(to));
+        // Nothing was freed or moved, so a record made from this storage's
+        // own doubles still reads them; memmove copes with an overlap.
+        if (n == 1 && esize == 1)
+            (*values)[first] = change.values[0];
+        else if (n > 0)
+            std::memmove(values->data() + from, change.values, size_t(to - from) * sizeof(double));
+        return true;
+    }
+    // Every other case of `applyChange`.
+    void applyChangeInFull(const CAudioParamChange& change);
     // Releases the items of elements [from, to) of a group (string and raw).
     void releaseItems(int32_t group, int32_t from, int32_t to);
     void releaseDefaultItems();

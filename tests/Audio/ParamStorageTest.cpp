@@ -150,15 +150,25 @@ TEST(ParamStorage, ChangeMadeFromItsOwnValuesAndItems)
     CAudioParamStorage s;
     s.resetLayout(kFloat1);
     s.applyChange(Change(kFloat1, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    // Elements 0 to 8 written from 1 to 9, so the group grows (and moves)
-    // while the values are read.
+    // Elements 0 to 8 written from 1 to 9: the group grows within its
+    // array (written in place, overlapping).
     CAudioParamChange shift;
     shift.layout = kFloat1;
     shift.firstElement = 1;
     shift.elementCount = 9;
+    const auto array = reinterpret_cast<uintptr_t>(s.groupValues(0));
     shift.values = s.groupValues(0);
     s.applyChange(shift);
     EXPECT_EQ(group(s, 0), (std::vector<double>{1, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(s.groupValues(0)), array);
+    // Elements 0 to 9 written from 3 to 12: past the array's capacity, so
+    // the group moves while the values are read.
+    shift.firstElement = 3;
+    shift.elementCount = 10;
+    shift.values = s.groupValues(0);
+    s.applyChange(shift);
+    EXPECT_EQ(group(s, 0), (std::vector<double>{1, 1, 2, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_NE(reinterpret_cast<uintptr_t>(s.groupValues(0)), array);
     // Every group from group 0 itself.
     shift.group = CAudioParamChange::kEveryGroup;
     shift.firstElement = 0;
