@@ -71,6 +71,42 @@ public:
         bool isTouchedBy(const CAudioParamChange& change) const;
     };
 
+    // Which bindings a change record reaches, worked out once for a walk over
+    // a parameter's bindings: a change of every group reaches all; otherwise
+    // a binding's group must match (its own, any group, or any for a
+    // single-group record of group 0) and so must its element (any element,
+    // any for a single-element record from element 0, or inside the record's
+    // run, which a set count extends to the end of the group).
+    class CReach {
+    public:
+        explicit CReach(const CAudioParamChange& change)
+            : everything_(change.isEveryGroup()),
+              anyGroup_(change.layout.singleGroup && change.group == 0),
+              anyElement_(change.layout.singleElement && change.firstElement == 0),
+              group_(change.group),
+              first_(change.firstElement),
+              end_(change.setCount ? INT64_MAX : int64_t(change.firstElement) + change.elementCount)
+        {
+        }
+        bool touches(const CBinding& binding) const
+        {
+            if (everything_)
+                return true;
+            if (binding.group != group_ && binding.group != kAnyGroup && !anyGroup_)
+                return false;
+            return binding.element == kAnyElement || anyElement_ ||
+                   (binding.element >= first_ && binding.element < end_);
+        }
+
+    private:
+        bool everything_;
+        bool anyGroup_;
+        bool anyElement_;
+        int32_t group_;
+        int32_t first_;
+        int64_t end_;
+    };
+
     CAudioParam();
     ~CAudioParam();
     CAudioParam(const CAudioParam&) = delete;

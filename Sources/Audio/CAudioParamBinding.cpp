@@ -12,16 +12,7 @@ namespace zel {
 
 bool CAudioParam::CBinding::isTouchedBy(const CAudioParamChange& change) const
 {
-    if (change.isEveryGroup())
-        return true;
-    const bool groupMatches =
-        group == change.group || group == kAnyGroup || (change.layout.singleGroup && change.group == 0);
-    if (!groupMatches)
-        return false;
-    if (element == kAnyElement || (change.layout.singleElement && change.firstElement == 0))
-        return true;
-    return element >= change.firstElement &&
-           (change.setCount || int64_t(element) < int64_t(change.firstElement) + change.elementCount);
+    return CReach(change).touches(*this);
 }
 
 CAudioParam::CBinding* CAudioParam::addBinding(const CAudioParamStorage** audioValues, uint8_t* changed,
@@ -81,8 +72,9 @@ void CAudioParam::applyAudioChange(const CAudioParamChange& change)
 {
     audio_.applyChange(change);
     const uint32_t bits = change.isEveryGroup() ? kAllGroupBits : groupBit(change.group);
+    const CReach reach(change);
     for (CBinding* binding = firstBinding_; binding != nullptr; binding = binding->next) {
-        if (!binding->isTouchedBy(change))
+        if (!reach.touches(*binding))
             continue;
         *binding->changed = 1;
         *binding->groupBits |= bits;
