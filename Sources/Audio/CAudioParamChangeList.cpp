@@ -41,6 +41,8 @@ void CAudioParamChangeList::CNode::writeValues(int32_t at, const CAudioParamChan
         for (int32_t i = 0; i < n; ++i)
             values_[at + i] = items_.copyItemOrEmpty(CAudioParamData::idFromValue(newer.values[i]), newer.items,
                                                      change.layout.dataType);
+    } else if (n == 1 && change.layout.elementSize == 1) {
+        values_[at] = newer.values[0]; // the common one-value record, without a library call
     } else if (n > 0) {
         const int32_t esize = change.layout.elementSize;
         std::memcpy(values_.data() + at * esize, newer.values, size_t(n) * size_t(esize) * sizeof(double));
@@ -111,16 +113,6 @@ bool CAudioParamChangeList::CNode::mergeFromInside(const CAudioParamChange& newe
 }
 
 // --- list
-
-void CAudioParamChangeList::link(CNode* node)
-{
-    node->next = nullptr;
-    if (last_ != nullptr)
-        last_->next = node;
-    else
-        first_ = node;
-    last_ = node;
-}
 
 CAudioParamChangeList::CNode* CAudioParamChangeList::add(CAudioParam* param, const CAudioParamChange& change)
 {

@@ -65,6 +65,16 @@ public:
 
     // A new node for the record, linked at the end.
     CNode* add(CAudioParam* param, const CAudioParamChange& change);
+    // Links a node the caller made at the end; the list owns it from then on.
+    void link(CNode* node)
+    {
+        node->next = nullptr;
+        if (last_ != nullptr)
+            last_->next = node;
+        else
+            first_ = node;
+        last_ = node;
+    }
     // Merges the record into the last node of the same parameter and group;
     // a change of every group is never merged, and a node of every group of
     // the parameter keeps earlier nodes out of reach.
@@ -82,8 +92,6 @@ public:
     bool isEmpty() const { return first_ == nullptr; }
 
 private:
-    void link(CNode* node);
-
     CNode* first_ = nullptr;
     CNode* last_ = nullptr;
 };

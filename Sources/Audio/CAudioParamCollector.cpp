@@ -189,15 +189,17 @@ void CAudioParamCollector::appendChange(CAudioParam* param, const CAudioParamCha
     if (env_ == nullptr)
         return; // a collector whose init failed has no audio side
     // The node (and its copy of the values) is made before the lock.
-    CAudioParamChangeList single;
-    single.add(param, change);
-    std::lock_guard<CSpinLock> hold(env_->lock());
-    if (pending_ == nullptr)
-        pending_ = newChangeList();
-    // While processing is stopped nobody drains the list: repeated changes
-    // of one group collapse into one node. `single` frees the unused node.
-    if (env_->isProcessingLocked() || !pending_->mergeLast(param, change))
-        pending_->append(single);
+    auto* node = new CAudioParamChangeList::CNode(param, change);
+    {
+        std::lock_guard<CSpinLock> hold(env_->lock());
+        if (pending_ == nullptr)
+            pending_ = newChangeList();
+        // While processing is stopped nobody drains the list: repeated
+        // changes of one group collapse into one node.
+        if (env_->isProcessingLocked() || !pending_->mergeLast(param, change))
+            pending_->link(std::exchange(node, nullptr));
+    }
+    delete node; // merged: the unused node goes once the lock is released
 }
 
 void CAudioParamCollector::handOverChanges(CAudioParamChangeList*& list)
