@@ -11,13 +11,22 @@
 // The collector's row adds ns_per_change and the ratio vs_plain, both timed
 // back to back (best of five 40 ms spans) after the row's own loop. The
 // reference's row follows for comparison.
+//
+// Three floor rows time, per change and with the same ratio, the pieces the
+// design's path cannot drop: one pooled node allocated and freed (64 out,
+// then all back, as a taken list is freed), one round trip of a spin lock,
+// and one write of a one-value change into an audio-side value storage.
 
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioParam.h"
+#include "Audio/CAudioParamChangeList.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamInfo.h"
+#include "Audio/CAudioParamStorage.h"
 #include "Core/CClassRegistry.h"
+#include "Core/CMemPool.h"
 #include "Core/CObject.h"
+#include "Core/CSpinLock.h"
 
 #include "BestSpan.h"
 
@@ -106,14 +115,22 @@ private:
     CAudioParamInfo info_;
 };
 
+// What each round sends per parameter: one value for element 0 of group 0,
+// which ends the group there.
+CAudioParamChange oneValueChange()
+{
+    CAudioParamChange change;
+    change.elementCount = 1;
+    change.setCount = true;
+    return change;
+}
+
 struct CCollectorRound {
     CInstance* instance;
     double* values;
     void operator()() const
     {
-        CAudioParamChange change;
-        change.elementCount = 1;
-        change.setCount = true;
+        CAudioParamChange change = oneValueChange();
         for (int i = 0; i < kParams; ++i) {
             change.values = &values[i];
             instance->collector->appendChange(instance->params[i], change, false);
@@ -148,18 +165,20 @@ struct CPlainData {
     uint32_t groupBits[kParams][kBindings] = {};
 };
 
-void collectorChanges(benchmark::State& state)
-{
-    CInstance instance;
+struct CSourceValues {
+    CSourceValues()
+    {
+        for (int i = 0; i < kParams; ++i)
+            values[i] = double(i) / kParams;
+    }
     double values[kParams];
-    for (int i = 0; i < kParams; ++i)
-        values[i] = double(i) / kParams;
-    const CCollectorRound run{&instance, values};
-    run(); // the first round fills the allocator's free lists
-    for (auto _ : state)
-        run();
-    state.SetItemsProcessed(state.iterations() * kParams);
+};
 
+// ns_per_change of `run` and its ratio to the plain reference, timed back to
+// back.
+template <typename Round>
+void reportVsPlain(benchmark::State& state, const Round& run, const double* values)
+{
     CPlainData plain;
     const double ns = bestNsPerItem(run, kParams);
     state.counters["ns_per_change"] = ns;
@@ -167,20 +186,113 @@ void collectorChanges(benchmark::State& state)
     state.counters["vs_plain"] = ns / bestNsPerItem(reference, kParams);
 }
 
-void plainChanges(benchmark::State& state)
+template <typename Round>
+void measure(benchmark::State& state, const Round& run)
 {
-    double values[kParams];
-    for (int i = 0; i < kParams; ++i)
-        values[i] = double(i) / kParams;
-    CPlainData plain;
-    const CPlainRound run{values, plain.audio, plain.changed, plain.groupBits};
     for (auto _ : state)
         run();
     state.SetItemsProcessed(state.iterations() * kParams);
+}
+
+void collectorChanges(benchmark::State& state)
+{
+    CInstance instance;
+    CSourceValues source;
+    const CCollectorRound run{&instance, source.values};
+    run(); // the first round fills the allocator's free lists
+    measure(state, run);
+    reportVsPlain(state, run, source.values);
+}
+
+void plainChanges(benchmark::State& state)
+{
+    CSourceValues source;
+    CPlainData plain;
+    const CPlainRound run{source.values, plain.audio, plain.changed, plain.groupBits};
+    measure(state, run);
     state.counters["ns_per_change"] = bestNsPerItem(run, kParams);
+}
+
+// --- floors
+
+// One change node's block from the pooled allocator and back.
+struct CNodeAllocRound {
+    void operator()() const
+    {
+        void* held[kParams];
+        for (int i = 0; i < kParams; ++i) {
+            held[i] = allocMemChecked(sizeof(CAudioParamChangeList::CNode));
+            benchmark::DoNotOptimize(held[i]);
+        }
+        benchmark::ClobberMemory();
+        for (int i = 0; i < kParams; ++i)
+            freeMem(held[i]);
+    }
+};
+
+// The environment's kind of lock, taken and given back once per change.
+struct CSpinLockRound {
+    CSpinLock* lock;
+    void operator()() const
+    {
+        for (int i = 0; i < kParams; ++i) {
+            lock->lock();
+            benchmark::ClobberMemory();
+            lock->unlock();
+        }
+    }
+};
+
+// A one-value change of group 0 written into each of 64 audio-side storages
+// that hold that group already.
+struct CStorageWriteRound {
+    CAudioParamStorage* storages;
+    const double* values;
+    void operator()() const
+    {
+        CAudioParamChange change = oneValueChange();
+        for (int i = 0; i < kParams; ++i) {
+            change.values = &values[i];
+            storages[i].applyChange(change);
+        }
+        benchmark::ClobberMemory();
+    }
+};
+
+void floorNodeAllocFree(benchmark::State& state)
+{
+    CSourceValues source;
+    const CNodeAllocRound run;
+    run();
+    measure(state, run);
+    reportVsPlain(state, run, source.values);
+}
+
+void floorSpinLock(benchmark::State& state)
+{
+    CSourceValues source;
+    CSpinLock lock;
+    const CSpinLockRound run{&lock};
+    measure(state, run);
+    reportVsPlain(state, run, source.values);
+}
+
+void floorStorageWrite(benchmark::State& state)
+{
+    CSourceValues source;
+    CAudioParamStorage storages[kParams];
+    for (CAudioParamStorage& storage : storages)
+        storage.resetLayout(CAudioParamLayout{});
+    const CStorageWriteRound run{storages, source.values};
+    run(); // every storage holds its group from here on
+    measure(state, run);
+    reportVsPlain(state, run, source.values);
 }
 
 } // namespace
 
 BENCHMARK(collectorChanges);
 BENCHMARK(plainChanges);
+BENCHMARK(floorNodeAllocFree);
+BENCHMARK(floorSpinLock);
+BENCHMARK(floorStorageWrite);
