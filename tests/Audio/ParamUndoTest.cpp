@@ -320,6 +320,30 @@ TEST_F(ParamUndo, StringValuesAreKeptAsTheRecordsOwnItems)
     EXPECT_EQ(p->getString(0, 0).toStdString(), "second");
 }
 
+// The registries keep a program's history aside while another program is
+// current.
+TEST_F(ParamUndo, AHistoryTakenOutCanBePutBack)
+{
+    CAudioParam* p = storable("p");
+    undo->submit(edit("e1", p, 0, {1}));
+    undo->submit(edit("e2", p, 0, {2}));
+    undo->setHistoryPos(1, true);
+
+    CAudioParamUndo::CHistory* kept = undo->takeHistory();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Undo history start"}));
+    undo->submit(edit("other", p, 0, {5}));
+    EXPECT_EQ(position(), 1u);
+
+    undo->putHistory(kept); // the current list is destroyed
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Undo history start", "e1", "e2"}));
+    EXPECT_EQ(position(), 1u);
+    undo->setHistoryPos(2, true);
+    EXPECT_EQ(group(p->currentValues(), 0), std::vector<double>{2});
+    undo->putHistory(nullptr);
+    EXPECT_EQ(position(), 0u);
+}
+
 // A change of every group re-initialises the defaults and drops the groups;
 // its undo brings back the defaults first, then each group.
 TEST_F(ParamUndo, AChangeOfEveryGroupIsUndoneToItsDefaultsAndEveryGroup)
