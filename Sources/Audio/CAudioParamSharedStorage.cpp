@@ -27,10 +27,6 @@ CError* CAudioParamSharedStorage::init()
         return CError::add(nullptr, ZEL_HERE, getFullName(),
                            "@zelstr_CAudioParamSharedStorage_init_InvalidStorageType Invalid storage type \"%1\" specified.",
                            type);
-    if (store_ == nullptr)
-        return CError::add(nullptr, ZEL_HERE, getFullName(),
-                           "@zelstr_CAudioParamSharedStorage_init_NoStore The \"%1\" application data is not available.",
-                           type);
     return nullptr;
 }
 

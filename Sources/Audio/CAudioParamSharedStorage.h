@@ -34,6 +34,8 @@ public:
 
     const CString& getParamName() const { return paramName_; }
     const CString& getDataName() const { return dataName_; }
+    // Null before the start-up has built the stores (a shared parameter
+    // bound to no store binds nothing).
     CAppData* getStore() const { return store_; }
 
 private:
