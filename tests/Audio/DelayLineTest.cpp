@@ -157,6 +157,8 @@ TEST_F(DelayLine, RingCoversTheDelayPlusSlackInWholeSegments)
         {1024, 662, 769, 2},
         {512, 0, 1, 1}, // the module form
         {512, 0, 300, 2},
+        {300, 0, 300, 2}, // segments are rounded up to a power of two: 512
+        {1, 0, 0, 256},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.delay);
@@ -165,6 +167,8 @@ TEST_F(DelayLine, RingCoversTheDelayPlusSlackInWholeSegments)
         line.setDelay(c.delay);
         EXPECT_EQ(line.getRingBlockCount(), c.blocks);
         EXPECT_EQ(line.getHeldBlockCount(), 0); // blocks are taken when first touched
+        EXPECT_EQ(line.getSegmentLength() & (line.getSegmentLength() - 1), 0);
+        EXPECT_GE(line.getSegmentLength(), c.segment);
     }
 }
 

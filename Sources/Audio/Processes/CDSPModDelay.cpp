@@ -46,7 +46,10 @@ void CDSPModDelay::init(CAudioBufferPool* pool, const CSetup& setup)
     ringLength_ = 0;
     pool_ = pool;
     setup_ = setup;
-    setup_.segmentLength = std::clamp(setup.segmentLength, 1, kMaxSegment);
+    segmentShift_ = 0;
+    while ((1 << segmentShift_) < std::min(setup.segmentLength, kMaxSegment))
+        ++segmentShift_;
+    setup_.segmentLength = 1 << segmentShift_;
     setup_.crossfadeLength = std::max(setup.crossfadeLength, 1);
     setup_.minimumLength = std::clamp(setup.minimumLength, 0, kMaxDelay);
     fillValue_ = 0.0;
@@ -280,16 +283,18 @@ double* CDSPModDelay::writeBlock()
 // touched by either side.
 double* CDSPModDelay::readBlock(int32_t position)
 {
-    const int32_t segment = setup_.segmentLength;
-    double*& block = ring_[(position / segment) % ring_.count()];
+    int32_t index = position >> segmentShift_; // below twice the block count
+    if (index >= ring_.count())
+        index -= ring_.count();
+    double*& block = ring_[index];
     if (block == nullptr)
         block = newFilledBlock();
-    return block + position % segment;
+    return block + (position & (setup_.segmentLength - 1));
 }
 
 int32_t CDSPModDelay::pieceLimit(int32_t position) const
 {
-    return setup_.segmentLength - position % setup_.segmentLength;
+    return setup_.segmentLength - (position & (setup_.segmentLength - 1));
 }
 
 void CDSPModDelay::advanceWrite(int32_t n)

@@ -59,7 +59,7 @@ public:
     };
 
     struct CSetup {
-        int32_t segmentLength = kModuleSegment;
+        int32_t segmentLength = kModuleSegment; // rounded up to a power of two
         int32_t crossfadeLength = 1;
         int32_t minimumLength = 0; // the ring always covers at least this delay
         EFill fill = EFill::Zero;
@@ -152,6 +152,7 @@ private:
 
     CAudioBufferPool* pool_ = nullptr;
     CSetup setup_;
+    int32_t segmentShift_ = 0; // log2 of the segment length
     double fillValue_ = 0.0;
     bool waiting_ = true;
     CArray<double*, 8> ring_;
