@@ -17,7 +17,9 @@
 
 namespace zel {
 
-CAudioVizCollector::CAudioVizCollector() : export_(poolNew<CAudioVizExport>(*this)) {}
+CAudioVizCollector::CAudioVizCollector() : export_(poolNew<CAudioVizExport>(*this))
+{
+}
 
 CAudioVizCollector::~CAudioVizCollector()
 {

@@ -6,8 +6,8 @@
 #include "Audio/CAudioVizDataVScope.h"
 #include "Core/CError.h"
 #include "Core/CInputStream.h"
-#include "Core/CString.h"
 #include "Core/COutputStream.h"
+#include "Core/CString.h"
 #include "Core/CWriteSeqBuffer.h"
 
 namespace zel {
@@ -88,9 +88,10 @@ CError* CAudioVizData::readArrayCount(CInputStream& in, uint32_t elementBytes, i
     if (CError* error = in.readU32(n))
         return CError::add(error, ZEL_HERE);
     if (n > kMaxArrayCount)
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CAudioVizData_readArrayCount_TooLong Visualisation array of %1 entries is too long.",
-                           CString::fromInt64(n));
+        return CError::add(
+            nullptr, ZEL_HERE, CString::empty(),
+            "@zelstr_CAudioVizData_readArrayCount_TooLong Visualisation array of %1 entries is too long.",
+            CString::fromInt64(n));
     if (CError* error = in.checkRemaining(uint64_t(n) * elementBytes))
         return CError::add(error, ZEL_HERE);
     count = int32_t(n);

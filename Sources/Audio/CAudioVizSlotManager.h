@@ -47,12 +47,12 @@ public:
 
     // One exported record waiting for its consumers.
     struct CItem {
-        double time = 0.0;                // owner's running audio time when pushed
-        CAudioVizData* record = nullptr;  // one reference
-        CArray<uint32_t, 16> consumedBy;  // instance numbers that took it
-        uint32_t needed = 0;              // consumers the owner expected
-        CItem* next = nullptr;            // towards the tail (newer)
-        CItem* previous = nullptr;        // towards the head (older)
+        double time = 0.0;               // owner's running audio time when pushed
+        CAudioVizData* record = nullptr; // one reference
+        CArray<uint32_t, 16> consumedBy; // instance numbers that took it
+        uint32_t needed = 0;             // consumers the owner expected
+        CItem* next = nullptr;           // towards the tail (newer)
+        CItem* previous = nullptr;       // towards the head (older)
     };
     // Oldest item at the head, newest at the tail.
     struct CQueue {

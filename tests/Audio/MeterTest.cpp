@@ -63,8 +63,9 @@ TEST(MeterPeriod, PeriodsAt44100)
     struct Case {
         const char* fps;
         int32_t samples;
-    } cases[] = {{"40", 1104}, {"30", 1470}, {"6", 7350}, {"1000", 44}, {"1300", 34},
-                 {"1400", 32}, {"100000", 32}, {"0", CAudioEnv::kMaxMeterFrame}, {"fast", 1470}};
+    } cases[] = {{"40", 1104},  {"30", 1470}, {"6", 7350},    {"1000", 44},
+                 {"1300", 34},  {"1400", 32}, {"100000", 32}, {"0", CAudioEnv::kMaxMeterFrame},
+                 {"fast", 1470}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fps);
         CStatsPeriod period;
@@ -171,9 +172,8 @@ TEST_F(MeterStats, InvertedReadingsAreReciprocals)
     settings.integrationTime = 0.0;
     CMeterKind kind;
     kind.isInverted = true;
-    const CMeterReading r = measure(kind, settings, 44100.0, 0.1, [](int32_t, int32_t n) {
-        return std::vector<double>(size_t(n), 0.5);
-    });
+    const CMeterReading r =
+        measure(kind, settings, 44100.0, 0.1, [](int32_t, int32_t n) { return std::vector<double>(size_t(n), 0.5); });
     EXPECT_DOUBLE_EQ(r.level, 2.0);
     EXPECT_DOUBLE_EQ(r.peak, 2.0);
 }
@@ -184,9 +184,8 @@ TEST_F(MeterStats, GainsScaleTheReadings)
     settings.integrationTime = 0.0;
     settings.gain = 2.0;
     settings.peakGain = 3.0;
-    const CMeterReading r = measure({}, settings, 44100.0, 0.1, [](int32_t, int32_t n) {
-        return std::vector<double>(size_t(n), 0.25);
-    });
+    const CMeterReading r =
+        measure({}, settings, 44100.0, 0.1, [](int32_t, int32_t n) { return std::vector<double>(size_t(n), 0.25); });
     EXPECT_DOUBLE_EQ(r.level, 0.5);
     EXPECT_DOUBLE_EQ(r.peak, 1.5);
     stats.setGains(1.0, 1.0);

@@ -32,7 +32,9 @@ void onAllocation(const volatile void*, size_t)
     countCall();
 }
 
-void onRelease(const volatile void*) {}
+void onRelease(const volatile void*)
+{
+}
 
 bool installHook()
 {

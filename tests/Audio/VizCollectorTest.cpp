@@ -208,9 +208,11 @@ TEST_F(VizCollector, InitNeedsTheEnableDefinitionAndItsTargets)
         Attrs attrs;
         const char* message;
     } cases[] = {
-        {"no environment", {{"param-collector", "^param-collector"}},
+        {"no environment",
+         {{"param-collector", "^param-collector"}},
          "Object name attribute 'env' cannot be empty at viz-collector2."},
-        {"no parameter collector", {{"env", "^audio-env"}},
+        {"no parameter collector",
+         {{"env", "^audio-env"}},
          "Object name attribute 'param-collector' cannot be empty at viz-collector2."},
     };
     for (const Case& c : cases) {
@@ -228,7 +230,7 @@ TEST_F(VizCollector, InitNeedsTheEnableDefinitionAndItsTargets)
     CObject::destroy(enableDef);
     CObject* made = nullptr;
     CError* err = create(instance->root, "audio:viz-collector", "viz-collector3",
-                                      {{"env", "^audio-env"}, {"param-collector", "^param-collector"}}, &made);
+                         {{"env", "^audio-env"}, {"param-collector", "^param-collector"}}, &made);
     EXPECT_ANY_ERROR(err);
     CObject::destroy(made);
 }

@@ -16,8 +16,8 @@
 #include "Audio/CAudioVizDataMeter.h"
 #include "Audio/CVizExportTable.h"
 #include "Core/CMemoryReader.h"
-#include "ParamStreamBytes.h"
 #include "ParamInstance.h"
+#include "ParamStreamBytes.h"
 #include "ParamTestTree.h"
 
 #include <gtest/gtest.h>
@@ -49,14 +49,14 @@ public:
 // One group of a "viz-data" answer.
 struct VizGroup {
     std::string name;
-    std::vector<double> tags;          // the records' levels, in answer order
+    std::vector<double> tags; // the records' levels, in answer order
     std::vector<double> times;
     std::vector<uint32_t> exportSlots;
 };
 
 struct VizAnswer {
     double blockTime = 0.0;
-    std::vector<VizGroup> groups;      // one per group of the answer, in order
+    std::vector<VizGroup> groups; // one per group of the answer, in order
     std::string bytes;
 
     // All tags of the groups of that name, in answer order.

@@ -67,8 +67,7 @@ TEST(VizRecords, MeterFrameIsTypeLengthAndFortyPayloadBytes)
     CAudioVizDataMeter meter;
     fillMeter(meter);
     const std::string frame = frameOf(meter);
-    const Bytes expected =
-        Bytes().u32(0).u32(40).bytes(baseFields(3, 5, 1, 12.5, 47)).f64(0.25).f64(-1.5);
+    const Bytes expected = Bytes().u32(0).u32(40).bytes(baseFields(3, 5, 1, 12.5, 47)).f64(0.25).f64(-1.5);
     EXPECT_EQ(frame, expected.data);
 
     CAudioVizData* slot = nullptr;
@@ -122,9 +121,9 @@ TEST(VizRecords, EveryKindRoundTripsThroughItsFrame)
     for (int32_t i = 0; i < scope.cells.count(); ++i)
         scope.cells[i] = uint32_t(0x01010101u * uint32_t(i + 1));
 
-    for (const CAudioVizData* record : {static_cast<const CAudioVizData*>(&info),
-                                        static_cast<const CAudioVizData*>(&spectrum),
-                                        static_cast<const CAudioVizData*>(&scope)}) {
+    for (const CAudioVizData* record :
+         {static_cast<const CAudioVizData*>(&info), static_cast<const CAudioVizData*>(&spectrum),
+          static_cast<const CAudioVizData*>(&scope)}) {
         SCOPED_TRACE(record->type);
         const std::string frame = frameOf(*record);
         CAudioVizData* slot = nullptr;
@@ -169,9 +168,13 @@ TEST(VizRecords, VScopeWhoseCellsDoNotMatchItsGridsFailsToLoad)
     } cases[] = {
         {"too few cells", {1, 2, 3}, {2}, "Visualisation grids need 4 cells, the record holds 3."},
         {"too many cells", {1, 2, 3, 4, 5}, {2}, "Visualisation grids need 4 cells, the record holds 5."},
-        {"negative size", {1}, {1, -1},
+        {"negative size",
+         {1},
+         {1, -1},
          "Invalid visualisation grid sizes (a size is negative or the grids need more than 1048576 cells)."},
-        {"size beyond every array", {}, {1 << 16},
+        {"size beyond every array",
+         {},
+         {1 << 16},
          "Invalid visualisation grid sizes (a size is negative or the grids need more than 1048576 cells)."},
     };
     for (const Case& c : cases) {

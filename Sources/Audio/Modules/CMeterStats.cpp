@@ -111,10 +111,10 @@ void CMeterStats::setup(const CMeterKind& kind, const CMeterSettings& settings, 
     k1_ = onePole(settings.integrationTime, sampleRate);
     k2_ = onePole(settings.releaseTime, sampleRate);
     k3_ = onePole(settings.biasTime, sampleRate);
-    routine_ = kind.isDiff          ? CMeterRoutine::diff
-               : kind.isCompression ? CMeterRoutine::compression
-               : useWeighting_      ? CMeterRoutine::weighted
-                                    : CMeterRoutine::level;
+    routine_ = kind.isDiff   ? CMeterRoutine::diff
+        : kind.isCompression ? CMeterRoutine::compression
+        : useWeighting_      ? CMeterRoutine::weighted
+                             : CMeterRoutine::level;
     minima_ = kind.isDiff || kind.isCompression;
     startValue_ = minima_ ? 1.0 : 0.0;
     if (useWeighting_)
@@ -147,7 +147,7 @@ void CMeterStats::initStates()
 bool CMeterStats::statesAreFinite() const
 {
     const bool states = std::isfinite(a_) && std::isfinite(b_) && std::isfinite(r_) && std::isfinite(bias_) &&
-                        std::isfinite(held_) && std::isfinite(extreme_);
+        std::isfinite(held_) && std::isfinite(extreme_);
     return states && (!useWeighting_ || (weighting_.isFinite() && std::isfinite(windowBlockSum_)));
 }
 

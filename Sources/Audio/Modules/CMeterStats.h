@@ -135,11 +135,11 @@ private:
     double k2_ = 1.0;
     double k3_ = 1.0;
     // states
-    double a_ = 0.0;    // integrator
-    double b_ = 0.0;    // second integrator (side input)
-    double r_ = 0.0;    // release follower, or the window's sum
+    double a_ = 0.0; // integrator
+    double b_ = 0.0; // second integrator (side input)
+    double r_ = 0.0; // release follower, or the window's sum
     double bias_ = 0.0;
-    double held_ = 0.0; // held extreme, shown as the peak
+    double held_ = 0.0;    // held extreme, shown as the peak
     double extreme_ = 0.0; // of the current slot
     int32_t slotLeft_ = 1;
     int32_t holdCountdown_ = 0;
