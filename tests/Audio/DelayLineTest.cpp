@@ -4,13 +4,13 @@
 // module form with 512-sample segments.
 #include "Audio/CAudioBufferPool.h"
 #include "Audio/Processes/CDSPModDelay.h"
+#include "support/TestNoise.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <random>
 #include <vector>
 
 using namespace zel;
@@ -92,16 +92,6 @@ protected:
             t += n;
         }
         return y;
-    }
-
-    static std::vector<double> noise(size_t n, uint32_t seed)
-    {
-        std::mt19937 gen(seed);
-        std::uniform_real_distribution<double> dist(-1.0, 1.0);
-        std::vector<double> x(n);
-        for (double& v : x)
-            v = dist(gen);
-        return x;
     }
 
     static double maxError(const std::vector<double>& a, const std::vector<double>& b)
@@ -227,7 +217,7 @@ TEST_F(DelayLine, DelayChangesFadeBetweenTheTwoTaps)
         {"the last of several pending wins", {{3000, 300}, {3100, 700}, {3150, 20}}, 20},
         {"change at the fade's last sample", {{3000, 300}, {3000 + kFade - 1, 50}}, 50},
     };
-    const std::vector<double> x = noise(9000, 7);
+    const std::vector<double> x = test::uniformNoise(9000, 7);
     for (const Case& c : cases) {
         for (int32_t block : {64, 256, 1000}) {
             SCOPED_TRACE(testing::Message() << c.label << ", blocks of " << block);
@@ -312,7 +302,7 @@ TEST_F(DelayLine, NoisePassesThroughGrowingAndShrinkingRings)
     // Delays inside what the ring has kept at each change, so that every tap
     // reads real input: 100 -> 700 -> 1000 (grows to 2 blocks) -> 1700 (3)
     // -> 40 (shrinks to 1 after the fade) -> 600.
-    const std::vector<double> x = noise(20000, 11);
+    const std::vector<double> x = test::uniformNoise(20000, 11);
     const std::vector<SetCall> calls = {{3000, 700}, {4100, 1000}, {6001, 1700}, {9111, 40}, {12345, 600}};
     for (int32_t block : {1, 100, 256, 4096}) {
         SCOPED_TRACE(block);

@@ -1,8 +1,9 @@
 // The per-block input side of the process base, measured through small
 // processes: combining several sources, block ownership (every reference
 // released exactly once), latency alignment (an impulse through latencies 0
-// and 584), delays on shared blocks, the update step with its change words
-// and timed flags, and what rate changes and resets do to the delay lines.
+// and 584), delays on shared blocks, and what rate changes and resets do to
+// the delay lines. The update step is tested with real parameters in
+// ProcessParamsTest.cpp.
 #include "ProcessTestKit.h"
 
 #include <gtest/gtest.h>
@@ -235,74 +236,6 @@ TEST_F(ProcessBlocks, DelayOnASharedBlockWorksIntoANewBlock)
     shared.disconnect();
     late.disconnect();
     EXPECT_TRUE(poolHoldsAll(pool, kTestBlockList, all));
-}
-
-// What `update` sees, block by block.
-struct UpdateSeen {
-    int block;
-    uint32_t bound;
-    uint32_t unbound;
-    bool formatChanged;
-    uint8_t timed0;
-    uint8_t timedLong;
-};
-
-TEST_F(ProcessBlocks, UpdateStepSetsTicksUpdatesAndClears)
-{
-    const double blockSeconds = kTestFrames / kTestRate;
-    TestSource source(pool, {{0, 0, 0}});
-    TestSink sink(pool);
-    source.connectOutput(&sink, 0, 0);
-    uint32_t bound = 0, unbound = 0;
-    uint8_t timed0 = 0, timedLong = 0;
-    sink.addBoundChangeWord(&bound);
-    sink.addUnboundChangeWord(&unbound);
-    int block = 0;
-    std::vector<UpdateSeen> seen;
-    sink.onUpdate = [&](TestSink& s) {
-        seen.push_back({block, bound, unbound, s.isFormatChanged(), timed0, timedLong});
-        if (block == 1) {
-            s.armTimedFlag(&timed0, 0.0);
-            s.armTimedFlag(&timedLong, 2.5 * blockSeconds);
-        }
-    };
-    std::vector<bool> updateNeededAfter;
-    for (block = 0; block < 8; ++block) {
-        if (block == 1 || block == 4) { // the collector marks a change of group 2
-            bound |= 1u << 2;
-            *sink.updateNeededFlag() = 1;
-        }
-        if (block == 1)
-            unbound = 5; // kept: only a forced update clears it
-        source.process();
-        sink.process();
-        updateNeededAfter.push_back(sink.isUpdateNeeded());
-        EXPECT_EQ(bound, 0u);
-        EXPECT_FALSE(sink.isFormatChanged());
-    }
-    // Blocks without a change, a format change or a pending flag run no update.
-    const std::vector<UpdateSeen> expected = {
-        {0, ~0u, ~0u, true, 0, 0},    // the first block's format change forces every word
-        {1, 1u << 2, 5, false, 0, 0}, // a bound change shows its own bits; both flags armed here
-        {2, 0, 5, false, 1, 0},       // the 0 s flag fires at the next step; 2.5 -> 1.5 blocks
-        {3, 0, 5, false, 1, 0},       // 1.5 -> 0.5
-        {4, 1u << 2, 5, false, 1, 0}, // 0.5 -> -0.5: the time has passed during this block
-        {5, 0, 5, false, 1, 1},       // ... so the long flag fires at the next step
-    };
-    ASSERT_EQ(seen.size(), expected.size());
-    for (size_t i = 0; i < seen.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(seen[i].block, expected[i].block);
-        EXPECT_EQ(seen[i].bound, expected[i].bound);
-        EXPECT_EQ(seen[i].unbound, expected[i].unbound);
-        EXPECT_EQ(seen[i].formatChanged, expected[i].formatChanged);
-        EXPECT_EQ(seen[i].timed0, expected[i].timed0);
-        EXPECT_EQ(seen[i].timedLong, expected[i].timedLong);
-    }
-    // Update-needed stays set while a timed flag is pending.
-    const std::vector<bool> neededAfter = {false, true, true, true, true, false, false, false};
-    EXPECT_EQ(updateNeededAfter, neededAfter);
-    source.disconnect();
 }
 
 TEST_F(ProcessBlocks, RateChangeDiscardsTheLinesAndLatencyChangeFades)

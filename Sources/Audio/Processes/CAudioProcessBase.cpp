@@ -3,8 +3,11 @@
 #include "Audio/Processes/CAudioProcessBase.h"
 
 #include "Audio/CAudioBufferPool.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamInfo.h"
 #include "Core/CLog.h"
 #include "Core/CMemPool.h"
+#include "Core/CNeverDestroyed.h"
 #include "Core/CString.h"
 
 #include <algorithm>
@@ -58,6 +61,8 @@ CAudioProcessBase::CAudioProcessBase()
 
 CAudioProcessBase::~CAudioProcessBase()
 {
+    for (CAudioParam::CBinding* binding : bindings_)
+        binding->param->removeBinding(binding);
     for (const CCombineEntry& entry : combine_)
         CAudioBufferPool::releaseAndClear(entry.record->block);
     for (CInputPort* port : ports_)
@@ -87,6 +92,7 @@ void CAudioProcessBase::configure(const CSetup& setup)
     definition_ = setup.definition;
     context_ = setup.context;
     poolSet_ = setup.poolSet;
+    collector_ = setup.collector;
     pool_ = setup.pool;
     groupIndex_ = setup.groupIndex;
     elementIndex_ = setup.elementIndex;
@@ -347,13 +353,26 @@ double* CAudioProcessBase::newBlock() const
     return static_cast<double*>(pool_->alloc(std::max(blockLength_, 1) * int32_t(sizeof(double))));
 }
 
-// --- change words and timed flags
+// --- parameters and timed flags
 
-void CAudioProcessBase::removeBoundChangeWord(uint32_t* word)
+void CAudioProcessBase::bindParam(const CString& fullName, const CParamSlot& slot, EParamReach groups,
+                                  EParamReach elements, const CAudioParamInfo* definition)
 {
-    const int32_t index = boundWords_.indexOf(word);
-    if (index >= 0)
-        boundWords_.removeAt(index);
+    static const CNeverDestroyed<CAudioParamStorage> noValues;
+    const bool bindsRuntime =
+        collector_ != nullptr && (collector_->isRemapped(fullName) || (definition != nullptr && definition->global));
+    if (bindsRuntime) {
+        CAudioParam* param = collector_->getSharedParamRemapped(fullName);
+        const int32_t group = groups == EParamReach::All ? CAudioParam::kAnyGroup : int32_t(groupIndex_);
+        const int32_t element = elements == EParamReach::All ? CAudioParam::kAnyElement : int32_t(elementIndex_);
+        if (CAudioParam::CBinding* binding =
+                param->addBinding(slot.values, &updateNeeded_, slot.changeWord, group, element)) {
+            bindings_.add(binding);
+            return;
+        }
+    }
+    *slot.values = definition != nullptr ? &definition->getDefaultValues() : &noValues.get();
+    unboundWords_.add(slot.changeWord);
 }
 
 void CAudioProcessBase::armTimedFlag(uint8_t* flag, double seconds)

@@ -33,9 +33,15 @@
 //
 // Limits: 16 targets, channel ids 0 to 31 (two output ports of 16 channels),
 // 32 output channels and 32 channels per connection; an entry beyond them is
-// refused. Binding parameters and creating parameter filters belong to the
-// process definitions; the base keeps the change words they bind to.
+// refused.
+//
+// Parameters: `bindParam` links a value slot and a change word of the process
+// to a runtime parameter of the collector, or, for a name that reaches none,
+// gives the slot fixed values; the update step sees every change in the word
+// and clears it afterwards. Finding the name and its definition among the
+// process definition's allocations is the definitions' part.
 
+#include "Audio/CAudioParam.h"
 #include "Audio/Processes/CAudioInputCombiner.h"
 #include "Audio/Processes/CAudioProcessPorts.h"
 #include "Audio/Processes/CTimedFlags.h"
@@ -48,6 +54,10 @@ namespace zel {
 
 class CAudioBufferPool;
 class CAudioBufferPoolSet;
+class CAudioParam;
+class CAudioParamCollector;
+class CAudioParamInfo;
+class CAudioParamStorage;
 class CAudioProcessContext;
 class CAudioProcessDefBase;
 class CError;
@@ -70,6 +80,7 @@ public:
         const CAudioProcessDefBase* definition = nullptr;
         CAudioProcessContext* context = nullptr;
         CAudioBufferPoolSet* poolSet = nullptr;
+        CAudioParamCollector* collector = nullptr; // the context's, which owns the runtime parameters
         CAudioBufferPool* pool = nullptr;
         uint32_t groupIndex = 0;
         uint32_t elementIndex = 0;
@@ -82,6 +93,17 @@ public:
         ECombineMode combine = ECombineMode::Sum;
         CDSPModDelay::EFill fill = CDSPModDelay::EFill::Zero;
     };
+    // What a binding reaches of its parameter: the process's own group (or
+    // element), or all of them.
+    enum class EParamReach {
+        Own,
+        All,
+    };
+    // Where a bound parameter's values are read, and the word its changes mark.
+    struct CParamSlot {
+        const CAudioParamStorage** values;
+        uint32_t* changeWord;
+    };
     struct CTargetEntry {
         CAudioProcessBase* process;
         int32_t inputPort;
@@ -89,8 +111,9 @@ public:
     };
 
     CAudioProcessBase();
-    // Destroys the input ports with their connections and delay lines. The
-    // owner disconnects the process first.
+    // Removes the bindings from their parameters and destroys the input ports
+    // with their connections and delay lines. The owner disconnects the
+    // process first.
     ~CAudioProcessBase() override;
     CAudioProcessBase(const CAudioProcessBase&) = delete;
     CAudioProcessBase& operator=(const CAudioProcessBase&) = delete;
@@ -147,15 +170,21 @@ public:
     void applyDelay(CAudioAlignDelay* record);
     void buildDelayLines(bool discardAll);
 
-    // --- parameter change words and timed flags
+    // --- parameters and timed flags
+    // Binds the parameter of `fullName` (already resolved against the process
+    // path). When the collector remaps the name, or `definition` (the process
+    // definition's parameter definition of that name, or null) is global, the
+    // collector's parameter after remapping gets a binding: the slot reads its
+    // audio-side values, a change sets the update-needed flag and marks the
+    // word with the changed groups (all ones for a change of every group).
+    // Otherwise the slot gets the definition's default values, or empty
+    // values without a definition, and the word is marked only after a
+    // format change.
+    void bindParam(const CString& fullName, const CParamSlot& slot, EParamReach groups, EParamReach elements,
+                   const CAudioParamInfo* definition);
+    int32_t getBindingCount() const { return bindings_.count(); }
     // The flag every binding of this process sets when its parameter changed.
     uint8_t* updateNeededFlag() { return &updateNeeded_; }
-    // A binding's change word (cleared after every update) and a word of a
-    // parameter that bound to no runtime parameter (all ones after a format
-    // change, cleared after that update).
-    void addBoundChangeWord(uint32_t* word) { boundWords_.add(word); }
-    void removeBoundChangeWord(uint32_t* word);
-    void addUnboundChangeWord(uint32_t* word) { unboundWords_.add(word); }
     void armTimedFlag(uint8_t* flag, double seconds);
     void dropTimedFlags();
     const CTimedFlags& timedFlags() const { return timedFlags_; }
@@ -253,7 +282,8 @@ private:
     CArray<CForwardEntry, 4> forwardList_;
     CArray<CAudioAlignDelay*, 8> delayList_;
 
-    CArray<uint32_t*, 8> boundWords_;
+    CAudioParamCollector* collector_ = nullptr;
+    CArray<CAudioParam::CBinding*, 8> bindings_; // removed from their parameters with the process
     CArray<uint32_t*, 4> unboundWords_;
     bool forceUpdate_ = false;
     uint8_t updateNeeded_ = 0;

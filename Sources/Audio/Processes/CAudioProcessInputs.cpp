@@ -36,8 +36,8 @@ void CAudioProcessBase::releaseBuffers()
 void CAudioProcessBase::runUpdate()
 {
     if (forceUpdate_) {
-        for (uint32_t* word : boundWords_)
-            *word = kAllGroupsChanged;
+        for (CAudioParam::CBinding* binding : bindings_)
+            *binding->groupBits = kAllGroupsChanged;
         for (uint32_t* word : unboundWords_)
             *word = kAllGroupsChanged;
     }
@@ -48,8 +48,8 @@ void CAudioProcessBase::runUpdate()
         for (uint32_t* word : unboundWords_)
             *word = 0;
     }
-    for (uint32_t* word : boundWords_)
-        *word = 0;
+    for (CAudioParam::CBinding* binding : bindings_)
+        *binding->groupBits = 0;
     formatChanged_ = false;
     updateNeeded_ = timedFlags_.isEmpty() ? 0 : 1;
 }
