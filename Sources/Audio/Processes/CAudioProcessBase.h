@@ -162,7 +162,7 @@ public:
     // A pooled block of the current block length, for the process's output.
     double* newBlock() const;
 
-    // --- per block (Part of every process's `process`)
+    // --- per block: the steps around every process's own work
     void gatherInputs();
     void releaseBuffers();
     bool evaluateInputFormat();
