@@ -12,10 +12,10 @@
 #include "Core/CBuffer.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/CError.h"
-#include "Core/CFileWriter.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CString.h"
 #include "Core/CWriteSeqBuffer.h"
+#include "common/ToolFiles.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,14 +35,6 @@ int usage()
                "XXXX: four ASCII letters, or 0 for four zero bytes; KRUN blocks default to adat.\n",
                stderr);
     return 2;
-}
-
-int report(CError* error)
-{
-    const std::string text = CError::getText(error).toStdString();
-    std::fprintf(stderr, "zel-block: %s", text.c_str());
-    CError::release(error);
-    return 1;
 }
 
 bool parseId(const std::string& text, uint32_t& id)
@@ -79,21 +71,6 @@ CError* readFile(const std::string& path, CBuffer& out)
     return nullptr;
 }
 
-CError* writeFile(const std::string& path, const CBuffer& data)
-{
-    CFileWriter file;
-    CError* error = file.open(CString::fromUtf8(path), /*append=*/false);
-    if (error == nullptr)
-        error = file.write(data.data(), int32_t(data.size()));
-    if (error != nullptr) {
-        CError::release(file.abandon());
-        return CError::add(error, ZEL_HERE);
-    }
-    if ((error = file.close()) != nullptr)
-        return CError::add(error, ZEL_HERE);
-    return nullptr;
-}
-
 CError* run(bool pack, bool krun, uint32_t id, const std::string& inPath, const std::string& outPath)
 {
     CBuffer in;
@@ -112,7 +89,7 @@ CError* run(bool pack, bool krun, uint32_t id, const std::string& inPath, const 
         if (error != nullptr)
             return CError::add(error, ZEL_HERE);
     }
-    return writeFile(outPath, result);
+    return tools::writeWholeFile(outPath, result.data(), result.size());
 }
 
 } // namespace
@@ -149,6 +126,6 @@ int main(int argc, char** argv)
         return 2;
     }
     if (CError* error = run(positional[0] == "pack", krun, id, positional[1], positional[2]))
-        return report(error);
+        return tools::reportError(error, "zel-block: ");
     return 0;
 }

@@ -5,6 +5,7 @@
 // run leaves no output file behind.
 
 #include "CTreeSource.h"
+#include "common/ToolFiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -26,74 +27,35 @@ int usage()
     return 2;
 }
 
-int report(CError* error)
-{
-    const std::string text = CError::getText(error).toStdString();
-    std::fputs(text.c_str(), stderr);
-    CError::release(error);
-    return 1;
-}
-
-CError* ioError(const std::string& path, const char* what)
-{
-    return CError::add(nullptr, ZEL_HERE, CString::empty(), "@zelstr_zelcompile_io %1: cannot be %2 (%3).",
-                       CString::fromUtf8(path), CString(what), CString(std::strerror(errno)));
-}
-
-// Writes beside the target and renames, so that the target is either the
-// complete new file or untouched.
-CError* writeFile(const std::string& path, const void* data, size_t size)
-{
-    const std::string temp = path + ".part";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr)
-        return ioError(temp, "written");
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    if (std::fclose(f) != 0 || !ok) {
-        CError* e = ioError(temp, "written");
-        std::remove(temp.c_str());
-        return e;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        CError* e = ioError(path, "replaced");
-        std::remove(temp.c_str());
-        return e;
-    }
-    return nullptr;
-}
-
 int compile(const std::string& sourcePath, const std::string& outPath)
 {
     CCompiledTree tree;
     if (CError* e = CTreeSource::readFile(sourcePath, tree))
-        return report(e);
+        return tools::reportError(e);
     std::vector<uint8_t> bytes;
     if (CError* e = tree.write(bytes))
-        return report(e);
-    if (CError* e = writeFile(outPath, bytes.data(), bytes.size()))
-        return report(e);
+        return tools::reportError(e);
+    if (CError* e = tools::writeWholeFile(outPath, bytes.data(), bytes.size()))
+        return tools::reportError(e);
     return 0;
 }
 
 int dump(const std::string& treePath, const char* outPath)
 {
-    std::ifstream in(treePath, std::ios::binary);
-    if (!in)
-        return report(ioError(treePath, "read"));
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return report(ioError(treePath, "read"));
+    std::string bytes;
+    if (CError* e = tools::readWholeFile(treePath, bytes))
+        return tools::reportError(e);
     CCompiledTree tree;
-    if (CError* e = tree.read(bytes.data(), bytes.size(), treePath))
-        return report(e);
+    if (CError* e = tree.read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), treePath))
+        return tools::reportError(e);
     std::string xml;
     if (CError* e = CTreeSource::format(tree, xml))
-        return report(e);
+        return tools::reportError(e);
     if (outPath != nullptr) {
-        if (CError* e = writeFile(outPath, xml.data(), xml.size()))
-            return report(e);
+        if (CError* e = tools::writeWholeFile(outPath, xml.data(), xml.size()))
+            return tools::reportError(e);
     } else if (std::fwrite(xml.data(), 1, xml.size(), stdout) != xml.size() || std::fflush(stdout) != 0) {
-        return report(ioError("standard output", "written"));
+        return tools::reportError(tools::ioError("standard output", "written"));
     }
     return 0;
 }

@@ -16,6 +16,8 @@
 
 #include "StageResponse.h"
 
+#include "common/ToolFiles.h"
+
 #include "Audio/Filters/CAudioFilterGens.h"
 #include "Audio/VORUD/CDCDAWContext.h"
 #include "Core/CClassRegistry.h"
@@ -43,14 +45,6 @@ int usage()
                "     rbj:TYPE[:q|:type2|:inv|:gainq], magnus:TYPE or lphp1:TYPE\n",
                stderr);
     return 2;
-}
-
-int report(CError* error)
-{
-    const std::string text = CError::getText(error).toStdString();
-    std::fprintf(stderr, "zel-filter: %s", text.c_str());
-    CError::release(error);
-    return 1;
 }
 
 bool parseNumber(const char* text, double& value)
@@ -189,7 +183,7 @@ int main(int argc, char** argv)
     if (err == nullptr)
         err = findGenerator(root, spec, gen);
     if (err != nullptr) {
-        status = report(err);
+        status = tools::reportError(err, "zel-filter: ");
     } else {
         const bool fir = spec == "firlp";
         CAudioFilterInputNames names;

@@ -15,6 +15,7 @@
 #include "Core/CBuffer.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
+#include "common/ToolFiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -39,58 +40,6 @@ int usage()
     return 2;
 }
 
-int report(CError* error)
-{
-    const std::string text = CError::getText(error).toStdString();
-    std::fputs(text.c_str(), stderr);
-    CError::release(error);
-    return 1;
-}
-
-CError* ioError(const std::string& path, const char* what)
-{
-    return CError::add(nullptr, ZEL_HERE, CString::empty(), "@zelstr_zelpresets_io %1: cannot be %2 (%3).",
-                       CString::fromUtf8(path), CString(what), CString(std::strerror(errno)));
-}
-
-CError* readFile(const std::string& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return ioError(path, "read");
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return ioError(path, "read");
-    return nullptr;
-}
-
-// Writes a temporary file beside the target and renames it over the target,
-// so that the target is either the complete new file or untouched.
-CError* writeFile(const std::string& path, const void* data, size_t size)
-{
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return ioError(temp, "created");
-    // mkstemp creates the file for its owner only; give it the usual mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
-    for (size_t done = 0; ok && done < size;) {
-        const ssize_t n = ::write(fd, static_cast<const char*>(data) + done, size - done);
-        ok = n > 0 || (n < 0 && errno == EINTR);
-        done += n > 0 ? size_t(n) : 0;
-    }
-    CError* error = nullptr;
-    if (::close(fd) != 0 || !ok)
-        error = ioError(temp, "written");
-    else if (std::rename(temp.c_str(), path.c_str()) != 0)
-        error = ioError(path, "replaced");
-    if (error != nullptr)
-        std::remove(temp.c_str());
-    return error;
-}
-
 CError* packBlock(uint32_t id, const CBuffer& payload, CBuffer& block)
 {
     CWriteSeqBuffer out;
@@ -103,17 +52,17 @@ CError* packBlock(uint32_t id, const CBuffer& payload, CBuffer& block)
 int compile(const CPresetDefinitions& definitions, const std::string& sourcePath, const std::string& blockPath)
 {
     std::string xml;
-    if (CError* e = readFile(sourcePath, xml))
-        return report(e);
+    if (CError* e = tools::readWholeFile(sourcePath, xml))
+        return tools::reportError(e);
     uint32_t id = 0;
     CBuffer payload;
     if (CError* e = CPresetSource::compile(xml, sourcePath, definitions, id, payload))
-        return report(e);
+        return tools::reportError(e);
     CBuffer block;
     if (CError* e = packBlock(id, payload, block))
-        return report(e);
-    if (CError* e = writeFile(blockPath, block.data(), block.size()))
-        return report(e);
+        return tools::reportError(e);
+    if (CError* e = tools::writeWholeFile(blockPath, block.data(), block.size()))
+        return tools::reportError(e);
     return 0;
 }
 
@@ -121,7 +70,7 @@ int compile(const CPresetDefinitions& definitions, const std::string& sourcePath
 CError* readBlock(const std::string& path, uint32_t& id, CBuffer& payload)
 {
     std::string bytes;
-    if (CError* e = readFile(path, bytes))
+    if (CError* e = tools::readWholeFile(path, bytes))
         return e;
     if (bytes.size() < 4 || bytes.size() > 0x7FFFFFFFu)
         return CError::add(nullptr, ZEL_HERE, CString::empty(), "@zelstr_zelpresets_block %1: no compressed block.",
@@ -142,24 +91,24 @@ int dump(const CPresetDefinitions& definitions, const std::string& blockPath, co
     uint32_t id = 0;
     CBuffer payload;
     if (CError* e = readBlock(blockPath, id, payload))
-        return report(e);
+        return tools::reportError(e);
     std::string xml;
     if (CError* e = CPresetDump::dump(id, payload, definitions, xml))
-        return report(e);
+        return tools::reportError(e);
     // The dump must stand for the block: compiled again, it gives its bytes.
     uint32_t againId = 0;
     CBuffer again;
     if (CError* e = CPresetSource::compile(xml, "(dump of " + blockPath + ")", definitions, againId, again))
-        return report(e);
+        return tools::reportError(e);
     if (againId != id || !(again == payload))
-        return report(CError::add(nullptr, ZEL_HERE, CString::empty(),
-                                  "@zelstr_zelpresets_dump %1: the dump compiles to other bytes.",
-                                  CString::fromUtf8(blockPath)));
+        return tools::reportError(CError::add(nullptr, ZEL_HERE, CString::empty(),
+                                              "@zelstr_zelpresets_dump %1: the dump compiles to other bytes.",
+                                              CString::fromUtf8(blockPath)));
     if (outPath != nullptr) {
-        if (CError* e = writeFile(outPath, xml.data(), xml.size()))
-            return report(e);
+        if (CError* e = tools::writeWholeFile(outPath, xml.data(), xml.size()))
+            return tools::reportError(e);
     } else if (std::fwrite(xml.data(), 1, xml.size(), stdout) != xml.size() || std::fflush(stdout) != 0) {
-        return report(ioError("standard output", "written"));
+        return tools::reportError(tools::ioError("standard output", "written"));
     }
     return 0;
 }
@@ -180,7 +129,7 @@ int main(int argc, char** argv)
 
     CPresetDefinitions definitions;
     if (CError* e = definitions.load(sharedTree))
-        return report(e);
+        return tools::reportError(e);
     if (isDump)
         return dump(definitions, args[1], args.size() == 3 ? args[2].c_str() : nullptr);
     return compile(definitions, args[0], args[1]);

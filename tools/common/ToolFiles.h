@@ -1,0 +1,26 @@
+#pragma once
+// What the command-line tools share: reading a whole file, replacing a file
+// safely, and reporting an error record on standard error.
+
+#include "Core/CError.h"
+
+#include <cstddef>
+#include <string>
+
+namespace zel::tools {
+
+// "<path>: cannot be <what> (<system reason>)." from errno.
+CError* ioError(const std::string& path, const char* what);
+
+// The whole file as bytes.
+CError* readWholeFile(const std::string& path, std::string& out);
+
+// Replaces the file through a temporary file beside it, so that it is either
+// the complete new content or left as it was.
+CError* writeWholeFile(const std::string& path, const void* data, size_t size);
+
+// Prints the record's whole text on standard error after `prefix` (may be
+// empty), releases it, and returns the tools' failure status 1.
+int reportError(CError* error, const char* prefix = "");
+
+} // namespace zel::tools
