@@ -24,7 +24,7 @@
 #include "Audio/Filters/CAudioFilterGens.h"
 #include "Audio/CAudioVizCollector.h"
 #include "Audio/CVizExportTable.h"
-#include "fft/CConvolutionCache.h"
+#include "fft/CFftSetupCache.h"
 #include "Core/CAttrDoubler.h"
 #include "Core/CObject.h"
 #include "Core/CSharedAttribute.h"
@@ -128,7 +128,7 @@ const CProcessService kServices[] = {
     {[] { vizExportTableMutex(); }, shutdownVizExportTable},
     {startupListItemTexts, shutdownListItemTexts},
     {CFileDialog::startup, CFileDialog::shutdown},
-    {[] { fftConvolutionCache(); }, shutdownConvolutionCache},
+    {[] { CFftSetupCache::instance(); }, CFftSetupCache::shutdown},
     {nullptr, nullptr},
 };
 

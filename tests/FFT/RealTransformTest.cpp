@@ -7,6 +7,7 @@
 #include "fft/FftSpec.h"
 
 #include "FftLevelTest.h"
+#include "support/TestNoise.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -96,16 +97,6 @@ private:
     void* spec_ = nullptr;
     int32_t status_ = kFftNullPointer;
 };
-
-std::vector<double> uniformDoubles(size_t n, uint32_t seed)
-{
-    std::mt19937_64 random(seed);
-    std::uniform_real_distribution<double> value(-1.0, 1.0);
-    std::vector<double> v(n);
-    for (double& x : v)
-        x = value(random);
-    return v;
-}
 
 // cos and sin of 2 pi j/N, j = 0 ... N - 1, in long double.
 std::pair<std::vector<long double>, std::vector<long double>> unitCircle(size_t n)
@@ -378,8 +369,8 @@ const CReference& referenceOf(int32_t order)
     static std::map<int32_t, CReference> cache;
     CReference& r = cache[order];
     if (r.signal.empty()) {
-        r.signal = uniformDoubles(size_t(1) << order, 100 + uint32_t(order));
-        r.spectrum = uniformDoubles(size_t(1) << order, 200 + uint32_t(order));
+        r.signal = uniformNoise(size_t(1) << order, 100 + uint32_t(order));
+        r.spectrum = uniformNoise(size_t(1) << order, 200 + uint32_t(order));
         r.forward = naiveForward(r.signal);
         r.inverse = naiveInverse(r.spectrum);
     }
@@ -426,7 +417,7 @@ const CSampledReference& sampledReferenceOf(int32_t order)
     CSampledReference& r = cache[order];
     if (r.signal.empty()) {
         const size_t n = size_t(1) << order;
-        r.signal = uniformDoubles(n, 300 + uint32_t(order));
+        r.signal = uniformNoise(n, 300 + uint32_t(order));
         const auto [c, s] = unitCircle(n);
         for (size_t k = 1; k < n / 2; k += n / 16 + 13) {
             long double re = 0, im = 0;
