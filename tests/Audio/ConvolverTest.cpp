@@ -189,6 +189,26 @@ TEST_F(Convolver, ResetMidStreamPrimesFromTheNextBlock)
     EXPECT_TRUE(closeTo(y, delayed(directConvolution(h, after), h, after[0], 64), h, after, 1e-12));
 }
 
+TEST_F(Convolver, NonFiniteInputLeavesNothingBehind)
+{
+    // Each sample reaches the output through at most P + 2 blocks of a
+    // segment (64 x 3, 256 x 4 here); after that the output is the finite
+    // convolution again.
+    const std::vector<double> h = uniformNoise(1000, 14);
+    std::vector<double> x = uniformNoise(8000, 15);
+    x[100] = std::numeric_limits<double>::quiet_NaN();
+    x[200] = std::numeric_limits<double>::infinity();
+    CPartitionedConvolver convolver;
+    ASSERT_TRUE(convolver.init(&pool, 64, h.data(), 1000));
+    const std::vector<double> y = convolve(convolver, x, {64});
+    const size_t clean = 200 + 64 + 1000 + 6 * 256;
+    std::vector<double> tail(x.begin() + ptrdiff_t(clean) - 1200, x.end());
+    const std::vector<double> expected = delayed(directConvolution(h, tail), h, tail[0], 64);
+    const std::vector<double> actual(y.end() - ptrdiff_t(tail.size()), y.end());
+    EXPECT_TRUE(closeTo(std::vector<double>(actual.begin() + 1200, actual.end()),
+                        std::vector<double>(expected.begin() + 1200, expected.end()), h, tail, 1e-12));
+}
+
 TEST_F(Convolver, TakesNothingFromThePoolAfterTheFirstBlock)
 {
     // Blocks the engine took stay taken until it is destroyed: the pool's free
