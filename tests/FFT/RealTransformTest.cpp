@@ -70,17 +70,32 @@ int groupOf(uint32_t level)
     return level <= kCpuLevelSse3 ? 0 : int(level) - 1;
 }
 
-// A spec built through the public operations in memory of exactly the size
-// the level reports, `offset` bytes past a 64-byte boundary, with guards.
+// The four operations of the real transforms: the public ones, or the
+// members of one slot.
+struct CRealOps {
+    decltype(&fftRealGetSize) getSize;
+    decltype(&fftRealInit) init;
+    decltype(&fftRealForward) forward;
+    decltype(&fftRealInverse) inverse;
+
+    static CRealOps publicOps() { return {fftRealGetSize, fftRealInit, fftRealForward, fftRealInverse}; }
+    static CRealOps of(const CFftLevelMembers& m)
+    {
+        return {m.fftRealGetSize, m.fftRealInit, m.fftRealForward, m.fftRealInverse};
+    }
+};
+
+// A spec built in memory of exactly the size the level reports, `offset`
+// bytes past a 64-byte boundary, with guards.
 class CTestSpec {
 public:
-    CTestSpec(int32_t order, int32_t flag, size_t offset = 0)
+    CTestSpec(int32_t order, int32_t flag, size_t offset = 0, const CRealOps& ops = CRealOps::publicOps())
     {
-        EXPECT_EQ(fftRealGetSize(order, flag, 1, &specSize_, &initSize_, &workSize_), kFftOk);
+        EXPECT_EQ(ops.getSize(order, flag, 1, &specSize_, &initSize_, &workSize_), kFftOk);
         memory_ = std::make_unique<CGuardedBuffer>(specSize_, offset);
         init_.resize(initSize_);
         work_ = std::make_unique<CGuardedBuffer>(workSize_, 8);
-        status_ = fftRealInit(&spec_, order, flag, 1, memory_->data(), initSize_ > 0 ? init_.data() : nullptr);
+        status_ = ops.init(&spec_, order, flag, 1, memory_->data(), initSize_ > 0 ? init_.data() : nullptr);
     }
 
     int32_t status() const { return status_; }
@@ -377,29 +392,33 @@ const CReference& referenceOf(int32_t order)
     return r;
 }
 
+// Through the public operations and through the plain member directly.
 TEST_P(RealTransform, MatchesTheDefinitionUpToOrder12)
 {
-    for (int32_t order = 0; order <= 12; ++order) {
-        const CReference& ref = referenceOf(order);
-        const size_t n = ref.signal.size();
-        for (int32_t flag : kFlags) {
-            for (size_t offset : {0, 24}) {
-                SCOPED_TRACE(testing::Message() << "order " << order << " flag " << flag << " offset " << offset);
-                CTestSpec spec(order, flag, offset);
-                ASSERT_EQ(spec.status(), kFftOk);
-                CGuardedBuffer out(n * 8, offset);
-                ASSERT_EQ(fftRealForward(ref.signal.data(), out.doubles(), spec.spec(), spec.work()), kFftOk);
-                EXPECT_TRUE(withinDftBound(out.doubles(), ref.forward, forwardFactor(flag, order), order));
-                std::vector<double> inPlace = ref.signal;
-                ASSERT_EQ(fftRealForward(inPlace.data(), inPlace.data(), spec.spec(), nullptr), kFftOk);
-                EXPECT_EQ(0, std::memcmp(inPlace.data(), out.doubles(), n * 8)) << "in place differs";
+    for (const CRealOps& ops : {CRealOps::publicOps(), CRealOps::of(plain())}) {
+        for (int32_t order = 0; order <= 12; ++order) {
+            const CReference& ref = referenceOf(order);
+            const size_t n = ref.signal.size();
+            for (int32_t flag : kFlags) {
+                for (size_t offset : {0, 24}) {
+                    SCOPED_TRACE(testing::Message() << "order " << order << " flag " << flag << " offset " << offset
+                                                    << (ops.forward == fftRealForward ? " public" : " plain"));
+                    CTestSpec spec(order, flag, offset, ops);
+                    ASSERT_EQ(spec.status(), kFftOk);
+                    CGuardedBuffer out(n * 8, offset);
+                    ASSERT_EQ(ops.forward(ref.signal.data(), out.doubles(), spec.spec(), spec.work()), kFftOk);
+                    EXPECT_TRUE(withinDftBound(out.doubles(), ref.forward, forwardFactor(flag, order), order));
+                    std::vector<double> inPlace = ref.signal;
+                    ASSERT_EQ(ops.forward(inPlace.data(), inPlace.data(), spec.spec(), nullptr), kFftOk);
+                    EXPECT_EQ(0, std::memcmp(inPlace.data(), out.doubles(), n * 8)) << "in place differs";
 
-                ASSERT_EQ(fftRealInverse(ref.spectrum.data(), out.doubles(), spec.spec(), spec.work()), kFftOk);
-                EXPECT_TRUE(withinDftBound(out.doubles(), ref.inverse, inverseFactor(flag, order), order));
-                inPlace = ref.spectrum;
-                ASSERT_EQ(fftRealInverse(inPlace.data(), inPlace.data(), spec.spec(), nullptr), kFftOk);
-                EXPECT_EQ(0, std::memcmp(inPlace.data(), out.doubles(), n * 8)) << "in place differs";
-                EXPECT_TRUE(out.guardsIntact() && spec.guardsIntact());
+                    ASSERT_EQ(ops.inverse(ref.spectrum.data(), out.doubles(), spec.spec(), spec.work()), kFftOk);
+                    EXPECT_TRUE(withinDftBound(out.doubles(), ref.inverse, inverseFactor(flag, order), order));
+                    inPlace = ref.spectrum;
+                    ASSERT_EQ(ops.inverse(inPlace.data(), inPlace.data(), spec.spec(), nullptr), kFftOk);
+                    EXPECT_EQ(0, std::memcmp(inPlace.data(), out.doubles(), n * 8)) << "in place differs";
+                    EXPECT_TRUE(out.guardsIntact() && spec.guardsIntact());
+                }
             }
         }
     }
