@@ -141,8 +141,8 @@ void runBlocks(benchmark::State& state, const CFilter& filter, bool useConvolver
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
-    state.counters["ns_per_sample"] =
-        benchmark::Counter(double(state.iterations()) * kBlock, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] = benchmark::Counter(double(state.iterations()) * kBlock,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // TSC ticks per ns, measured over 50 ms.
@@ -150,8 +150,7 @@ double tscPerNs()
 {
     const auto start = std::chrono::steady_clock::now();
     const uint64_t ticks = __rdtsc();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(50)) {
-    }
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(50)) {}
     const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
     return double(__rdtsc() - ticks) / spent.count();
 }
@@ -179,8 +178,8 @@ int main(int argc, char** argv)
 {
     cpuInit();
     for (const CFilter& filter : kFilters) {
-        const std::string name = std::string(filter.name) + "/" + std::to_string(filter.taps) + "taps/B" +
-                                 std::to_string(filter.blockSize);
+        const std::string name =
+            std::string(filter.name) + "/" + std::to_string(filter.taps) + "taps/B" + std::to_string(filter.blockSize);
         benchmark::RegisterBenchmark((name + "/convolver").c_str(),
                                      [&filter](benchmark::State& s) { runBlocks(s, filter, true); });
         benchmark::RegisterBenchmark((name + "/direct").c_str(),

@@ -24,8 +24,8 @@ namespace zel {
 
 struct CFftSetup : CZelMemAllocator {
     uint32_t order = 0;
-    uint32_t size = 0;    // 2^order
-    double scale = 0.0;   // 1/size
+    uint32_t size = 0;  // 2^order
+    double scale = 0.0; // 1/size
     CFftSetup* next = nullptr;
     void* spec = nullptr;       // what fftRealInit returned
     void* specMemory = nullptr; // pooled

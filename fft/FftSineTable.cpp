@@ -6,6 +6,7 @@ namespace zel {
 
 // The correctly rounded values, except entry 128: sin(pi/4) as the math
 // library gives it, one unit in the last place below.
+// clang-format off
 const double kFftFixedSine[kFftFixedSineCount] = {
     0.0, 0.006135884649154475, 0.012271538285719925, 0.01840672990580482,
     0.024541228522912288, 0.030674803176636626, 0.03680722294135883, 0.04293825693494082,
@@ -73,6 +74,7 @@ const double kFftFixedSine[kFftFixedSineCount] = {
     0.9996988186962042, 0.9998305817958234, 0.9999247018391445, 0.9999811752826011,
     1.0,
 };
+// clang-format on
 
 void fftInitSinCos(int32_t order, double* out)
 {

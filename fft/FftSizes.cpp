@@ -5,6 +5,7 @@
 
 namespace zel {
 
+// clang-format off
 // Split a(n) and block exponent b(n) by complex order 0 to 27, given for
 // orders 15 to 22: zero below the large path, order 22's value up to 27.
 #define ZEL_FFT_BY_LARGE_ORDER(o15, o16, o17, o18, o19, o20, o21, o22) \
@@ -27,6 +28,7 @@ const CFftSizeRules kFftSizeRulesAvx = {4, 7, 18, 17, 17, 18, 5, 1088, 32768,
                                         ZEL_FFT_BY_LARGE_ORDER(0, 0, 0, 9, 9, 9, 9, 13)};
 
 #undef ZEL_FFT_BY_LARGE_ORDER
+// clang-format on
 
 namespace {
 
@@ -105,9 +107,8 @@ CSizes realSizes(const CFftSizeRules& rules, int32_t order)
     if (order <= rules.lastSmallOrder)
         return {200, 0, 0};
     const CSizes half = halfSizeSizes(rules, order);
-    const uint64_t recombination = order >= rules.twoLevelRecombineFrom
-                                       ? clearLow6(16 * pow2(order - 11) + 8255)
-                                       : roundUp64(4 * pow2(order));
+    const uint64_t recombination =
+        order >= rules.twoLevelRecombineFrom ? clearLow6(16 * pow2(order - 11) + 8255) : roundUp64(4 * pow2(order));
     CSizes sizes;
     sizes.spec = half.spec + 2 * recombination + 256;
     sizes.init = order > 10 ? clearLow6(2 * pow2(order) + 71) + half.init + 64 : 0;

@@ -13,16 +13,16 @@ namespace zel {
 
 // The order classes and the large path's layout of one level group.
 struct CFftSizeRules {
-    int32_t lastSmallOrder;       // 0 .. this: one small kernel, no tables
-    int32_t lastHalfKernelOrder;  // .. this: a half-size kernel and recombination
-    int32_t lastMediumOrder;      // .. this: the medium path; above: the large path
+    int32_t lastSmallOrder;        // 0 .. this: one small kernel, no tables
+    int32_t lastHalfKernelOrder;   // .. this: a half-size kernel and recombination
+    int32_t lastMediumOrder;       // .. this: the medium path; above: the large path
     int32_t twoLevelRecombineFrom; // recombination tables in two-level form from this order
     // The large path, by complex order (the real order less one).
     int32_t largestKernelOrder;
-    int32_t tiledFrom;      // the first complex order with a tiled bit reversal
-    int32_t tileExponent;   // k: tiles of 2^k by 2^k
-    uint32_t tileSpecBytes; // tile pair list and roundings
-    uint32_t tileWorkBytes; // two tile buffers
+    int32_t tiledFrom;        // the first complex order with a tiled bit reversal
+    int32_t tileExponent;     // k: tiles of 2^k by 2^k
+    uint32_t tileSpecBytes;   // tile pair list and roundings
+    uint32_t tileWorkBytes;   // two tile buffers
     int8_t split[28];         // a(n): 2^a rows of 2^(n-a) values; 0 outside the large path
     int8_t blockExponent[28]; // b(n): column blocks of 2^b values
 };
@@ -36,8 +36,8 @@ extern const CFftSizeRules kFftSizeRulesAvx;
 // above 30 read as unsigned -15; a null size pointer -8; a flag other than
 // 1, 2, 4 or 8 -16; the order above 28 -15. Writes the three sizes only on
 // success. The hint does not change them.
-int32_t fftRealGetSizeByRules(const CFftSizeRules& rules, int32_t order, int32_t flag, int32_t hint,
-                              uint32_t* specSize, uint32_t* initSize, uint32_t* workSize);
+int32_t fftRealGetSizeByRules(const CFftSizeRules& rules, int32_t order, int32_t flag, int32_t hint, uint32_t* specSize,
+                              uint32_t* initSize, uint32_t* workSize);
 
 // Bytes of spec memory the plain member lays down for an order, counting the
 // rounding of the caller's block up to 64 bytes; at most what every level

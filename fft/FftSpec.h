@@ -38,7 +38,7 @@ inline bool fftIsScalingFlag(int32_t flag)
 
 // The header's fields, in order; every other byte of the 136 stays zero.
 struct CFftSpecHeader {
-    uint32_t identifier;     // kFftSpecRealIdentifier when valid
+    uint32_t identifier; // kFftSpecRealIdentifier when valid
     int32_t order;
     uint32_t forwardScaling; // 1 when the forward result is multiplied by the factor
     uint32_t inverseScaling; // 1 when the inverse result is
@@ -61,8 +61,7 @@ inline uintptr_t fftAlignUp(uintptr_t address)
     return (address + (kFftAlignment - 1)) & ~uintptr_t(kFftAlignment - 1);
 }
 
-template <typename T>
-T* fftAlignUp(T* pointer)
+template<typename T> T* fftAlignUp(T* pointer)
 {
     return reinterpret_cast<T*>(fftAlignUp(reinterpret_cast<uintptr_t>(pointer)));
 }

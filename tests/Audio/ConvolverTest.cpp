@@ -73,8 +73,8 @@ std::vector<double> convolve(CPartitionedConvolver& convolver, const std::vector
     const double bound = relative * hSum * xMax;
     for (size_t i = 0; i < expected.size(); ++i)
         if (!(std::fabs(actual[i] - expected[i]) <= bound))
-            return ::testing::AssertionFailure() << "sample " << i << ": " << actual[i] << " against " << expected[i]
-                                                 << " (bound " << bound << ")";
+            return ::testing::AssertionFailure()
+                << "sample " << i << ": " << actual[i] << " against " << expected[i] << " (bound " << bound << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -272,8 +272,19 @@ TEST(ConvolverLatency, LatencyValuesAreHeldToTheEnginesBlockSizes)
         int32_t blockSize;
     };
     const Case cases[] = {
-        {-3, 16},   {0, 16},      {3.4, 16},   {4, 16},      {5, 32},     {6, 64},    {6.49, 64},
-        {6.5, 128}, {7, 128},     {13.5, 16384}, {14, 16384}, {14.6, 16384}, {30, 16384},
+        {-3, 16},
+        {0, 16},
+        {3.4, 16},
+        {4, 16},
+        {5, 32},
+        {6, 64},
+        {6.49, 64},
+        {6.5, 128},
+        {7, 128},
+        {13.5, 16384},
+        {14, 16384},
+        {14.6, 16384},
+        {30, 16384},
         {std::numeric_limits<double>::quiet_NaN(), 128},
         {std::numeric_limits<double>::infinity(), 16384},
     };

@@ -178,9 +178,9 @@ std::vector<long double> naiveInverse(const std::vector<double>& packed)
     for (size_t i = 0; i < expected.size(); ++i) {
         const long double error = fabsl((long double)actual[i] - expected[i] * factor);
         if (!(error <= bound))
-            return ::testing::AssertionFailure() << "value " << i << ": " << actual[i] << " against "
-                                                 << (double)(expected[i] * factor) << ", error " << (double)error
-                                                 << " above " << (double)bound;
+            return ::testing::AssertionFailure()
+                << "value " << i << ": " << actual[i] << " against " << (double)(expected[i] * factor) << ", error "
+                << (double)error << " above " << (double)bound;
     }
     return ::testing::AssertionSuccess();
 }
@@ -223,11 +223,15 @@ TEST_P(RealTransform, SizeQueryChecksInItsOrder)
         int32_t expected;
     };
     const Case cases[] = {
-        {-1, kFftScaleNone, true, kFftBadOrder},  // the order test comes first
-        {31, kFftScaleNone, true, kFftBadOrder},  {29, kFftScaleNone, true, kFftNullPointer},
-        {30, 3, true, kFftNullPointer},           {29, 3, false, kFftBadFlag},
-        {29, kFftScaleNone, false, kFftBadOrder}, {30, kFftScaleBoth, false, kFftBadOrder},
-        {5, 3, false, kFftBadFlag},               {5, 0, false, kFftBadFlag},
+        {-1, kFftScaleNone, true, kFftBadOrder}, // the order test comes first
+        {31, kFftScaleNone, true, kFftBadOrder},
+        {29, kFftScaleNone, true, kFftNullPointer},
+        {30, 3, true, kFftNullPointer},
+        {29, 3, false, kFftBadFlag},
+        {29, kFftScaleNone, false, kFftBadOrder},
+        {30, kFftScaleBoth, false, kFftBadOrder},
+        {5, 3, false, kFftBadFlag},
+        {5, 0, false, kFftBadFlag},
         {28, kFftScaleNone, false, kFftOk},
     };
     for (const Case& k : cases) {
@@ -327,9 +331,11 @@ TEST_P(RealTransform, InitFillsTheHeaderAtTheFirst64ByteBoundary)
                 EXPECT_EQ(h.order, order);
                 EXPECT_EQ(h.forwardScaling, k.forward);
                 EXPECT_EQ(h.inverseScaling, k.inverse);
-                EXPECT_EQ(h.factor, order == 4 ? k.factor : k.flag == kFftScaleBoth ? 1 / std::sqrt(2048.0)
-                                                             : k.flag == kFftScaleNone ? 0.0
-                                                                                       : 1.0 / 2048);
+                EXPECT_EQ(h.factor,
+                          order == 4                    ? k.factor
+                              : k.flag == kFftScaleBoth ? 1 / std::sqrt(2048.0)
+                              : k.flag == kFftScaleNone ? 0.0
+                                                        : 1.0 / 2048);
                 EXPECT_EQ(h.hint, 1u);
                 EXPECT_EQ(h.workSize, 0);
                 // a table start just past the header where the spec carries tables
@@ -491,7 +497,8 @@ TEST(FftSineTable, FixedTableHoldsTheQuarterWave)
     EXPECT_EQ(kFftFixedSine[256], 1.0);
     for (int k = 1; k < kFftFixedSineCount; ++k) {
         const long double exact = sinl(2 * kPi * k / 1024);
-        EXPECT_LE(fabsl(kFftFixedSine[k] - exact), (long double)std::nextafter(kFftFixedSine[k], 2.0) - kFftFixedSine[k])
+        EXPECT_LE(fabsl(kFftFixedSine[k] - exact),
+                  (long double)std::nextafter(kFftFixedSine[k], 2.0) - kFftFixedSine[k])
             << "entry " << k;
     }
     // the computed table of order 11 ends exactly at 1.0 and agrees with

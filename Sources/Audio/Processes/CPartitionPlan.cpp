@@ -8,11 +8,11 @@ namespace {
 
 // Measured costs per level: of using the level at all, and per partition.
 constexpr double kFixedCost[CPartitionPlan::kLevels] = {
-    0.00024855, 0.000220029, 0.000214842, 0.000269852, 0.000291851, 0.000307456,
+    0.00024855,  0.000220029, 0.000214842, 0.000269852, 0.000291851, 0.000307456,
     0.000388251, 0.000484103, 0.000509724, 0.000617706, 0.000698987,
 };
 constexpr double kPartitionCost[CPartitionPlan::kLevels] = {
-    7.8898e-05, 6.8457e-05, 6.4779e-05, 6.684e-05,   6.5163e-05, 6.3092e-05,
+    7.8898e-05, 6.8457e-05, 6.4779e-05, 6.684e-05,  6.5163e-05, 6.3092e-05,
     4.6687e-05, 5.0455e-05, 5.2838e-05, 5.5967e-05, 7.1091e-05,
 };
 

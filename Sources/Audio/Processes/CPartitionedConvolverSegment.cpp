@@ -62,7 +62,7 @@ CPartitionedConvolver::Segment::SpectrumNode* CPartitionedConvolver::Segment::ta
 }
 
 bool CPartitionedConvolver::Segment::prepare(int32_t order, int32_t partitions, EEmit emit, const double*& cursor,
-                                              int32_t& remaining)
+                                             int32_t& remaining)
 {
     setup_ = CFftSetupCache::instance().acquire(uint32_t(order + 1));
     if (setup_ == nullptr)

@@ -28,7 +28,7 @@ public:
 
     struct SpectrumNode : CZelMemAllocator {
         SpectrumNode* next = nullptr;
-        uint32_t written = 0; // accumulators: 0 until the block's first product
+        uint32_t written = 0;     // accumulators: 0 until the block's first product
         double* buffer = nullptr; // 2N doubles from the pool
     };
 
