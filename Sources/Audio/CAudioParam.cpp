@@ -235,20 +235,26 @@ bool CAudioParam::resolveDefinition(const CAudioParamRemapRules& rules, const CA
     acquireParamLock(guard, this, outer);
     if (definition_ != nullptr)
         return true;
+    const CAudioParamInfo* info = findDefinition(getName(), rules);
+    if (info == nullptr)
+        return false;
+    setDefinition(*info, &guard, options);
+    return true;
+}
+
+const CAudioParamInfo* CAudioParam::findDefinition(const CString& name, const CAudioParamRemapRules& rules)
+{
     CObject* shared = CObject::getSharedObject();
     if (shared == nullptr)
-        return false;
-    const CString& name = getName();
+        return nullptr;
     for (const CAudioParamRemapRule* rule : rules) {
         if (!name.startsWith(rule->from))
             continue;
         const CString defName = CString::concat(rule->to, name.substring(int32_t(rule->from.length())));
-        if (auto* def = dynamic_cast<CAudioParamDef*>(shared->findObject(defName))) {
-            setDefinition(def->getInfo(), &guard, options);
-            return true;
-        }
+        if (auto* def = dynamic_cast<CAudioParamDef*>(shared->findObject(defName)))
+            return &def->getInfo();
     }
-    return false;
+    return nullptr;
 }
 
 // --- filters

@@ -179,6 +179,10 @@ public:
     // matching rule names in the shared object tree; true when it has one.
     bool resolveDefinition(const CAudioParamRemapRules& rules, const CAudioParamLock* guard,
                            const CAudioParamChangeOptions& options);
+    // The definition the first matching rule names for a parameter of that
+    // full name, or null; changes nothing (a registry checks a preset's values
+    // with it before any parameter is made or shaped).
+    static const CAudioParamInfo* findDefinition(const CString& name, const CAudioParamRemapRules& rules);
 
     // --- filters that read this parameter
     // Appends the filter and introduces the current values to it (every
