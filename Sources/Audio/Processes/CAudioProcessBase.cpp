@@ -20,6 +20,7 @@ CAudioProcessBase::CAudioProcessBase()
 
 CAudioProcessBase::~CAudioProcessBase()
 {
+    releaseParamObjects();
     for (CAudioParam::CBinding* binding : bindings_)
         binding->param->removeBinding(binding);
     for (const CCombineEntry& entry : combine_)

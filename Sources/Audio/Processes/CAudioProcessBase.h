@@ -47,6 +47,7 @@
 #include "Audio/Processes/CTimedFlags.h"
 #include "Core/CArray.h"
 #include "Core/CCheckedObject.h"
+#include "Core/CObjArray.h"
 
 #include <cstdint>
 
@@ -56,6 +57,8 @@ class CAudioBufferPool;
 class CAudioBufferPoolSet;
 class CAudioParam;
 class CAudioParamCollector;
+class CAudioParamFilter;
+class CAudioParamFilterDef;
 class CAudioParamInfo;
 class CAudioParamStorage;
 class CAudioProcessContext;
@@ -138,6 +141,9 @@ public:
     CInputPort* portAt(int32_t i) const { return ports_[i]; }
     // Opens a connection on this process's port for a producer's output port.
     CConnection* addConnection(int32_t portId, int32_t sourcePort);
+    // Removes and destroys a connection of one of this process's ports and
+    // makes the next block re-evaluate the input format.
+    void removeConnection(int32_t portId, CConnection* connection);
     void connectOutput(CAudioProcessBase* target, int32_t targetPort, int32_t outputPort);
     void disconnectOutput(CAudioProcessBase* target, int32_t targetPort, int32_t outputPort);
     void addPortForward(int32_t portId, CAudioProcessBase* target, int32_t targetPort);
@@ -183,6 +189,20 @@ public:
     void bindParam(const CString& fullName, const CParamSlot& slot, EParamReach groups, EParamReach elements,
                    const CAudioParamInfo* definition);
     int32_t getBindingCount() const { return bindings_.count(); }
+    // Binds the parameter allocated to slot `index` by the process
+    // definition ("audio:param-alloc"): its name below the process path, its
+    // reach from "use-all-groups" / "use-all-elements", and the definition's
+    // parameter definition of that name. Without such an allocation the slot
+    // gets empty values. (CAudioProcessDefParams.cpp)
+    void bindParamByIndex(int32_t index, const CParamSlot& slot);
+    // Creates, initialises and attaches the filter of `definition`, its
+    // parameter names resolved against `base` (the process path followed by
+    // the filter's prefix); the process owns it until it is destroyed.
+    CError* createParamFilter(const CAudioParamFilterDef* definition, const CString& base);
+    // Enters a name remapping into the collector's table; released again
+    // when the process is destroyed.
+    void registerNameRemap(const CString& name, const CString& replacement);
+    int32_t getParamFilterCount() const { return filters_.count(); }
     // The flag every binding of this process sets when its parameter changed.
     uint8_t* updateNeededFlag() { return &updateNeeded_; }
     void armTimedFlag(uint8_t* flag, double seconds);
@@ -236,9 +256,6 @@ private:
         int32_t count;
     };
 
-    // Removes and destroys a connection of one of this process's ports and
-    // makes the next block re-evaluate the input format.
-    void removeConnection(int32_t portId, CConnection* connection);
     bool evaluatePort(CInputPort& port, bool& firstConnection);
     int32_t collectSources(const CInputPort& port, int32_t channel);
     void assignChannel(CInputPort& port, int32_t k, int32_t channel, int32_t first, int32_t count, bool& changed);
@@ -249,6 +266,8 @@ private:
     void forwardInputs();
     void dropPort(int32_t index);
     void logTargetRefused() const;
+    // Destroys the parameter filters and releases the name remappings.
+    void releaseParamObjects();
 
     bool hasOwnConnections_ = true;
     CAudioBufferPoolSet* poolSet_ = nullptr;
@@ -284,6 +303,8 @@ private:
 
     CAudioParamCollector* collector_ = nullptr;
     CArray<CAudioParam::CBinding*, 8> bindings_; // removed from their parameters with the process
+    CArray<CAudioParamFilter*, 4> filters_;      // owned; destroyed with the process
+    CObjArray<CString> remapNames_;              // released from the collector with the process
     CArray<uint32_t*, 4> unboundWords_;
     bool forceUpdate_ = false;
     uint8_t updateNeeded_ = 0;
