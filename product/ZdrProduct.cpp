@@ -21,6 +21,10 @@
 #include "Audio/ParamFilters/CAudioParamFilterBypassGroupSolo.h"
 #include "Audio/ParamFilters/CAudioParamFilterBypassOS.h"
 #include "Audio/ParamFilters/CAudioParamFilterFixedAG.h"
+#include "Audio/Processes/CAudioProcessBypassStateDef.h"
+#include "Audio/Processes/CAudioProcessDef.h"
+#include "Audio/Processes/CAudioProcessLinkDef.h"
+#include "Audio/Processes/CAudioProcessLinkStateDef.h"
 #include "Audio/Filters/CAudioFilterGens.h"
 #include "Audio/CAudioVizCollector.h"
 #include "Audio/CVizExportTable.h"
@@ -88,12 +92,14 @@ const CCreatorRecord kTable4[] = {
     {"audio:cvt-enum", &CAudioParamConverterEnum::create, &CAudioParamConverterEnum::bindClass},
     {"audio:fltgen-magnus", &CAudioFilterMagnusGen::create, &CObject::bindClass},
     {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::bindClass},
+    {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable5[] = {
     {"audio:cvt-freq", &CAudioParamConverterFreq::create, &CObject::bindClass},
     {"audio:fltgen-rbj", &CAudioFilterRBJGen::create, &CObject::bindClass},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::bindClass},
+    {"audio:process-def", &CAudioProcessDef::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable6[] = {
@@ -101,6 +107,9 @@ const CCreatorRecord kTable6[] = {
     {"audio:fltgen-array", &CAudioFilterGenArray::create, &CObject::bindClass},
     {"audio:fltgen-serial", &CAudioFilterSerialGen::create, &CObject::bindClass},
     {"audio:param-filter-bypass-group-solo", &CAudioParamFilterBypassGroupSoloDef::create, &CObject::bindClass},
+    {"audio:process-link", &CAudioProcessLinkDef::create, &CObject::bindClass},
+    // Not among the original tags: product data can declare link states.
+    {"audio:process-link-state", &CAudioProcessLinkStateDef::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable7[] = {
