@@ -1,0 +1,200 @@
+// The terminal's crossfade between an old and a new copy of a module, and
+// the per-block run with delivery and format publishing.
+#include "Audio/CAudioBufferPool.h"
+#include "Audio/Processes/CAudioProcessTerminal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace zel {
+
+namespace {
+
+// One channel of the fade phase: out = (0.5 + g) old + (0.5 - g) new, the
+// weight advanced by the two-term recurrence.
+void mixFadeChannel(CAudioProcessTerminalBase::CFadeOscillator& osc, const double* oldIn, const double* newIn,
+                    double* out, int32_t frames)
+{
+    double g = osc.g;
+    double previous = osc.previous;
+    const double c = osc.c;
+    for (int32_t i = 0; i < frames; ++i) {
+        out[i] = (0.5 + g) * oldIn[i] + (0.5 - g) * newIn[i];
+        const double next = c * g - previous;
+        previous = g;
+        g = next;
+    }
+    osc.g = g;
+    osc.previous = previous;
+}
+
+// Copies a segment, or writes zeros for a block a module left unset.
+void copySegment(double* out, const double* in, int32_t frames)
+{
+    if (in != nullptr)
+        std::memcpy(out, in, size_t(frames) * sizeof(double));
+    else
+        std::memset(out, 0, size_t(frames) * sizeof(double));
+}
+
+} // namespace
+
+bool CAudioProcessTerminalBase::sameOutputIds(const CAudioModule& a, const CAudioModule& b) const
+{
+    if (a.outputCount != b.outputCount)
+        return false;
+    for (int32_t k = 0; k < a.outputCount; ++k)
+        if (a.outputs[k].channel != b.outputs[k].channel || a.outputs[k].group != b.outputs[k].group)
+            return false;
+    return true;
+}
+
+void CAudioProcessTerminalBase::startOscillators(CModuleSlot& slot, int32_t channels)
+{
+    slot.oscillators.resize(channels);
+    if (crossfadeLength_ <= 0)
+        return; // nothing is mixed: no coefficient from a division by 0
+    const double x = std::numbers::pi / double(crossfadeLength_);
+    for (CFadeOscillator& osc : slot.oscillators)
+        osc = {0.5, 0.5 * std::sin(std::numbers::pi / 2.0 - x), 2.0 * std::cos(x)};
+}
+
+bool CAudioProcessTerminalBase::startCrossfade(CModuleSlot& slot)
+{
+    retire(slot.fadedOut);
+    CAudioModule& old = *slot.module;
+    slot.fadedOut = slot.module;
+    slot.module = placeModule();
+    outputListDirty_ = 1;
+    runListDirty_ = 1;
+
+    CAudioModule& fresh = *slot.module;
+    fresh.group = old.group;
+    fresh.channel = old.channel;
+    fresh.sampleRate = old.sampleRate;
+    fresh.inputLatency = old.inputLatency;
+    fresh.inputCount = old.inputCount;
+    std::copy(old.inputs, old.inputs + old.inputCount, fresh.inputs);
+    fresh.outputCount = old.inputCount;
+    for (int32_t k = 0; k < old.inputCount; ++k) {
+        const CAudioProcessChannel* c = *old.inputs[k];
+        fresh.outputs[k] = {c != nullptr ? c->channel : 0, c != nullptr ? c->group : 0, old.inputLatency, nullptr};
+    }
+    fresh.init();
+    readAllParams(fresh);
+
+    if (!sameOutputIds(old, fresh)) {
+        // Other channels: switch at once, and let the targets know the new
+        // channel list before anything is delivered under it.
+        retire(slot.fadedOut);
+        slot.crossfading = 0;
+        slot.pending = 0;
+        slot.finished = 0;
+        slot.oscillators.clear();
+        republish_ = 1;
+        return false;
+    }
+    int32_t largestLatency = 0;
+    for (int32_t k = 0; k < fresh.outputCount; ++k) {
+        largestLatency = std::max(largestLatency, fresh.outputs[k].latency);
+        if (fresh.outputs[k].latency != old.outputs[k].latency)
+            republish_ = 1;
+    }
+    slot.crossfading = 1;
+    slot.finished = 0;
+    slot.pending = 0;
+    startOscillators(slot, fresh.outputCount);
+    slot.delayLeft = std::max(largestLatency - getInputLatency(), 0); // never a wrap to a huge count
+    slot.fadeLeft = std::max(crossfadeLength_, 0);
+    armTimedFlag(&slot.finished, double(slot.delayLeft + slot.fadeLeft) / getInputSampleRate());
+    return true;
+}
+
+void CAudioProcessTerminalBase::mixCrossfade(CModuleSlot& slot)
+{
+    CAudioModule& fresh = *slot.module;
+    CAudioModule& old = *slot.fadedOut;
+    const int32_t frames = getBlockLength();
+    const int32_t channels = std::min(fresh.outputCount, old.outputCount);
+    if (slot.delayLeft == 0 && slot.fadeLeft == 0) {
+        // The new copy alone: its blocks go on as they are.
+        for (int32_t k = 0; k < old.outputCount; ++k)
+            CAudioBufferPool::releaseAndClear(old.outputs[k].block);
+        return;
+    }
+    int32_t p = 0;
+    int32_t left = frames;
+    double* mixed[CAudioModule::kMaxOutputs] = {};
+    for (int32_t k = 0; k < channels; ++k)
+        mixed[k] = newBlock();
+    while (left > 0) {
+        int32_t m = left;
+        if (slot.delayLeft > 0) {
+            m = std::min(left, slot.delayLeft);
+            slot.delayLeft -= m;
+            for (int32_t k = 0; k < channels; ++k)
+                copySegment(mixed[k] + p, old.outputs[k].block != nullptr ? old.outputs[k].block + p : nullptr, m);
+        } else if (slot.fadeLeft > 0) {
+            m = std::min(left, slot.fadeLeft);
+            slot.fadeLeft -= m;
+            for (int32_t k = 0; k < channels; ++k) {
+                if (old.outputs[k].block == nullptr || fresh.outputs[k].block == nullptr) {
+                    copySegment(mixed[k] + p, nullptr, m);
+                    continue;
+                }
+                mixFadeChannel(slot.oscillators[k], old.outputs[k].block + p, fresh.outputs[k].block + p,
+                               mixed[k] + p, m);
+            }
+        } else {
+            for (int32_t k = 0; k < channels; ++k)
+                copySegment(mixed[k] + p, fresh.outputs[k].block != nullptr ? fresh.outputs[k].block + p : nullptr, m);
+        }
+        p += m;
+        left -= m;
+    }
+    for (int32_t k = 0; k < channels; ++k) {
+        CAudioBufferPool::releaseAndClear(fresh.outputs[k].block);
+        CAudioBufferPool::releaseAndClear(old.outputs[k].block);
+        fresh.outputs[k].block = mixed[k];
+    }
+    for (int32_t k = channels; k < old.outputCount; ++k)
+        CAudioBufferPool::releaseAndClear(old.outputs[k].block);
+}
+
+void CAudioProcessTerminalBase::process()
+{
+    gatherInputs();
+    if (runList_.count() > 1) {
+        for (int32_t i = 0; runList_[i] != nullptr; ++i) {
+            runList_[i]->blockLength = getBlockLength();
+            runList_[i]->process();
+        }
+        for (CModuleSlot* slot : crossfading_)
+            mixCrossfade(*slot);
+        deliverOutputs();
+    }
+    releaseBuffers();
+}
+
+void CAudioProcessTerminalBase::deliverOutputs()
+{
+    for (int32_t i = 0; i < outputCount_; ++i) {
+        CAudioModuleOutput& record = *outputRecords_[i];
+        deliverBlock(record.channel, record.block); // released when no target takes it
+        record.block = nullptr;
+    }
+    setOutputBlockLength(getBlockLength());
+}
+
+void CAudioProcessTerminalBase::publishFormat()
+{
+    rebuildOutputList();
+    CFormatEntry entries[kMaxOutputRecords];
+    for (int32_t i = 0; i < outputCount_; ++i)
+        entries[i] = {outputRecords_[i]->channel, outputRecords_[i]->group, outputRecords_[i]->latency};
+    setOutputFormat(entries, outputCount_, getInputSampleRate());
+}
+
+} // namespace zel
