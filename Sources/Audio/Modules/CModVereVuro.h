@@ -1,0 +1,55 @@
+#pragma once
+// Audio thread (module and terminal, as every terminal process).
+//
+// "audio:modVereVuro": the harmonics stage of a band, one channel. The tube
+// (CVereVuroTube) shapes input port 0; its blend follows the same channel on
+// input port 1 (the band's unfiltered input), or port 0 itself when nothing
+// is linked there. Parameters are read in their stored units (ratios as
+// 1/ratio, the make-up gain linear, frequencies in Hz).
+
+#include "Audio/Modules/CAudioModule.h"
+#include "Audio/Modules/CVereVuroTube.h"
+#include "Audio/Processes/CAudioProcessTerminal.h"
+
+namespace zel {
+
+class CModVereVuroModule : public CAudioModule {
+public:
+    using CTube = CVereVuroTube;
+
+    enum EParamId : int32_t {
+        kRatioA = 0,
+        kRatioB,
+        kKneeA,
+        kKneeB,
+        kBiasI,
+        kBiasV,
+        kGainI,
+        kGainV,
+        kAutoGainPoint,
+        kFeedFreq,
+        kFeedFreqInv,
+        kType,
+        kMakeupGain,
+        kParamCount
+    };
+    static constexpr int32_t kSidePort = 1;
+
+    void reset() override { tube_.reset(); }
+    void updateParams() override;
+    void process() override;
+    void registerParams() override;
+
+    const CTube& tube() const { return tube_; }
+
+private:
+    void readSettings();
+
+    CModuleParamSlot params_[kParamCount];
+    CAudioProcessChannel* const* side_ = nullptr; // port 1's matching channel, or null
+    CTube tube_;
+};
+
+class CModVereVuro : public CAudioProcessTerminal<CModVereVuroModule> {};
+
+} // namespace zel
