@@ -121,6 +121,9 @@ protected:
     {
         for (CAudioProcessBase* p : std::initializer_list<CAudioProcessBase*>{source.get(), &node, &gainProcess, &bypass})
             p->disconnect();
+        // The terminals go before the collector their bindings live in.
+        gainOwner.reset();
+        bypassOwner.reset();
         TerminalFixture::TearDown();
     }
 
@@ -128,8 +131,10 @@ protected:
     CAudioParam* enable = nullptr;
     std::unique_ptr<TestSource> source;
     CModNode node;
-    CModGain gainProcess;
-    CModBypass bypass;
+    std::unique_ptr<CModGain> gainOwner = std::make_unique<CModGain>();
+    std::unique_ptr<CModBypass> bypassOwner = std::make_unique<CModBypass>();
+    CModGain& gainProcess = *gainOwner;
+    CModBypass& bypass = *bypassOwner;
     CModOutput output;
     std::vector<double> out[2];
 };

@@ -212,8 +212,8 @@ TEST_F(TerminalFixture, WholePortTerminalHasOneModule)
 
 TEST_F(TerminalFixture, NonSmoothChangeReadsOnlyTheConcernedModules)
 {
-    CAudioParam* gain = globalParam("gain", "1");
-    globalParam("latency", "0");
+    CAudioParam* gain = globalParam("gain", "1;1");
+    globalParam("latency", "0;0");
     runChunk();
     TestTerminal t;
     setUpTerminal(t, {}, {spec(0, "gain"), spec(1, "latency")});
@@ -221,13 +221,13 @@ TEST_F(TerminalFixture, NonSmoothChangeReadsOnlyTheConcernedModules)
     chain.connect(t);
     chain.run(1);
     const int reads = calls.reads;
-    set(gain, 0.5, 1);
+    set(gain, 0.5, 0); // the terminal's own group: bit 0 of the change word
     chain.run(1);
-    EXPECT_EQ(calls.reads, reads + 1) << "only the module of group 1";
+    EXPECT_EQ(calls.reads, reads + 1) << "only the module of group 0";
     EXPECT_EQ(calls.lastChangedIds, std::vector<int>{0});
     EXPECT_EQ(t.getSpareCount(), 0);
-    EXPECT_EQ(chain.sink.channel(1).back(), 0.5 * 2.0);
-    EXPECT_EQ(chain.sink.channel(0).back(), 1.0);
+    EXPECT_EQ(chain.sink.channel(0).back(), 0.5 * 1.0);
+    EXPECT_EQ(chain.sink.channel(1).back(), 2.0);
 }
 
 TEST_F(TerminalFixture, ChangeDuringACrossfadeRunsOneFollowUp)
@@ -248,13 +248,13 @@ TEST_F(TerminalFixture, ChangeDuringACrossfadeRunsOneFollowUp)
     set(gain, 0.125);
     chain.run(1);
     EXPECT_TRUE(t.slotAt(0).pending);
-    EXPECT_EQ(calls.registered, 2) << "no copy started while the first fade runs";
+    EXPECT_EQ(calls.inits, 2) << "no copy started while the first fade runs";
     chain.run(8);
     const std::vector<double>& out = chain.sink.channel(0);
     // The first fade, 1 -> 0.5, undisturbed.
     for (int32_t k = 0; k < n; ++k)
         ASSERT_NEAR(out[size_t(kTestFrames + k)], oldWeight(k, n) + (1 - oldWeight(k, n)) * 0.5, 1e-12) << k;
-    EXPECT_EQ(calls.registered, 3) << "exactly one follow-up copy";
+    EXPECT_EQ(calls.inits, 3) << "exactly one follow-up copy";
     EXPECT_EQ(out.back(), 0.125) << "the follow-up read every value";
     EXPECT_EQ(t.getCrossfadingCount(), 0);
 }
