@@ -138,4 +138,16 @@ void CAudioParamUndo::putHistory(CHistory* history)
     delete std::exchange(history_, history);
 }
 
+CAudioParamUndo::CHistory* CAudioParamUndo::copyHistory()
+{
+    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    if (history_ == nullptr)
+        return nullptr;
+    auto* copy = new CHistory();
+    for (const CAudioParamUndoRecord* record : history_->records)
+        copy->records.add(record->copy());
+    copy->position = history_->position;
+    return copy;
+}
+
 } // namespace zel

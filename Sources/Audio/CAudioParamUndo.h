@@ -85,6 +85,9 @@ public:
     CHistory* takeHistory();
     // Destroys the current list and makes `history` (may be null) current.
     void putHistory(CHistory* history);
+    // A deep copy of the current list (records, position), or null when
+    // there is none; the history itself is left as it is.
+    CHistory* copyHistory();
 
     CAudioParamCollector* getCollector() const { return collector_; }
     void setCollector(CAudioParamCollector* collector) { collector_ = collector; }

@@ -61,6 +61,25 @@ CAudioParamUndoRecord::CAudioParamUndoRecord(const CString& title, bool mergeabl
 
 CAudioParamUndoRecord::~CAudioParamUndoRecord() = default;
 
+CAudioParamUndoRecord* CAudioParamUndoRecord::copy() const
+{
+    auto* record = new CAudioParamUndoRecord(title_, mergeable_, mergeId_);
+    for (const auto& node : entries_) {
+        CEntry& entry = record->entries_[node.key];
+        for (const CSnapshot* snapshot : node.value) {
+            CSnapshot* copied = entry.add();
+            copied->group = snapshot->group;
+            copied->layout = snapshot->layout;
+            copied->beforeCount = snapshot->beforeCount;
+            copied->afterCount = snapshot->afterCount;
+            copied->before = snapshot->before;
+            copied->after = snapshot->after;
+            copied->items.assign(snapshot->items);
+        }
+    }
+    return record;
+}
+
 int32_t CAudioParamUndoRecord::snapshotCount() const
 {
     int32_t n = 0;

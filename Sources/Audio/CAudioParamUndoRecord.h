@@ -72,6 +72,10 @@ public:
     // leaves both records as they were.
     bool merge(const CAudioParamUndoRecord& newer);
 
+    // A deep copy: title, merge flag and id, and every snapshot with its own
+    // copies of the items (same ids).
+    CAudioParamUndoRecord* copy() const;
+
     // Write the before (undo) or after (redo) states back through the
     // parameters' `setValues`, gathered in one list handed to the collector.
     void undo(CAudioParamCollector* collector) const;
