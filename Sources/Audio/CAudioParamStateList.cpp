@@ -32,6 +32,19 @@ CError* CAudioParamStateList::read(const CString& reference, CStringArray& names
 {
     if (getSource() == Source::kEmpty)
         return nullptr;
+    bool found = false;
+    CError* error = readRecord(
+        reference, [&](const CBuffer& content) { return parse(content, names, shortNames); }, found);
+    if (error == nullptr && !found)
+        error = CError::add(nullptr, ZEL_HERE, CString::empty(),
+                            "@zelstr_CAudioParamInfo_parseStateNames_NoData No state names data available in '%1'.",
+                            reference);
+    return error;
+}
+
+CError* CAudioParamStateList::readRecord(const CString& reference, const CParser& parse, bool& found)
+{
+    found = false;
     const bool global = reference.length() > 1 && reference[1] == '/';
     const CString name = reference.substring(global ? 2 : 1);
     CAppData* store = global ? CAppData::global() : CAppData::local();
@@ -42,7 +55,8 @@ CError* CAudioParamStateList::read(const CString& reference, CStringArray& names
         store->readData(name, content, CAppData::kTypePresetList, /*reload=*/false);
     CError* storedError = nullptr;
     if (!content.isEmpty()) {
-        storedError = parse(content, names, shortNames);
+        found = true;
+        storedError = parse(content);
         if (storedError == nullptr)
             return nullptr;
         CError::log(CError::add(storedError, ZEL_HERE, reference));
@@ -51,15 +65,11 @@ CError* CAudioParamStateList::read(const CString& reference, CStringArray& names
     // The stored list is missing or damaged: the built-in default speaks.
     CBuffer builtIn;
     readBuiltIn(builtInName, builtIn);
-    if (builtIn.isEmpty() || builtIn == content) {
-        if (storedError != nullptr)
-            return storedError;
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CAudioParamInfo_parseStateNames_NoData No state names data available in '%1'.",
-                           reference);
-    }
+    if (builtIn.isEmpty() || builtIn == content)
+        return storedError;
+    found = true;
     CError::release(storedError);
-    if (CError* err = parse(builtIn, names, shortNames))
+    if (CError* err = parse(builtIn))
         return CError::add(err, ZEL_HERE, builtInName);
     return nullptr;
 }

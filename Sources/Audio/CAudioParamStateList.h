@@ -18,6 +18,8 @@
 #include "Core/CError.h"
 #include "Core/CStringArray.h"
 
+#include <functional>
+
 namespace zel {
 
 class CBuffer;
@@ -31,6 +33,13 @@ public:
 
     // Appends the names of the list `reference` ("@name" or "@/name").
     static CError* read(const CString& reference, CStringArray& names, CStringArray& shortNames);
+    // Reads the "alst" record `reference` names from its store with the same
+    // fallback, handing its content to `parse`, which must change nothing
+    // when it fails. `found` is false (and the result null) when neither the
+    // store nor the built-in defaults hold the record; otherwise the result
+    // is the error of the content that was parsed last.
+    using CParser = std::function<CError*(const CBuffer& content)>;
+    static CError* readRecord(const CString& reference, const CParser& parse, bool& found);
     // Appends the names of one record's content; on failure nothing is
     // appended.
     static CError* parse(const CBuffer& content, CStringArray& names, CStringArray& shortNames);
