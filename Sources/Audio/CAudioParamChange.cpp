@@ -1,7 +1,6 @@
 #include "Audio/CAudioParamChange.h"
 
 #include "Audio/CAudioParamData.h"
-#include "Audio/CAudioParamStorage.h"
 #include "Audio/CAudioRecordCount.h"
 #include "Core/CError.h"
 #include "Core/CInputStream.h"
@@ -52,17 +51,6 @@ CError* readHeader(CInputStream& in, CAudioParamChange& change)
 
 } // namespace
 
-bool CAudioParamChange::hasValidShape() const
-{
-    if (!layout.isValid())
-        return false;
-    if (!isEveryGroup() && (group < 0 || group >= CAudioParamStorage::kMaxGroups))
-        return false;
-    if (firstElement < 0 || elementCount < 0)
-        return false;
-    return (int64_t(firstElement) + elementCount) * layout.elementSize <= CAudioParamStorage::kMaxGroupDoubles;
-}
-
 CError* CAudioParamChange::write(COutputStream& out) const
 {
     if (!isWellFormed())
@@ -106,7 +94,7 @@ CError* CAudioParamChange::read(CInputStream& in, CAudioParamChange& change, CAr
     const int32_t n = read.elementCount;
     const int32_t doubles = n * read.layout.elementSize;
     const uint64_t bytesEach = read.layout.holdsItems() ? sizeof(uint32_t) : sizeof(double);
-    if (CError* error = CAudioRecordCount::check(in, doubles, bytesEach, CAudioParamStorage::kMaxGroupDoubles))
+    if (CError* error = CAudioRecordCount::check(in, doubles, bytesEach, kMaxGroupDoubles))
         return CError::add(error, ZEL_HERE);
 
     // Read aside; the caller's buffers change only on success.

@@ -29,6 +29,11 @@ struct CAudioParamChange {
     // The group number of a change of every group: it re-initialises the
     // storage's layout and fallback defaults and sets group 0.
     static constexpr int32_t kEveryGroup = 9999;
+    // The bounds of every storage (CAudioParamStorage), far beyond any real
+    // parameter: groups 0 to kMaxGroups - 1, at most kMaxGroupDoubles doubles
+    // in a group.
+    static constexpr int32_t kMaxGroups = 1 << 12;
+    static constexpr int32_t kMaxGroupDoubles = 1 << 20;
 
     int32_t group = 0;
     int32_t firstElement = 0;
@@ -62,7 +67,17 @@ struct CAudioParamChange {
     // Whether layout, group, first element and count describe a change a
     // storage can take: a valid layout, group 0 to the storage's limit or
     // every group, no negative numbers, no group past the storage's size.
-    bool hasValidShape() const;
+    // Inline: every change node and every full storage write asks it.
+    bool hasValidShape() const
+    {
+        if (!layout.isValid())
+            return false;
+        if (!isEveryGroup() && (group < 0 || group >= kMaxGroups))
+            return false;
+        if (firstElement < 0 || elementCount < 0)
+            return false;
+        return (int64_t(firstElement) + elementCount) * layout.elementSize <= kMaxGroupDoubles;
+    }
     // The shape, and values present for every element counted.
     bool isWellFormed() const { return hasValidShape() && (elementCount == 0 || values != nullptr); }
 };

@@ -47,8 +47,8 @@ public:
     static constexpr uint32_t kStreamVersion = 1;
     // Bounds of every storage, far beyond any real parameter: records that
     // would pass them are refused (streams) or ignored (changes).
-    static constexpr int32_t kMaxGroups = 1 << 12;
-    static constexpr int32_t kMaxGroupDoubles = 1 << 20;
+    static constexpr int32_t kMaxGroups = CAudioParamChange::kMaxGroups;
+    static constexpr int32_t kMaxGroupDoubles = CAudioParamChange::kMaxGroupDoubles;
 
     CAudioParamStorage() = default;
     ~CAudioParamStorage();
