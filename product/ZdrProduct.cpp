@@ -7,6 +7,7 @@
 #include "Audio/CAudioParamAllocDef.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamDef.h"
+#include "Audio/CAudioParamRegistry.h"
 #include "Audio/CAudioParamRemapDef.h"
 #include "Audio/CAudioParamSharedStorage.h"
 #include "Audio/Converters/CAudioParamConverterBW.h"
@@ -59,6 +60,7 @@ const CCreatorRecord kTable1[] = {
     {"audio:audio-env", &CAudioEnv::create, &CObject::bindClass},
     {"audio:cvt-real", &CAudioParamConverterReal::create, &CObject::bindClass},
     {"audio:fltgen-firlp", &CAudioFilterFIRLPGen::create, &CObject::bindClass},
+    {"audio:param-registry", &CAudioParamRegistry::create, &CObject::bindClass},
     {"core:object", &CObject::createPlain, &CObject::bindClass},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
     {"", nullptr, nullptr},
