@@ -5,8 +5,17 @@
 // within 2x of it) and malloc/free (target: the pool faster).
 //
 // The pool's rows add ns_per_pair (one alloc and one release) and the ratios
-// vs_stack and vs_malloc, each of the three timed back to back (best of five
-// 40 ms spans) after the row's own loop. Rows of the references follow for comparison.
+// vs_stack and vs_malloc, each timed after the row's own loop as the best of
+// five 40 ms spans of the pool and of the reference, taken in turn. Rows of
+// the references follow for comparison. Each round's calls reach their pool,
+// stack or list through a copy of its pointer, so that the loop reloads
+// nothing of the benchmark's own after each clobber.
+//
+// A floor row shows what the pool's design costs by itself: a bare free list
+// linked through the blocks' first 8 bytes (no header, count or owner), so
+// that each pop waits for the link it reads from the block it takes, where
+// the array stack reads nothing from its blocks. The pool's rows add
+// vs_linked (pool / that list) and the floor row its own vs_stack.
 
 #include "Audio/CAudioBufferPool.h"
 
@@ -17,7 +26,8 @@
 #include <cstdlib>
 
 using namespace zel;
-using zel::bench::bestNsPerItem;
+using zel::bench::bestInTurn;
+using zel::bench::CBestPair;
 
 namespace {
 
@@ -46,6 +56,37 @@ private:
     int top_ = 0;
 };
 
+// The floor: the free list through the blocks themselves. Its blocks are a
+// pool's, so that the links lie where the pool's do.
+class CLinkedList {
+public:
+    CLinkedList()
+    {
+        for (int i = 0; i < kMaxBlocks; ++i)
+            push(source_.alloc(kBlockBytes));
+    }
+    ~CLinkedList()
+    {
+        while (head_ != nullptr)
+            CAudioBufferPool::release(pop());
+    }
+    void* pop()
+    {
+        void* block = head_;
+        head_ = *static_cast<void**>(block);
+        return block;
+    }
+    void push(void* block)
+    {
+        *static_cast<void**>(block) = head_;
+        head_ = block;
+    }
+
+private:
+    CAudioBufferPool source_;
+    void* head_ = nullptr;
+};
+
 // One round: `count` blocks out, then all back (the way a chunk's channels
 // take their blocks and drop them after the graph ran).
 template <typename Alloc, typename Release>
@@ -66,7 +107,7 @@ struct CPoolRound {
     int count;
     void operator()() const
     {
-        takeAndGiveBack(count, [this] { return pool->alloc(kBlockBytes); }, [](void* b) { CAudioBufferPool::release(b); });
+        takeAndGiveBack(count, [p = pool] { return p->alloc(kBlockBytes); }, [](void* b) { CAudioBufferPool::release(b); });
     }
 };
 
@@ -75,7 +116,16 @@ struct CStackRound {
     int count;
     void operator()() const
     {
-        takeAndGiveBack(count, [this] { return stack->pop(); }, [this](void* b) { stack->push(b); });
+        takeAndGiveBack(count, [s = stack] { return s->pop(); }, [s = stack](void* b) { s->push(b); });
+    }
+};
+
+struct CLinkedRound {
+    CLinkedList* list;
+    int count;
+    void operator()() const
+    {
+        takeAndGiveBack(count, [l = list] { return l->pop(); }, [l = list](void* b) { l->push(b); });
     }
 };
 
@@ -100,14 +150,29 @@ void poolAllocRelease(benchmark::State& state)
     const int count = int(state.range(0));
     CAudioBufferPool pool;
     CArrayStack stack;
+    CLinkedList linked;
     const CPoolRound run{&pool, count};
     run(); // the first round fills the free list from the heap
     measure(state, run, count);
 
-    const double poolNs = bestNsPerItem(run, count);
-    state.counters["ns_per_pair"] = poolNs;
-    state.counters["vs_stack"] = poolNs / bestNsPerItem(CStackRound{&stack, count}, count);
-    state.counters["vs_malloc"] = poolNs / bestNsPerItem(CMallocRound{count}, count);
+    const CBestPair vsStack = bestInTurn(run, CStackRound{&stack, count}, count);
+    state.counters["ns_per_pair"] = vsStack.runNs;
+    state.counters["vs_stack"] = vsStack.ratio();
+    state.counters["vs_malloc"] = bestInTurn(run, CMallocRound{count}, count).ratio();
+    state.counters["vs_linked"] = bestInTurn(run, CLinkedRound{&linked, count}, count).ratio();
+}
+
+void floorLinkedList(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    CLinkedList linked;
+    CArrayStack stack;
+    const CLinkedRound run{&linked, count};
+    measure(state, run, count);
+
+    const CBestPair vsStack = bestInTurn(run, CStackRound{&stack, count}, count);
+    state.counters["ns_per_pair"] = vsStack.runNs;
+    state.counters["vs_stack"] = vsStack.ratio();
 }
 
 void arrayStackPopPush(benchmark::State& state)
@@ -129,3 +194,4 @@ void mallocFree(benchmark::State& state)
 BENCHMARK(poolAllocRelease)->Arg(1)->Arg(8)->Arg(16)->Arg(64)->Iterations(2000000);
 BENCHMARK(arrayStackPopPush)->Arg(1)->Arg(8)->Arg(16)->Arg(64);
 BENCHMARK(mallocFree)->Arg(1)->Arg(8)->Arg(16)->Arg(64);
+BENCHMARK(floorLinkedList)->Arg(1)->Arg(8)->Arg(16)->Arg(64);

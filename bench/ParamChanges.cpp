@@ -8,9 +8,9 @@
 // an array, set each binding's flag and OR its group bit (the least any
 // hand-off can do). Target: the collector within 4x of it per change.
 //
-// The collector's row adds ns_per_change and the ratio vs_plain, both timed
-// back to back (best of five 40 ms spans) after the row's own loop. The
-// reference's row follows for comparison.
+// The collector's row adds ns_per_change and the ratio vs_plain, timed after
+// the row's own loop as the best of five 40 ms spans of each side, taken in
+// turn. The reference's row follows for comparison.
 //
 // Three floor rows time, per change and with the same ratio, the pieces the
 // design's path cannot drop: one pooled node allocated and freed (64 out,
@@ -35,7 +35,9 @@
 #include <string>
 
 using namespace zel;
+using zel::bench::bestInTurn;
 using zel::bench::bestNsPerItem;
+using zel::bench::CBestPair;
 
 namespace {
 
@@ -174,16 +176,16 @@ struct CSourceValues {
     double values[kParams];
 };
 
-// ns_per_change of `run` and its ratio to the plain reference, timed back to
-// back.
+// ns_per_change of `run` and its ratio to the plain reference, their spans
+// timed in turn.
 template <typename Round>
 void reportVsPlain(benchmark::State& state, const Round& run, const double* values)
 {
     CPlainData plain;
-    const double ns = bestNsPerItem(run, kParams);
-    state.counters["ns_per_change"] = ns;
     const CPlainRound reference{values, plain.audio, plain.changed, plain.groupBits};
-    state.counters["vs_plain"] = ns / bestNsPerItem(reference, kParams);
+    const CBestPair best = bestInTurn(run, reference, kParams);
+    state.counters["ns_per_change"] = best.runNs;
+    state.counters["vs_plain"] = best.ratio();
 }
 
 template <typename Round>
