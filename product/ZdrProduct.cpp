@@ -10,6 +10,8 @@
 #include "Audio/CAudioParamRegistry.h"
 #include "Audio/CAudioParamRemapDef.h"
 #include "Audio/CAudioParamSharedStorage.h"
+#include "Audio/CAudioVizCollector.h"
+#include "Audio/CVizExportTable.h"
 #include "Audio/Converters/CAudioParamConverterBW.h"
 #include "Audio/Converters/CAudioParamConverterEnum.h"
 #include "Audio/Converters/CAudioParamConverterFreq.h"
@@ -19,6 +21,9 @@
 #include "Audio/Converters/CAudioParamConverterReal.h"
 #include "Audio/Converters/CAudioParamConverterText.h"
 #include "Audio/Converters/CAudioParamConverterTime.h"
+#include "Audio/Filters/CAudioFilterGens.h"
+#include "Audio/Modules/CModBypass.h"
+#include "Audio/Modules/CModGain.h"
 #include "Audio/ParamFilters/CAudioParamFilterBypassGroupSolo.h"
 #include "Audio/ParamFilters/CAudioParamFilterBypassOS.h"
 #include "Audio/ParamFilters/CAudioParamFilterFixedAG.h"
@@ -26,21 +31,20 @@
 #include "Audio/Processes/CAudioProcessDef.h"
 #include "Audio/Processes/CAudioProcessLinkDef.h"
 #include "Audio/Processes/CAudioProcessLinkStateDef.h"
-#include "Audio/Filters/CAudioFilterGens.h"
-#include "Audio/CAudioVizCollector.h"
-#include "Audio/CVizExportTable.h"
-#include "fft/CFftSetupCache.h"
+#include "Audio/Processes/CModNode.h"
+#include "Audio/Processes/CModOutput.h"
 #include "Core/CAttrDoubler.h"
 #include "Core/CObject.h"
 #include "Core/CSharedAttribute.h"
-#include "fft/CpuDispatch.h"
-#include "UI/CFileDialog.h"
-#include "UI/CListItemText.h"
-#include "UI/CStdEventBridge.h"
-#include "ProductResources.h"
 #include "Core/CTimerQueued.h"
 #include "Other/CParamInterfaceBaseConnectorUni.h"
 #include "Other/CParamInterfaceClientConnectorUni.h"
+#include "ProductResources.h"
+#include "UI/CFileDialog.h"
+#include "UI/CListItemText.h"
+#include "UI/CStdEventBridge.h"
+#include "fft/CFftSetupCache.h"
+#include "fft/CpuDispatch.h"
 
 namespace zel {
 
@@ -100,6 +104,7 @@ const CCreatorRecord kTable4[] = {
 const CCreatorRecord kTable5[] = {
     {"audio:cvt-freq", &CAudioParamConverterFreq::create, &CObject::bindClass},
     {"audio:fltgen-rbj", &CAudioFilterRBJGen::create, &CObject::bindClass},
+    {"audio:modBypass", &CModBypassDef::create, &CObject::bindClass},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::bindClass},
     {"audio:process-def", &CAudioProcessDef::create, &CObject::bindClass},
     {"", nullptr, nullptr},
@@ -108,6 +113,7 @@ const CCreatorRecord kTable6[] = {
     {"audio:cvt-gain", &CAudioParamConverterGain::create, &CObject::bindClass},
     {"audio:fltgen-array", &CAudioFilterGenArray::create, &CObject::bindClass},
     {"audio:fltgen-serial", &CAudioFilterSerialGen::create, &CObject::bindClass},
+    {"audio:modGain", &CModGainDef::create, &CObject::bindClass},
     {"audio:param-filter-bypass-group-solo", &CAudioParamFilterBypassGroupSoloDef::create, &CObject::bindClass},
     {"audio:process-link", &CAudioProcessLinkDef::create, &CObject::bindClass},
     // Not among the original tags: product data can declare link states.
@@ -118,6 +124,7 @@ const CCreatorRecord kTable7[] = {
     {"audio:cvt-percent", &CAudioParamConverterPercent::create, &CObject::bindClass},
     {"audio:fltgen-array-item", &CAudioFilterGenArrayItem::create, &CObject::bindClass},
     {"audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create, &CObject::bindClass},
+    {"audio:modNode", &CModNodeDef::create, &CObject::bindClass},
     {"audio:param-filter-bypass-os", &CAudioParamFilterBypassOSDef::create, &CObject::bindClass},
     {"audio:viz-collector", &CAudioVizCollector::create, &CObject::bindClass},
     {"", nullptr, nullptr},
@@ -125,6 +132,7 @@ const CCreatorRecord kTable7[] = {
 const CCreatorRecord kTable8[] = {
     {"audio:cvt-ratio", &CAudioParamConverterRatio::create, &CObject::bindClass},
     {"audio:fltgen-bypass", &CAudioFilterBypassGen::create, &CObject::bindClass},
+    {"audio:modOutput", &CModOutputDef::create, &CObject::bindClass},
     {"audio:param-filter-fixedag", &CAudioParamFilterFixedAGDef::create, &CObject::bindClass},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::bindClass},
     {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},

@@ -11,6 +11,7 @@
 
 #include "Audio/Modules/CAudioModule.h"
 #include "Audio/Modules/CDenormNoise.h"
+#include "Audio/Processes/CAudioProcessDefBase.h"
 #include "Audio/Processes/CAudioProcessTerminal.h"
 
 namespace zel {
@@ -45,5 +46,13 @@ protected: // open to tests of the module
 };
 
 class CModBypass : public CAudioProcessTerminal<CModBypassModule> {};
+
+// "audio:modBypass" in the product data: makes a `CModBypass`.
+class CModBypassDef : public CAudioProcessDefBase {
+public:
+    // Creator-table record: {"audio:modBypass", &CModBypassDef::create, &CObject::bindClass}
+    static CObject* create() { return new CModBypassDef(); }
+    CAudioProcessBase* newProcess() const override { return new CModBypass(); }
+};
 
 } // namespace zel

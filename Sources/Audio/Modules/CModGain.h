@@ -9,6 +9,7 @@
 
 #include "Audio/Modules/CAudioModule.h"
 #include "Audio/Modules/CDenormNoise.h"
+#include "Audio/Processes/CAudioProcessDefBase.h"
 #include "Audio/Processes/CAudioProcessTerminal.h"
 
 namespace zel {
@@ -44,6 +45,14 @@ protected: // open to tests of the module
 };
 
 class CModGain : public CAudioProcessTerminal<CModGainModule> {};
+
+// "audio:modGain" in the product data: makes a `CModGain`.
+class CModGainDef : public CAudioProcessDefBase {
+public:
+    // Creator-table record: {"audio:modGain", &CModGainDef::create, &CObject::bindClass}
+    static CObject* create() { return new CModGainDef(); }
+    CAudioProcessBase* newProcess() const override { return new CModGain(); }
+};
 
 // out[i] = in[i] x factor.
 void scaleBlock(const double* in, double* out, int32_t frames, double factor);

@@ -1,7 +1,9 @@
 #include "Audio/Processes/CAudioProcessTerminal.h"
 
 #include "Audio/CAudioBufferPool.h"
+#include "Audio/CAudioParamAllocDef.h"
 #include "Audio/CAudioParamStorage.h"
+#include "Audio/Processes/CAudioProcessDefBase.h"
 #include "Core/CLog.h"
 
 #include <cmath>
@@ -32,8 +34,36 @@ CAudioProcessTerminalBase::~CAudioProcessTerminalBase()
     }
 }
 
+// The module parameters and options of a definition from the product data:
+// its allocations in ascending index, "xfade-length", "is-smooth-update" and
+// "is-terminal-whole".
+void CAudioProcessTerminalBase::takeDefinition(const CAudioProcessDefBase& definition)
+{
+    // Attribute reads resolve lazily in the object; the definition itself is
+    // not changed.
+    auto& object = const_cast<CAudioProcessDefBase&>(definition);
+    options_.crossfadeSeconds = object.getAttrDouble(CString("xfade-length"));
+    options_.smoothUpdate = definition.isSmoothUpdate();
+    options_.wholePort = definition.isTerminalWhole();
+    specs_.clear();
+    for (const auto& node : definition.allocations()) {
+        const CAudioParamAllocDef* alloc = node.value;
+        const CString relative = CString::concat(".", alloc->getParamName());
+        CModuleParamSpec spec;
+        spec.id = node.key;
+        spec.fullName = getPath() != nullptr ? CString::concat(*getPath(), relative) : relative;
+        spec.info = definition.findParamInfo(relative);
+        spec.smooth = alloc->isSmoothUpdate();
+        spec.allGroups = alloc->usesAllGroups();
+        spec.allElements = alloc->usesAllElements();
+        specs_.push_back(spec);
+    }
+}
+
 CError* CAudioProcessTerminalBase::init()
 {
+    if (getDefinition() != nullptr)
+        takeDefinition(*getDefinition());
     highestId_ = -1;
     params_.resize(int32_t(specs_.size()));
     // Bindings keep the addresses of the entries: the table never moves.

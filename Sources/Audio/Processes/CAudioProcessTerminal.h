@@ -81,7 +81,8 @@ public:
     CAudioProcessTerminalBase();
     ~CAudioProcessTerminalBase() override;
 
-    // Before `init`: the definition's module parameters and options.
+    // Before `init` of a terminal without a definition: its module parameters
+    // and options (a definition gives them itself).
     void setTerminalOptions(const CTerminalOptions& options) { options_ = options; }
     void addModuleParamSpec(const CModuleParamSpec& spec) { specs_.push_back(spec); }
 
@@ -118,6 +119,7 @@ public:
     CAudioModule* runAt(int32_t i) const { return runList_[i]; }
 
 private:
+    void takeDefinition(const CAudioProcessDefBase& definition);
     CModuleSlot* newSlot(uint32_t groupIndex, int32_t channelId);
     void removeSlot(int32_t index);
     CAudioModule* placeModule();

@@ -6,6 +6,7 @@
 // copy), with the channels' ids, groups and latencies as its output format.
 
 #include "Audio/Processes/CAudioProcessBase.h"
+#include "Audio/Processes/CAudioProcessDefBase.h"
 
 namespace zel {
 
@@ -13,6 +14,14 @@ class CModNode : public CAudioProcessBase {
 public:
     void update() override;
     void process() override;
+};
+
+// "audio:modNode" in the product data: makes a `CModNode`.
+class CModNodeDef : public CAudioProcessDefBase {
+public:
+    // Creator-table record: {"audio:modNode", &CModNodeDef::create, &CObject::bindClass}
+    static CObject* create() { return new CModNodeDef(); }
+    CAudioProcessBase* newProcess() const override { return new CModNode(); }
 };
 
 } // namespace zel

@@ -1,13 +1,15 @@
 #include "Audio/Processes/CModOutput.h"
 
 #include "Audio/CAudioEnv.h"
+#include "Audio/Processes/CAudioProcessContext.h"
 
 namespace zel {
 
 void CModOutput::update()
 {
-    if (isFormatChanged() && env_ != nullptr)
-        env_->setLatency(getInputLatency());
+    CAudioEnv* env = env_ != nullptr ? env_ : getContext() != nullptr ? getContext()->env : nullptr;
+    if (isFormatChanged() && env != nullptr)
+        env->setLatency(getInputLatency());
 }
 
 } // namespace zel

@@ -8,6 +8,7 @@
 // graph's total latency, into the instance's audio environment.
 
 #include "Audio/Processes/CAudioProcessBase.h"
+#include "Audio/Processes/CAudioProcessDefBase.h"
 
 namespace zel {
 
@@ -15,13 +16,21 @@ class CAudioEnv;
 
 class CModOutput : public CAudioProcessBase {
 public:
-    // The environment that receives the latency (the instance's).
+    // The environment that receives the latency; without one, the context's.
     void setAudioEnv(CAudioEnv* env) { env_ = env; }
     CAudioEnv* getAudioEnv() const { return env_; }
     void update() override;
 
 private:
     CAudioEnv* env_ = nullptr;
+};
+
+// "audio:modOutput" in the product data: makes a `CModOutput`.
+class CModOutputDef : public CAudioProcessDefBase {
+public:
+    // Creator-table record: {"audio:modOutput", &CModOutputDef::create, &CObject::bindClass}
+    static CObject* create() { return new CModOutputDef(); }
+    CAudioProcessBase* newProcess() const override { return new CModOutput(); }
 };
 
 } // namespace zel
