@@ -23,6 +23,7 @@
 #include "Audio/Converters/CAudioParamConverterTime.h"
 #include "Audio/Filters/CAudioFilterGens.h"
 #include "Audio/Modules/CModBypass.h"
+#include "Audio/Modules/CModFilterFIRDef.h"
 #include "Audio/Modules/CModGain.h"
 #include "Audio/ParamFilters/CAudioParamFilterBypassGroupSolo.h"
 #include "Audio/ParamFilters/CAudioParamFilterBypassOS.h"
@@ -105,6 +106,7 @@ const CCreatorRecord kTable5[] = {
     {"audio:cvt-freq", &CAudioParamConverterFreq::create, &CObject::bindClass},
     {"audio:fltgen-rbj", &CAudioFilterRBJGen::create, &CObject::bindClass},
     {"audio:modBypass", &CModBypassDef::create, &CObject::bindClass},
+    {"audio:modFilterFIR", &CModFilterFIRDef::create, &CObject::bindClass},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::bindClass},
     {"audio:process-def", &CAudioProcessDef::create, &CObject::bindClass},
     {"", nullptr, nullptr},
