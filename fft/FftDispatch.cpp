@@ -3,8 +3,10 @@
 // the levels 0-1 code built for the x86-64 baseline, so that a processor
 // without SSE3 never meets an SSE3 instruction.
 //
-// Init and the transforms are the plain member's at every level until the
-// level kernels land; the size query is each group's own already.
+// Init is the plain member's at every level until the level kernels land;
+// the size query is each group's own, and so are the transforms, which
+// serve their small-kernel orders from the group's kernel tables and pass
+// the other orders on to the plain member for now.
 #include "fft/FftLevels.h"
 #include "fft/FftPlain.h"
 
@@ -14,8 +16,8 @@ namespace zel {
     {                                                                                             \
         ns::zeroBytes, ns::zeroDoubles, ns::scaleDoubles, ns::copyBytes, ns::spectrumMultiply,   \
             ns::spectrumMultiplyInPlace, ns::complexMultiplyAdd, ns::zeroBytesKernel,            \
-            ns::copyBytesKernel, ns::fftRealGetSize, fft_plain::fftRealInit,                     \
-            fft_plain::fftRealForward, fft_plain::fftRealInverse                                  \
+            ns::copyBytesKernel, ns::fftRealGetSize, fft_plain::fftRealInit, ns::fftRealForward, \
+            ns::fftRealInverse                                                                    \
     }
 
 const CFftLevelMembers fftLevelTable[kCpuLevelCount] = {

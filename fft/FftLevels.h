@@ -41,8 +41,9 @@ struct CFftLevelMembers {
     // (the helpers pass the level's own); n is at least 1.
     void (*zeroBytesKernel)(void* dst, size_t n, CacheSizeLookup cacheSize);
     void (*copyBytesKernel)(const void* src, void* dst, size_t n, CacheSizeLookup cacheSize);
-    // The real transforms (FftReal.h): the size query of the level group;
-    // init and the transforms of the plain member in every slot for now.
+    // The real transforms (FftReal.h): the size query and the transforms of
+    // the level group (its small kernels; the plain member's other orders
+    // for now); init of the plain member in every slot for now.
     int32_t (*fftRealGetSize)(int32_t order, int32_t flag, int32_t hint, uint32_t* specSize, uint32_t* initSize,
                               uint32_t* workSize);
     int32_t (*fftRealInit)(void** specOut, int32_t order, int32_t flag, int32_t hint, void* specMemory,
@@ -76,7 +77,9 @@ const CFftLevelMembers& fftLevelMembers(uint32_t level);
     void zeroBytesKernel(void* dst, size_t n, CacheSizeLookup cacheSize);                      \
     void copyBytesKernel(const void* src, void* dst, size_t n, CacheSizeLookup cacheSize);                \
     int32_t fftRealGetSize(int32_t order, int32_t flag, int32_t hint, uint32_t* specSize, uint32_t* initSize, \
-                           uint32_t* workSize);
+                           uint32_t* workSize);                                                \
+    int32_t fftRealForward(const double* src, double* dst, const void* spec, void* work);      \
+    int32_t fftRealInverse(const double* src, double* dst, const void* spec, void* work);
 
 namespace fft_sse2 {
 ZEL_FFT_LEVEL_MEMBERS

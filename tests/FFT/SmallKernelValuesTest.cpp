@@ -1,5 +1,6 @@
 // The small-order kernels at every level: the values they must give, the
 // constants they are built on, and order 0's bit-exact copy.
+#include "fft/FftReal.h"
 #include "fft/FftSmallConstants.h"
 
 #include "SmallKernelTest.h"
@@ -208,6 +209,32 @@ TEST_P(SmallKernelValues, InverseUndoesForwardTimesN)
             expected[i] = x[i] * double(n);
         EXPECT_TRUE(closeToPlain(back.data(), expected, std::max<size_t>(n, 4)));
     }
+}
+
+// The public transforms serve the small-kernel orders (0 to 5, at level 4
+// 0 to 4) with the level's real kernels, the scaled one with the spec's
+// factor in a scaled direction.
+TEST_P(SmallKernelValues, PublicTransformsRunTheTableAtSmallOrders)
+{
+    const int32_t lastOrder = level() == kCpuLevelAvx ? 4 : 5;
+    for (int32_t order = 0; order <= lastOrder; ++order)
+        for (int32_t flag : {kFftScaleForward, kFftScaleInverse, kFftScaleBoth, kFftScaleNone}) {
+            SCOPED_TRACE(testing::Message() << "order " << order << " flag " << flag);
+            uint32_t specSize = 0, initSize = 0, workSize = 0;
+            ASSERT_EQ(fftRealGetSize(order, flag, 1, &specSize, &initSize, &workSize), kFftOk);
+            std::vector<unsigned char> memory(specSize);
+            void* spec = nullptr;
+            ASSERT_EQ(fftRealInit(&spec, order, flag, 1, memory.data(), nullptr), kFftOk);
+            const CFftSpecHeader& header = *static_cast<const CFftSpecHeader*>(spec);
+            const std::vector<double> x = testDoubles(size_t(1) << order, uint32_t(order));
+            for (EFftDirection direction : {kForward, kInverse}) {
+                const bool scaled = (direction == kForward ? header.forwardScaling : header.inverseScaling) != 0;
+                std::vector<double> y = x;
+                const auto transform = direction == kForward ? fftRealForward : fftRealInverse;
+                ASSERT_EQ(transform(y.data(), y.data(), spec, nullptr), kFftOk);
+                EXPECT_TRUE(exactly(y, run(level(), real(direction, order, scaled), x, header.factor)));
+            }
+        }
 }
 
 } // namespace
