@@ -25,6 +25,7 @@
 #include "Audio/Modules/CModBypass.h"
 #include "Audio/Modules/CModFilterFIRDef.h"
 #include "Audio/Modules/CModGain.h"
+#include "Audio/Modules/CModMeter.h"
 #include "Audio/ParamFilters/CAudioParamFilterBypassGroupSolo.h"
 #include "Audio/ParamFilters/CAudioParamFilterBypassOS.h"
 #include "Audio/ParamFilters/CAudioParamFilterFixedAG.h"
@@ -81,6 +82,7 @@ const CCreatorRecord kTable3[] = {
     {"audio:cvt-bw", &CAudioParamConverterBW::create, &CObject::bindClass},
     {"audio:cvt-time", &CAudioParamConverterTime::create, &CObject::bindClass},
     {"audio:fltgen-lphp1", &CAudioFilterLPHP1Gen::create, &CObject::bindClass},
+    {"audio:modMeter", &CModMeterDef::create, &CObject::bindClass},
     {"audio:param", &CAudioParamDef::create, &CObject::bindClass},
     {"audio:param-shared-storage", &CAudioParamSharedStorage::create, &CObject::bindClass},
     {"core:timer", &CTimerQueued::create, &CTimerQueued::bindClass},
