@@ -206,8 +206,7 @@ void CAudioProcess::checkFeeds()
             at = main->source;
         }
         if (!fed)
-            for (CSourceEntry& entry : record->sources)
-                entry.current = 0;
+            cutRecord(record); // also what it would feed: it has nothing to give
     }
 }
 

@@ -297,15 +297,15 @@ void CAudioProcessStack::syncLayers(CGroupRecord& record)
                 layer->add(newCopy(record, k, c));
         }
     } else {
-        if (wanted > 0)
-            for (int32_t c = 0; c < record.columnCount; ++c) {
-                CInstance* from = (*record.layers[wanted - 1])[c];
-                CInstance* to = (*record.layers[wanted])[c];
+        for (int32_t k = current - 1; k >= wanted; --k) {
+            CLayer* layer = record.layers[k];
+            // The layer before feeds this one: unhook it before it goes.
+            for (int32_t c = 0; k > 0 && c < layer->count(); ++c) {
+                CInstance* from = (*record.layers[k - 1])[c];
+                CInstance* to = (*layer)[c];
                 if (from->process != nullptr && to->process != nullptr)
                     from->process->disconnectOutput(to->process, 0, 0);
             }
-        for (int32_t k = current - 1; k >= wanted; --k) {
-            CLayer* layer = record.layers[k];
             for (CInstance* copy : *layer)
                 if (copy->process != nullptr)
                     copy->process->disconnect();
