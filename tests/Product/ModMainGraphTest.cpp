@@ -1,0 +1,202 @@
+// The product's main process "audio.modMain" built from its real
+// definitions: which children get processes and in which order they run, for
+// the configuration of the worked example (oversampling on, meters enabled,
+// group solo off, linear phase off), and the resamplers leaving the graph
+// when oversampling is bypassed. Module classes not registered yet stand in
+// as terminals that add nothing.
+#include "Audio/CAudioEnv.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamLock.h"
+#include "Audio/Processes/CAudioProcess.h"
+#include "Audio/Processes/CAudioProcessContext.h"
+#include "Audio/Processes/CAudioProcessDef.h"
+#include "Audio/GraphTestProcesses.h"
+#include "Audio/ProcessTestKit.h"
+#include "ProductSharedTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+void registerStandIns()
+{
+    static const bool registered = [] {
+        const char* const kModuleTags[] = {
+            "audio:modResampler", "audio:modMeter",      "audio:modBypass",   "audio:modLatencyUniformer",
+            "audio:modGain",      "audio:modSatFN",      "audio:modFilterIIR", "audio:modFilterFIR",
+            "audio:modVereVuro",  "audio:modProcessSwitch", "audio:modInterpolator", "audio:modDecimator",
+            "audio:modOutput",
+        };
+        auto add = [](const char* tag, CCreateFunc create) {
+            if (CClassRegistry::instance().findCreator(CString(tag)) != nullptr)
+                return;
+            const CCreatorRecord table[] = {{tag, create, &CObject::bindClass}, {"", nullptr, nullptr}};
+            CError::logAndRelease(CClassRegistry::instance().registerCreators(table));
+        };
+        for (const char* tag : kModuleTags)
+            add(tag, &TestAddDef::create);
+        add("audio:modNode", &TestNodeDef::create);
+        return true;
+    }();
+    (void)registered;
+}
+
+class ModMainGraph : public ProductSharedTree {
+protected:
+    void SetUp() override
+    {
+        ProductSharedTree::SetUp();
+        registerStandIns();
+        ASSERT_OK(load());
+        root = CObject::createPlain();
+        root->makeRoot(nullptr);
+        ASSERT_OK(root->addChild(&plugin, CString("core:object"), CString("plugin"), false));
+        env = make<CAudioEnv>("audio:audio-env", "audio-env", {});
+        collector = make<CAudioParamCollector>("audio:param-collector", "param-collector", {{"env", "^audio-env"}});
+        context.env = env;
+        context.collector = collector;
+        context.pool0 = &pool;
+    }
+    void TearDown() override
+    {
+        if (source)
+            source->disconnect();
+        if (main)
+            main->disconnect();
+        delete main;
+        source.reset();
+        sink.reset();
+        CObject::destroy(root);
+        ProductSharedTree::TearDown();
+    }
+
+    template<typename T>
+    T* make(const char* tag, const char* name, const std::vector<std::pair<const char*, const char*>>& attrs)
+    {
+        CObject* child = nullptr;
+        CAttrMap pending;
+        for (const auto& [key, text] : attrs)
+            pending.get(key).setText(text);
+        EXPECT_OK(plugin->createChild(&child, CString(tag), CString(name), false, &pending, nullptr));
+        return dynamic_cast<T*>(child);
+    }
+
+    // The meters' enable parameters as the visualisation collector defines them.
+    void enableMeters()
+    {
+        auto* enableDef = dynamic_cast<const CAudioParamDef*>(shared->findObject(CString("audio.param-enable-viz")));
+        ASSERT_NE(enableDef, nullptr);
+        for (const char* name : {"plugin.modMain.modMeterOut-enable", "plugin.modMain.modMeterIODiff-enable"}) {
+            CAudioParam* param = collector->getSharedParam(CString(name));
+            param->setDefinition(enableDef->getInfo(), nullptr, {});
+            param->setValue(0, 1.0, nullptr, nullptr);
+        }
+    }
+    void set(const char* name, double value)
+    {
+        collector->getSharedParam(CString(name))->setValue(0, value, nullptr, nullptr);
+        applyChanges();
+    }
+    void applyChanges()
+    {
+        if (CAudioParamChangeList* taken = collector->takeChanges()) {
+            collector->applyChanges(*taken);
+            CAudioParamCollector::freeChangeList(taken);
+        }
+    }
+    void buildMain()
+    {
+        const auto* definition = dynamic_cast<const CAudioProcessDef*>(shared->findObject(CString("audio.modMain")));
+        ASSERT_NE(definition, nullptr);
+        CAudioProcessBase* made = nullptr;
+        ASSERT_OK(definition->createProcess(made, path, &context, 0, 0, &pool, {}));
+        main = dynamic_cast<CAudioProcess*>(made);
+        ASSERT_NE(main, nullptr);
+        source = std::make_unique<TestSource>(pool, std::vector<CAudioProcessBase::CFormatEntry>{{0, 0, 0}, {1, 0, 0}});
+        sink = std::make_unique<TestSink>(pool);
+        source->connectOutput(main, 0, 0);
+        main->connectOutput(sink.get(), 0, 0);
+        applyChanges();
+    }
+    void runBlock()
+    {
+        source->process();
+        main->process();
+        sink->process();
+    }
+    // Position of the child in the run order, or -1.
+    int32_t runPosition(const char* child) const
+    {
+        const std::string full = std::string("plugin.modMain.") + child;
+        for (int32_t i = 0; i < main->getRunCount(); ++i)
+            if (main->runAt(i)->getPath()->toStdString() == full)
+                return i;
+        return -1;
+    }
+    bool hasProcess(const char* child) const
+    {
+        const CAudioProcess::CChildRecord* record = main->findRecord(CString(child));
+        return record != nullptr && record->process != nullptr;
+    }
+
+    CObject* root = nullptr;
+    CObject* plugin = nullptr;
+    CAudioEnv* env = nullptr;
+    CAudioParamCollector* collector = nullptr;
+    CAudioBufferPool pool;
+    CAudioProcessContext context;
+    const CString path{"plugin.modMain"};
+    CAudioProcess* main = nullptr;
+    std::unique_ptr<TestSource> source;
+    std::unique_ptr<TestSink> sink;
+};
+
+TEST_F(ModMainGraph, WorkedExampleOrdersTheRealDefinitions)
+{
+    enableMeters();
+    buildMain();
+    set("plugin.modMain.oversampling", 2.0); // 2X: the resamplers stay
+    runBlock();
+    for (const char* node : {"modInputNode", "modPreUpsampler", "modMainPre", "modPostDownsampler"})
+        EXPECT_FALSE(hasProcess(node)) << node;
+    const int32_t up = runPosition("modUpsampler"), eq = runPosition("modZDR33"),
+                  down = runPosition("modDownsampler");
+    ASSERT_GE(up, 0);
+    EXPECT_LT(up, eq);
+    EXPECT_LT(eq, down);
+    for (const char* after : {"modMeterOut", "modMeterIODiff", "modGroupSolo"})
+        EXPECT_GT(runPosition(after), down) << after;
+    EXPECT_GT(runPosition("modBypass"), runPosition("modGroupSolo"));
+    EXPECT_EQ(runPosition("modLatencyUniformer"), -1);
+    EXPECT_EQ(main->getRunCount(), 7);
+    // The bypass module takes the container's input on its port 1.
+    const CAudioProcess::CChildRecord* bypass = main->findRecord(CString("modBypass"));
+    EXPECT_TRUE(std::any_of(bypass->sources.begin(), bypass->sources.end(), [](const auto& e) {
+        return e.source == nullptr && e.destinationPort == 1;
+    }));
+
+    // The equalizer's remappings lead the modules' names to the plug-in's.
+    const CString preGain("plugin.modMain.modZDR33.modPreGain.gain");
+    EXPECT_TRUE(collector->isRemapped(preGain));
+    EXPECT_EQ(collector->getSharedParamRemapped(preGain),
+              collector->getSharedParam(CString("plugin.modMain.modZDR33.ingain")));
+    EXPECT_EQ(collector->getSharedParamRemapped(CString("plugin.modMain.modZDR33.modFilter.freq")),
+              collector->getSharedParam(CString("plugin.modMain.modZDR33.eq-params.freq")));
+
+    set("plugin.modMain.oversampling", 1.0); // 1X: oversampling bypassed
+    runBlock();
+    EXPECT_FALSE(hasProcess("modUpsampler"));
+    EXPECT_FALSE(hasProcess("modDownsampler"));
+    EXPECT_EQ(runPosition("modUpsampler"), -1);
+    EXPECT_GE(runPosition("modZDR33"), 0);
+    EXPECT_LT(runPosition("modZDR33"), runPosition("modGroupSolo"));
+}
+
+} // namespace
