@@ -43,8 +43,10 @@ bool isFixedName(const CString& name)
 
 CModFilterFIRModule::DirectFIR::~DirectFIR()
 {
-    CAudioBufferPool::release(coefficients_);
-    CAudioBufferPool::release(line_);
+    if (coefficients_ != nullptr)
+        CAudioBufferPool::release(coefficients_);
+    if (line_ != nullptr)
+        CAudioBufferPool::release(line_);
 }
 
 bool CModFilterFIRModule::DirectFIR::init(CAudioBufferPool* pool, const double* coefficients, int32_t taps)
