@@ -25,7 +25,9 @@
 #include "Audio/Modules/CModBypass.h"
 #include "Audio/Modules/CModFilterFIRDef.h"
 #include "Audio/Modules/CModGain.h"
+#include "Audio/Modules/CModSatFN.h"
 #include "Audio/Modules/CModMeter.h"
+#include "Audio/Modules/CModVereVuro.h"
 #include "Audio/ParamFilters/CAudioParamFilterBypassGroupSolo.h"
 #include "Audio/ParamFilters/CAudioParamFilterBypassOS.h"
 #include "Audio/ParamFilters/CAudioParamFilterFixedAG.h"
@@ -66,6 +68,7 @@ const CCreatorRecord kTable1[] = {
     {"audio:audio-env", &CAudioEnv::create, &CObject::bindClass},
     {"audio:cvt-real", &CAudioParamConverterReal::create, &CObject::bindClass},
     {"audio:fltgen-firlp", &CAudioFilterFIRLPGen::create, &CObject::bindClass},
+    {"audio:modSatFN", &CModSatFNDef::create, &CObject::bindClass},
     {"audio:param-registry", &CAudioParamRegistry::create, &CObject::bindClass},
     {"core:object", &CObject::createPlain, &CObject::bindClass},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
@@ -74,6 +77,7 @@ const CCreatorRecord kTable1[] = {
 const CCreatorRecord kTable2[] = {
     {"audio:cvt-text", &CAudioParamConverterText::create, &CObject::bindClass},
     {"audio:fltgen-hbf", &CAudioFilterHBFGen::create, &CObject::bindClass},
+    {"audio:modVereVuro", &CModVereVuroDef::create, &CObject::bindClass},
     {"audio:param-remap", &CAudioParamRemapDef::create, &CObject::bindClass},
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::bindClass},
     {"", nullptr, nullptr},

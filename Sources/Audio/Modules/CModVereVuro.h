@@ -9,6 +9,7 @@
 
 #include "Audio/Modules/CAudioModule.h"
 #include "Audio/Modules/CVereVuroTube.h"
+#include "Audio/Processes/CAudioProcessDefBase.h"
 #include "Audio/Processes/CAudioProcessTerminal.h"
 
 namespace zel {
@@ -45,11 +46,20 @@ public:
 private:
     void readSettings();
 
+protected: // open to tests of the module
     CModuleParamSlot params_[kParamCount];
     CAudioProcessChannel* const* side_ = nullptr; // port 1's matching channel, or null
     CTube tube_;
 };
 
 class CModVereVuro : public CAudioProcessTerminal<CModVereVuroModule> {};
+
+// "audio:modVereVuro" in the product data: makes a `CModVereVuro`.
+class CModVereVuroDef : public CAudioProcessDefBase {
+public:
+    // Creator-table record: {"audio:modVereVuro", &CModVereVuroDef::create, &CObject::bindClass}
+    static CObject* create() { return new CModVereVuroDef(); }
+    CAudioProcessBase* newProcess() const override { return new CModVereVuro(); }
+};
 
 } // namespace zel
