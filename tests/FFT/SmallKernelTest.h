@@ -1,9 +1,9 @@
 #pragma once
 // What the small-kernel tests share: a slot of a kernel table, running it,
-// and the plain level's result for it (the plain real transforms; a complex
-// transform from two of them).
+// and the plain level's result for it.
 
 #include "fft/FftPlain.h"
+#include "fft/FftPlainComplex.h"
 #include "fft/FftSmallKernels.h"
 #include "fft/FftSpec.h"
 
@@ -64,56 +64,11 @@ inline std::vector<double> plainReal(EFftDirection direction, const std::vector<
     return y;
 }
 
-// The plain level's forward complex transform of the interleaved values z:
-// with the real transforms X of the real parts and Y of the imaginary parts
-// (unpacked to all bins), Z = X + i Y.
-inline std::vector<double> plainComplexForward(const std::vector<double>& z)
-{
-    const size_t m = z.size() / 2;
-    std::vector<double> re(m), im(m);
-    for (size_t n = 0; n < m; ++n) {
-        re[n] = z[2 * n];
-        im[n] = z[2 * n + 1];
-    }
-    const std::vector<double> packedX = plainReal(EFftDirection::Forward, re);
-    const std::vector<double> packedY = plainReal(EFftDirection::Forward, im);
-    // Bin k of a packed spectrum, k = 0 ... m - 1.
-    auto bin = [m](const std::vector<double>& packed, size_t k, double& binRe, double& binIm) {
-        binIm = 0.0;
-        if (k == 0) {
-            binRe = packed[0];
-        } else if (2 * k == m) {
-            binRe = packed[1];
-        } else if (2 * k < m) {
-            binRe = packed[2 * k];
-            binIm = packed[2 * k + 1];
-        } else {
-            binRe = packed[2 * (m - k)];
-            binIm = -packed[2 * (m - k) + 1];
-        }
-    };
-    std::vector<double> result(2 * m);
-    for (size_t k = 0; k < m; ++k) {
-        double xr, xi, yr, yi;
-        bin(packedX, k, xr, xi);
-        bin(packedY, k, yr, yi);
-        result[2 * k] = xr - yi;
-        result[2 * k + 1] = xi + yr;
-    }
-    return result;
-}
-
-// The inverse as the conjugate of the forward transform of the conjugate.
+// The plain level's unscaled complex transform of the interleaved values z.
 inline std::vector<double> plainComplex(EFftDirection direction, const std::vector<double>& z)
 {
-    if (direction == EFftDirection::Forward)
-        return plainComplexForward(z);
-    std::vector<double> conjugate = z;
-    for (size_t i = 1; i < conjugate.size(); i += 2)
-        conjugate[i] = -conjugate[i];
-    std::vector<double> result = plainComplexForward(conjugate);
-    for (size_t i = 1; i < result.size(); i += 2)
-        result[i] = -result[i];
+    std::vector<double> result(z.size());
+    fft_plain::complexTransform(direction, z.data(), result.data(), int32_t(std::countr_zero(z.size() / 2)));
     return result;
 }
 

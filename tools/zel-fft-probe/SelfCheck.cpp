@@ -2,8 +2,10 @@
 
 #include "fft/CpuDispatch.h"
 #include "fft/FftPlain.h"
+#include "fft/FftPlainComplex.h"
 #include "fft/FftProducts.h"
 #include "fft/FftReal.h"
+#include "fft/FftSmallKernels.h"
 #include "fft/FftSpec.h"
 #include "fft/FftStatus.h"
 #include "fft/FftVectorHelpers.h"
@@ -249,14 +251,18 @@ bool closeToPlain(const double* level, const double* plain, size_t n, int32_t or
 
 // The real transforms of orders 0 to 16 against the plain member's, in place
 // and out of place: the same statuses, results within the bound of the
-// plain level, nothing written past the destination.
+// plain level, nothing written past the destination. Every scaling flag up
+// to order 7 (the small-kernel and half-size orders), 8 and 4 above.
 void checkRealTransforms(CChecker& check)
 {
     using Transform = int32_t (*)(const double*, double*, const void*, void*);
+    constexpr int32_t kLastOrderOfEveryFlag = 7;
     for (int32_t order = 0; order <= 16; ++order) {
         const size_t n = size_t(1) << order;
         const std::vector<double> x = someDoubles(n, 7 + uint64_t(order));
-        for (int32_t flag : {kFftScaleNone, kFftScaleBoth}) {
+        for (int32_t flag : {kFftScaleNone, kFftScaleBoth, kFftScaleForward, kFftScaleInverse}) {
+            if (order > kLastOrderOfEveryFlag && (flag == kFftScaleForward || flag == kFftScaleInverse))
+                continue;
             CSpecPair specs(order, flag);
             check.expect(specs.status[0] == kFftOk && specs.status[1] == kFftOk, "fftRealInit order/flag", order,
                          flag, 0);
@@ -286,6 +292,82 @@ void checkRealTransforms(CChecker& check)
     }
 }
 
+// One slot of a small-kernel table: group 0 real, 1 scaled real, 2 complex,
+// 3 scaled complex.
+void runSmallKernel(const CFftSmallTableView& table, int group, int index, const double* src, double* dst,
+                    double factor)
+{
+    switch (group) {
+    case 0:
+        table.real[index](src, dst);
+        break;
+    case 1:
+        table.realScaled[index](src, dst, factor);
+        break;
+    case 2:
+        table.complex[index](src, dst);
+        break;
+    default:
+        table.complexScaled[index](src, dst, factor);
+        break;
+    }
+}
+
+// The plain level's result for a slot: the unscaled real or complex
+// transform, times the factor in a scaled group.
+std::vector<double> plainSmallKernel(EFftDirection direction, int group, int index, const std::vector<double>& x,
+                                     double factor)
+{
+    std::vector<double> y(x.size());
+    if (group >= 2) {
+        fft_plain::complexTransform(direction, x.data(), y.data(), index);
+    } else {
+        CSpecPair specs(index, kFftScaleNone);
+        (direction == EFftDirection::Forward ? plainMembers().fftRealForward : plainMembers().fftRealInverse)(
+            x.data(), y.data(), specs.plain, nullptr);
+    }
+    if (group % 2 == 1)
+        for (double& v : y)
+            v = v * factor;
+    return y;
+}
+
+// Every slot of the current level's small-kernel tables against the plain
+// level, within its bound; in place and 8 and 16 bytes past a 64-byte
+// boundary bit for bit as out of place on a boundary, nothing written
+// outside the destination.
+void checkSmallKernels(CChecker& check)
+{
+    constexpr double kFactor = 0.3;
+    for (EFftDirection direction : {EFftDirection::Forward, EFftDirection::Inverse}) {
+        const CFftSmallTableView table = fftSmallKernelTable(uint32_t(cpuLevel()), direction);
+        for (int group = 0; group < 4; ++group) {
+            const int count = group >= 2 ? table.complexCount : kFftSmallRealKernels;
+            for (int index = 0; index < count; ++index) {
+                const size_t doubles = (group >= 2 ? 2 : 1) * (size_t(1) << index);
+                const std::vector<double> x = someDoubles(doubles, 30 + uint64_t(8 * group + index));
+                const std::vector<double> plain = plainSmallKernel(direction, group, index, x, kFactor);
+                CArena first(doubles * 8, 0);
+                runSmallKernel(table, group, index, x.data(), first.doubles(), kFactor);
+                check.expect(closeToPlain(first.doubles(), plain.data(), doubles, index) && first.guardsIntact(),
+                             "small kernel direction/group/index", int64_t(direction), group, index);
+                for (size_t offset : {0, 8, 16})
+                    for (int inPlace = 0; inPlace < 2; ++inPlace) {
+                        CArena out(doubles * 8, offset);
+                        if (inPlace != 0)
+                            out.load(x.data());
+                        runSmallKernel(table, group, index, inPlace != 0 ? out.doubles() : x.data(), out.doubles(),
+                                       kFactor);
+                        check.expect(out.guardsIntact() &&
+                                         std::memcmp(out.doubles(), first.doubles(), doubles * 8) == 0,
+                                     "small kernel group/index/offset and in place", group, index,
+                                     int64_t(offset) * 2 + inPlace);
+                    }
+            }
+        }
+    }
+}
+
 } // namespace
 
 CSelfCheckResult runSelfCheck()
@@ -296,6 +378,7 @@ CSelfCheckResult runSelfCheck()
     checkScale(check);
     checkZeroAndCopy(check);
     checkRealTransforms(check);
+    checkSmallKernels(check);
     return check.result;
 }
 
