@@ -168,14 +168,21 @@ CAudioParamRegistryHooks* CAudioParamCollector::findRegistry(const CString& full
 
 void CAudioParamCollector::activate()
 {
-    std::lock_guard<std::recursive_mutex> hold(mutex_);
-    if (active_)
-        return;
-    active_ = true;
-    for (auto* entry = params_.first(); entry != nullptr; entry = decltype(params_)::next(entry))
-        offerToRegistries(&entry->value);
-    for (int32_t i = 0; i < registries_.count(); ++i)
-        registries_[i]->applyInitialProgram();
+    CRegistryArray registries;
+    {
+        std::lock_guard<std::recursive_mutex> hold(mutex_);
+        if (active_)
+            return;
+        active_ = true;
+        for (auto* entry = params_.first(); entry != nullptr; entry = decltype(params_)::next(entry))
+            offerToRegistries(&entry->value);
+        registries = registries_;
+    }
+    // Outside the collector mutex: a registry holds its own mutex when it
+    // asks the collector for a parameter, so the collector's never comes
+    // before a registry's.
+    for (int32_t i = 0; i < registries.count(); ++i)
+        registries[i]->applyInitialProgram();
 }
 
 // --- changes

@@ -92,7 +92,8 @@ public:
     // The first registry of the list whose full name is `fullName`.
     CAudioParamRegistryHooks* findRegistry(const CString& fullName);
     // Once per instance: offers every parameter, in name order, then runs
-    // each registry's activation step.
+    // each registry's activation step (after the collector mutex is
+    // released: registries take it inside their own).
     void activate();
     bool isActive() const { return active_; }
 
