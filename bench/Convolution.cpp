@@ -3,10 +3,13 @@
 // direct-form FIR of the same taps in the same run, in calls of 256 frames.
 // Ends with a table of ns and TSC cycles per sample per channel and the
 // speed-up over the direct form; before timing, the convolver's output is
-// checked against the direct form's delayed by B. Goals once the level-4
+// checked against the direct form's delayed by B. The FIR module's own
+// direct form (its zero-latency head, here over all taps) is timed beside
+// the plain one after checking that both give the same samples. Goals once the level-4
 // transforms land: at least 20 times the direct form at 661 and 1063 taps
 // and 2 times at 65 taps (at the plain level the figures are recorded only).
 #include "Audio/CAudioBufferPool.h"
+#include "Audio/Modules/CModFilterFIR.h"
 #include "Audio/Processes/CPartitionedConvolver.h"
 #include "BestSpan.h"
 #include "fft/CpuDispatch.h"
@@ -89,6 +92,7 @@ struct CBench {
         : filter(filter), h(lowPass(filter.taps)), x(noise(kSignalLength)), y(kBlock), direct(h)
     {
         convolver.init(&pool, filter.blockSize, h.data(), filter.taps);
+        moduleDirect.init(&pool, h.data(), filter.taps);
     }
     void convolverBlock()
     {
@@ -100,14 +104,43 @@ struct CBench {
         direct.process(x.data() + at, y.data(), kBlock);
         at = (at + kBlock) % kSignalLength;
     }
+    void moduleDirectBlock()
+    {
+        moduleDirect.process(x.data() + at, y.data(), kBlock, CModFilterFIRModule::EOutputMode::Write);
+        at = (at + kBlock) % kSignalLength;
+    }
 
     const CFilter& filter;
     std::vector<double> h, x, y;
     CAudioBufferPool pool;
     CPartitionedConvolver convolver;
     CDirectForm direct;
+    CModFilterFIRModule::DirectFIR moduleDirect;
     size_t at = 0;
 };
+
+enum class EForm { Convolver, Direct, ModuleDirect };
+
+// The largest difference between the module's direct form and the plain
+// one over one pass of the signal (from silence, both: the module primes
+// its line with the first sample, here 0).
+double moduleDifference(const CFilter& filter)
+{
+    const std::vector<double> h = lowPass(filter.taps);
+    std::vector<double> x = noise(kSignalLength);
+    x[0] = 0.0;
+    std::vector<double> a(x.size()), b(x.size());
+    CAudioBufferPool pool;
+    CModFilterFIRModule::DirectFIR moduleDirect;
+    moduleDirect.init(&pool, h.data(), filter.taps);
+    CDirectForm direct(h);
+    moduleDirect.process(x.data(), a.data(), int32_t(x.size()), CModFilterFIRModule::EOutputMode::Write);
+    direct.process(x.data(), b.data(), int32_t(x.size()));
+    double worst = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+        worst = std::max(worst, std::fabs(a[i] - b[i]));
+    return worst;
+}
 
 // The largest difference between the convolver's output and the direct
 // form's delayed by B, over one pass of the signal (from silence, both).
@@ -129,14 +162,16 @@ double largestDifference(const CFilter& filter)
     return worst;
 }
 
-void runBlocks(benchmark::State& state, const CFilter& filter, bool useConvolver)
+void runBlocks(benchmark::State& state, const CFilter& filter, EForm form)
 {
     CBench bench(filter);
     for (auto _ : state) {
-        if (useConvolver)
+        if (form == EForm::Convolver)
             bench.convolverBlock();
-        else
+        else if (form == EForm::Direct)
             bench.directBlock();
+        else
+            bench.moduleDirectBlock();
         benchmark::DoNotOptimize(bench.y.data());
         benchmark::ClobberMemory();
     }
@@ -160,15 +195,17 @@ void printSummary()
     const double ticks = tscPerNs();
     std::printf("\nper sample per channel, calls of %d frames, level %d (%.2f TSC ticks per ns)\n", kBlock, cpuLevel(),
                 ticks);
-    std::printf("%-12s %6s %6s %12s %12s %12s %12s %9s %12s\n", "filter", "taps", "B", "conv ns", "conv cycles",
-                "direct ns", "direct cyc", "speed-up", "max diff");
+    std::printf("%-12s %6s %6s %12s %12s %12s %12s %9s %12s %12s %12s %12s\n", "filter", "taps", "B", "conv ns",
+                "conv cycles", "direct ns", "direct cyc", "speed-up", "max diff", "module ns", "module cyc",
+                "module diff");
     for (const CFilter& filter : kFilters) {
         CBench bench(filter);
         const double convolver = bench::bestNsPerItem([&] { bench.convolverBlock(); }, kBlock);
         const double direct = bench::bestNsPerItem([&] { bench.directBlock(); }, kBlock);
-        std::printf("%-12s %6d %6d %12.2f %12.1f %12.2f %12.1f %8.2fx %12.3g\n", filter.name, filter.taps,
-                    filter.blockSize, convolver, convolver * ticks, direct, direct * ticks, direct / convolver,
-                    largestDifference(filter));
+        const double module = bench::bestNsPerItem([&] { bench.moduleDirectBlock(); }, kBlock);
+        std::printf("%-12s %6d %6d %12.2f %12.1f %12.2f %12.1f %8.2fx %12.3g %12.2f %12.1f %12.3g\n", filter.name,
+                    filter.taps, filter.blockSize, convolver, convolver * ticks, direct, direct * ticks,
+                    direct / convolver, largestDifference(filter), module, module * ticks, moduleDifference(filter));
     }
 }
 
@@ -181,9 +218,11 @@ int main(int argc, char** argv)
         const std::string name =
             std::string(filter.name) + "/" + std::to_string(filter.taps) + "taps/B" + std::to_string(filter.blockSize);
         benchmark::RegisterBenchmark((name + "/convolver").c_str(),
-                                     [&filter](benchmark::State& s) { runBlocks(s, filter, true); });
+                                     [&filter](benchmark::State& s) { runBlocks(s, filter, EForm::Convolver); });
         benchmark::RegisterBenchmark((name + "/direct").c_str(),
-                                     [&filter](benchmark::State& s) { runBlocks(s, filter, false); });
+                                     [&filter](benchmark::State& s) { runBlocks(s, filter, EForm::Direct); });
+        benchmark::RegisterBenchmark((name + "/module-direct").c_str(),
+                                     [&filter](benchmark::State& s) { runBlocks(s, filter, EForm::ModuleDirect); });
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
