@@ -10,18 +10,7 @@ namespace zel {
 
 // --- node
 
-CAudioParamChangeList::CNode::CNode(CAudioParam* param, const CAudioParamChange& change) : param(param), change(change)
-{
-    this->change.values = nullptr;
-    this->change.items = &items_;
-    if (!change.isWellFormed())
-        return;
-    values_.resize(change.elementCount * change.layout.elementSize);
-    writeValues(0, change);
-    syncValues();
-}
-
-void CAudioParamChangeList::CNode::syncValues()
+inline void CAudioParamChangeList::CNode::syncValues()
 {
     change.values = values_.isEmpty() ? nullptr : values_.data();
     change.items = &items_;
@@ -34,7 +23,7 @@ void CAudioParamChangeList::CNode::releaseItems(int32_t from, int32_t to)
             items_.releaseItem(CAudioParamData::idFromValue(values_[e]));
 }
 
-void CAudioParamChangeList::CNode::writeValues(int32_t at, const CAudioParamChange& newer)
+inline void CAudioParamChangeList::CNode::writeValues(int32_t at, const CAudioParamChange& newer)
 {
     const int32_t n = newer.elementCount;
     if (change.layout.holdsItems()) {
@@ -47,6 +36,19 @@ void CAudioParamChangeList::CNode::writeValues(int32_t at, const CAudioParamChan
         const int32_t esize = change.layout.elementSize;
         std::memcpy(values_.data() + at * esize, newer.values, size_t(n) * size_t(esize) * sizeof(double));
     }
+}
+
+// Every change on its way to the audio thread builds a node, so the two
+// helpers above are inline here.
+CAudioParamChangeList::CNode::CNode(CAudioParam* param, const CAudioParamChange& change) : param(param), change(change)
+{
+    this->change.values = nullptr;
+    this->change.items = &items_;
+    if (!change.isWellFormed())
+        return;
+    values_.resize(change.elementCount * change.layout.elementSize);
+    writeValues(0, change);
+    syncValues();
 }
 
 bool CAudioParamChangeList::CNode::merge(const CAudioParamChange& newer)
