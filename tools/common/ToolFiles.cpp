@@ -53,4 +53,14 @@ int reportError(CError* error, const char* prefix)
     return 1;
 }
 
+std::vector<std::string> splitColons(const std::string& text)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
+        parts.push_back(text.substr(start, colon - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
 } // namespace zel::tools

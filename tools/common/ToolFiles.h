@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace zel::tools {
 
@@ -22,5 +23,9 @@ CError* writeWholeFile(const std::string& path, const void* data, size_t size);
 // Prints the record's whole text on standard error after `prefix` (may be
 // empty), releases it, and returns the tools' failure status 1.
 int reportError(CError* error, const char* prefix = "");
+
+// The pieces of a command-line word between colons ("sine:440:0.5:1"); an
+// empty word gives one empty piece.
+std::vector<std::string> splitColons(const std::string& text);
 
 } // namespace zel::tools

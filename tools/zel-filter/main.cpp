@@ -54,16 +54,6 @@ bool parseNumber(const char* text, double& value)
     return end != text && *end == '\0';
 }
 
-std::vector<std::string> splitColons(const std::string& text)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
-        parts.push_back(text.substr(start, colon - start));
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
 // Only the generator classes: the rest of the product data loads as plain
 // objects, so nothing else of the start-up is needed.
 void registerGeneratorClasses()
@@ -88,7 +78,7 @@ CError* makeGenerator(CObject* root, const std::string& spec, CAudioFilterGen*& 
         const char* flag;
         const char* attribute;
     } kFlags[] = {{"q", "is-q"}, {"type2", "is-type2"}, {"inv", "is-inverted"}, {"gainq", "is-gain-q"}};
-    const std::vector<std::string> parts = splitColons(spec);
+    const std::vector<std::string> parts = tools::splitColons(spec);
     gen = nullptr;
     if (parts.size() < 2)
         return nullptr;

@@ -67,16 +67,6 @@ bool parseCount(const std::string& text, int32_t& value)
     return true;
 }
 
-std::vector<std::string> splitColons(const std::string& text)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
-        parts.push_back(text.substr(start, colon - start));
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
 struct Options {
     CGraphRunner::COptions graph;
     std::vector<std::pair<std::string, std::string>> sets;
@@ -138,7 +128,7 @@ CError* inputError(const std::string& input)
 // The input as interleaved frames of `channels` channels.
 CError* makeInput(const std::string& input, int32_t channels, double rate, std::vector<double>& samples)
 {
-    const std::vector<std::string> parts = splitColons(input);
+    const std::vector<std::string> parts = tools::splitColons(input);
     const size_t width = size_t(channels);
     if (parts[0] == "sine" || parts[0] == "impulse") {
         const bool sine = parts[0] == "sine";
