@@ -35,15 +35,17 @@ CError* CAudioParamRegistry::init()
     if (CError* error = readAttributes())
         return CError::add(error, ZEL_HERE, getFullName());
 
-    CRegistryLock lock(*this);
-    currentProgram_ = 0;
-    undo_ = dynamic_cast<CAudioParamUndo*>(findObject(getAttrString(CString("param-undo"))));
+    // The parameters first: the collector's mutex is taken before a
+    // registry's (its activation step runs under it), never after.
     const CString& presetName = getAttrString(CString("preset-name-param"));
     if (!presetName.isEmpty())
         presetNameParam_ = collector_->getSharedParam(presetName);
     const CString& groupNames = getAttrString(CString("group-names-param"));
     if (!groupNames.isEmpty())
         groupNamesParam_ = collector_->getSharedParam(groupNames);
+    CRegistryLock lock(*this);
+    currentProgram_ = 0;
+    undo_ = dynamic_cast<CAudioParamUndo*>(findObject(getAttrString(CString("param-undo"))));
     if (CError* error = setUpPresetStorage())
         return CError::add(error, ZEL_HERE, getFullName());
     return nullptr;
@@ -221,6 +223,9 @@ void CAudioParamRegistry::renameFromPresetName()
         text = presetNameParam_->getString(0, 0);
     }
     const CString name = CString::concat(CString::concat(id_, ":"), text);
+    // A program that already has the name is not announced again.
+    if (currentProgram_ < sessionBank_.count() && sessionBank_.preset(currentProgram_)->name == name)
+        return;
     setPresetName(name, {.withUndo = false, .updateBank = true, .updateParam = false}, self(), nullptr, 0);
 }
 

@@ -37,6 +37,8 @@ void CAudioParamRegistry::activateDefaultPreset()
     const CAudioParamChangeOptions options{record, list, false};
     {
         std::lock_guard<std::recursive_mutex> hold(mapMutex_);
+        // Parameters offered since the last preset operation are reset too.
+        flushPendingParams();
         for (const auto& node : params_) {
             CAudioParam* param = node.value;
             CAudioParamLock guard;

@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +100,11 @@ inline std::string fixturePath(const char* name)
 {
     return std::string(ZEL_TEST_PRESETS "/") + name;
 }
+// A fixture record compiled from tests/data/presets.
+inline CBuffer readFixture(const char* name, uint32_t id)
+{
+    return readBlock(fixturePath(name), id);
+}
 inline CAudioPreset readPreset(const CBuffer& bytes)
 {
     CAudioPreset preset;
@@ -109,6 +116,62 @@ inline void readBank(const CBuffer& bytes, CAudioPresetBank& bank)
 {
     CMemoryReader in(bytes.data(), bytes.size());
     EXPECT_OK(bank.read(in));
+}
+
+// The plain value of a gain given in dB.
+inline double dbGain(double decibels)
+{
+    return std::pow(10.0, decibels / 20.0);
+}
+
+// Element `element` of group 0 of a stored value (float, or the text of a
+// string value).
+inline void decodeStored(const CBuffer& bytes, ParamDataType type, CAudioParamStorage& storage)
+{
+    CMemoryReader in(bytes.data(), bytes.size());
+    CString definition;
+    storage.resetLayout({1, type, false, false});
+    EXPECT_OK(in.readString(definition));
+    EXPECT_OK(storage.load(in));
+}
+inline double storedValue(const CBuffer& bytes, int32_t element = 0)
+{
+    CAudioParamStorage storage;
+    decodeStored(bytes, ParamDataType::kFloat, storage);
+    return storage.value(0, element, 0);
+}
+inline std::string storedText(const CBuffer& bytes)
+{
+    CAudioParamStorage storage;
+    decodeStored(bytes, ParamDataType::kString, storage);
+    return storage.dataItems().getString(storage.itemId(0, 0)).toStdString();
+}
+
+// The stored form of a one-element float value of the definition named.
+inline CBuffer floatValueBytes(const char* definition, double value)
+{
+    CAudioParamStorage storage;
+    storage.resetLayout({1, ParamDataType::kFloat, false, false});
+    CAudioParamChange change;
+    change.group = CAudioParamChange::kEveryGroup;
+    change.elementCount = 1;
+    change.setCount = true;
+    change.layout = storage.layout();
+    change.values = &value;
+    storage.applyChange(change);
+    CBuffer bytes;
+    EXPECT_OK(CAudioParamValueBytes::write(bytes, CString(definition), storage));
+    return bytes;
+}
+
+// A built-in routing preset ("ZLIO:...").
+inline CAudioPreset routingPreset(int index)
+{
+    CAudioPresetBankList list;
+    const CBuffer bytes = readBlock("AppDataGlobal_routing-presets-sys", blockId("alst"));
+    CMemoryReader in(bytes.data(), bytes.size());
+    EXPECT_OK(list.read(in));
+    return *list.bank(0)->preset(index);
 }
 
 // A value as a damaged file may hold it: the storage stream's version word
@@ -169,6 +232,14 @@ struct Instance {
         CAudioParamLock guard;
         acquireParamLock(guard, p, nullptr);
         return p->defaultValues().value(0, element, 0);
+    }
+    // The fallback default (default vector 0) of the current values.
+    double fallback(const std::string& key) const
+    {
+        CAudioParam* p = param(key);
+        CAudioParamLock guard;
+        acquireParamLock(guard, p, nullptr);
+        return p->currentValues().defaults()[0];
     }
     std::string text(const std::string& key, int32_t element = 0) const
     {

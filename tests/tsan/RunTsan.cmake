@@ -1,7 +1,7 @@
 # Configures, builds and runs one program of the ThreadSanitizer build of
 # tests/tsan:
 #   cmake -DSOURCE=<tests/tsan> -DBUILD=<folder> -DGENERATOR=<generator> -DCXX=<compiler>
-#         -DPROGRAM=<param_threads|filter_threads> -P RunTsan.cmake
+#         -DPROGRAM=<param_threads|filter_threads|registry_threads> -P RunTsan.cmake
 # Fails when the build fails, when ThreadSanitizer reports anything the
 # suppressions file does not name, or when a check of the program fails.
 # The programs share one build folder: their ctest entries must not run at
