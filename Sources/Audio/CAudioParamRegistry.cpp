@@ -35,8 +35,8 @@ CError* CAudioParamRegistry::init()
     if (CError* error = readAttributes())
         return CError::add(error, ZEL_HERE, getFullName());
 
-    // The parameters first: the collector's mutex is taken before a
-    // registry's (its activation step runs under it), never after.
+    // Asked of the collector before the registry mutex is taken: at init the
+    // registry needs no lock for them.
     const CString& presetName = getAttrString(CString("preset-name-param"));
     if (!presetName.isEmpty())
         presetNameParam_ = collector_->getSharedParam(presetName);

@@ -2,10 +2,13 @@
 // Threads: the host's main thread (initialisation, host state, editor
 // messages), and whichever thread the host changes the program on. Lock
 // order, outermost first: the registry mutex; the undo mutex; the collector's
-// hold section; the parameter-map mutex; the pending mutex; per parameter its
-// lock guard, then its registry-list mutex; the audio environment's spin
-// lock. Nothing here takes the registry mutex while it holds a parameter: the
-// preset-name listener defers its rename (CAudioParamRegistryNameListener.h).
+// hold section; the parameter-map mutex; the collector's mutex (a preset that
+// names a parameter not made yet); the pending mutex; per parameter its lock
+// guard, then its registry-list mutex; the audio environment's spin lock.
+// Nothing here takes the registry mutex while it holds a parameter: the
+// preset-name listener defers its rename (CAudioParamRegistryNameListener.h),
+// and a rename delivered on a thread that finds the registry mutex taken is
+// left to the thread that holds it (`try_lock`, never a wait).
 //
 // "audio:param-registry": gathers the runtime parameters whose full names
 // begin with one hierarchy prefix ("plugin.modMain." claims
