@@ -5,9 +5,10 @@
 // and a parameter reaches its selector registry and the registries that list
 // it through it.
 //
-// Threads: `offerParam`, `applyInitialProgram` and the readers run on the
-// main thread under the collector's mutex; `onSelectorChange` runs inside the
-// selector parameter's change, on the thread that made it.
+// Threads: `offerParam` and the readers run on the main thread under the
+// collector's mutex, `applyInitialProgram` on the main thread after the
+// collector released it; `onSelectorChange` runs inside the selector
+// parameter's change, on the thread that made it.
 
 #include <cstdint>
 
