@@ -11,8 +11,6 @@
 #include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
 
-#include <mutex>
-
 namespace zel {
 
 namespace {
