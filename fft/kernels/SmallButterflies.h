@@ -1,10 +1,10 @@
 #pragma once
-// The butterflies of the small complex kernels, written once over the value
-// types they run on: a scalar complex pair (inside the real kernels), one
-// complex value in a 128-bit vector (levels 0 to 3, and the small level-4
-// kernels) and two neighbouring values, or two transforms side by side, in a
-// 256-bit vector (level 4). Every operation acts on each complex value on
-// its own, so a value gets the same bits in any of the three forms.
+// The butterflies of the small kernels, written once over the two vector
+// types they run on: one complex value in a 128-bit vector (the real
+// kernels, the complex kernels of levels 0 to 3 and the small level-4 ones)
+// and two neighbouring values, or two transforms side by side, in a 256-bit
+// vector (level 4). Every operation acts on each complex value on its own,
+// so a value gets the same bits in either form.
 //
 // Built into the including level group's namespace (ZEL_FFT_NS) with
 // internal linkage. Every helper is forced inline, and the unrolling helper
@@ -64,54 +64,9 @@ ZEL_FFT_INLINE void unroll(F&& f)
     unrollSequence(f, std::make_integer_sequence<int, N>{});
 }
 
-// ---- A complex pair of doubles.
-
-struct CComplex {
-    double re, im;
-};
-
-ZEL_FFT_INLINE CComplex vAdd(CComplex a, CComplex b)
-{
-    return {a.re + b.re, a.im + b.im};
-}
-
-ZEL_FFT_INLINE CComplex vSub(CComplex a, CComplex b)
-{
-    return {a.re - b.re, a.im - b.im};
-}
-
-// Part by part: the parts of b are the factors of the parts of a.
-ZEL_FFT_INLINE CComplex vMul(CComplex a, CComplex b)
-{
-    return {a.re * b.re, a.im * b.im};
-}
-
-ZEL_FFT_INLINE CComplex vSwap(CComplex a)
-{
-    return {a.im, a.re};
-}
-
-// Forward: -i v = (im, -re); inverse: +i v = (-im, re). A sign flip, as the
-// vector forms' sign mask.
-template <EDir D>
-ZEL_FFT_INLINE CComplex jRot(CComplex v)
-{
-    if constexpr (D == EDir::Forward)
-        return {v.im, -v.re};
-    else
-        return {-v.im, v.re};
-}
-
-// (lane 0, lane 1) of a 128-bit constant; the scalar pair takes them as
-// (re, im).
+// (lane 0, lane 1) of a 128-bit constant.
 template <typename V>
 ZEL_FFT_INLINE V vPair(double re, double im);
-
-template <>
-ZEL_FFT_INLINE CComplex vPair<CComplex>(double re, double im)
-{
-    return {re, im};
-}
 
 // ---- One complex value in a 128-bit vector (real part in lane 0).
 
@@ -135,6 +90,7 @@ ZEL_FFT_INLINE __m128d vSwap(__m128d a)
     return _mm_shuffle_pd(a, a, 1);
 }
 
+// Forward: -i v = (im, -re); inverse: +i v = (-im, re), by the sign mask.
 template <EDir D>
 ZEL_FFT_INLINE __m128d jRot(__m128d v)
 {

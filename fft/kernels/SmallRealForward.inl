@@ -1,15 +1,19 @@
-// The forward real kernels of 1 to 32 points, on single doubles: one and the
-// same code at every level (level 4 builds it with VEX encoding, the same
-// operations in the same order). The 1- and 2-point kernels serve both
-// directions. The including level group's source defines ZEL_FFT_NS.
+// The forward real kernels of 1 to 32 points: one and the same code at every
+// level (level 4 builds it with VEX encoding, the same operations in the
+// same order). The 1- and 2-point kernels serve both directions. The
+// including level group's source defines ZEL_FFT_NS.
 //
 // 4 to 32 points: one decimation-in-frequency step. a[n] = x[n] + x[n+N/2]
 // and b[n] = x[n] - x[n+N/2] (the first stage, where a scaled kernel applies
 // its factor); the even bins are the real transform of a (the same step one
 // size down), and with c[n] = (b[n] - i b[n+N/4]) W_N^n the odd bins are the
 // complex transform C of c: X[4m+1] = C[m] below N/2, X[N-4m-1] = conj C[m]
-// above. Every input is read before the first output is written, so the
-// kernels run in place as well.
+// above. The kernels of 16 and 32 points work on pairs of doubles in
+// 128-bit vectors: two neighbouring samples, or the two parts of a complex
+// value (a bin of the packed spectrum, DC and Nyquist in the first), each
+// part computed as it would be on its own; those of 4 and 8 points on
+// single doubles. The kernels make no alignment test. Every input is read
+// before the first output is written, so the kernels run in place as well.
 
 #include "fft/kernels/SmallButterflies.h"
 
@@ -19,182 +23,193 @@ namespace ZEL_FFT_NS {
 
 namespace {
 
+using Pair = __m128d;
+
 // The factor of a scaled kernel on its first-stage values.
 template <bool Scaled>
 struct CScale {
-    double factor;
-    ZEL_FFT_INLINE double operator()(double v) const
+    Pair factor;
+    ZEL_FFT_INLINE explicit CScale(double f) : factor(_mm_set1_pd(f)) {}
+    ZEL_FFT_INLINE Pair operator()(Pair v) const
     {
         if constexpr (Scaled)
-            return v * factor;
+            return _mm_mul_pd(v, factor);
         else
             return v;
     }
 };
 
-// -v as a subtraction from +0.0, so that a zero comes out as +0.0.
-ZEL_FFT_INLINE double negate(double v)
+ZEL_FFT_INLINE Pair lows(Pair a, Pair b)
 {
-    return 0.0 - v;
+    return _mm_unpacklo_pd(a, b);
 }
 
+ZEL_FFT_INLINE Pair highs(Pair a, Pair b)
+{
+    return _mm_unpackhi_pd(a, b);
+}
+
+ZEL_FFT_INLINE Pair conjugate(Pair v)
+{
+    return _mm_xor_pd(v, _mm_setr_pd(0.0, -0.0));
+}
+
+template <int Pairs>
+ZEL_FFT_INLINE void loadPairs(const double* src, Pair* v)
+{
+    unroll<Pairs>([&](auto i) ZEL_FFT_LAMBDA { v[decltype(i)::value] = _mm_loadu_pd(src + 2 * decltype(i)::value); });
+}
+
+template <int Pairs>
+ZEL_FFT_INLINE void storePairs(double* dst, const Pair* v)
+{
+    unroll<Pairs>([&](auto i) ZEL_FFT_LAMBDA { _mm_storeu_pd(dst + 2 * decltype(i)::value, v[decltype(i)::value]); });
+}
+
+// The first stage of 4 points from (y0, y1) and (y2, y3):
+// a = (y0 + y2, y1 + y3) and b = (y0 - y2, y3 - y1), the second difference
+// reversed so that Im X[1] needs no negation.
+ZEL_FFT_INLINE void halvesOf4(Pair low, Pair high, Pair& a, Pair& b)
+{
+    a = vAdd(low, high);
+    b = vSub(_mm_shuffle_pd(low, high, 2), _mm_shuffle_pd(high, low, 2));
+}
+
+// 4 points from a = (a0, a1), b: (a0 + a1, a0 - a1) and X[1] = b.
+ZEL_FFT_INLINE void forwardFromHalves4(Pair a, Pair b, Pair* out)
+{
+    out[0] = vAdd(lows(a, a), conjugate(highs(a, a)));
+    out[1] = b;
+}
+
+// (u - i v) W_N^n for the complex value (u, v): the twiddle c - i s as the
+// pairs (c, -c) and (-s, -s), so that no negation is needed.
+template <int K, int N>
+ZEL_FFT_INLINE Pair rotateConjugate(Pair uv)
+{
+    constexpr double c = zel::fftCosPi32(K * (64 / N)), s = zel::fftSinPi32(K * (64 / N));
+    if constexpr (K == 0) {
+        return conjugate(uv);
+    } else if constexpr (8 * K == N) {
+        // W_8^1: ((u - v) sqrt(1/2), (u + v) (-sqrt(1/2))).
+        const Pair t = vAdd(uv, _mm_xor_pd(vSwap(uv), _mm_setr_pd(-0.0, 0.0)));
+        return vMul(t, _mm_setr_pd(zel::kFftSqrtHalf, -zel::kFftSqrtHalf));
+    } else {
+        return vAdd(vMul(uv, _mm_setr_pd(c, -c)), vMul(vSwap(uv), _mm_set1_pd(-s)));
+    }
+}
+
+// The packed spectrum of N points as N/2 pairs ((DC, Nyquist), then the
+// bins) from the first-stage halves a and b, N/4 pairs each.
 template <int N>
-ZEL_FFT_INLINE void loadReal(const double* src, double* x)
+ZEL_FFT_INLINE void forwardFromHalves(const Pair* a, const Pair* b, Pair* out)
 {
-    unroll<N>([&](auto i) ZEL_FFT_LAMBDA { x[decltype(i)::value] = src[decltype(i)::value]; });
-}
+    // The even bins: the real transform of a.
+    Pair even[N / 4];
+    if constexpr (N == 8) {
+        Pair a4, b4;
+        halvesOf4(a[0], a[1], a4, b4);
+        forwardFromHalves4(a4, b4, even);
+    } else {
+        Pair ea[N / 8], eb[N / 8];
+        unroll<N / 8>([&](auto i) ZEL_FFT_LAMBDA {
+            constexpr int j = decltype(i)::value;
+            ea[j] = vAdd(a[j], a[j + N / 8]);
+            eb[j] = vSub(a[j], a[j + N / 8]);
+        });
+        forwardFromHalves<N / 2>(ea, eb, even);
+    }
+    unroll<N / 4>([&](auto i) ZEL_FFT_LAMBDA { out[2 * decltype(i)::value] = even[decltype(i)::value]; });
 
-// (u - i v) (c - i s) for the twiddle W = c - i s: (u c - v s, u (-s) - v c).
-ZEL_FFT_INLINE CComplex rotateDown(double u, double v, double c, double s)
-{
-    return {u * c - v * s, u * -s - v * c};
-}
-
-// (u - i v) W_8^1: ((u - v) sqrt(1/2), (u + v) (-sqrt(1/2))).
-ZEL_FFT_INLINE CComplex rotateDownEighth(double u, double v)
-{
-    return {(u - v) * zel::kFftSqrtHalf, (u + v) * -zel::kFftSqrtHalf};
-}
-
-// Writes bin k of a packed spectrum.
-ZEL_FFT_INLINE void storeBin(double* dst, int k, CComplex v)
-{
-    dst[2 * k] = v.re;
-    dst[2 * k + 1] = v.im;
-}
-
-ZEL_FFT_INLINE void storeConjugateBin(double* dst, int k, CComplex v)
-{
-    dst[2 * k] = v.re;
-    dst[2 * k + 1] = negate(v.im);
-}
-
-// The packed spectra from the first-stage halves a[0 ... N/2-1] and
-// b[0 ... N/2-1]; out is the kernel's destination (or a local array for the
-// even part of the next size up).
-
-// 4 points, with b1 taken as x3 - x1, so that Im X[1] needs no negation.
-ZEL_FFT_INLINE void forwardFromHalves4(double a0, double a1, double b0, double b1Reversed, double* out)
-{
-    out[0] = a0 + a1;
-    out[1] = a0 - a1;
-    out[2] = b0;
-    out[3] = b1Reversed;
-}
-
-// 8 points: with r = sqrt(1/2), q = r (b1 - b3) and p = -r (b1 + b3),
-// X[1] = (b0 + q, p - b2), X[3] = (b0 - q, b2 + p).
-ZEL_FFT_INLINE void forwardFromHalves8(const double* a, const double* b, double* out)
-{
-    double even[4];
-    forwardFromHalves4(a[0] + a[2], a[1] + a[3], a[0] - a[2], a[3] - a[1], even);
-    const double q = (b[1] - b[3]) * zel::kFftSqrtHalf;
-    const double p = (b[1] + b[3]) * -zel::kFftSqrtHalf;
-    out[0] = even[0];
-    out[1] = even[1];
-    out[2] = b[0] + q;
-    out[3] = p - b[2];
-    out[4] = even[2];
-    out[5] = even[3];
-    out[6] = b[0] - q;
-    out[7] = b[2] + p;
-}
-
-// 16 points: the odd part is the 4-point transform of c.
-ZEL_FFT_INLINE void forwardFromHalves16(const double* a, const double* b, double* out)
-{
-    double ea[4], eb[4], even[8];
-    unroll<4>([&](auto i) ZEL_FFT_LAMBDA {
+    // The odd bins: c[n] = (b[n] - i b[n+N/4]) W_N^n and its transform.
+    Pair c[N / 4];
+    unroll<N / 4>([&](auto i) ZEL_FFT_LAMBDA {
         constexpr int n = decltype(i)::value;
-        ea[n] = a[n] + a[n + 4];
-        eb[n] = a[n] - a[n + 4];
+        const Pair uv = n % 2 == 0 ? lows(b[n / 2], b[n / 2 + N / 8]) : highs(b[n / 2], b[n / 2 + N / 8]);
+        c[n] = rotateConjugate<n, N>(uv);
     });
-    forwardFromHalves8(ea, eb, even);
-
-    CComplex c0 = {b[0], negate(b[4])};
-    CComplex c1 = rotateDown(b[1], b[5], zel::kFftCosPi8, zel::kFftSinPi8);
-    CComplex c2 = rotateDownEighth(b[2], b[6]);
-    CComplex c3 = rotateDown(b[3], b[7], zel::kFftSinPi8, zel::kFftCosPi8);
-    dft4<EDir::Forward>(c0, c1, c2, c3);
-
-    out[0] = even[0];
-    out[1] = even[1];
-    unroll<3>([&](auto i) ZEL_FFT_LAMBDA {
-        constexpr int m = decltype(i)::value + 1;
-        out[4 * m] = even[2 * m];
-        out[4 * m + 1] = even[2 * m + 1];
-    });
-    storeBin(out, 1, c0);
-    storeBin(out, 5, c1);
-    storeConjugateBin(out, 7, c2);
-    storeConjugateBin(out, 3, c3);
-}
-
-// 32 points: the odd part is the 8-point transform of c, radix 2 as the
-// complex kernels.
-ZEL_FFT_INLINE void forwardFromHalves32(const double* a, const double* b, double* out)
-{
-    double ea[8], eb[8], even[16];
-    unroll<8>([&](auto i) ZEL_FFT_LAMBDA {
-        constexpr int n = decltype(i)::value;
-        ea[n] = a[n] + a[n + 8];
-        eb[n] = a[n] - a[n + 8];
-    });
-    forwardFromHalves16(ea, eb, even);
-
-    CComplex c[8];
-    unroll<8>([&](auto i) ZEL_FFT_LAMBDA {
-        constexpr int n = decltype(i)::value;
-        if constexpr (n == 0)
-            c[n] = {b[0], negate(b[8])};
-        else if constexpr (n == 4)
-            c[n] = rotateDownEighth(b[4], b[12]);
-        else
-            c[n] = rotateDown(b[n], b[n + 8], zel::fftCosPi32(2 * n), zel::fftSinPi32(2 * n));
-    });
-    dft8<EDir::Forward>(c);
-
-    out[0] = even[0];
-    out[1] = even[1];
-    unroll<7>([&](auto i) ZEL_FFT_LAMBDA {
-        constexpr int m = decltype(i)::value + 1;
-        out[4 * m] = even[2 * m];
-        out[4 * m + 1] = even[2 * m + 1];
-    });
-    unroll<4>([&](auto i) ZEL_FFT_LAMBDA {
+    if constexpr (N == 8) {
+        const Pair c0 = c[0];
+        c[0] = vAdd(c0, c[1]);
+        c[1] = vSub(c0, c[1]);
+    } else if constexpr (N == 16) {
+        dft4<EDir::Forward>(c[0], c[1], c[2], c[3]);
+    } else {
+        dft8<EDir::Forward>(c);
+    }
+    unroll<N / 4>([&](auto i) ZEL_FFT_LAMBDA {
         constexpr int m = decltype(i)::value;
-        storeBin(out, 4 * m + 1, c[m]);
-        storeConjugateBin(out, 31 - 4 * (m + 4), c[m + 4]);
+        if constexpr (4 * m + 1 < N / 2)
+            out[4 * m + 1] = c[m];
+        else
+            out[N - 4 * m - 1] = conjugate(c[m]);
     });
 }
 
-// The kernels of 4 to 32 points: the first stage, then the step.
-template <bool Scaled>
-ZEL_FFT_INLINE void realForward4(const double* src, double* dst, double factor)
-{
-    const CScale<Scaled> scale{factor};
-    double x[4];
-    loadReal<4>(src, x);
-    forwardFromHalves4(scale(x[0] + x[2]), scale(x[1] + x[3]), scale(x[0] - x[2]), scale(x[3] - x[1]), dst);
-}
-
+// The kernels of 16 and 32 points: the first stage, then the step.
 template <int N, bool Scaled>
 ZEL_FFT_INLINE void realForward(const double* src, double* dst, double factor)
 {
-    const CScale<Scaled> scale{factor};
-    double x[N], a[N / 2], b[N / 2];
-    loadReal<N>(src, x);
-    unroll<N / 2>([&](auto i) ZEL_FFT_LAMBDA {
-        constexpr int n = decltype(i)::value;
-        a[n] = scale(x[n] + x[n + N / 2]);
-        b[n] = scale(x[n] - x[n + N / 2]);
+    const CScale<Scaled> scale(factor);
+    Pair x[N / 2], out[N / 2], a[N / 4], b[N / 4];
+    loadPairs<N / 2>(src, x);
+    unroll<N / 4>([&](auto i) ZEL_FFT_LAMBDA {
+        constexpr int j = decltype(i)::value;
+        a[j] = scale(vAdd(x[j], x[j + N / 4]));
+        b[j] = scale(vSub(x[j], x[j + N / 4]));
     });
-    if constexpr (N == 8)
-        forwardFromHalves8(a, b, dst);
-    else if constexpr (N == 16)
-        forwardFromHalves16(a, b, dst);
+    forwardFromHalves<N>(a, b, out);
+    storePairs<N / 2>(dst, out);
+}
+
+// The kernels of 4 and 8 points work on single doubles: their outputs are
+// a few operations from their inputs, and pairing values would add steps to
+// that path. The factor of a scaled one.
+template <bool Scaled>
+ZEL_FFT_INLINE double scaleOne(double v, double factor)
+{
+    if constexpr (Scaled)
+        return v * factor;
     else
-        forwardFromHalves32(a, b, dst);
+        return v;
+}
+
+// [(x0 + x2) + (x1 + x3), (x0 + x2) - (x1 + x3), x0 - x2, x3 - x1].
+template <bool Scaled>
+ZEL_FFT_INLINE void realForward4(const double* src, double* dst, double factor)
+{
+    const double x0 = src[0], x1 = src[1], x2 = src[2], x3 = src[3];
+    const double a0 = scaleOne<Scaled>(x0 + x2, factor), a1 = scaleOne<Scaled>(x1 + x3, factor);
+    const double b0 = scaleOne<Scaled>(x0 - x2, factor), b1 = scaleOne<Scaled>(x3 - x1, factor);
+    dst[0] = a0 + a1;
+    dst[1] = a0 - a1;
+    dst[2] = b0;
+    dst[3] = b1;
+}
+
+// With a, b, c, d = x0 + x4, x2 + x6, x1 + x5, x3 + x7, e, f, g, h =
+// x1 - x5, x3 - x7, x0 - x4, x2 - x6 (scaled), r = sqrt(1/2),
+// p = -r (e + f) and q = r (e - f): DC (a + b) + (c + d), Nyquist
+// (a + b) - (c + d), X[1] = (g + q, p - h), X[2] = (a - b, 0 - (c - d)),
+// X[3] = (g - q, h + p).
+template <bool Scaled>
+ZEL_FFT_INLINE void realForward8(const double* src, double* dst, double factor)
+{
+    double x[8];
+    unroll<8>([&](auto i) ZEL_FFT_LAMBDA { x[decltype(i)::value] = src[decltype(i)::value]; });
+    const double a = scaleOne<Scaled>(x[0] + x[4], factor), b = scaleOne<Scaled>(x[2] + x[6], factor);
+    const double c = scaleOne<Scaled>(x[1] + x[5], factor), d = scaleOne<Scaled>(x[3] + x[7], factor);
+    const double e = scaleOne<Scaled>(x[1] - x[5], factor), f = scaleOne<Scaled>(x[3] - x[7], factor);
+    const double g = scaleOne<Scaled>(x[0] - x[4], factor), h = scaleOne<Scaled>(x[2] - x[6], factor);
+    const double p = (e + f) * -zel::kFftSqrtHalf, q = (e - f) * zel::kFftSqrtHalf;
+    dst[0] = (a + b) + (c + d);
+    dst[1] = (a + b) - (c + d);
+    dst[2] = g + q;
+    dst[3] = p - h;
+    dst[4] = a - b;
+    dst[5] = 0.0 - (c - d);
+    dst[6] = g - q;
+    dst[7] = h + p;
 }
 
 } // namespace
@@ -239,12 +254,12 @@ void fftSmallRealForward4Scaled(const double* src, double* dst, double factor)
 
 void fftSmallRealForward8(const double* src, double* dst)
 {
-    realForward<8, false>(src, dst, 1.0);
+    realForward8<false>(src, dst, 1.0);
 }
 
 void fftSmallRealForward8Scaled(const double* src, double* dst, double factor)
 {
-    realForward<8, true>(src, dst, factor);
+    realForward8<true>(src, dst, factor);
 }
 
 void fftSmallRealForward16(const double* src, double* dst)
