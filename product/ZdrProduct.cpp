@@ -24,6 +24,7 @@
 #include "Audio/Filters/CAudioFilterGens.h"
 #include "Audio/Modules/CModBypass.h"
 #include "Audio/Modules/CModFilterFIRDef.h"
+#include "Audio/Modules/CModFilterIIR.h"
 #include "Audio/Modules/CModGain.h"
 #include "Audio/Modules/CModSatFN.h"
 #include "Audio/Modules/CModMeter.h"
@@ -121,6 +122,7 @@ const CCreatorRecord kTable6[] = {
     {"audio:cvt-gain", &CAudioParamConverterGain::create, &CObject::bindClass},
     {"audio:fltgen-array", &CAudioFilterGenArray::create, &CObject::bindClass},
     {"audio:fltgen-serial", &CAudioFilterSerialGen::create, &CObject::bindClass},
+    {"audio:modFilterIIR", &CModFilterIIRDef::create, &CObject::bindClass},
     {"audio:modGain", &CModGainDef::create, &CObject::bindClass},
     {"audio:param-filter-bypass-group-solo", &CAudioParamFilterBypassGroupSoloDef::create, &CObject::bindClass},
     {"audio:process-link", &CAudioProcessLinkDef::create, &CObject::bindClass},

@@ -13,29 +13,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace zel {
 
 namespace {
 
-// Half away from zero; values beyond the integer range are held to it.
-int32_t roundedInt(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    const double r = x >= 0.0 ? std::floor(x + 0.5) : -std::floor(0.5 - x);
-    return int32_t(std::clamp(r, -2147483648.0, 2147483647.0));
-}
-
 constexpr const char* kFixedNames[] = {"count", "index", "latency", "fixsr"};
-
-bool isFixedName(const CString& name)
-{
-    for (const char* fixed : kFixedNames)
-        if (name == CString(fixed))
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -127,25 +111,13 @@ void CModFilterFIRModule::registerParams()
     }
 }
 
-void CModFilterFIRModule::logLine(const char* message) const
-{
-    if (config_ != nullptr && !config_->processName.isEmpty())
-        logFormat("%s // %s", message, config_->processName.c_str());
-    else
-        logMessage(message);
-}
-
 void CModFilterFIRModule::init()
 {
     if (!needsInit_)
         return;
     needsInit_ = false;
-    if (config_ != nullptr && config_->genArray == nullptr) {
-        const CString text = config_->genArrayName.narrowCopy();
-        char message[512];
-        std::snprintf(message, sizeof message, "The 'gen-array' '%s' not found.", text.c_str());
-        logLine(message);
-    }
+    if (config_ != nullptr)
+        config_->logMissingArray();
 }
 
 double CModFilterFIRModule::valueAt(const CModuleParamSlot& slot, uint32_t k, double fallback) const
@@ -196,11 +168,11 @@ void CModFilterFIRModule::updateParams()
 void CModFilterFIRModule::runGenerators(CAudioFilterStageList& stages, double* values)
 {
     const bool countBound = config_->countBound, indexBound = config_->indexBound;
-    const int32_t count = countBound ? roundedInt(valueAt(count_, 0, 1.0)) : 1;
+    const int32_t count = countBound ? roundedIndex(valueAt(count_, 0, 1.0)) : 1;
     const CAudioFilterGenInputs inputs{&config_->inputNames, genSlots_.count(), values, nullptr};
     for (int32_t k = 0; k < count; ++k) {
         const uint32_t run = uint32_t(k);
-        CAudioFilterGen* gen = config_->genArray->getGen(indexBound ? roundedInt(valueAt(index_, run, 0.0)) : 0);
+        CAudioFilterGen* gen = config_->genArray->getGen(indexBound ? roundedIndex(valueAt(index_, run, 0.0)) : 0);
         if (gen == nullptr)
             continue;
         for (int32_t j = 0; j < genSlots_.count(); ++j)
@@ -242,7 +214,7 @@ void CModFilterFIRModule::rebuild()
     const double* taps = nullptr;
     int32_t tapCount = 0;
     if (firCount > 1) {
-        logLine("FIR filter combining was not implemented yet!");
+        config_->logLine("FIR filter combining was not implemented yet!");
     } else {
         taps = fir->numerator.data();
         tapCount = fir->numerator.count();
@@ -326,17 +298,7 @@ CError* CModFilterFIR::init()
         return nullptr;
     config_ = CModFilterFIRConfig();
     config_.zeroLatency = def->isZeroLatency();
-    config_.genArrayName = def->getGenArrayName();
-    config_.processName = getPath() != nullptr ? *getPath() : CString();
-    if (CError* err = def->findGenArray(config_.genArray))
-        CError::logAndRelease(CError::add(err, ZEL_HERE));
-    for (const auto& node : def->allocations()) {
-        const CString& name = node.value->getParamName();
-        if (isFixedName(name))
-            continue;
-        config_.inputNames.findOrInsert(name)->value = int32_t(config_.genInputs.size());
-        config_.genInputs.push_back({node.key, name});
-    }
+    config_.resolve(*def, getPath(), kFixedNames, int32_t(std::size(kFixedNames)));
     // "count" and "index" follow a runtime parameter only (a global
     // definition or a remapping): the defaults of a local definition, which
     // the terminal hands to an unbound name, do not choose the runs, so an

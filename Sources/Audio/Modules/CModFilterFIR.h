@@ -28,6 +28,7 @@
 
 #include "Audio/Filters/CAudioFilterGen.h"
 #include "Audio/Modules/CAudioModule.h"
+#include "Audio/Modules/CModFilterGenDef.h"
 #include "Audio/Processes/CAudioProcessTerminal.h"
 #include "Core/CArray.h"
 #include "Core/CString.h"
@@ -41,19 +42,10 @@ class CAudioFilterGenArray;
 class CPartitionedConvolver;
 
 // What the process resolves from its definition once, for all its modules.
-struct CModFilterFIRConfig {
-    struct CGenInput {
-        int32_t id = 0;
-        CString name;
-    };
+struct CModFilterFIRConfig : CModFilterGenConfig {
     bool zeroLatency = false;               // "is-zero-latency"
-    const CAudioFilterGenArray* genArray = nullptr; // "gen-array"; null when it names none
-    CString genArrayName;                   // the attribute's text, for the log
-    CString processName;                    // for the log; empty when the process has none
     bool countBound = true;                 // false: 1 run, whatever "count" holds
     bool indexBound = true;                 // false: item 0, whatever "index" holds
-    std::vector<CGenInput> genInputs;       // by ascending allocation id
-    CAudioFilterInputNames inputNames;      // name -> index into genInputs
 };
 
 class CModFilterFIRModule : public CAudioModule {
@@ -126,7 +118,6 @@ protected: // open to tests of the module
     void rebuild();
     void runGenerators(CAudioFilterStageList& stages, double* values);
     void buildChannels(const double* taps, int32_t count, uint32_t generatorLatency);
-    void logLine(const char* message) const;
 
     const CModFilterFIRConfig* config_ = nullptr;
     CModuleParamSlot count_;

@@ -4,17 +4,14 @@
 // where processes are created.
 //
 // "audio:modFilterFIR": the definition of the FIR filter process
-// (CModFilterFIR). Besides the process attributes it reads
-// "is-zero-latency" (bool) and "gen-array" (the
-// path of the generator array).
+// (CModFilterFIR). Besides the process attributes and "gen-array" it reads
+// "is-zero-latency" (bool).
 
-#include "Audio/Processes/CAudioProcessDefBase.h"
+#include "Audio/Modules/CModFilterGenDef.h"
 
 namespace zel {
 
-class CAudioFilterGenArray;
-
-class CModFilterFIRDef : public CAudioProcessDefBase {
+class CModFilterFIRDef : public CModFilterGenDef {
 public:
     CModFilterFIRDef() = default;
     ~CModFilterFIRDef() override;
@@ -26,14 +23,9 @@ public:
     CAudioProcessBase* newProcess() const override;
 
     bool isZeroLatency() const { return zeroLatency_; }
-    const CString& getGenArrayName() const { return genArrayName_; }
-    // The generator array "gen-array" names, into `out` (null when the
-    // attribute is empty or the lookup fails; the error says why).
-    CError* findGenArray(const CAudioFilterGenArray*& out) const;
 
 private:
     bool zeroLatency_ = false;
-    CString genArrayName_;
 };
 
 } // namespace zel

@@ -13,6 +13,7 @@ class CAudioBufferPoolSet;
 class CAudioEnv;
 class CAudioParamCollector;
 class CAudioVizCollector;
+class CDCDAWContext;
 
 struct CAudioProcessContext {
     CAudioEnv* env = nullptr;
@@ -20,6 +21,7 @@ struct CAudioProcessContext {
     CAudioParamCollector* collector = nullptr; // owns the runtime parameters the processes bind
     CAudioVizCollector* vizCollector = nullptr;
     CAudioBufferPool* pool0 = nullptr; // the pool every process of the graph takes its blocks from
+    CDCDAWContext* opContext = nullptr; // lends the filter operations their call records; may be null
 };
 
 } // namespace zel
