@@ -2,21 +2,29 @@
 // definitions: which children get processes and in which order they run, for
 // the configuration of the worked example (oversampling on, meters enabled,
 // group solo off, linear phase off), and the resamplers leaving the graph
-// when oversampling is bypassed. Module classes not registered yet stand in
-// as terminals that add nothing.
+// when oversampling is bypassed; and the output meter entering the graph
+// only while the instance's visualisation collector has a listener for it.
+// Module classes not registered yet stand in as terminals that add nothing.
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamLock.h"
+#include "Audio/CAudioVizCollector.h"
+#include "Audio/CAudioVizData.h"
+#include "Audio/CAudioVizDataMeter.h"
+#include "Audio/Modules/CModMeter.h"
 #include "Audio/Processes/CAudioProcess.h"
 #include "Audio/Processes/CAudioProcessContext.h"
 #include "Audio/Processes/CAudioProcessDef.h"
 #include "Audio/GraphTestProcesses.h"
+#include "Audio/ParamStreamBytes.h"
 #include "Audio/ProcessTestKit.h"
 #include "ProductSharedTree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -197,6 +205,119 @@ TEST_F(ModMainGraph, WorkedExampleOrdersTheRealDefinitions)
     EXPECT_EQ(runPosition("modUpsampler"), -1);
     EXPECT_GE(runPosition("modZDR33"), 0);
     EXPECT_LT(runPosition("modZDR33"), runPosition("modGroupSolo"));
+}
+
+// The main process beside the instance's real visualisation collector, both
+// on the one parameter collector: the meter's slot is the collector's slot of
+// the process's full name, and listening to it is all that brings the meter
+// into the graph.
+class ModMainViz : public ModMainGraph {
+protected:
+    static constexpr const char* kMeterOut = "plugin.modMain.modMeterOut";
+
+    void SetUp() override
+    {
+        ModMainGraph::SetUp();
+        viz = make<CAudioVizCollector>("audio:viz-collector", "viz-collector",
+                                       {{"env", "^audio-env"}, {"param-collector", "^param-collector"}});
+        ASSERT_NE(viz, nullptr);
+        context.vizCollector = viz;
+    }
+
+    // One block as the wrapper runs it: the collector's block start (listener
+    // changes applied, enable parameters set), the parameter changes reaching
+    // the audio side, then the graph.
+    void runInstanceBlock()
+    {
+        CAudioVizCollector::CListenList* listens = nullptr;
+        {
+            std::lock_guard<CSpinLock> hold(env->lock());
+            env->beginVizChunkLocked(source->frames);
+            listens = viz->takePendingListensLocked();
+        }
+        viz->collect(listens, false);
+        CAudioVizCollector::freeListenList(listens);
+        applyChanges();
+        runBlock();
+        env->advanceRunningTime(source->frames);
+    }
+
+    // The levels of the records a "viz-data" answer holds for that slot.
+    std::vector<double> answeredLevels(const char* slot)
+    {
+        const std::string bytes = written([&](COutputStream& out) { return viz->writeVizData(out, 30.0); });
+        CMemoryReader in = readerOf(bytes);
+        std::vector<double> levels;
+        double blockTime = 0.0;
+        EXPECT_OK(in.readF64(blockTime));
+        for (;;) {
+            uint32_t count = 0;
+            EXPECT_OK(in.readU32(count));
+            if (count == 0)
+                break;
+            CString name;
+            EXPECT_OK(in.readString(name));
+            for (uint32_t i = 0; i < count; ++i) {
+                CAudioVizData* record = nullptr;
+                EXPECT_OK(CAudioVizData::loadNew(in, record));
+                auto* meter = dynamic_cast<CAudioVizDataMeter*>(record);
+                EXPECT_NE(meter, nullptr);
+                if (meter != nullptr && name == CString(slot))
+                    levels.push_back(meter->level);
+                delete record;
+            }
+        }
+        EXPECT_EQ(in.getRemaining(), 0);
+        return levels;
+    }
+
+    CAudioVizCollector* viz = nullptr;
+};
+
+TEST_F(ModMainViz, ListeningToTheOutputMeterBringsItIntoTheGraphUntilTheLastUnlisten)
+{
+    buildMain();
+    runInstanceBlock();
+    EXPECT_FALSE(hasProcess("modMeterOut")); // nobody listens: its bypass state is on
+    EXPECT_FALSE(hasProcess("modMeterIODiff"));
+    EXPECT_GE(runPosition("modZDR33"), 0);
+    CAudioVizCollector::CSlot* slot = viz->acquireSlot(CString(kMeterOut));
+
+    viz->queueSlotListen(slot);
+    viz->queueSlotListen(slot); // a second listener of the own editor
+    runInstanceBlock();
+    ASSERT_TRUE(hasProcess("modMeterOut"));
+    EXPECT_GT(runPosition("modMeterOut"), runPosition("modZDR33"));
+    EXPECT_FALSE(hasProcess("modMeterIODiff")); // its own slot is not listened to
+    // The meter publishes into the very slot listened to, and it runs: a
+    // period (1470 samples at 44.1 kHz and 30 frames per second) yields
+    // records of the constant input.
+    auto* meter = dynamic_cast<CModMeter*>(main->findRecord(CString("modMeterOut"))->process);
+    ASSERT_NE(meter, nullptr);
+    EXPECT_EQ(meter->getVizSlot(), slot);
+    for (int block = 0; block < 12; ++block)
+        runInstanceBlock();
+    const std::vector<double> levels = answeredLevels(kMeterOut);
+    EXPECT_GE(levels.size(), 1u);
+    for (double level : levels)
+        EXPECT_TRUE(std::isfinite(level) && level > 0.0) << level;
+
+    viz->queueSlotUnlisten(slot);
+    runInstanceBlock();
+    EXPECT_TRUE(hasProcess("modMeterOut")); // one listener is left
+
+    viz->queueSlotUnlisten(slot);
+    runInstanceBlock();
+    EXPECT_FALSE(hasProcess("modMeterOut"));
+    EXPECT_EQ(runPosition("modMeterOut"), -1);
+    for (int block = 0; block < 12; ++block)
+        runInstanceBlock();
+    EXPECT_TRUE(answeredLevels(kMeterOut).empty());
+
+    // A listen again brings it back.
+    viz->queueSlotListen(slot);
+    runInstanceBlock();
+    EXPECT_TRUE(hasProcess("modMeterOut"));
 }
 
 } // namespace
