@@ -274,13 +274,7 @@ protected:
     CAudioVizCollector* viz = nullptr;
 };
 
-// Disabled until the graph binds a named state parameter that has no
-// definition yet: the bypass state of "modMeterOut" binds
-// "plugin.modMain.modMeterOut-enable" when the graph is built, before the
-// visualisation collector gives that parameter its definition at the first
-// listen, so the state keeps reading 0 and the meter never comes in. With the
-// definition given before the graph is built the whole test passes.
-TEST_F(ModMainViz, DISABLED_ListeningToTheOutputMeterBringsItIntoTheGraphUntilTheLastUnlisten)
+TEST_F(ModMainViz, ListeningToTheOutputMeterBringsItIntoTheGraphUntilTheLastUnlisten)
 {
     buildMain();
     runInstanceBlock();

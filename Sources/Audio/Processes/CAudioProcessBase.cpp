@@ -118,11 +118,11 @@ void CAudioProcessBase::dropPort(int32_t index)
 // --- parameters and timed flags
 
 void CAudioProcessBase::bindParam(const CString& fullName, const CParamSlot& slot, EParamReach groups,
-                                  EParamReach elements, const CAudioParamInfo* definition)
+                                  EParamReach elements, const CAudioParamInfo* definition, EParamLink link)
 {
     static const CNeverDestroyed<CAudioParamStorage> noValues;
-    const bool bindsRuntime =
-        collector_ != nullptr && (collector_->isRemapped(fullName) || (definition != nullptr && definition->global));
+    const bool bindsRuntime = collector_ != nullptr && (link == EParamLink::kLive || collector_->isRemapped(fullName) ||
+                                                        (definition != nullptr && definition->global));
     if (bindsRuntime) {
         CAudioParam* param = collector_->getSharedParamRemapped(fullName);
         const int32_t group = groups == EParamReach::All ? CAudioParam::kAnyGroup : int32_t(groupIndex_);

@@ -185,9 +185,11 @@ public:
     // word with the changed groups (all ones for a change of every group).
     // Otherwise the slot gets the definition's default values, or empty
     // values without a definition, and the word is marked only after a
-    // format change.
+    // format change. `EParamLink::kLive` binds the collector's parameter in
+    // any case (a parameter another part of the instance defines later).
+    enum class EParamLink { kByDefinition, kLive };
     void bindParam(const CString& fullName, const CParamSlot& slot, EParamReach groups, EParamReach elements,
-                   const CAudioParamInfo* definition);
+                   const CAudioParamInfo* definition, EParamLink link = EParamLink::kByDefinition);
     int32_t getBindingCount() const { return bindings_.count(); }
     // Binds the parameter allocated to slot `index` by the process
     // definition ("audio:param-alloc"): its name below the process path, its

@@ -12,7 +12,13 @@ void bindNamedParam(CAudioProcessBase& process, const CString& fullName, const C
     const CAudioParamInfo* info = nullptr;
     if (context != nullptr && context->collector != nullptr)
         info = context->collector->getSharedParamRemapped(fullName)->getDefinition();
-    process.bindParam(fullName, slot, groups, elements, info);
+    // A named parameter that has no definition yet is defined later by
+    // another part of the instance (the visualisation collector defines the
+    // meters' enable parameters at their first listen): bind it live so the
+    // process follows it from then on.
+    const auto link =
+        info == nullptr ? CAudioProcessBase::EParamLink::kLive : CAudioProcessBase::EParamLink::kByDefinition;
+    process.bindParam(fullName, slot, groups, elements, info, link);
 }
 
 } // namespace zel
