@@ -38,6 +38,7 @@
 #include "Audio/Processes/CAudioProcessLinkStateDef.h"
 #include "Audio/Processes/CModNode.h"
 #include "Audio/Processes/CModOutput.h"
+#include "Audio/Processes/CModProcessSwitch.h"
 #include "Core/CAttrDoubler.h"
 #include "Core/CObject.h"
 #include "Core/CSharedAttribute.h"
@@ -135,6 +136,7 @@ const CCreatorRecord kTable7[] = {
     {"audio:fltgen-array-item", &CAudioFilterGenArrayItem::create, &CObject::bindClass},
     {"audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create, &CObject::bindClass},
     {"audio:modNode", &CModNodeDef::create, &CObject::bindClass},
+    {"audio:modProcessSwitch", &CModProcessSwitchDef::create, &CObject::bindClass},
     {"audio:param-filter-bypass-os", &CAudioParamFilterBypassOSDef::create, &CObject::bindClass},
     {"audio:viz-collector", &CAudioVizCollector::create, &CObject::bindClass},
     {"", nullptr, nullptr},

@@ -2,6 +2,7 @@
 
 #include "Audio/CAudioParamAllocDef.h"
 #include "Audio/Filters/CAudioFilterGenArray.h"
+#include "Audio/CAudioParamConverter.h"
 #include "Core/CError.h"
 #include "Core/CLog.h"
 
@@ -70,7 +71,7 @@ int32_t roundedIndex(double x)
 {
     if (std::isnan(x))
         return 0;
-    const double r = x >= 0.0 ? std::floor(x + 0.5) : -std::floor(0.5 - x);
+    const double r = CAudioParamConverter::roundHalfAway(x);
     return int32_t(std::clamp(r, -2147483648.0, 2147483647.0));
 }
 

@@ -1,0 +1,99 @@
+#pragma once
+// Definition: configured once while the shared tree loads (main thread),
+// read-only afterwards. Process: runs on the thread that runs the graph; no
+// lock. A block with unchanged "index" and "count" costs two comparisons;
+// a change destroys and creates the children there (pooled wiring, their
+// own set-up), as the graph's rebuilds do.
+//
+// "audio:modProcessSwitch": stands for one of several process definitions,
+// chosen by the parameter of allocation 0 ("index"). The definition's
+// "process-list" names the entries, "index:path" or "index:path=child",
+// separated by ";" (indexes decimal, or hexadecimal after 0x, # or $); an
+// index without an entry uses "def-index". With "is-allpass-bank" the
+// switch of element e builds count - e - 1 copies (allocation 1, "count"),
+// elements e + 1 onwards. Every change of index or count rebuilds, without
+// a crossfade, even when the same entry is chosen again.
+//
+// Wiring: the switch's input reaches the last child, each child feeds the
+// one created before it, and the first child feeds the switch's targets; the
+// children run in that order of the data. A child that cannot be created is
+// logged and the chain links around it.
+
+#include "Audio/Processes/CAudioProcessBase.h"
+#include "Audio/Processes/CAudioProcessDefBase.h"
+#include "Core/CArray.h"
+#include "Core/CString.h"
+#include "Core/CTreeMap.h"
+
+#include <cstdint>
+
+namespace zel {
+
+class CModProcessSwitchDef : public CAudioProcessDefBase {
+public:
+    struct CEntry {
+        CString childName;
+        const CAudioProcessDefBase* definition = nullptr;
+    };
+
+    // Creator-table record: {"audio:modProcessSwitch", &CModProcessSwitchDef::create, &CObject::bindClass}
+    static CObject* create() { return new CModProcessSwitchDef(); }
+
+    CError* initChilds() override;
+    CAudioProcessBase* newProcess() const override;
+
+    // The entry of `index`, else that of "def-index", else null.
+    const CEntry* choose(int32_t index) const;
+    int32_t getEntryCount() const { return int32_t(entries_.count()); }
+    int32_t getDefIndex() const { return defIndex_; }
+    bool isAllpassBank() const { return allpassBank_; }
+
+private:
+    CError* parseItem(const CString& item, int32_t i);
+
+    CString defChildName_;
+    int32_t defIndex_ = 0;
+    bool allpassBank_ = false;
+    CTreeMap<int32_t, CEntry> entries_;
+};
+
+class CModProcessSwitch : public CAudioProcessBase {
+public:
+    static constexpr int32_t kUnset = -99999;
+
+    CModProcessSwitch();
+    ~CModProcessSwitch() override;
+
+    CError* init() override;
+    void reset() override;
+    void update() override;
+    void process() override;
+    void disconnect() override;
+
+    // --- inspection
+    int32_t getChildCount() const { return children_.count(); }
+    // Null for a child that could not be created.
+    CAudioProcessBase* childAt(int32_t i) const { return children_[i]; }
+    const CString& getChildName() const { return childName_; }
+    int32_t getCurrentIndex() const { return currentIndex_; }
+    int32_t getCurrentCount() const { return currentCount_; }
+
+private:
+    void destroyChildren();
+    void buildChildren(const CModProcessSwitchDef::CEntry& entry, int32_t n);
+    void wireChildren();
+    void unwireChildren();
+    double readValue(const CAudioParamStorage* values) const;
+
+    const CAudioParamStorage* indexValues_ = nullptr;
+    uint32_t indexChanged_ = 0;
+    const CAudioParamStorage* countValues_ = nullptr;
+    uint32_t countChanged_ = 0;
+    int32_t currentIndex_ = kUnset;
+    int32_t currentCount_ = -1;
+    CString childName_;
+    CArray<CAudioProcessBase*, 4> children_; // creation order; null where creation failed
+    CArray<CAudioProcessBase*, 4> chain_;    // the created ones, in data order (last created first)
+};
+
+} // namespace zel
