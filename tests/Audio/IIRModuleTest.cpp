@@ -4,10 +4,12 @@
 // keep the stage history and crossfade, regeneration only on real changes,
 // reset, pass-through, and the missing array's log line.
 
+#include "Audio/CAudioParamAllocDef.h"
 #include "Audio/Modules/CModFilterIIR.h"
 #include "Audio/VORUD/CDCDAWBiquad.h"
 
 #include "FilterGenTree.h"
+#include "GraphTestKit.h"
 #include "ModuleTestKit.h"
 
 #include <gtest/gtest.h>
@@ -346,6 +348,71 @@ TEST_F(IIRModule, AMissingGeneratorArrayIsLoggedAndPassesThrough)
     configure(1.0, 1000.0);
     ASSERT_FALSE(log.texts.empty());
     EXPECT_EQ(log.texts.back(), "The 'gen-array' '/audio.nowhere' not found.");
+}
+
+} // namespace
+
+// The definition side: which of its parameters become generator inputs.
+namespace {
+
+class IIRDefinition : public GraphInstance {
+protected:
+    void SetUp() override
+    {
+        GraphInstance::SetUp();
+        const CCreatorRecord kClasses[] = {
+            {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::bindClass},
+            {"audio:modFilterIIR", &CModFilterIIRDef::create, &CObject::bindClass},
+        };
+        for (const CCreatorRecord& record : kClasses) {
+            if (CClassRegistry::instance().findCreator(CString(record.tag)) != nullptr)
+                continue;
+            const CCreatorRecord table[] = {record, {"", nullptr, nullptr}};
+            CError::logAndRelease(CClassRegistry::instance().registerCreators(table));
+        }
+    }
+    // An IIR definition allocating `names` at slots 0, 1, ...
+    const CModFilterIIRDef* define(const char* name, const std::vector<const char*>& names)
+    {
+        CObject* def = nullptr;
+        EXPECT_OK(graphs->addChild(&def, CString("audio:modFilterIIR"), CString(name), false));
+        CAttrMap pending;
+        pending.get("gen-array").setText("/nowhere");
+        pending.get("bypass-state-id").setText("-1");
+        def->setPendingAttributes(&pending);
+        EXPECT_OK(def->init());
+        def->setPendingAttributes(nullptr);
+        EXPECT_OK(def->postInit());
+        for (size_t k = 0; k < names.size(); ++k) {
+            const std::string slot = std::to_string(k), alloc = "alloc" + slot;
+            EXPECT_OK(create(def, "audio:param-alloc", alloc.c_str(), {{"param-name", names[k]}, {"index", slot.c_str()}}));
+        }
+        EXPECT_OK(def->initChilds());
+        return dynamic_cast<const CModFilterIIRDef*>(def);
+    }
+    static std::string inputs(const CModFilterGenConfig& config)
+    {
+        std::string text;
+        for (const auto& input : config.genInputs) {
+            const int32_t* number = config.inputNames.lookup(input.name);
+            text += input.name.toStdString() + "@" + std::to_string(input.id) + "#" +
+                    (number != nullptr ? std::to_string(*number) : "-") + " ";
+        }
+        return text;
+    }
+};
+
+TEST_F(IIRDefinition, ParametersBesidesIndexCountAndPointsAreGeneratorInputs)
+{
+    CModFilterGenConfig config;
+    const CString path("plugin.hp");
+    config.resolve(*define("hp", {"index", "freq"}), &path, CModFilterIIR::kOwnNames, 3);
+    EXPECT_EQ(inputs(config), "freq@1#0 ");
+    EXPECT_EQ(config.genArray, nullptr);
+    EXPECT_EQ(config.genArrayName.toStdString(), "/nowhere");
+    config.resolve(*define("band", {"index", "freq", "count", "gain", "points", "bw"}), &path, CModFilterIIR::kOwnNames,
+                   3);
+    EXPECT_EQ(inputs(config), "freq@1#0 gain@3#1 bw@5#2 ");
 }
 
 } // namespace
