@@ -362,7 +362,8 @@ protected:
         GraphInstance::SetUp();
         const CCreatorRecord kClasses[] = {
             {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::bindClass},
-            {"audio:modFilterIIR", &CModFilterIIRDef::create, &CObject::bindClass},
+            // A tag of its own, so that later loads of the product data keep theirs.
+            {"test:modFilterIIR", &CModFilterIIRDef::create, &CObject::bindClass},
         };
         for (const CCreatorRecord& record : kClasses) {
             if (CClassRegistry::instance().findCreator(CString(record.tag)) != nullptr)
@@ -375,7 +376,7 @@ protected:
     const CModFilterIIRDef* define(const char* name, const std::vector<const char*>& names)
     {
         CObject* def = nullptr;
-        EXPECT_OK(graphs->addChild(&def, CString("audio:modFilterIIR"), CString(name), false));
+        EXPECT_OK(graphs->addChild(&def, CString("test:modFilterIIR"), CString(name), false));
         CAttrMap pending;
         pending.get("gen-array").setText("/nowhere");
         pending.get("bypass-state-id").setText("-1");

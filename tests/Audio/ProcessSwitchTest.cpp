@@ -25,7 +25,9 @@ protected:
         GraphInstance::SetUp();
         const CCreatorRecord kClasses[] = {
             {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::bindClass},
-            {"audio:modProcessSwitch", &CModProcessSwitchDef::create, &CObject::bindClass},
+            // A tag of its own: under the product's tag every later test that
+            // loads the product data would build its switches too.
+            {"test:modProcessSwitch", &CModProcessSwitchDef::create, &CObject::bindClass},
         };
         for (const CCreatorRecord& record : kClasses) {
             if (CClassRegistry::instance().findCreator(CString(record.tag)) != nullptr)
@@ -41,7 +43,7 @@ protected:
     CError* makeSwitch(const char* name, Attrs attrs, const char* index = "0", const char* count = "1")
     {
         CObject* sw = nullptr;
-        if (CError* err = graphs->addChild(&sw, CString("audio:modProcessSwitch"), CString(name), false))
+        if (CError* err = graphs->addChild(&sw, CString("test:modProcessSwitch"), CString(name), false))
             return err;
         attrs.push_back({"bypass-state-id", "-1"});
         CAttrMap pending;
