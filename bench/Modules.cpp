@@ -337,11 +337,11 @@ struct CFadeGraph {
         setup.path = &path;
         terminal->configure(setup);
         terminal->setTerminalOptions({kFadeSeconds, true, false});
-        CAudioProcessTerminalBase::CModuleParamSpec spec;
-        spec.id = CModBypassModule::kEnable;
-        spec.fullName = info.fullName;
-        spec.info = &info;
-        terminal->addModuleParamSpec(spec);
+        CAudioProcessTerminalBase::CModuleParamDecl decl;
+        decl.id = CModBypassModule::kEnable;
+        decl.fullName = info.fullName;
+        decl.info = &info;
+        terminal->addModuleParamDecl(decl);
         CError::logAndRelease(terminal->init());
         main.connectOutput(terminal.get(), 0, 0);
         dry.connectOutput(terminal.get(), 1, 0);

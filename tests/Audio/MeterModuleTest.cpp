@@ -103,11 +103,11 @@ protected:
                               {"max-values", "100000"},
                               {"def-values", text.c_str()}},
                              &made));
-            CAudioProcessTerminalBase::CModuleParamSpec spec;
-            spec.id = id;
-            spec.fullName = CString((std::string(path) + "." + name).c_str());
-            spec.info = &dynamic_cast<CAudioParamDef*>(made)->getInfo();
-            meter->addModuleParamSpec(spec);
+            CAudioProcessTerminalBase::CModuleParamDecl decl;
+            decl.id = id;
+            decl.fullName = CString((std::string(path) + "." + name).c_str());
+            decl.info = &dynamic_cast<CAudioParamDef*>(made)->getInfo();
+            meter->addModuleParamDecl(decl);
         }
         ASSERT_OK(meter->init());
     }

@@ -93,8 +93,8 @@ protected:
         source->frames = kBlock;
         source->signal = [](int64_t i, int32_t) { return sine1k(i, kTestRate); };
         node.configure(processSetup(pool));
-        setUpTerminal(gainProcess, {0.015, true, false}, {spec(0, "gain")});
-        setUpTerminal(bypass, {0.015, true, false}, {spec(0, "enable")});
+        setUpTerminal(gainProcess, {0.015, true, false}, {decl(0, "gain")});
+        setUpTerminal(bypass, {0.015, true, false}, {decl(0, "enable")});
         output.configure(processSetup(pool));
         output.setAudioEnv(env);
         source->connectOutput(&node, 0, 0);

@@ -66,7 +66,7 @@ TEST_F(TerminalFixture, SmoothChangeCrossfadesWithARaisedCosine)
     CAudioParam* gain = globalParam("gain", "1");
     runChunk();
     TestTerminal t;
-    setUpTerminal(t, {0.015, false, false}, {spec(0, "gain", true)});
+    setUpTerminal(t, {0.015, false, false}, {decl(0, "gain", true)});
     Chain chain(pool, {{0, 0, 0}});
     chain.source.signal = [](int64_t i, int32_t) { return sine1k(i, kTestRate); };
     chain.connect(t);
@@ -114,7 +114,7 @@ TEST_F(TerminalFixture, ExtraLatencyOfTheNewCopyPassesTheOldOutputFirst)
         latency->setValue(0, 0.0, nullptr, nullptr);
         runChunk();
         TestTerminal t;
-        setUpTerminal(t, {0.001, false, false}, {spec(0, "gain", true), spec(1, "latency", true)});
+        setUpTerminal(t, {0.001, false, false}, {decl(0, "gain", true), decl(1, "latency", true)});
         Chain chain(pool, {{0, 0, c.inputLatency}});
         chain.source.signal = [](int64_t, int32_t) { return 1.0; };
         chain.connect(t);
@@ -140,7 +140,7 @@ TEST_F(TerminalFixture, ZeroLengthCrossfadeMixesNothing)
     CAudioParam* gain = globalParam("gain", "1");
     runChunk();
     TestTerminal t;
-    setUpTerminal(t, {0, false, false}, {spec(0, "gain", true)});
+    setUpTerminal(t, {0, false, false}, {decl(0, "gain", true)});
     Chain chain(pool, {{0, 0, 0}}, 4000.0);
     chain.source.signal = [](int64_t, int32_t) { return 1.0; };
     chain.connect(t);
@@ -216,7 +216,7 @@ TEST_F(TerminalFixture, NonSmoothChangeReadsOnlyTheConcernedModules)
     globalParam("latency", "0;0");
     runChunk();
     TestTerminal t;
-    setUpTerminal(t, {}, {spec(0, "gain"), spec(1, "latency")});
+    setUpTerminal(t, {}, {decl(0, "gain"), decl(1, "latency")});
     Chain chain(pool, {{0, 0, 0}, {1, 1, 0}});
     chain.connect(t);
     chain.run(1);
@@ -235,7 +235,7 @@ TEST_F(TerminalFixture, ChangeDuringACrossfadeRunsOneFollowUp)
     CAudioParam* gain = globalParam("gain", "1");
     runChunk();
     TestTerminal t;
-    setUpTerminal(t, {0.015, true, false}, {spec(0, "gain")});
+    setUpTerminal(t, {0.015, true, false}, {decl(0, "gain")});
     Chain chain(pool, {{0, 0, 0}});
     chain.source.signal = [](int64_t, int32_t) { return 1.0; };
     chain.connect(t);
@@ -264,7 +264,7 @@ TEST_F(TerminalFixture, CopyWithOtherChannelIdsReplacesAtOnceAndRepublishes)
     CAudioParam* shift = globalParam("shift", "0");
     runChunk();
     TestTerminal t;
-    setUpTerminal(t, {0.015, false, false}, {spec(2, "shift", true)});
+    setUpTerminal(t, {0.015, false, false}, {decl(2, "shift", true)});
     Chain chain(pool, {{0, 0, 0}});
     chain.source.signal = [](int64_t, int32_t) { return 1.0; };
     chain.connect(t);
@@ -319,7 +319,7 @@ TEST_F(TerminalFixture, MissingIdIsLoggedOncePerModuleCreation)
     runChunk();
     LogCapture log;
     TestTerminal t;
-    setUpTerminal(t, {}, {spec(0, "gain")});
+    setUpTerminal(t, {}, {decl(0, "gain")});
     TestSource source(pool, {{0, 0, 0}, {1, 0, 0}});
     source.connectOutput(&t, 0, 0);
     source.process();
@@ -337,7 +337,7 @@ TEST_F(TerminalFixture, ResetEndsACrossfade)
     CAudioParam* gain = globalParam("gain", "1");
     runChunk();
     TestTerminal t;
-    setUpTerminal(t, {0.015, false, false}, {spec(0, "gain", true)});
+    setUpTerminal(t, {0.015, false, false}, {decl(0, "gain", true)});
     Chain chain(pool, {{0, 0, 0}});
     chain.connect(t);
     chain.run(1);

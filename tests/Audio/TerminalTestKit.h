@@ -112,10 +112,10 @@ protected:
         infos[name] = &info;
         return p;
     }
-    CAudioProcessTerminalBase::CModuleParamSpec spec(int32_t id, const char* name, bool smooth = false,
+    CAudioProcessTerminalBase::CModuleParamDecl decl(int32_t id, const char* name, bool smooth = false,
                                                    bool allGroups = false)
     {
-        CAudioProcessTerminalBase::CModuleParamSpec s;
+        CAudioProcessTerminalBase::CModuleParamDecl s;
         s.id = id;
         s.fullName = CString((std::string("plugin.mod.") + name).c_str());
         s.info = infos.count(name) ? infos[name] : nullptr;
@@ -125,7 +125,7 @@ protected:
     }
     // Configures, sets up and initialises a terminal of this instance.
     void setUpTerminal(CAudioProcessTerminalBase& t, const CAudioProcessTerminalBase::CTerminalOptions& options,
-                       const std::vector<CAudioProcessTerminalBase::CModuleParamSpec>& specs, uint32_t group = 0)
+                       const std::vector<CAudioProcessTerminalBase::CModuleParamDecl>& decls, uint32_t group = 0)
     {
         CAudioProcessBase::CSetup setup = processSetup(pool);
         setup.collector = collector;
@@ -133,8 +133,8 @@ protected:
         setup.groupIndex = group;
         t.configure(setup);
         t.setTerminalOptions(options);
-        for (const auto& s : specs)
-            t.addModuleParamSpec(s);
+        for (const auto& s : decls)
+            t.addModuleParamDecl(s);
         ASSERT_EQ(t.init(), nullptr);
     }
     void set(CAudioParam* p, double value, int32_t group = 0)

@@ -136,7 +136,7 @@ protected:
         sideSource.signal = [](int64_t i, int32_t k) { return sideSignal(i, 1 - k); };
         CModVereVuro terminal;
         setUpTerminal(terminal, {0.015, true, false},
-                      {spec(CModVereVuroModule::kRatioB, "ratio-b"), spec(CModVereVuroModule::kKneeB, "knee-b")});
+                      {decl(CModVereVuroModule::kRatioB, "ratio-b"), decl(CModVereVuroModule::kKneeB, "knee-b")});
         TestSink sink(pool);
         mainSource.connectOutput(&terminal, 0, 0);
         if (linkSide)

@@ -45,18 +45,18 @@ void CAudioProcessTerminalBase::takeDefinition(const CAudioProcessDefBase& defin
     options_.crossfadeSeconds = object.getAttrDouble(CString("xfade-length"));
     options_.smoothUpdate = definition.isSmoothUpdate();
     options_.wholePort = definition.isTerminalWhole();
-    specs_.clear();
+    decls_.clear();
     for (const auto& node : definition.allocations()) {
         const CAudioParamAllocDef* alloc = node.value;
         const CString relative = CString::concat(".", alloc->getParamName());
-        CModuleParamSpec spec;
-        spec.id = node.key;
-        spec.fullName = getPath() != nullptr ? CString::concat(*getPath(), relative) : relative;
-        spec.info = definition.findParamInfo(relative);
-        spec.smooth = alloc->isSmoothUpdate();
-        spec.allGroups = alloc->usesAllGroups();
-        spec.allElements = alloc->usesAllElements();
-        specs_.push_back(spec);
+        CModuleParamDecl decl;
+        decl.id = node.key;
+        decl.fullName = getPath() != nullptr ? CString::concat(*getPath(), relative) : relative;
+        decl.info = definition.findParamInfo(relative);
+        decl.smooth = alloc->isSmoothUpdate();
+        decl.allGroups = alloc->usesAllGroups();
+        decl.allElements = alloc->usesAllElements();
+        decls_.push_back(decl);
     }
 }
 
@@ -65,16 +65,16 @@ CError* CAudioProcessTerminalBase::init()
     if (getDefinition() != nullptr)
         takeDefinition(*getDefinition());
     highestId_ = -1;
-    params_.resize(int32_t(specs_.size()));
+    params_.resize(int32_t(decls_.size()));
     // Bindings keep the addresses of the entries: the table never moves.
     for (int32_t i = 0; i < params_.count(); ++i) {
-        const CModuleParamSpec& spec = specs_[size_t(i)];
-        params_[i] = {spec.id, 0, uint8_t(spec.smooth), uint8_t(spec.allGroups), nullptr};
-        if (spec.id > highestId_)
-            highestId_ = spec.id;
-        bindParam(spec.fullName, {&params_[i].storage, &params_[i].changeWord},
-                  spec.allGroups ? EParamReach::All : EParamReach::Own,
-                  spec.allElements ? EParamReach::All : EParamReach::Own, spec.info);
+        const CModuleParamDecl& decl = decls_[size_t(i)];
+        params_[i] = {decl.id, 0, uint8_t(decl.smooth), uint8_t(decl.allGroups), nullptr};
+        if (decl.id > highestId_)
+            highestId_ = decl.id;
+        bindParam(decl.fullName, {&params_[i].storage, &params_[i].changeWord},
+                  decl.allGroups ? EParamReach::All : EParamReach::Own,
+                  decl.allElements ? EParamReach::All : EParamReach::Own, decl.info);
     }
     runList_.clear();
     runListDirty_ = 0;

@@ -39,7 +39,7 @@ public:
     static constexpr int32_t kMaxChannelIds = 16;
 
     // One module parameter as the definition allocates it.
-    struct CModuleParamSpec {
+    struct CModuleParamDecl {
         int32_t id = 0;
         CString fullName;                         // resolved against the process path
         const CAudioParamInfo* info = nullptr;    // the definition's parameter, or null
@@ -84,7 +84,7 @@ public:
     // Before `init` of a terminal without a definition: its module parameters
     // and options (a definition gives them itself).
     void setTerminalOptions(const CTerminalOptions& options) { options_ = options; }
-    void addModuleParamSpec(const CModuleParamSpec& spec) { specs_.push_back(spec); }
+    void addModuleParamDecl(const CModuleParamDecl& decl) { decls_.push_back(decl); }
 
     CError* init() override;
     void reset() override;
@@ -144,7 +144,7 @@ private:
     void rebuildRunList();
 
     CTerminalOptions options_;
-    std::vector<CModuleParamSpec> specs_; // main thread, before init
+    std::vector<CModuleParamDecl> decls_; // main thread, before init
     CAudioModuleOutput* outputRecords_[kMaxOutputRecords] = {};
     int32_t outputCount_ = 0;
     uint8_t republish_ = 0;
