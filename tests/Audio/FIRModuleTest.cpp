@@ -9,6 +9,8 @@
 #include "FilterGenTree.h"
 #include "ModuleTestKit.h"
 
+#include "support/ClassRegistration.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -77,11 +79,7 @@ protected:
         FilterGenTree::SetUp();
         static const CCreatorRecord kFixed[] = {{"test:fltgen-fixed", &FixedResponseGen::create, &CObject::bindClass},
                                                 {"", nullptr, nullptr}};
-        static const bool registered = [] {
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(kFixed));
-            return true;
-        }();
-        (void)registered;
+        registerClassesOnce(kFixed);
         gain = makeStorage({{0.5}});
     }
     void TearDown() override

@@ -33,11 +33,7 @@ protected:
         FilterGenTree::SetUp();
         static const CCreatorRecord kProbe[] = {{"test:fltgen-probe", &ProbeGen::create, &CObject::bindClass},
                                                 {"", nullptr, nullptr}};
-        static const bool registered = [] {
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(kProbe));
-            return true;
-        }();
-        (void)registered;
+        registerClassesOnce(kProbe);
         probe = make<ProbeGen>("test:fltgen-probe", {});
     }
 

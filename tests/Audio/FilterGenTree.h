@@ -8,6 +8,7 @@
 #include "Core/CClassRegistry.h"
 #include "Core/CObject.h"
 #include "FilterMeasure.h"
+#include "support/ClassRegistration.h"
 #include "support/LogCapture.h"
 #include "support/ZelTest.h"
 
@@ -39,11 +40,7 @@ inline void registerFilterGenClasses()
         {"audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create, &CObject::bindClass},
         {"", nullptr, nullptr},
     };
-    static const bool registered = [] {
-        CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
-        return true;
-    }();
-    (void)registered;
+    registerClassesOnce(kClasses);
 }
 
 // Named input values, in the order given (the module's input order).

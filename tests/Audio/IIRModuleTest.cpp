@@ -12,6 +12,8 @@
 #include "GraphTestKit.h"
 #include "ModuleTestKit.h"
 
+#include "support/ClassRegistration.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,11 +80,7 @@ protected:
         FilterGenTree::SetUp();
         static const CCreatorRecord kGated[] = {{"test:fltgen-gated", &GatedLowPassGen::create, &CObject::bindClass},
                                                 {"", nullptr, nullptr}};
-        static const bool registered = [] {
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(kGated));
-            return true;
-        }();
-        (void)registered;
+        registerClassesOnce(kGated);
         gens.push_back(make<CAudioFilterGen>("audio:fltgen-bypass", {}));
         gens.push_back(make<CAudioFilterGen>("audio:fltgen-rbj", {{"type", "0"}, {"is-q", "true"}}));
         gens.push_back(make<CAudioFilterGen>("audio:fltgen-rbj", {{"type", "1"}, {"is-q", "true"}}));

@@ -10,6 +10,8 @@
 #include "Audio/Processes/CAudioProcessContext.h"
 #include "VizInstance.h"
 
+#include "support/ClassRegistration.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,11 +32,7 @@ void registerMeterClasses()
         {"audio:modMeter", &CModMeterDef::create, &CObject::bindClass},
         {"", nullptr, nullptr},
     };
-    static const bool registered = [] {
-        CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
-        return true;
-    }();
-    (void)registered;
+    registerClassesOnce(kClasses);
 }
 
 // One input channel of a module run by hand.

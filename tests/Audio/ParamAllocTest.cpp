@@ -19,11 +19,7 @@ protected:
             {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::bindClass},
             {"", nullptr, nullptr},
         };
-        static const bool registered = [] {
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
-            return true;
-        }();
-        (void)registered;
+        registerClassesOnce(kClasses);
     }
 
     CError* allocate(const Attrs& attrs, CAudioParamAllocDef** out = nullptr)

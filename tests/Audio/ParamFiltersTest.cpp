@@ -29,11 +29,7 @@ void registerFilterClasses()
         {"audio:param-filter-fixedag", &CAudioParamFilterFixedAGDef::create, &CObject::bindClass},
         {"", nullptr, nullptr},
     };
-    static const bool registered = [] {
-        CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
-        return true;
-    }();
-    (void)registered;
+    registerClassesOnce(kClasses);
 }
 
 CStringArray names(const std::vector<const char*>& list)

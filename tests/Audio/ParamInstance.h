@@ -13,6 +13,8 @@
 #include "ParamStorageFixture.h"
 #include "ParamTestTree.h"
 
+#include "support/ClassRegistration.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -122,11 +124,7 @@ inline void registerInstanceClasses()
         {"test:registry", &FakeRegistry::create, &CObject::bindClass},
         {"", nullptr, nullptr},
     };
-    static const bool registered = [] {
-        CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
-        return true;
-    }();
-    (void)registered;
+    registerClassesOnce(kClasses);
 }
 
 class ParamInstance : public ParamTestTree {

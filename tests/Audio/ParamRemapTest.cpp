@@ -23,11 +23,7 @@ protected:
             {"audio:param-remap", &CAudioParamRemapDef::create, &CObject::bindClass},
             {"", nullptr, nullptr},
         };
-        static const bool registered = [] {
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
-            return true;
-        }();
-        (void)registered;
+        registerClassesOnce(kClasses);
     }
 
     // A remap definition with "content" children of those texts, its stages

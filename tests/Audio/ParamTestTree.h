@@ -18,6 +18,7 @@
 #include "Audio/Converters/CAudioParamConverterTime.h"
 #include "Core/CClassRegistry.h"
 #include "Core/CObject.h"
+#include "support/ClassRegistration.h"
 #include "support/LogCapture.h"
 #include "support/ZelTest.h"
 
@@ -47,11 +48,7 @@ inline void registerParamClasses()
         {"audio:param", &CAudioParamDef::create, &CAudioParamDef::bindClass},
         {"", nullptr, nullptr},
     };
-    static const bool registered = [] {
-        CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
-        return true;
-    }();
-    (void)registered;
+    registerClassesOnce(kClasses);
 }
 
 class ParamTestTree : public ::testing::Test {

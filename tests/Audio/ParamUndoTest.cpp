@@ -44,11 +44,7 @@ protected:
             {"test:undo", &CountingUndo::create, &CObject::bindClass},
             {"", nullptr, nullptr},
         };
-        static const bool registered = [] {
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
-            return true;
-        }();
-        (void)registered;
+        registerClassesOnce(kClasses);
         undo = makeUndo("32");
     }
 

@@ -39,11 +39,7 @@ protected:
             {"audio:param-shared-storage", &CAudioParamSharedStorage::create, &CObject::bindClass},
             {"", nullptr, nullptr},
         };
-        static const bool registered = [] {
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
-            return true;
-        }();
-        (void)registered;
+        registerClassesOnce(kClasses);
     }
     void TearDown() override
     {

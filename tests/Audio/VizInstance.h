@@ -20,6 +20,8 @@
 #include "ParamStreamBytes.h"
 #include "ParamTestTree.h"
 
+#include "support/ClassRegistration.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -78,11 +80,7 @@ inline void registerVizClasses()
         {"audio:viz-collector", &CAudioVizCollector::create, &CObject::bindClass},
         {"", nullptr, nullptr},
     };
-    static const bool registered = [] {
-        CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
-        return true;
-    }();
-    (void)registered;
+    registerClassesOnce(kClasses);
 }
 
 // One instance root; made by VizTree::makeInstance.

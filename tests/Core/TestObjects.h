@@ -7,6 +7,7 @@
 #include "Core/CObject.h"
 #include "Core/CObjectEventBridge.h"
 
+#include "support/ClassRegistration.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -141,14 +142,6 @@ inline void registerTestClasses()
         CError::release(CClassRegistry::instance().registerCreators(kPlainObjectClass));
         CError::logAndRelease(CClassRegistry::instance().registerCreators(kTestClasses));
     }
-}
-
-// Registers a creator table the first time it is passed in this process.
-inline void registerClassesOnce(const CCreatorRecord* table)
-{
-    static std::set<const CCreatorRecord*> done;
-    if (done.insert(table).second)
-        CError::logAndRelease(CClassRegistry::instance().registerCreators(table));
 }
 
 // addChild and the three stages, as the creators of objects run them.
