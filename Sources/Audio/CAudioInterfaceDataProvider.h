@@ -37,9 +37,10 @@ public:
     virtual double getSampleRate() = 0;
 
     // An edit of one element of a parameter begins or ends (the host's
-    // begin and end of an automation gesture).
-    virtual void beginParamEdit(CAudioParam* param, uint32_t group, uint32_t element) = 0;
-    virtual void endParamEdit(CAudioParam* param, uint32_t group, uint32_t element) = 0;
+    // begin and end of an automation gesture). Group and element are those
+    // of the client's change (group 9999: every group).
+    virtual void beginParamEdit(CAudioParam* param, int32_t group, int32_t element) = 0;
+    virtual void endParamEdit(CAudioParam* param, int32_t group, int32_t element) = 0;
 
     // The editor asked to take the host's channel labels over.
     virtual void importChannelLabels() = 0;
