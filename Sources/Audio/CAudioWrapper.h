@@ -1,0 +1,369 @@
+#pragma once
+// Threads: `init`, `start`, `setSampleRate`, the state and editor-size
+// operations and the host-edit reports run on the host's main thread;
+// `processBlock`, `setHostTempo` and `updateIOFormat` on its audio thread
+// (audio thread: allocates nothing but pooled sample blocks, takes only the
+// audio environment's spin lock for a few loads and stores, chunks of at most
+// 512 frames); `resume` and `suspend` run from the host's set-up calls, never
+// during a `processBlock`; `setOfflineMode` from either. The channel counts
+// and the sample rate are read and written under the environment's spin lock.
+//
+// The plug-in object that does not depend on the host format. A host binding
+// derives from it, makes one per plug-in instance, calls `init` once, then
+// `start`, and drives it block by block:
+//
+//   CMyBinding wrapper;                       // supplies the four host hooks
+//   if (CError* e = wrapper.init()) ...       // builds the instance from the product data
+//   wrapper.start();                          // prepared and left suspended
+//   wrapper.setSampleRate(48000.0);
+//   wrapper.resume();
+//   // per host block, on the audio thread:
+//   wrapper.setOfflineMode(offline);
+//   wrapper.queueEvent({offset, CAudioWrapper::kEventParamChange, hostId, normalized});
+//   wrapper.setBusFormats({.mainInput = {.is64Bit = true}, .output = {.is64Bit = true}});
+//   wrapper.setChannelCounts({.inputs = 2, .sideChain = 0, .outputs = 2});
+//   wrapper.processBlock(inputs, outputs, frames);
+//
+// Host-exposed parameters are the entries of the instance's "ext-param-list"
+// (`getExtParam`); their changes reach the host through `setHostParam`.
+// Errors come back as error records, never exceptions.
+
+#include "Audio/CAudioBufferPool.h"
+#include "Audio/CAudioExtParamHostBridge.h"
+#include "Audio/CAudioRoutingInfoProvider.h"
+#include "Audio/Modules/CDenormNoise.h"
+#include "Audio/Processes/CAudioProcessContext.h"
+#include "Core/CArray.h"
+#include "Core/CString.h"
+#include "Core/CUpdateNotifier.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace zel {
+
+class CAudioCCTable;
+class CAudioEnv;
+class CAudioExtParam;
+class CAudioExtParamList;
+class CAudioInterfaceBase;
+class CAudioParam;
+class CAudioParamChangeList;
+class CAudioParamCollector;
+class CAudioParamRegistry;
+class CAudioParamUndoNotes;
+class CAudioProcessBase;
+class CAudioVizCollector;
+class CBuffer;
+class CError;
+class CInputStream;
+class CModOutput;
+class CObject;
+class COutputStream;
+class CParamInterfaceBaseConnector;
+class CAudioProcessConnection;
+
+class CAudioWrapper : public CAudioExtParamHostBridge, public CAudioRoutingInfoProvider {
+public:
+    // --- limits
+    static constexpr int32_t kMaxChunkFrames = 512;
+    static constexpr uint32_t kMaxInputChannels = 16;  // main plus side-chain
+    static constexpr uint32_t kMaxOutputChannels = 16;
+    static constexpr uint32_t kMaxIntChannels = 16;
+    static constexpr uint32_t kMaxGroups = 8;
+
+    // --- queued events
+    static constexpr uint32_t kEventReserved = 0;
+    static constexpr uint32_t kEventParamChange = 1; // value: normalized 0..1
+    struct CEvent {
+        uint32_t offset = 0; // frame within the block
+        uint32_t type = kEventParamChange;
+        uint32_t index = 0;  // host parameter id (position in "ext-param-list")
+        double value = 0.0;
+    };
+
+    // --- host buffers: a set of channels is an array of channel pointers
+    // (a pointer may be null), or with `interleaved` one pointer whose
+    // sample i of channel c is at i x count + c; samples are floats, or
+    // doubles with `is64Bit`.
+    struct CBusFormat {
+        bool is64Bit = false;
+        bool interleaved = false;
+    };
+    struct CBusFormats {
+        CBusFormat mainInput;
+        CBusFormat sideChain;
+        CBusFormat output;
+    };
+    // Host channel counts; `inputs` counts main and side-chain channels.
+    struct CChannelCounts {
+        uint32_t inputs = 1;
+        uint32_t sideChain = 0;
+        uint32_t outputs = 1;
+    };
+
+    struct CVersion {
+        int32_t major = 0;
+        int32_t minor = 0;
+        int32_t revision = 0;
+    };
+
+    // Which record `saveChunk` and `loadChunk` carry.
+    enum class EChunk { preset, bank };
+    // Identifier of the host state's block.
+    static const uint32_t kStateBlockId;
+
+    CAudioWrapper();
+    ~CAudioWrapper() override;
+    CAudioWrapper(const CAudioWrapper&) = delete;
+    CAudioWrapper& operator=(const CAudioWrapper&) = delete;
+
+    // --- set-up (CAudioWrapper.cpp)
+    // Builds the instance from the product data; null on success. A failed
+    // init leaves a partly built instance that is only destroyed.
+    virtual CError* init();
+    const CString& getProductName() const { return productName_; }
+    const CString& getVendorName() const { return vendorName_; }
+    uint32_t getPluginCode() const { return pluginCode_; }
+    const CVersion& getVersion() const { return version_; }
+    double getTailSeconds() const { return tailSeconds_; }
+
+    // --- host-exposed parameters (in host id order)
+    uint32_t getExtParamCount() const;
+    CAudioExtParam* getExtParam(uint32_t index) const;
+
+    // --- counts and rate (any thread)
+    virtual uint32_t getIntChannelCount() { return intChannels_; }
+    virtual uint32_t getGroupCount() { return groups_; }
+    virtual uint32_t getInputChannelCount();
+    virtual uint32_t getOutputChannelCount();
+    virtual uint32_t getSideChainChannelCount();
+    virtual double getSampleRate();
+
+    // --- block processing (audio thread; CAudioWrapperProcess.cpp)
+    // The binding's per-block set-up before `processBlock`. Counts above the
+    // limits are clamped; a change marks the formats for `updateIOFormat`
+    // and returns true.
+    bool setChannelCounts(const CChannelCounts& counts);
+    void setBusFormats(const CBusFormats& formats) { formats_ = formats; }
+    // The side-chain's channel pointers (null: no side-chain this block).
+    void setSideChainBuffers(const void* const* channels) { sideChain_ = channels; }
+    // Appends an event for the next block (offsets relative to it).
+    void queueEvent(const CEvent& event);
+    int32_t queuedEventCount() const { return events_.count(); }
+    // One host block: main input and output channel pointers, `frames` > 0.
+    void processBlock(const void* const* inputs, void* const* outputs, int32_t frames);
+    void sortEvents();
+    void dispatchEvents(int32_t& chunk);
+
+    // --- lifecycle and host information (CAudioWrapperLifecycle.cpp)
+    void start();
+    void resume();
+    void suspend();
+    bool isStarted() const { return started_; }
+    void setSampleRate(double rate);
+    void setOfflineMode(bool offline);
+    void setHostTempo(double tempo);
+    void setHostRecording(bool recording);
+    void setTrackName(const CString& name);
+    // After a change of the channel counts: clients hear of the counts and
+    // the graph's input takes the new format.
+    void updateIOFormat();
+    // The binding's latency query: clears the latency-change flag; returns
+    // the latency in samples.
+    int32_t acknowledgeLatency();
+    int32_t getLatency() const;
+    void updateOversamplingMode(bool offline);
+
+    // --- state (main thread; CAudioWrapperState.cpp)
+    // One compressed "aprs" block holding the master registry's current
+    // preset.
+    CError* getState(COutputStream& out);
+    // Reads and checks the whole block and preset before anything changes;
+    // a failure changes no value and records no undo step.
+    CError* setState(CInputStream& in);
+    CError* saveChunk(CBuffer& out, EChunk kind, bool withHeader);
+    CError* loadChunk(const void* data, int32_t size, EChunk kind, bool withHeader);
+
+    // --- editor size (main thread; CAudioWrapperWindow.cpp)
+    static double readUIScale();
+    void initWindowSize();
+    bool updateWindowSize();
+    void setWindowSize(int32_t width, int32_t height);
+    bool getMinWindowSize(int32_t& width, int32_t& height);
+    int32_t getWindowWidth() const { return windowWidth_; }
+    int32_t getWindowHeight() const { return windowHeight_; }
+    double getUIScale() const { return uiScale_; }
+
+    // --- the instance
+    CObject* getRoot() const { return root_; }
+    CAudioEnv* getAudioEnv() const { return env_; }
+    CAudioParamCollector* getParamCollector() const { return collector_; }
+    CAudioParamRegistry* getParamRegistry() const { return registry_; }
+    CAudioInterfaceBase* getInterfaceBase() const { return interfaceBase_; }
+    CAudioVizCollector* getVizCollector() const { return vizCollector_; }
+    CAudioCCTable* getCCTable() const { return ccTable_; }
+    CAudioProcessBase* getMainProcess() const { return main_; }
+    CParamInterfaceBaseConnector* getBaseConnector() const;
+
+    // --- reports from the interface base and the registry
+    virtual void beginParamEdit(CAudioParam* param, uint32_t group, uint32_t element);
+    virtual void endParamEdit(CAudioParam* param, uint32_t group, uint32_t element);
+    // Automatic channel routing comes later: both do nothing yet.
+    virtual void importChannelLabels() {}
+    virtual void updateRouting(CAudioParamUndoNotes* /*undo*/, const CAudioParamChangeList* /*changes*/) {}
+    void onRoutingChange(CAudioParamUndoNotes* undo, const CAudioParamChangeList* changes) override
+    {
+        updateRouting(undo, changes);
+    }
+
+    // --- what the binding supplies or may replace
+    // setHostParam (CAudioExtParamHostBridge) is the binding's.
+    virtual void onProgramChanged() = 0;
+    virtual void beginHostEdit(uint32_t index) = 0;
+    virtual void endHostEdit(uint32_t index) = 0;
+    // Asks the host to resize the editor; false when it cannot.
+    virtual bool requestWindowResize(int32_t width, int32_t height);
+    virtual void onLatencyChanged();
+    virtual void onReservedEvent(const CEvent& event);
+    // Sets the host-exposed parameter `event.index` (when in range).
+    virtual void onParamChangeEvent(const CEvent& event);
+
+protected:
+    // Runs one chunk's exchange with the collectors (CAudioWrapperProcess.cpp).
+    void beginChunk(bool first, int32_t frames);
+    void processSilentFrame();
+
+private:
+    class CProgramChangeListener;
+    class CWindowSizeListener;
+    class CDataProviderLink;
+
+    struct COptions {
+        bool vizAlwaysActive = false;
+        bool symmetricIO = false;
+        bool useSideChain = false;
+        bool useRouting = false;
+        bool useMidSide = false;
+        bool useWindowResizing = false;
+        bool useDenorm = false;
+        bool useHostTempo = false;
+        bool useHostRecording = false;
+        int32_t rtOversampling = 0;
+    };
+    // The host-linked parameters of "plugin.modMain" (owned by the collector).
+    struct CHostParams {
+        CAudioParam* oversamplingMode = nullptr;
+        CAudioParam* offline = nullptr;
+        CAudioParam* latencyChange = nullptr;
+        CAudioParam* trackName = nullptr;
+        CAudioParam* bypass = nullptr;
+        CAudioParam* tempo = nullptr;
+        CAudioParam* recording = nullptr;
+        CAudioParam* windowSize = nullptr;
+        CAudioParam* sideChain = nullptr;
+        CAudioParam* sideChainMute = nullptr;
+        CAudioParam* inChannelNames = nullptr;
+        CAudioParam* groupNames = nullptr;
+        CAudioParam* inRouting = nullptr;
+        CAudioParam* grouping = nullptr;
+        CAudioParam* outRouting = nullptr;
+        CAudioParam* msPairs = nullptr;
+    };
+    // The interface base's messages the wrapper sends to every client.
+    enum class EClientNotice { startViz, stopViz, clearClient, sampleRate, ioChannelCounts };
+
+    // --- init steps (CAudioWrapper.cpp)
+    CError* readIdentity();
+    CError* acquirePluginCode();
+    CError* parseVersion();
+    void readTail();
+    CError* findInstanceObjects();
+    void lookupHostParams();
+    void readOptions();
+    CError* createProcesses();
+    void linkExtParams();
+
+    // --- the interface base (CAudioWrapperClients.cpp)
+    void attachDataProvider();
+    void notifyClients(EClientNotice notice);
+
+    // --- block steps (CAudioWrapperProcess.cpp)
+    void runChunk(const void* const* inputs, void* const* outputs, int32_t frames, int32_t position);
+    void convertInput(const void* const* buffers, const CBusFormat& format, int32_t frames, int32_t position,
+                      uint32_t firstChannel, uint32_t count);
+    void fillChannel(double* block, const void* const* buffers, const CBusFormat& format, int32_t frames,
+                     int32_t position, uint32_t channel, uint32_t count);
+    void writeOutput(void* const* outputs, int32_t frames, int32_t position);
+    void finishEvents();
+
+    void setParamValue(CAudioParam* param, double value);
+
+    // Identity
+    CObject* root_ = nullptr; // owned
+    CObject* project_ = nullptr;
+    CObject* plugin_ = nullptr;
+    CString productName_;
+    CString vendorName_;
+    uint32_t pluginCode_ = 0;
+    uint32_t intChannels_ = 1;
+    uint32_t groups_ = 1;
+    CVersion version_;
+    double tailSeconds_ = 0.0;
+    COptions options_;
+
+    // Objects of the instance tree (the tree owns them)
+    CAudioEnv* env_ = nullptr;
+    CAudioInterfaceBase* interfaceBase_ = nullptr;
+    CAudioParamCollector* collector_ = nullptr;
+    CAudioVizCollector* vizCollector_ = nullptr;
+    CAudioExtParamList* extParams_ = nullptr;
+    CAudioCCTable* ccTable_ = nullptr;
+    CAudioParamRegistry* registry_ = nullptr;
+
+    // Processing objects (owned)
+    std::unique_ptr<CAudioBufferPool> pool_;
+    CAudioProcessContext context_;
+    CString mainPath_;
+    CString outputPath_;
+    CAudioProcessBase* main_ = nullptr;
+    CAudioProcessBase* output_ = nullptr;
+    CModOutput* outputModule_ = nullptr;
+    CAudioProcessConnection* input_ = nullptr; // on the main process's port 0
+
+    CHostParams host_;
+    int32_t hostOversamplingMode_ = INT32_MIN; // none set yet
+
+    // Editor size
+    double uiScale_ = 1.0;
+    int32_t windowWidth_ = 0;
+    int32_t windowHeight_ = 0;
+    std::unique_ptr<CWindowSizeListener> windowListener_;
+
+    // Block processing
+    CArray<CEvent, 2> events_;
+    int32_t readIndex_ = 0;
+    int32_t blockPosition_ = 0;
+    CBusFormats formats_;
+    const void* const* sideChain_ = nullptr;
+    uint32_t inputCount_ = 1;     // under the environment's lock
+    uint32_t outputCount_ = 1;    // under the environment's lock
+    uint32_t sideChainCount_ = 0; // under the environment's lock
+    bool ioChanged_ = false;
+    CDenormNoise noise_;
+
+    // Lifecycle and host information
+    bool started_ = false;
+    bool offline_ = false;
+    double hostTempo_ = -1.0;
+    bool hostRecording_ = false;
+    bool latencyAcknowledged_ = true;
+
+    // Host edits: parameter -> ((element << 8) | group) -> host id
+    std::map<const CAudioParam*, std::map<uint32_t, uint32_t>> editIndex_;
+    std::unique_ptr<CProgramChangeListener> programListener_;
+    std::unique_ptr<CDataProviderLink> dataProvider_;
+};
+
+} // namespace zel
