@@ -82,6 +82,9 @@ public:
     void redo(CAudioParamCollector* collector) const;
 
     const CString& getTitle() const { return title_; }
+    // A title given when the record is submitted replaces the one given
+    // when it was opened.
+    void setTitle(const CString& title) { title_ = title; }
     bool isMergeable() const { return mergeable_; }
     uint32_t getMergeId() const { return mergeId_; }
     // Snapshots over all parameters (0: the action changed nothing).

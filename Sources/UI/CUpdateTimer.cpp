@@ -1,0 +1,7 @@
+#include "UI/CUpdateTimer.h"
+
+namespace zel {
+
+CUpdateTimer::~CUpdateTimer() = default;
+
+} // namespace zel
