@@ -30,7 +30,9 @@ add_library(zel_vst3_sdk STATIC
   ${sdk}/public.sdk/source/vst/vstcomponentbase.cpp
   ${sdk}/public.sdk/source/vst/vsteditcontroller.cpp
   ${sdk}/public.sdk/source/vst/vstinitiids.cpp
-  ${sdk}/public.sdk/source/vst/vstparameters.cpp)
+  ${sdk}/public.sdk/source/vst/vstparameters.cpp
+  # identifiers that the shipped sources declare but define nowhere
+  ${CMAKE_CURRENT_LIST_DIR}/Vst3GuiInterfaceIds.cpp)
 target_include_directories(zel_vst3_sdk SYSTEM PUBLIC ${sdk})
 # The SDK's own code is not ours to warn about; our flags stay on our code.
 target_compile_options(zel_vst3_sdk PRIVATE -w)
