@@ -136,6 +136,15 @@ int32_t fftRealGetSizeByRules(const CFftSizeRules& rules, int32_t order, int32_t
     return kFftOk;
 }
 
+void fftLargeGetSizeByRules(const CFftSizeRules& rules, int32_t n, uint32_t* specSize, uint32_t* initSize,
+                            uint32_t* workSize)
+{
+    const CSizes sizes = largeSizes(rules, n);
+    *specSize = uint32_t(sizes.spec);
+    *initSize = uint32_t(sizes.init);
+    *workSize = uint32_t(sizes.work);
+}
+
 uint64_t fftPlainSpecBytes(int32_t order)
 {
     const uint64_t rounding = kFftAlignment - 1;

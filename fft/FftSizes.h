@@ -39,6 +39,12 @@ extern const CFftSizeRules kFftSizeRulesAvx;
 int32_t fftRealGetSizeByRules(const CFftSizeRules& rules, int32_t order, int32_t flag, int32_t hint, uint32_t* specSize,
                               uint32_t* initSize, uint32_t* workSize);
 
+// The spec, initialisation and work sizes of the large path for complex
+// order n (the real order less one) under a level group's rules; the real
+// transform's sizes add them into their totals. n must be on the large path.
+void fftLargeGetSizeByRules(const CFftSizeRules& rules, int32_t n, uint32_t* specSize, uint32_t* initSize,
+                            uint32_t* workSize);
+
 // Bytes of spec memory the plain member lays down for an order, counting the
 // rounding of the caller's block up to 64 bytes; at most what every level
 // group reports.
