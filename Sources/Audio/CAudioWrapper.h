@@ -30,6 +30,7 @@
 
 #include "Audio/CAudioBufferPool.h"
 #include "Audio/CAudioExtParamHostBridge.h"
+#include "Audio/CAudioInterfaceDataProvider.h"
 #include "Audio/CAudioRoutingInfoProvider.h"
 #include "Audio/Modules/CDenormNoise.h"
 #include "Audio/Processes/CAudioProcessContext.h"
@@ -64,7 +65,9 @@ class COutputStream;
 class CParamInterfaceBaseConnector;
 class CAudioProcessConnection;
 
-class CAudioWrapper : public CAudioExtParamHostBridge, public CAudioRoutingInfoProvider {
+class CAudioWrapper : public CAudioExtParamHostBridge,
+                      public CAudioInterfaceDataProvider,
+                      public CAudioRoutingInfoProvider {
 public:
     // --- limits
     static constexpr int32_t kMaxChunkFrames = 512;
@@ -134,12 +137,12 @@ public:
     CAudioExtParam* getExtParam(uint32_t index) const;
 
     // --- counts and rate (any thread)
-    virtual uint32_t getIntChannelCount() { return intChannels_; }
-    virtual uint32_t getGroupCount() { return groups_; }
-    virtual uint32_t getInputChannelCount();
-    virtual uint32_t getOutputChannelCount();
-    virtual uint32_t getSideChainChannelCount();
-    virtual double getSampleRate();
+    uint32_t getIntChannelCount() override { return intChannels_; }
+    uint32_t getGroupCount() override { return groups_; }
+    uint32_t getInputChannelCount() override;
+    uint32_t getOutputChannelCount() override;
+    uint32_t getSideChainChannelCount() override;
+    double getSampleRate() override;
 
     // --- block processing (audio thread; CAudioWrapperProcess.cpp)
     // The binding's per-block set-up before `processBlock`. Counts above the
@@ -154,8 +157,11 @@ public:
     int32_t queuedEventCount() const { return events_.count(); }
     // One host block: main input and output channel pointers, `frames` > 0.
     void processBlock(const void* const* inputs, void* const* outputs, int32_t frames);
+    // Orders the queue by offset, equal offsets in arrival order.
     void sortEvents();
-    void dispatchEvents(int32_t& chunk);
+    // Runs the events at the current block position; cuts `chunk` at the
+    // next event's offset. True when any event was run.
+    bool dispatchEvents(int32_t& chunk);
 
     // --- lifecycle and host information (CAudioWrapperLifecycle.cpp)
     void start();
@@ -208,10 +214,12 @@ public:
     CParamInterfaceBaseConnector* getBaseConnector() const;
 
     // --- reports from the interface base and the registry
-    virtual void beginParamEdit(CAudioParam* param, uint32_t group, uint32_t element);
-    virtual void endParamEdit(CAudioParam* param, uint32_t group, uint32_t element);
+    // An edit of an element that a host-exposed parameter shows reaches the
+    // host (once started); other elements are ignored.
+    void beginParamEdit(CAudioParam* param, int32_t group, int32_t element) override;
+    void endParamEdit(CAudioParam* param, int32_t group, int32_t element) override;
     // Automatic channel routing comes later: both do nothing yet.
-    virtual void importChannelLabels() {}
+    void importChannelLabels() override {}
     virtual void updateRouting(CAudioParamUndoNotes* /*undo*/, const CAudioParamChangeList* /*changes*/) {}
     void onRoutingChange(CAudioParamUndoNotes* undo, const CAudioParamChangeList* changes) override
     {
@@ -238,7 +246,6 @@ protected:
 private:
     class CProgramChangeListener;
     class CWindowSizeListener;
-    class CDataProviderLink;
 
     struct COptions {
         bool vizAlwaysActive = false;
@@ -288,6 +295,8 @@ private:
     // --- the interface base (CAudioWrapperClients.cpp)
     void attachDataProvider();
     void notifyClients(EClientNotice notice);
+    // The host id of an element a host-exposed parameter shows, or -1.
+    int32_t findEditIndex(const CAudioParam* param, int32_t group, int32_t element) const;
 
     // --- block steps (CAudioWrapperProcess.cpp)
     void runChunk(const void* const* inputs, void* const* outputs, int32_t frames, int32_t position);
@@ -298,7 +307,11 @@ private:
     void writeOutput(void* const* outputs, int32_t frames, int32_t position);
     void finishEvents();
 
+    // Element 0 of group 0 becomes the value, with this wrapper as source.
     void setParamValue(CAudioParam* param, double value);
+    // The window-size parameter's size in pixels at the current scale;
+    // false when it holds no values.
+    bool computeWindowSize(int32_t& width, int32_t& height);
 
     // Identity
     CObject* root_ = nullptr; // owned
@@ -363,7 +376,6 @@ private:
     // Host edits: parameter -> ((element << 8) | group) -> host id
     std::map<const CAudioParam*, std::map<uint32_t, uint32_t>> editIndex_;
     std::unique_ptr<CProgramChangeListener> programListener_;
-    std::unique_ptr<CDataProviderLink> dataProvider_;
 };
 
 } // namespace zel
