@@ -1,0 +1,110 @@
+#pragma once
+// A visualisation processor for tests of the audio interface client: it
+// records every call in order and reads the "viz-data" and
+// "export-slot-names" payloads as the editor's visualisation exchange does,
+// keeping what they held.
+//
+//   RecordingVizProcessor viz;
+//   client->setVizProcessor(&viz);
+//   ... drain ...
+//   EXPECT_EQ(viz.calls, (std::vector<std::string>{"start", "viz-data"}));
+//   viz.framesOf("plugin.modMain.modMeterOut") -> the records, oldest first
+
+#include "Audio/CAudioVizData.h"
+#include "Core/CError.h"
+#include "Core/CString.h"
+#include "Other/CAudioInterfaceVizProcessor.h"
+#include "Other/CParamMessageReader.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zel::test {
+
+// One record of a "viz-data" answer.
+struct VizFrame {
+    std::string slot;
+    CAudioVizKind kind = CAudioVizKind::plain;
+    uint32_t group = 0;
+    uint32_t element = 0;
+    double time = 0.0;
+    uint32_t exportSlot = CAudioVizData::kOwnData;
+};
+
+class RecordingVizProcessor : public CAudioInterfaceVizProcessor {
+public:
+    // "start", "stop", "clear", "viz-data", "export-slot-names", in order.
+    std::vector<std::string> calls;
+    // Every record of every "viz-data" read, in answer order.
+    std::vector<VizFrame> frames;
+    // The block time of each "viz-data", in order.
+    std::vector<double> blockTimes;
+    // The slot names of the last "export-slot-names": table slot -> name.
+    std::map<uint32_t, std::string> exportSlotNames;
+
+    void vizStart() override { calls.push_back("start"); }
+    void vizStop() override { calls.push_back("stop"); }
+    void vizClear() override { calls.push_back("clear"); }
+
+    CError* vizDataReceived(CParamMessageReader& payload) override
+    {
+        calls.push_back("viz-data");
+        double blockTime = 0.0;
+        if (CError* error = payload.readF64(blockTime))
+            return CError::add(error, ZEL_HERE);
+        blockTimes.push_back(blockTime);
+        for (;;) {
+            uint32_t count = 0;
+            if (CError* error = payload.readU32(count))
+                return CError::add(error, ZEL_HERE);
+            if (count == 0)
+                return nullptr;
+            CString name;
+            if (CError* error = payload.readString(name))
+                return CError::add(error, ZEL_HERE);
+            for (uint32_t i = 0; i < count; ++i) {
+                CAudioVizData* record = nullptr;
+                if (CError* error = CAudioVizData::loadNew(payload, record))
+                    return CError::add(error, ZEL_HERE);
+                if (record != nullptr)
+                    frames.push_back({name.toStdString(), record->kind(), record->group, record->element,
+                                      record->time, record->exportSlot});
+                CAudioVizData::release(record);
+            }
+        }
+    }
+
+    CError* exportSlotNamesReceived(CParamMessageReader& payload) override
+    {
+        calls.push_back("export-slot-names");
+        uint32_t count = 0;
+        if (CError* error = payload.readCount(count, 4 + CParamMessageReader::kMinStringBytes))
+            return CError::add(error, ZEL_HERE);
+        std::map<uint32_t, std::string> names;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t slot = 0;
+            CString name;
+            if (CError* error = payload.readU32(slot))
+                return CError::add(error, ZEL_HERE);
+            if (CError* error = payload.readString(name))
+                return CError::add(error, ZEL_HERE);
+            names[slot] = name.toStdString();
+        }
+        exportSlotNames = names;
+        return nullptr;
+    }
+
+    // The records of one slot, in answer order.
+    std::vector<VizFrame> framesOf(const std::string& slot) const
+    {
+        std::vector<VizFrame> out;
+        for (const VizFrame& f : frames)
+            if (f.slot == slot)
+                out.push_back(f);
+        return out;
+    }
+};
+
+} // namespace zel::test
