@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Audio/CAudioEnv.h"
+#include "Audio/CAudioInterfaceBase.h"
 #include "Audio/CAudioParamAllocDef.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamDef.h"
@@ -43,6 +44,7 @@
 #include "Core/CObject.h"
 #include "Core/CSharedAttribute.h"
 #include "Core/CTimerQueued.h"
+#include "Other/CAudioInterfaceClient.h"
 #include "Other/CParamInterfaceBaseConnectorUni.h"
 #include "Other/CParamInterfaceClientConnectorUni.h"
 #include "ProductResources.h"
@@ -70,6 +72,7 @@ const CCreatorRecord kTable1[] = {
     {"audio:audio-env", &CAudioEnv::create, &CObject::bindClass},
     {"audio:cvt-real", &CAudioParamConverterReal::create, &CObject::bindClass},
     {"audio:fltgen-firlp", &CAudioFilterFIRLPGen::create, &CObject::bindClass},
+    {"audio:interface-client", &CAudioInterfaceClient::create, &CAudioInterfaceClient::bindClass},
     {"audio:modSatFN", &CModSatFNDef::create, &CObject::bindClass},
     {"audio:param-registry", &CAudioParamRegistry::create, &CObject::bindClass},
     {"core:object", &CObject::createPlain, &CObject::bindClass},
@@ -144,6 +147,7 @@ const CCreatorRecord kTable7[] = {
 const CCreatorRecord kTable8[] = {
     {"audio:cvt-ratio", &CAudioParamConverterRatio::create, &CObject::bindClass},
     {"audio:fltgen-bypass", &CAudioFilterBypassGen::create, &CObject::bindClass},
+    {"audio:interface-base", &CAudioInterfaceBase::create, &CAudioInterfaceBase::bindClass},
     {"audio:modOutput", &CModOutputDef::create, &CObject::bindClass},
     {"audio:param-filter-fixedag", &CAudioParamFilterFixedAGDef::create, &CObject::bindClass},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::bindClass},
