@@ -3,7 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "Audio/CAudioCCTable.h"
 #include "Audio/CAudioEnv.h"
+#include "Audio/CAudioExtParam.h"
+#include "Audio/CAudioExtParamList.h"
 #include "Audio/CAudioInterfaceBase.h"
 #include "Audio/CAudioParamAllocDef.h"
 #include "Audio/CAudioParamCollector.h"
@@ -80,6 +83,7 @@ const CCreatorRecord kTable1[] = {
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable2[] = {
+    {"audio:cctable", &CAudioCCTable::create, &CObject::bindClass},
     {"audio:cvt-text", &CAudioParamConverterText::create, &CObject::bindClass},
     {"audio:fltgen-hbf", &CAudioFilterHBFGen::create, &CObject::bindClass},
     {"audio:modVereVuro", &CModVereVuroDef::create, &CObject::bindClass},
@@ -90,6 +94,8 @@ const CCreatorRecord kTable2[] = {
 const CCreatorRecord kTable3[] = {
     {"audio:cvt-bw", &CAudioParamConverterBW::create, &CObject::bindClass},
     {"audio:cvt-time", &CAudioParamConverterTime::create, &CObject::bindClass},
+    {"audio:ext-param", &CAudioExtParam::create, &CObject::bindClass},
+    {"audio:ext-param-list", &CAudioExtParamList::create, &CObject::bindClass},
     {"audio:fltgen-lphp1", &CAudioFilterLPHP1Gen::create, &CObject::bindClass},
     {"audio:modMeter", &CModMeterDef::create, &CObject::bindClass},
     {"audio:param", &CAudioParamDef::create, &CObject::bindClass},

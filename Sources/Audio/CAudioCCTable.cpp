@@ -92,7 +92,7 @@ CError* CAudioCCTable::loadTable()
         if (e != nullptr)
             return CError::add(e, ZEL_HERE, getFullName());
         if (controller >= uint32_t(kControllerCount)) {
-            logFormat("CAudioCCTable: controller %u of \"ccmap\" is not a MIDI controller number; skipped // %s\n",
+            logFormat("CAudioCCTable: controller %u of \"ccmap\" is not a MIDI controller number; skipped // %s",
                       controller, getFullName().toStdString().c_str());
             continue;
         }

@@ -121,7 +121,10 @@ void CAudioExtParam::setNormalizedValue(double value)
             for (int32_t k = 0; k < size; ++k)
                 values.add(source != nullptr ? source[k] : 0.0);
         }
-        values[(element_ - first) * size] = cvt->normToPlain(info, 0, normalized_);
+        // Clamped as well: the ends of the host range are the ends of the
+        // parameter's range exactly, whatever the mapping's rounding.
+        values[(element_ - first) * size] =
+            CAudioParamConverter::clamp(info, 0, cvt->normToPlain(info, 0, normalized_));
         CAudioParamChange change;
         change.group = group_;
         change.firstElement = first;

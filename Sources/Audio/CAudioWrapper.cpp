@@ -114,7 +114,7 @@ CError* CAudioWrapper::init()
     }
     events_.reserve(kEventReserve);
     updateOversamplingMode(false);
-    logFormat("CAudioWrapper init time: %.4f s @ %.4f s\n", double(monotonicNanos() - startNanos) * 1e-9,
+    logFormat("CAudioWrapper init time: %.4f s @ %.4f s", double(monotonicNanos() - startNanos) * 1e-9,
               secondsSinceLoad());
     return nullptr;
 }

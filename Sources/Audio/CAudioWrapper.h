@@ -239,8 +239,13 @@ public:
     virtual void onParamChangeEvent(const CEvent& event);
 
 protected:
-    // Runs one chunk's exchange with the collectors (CAudioWrapperProcess.cpp).
-    void beginChunk(bool first, int32_t frames);
+    // One chunk's exchange with the collectors: on the first chunk of a block
+    // the visualisation listens and block time, and the pending parameter
+    // changes; then they are applied (CAudioWrapperProcess.cpp).
+    virtual void beginChunk(bool first, int32_t frames);
+    // One chunk through the graph: inputs converted, the main process run,
+    // the output written at `position` of the host buffers.
+    virtual void runChunk(const void* const* inputs, void* const* outputs, int32_t frames, int32_t position);
     void processSilentFrame();
 
 private:
@@ -299,7 +304,6 @@ private:
     int32_t findEditIndex(const CAudioParam* param, int32_t group, int32_t element) const;
 
     // --- block steps (CAudioWrapperProcess.cpp)
-    void runChunk(const void* const* inputs, void* const* outputs, int32_t frames, int32_t position);
     void convertInput(const void* const* buffers, const CBusFormat& format, int32_t frames, int32_t position,
                       uint32_t firstChannel, uint32_t count);
     void fillChannel(double* block, const void* const* buffers, const CBusFormat& format, int32_t frames,
