@@ -30,6 +30,7 @@
 #include "Audio/Modules/CModFilterFIRDef.h"
 #include "Audio/Modules/CModFilterIIR.h"
 #include "Audio/Modules/CModGain.h"
+#include "Audio/Modules/CModLatencyUniformer.h"
 #include "Audio/Modules/CModSatFN.h"
 #include "Audio/Modules/CModMeter.h"
 #include "Audio/Modules/CModVereVuro.h"
@@ -40,9 +41,12 @@
 #include "Audio/Processes/CAudioProcessDef.h"
 #include "Audio/Processes/CAudioProcessLinkDef.h"
 #include "Audio/Processes/CAudioProcessLinkStateDef.h"
+#include "Audio/Processes/CModDecimator.h"
+#include "Audio/Processes/CModInterpolator.h"
 #include "Audio/Processes/CModNode.h"
 #include "Audio/Processes/CModOutput.h"
 #include "Audio/Processes/CModProcessSwitch.h"
+#include "Audio/Processes/CModResampler.h"
 #include "Core/CAttrDoubler.h"
 #include "Core/CObject.h"
 #include "Core/CSharedAttribute.h"
@@ -76,6 +80,7 @@ const CCreatorRecord kTable1[] = {
     {"audio:cvt-real", &CAudioParamConverterReal::create, &CObject::bindClass},
     {"audio:fltgen-firlp", &CAudioFilterFIRLPGen::create, &CObject::bindClass},
     {"audio:interface-client", &CAudioInterfaceClient::create, &CAudioInterfaceClient::bindClass},
+    {"audio:modLatencyUniformer", &CModLatencyUniformerDef::create, &CObject::bindClass},
     {"audio:modSatFN", &CModSatFNDef::create, &CObject::bindClass},
     {"audio:param-registry", &CAudioParamRegistry::create, &CObject::bindClass},
     {"core:object", &CObject::createPlain, &CObject::bindClass},
@@ -115,6 +120,7 @@ const CCreatorRecord kTable3[] = {
 const CCreatorRecord kTable4[] = {
     {"audio:cvt-enum", &CAudioParamConverterEnum::create, &CAudioParamConverterEnum::bindClass},
     {"audio:fltgen-magnus", &CAudioFilterMagnusGen::create, &CObject::bindClass},
+    {"audio:modDecimator", &CModDecimatorDef::create, &CObject::bindClass},
     {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::bindClass},
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create, &CObject::bindClass},
     {"", nullptr, nullptr},
@@ -154,7 +160,9 @@ const CCreatorRecord kTable8[] = {
     {"audio:cvt-ratio", &CAudioParamConverterRatio::create, &CObject::bindClass},
     {"audio:fltgen-bypass", &CAudioFilterBypassGen::create, &CObject::bindClass},
     {"audio:interface-base", &CAudioInterfaceBase::create, &CAudioInterfaceBase::bindClass},
+    {"audio:modInterpolator", &CModInterpolatorDef::create, &CObject::bindClass},
     {"audio:modOutput", &CModOutputDef::create, &CObject::bindClass},
+    {"audio:modResampler", &CModResamplerDef::create, &CObject::bindClass},
     {"audio:param-filter-fixedag", &CAudioParamFilterFixedAGDef::create, &CObject::bindClass},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::bindClass},
     {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},

@@ -8,6 +8,11 @@
 // 44100) with C channels (default 2; each pair of channels one group) under
 // flush-to-zero and denormals-are-zero, writes the output as interleaved
 // little-endian doubles, and prints "latency N" (the environment's latency).
+// When the graph holds a latency uniformer, "chain-latency N" (the latency
+// arriving at the uniformer) and "uniformer-delay N" (the delay it pads
+// with) come before it. The oversampling chain of "modMain" follows
+// --set plugin.modMain.oversampling=F (0 Auto, 1 to 4 for 1X to 8X) and
+// --set plugin.modMain.lp-oversampling-enable=1 (linear phase).
 //
 // --set gives plain stored values (a gain as a factor) of a parameter by its
 // full name in the instance: elements separated by ",", groups by ";":
@@ -23,6 +28,8 @@
 
 #include "Audio/CDenormalGuard.h"
 #include "Audio/CGraphRunner.h"
+#include "Audio/Modules/CModLatencyUniformer.h"
+#include "Audio/Processes/CAudioProcess.h"
 #include "Core/CClassRegistry.h"
 #include "Core/CObject.h"
 #include "Core/CResourceDirectory.h"
@@ -162,6 +169,18 @@ CError* makeInput(const std::string& input, int32_t channels, double rate, std::
     return nullptr;
 }
 
+// The latency uniformer among the processes the main process runs, or null.
+const CModLatencyUniformer* findUniformer(const CGraphRunner& runner)
+{
+    const auto* main = dynamic_cast<const CAudioProcess*>(runner.getMainProcess());
+    if (main == nullptr)
+        return dynamic_cast<const CModLatencyUniformer*>(runner.getMainProcess());
+    for (int32_t i = 0; i < main->getRunCount(); ++i)
+        if (const auto* uniformer = dynamic_cast<const CModLatencyUniformer*>(main->runAt(i)))
+            return uniformer;
+    return nullptr;
+}
+
 // Runs the whole input in blocks; the last block is filled up with silence
 // and cut off again.
 void render(CGraphRunner& runner, const std::vector<double>& in, std::vector<double>& out)
@@ -201,6 +220,7 @@ CError* run(const Options& o)
         return CError::add(e, ZEL_HERE);
     std::vector<double> out;
     int32_t latency = 0;
+    std::string uniformerLines;
     {
         CGraphRunner runner;
         runner.addDefinitionRule(CString("plugin"), CString("audio"));
@@ -211,9 +231,15 @@ CError* run(const Options& o)
                 return CError::add(e, ZEL_HERE);
         render(runner, in, out);
         latency = runner.getLatency();
+        if (const CModLatencyUniformer* uniformer = findUniformer(runner)) {
+            uniformerLines.append("chain-latency ").append(std::to_string(uniformer->getInputLatency()));
+            uniformerLines.append("\nuniformer-delay ").append(std::to_string(uniformer->getPaddingDelay()));
+            uniformerLines.append("\n");
+        }
     }
     if (CError* e = tools::writeWholeFile(o.output, out.data(), out.size() * sizeof(double)))
         return CError::add(e, ZEL_HERE);
+    std::fputs(uniformerLines.c_str(), stdout);
     std::printf("latency %d\n", int(latency));
     return nullptr;
 }
