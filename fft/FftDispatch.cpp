@@ -3,12 +3,10 @@
 // the levels 0-1 code built for the x86-64 baseline, so that a processor
 // without SSE3 never meets an SSE3 instruction.
 //
-// Init is the plain member's at every level until the level kernels land;
-// the size query is each group's own, and so are the transforms, which
-// serve their small-kernel orders from the group's kernel tables and pass
-// the other orders on to the plain member for now.
+// Every member is its group's own; init and the transforms still hand the
+// large orders on to the plain member.
 #include "fft/FftLevels.h"
-#include "fft/FftPlain.h"
+#include "fft/FftMedium.h"
 
 namespace zel {
 
@@ -16,7 +14,7 @@ namespace zel {
     {                                                                                             \
         ns::zeroBytes, ns::zeroDoubles, ns::scaleDoubles, ns::copyBytes, ns::spectrumMultiply,   \
             ns::spectrumMultiplyInPlace, ns::complexMultiplyAdd, ns::zeroBytesKernel,            \
-            ns::copyBytesKernel, ns::fftRealGetSize, fft_plain::fftRealInit, ns::fftRealForward, \
+            ns::copyBytesKernel, ns::fftRealGetSize, ns::fftRealInit, ns::fftRealForward,          \
             ns::fftRealInverse                                                                    \
     }
 
@@ -31,5 +29,22 @@ const CFftLevelMembers& fftLevelMembers(uint32_t level)
 {
     return fftLevelTable[level < kCpuLevelCount ? level : kCpuLevelBase];
 }
+
+#define ZEL_FFT_MEDIUM_OF(ns)                                                                                  \
+    {                                                                                                          \
+        ns::fftHalfCplxForward, ns::fftHalfCplxInverse, ns::fftRealRecombineForward, ns::fftRealRecombineInverse, \
+            ns::fftAllocWork                                                                                   \
+    }
+
+const CFftMediumMembers& fftMediumMembers(uint32_t level)
+{
+    static const CFftMediumMembers kTable[kCpuLevelCount] = {
+        ZEL_FFT_MEDIUM_OF(fft_sse2), ZEL_FFT_MEDIUM_OF(fft_sse3), ZEL_FFT_MEDIUM_OF(fft_ssse3),
+        ZEL_FFT_MEDIUM_OF(fft_sse41), ZEL_FFT_MEDIUM_OF(fft_avx),
+    };
+    return kTable[level < kCpuLevelCount ? level : kCpuLevelBase];
+}
+
+#undef ZEL_FFT_MEDIUM_OF
 
 } // namespace zel

@@ -41,9 +41,8 @@ struct CFftLevelMembers {
     // (the helpers pass the level's own); n is at least 1.
     void (*zeroBytesKernel)(void* dst, size_t n, CacheSizeLookup cacheSize);
     void (*copyBytesKernel)(const void* src, void* dst, size_t n, CacheSizeLookup cacheSize);
-    // The real transforms (FftReal.h): the size query and the transforms of
-    // the level group (its small kernels; the plain member's other orders
-    // for now); init of the plain member in every slot for now.
+    // The real transforms (FftReal.h) of the level group (FftMedium.h for
+    // the medium path; the large orders still go on to the plain member).
     int32_t (*fftRealGetSize)(int32_t order, int32_t flag, int32_t hint, uint32_t* specSize, uint32_t* initSize,
                               uint32_t* workSize);
     int32_t (*fftRealInit)(void** specOut, int32_t order, int32_t flag, int32_t hint, void* specMemory,

@@ -337,11 +337,17 @@ TEST_P(RealTransform, InitFillsTheHeaderAtTheFirst64ByteBoundary)
                               : k.flag == kFftScaleNone ? 0.0
                                                         : 1.0 / 2048);
                 EXPECT_EQ(h.hint, 1u);
-                EXPECT_EQ(h.workSize, 0);
-                // a table start just past the header where the spec carries tables
+                // order 11 is medium at every level: the bit-reversal table
+                // just past the header, the twiddles and both recombination
+                // tables each from the next 64-byte boundary
                 const auto* bytes = static_cast<const unsigned char*>(spec.spec());
-                EXPECT_EQ(h.tableStart, order > 10 ? bytes + kFftSpecHeaderBytes : nullptr);
-                for (size_t i = offsetof(CFftSpecHeader, complexTwiddles); i < kFftSpecHeaderBytes; ++i)
+                const bool medium = order == 11;
+                EXPECT_EQ(h.workSize, medium ? 16384 : 0);
+                EXPECT_EQ(h.tableStart, medium ? bytes + kFftSpecHeaderBytes : nullptr);
+                EXPECT_EQ(h.complexTwiddles, medium ? bytes + 1216 : nullptr);
+                EXPECT_EQ(h.forwardRecombination, medium ? bytes + 1216 + 16384 : nullptr);
+                EXPECT_EQ(h.inverseRecombination, medium ? bytes + 1216 + 16384 + 8192 : nullptr);
+                for (size_t i = offsetof(CFftSpecHeader, depthTables); i < kFftSpecHeaderBytes; ++i)
                     ASSERT_EQ(bytes[i], 0) << "header byte " << i;
                 EXPECT_TRUE(spec.guardsIntact());
             }
