@@ -123,10 +123,10 @@ void CAudioParam::publishChange(const CAudioParamChange& change, const CAudioPar
 {
     if (options.changeList != nullptr)
         options.changeList->add(this, change);
+    else if (owner_ != nullptr)
+        owner_->appendChange(this, change, options.immediate);
     else if (options.immediate)
         applyAudioChange(change);
-    else if (owner_ != nullptr)
-        owner_->appendChange(this, change, false);
 
     if (toRegistry && linkedRegistry_ != nullptr)
         linkedRegistry_->onSelectorChange(change, options);

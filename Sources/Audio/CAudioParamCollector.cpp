@@ -191,7 +191,12 @@ void CAudioParamCollector::appendChange(CAudioParam* param, const CAudioParamCha
 {
     if (immediate) {
         param->applyAudioChange(change);
-        return;
+        // A change of the parameter that still waits in the pending list is
+        // older: applied at the next chunk it would bring back its value over
+        // this one. The record follows it there, so the audio side ends at the
+        // newest value either way.
+        if (!hasPendingChange(param))
+            return;
     }
     if (env_ == nullptr)
         return; // a collector whose init failed has no audio side
@@ -207,6 +212,18 @@ void CAudioParamCollector::appendChange(CAudioParam* param, const CAudioParamCha
             pending_->link(std::exchange(node, nullptr));
     }
     delete node; // merged: the unused node goes once the lock is released
+}
+
+bool CAudioParamCollector::hasPendingChange(const CAudioParam* param)
+{
+    if (env_ == nullptr)
+        return false;
+    std::lock_guard<CSpinLock> hold(env_->lock());
+    for (const CAudioParamChangeList::CNode* node = pending_ != nullptr ? pending_->first() : nullptr; node != nullptr;
+         node = node->next)
+        if (node->param == param)
+            return true;
+    return false;
 }
 
 void CAudioParamCollector::handOverChanges(CAudioParamChangeList*& list)

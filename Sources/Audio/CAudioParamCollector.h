@@ -101,7 +101,10 @@ public:
     // Any thread, normally from `setValues`: queues a copy of the record for
     // the audio thread (merged into the last node of the same parameter and
     // group while processing is stopped), or, immediate, writes it into the
-    // parameter's audio-side values at once (the caller holds its guard).
+    // parameter's audio-side values at once (the caller holds its guard) and,
+    // when an older change of the parameter still waits in the pending list,
+    // queues the copy behind it as well, so that the older one never has the
+    // last word.
     void appendChange(CAudioParam* param, const CAudioParamChange& change, bool immediate);
     // Moves a whole list into the pending list (merging node by node while
     // processing is stopped). The list is left empty, or, when nothing was
@@ -148,6 +151,9 @@ private:
     void offerToRegistries(CAudioParam* param);
     void rebuildRegistryList();
     const CString& resolveRemap(const CString& name) const;
+    // Whether the pending list holds a node of the parameter (takes the
+    // environment's lock).
+    bool hasPendingChange(const CAudioParam* param);
 
     bool active_ = false;
     CAudioEnv* env_ = nullptr;

@@ -39,14 +39,8 @@ inline void registerGraphClasses()
             {"test:add", &TestAddDef::create, &CObject::bindClass},
             {"audio:modNode", &TestNodeDef::create, &CObject::bindClass},
         };
-        // One record at a time: a tag registered already (by the product's
-        // tables) keeps its class.
-        for (const CCreatorRecord& record : kClasses) {
-            if (CClassRegistry::instance().findCreator(CString(record.tag)) != nullptr)
-                continue;
-            const CCreatorRecord table[] = {record, {"", nullptr, nullptr}};
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(table));
-        }
+        // A tag registered already (by the product's tables) keeps its class.
+        registerMissingClasses(kClasses);
         return true;
     }();
     (void)registered;

@@ -363,12 +363,7 @@ protected:
             // A tag of its own, so that later loads of the product data keep theirs.
             {"test:modFilterIIR", &CModFilterIIRDef::create, &CObject::bindClass},
         };
-        for (const CCreatorRecord& record : kClasses) {
-            if (CClassRegistry::instance().findCreator(CString(record.tag)) != nullptr)
-                continue;
-            const CCreatorRecord table[] = {record, {"", nullptr, nullptr}};
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(table));
-        }
+        registerMissingClasses(kClasses);
     }
     // An IIR definition allocating `names` at slots 0, 1, ...
     const CModFilterIIRDef* define(const char* name, const std::vector<const char*>& names)

@@ -29,12 +29,7 @@ protected:
             // loads the product data would build its switches too.
             {"test:modProcessSwitch", &CModProcessSwitchDef::create, &CObject::bindClass},
         };
-        for (const CCreatorRecord& record : kClasses) {
-            if (CClassRegistry::instance().findCreator(CString(record.tag)) != nullptr)
-                continue;
-            const CCreatorRecord table[] = {record, {"", nullptr, nullptr}};
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(table));
-        }
+        registerMissingClasses(kClasses);
     }
 
     // A switch definition under "graphs" with children "a" (+1), "b" (+2),
