@@ -9,6 +9,8 @@
 // first, and the teardown relies on nothing that a static destructor ends
 // (see CApplication.h).
 
+#include "Audio/VST/CAudioWrapperVST3.h"
+#include "Audio/VST/VST3PluginEntry.h"
 #include "ZdrProduct.h"
 
 #define ZEL_EXPORT extern "C" __attribute__((visibility("default")))
@@ -47,6 +49,13 @@ ZEL_EXPORT bool bundleEntry(void*)
 ZEL_EXPORT bool bundleExit()
 {
     return true;
+}
+
+// The VST3 factory, described from the product data's "project" object; one
+// object while the host holds references to it.
+ZEL_EXPORT Steinberg::IPluginFactory* GetPluginFactory()
+{
+    return zel::vst3::getModulePluginFactory(&zel::CAudioWrapperVST3::create);
 }
 
 // Diagnostic entry point for the offline test host and the module's tests:

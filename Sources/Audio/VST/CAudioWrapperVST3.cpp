@@ -1,0 +1,342 @@
+#include "Audio/VST/CAudioWrapperVST3.h"
+
+#include "Audio/CAudioExtParam.h"
+#include "Audio/VST/CAudioWrapperVST3Parameter.h"
+#include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
+#include "Audio/VST/CInputStreamVST.h"
+#include "Audio/VST/COutputStreamVST.h"
+#include "Audio/VST/VST3Text.h"
+#include "Core/CAttrValue.h"
+#include "Core/CError.h"
+#include "Core/CLog.h"
+#include "Core/CObject.h"
+
+#include <pluginterfaces/base/ustring.h>
+
+#include <atomic>
+#include <cmath>
+
+namespace zel {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+// The host run loop's timer: drains the main-thread queue while the host
+// makes no other call. Reference-counted like every SDK object; the effect
+// holds one reference and detaches itself before it goes.
+class CAudioWrapperVST3::CTimer : public Linux::ITimerHandler {
+public:
+    explicit CTimer(CAudioWrapperVST3* owner) : owner_(owner) {}
+    virtual ~CTimer() = default;
+
+    void PLUGIN_API onTimer() override
+    {
+        if (owner_ != nullptr)
+            owner_->runMainThreadQueue();
+    }
+    void detach() { owner_ = nullptr; }
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid)) {
+            addRef();
+            *obj = static_cast<Linux::ITimerHandler*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++refs_; }
+    uint32 PLUGIN_API release() override
+    {
+        const uint32 left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+private:
+    CAudioWrapperVST3* owner_;
+    std::atomic<uint32> refs_{1};
+};
+
+namespace {
+
+bool projectFlag(CObject* root, const char* name)
+{
+    CObject* project = root != nullptr ? root->findObject(CString("shared::project")) : nullptr;
+    return project != nullptr && project->getAttrString(CString(name)).toBool(false);
+}
+
+} // namespace
+
+CAudioWrapperVST3::CAudioWrapperVST3() : mainThread_(std::this_thread::get_id()) {}
+
+CAudioWrapperVST3::~CAudioWrapperVST3()
+{
+    stopTimer();
+}
+
+FUnknown* CAudioWrapperVST3::create(void*)
+{
+    return static_cast<IAudioProcessor*>(new CAudioWrapperVST3);
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::queryInterface(const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(iid, IUnitInfo::iid)) {
+        addRef();
+        *obj = static_cast<IUnitInfo*>(this);
+        return kResultOk;
+    }
+    if (FUnknownPrivate::iidEqual(iid, ChannelContext::IInfoListener::iid)) {
+        addRef();
+        *obj = static_cast<ChannelContext::IInfoListener*>(this);
+        return kResultOk;
+    }
+    return SingleComponentEffect::queryInterface(iid, obj);
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+tresult PLUGIN_API CAudioWrapperVST3::initialize(FUnknown* context)
+{
+    mainThread_ = std::this_thread::get_id();
+    if (initFailed_)
+        return kResultFalse;
+    const tresult result = SingleComponentEffect::initialize(context);
+    if (result != kResultOk)
+        return result;
+    if (!wrapperInitialised_) {
+        if (CError* e = initWrapperOnce()) {
+            // No alert on Linux: the log says why. The partly built instance
+            // cannot be built again; this object stays unusable.
+            logMessage("CAudioWrapperVST3: the plug-in instance could not be built:");
+            CError::logAndRelease(e);
+            initFailed_ = true;
+            SingleComponentEffect::terminate();
+            return kResultFalse;
+        }
+    }
+    addBuses();
+    addParameters();
+    if (FUnknownPtr<Linux::IRunLoop> runLoop{context})
+        startTimer(runLoop);
+    return kResultOk;
+}
+
+CError* CAudioWrapperVST3::initWrapperOnce()
+{
+    if (CError* e = init())
+        return CError::add(e, ZEL_HERE);
+    start();
+    programListId_ = kProgramListId;
+    unitInfo_ = UnitInfo{};
+    unitInfo_.id = kRootUnitId;
+    unitInfo_.parentUnitId = kNoParentUnitId;
+    vst3::copyToUtf16(CString("Root"), unitInfo_.name, 128);
+    unitInfo_.programListId = kProgramListId;
+    useSideChain_ = projectFlag(getRoot(), "use-sidechain");
+    symmetricIO_ = projectFlag(getRoot(), "is-symmetric-io");
+    mainQueue_.resize(getExtParamCount());
+    openEdits_.assign(getExtParamCount(), 0);
+    wrapperInitialised_ = true;
+    return nullptr;
+}
+
+void CAudioWrapperVST3::addBuses()
+{
+    addAudioInput(STR16("Audio In"), SpeakerArr::kStereo);
+    addAudioOutput(STR16("Audio Out"), SpeakerArr::kStereo);
+    if (useSideChain_)
+        addAudioInput(STR16("Sidechain"), SpeakerArr::kStereo, kAux, 0);
+    addEventInput(STR16("MIDI In"), 1);
+}
+
+void CAudioWrapperVST3::addParameters()
+{
+    for (uint32_t i = 0; i < getExtParamCount(); ++i)
+        parameters.addParameter(new CAudioWrapperVST3Parameter(getExtParam(i)));
+    programParam_ = new CAudioWrapperVST3ProgramParameter(getParamRegistry(), this);
+    parameters.addParameter(programParam_);
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::terminate()
+{
+    runMainThreadQueue();
+    stopTimer();
+    // The container owns the parameters and empties itself now: every later
+    // use finds no program parameter.
+    programParam_ = nullptr;
+    std::fill(openEdits_.begin(), openEdits_.end(), 0);
+    return SingleComponentEffect::terminate();
+}
+
+void CAudioWrapperVST3::startTimer(Linux::IRunLoop* runLoop)
+{
+    if (timer_ != nullptr || runLoop == nullptr)
+        return;
+    auto* timer = new CTimer(this);
+    if (runLoop->registerTimer(timer, kTimerMilliseconds) != kResultOk) {
+        timer->release();
+        return;
+    }
+    runLoop->addRef();
+    runLoop_ = runLoop;
+    timer_ = timer;
+}
+
+void CAudioWrapperVST3::stopTimer()
+{
+    if (timer_ == nullptr)
+        return;
+    runLoop_->unregisterTimer(timer_);
+    runLoop_->release();
+    runLoop_ = nullptr;
+    timer_->detach();
+    timer_->release();
+    timer_ = nullptr;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::setComponentHandler(IComponentHandler* handler)
+{
+    const tresult result = SingleComponentEffect::setComponentHandler(handler);
+    if (FUnknownPtr<Linux::IRunLoop> runLoop{handler})
+        startTimer(runLoop);
+    runMainThreadQueue();
+    return result;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::setActive(TBool)
+{
+    runMainThreadQueue();
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------- state
+
+tresult PLUGIN_API CAudioWrapperVST3::setState(IBStream* state)
+{
+    runMainThreadQueue();
+    if (!wrapperInitialised_ || state == nullptr)
+        return kResultFalse;
+    CInputStreamVST in(state);
+    if (CError* e = CAudioWrapper::setState(in)) {
+        CError::logAndRelease(CError::add(e, ZEL_HERE));
+        return kResultFalse;
+    }
+    return kResultOk;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::getState(IBStream* state)
+{
+    runMainThreadQueue();
+    if (!wrapperInitialised_ || state == nullptr)
+        return kResultFalse;
+    COutputStreamVST out(state);
+    if (CError* e = CAudioWrapper::getState(out)) {
+        CError::logAndRelease(CError::add(e, ZEL_HERE));
+        return kResultFalse;
+    }
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------- controller side
+
+IPlugView* PLUGIN_API CAudioWrapperVST3::createView(FIDString)
+{
+    runMainThreadQueue();
+    return nullptr; // the editor comes with the windows subsystem
+}
+
+ParamValue PLUGIN_API CAudioWrapperVST3::getParamNormalized(ParamID id)
+{
+    runMainThreadQueue();
+    return SingleComponentEffect::getParamNormalized(id);
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::setParamNormalized(ParamID id, ParamValue value)
+{
+    runMainThreadQueue();
+    return SingleComponentEffect::setParamNormalized(id, value);
+}
+
+// ---------------------------------------------------------------- reports to the host
+
+void CAudioWrapperVST3::setHostParam(uint32_t index, double normalized)
+{
+    if (isMainThread())
+        reportHostParam(index, normalized);
+    else
+        mainQueue_.postHostParam(index, normalized);
+}
+
+void CAudioWrapperVST3::reportHostParam(uint32_t index, double normalized)
+{
+    auto* param = dynamic_cast<CAudioWrapperVST3Parameter*>(getParameterObject(index));
+    if (param == nullptr || index >= openEdits_.size())
+        return;
+    param->storeFromInstance(normalized);
+    if (!isStarted() || componentHandler == nullptr)
+        return;
+    const bool editOpen = openEdits_[index] > 0;
+    if (!editOpen)
+        beginEdit(index);
+    performEdit(index, param->getNormalized());
+    if (!editOpen)
+        endEdit(index);
+}
+
+void CAudioWrapperVST3::beginHostEdit(uint32_t index)
+{
+    if (!isMainThread() || index >= openEdits_.size())
+        return;
+    ++openEdits_[index];
+    beginEdit(index);
+}
+
+void CAudioWrapperVST3::endHostEdit(uint32_t index)
+{
+    if (!isMainThread() || index >= openEdits_.size() || openEdits_[index] == 0)
+        return;
+    --openEdits_[index];
+    endEdit(index);
+}
+
+void CAudioWrapperVST3::onProgramChanged()
+{
+    if (!isMainThread()) {
+        mainQueue_.postProgramChange();
+        return;
+    }
+    if (programParam_ == nullptr)
+        return;
+    programParam_->storeCurrentProgram();
+    const ParamValue value = programParam_->getNormalized();
+    beginEdit(kProgramListId);
+    performEdit(kProgramListId, value);
+    endEdit(kProgramListId);
+    if (FUnknownPtr<IUnitHandler> unitHandler{componentHandler})
+        unitHandler->notifyProgramListChange(kProgramListId, -1);
+}
+
+void CAudioWrapperVST3::onLatencyChanged()
+{
+    CAudioWrapper::onLatencyChanged();
+    mainQueue_.postLatencyChange(); // never restarted from inside process
+}
+
+void CAudioWrapperVST3::runMainThreadQueue()
+{
+    if (!isMainThread() || mainQueue_.isEmpty())
+        return;
+    mainQueue_.drain(
+        [this] {
+            if (componentHandler != nullptr)
+                componentHandler->restartComponent(kLatencyChanged);
+        },
+        [this] { onProgramChanged(); },
+        [this](uint32_t id, double value) { reportHostParam(id, value); });
+}
+
+} // namespace zel
