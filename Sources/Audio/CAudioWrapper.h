@@ -246,7 +246,11 @@ protected:
     // One chunk through the graph: inputs converted, the main process run,
     // the output written at `position` of the host buffers.
     virtual void runChunk(const void* const* inputs, void* const* outputs, int32_t frames, int32_t position);
+    // The main process's block, its input in place.
+    virtual void runGraph();
     void processSilentFrame();
+    // The main process's input: one block per host input channel.
+    const CAudioProcessConnection* inputConnection() const { return input_; }
 
 private:
     class CProgramChangeListener;

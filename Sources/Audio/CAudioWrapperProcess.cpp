@@ -192,8 +192,13 @@ void CAudioWrapper::runChunk(const void* const* inputs, void* const* outputs, in
     convertInput(inputs, formats_.mainInput, frames, position, 0, mainInputs);
     if (sideChain > 0)
         convertInput(sideChain_, formats_.sideChain, frames, position, mainInputs, sideChain);
-    main_->process();
+    runGraph();
     writeOutput(outputs, frames, position);
+}
+
+void CAudioWrapper::runGraph()
+{
+    main_->process();
 }
 
 void CAudioWrapper::convertInput(const void* const* buffers, const CBusFormat& format, int32_t frames,
@@ -292,7 +297,7 @@ void CAudioWrapper::processSilentFrame()
     }
     input_->blockLength = 1;
     const int32_t latency = env_->getLatency();
-    main_->process();
+    runGraph();
     output_->gatherInputs();
     output_->releaseBuffers();
     env_->advanceRunningTime(1);

@@ -7,24 +7,23 @@
 // what the wrapper broadcasts.
 
 #include "Audio/CAudioEnv.h"
-#include "Audio/CAudioInterfaceBase.h"
 #include "Audio/CAudioWrapper.h"
 #include "Audio/CDenormalGuard.h"
+#include "Audio/Processes/CAudioProcessPorts.h"
 #include "Core/CApplication.h"
 #include "Core/CBuffer.h"
-#include "Core/CClassRegistry.h"
 #include "Core/CObject.h"
 #include "Core/CResourceDirectory.h"
 #include "Other/CParamInterfaceBaseConnectorUni.h"
 #include "ProductResources.h"
 #include "ZdrProduct.h"
 
-#include "support/ClassRegistration.h"
 #include "support/MessageLog.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,6 +68,10 @@ public:
     int32_t beginChunks = 0;
     int32_t silentFrames = 0;
     bool recordChunks = false;
+    // Per graph run, the blocks of the main process's input channels.
+    bool recordInputs = false;
+    std::vector<std::vector<std::vector<double>>> inputs;
+    std::function<void(CTestWrapper&)> beforeGraph;
 
 protected:
     void beginChunk(bool first, int32_t frames) override
@@ -85,6 +88,21 @@ protected:
         pendingBegin_ = false;
         CAudioWrapper::runChunk(inputs, outputs, frames, position);
     }
+    void runGraph() override
+    {
+        if (recordInputs) {
+            const CAudioProcessConnection* input = inputConnection();
+            std::vector<std::vector<double>> blocks;
+            for (int32_t c = 0; c < input->channelCount; ++c) {
+                const double* block = input->channels[c].block;
+                blocks.emplace_back(block, block + (block != nullptr ? input->blockLength : 0));
+            }
+            inputs.push_back(std::move(blocks));
+        }
+        if (beforeGraph)
+            beforeGraph(*this);
+        CAudioWrapper::runGraph();
+    }
 
 public:
     uint32_t lastMxcsr = 0;
@@ -98,19 +116,15 @@ protected:
     static void SetUpTestSuite()
     {
         CApplication::staticInit(productDefinition());
-        // The interface base until the product's tables list it.
-        static const CCreatorRecord interfaceBase[] = {
-            {"audio:interface-base", &CAudioInterfaceBase::create, &CAudioInterfaceBase::bindClass},
-            {"", nullptr, nullptr},
-        };
-        if (CClassRegistry::instance().findCreator(CString("audio:interface-base")) == nullptr)
-            registerClassesOnce(interfaceBase);
         // Fixtures elsewhere may have shut the directory down.
         CResourceDirectory::registerDirectory(zelProductResources);
     }
 
     void TearDown() override
     {
+        for (const auto& [connector, client] : clients_)
+            connector->unregisterClient(client);
+        clients_.clear();
         wrappers_.clear();
         CObject* project = projectObject();
         for (const auto& [name, text] : savedAttrs_)
@@ -149,11 +163,14 @@ protected:
     }
 
     // A client of the instance's base connector that sees every broadcast
-    // from now on.
-    static uint32_t listenToBroadcasts(CAudioWrapper& w)
+    // from now on (a queue without a connector, taken by the test).
+    uint32_t listenToBroadcasts(CAudioWrapper& w)
     {
         auto* connector = dynamic_cast<CParamInterfaceBaseConnectorUni*>(w.getBaseConnector());
-        return connector != nullptr ? connector->registerClient(nullptr) : 0;
+        if (connector == nullptr)
+            return 0;
+        clients_.emplace_back(connector, connector->registerClient(nullptr));
+        return clients_.back().second;
     }
 
     // The names of the messages queued for the client, taken.
@@ -169,6 +186,7 @@ protected:
 private:
     std::vector<std::unique_ptr<CTestWrapper>> wrappers_;
     std::map<std::string, std::string> savedAttrs_;
+    std::vector<std::pair<CParamInterfaceBaseConnectorUni*, uint32_t>> clients_;
 };
 
 } // namespace zel::test
