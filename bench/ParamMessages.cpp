@@ -17,14 +17,27 @@
 // out under the sanitizers, which bring their own allocator; heap_allocs is
 // -1 then, or when the check fails. The reference's row follows.
 //
-// Not measured yet: the notification that starts the path (the parameter
-// collector telling the interface base's parameter listener about a change),
-// which comes with the interface base.
+// The whole path, from the notification on (row notifiedMessages): a host
+// automation change of a parameter that a client listens to
+// (`CAudioParam::setValue`, as the host binding makes it), the collector's
+// notification of the interface base's parameter listener, which serialises
+// the "update-param" and queues it for the client. Each round makes 64 such
+// changes, takes the collector's pending change list as the audio thread
+// does and empties the client's queue; the row carries the same three
+// counters, measured the same way against the same plain reference.
 
+#include "Audio/CAudioEnv.h"
+#include "Audio/CAudioParam.h"
 #include "Audio/CAudioParamChange.h"
+#include "Audio/CAudioParamChangeList.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamDef.h"
+#include "Audio/Converters/CAudioParamConverterReal.h"
 #include "Core/CBuffer.h"
 #include "Core/CClassRegistry.h"
 #include "Core/CObject.h"
+#include "Other/BaseMessageNames.h"
+#include "Other/CParamInterfaceBase.h"
 #include "Other/CParamInterfaceBaseConnectorUni.h"
 #include "Other/CParamInterfaceClientConnectorUni.h"
 #include "Other/CParamInterfaceIds.h"
@@ -192,6 +205,28 @@ void fillValues(double* values)
         values[i] = double(i) / kMessages;
 }
 
+// The loop of an interface row and its three counters: ns_per_message,
+// vs_plain (both best of five spans, back to back with the reference) and
+// heap_allocs over 1000 further rounds.
+template<typename Round> void measureAgainstPlain(benchmark::State& state, const Round& run, const double* values)
+{
+    run(); // the first round fills the allocator's free lists and the queue's slots
+    for (auto _ : state)
+        run();
+    state.SetItemsProcessed(state.iterations() * kMessages);
+
+    const double ns = bestNsPerItem(run, kMessages);
+    state.counters["ns_per_message"] = ns;
+    state.counters["vs_plain"] = ns / bestNsPerItem(CPlainRound{values}, kMessages);
+
+    const int64_t before = heapCalls();
+    for (int i = 0; i < 1000; ++i)
+        run();
+    const int64_t after = heapCalls();
+    // The probe of the first call is counted in `after`.
+    state.counters["heap_allocs"] = before < 0 || after < 0 ? -1.0 : double(after - before - 1);
+}
+
 void interfaceMessages(benchmark::State& state)
 {
     CConnectorPair pair;
@@ -210,21 +245,132 @@ void interfaceMessages(benchmark::State& state)
         state.SkipWithError("the update message is not the 60-byte inline message");
         return;
     }
-    run(); // the first round fills the allocator's free lists and the queue's slots
-    for (auto _ : state)
-        run();
-    state.SetItemsProcessed(state.iterations() * kMessages);
+    measureAgainstPlain(state, run, values);
+}
 
-    const double ns = bestNsPerItem(run, kMessages);
-    state.counters["ns_per_message"] = ns;
-    state.counters["vs_plain"] = ns / bestNsPerItem(CPlainRound{values}, kMessages);
+// An instance as the interface sees it: a shared tree with one float
+// definition, and under the instance root the audio environment, the
+// parameter collector, the connector pair and the interface base, whose
+// client listens to the one parameter.
+class CListenedParam {
+public:
+    CListenedParam()
+    {
+        static const CCreatorRecord kClasses[] = {
+            {"audio:cvt-real", &CAudioParamConverterReal::create, &CAudioParamConverterReal::bindClass},
+            {"audio:param", &CAudioParamDef::create, &CAudioParamDef::bindClass},
+            {"audio:audio-env", &CAudioEnv::create, &CObject::bindClass},
+            {"audio:param-collector", &CAudioParamCollector::create, &CObject::bindClass},
+            {"bench:param-interface-base", [] { return static_cast<CObject*>(new CParamInterfaceBase()); },
+             &CParamInterfaceBase::bindClass},
+            {"", nullptr, nullptr},
+        };
+        static const bool registered = [] {
+            CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
+            return true;
+        }();
+        (void)registered;
+        shared_ = CObject::createPlain();
+        shared_->makeRoot(nullptr);
+        CObject::setSharedObject(shared_);
+        CObject* audio = make(shared_, "core:object", "audio", {});
+        CObject* paramcvt = make(audio, "core:object", "paramcvt", {});
+        make(paramcvt, "audio:cvt-real", "real", {});
+        auto* def = dynamic_cast<CAudioParamDef*>(make(shared_, "audio:param", "gain",
+                                                       {{"element-size", "1"},
+                                                        {"converter", "shared::audio.paramcvt.real"},
+                                                        {"min-values", "0"},
+                                                        {"max-values", "1"},
+                                                        {"def-values", "0"}}));
+        CObject* root = pair.base->getRoot();
+        instance_[0] = make(root, "audio:audio-env", "audio-env", {});
+        instance_[1] = make(root, "audio:param-collector", "param-collector", {{"env", "^audio-env"}});
+        collector_ = dynamic_cast<CAudioParamCollector*>(instance_[1]);
+        instance_[2] = make(root, "bench:param-interface-base", "interface-base",
+                            {{"base-connector", "^base-connector"}, {"param-collector", "^param-collector"}});
+        param = collector_->getSharedParam(CString("plugin.gain"));
+        if (def != nullptr)
+            param->setDefinition(def->getInfo(), nullptr, {});
+        CParamMessageWriter listen(basemsg::kListenParam);
+        listen.string(CString("plugin.gain")).u32(kListenId);
+        CBuffer message;
+        listen.finish(message);
+        listening = def != nullptr && collector_ != nullptr && pair.client->sendClientData(message);
+        drain();
+    }
+    ~CListenedParam()
+    {
+        // The instance goes before the shared tree that defines its parameter.
+        for (int i = 2; i >= 0; --i)
+            if (instance_[i] != nullptr)
+                CObject::destroy(instance_[i]);
+        CObject::setSharedObject(nullptr);
+        CObject::destroy(shared_);
+    }
 
-    const int64_t before = heapCalls();
-    for (int i = 0; i < 1000; ++i)
-        run();
-    const int64_t after = heapCalls();
-    // The probe of the first call is counted in `after`.
-    state.counters["heap_allocs"] = before < 0 || after < 0 ? -1.0 : double(after - before - 1);
+    // The audio thread's chunk step and the client's drain.
+    void drain()
+    {
+        if (CAudioParamChangeList* taken = collector_->takeChanges())
+            CAudioParamCollector::freeChangeList(taken);
+        CBuffer taken;
+        const uint32_t client = pair.client->getClientId();
+        while (pair.base->takeMessage(client, taken))
+            benchmark::DoNotOptimize(taken.data());
+    }
+
+    CConnectorPair pair;
+    CAudioParam* param = nullptr;
+    bool listening = false;
+
+private:
+    struct CAttr {
+        const char* name;
+        const char* value;
+    };
+    static CObject* make(CObject* parent, const char* tag, const char* name, std::initializer_list<CAttr> attrs)
+    {
+        CAttrMap pending;
+        for (const CAttr& a : attrs)
+            pending.get(a.name).setText(a.value);
+        CObject* made = nullptr;
+        CError::logAndRelease(parent->createChild(&made, CString(tag), CString(name), false, nullptr, &pending));
+        return made;
+    }
+
+    CObject* shared_ = nullptr;
+    CObject* instance_[3] = {}; // environment, collector, interface base
+    CAudioParamCollector* collector_ = nullptr;
+};
+
+// The whole path's round: 64 automation changes, each reaching the client's
+// queue as "update-param", then the chunk step and the drain.
+struct CNotifiedRound {
+    CListenedParam* instance;
+    const double* values;
+    void operator()() const
+    {
+        for (int i = 0; i < kMessages; ++i)
+            instance->param->setValue(0, values[i], nullptr, nullptr);
+        instance->drain();
+    }
+};
+
+void notifiedMessages(benchmark::State& state)
+{
+    CListenedParam instance;
+    double values[kMessages];
+    fillValues(values);
+    const CNotifiedRound run{&instance, values};
+    // Each change must reach the queue as the 60-byte inline message.
+    instance.param->setValue(0, 0.5, nullptr, nullptr);
+    CBuffer probe;
+    if (!instance.listening || !instance.pair.base->takeMessage(instance.pair.client->getClientId(), probe) ||
+        probe.size() != kMessageBytes || !probe.usesInline()) {
+        state.SkipWithError("the change does not reach the client as the 60-byte inline message");
+        return;
+    }
+    measureAgainstPlain(state, run, values);
 }
 
 void plainMessages(benchmark::State& state)
@@ -240,5 +386,6 @@ void plainMessages(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(notifiedMessages);
 BENCHMARK(interfaceMessages);
 BENCHMARK(plainMessages);

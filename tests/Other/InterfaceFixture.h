@@ -11,7 +11,6 @@
 // payload reader. They record what reached them.
 
 #include "Core/CNotifyServer.h"
-#include "Core/CTimerQueued.h"
 #include "Core/TestObjects.h"
 #include "Other/BaseMessageNames.h"
 #include "Other/CParamInterfaceBaseConnectorUni.h"
@@ -21,6 +20,7 @@
 #include "Other/CParamMessageWriter.h"
 #include "Other/ClientMessageNames.h"
 #include "UI/CStdEventBridge.h"
+#include "UI/CUpdateTimer.h"
 #include "support/CTestMainLoop.h"
 #include "support/MessageLog.h"
 #include "support/ZelTest.h"
@@ -59,6 +59,7 @@ protected:
 class CTestInterfaceBase : public CObject, public CMessageRecorder {
 public:
     CParamInterfaceBaseConnector* connector = nullptr;
+    std::vector<uint8_t> requestBytes; // the last "request-undo-history", whole
 
     CError* init() override
     {
@@ -82,6 +83,8 @@ public:
         if (CError* err = payloadReader().readU32(client))
             return err;
         received.push_back({basemsg::kRequestUndoHistory, {}});
+        const CParamMessageReader& whole = payloadReader();
+        requestBytes.assign(whole.data(), whole.data() + whole.size());
         CBuffer answer;
         CParamMessageWriter(clientmsg::kUpdateUndoHistory).u32(0).u32(1).string("Undo history start").finish(answer);
         connector->sendBaseData(client, answer);
@@ -155,7 +158,7 @@ inline const CCreatorRecord kInterfaceClasses[] = {
     {"test:interface-base", &CTestInterfaceBase::create, &CTestInterfaceBase::bindClass},
     {"test:interface-client", &CTestInterfaceClient::create, &CTestInterfaceClient::bindClass},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
-    {"ui:update-timer", &CTimerQueued::create, &CTimerQueued::bindClass},
+    {"ui:update-timer", &CUpdateTimer::create, &CUpdateTimer::bindClass},
     {"", nullptr, nullptr},
 };
 
