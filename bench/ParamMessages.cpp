@@ -162,7 +162,7 @@ struct CInterfaceRound {
         for (int i = 0; i < kMessages; ++i) {
             change.values = &values[i];
             CParamMessageWriter writer(clientmsg::kUpdateParam);
-            writer.u32(kListenId).keep(change.write(writer.stream()));
+            writer.u32(kListenId).change(change);
             CBuffer message;
             writer.finish(message);
             pair->base->sendBaseData(interfaceid::clientOfRecord(kListenId), message);
@@ -239,7 +239,7 @@ void interfaceMessages(benchmark::State& state)
     CAudioParamChange change;
     change.elementCount = 1;
     change.values = values;
-    writer.u32(kListenId).keep(change.write(writer.stream()));
+    writer.u32(kListenId).change(change);
     writer.finish(probe);
     if (probe.size() != kMessageBytes || !probe.usesInline()) {
         state.SkipWithError("the update message is not the 60-byte inline message");

@@ -165,14 +165,14 @@ void CParamInterfaceBase::sendParamInfo(int32_t listenerId, const CAudioParamInf
         message.keep(info->save(message.stream()));
     message.flag(change != nullptr);
     if (change != nullptr)
-        message.keep(change->write(message.stream()));
+        message.change(*change);
     sendForRecord(uint32_t(listenerId), message);
 }
 
 void CParamInterfaceBase::sendParamUpdate(int32_t listenerId, const CAudioParamChange& change)
 {
     CParamMessageWriter message(clientmsg::kUpdateParam);
-    message.i32(listenerId).keep(change.write(message.stream()));
+    message.i32(listenerId).change(change);
     sendForRecord(uint32_t(listenerId), message);
 }
 

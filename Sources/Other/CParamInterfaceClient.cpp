@@ -116,7 +116,7 @@ void CParamInterfaceClient::unlistenParam(uint32_t listenId)
 void CParamInterfaceClient::changeParam(uint32_t listenId, const CAudioParamChange& change, uint32_t undoId)
 {
     CParamMessageWriter message(basemsg::kChangeParam);
-    message.u32(listenId).u32(undoId).keep(change.write(message.stream()));
+    message.u32(listenId).u32(undoId).change(change);
     sendMessage(message);
 }
 

@@ -1,5 +1,6 @@
 #include "Other/CParamMessageWriter.h"
 
+#include "Audio/CAudioParamChange.h"
 #include "Core/CBuffer.h"
 #include "Core/CError.h"
 #include "Core/CString.h"
@@ -49,6 +50,25 @@ void CParamMessageWriter::append(const void* data, uint32_t count)
 CParamMessageWriter& CParamMessageWriter::string(const CString& text)
 {
     return keep(writeString(text));
+}
+
+CParamMessageWriter& CParamMessageWriter::change(const CAudioParamChange& record)
+{
+    if (!record.isWellFormed() || record.layout.holdsItems())
+        return keep(record.write(*this));
+    // The fields of the record's stream form, little-endian as written here.
+    const int32_t header[8] = {record.group,
+                               record.firstElement,
+                               record.elementCount,
+                               record.setCount ? 1 : 0,
+                               record.layout.elementSize,
+                               int32_t(record.layout.dataType),
+                               record.layout.singleGroup ? 1 : 0,
+                               record.layout.singleElement ? 1 : 0};
+    append(header, uint32_t(sizeof header));
+    if (record.elementCount > 0)
+        append(record.values, uint32_t(record.elementCount) * uint32_t(record.layout.elementSize) * 8u);
+    return *this;
 }
 
 CParamMessageWriter& CParamMessageWriter::keep(CError* error)

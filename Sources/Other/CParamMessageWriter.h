@@ -26,6 +26,7 @@ namespace zel {
 class CBuffer;
 class CError;
 class CString;
+struct CAudioParamChange;
 
 class CParamMessageWriter : private COutputStream {
 public:
@@ -43,6 +44,10 @@ public:
     // A flag: a u32 holding the low byte of the value.
     CParamMessageWriter& flag(uint32_t value) { return u32(value & 0xFFu); }
     CParamMessageWriter& string(const CString& text);
+    // A change record in its stream form (CAudioParamChange::write): float
+    // records are copied in directly, the others (and invalid ones, whose
+    // refusal is kept) go through the record's own writer.
+    CParamMessageWriter& change(const CAudioParamChange& record);
 
     // Where records with writers of their own go.
     COutputStream& stream() { return *this; }

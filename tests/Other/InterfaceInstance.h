@@ -336,7 +336,7 @@ inline void writeChange(CParamMessageWriter& m, int32_t group, int32_t first, st
     change.elementCount = int32_t(values.size()) / layout.elementSize;
     change.layout = layout;
     change.values = values.data();
-    m.keep(change.write(m.stream()));
+    m.change(change);
 }
 
 } // namespace zel::test

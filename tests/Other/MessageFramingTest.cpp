@@ -2,7 +2,9 @@
 // of a message is read through.
 
 #include "Audio/CAudioParamChange.h"
+#include "Audio/CAudioParamData.h"
 #include "Core/CBuffer.h"
+#include "Core/CWriteSeqBuffer.h"
 #include "Core/CStringArray.h"
 #include "Other/BaseMessageNames.h"
 #include "Other/CParamMessageReader.h"
@@ -119,6 +121,64 @@ TEST(MessageFraming, MessagesBeyondTheWritersStageKeepEveryFieldInOrder)
     writer.finish(next);
     EXPECT_EQ(bytesOf(next), Bytes().u32(2).v);
     EXPECT_TRUE(next.usesInline());
+}
+
+// The writer copies float records in directly; the bytes must be those of
+// the record's own writer, and other records go through it.
+TEST(MessageFraming, ChangeRecordsAreWrittenAsTheirOwnWriterWritesThem)
+{
+    CAudioParamData items;
+    const double texts[] = {double(items.addString(CString("a"))), double(items.addString(CString("bc")))};
+    const double numbers[] = {0.25, -3.0, 7.5, 1e300};
+    struct Case {
+        const char* label;
+        CAudioParamChange record;
+    };
+    auto make = [&](int32_t group, int32_t first, int32_t count, bool setCount, CAudioParamLayout layout,
+                    const double* values) {
+        CAudioParamChange c;
+        c.group = group;
+        c.firstElement = first;
+        c.elementCount = count;
+        c.setCount = setCount;
+        c.layout = layout;
+        c.values = values;
+        c.items = &items;
+        return c;
+    };
+    const Case cases[] = {
+        {"one value", make(0, 0, 1, false, {1, ParamDataType::kFloat, false, false}, numbers)},
+        {"every group, pairs", make(9999, 0, 2, true, {2, ParamDataType::kFloat, true, true}, numbers)},
+        {"no values", make(3, 5, 0, false, {1, ParamDataType::kFloat, false, true}, nullptr)},
+        {"strings", make(1, 0, 2, false, {1, ParamDataType::kString, false, false}, texts)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CWriteSeqBuffer direct;
+        ASSERT_OK(c.record.write(direct));
+        CBuffer expected;
+        direct.detachData(expected);
+        CParamMessageWriter writer(clientmsg::kUpdateParam);
+        writer.change(c.record);
+        CBuffer message;
+        writer.finish(message);
+        const std::vector<uint8_t> payload = decodeMessage(message).payload;
+        EXPECT_EQ(payload, bytesOf(expected));
+    }
+}
+
+TEST(MessageFraming, AnInvalidChangeRecordIsLoggedAndLeftOut)
+{
+    test::LogCapture log;
+    CAudioParamChange invalid;
+    invalid.elementCount = 2; // values missing
+    invalid.layout = {1, ParamDataType::kFloat, false, false};
+    CParamMessageWriter writer(clientmsg::kUpdateParam);
+    writer.u32(1).change(invalid);
+    CBuffer message;
+    writer.finish(message);
+    EXPECT_EQ(decodeMessage(message).payload.size(), 4u);
+    EXPECT_FALSE(log.texts.empty());
 }
 
 TEST(MessageFraming, AFailedWriteIsLoggedAndTheMessageGoesOutAsFarAsWritten)
