@@ -45,8 +45,15 @@ CAudioWrapper::CAudioWrapper()
 
 CAudioWrapper::~CAudioWrapper()
 {
+    // The binding's part is gone by now: nothing of the tree may call back.
     programListener_.reset();
     windowListener_.reset();
+    for (uint32_t i = 0; i < getExtParamCount(); ++i)
+        getExtParam(i)->linkHost(nullptr, i);
+    if (registry_ != nullptr)
+        registry_->setRoutingInfoProvider(nullptr);
+    if (interfaceBase_ != nullptr)
+        interfaceBase_->setDataProvider(nullptr);
     for (CAudioProcessBase* process : {main_, output_})
         if (process != nullptr)
             process->disconnect();
