@@ -58,6 +58,7 @@
 #include "UI/CFileDialog.h"
 #include "UI/CListItemText.h"
 #include "UI/CStdEventBridge.h"
+#include "UI/CUpdateTimer.h"
 #include "fft/CFftSetupCache.h"
 #include "fft/CpuDispatch.h"
 
@@ -112,9 +113,9 @@ const CCreatorRecord kTable3[] = {
      &CParamInterfaceClientConnectorUni::bindClass},
     {"ui:param-data", &CObject::createPlain, &CObject::bindClass},
     {"ui:state-data", &CObject::createPlain, &CObject::bindClass},
-    // The editor's update timer; a main-loop timer serves until the windows
+    // The editor's update timer; its own main-loop timer until the windows
     // add their timer groups.
-    {"ui:update-timer", &CTimerQueued::create, &CTimerQueued::bindClass},
+    {CUpdateTimer::kTag, &CUpdateTimer::create, &CUpdateTimer::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable4[] = {
