@@ -25,7 +25,7 @@
 
 #include "fft/FftTwiddles.h"
 
-#include <bit>
+#include <bit> // bit_cast, evaluated at compile time
 #include <cstddef>
 #include <cstdint>
 
@@ -227,7 +227,9 @@ template <typename Vec, bool Inverse>
 void halfComplex(zel::EFftPlan plan, const double* src, double* dst, size_t n, const double* twiddles,
                  const uint32_t* bitRev, double* work)
 {
-    const int32_t m = int32_t(std::countr_zero(n));
+    int32_t m = 0;
+    while ((size_t(1) << m) < n)
+        ++m;
     const zel::CFftPassPlan passes = zel::fftPassPlan(plan, m);
     const bool dstServes = src != dst && (reinterpret_cast<uintptr_t>(dst) & (8 * Vec::kWidth - 1)) == 0;
     double* buffer = dstServes ? dst : work;

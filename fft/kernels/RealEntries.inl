@@ -75,34 +75,47 @@ int32_t checkTransform(const double* src, const double* dst, const void* spec)
     return zel::kFftOk;
 }
 
+// The level's own copy of the 64-byte rounding (no inline code from outside
+// the level's namespace is emitted here).
+template <typename T>
+T* alignUp64(T* p)
+{
+    return reinterpret_cast<T*>((reinterpret_cast<uintptr_t>(p) + 63) & ~uintptr_t(63));
+}
+
+bool isScalingFlag(int32_t flag)
+{
+    return flag == zel::kFftScaleNone || flag == zel::kFftScaleBoth || flag == zel::kFftScaleForward ||
+           flag == zel::kFftScaleInverse;
+}
+
 // The work buffer of one call: the caller's from its first 64-byte boundary,
-// or one allocated for the call and freed with it.
-class CWork {
-public:
-    CWork(const zel::CFftSpecHeader& header, void* given)
-    {
-        if (header.workSize <= 0)
-            return;
-        if (given != nullptr) {
-            data_ = zel::fftAlignUp(static_cast<double*>(given));
-            return;
-        }
-        owned_ = fftAllocWork(header.workSize);
-        data_ = static_cast<double*>(owned_);
-        failed_ = owned_ == nullptr;
-    }
-    ~CWork() { zel::alignedFree(owned_); }
-    CWork(const CWork&) = delete;
-    CWork& operator=(const CWork&) = delete;
-
-    bool failed() const { return failed_; }
-    double* data() const { return data_; }
-
-private:
-    double* data_ = nullptr;
-    void* owned_ = nullptr;
-    bool failed_ = false;
+// or one allocated for the call (release it with releaseWork).
+struct CWork {
+    double* data = nullptr;
+    void* owned = nullptr;
+    bool failed = false;
 };
+
+CWork takeWork(const zel::CFftSpecHeader& header, void* given)
+{
+    CWork work;
+    if (header.workSize <= 0)
+        return work;
+    if (given != nullptr) {
+        work.data = alignUp64(static_cast<double*>(given));
+        return work;
+    }
+    work.owned = fftAllocWork(header.workSize);
+    work.data = static_cast<double*>(work.owned);
+    work.failed = work.owned == nullptr;
+    return work;
+}
+
+void releaseWork(const CWork& work)
+{
+    zel::alignedFree(work.owned);
+}
 
 template <bool Inverse>
 void halfCplx(const double* src, double* dst, int64_t n, const double* twiddles, const uint32_t* bitRev,
@@ -160,12 +173,12 @@ int32_t fftRealInit(void** specOut, int32_t order, int32_t flag, int32_t hint, v
 
     // The identifier stays 0 until the very end, so that memory of a failed
     // init is refused by the transforms.
-    auto* bytes = zel::fftAlignUp(static_cast<unsigned char*>(specMemory));
+    auto* bytes = alignUp64(static_cast<unsigned char*>(specMemory));
     auto* header = reinterpret_cast<zel::CFftSpecHeader*>(bytes);
     zeroBytes(header, int32_t(zel::kFftSpecHeaderBytes));
     header->hint = uint32_t(hint);
     header->order = order;
-    if (!zel::fftIsScalingFlag(flag))
+    if (!isScalingFlag(flag))
         return zel::kFftBadFlag;
     const double n = std::ldexp(1.0, order);
     header->forwardScaling = flag == zel::kFftScaleForward || flag == zel::kFftScaleBoth ? 1 : 0;
@@ -178,7 +191,7 @@ int32_t fftRealInit(void** specOut, int32_t order, int32_t flag, int32_t hint, v
         if (order > zel::kFftFixedSineOrder) {
             if (initBuffer == nullptr)
                 return zel::kFftNullPointer;
-            auto* computed = zel::fftAlignUp(static_cast<double*>(initBuffer));
+            auto* computed = alignUp64(static_cast<double*>(initBuffer));
             zel::fftInitSinCos(order, computed);
             sine = computed;
             sineOrder = order;
@@ -192,7 +205,7 @@ int32_t fftRealInit(void** specOut, int32_t order, int32_t flag, int32_t hint, v
             next = reinterpret_cast<unsigned char*>(zel::fftInitCplxTwiddles(ZEL_FFT_PLAN, m, sine, sineOrder, twiddles));
             header->workSize = int32_t(roundUp64(16 * (uint64_t(1) << m)));
         } else {
-            next = zel::fftAlignUp(next);
+            next = alignUp64(next);
         }
         const int32_t split = ZEL_FFT_SIZE_RULES.twoLevelRecombineFrom;
         auto* forward = reinterpret_cast<double*>(next);
@@ -223,8 +236,8 @@ int32_t fftRealForward(const double* src, double* dst, const void* spec, void* w
     }
     if (path == EPath::Large)
         return zel::fft_plain::fftRealForward(src, dst, spec, work);
-    const CWork buffer(header, work);
-    if (buffer.failed())
+    const CWork buffer = takeWork(header, work);
+    if (buffer.failed)
         return zel::kFftNoMemory;
     const int64_t half = int64_t(1) << (order - 1);
     if (path == EPath::HalfKernel) {
@@ -234,7 +247,7 @@ int32_t fftRealForward(const double* src, double* dst, const void* spec, void* w
             ZEL_FFT_SMALL_FORWARD.complex[order - 1](src, dst);
     } else {
         fftHalfCplxForward(src, dst, half, tableOf(header.complexTwiddles),
-                           static_cast<const uint32_t*>(header.tableStart), buffer.data());
+                           static_cast<const uint32_t*>(header.tableStart), buffer.data);
         if (scaled)
             scaleDoubles(dst, int32_t(2 * half), header.factor);
     }
@@ -242,6 +255,7 @@ int32_t fftRealForward(const double* src, double* dst, const void* spec, void* w
     dst[0] = z0r + z0i; // DC
     dst[1] = z0r - z0i; // Nyquist
     fftRealRecombineForward(dst, int32_t(half), 1, tableOf(header.forwardRecombination));
+    releaseWork(buffer);
     return zel::kFftOk;
 }
 
@@ -262,8 +276,8 @@ int32_t fftRealInverse(const double* src, double* dst, const void* spec, void* w
     }
     if (path == EPath::Large)
         return zel::fft_plain::fftRealInverse(src, dst, spec, work);
-    const CWork buffer(header, work);
-    if (buffer.failed())
+    const CWork buffer = takeWork(header, work);
+    if (buffer.failed)
         return zel::kFftNoMemory;
     const int64_t half = int64_t(1) << (order - 1);
     const double x0 = src[0], xHalf = src[1];
@@ -275,12 +289,13 @@ int32_t fftRealInverse(const double* src, double* dst, const void* spec, void* w
             ZEL_FFT_SMALL_INVERSE.complexScaled[order - 1](dst, dst, header.factor);
         else
             ZEL_FFT_SMALL_INVERSE.complex[order - 1](dst, dst);
-        return zel::kFftOk;
+    } else {
+        fftHalfCplxInverse(dst, dst, half, tableOf(header.complexTwiddles),
+                           static_cast<const uint32_t*>(header.tableStart), buffer.data);
+        if (scaled)
+            scaleDoubles(dst, int32_t(2 * half), header.factor);
     }
-    fftHalfCplxInverse(dst, dst, half, tableOf(header.complexTwiddles),
-                       static_cast<const uint32_t*>(header.tableStart), buffer.data());
-    if (scaled)
-        scaleDoubles(dst, int32_t(2 * half), header.factor);
+    releaseWork(buffer);
     return zel::kFftOk;
 }
 
