@@ -30,6 +30,7 @@
 #include "Core/CString.h"
 #include "Core/CStringArray.h"
 #include "Core/CTreeMap.h"
+#include "Other/ClientMessageNames.h"
 #include "Other/CParamInterfaceEndpoint.h"
 #include "Other/CParamInterfaceIds.h"
 
@@ -111,7 +112,18 @@ public:
     uint32_t paramListenCount() const { return paramListens_.count(); }
     uint32_t registryListenCount() const { return registryListens_.count(); }
 
-    static void bindClass(CClassInfo& info);
+    // The class binding: the object's own, then one event per message, each
+    // running its handler (the thunks name these lines in the errors they
+    // pass on).
+    static void bindClass(CClassInfo& info)
+    {
+        CObject::bindClass(info);
+        ZEL_BIND_EVENT(info, CParamInterfaceClient, clientmsg::kUpdateUndoHistory, onUpdateUndoHistory);
+        ZEL_BIND_EVENT(info, CParamInterfaceClient, clientmsg::kUpdateParamInfo, onUpdateParamInfo);
+        ZEL_BIND_EVENT(info, CParamInterfaceClient, clientmsg::kUpdateParam, onUpdateParam);
+        ZEL_BIND_EVENT(info, CParamInterfaceClient, clientmsg::kUpdateRegistry, onUpdateRegistry);
+        ZEL_BIND_EVENT(info, CParamInterfaceClient, clientmsg::kRegistryData, onRegistryData);
+    }
 
 protected:
     CObject* messageObject() override { return this; }
