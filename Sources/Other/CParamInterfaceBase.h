@@ -252,6 +252,9 @@ private:
     void answerRegistryData(int32_t listenerId, CAudioParamRegistry* registry, uint32_t requestId, uint32_t kind,
                             bool factory, uint32_t index, uint32_t group);
     void detachListeners();
+    // "unlisten-param" / "unlisten-registry": reads the id and, under the
+    // undo mutex, destroys the id's listener (which detaches itself).
+    template<typename Listener> CError* unlisten(CTreeMap<int32_t, Listener*>& table, int line);
 
     CParamInterfaceBaseConnector* connector_ = nullptr; // not owned
     CTreeMap<int32_t, COpenUndo*> undoData_;            // owned records; under the undo mutex

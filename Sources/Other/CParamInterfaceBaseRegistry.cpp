@@ -94,21 +94,6 @@ CError* CParamInterfaceBase::onListenRegistry()
     return nullptr;
 }
 
-CError* CParamInterfaceBase::onUnlistenRegistry()
-{
-    int32_t id = 0;
-    if (CError* error = payloadReader().readI32(id))
-        return CError::add(error, ZEL_HERE, getFullName());
-    std::lock_guard<std::recursive_mutex> hold(undoMutex());
-    auto* node = registryListeners_.find(id);
-    if (node == nullptr)
-        return nullptr;
-    CRegistryListener* listener = node->value;
-    registryListeners_.erase(node);
-    delete listener; // detaches itself
-    return nullptr;
-}
-
 CError* CParamInterfaceBase::onSetCurrentProgram()
 {
     CAudioParamRegistry* registry = nullptr;
