@@ -1,0 +1,432 @@
+// The whole process chain of one instance: the product's "modMain" through
+// the real graph (CGraphRunner) beside a plain scalar reference of the same
+// chain written out in ProcessChainPlain.h, stereo, 48 kHz, blocks of 256
+// frames, minimum phase at 1X, 2X, 4X and 8X. The setting: the three bands at
+// +6, -3 and +6 dB (their default types: low shelf, peak, high shelf), the
+// harmonics stage at its default "Very Soft", the saturator at its
+// definition defaults (6 dB drive), the output high-pass at its default 6 dB
+// per octave at 1 Hz.
+//
+// The graph first runs on silence until all its parts exist and every change
+// has faded in, and is reset; then 400 blocks of a test signal go through
+// both, whose outputs must be equal bit for bit (the program stops
+// otherwise).
+//
+// Each row "chain/F" prints, in cycles per stereo frame (CPU time times the
+// core clock, which a chain of dependent integer additions measures at the
+// start): the graph, the plain reference, the floor the chain's serial
+// recursions set (the saturator input half's RMS path with its square root
+// and division, the biquads and the one-pole filters, each over the block
+// with both channels in one loop, at the oversampled rate), and the ratios
+// against the targets: graph at least 2x faster than the reference, within
+// 1.5x of the floor, and 8X at most 8.5x the 1X figure. The reference's
+// stages are timed one by one and printed above each row.
+
+#include "Audio/CDenormalGuard.h"
+#include "Audio/CGraphRunner.h"
+#include "Audio/Modules/CModBypass.h"
+#include "Audio/Modules/CModFilterIIR.h"
+#include "Audio/Modules/CModGain.h"
+#include "Audio/Modules/CModSatFN.h"
+#include "Audio/Modules/CModVereVuro.h"
+#include "Audio/Processes/CAudioProcess.h"
+#include "Audio/Processes/CAudioProcessStack.h"
+#include "Audio/Processes/CAudioProcessTerminal.h"
+#include "Audio/Processes/CModDecimator.h"
+#include "Audio/Processes/CModInterpolator.h"
+#include "Audio/Processes/CModNode.h"
+#include "Audio/Processes/CModProcessSeq.h"
+#include "Audio/Processes/CModProcessSwitch.h"
+#include "Audio/VORUD/CDCDAWBiquad.h"
+#include "Audio/VORUD/CDCDAWFirstOrder.h"
+#include "Audio/VORUD/CDCDAWHalfBand.h"
+#include "BestSpan.h"
+#include "Core/CClassRegistry.h"
+#include "Core/CObject.h"
+#include "Core/CResourceDirectory.h"
+#include "ProcessChainFloor.h"
+#include "ProcessChainPlain.h"
+#include "ProductResources.h"
+#include "ZdrProduct.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace zel;
+using namespace zel::bench;
+
+namespace {
+
+constexpr int32_t kFrames = 256;
+constexpr double kRate = 48000.0;
+constexpr int32_t kCheckBlocks = 400;
+constexpr int32_t kSettleBlocks = 80; // past the saturator's window at 8X (13286 samples)
+constexpr int32_t kSignalBlocks = 64; // the timing rounds cycle through these
+const char* const kBandGains = "1.9952623149688795,0.7079457843841379,1.9952623149688795"; // +6, -3, +6 dB
+
+[[noreturn]] void fail(const std::string& what)
+{
+    std::fprintf(stderr, "bench_ProcessChain: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// ------------------------------------------------------------ core clock
+
+// Cycles per second: a chain of dependent additions runs one a cycle.
+double measureCoreClock()
+{
+    using Clock = std::chrono::steady_clock;
+    double best = 0.0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        constexpr int64_t kRounds = 20'000'000; // eight additions each
+        uint64_t x = 0;
+        const auto start = Clock::now();
+        for (int64_t i = 0; i < kRounds; ++i)
+            asm volatile("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+                         "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
+                         : "+r"(x));
+        const std::chrono::duration<double> spent = Clock::now() - start;
+        best = std::max(best, double(8 * kRounds) / spent.count());
+    }
+    return best;
+}
+
+double coreClock()
+{
+    static const double hz = measureCoreClock();
+    return hz;
+}
+
+// ------------------------------------------------------------ product and signal
+
+void loadProduct()
+{
+    static const bool loaded = [] {
+        for (const CCreatorRecord* const* t = productDefinition().creatorTables; *t != nullptr; ++t)
+            CError::logAndRelease(CClassRegistry::instance().registerCreators(*t));
+        CResourceDirectory::registerDirectory(zelProductResources);
+        CObject* shared = CObject::createPlain();
+        shared->makeRoot(nullptr);
+        CObject::setSharedObject(shared);
+        const CResourceBlob* blob = CResourceDirectory::find("SharedData.xml");
+        if (blob == nullptr)
+            fail("SharedData.xml is not built in");
+        if (CError* e = CObject::loadCompiledData(shared, "SharedData.xml", blob->data, blob->size, true, true))
+            fail(e->message().toStdString());
+        return true;
+    }();
+    (void)loaded;
+}
+
+// Interleaved stereo: two sines and a little noise, different per channel,
+// about -10 dBFS, so that the saturator and the shaper work.
+std::vector<double> testSignal(int32_t frames)
+{
+    std::vector<double> s(size_t(2 * frames));
+    uint32_t seed = 12345;
+    for (int32_t i = 0; i < frames; ++i) {
+        for (int32_t c = 0; c < 2; ++c) {
+            seed = seed * 1664525u + 1013904223u;
+            const double noise = (double(seed >> 8) / double(1 << 24) - 0.5) * 0.05;
+            const double t = double(i) / kRate;
+            s[size_t(2 * i + c)] = 0.25 * std::sin(2 * M_PI * (110.0 + 7.0 * c) * t) +
+                                   0.08 * std::sin(2 * M_PI * (3100.0 + 13.0 * c) * t) + noise;
+        }
+    }
+    return s;
+}
+
+// ------------------------------------------------------------ the plain chain from the graph
+
+// Walks the graph's processes in their run order and appends, for both
+// channels, a plain stage with the settings each running module has.
+class ChainReader {
+public:
+    explicit ChainReader(PlainChannel (&channels)[2]) : channels_(channels) {}
+
+    void visit(const CAudioProcessBase* p)
+    {
+        if (const auto* c = dynamic_cast<const CAudioProcess*>(p)) {
+            for (int32_t i = 0; i < c->getRunCount(); ++i)
+                visit(c->runAt(i));
+        } else if (const auto* s = dynamic_cast<const CAudioProcessStack*>(p)) {
+            for (int32_t i = 0; i < s->getRunCount(); ++i)
+                visit(s->runAt(i));
+        } else if (const auto* q = dynamic_cast<const CModProcessSeq*>(p)) {
+            for (int32_t i = 0; i < q->getStageCount(); ++i)
+                if (q->stageAt(i) != nullptr)
+                    visit(q->stageAt(i));
+        } else if (const auto* w = dynamic_cast<const CModProcessSwitch*>(p)) {
+            if (w->getChildCount() != 1 || w->childAt(0) == nullptr)
+                fail("a switch without exactly one child: " + path(p));
+            visit(w->childAt(0));
+        } else if (dynamic_cast<const CModInterpolator*>(p) != nullptr) {
+            both<PlainInterpolator>(p);
+        } else if (const auto* d = dynamic_cast<const CModDecimator*>(p)) {
+            if (d->getDelayLineCount() != 0)
+                fail("a decimator with delay lines in minimum phase");
+            both<PlainDecimator>(p);
+        } else if (const auto* t = dynamic_cast<const CAudioProcessTerminalBase*>(p)) {
+            terminal(*t);
+        } else if (dynamic_cast<const CModNode*>(p) == nullptr) {
+            fail("no plain form for " + path(p));
+        }
+    }
+
+private:
+    static std::string path(const CAudioProcessBase* p)
+    {
+        return p->getPath() != nullptr ? p->getPath()->toStdString() : std::string("?");
+    }
+    template<typename T> void both(const CAudioProcessBase* p)
+    {
+        for (auto& channel : channels_) {
+            auto stage = std::make_unique<T>();
+            stage->name = shortName(path(p));
+            channel.add(std::move(stage));
+        }
+    }
+    static std::string shortName(const std::string& full)
+    {
+        const std::string prefix = "plugin.modMain.";
+        return full.rfind(prefix, 0) == 0 ? full.substr(prefix.size()) : full;
+    }
+    // The modules of a terminal, channel by channel; each channel gets its
+    // stages in the module's order.
+    void terminal(const CAudioProcessTerminalBase& t)
+    {
+        if (t.getSlotCount() != 2 || t.getCrossfadingCount() != 0)
+            fail("a terminal without one settled module per channel: " + path(&t));
+        std::vector<std::unique_ptr<PlainStage>> made[2];
+        for (int32_t i = 0; i < 2; ++i) {
+            const CAudioModule* m = t.slotAt(i).module;
+            if (m->channel != 0 && m->channel != 1)
+                fail("a module of channel " + std::to_string(m->channel));
+            module(*m, made[m->channel]);
+        }
+        for (int32_t c = 0; c < 2; ++c)
+            for (auto& stage : made[c]) {
+                stage->name = shortName(path(&t));
+                channels_[c].add(std::move(stage));
+            }
+    }
+    void module(const CAudioModule& m, std::vector<std::unique_ptr<PlainStage>>& out)
+    {
+        if (const auto* gain = dynamic_cast<const CModGainModule*>(&m)) {
+            if (gain->isMuted())
+                fail("a muted gain");
+            if (!gain->isUnity())
+                out.push_back(std::make_unique<PlainGain>(gain->factor()));
+        } else if (const auto* sat = dynamic_cast<const CModSatFNModule*>(&m)) {
+            const PlainSatSettings s = satSettings(sat->shaper());
+            if (sat->isOutputHalf()) {
+                if (lastSatIn_[m.channel] == nullptr)
+                    fail("an output half without input half");
+                out.push_back(std::make_unique<PlainSatOut>(s, lastSatIn_[m.channel]));
+            } else {
+                auto in = std::make_unique<PlainSatIn>(s);
+                if (!in->catchUpOnSilence(sat->shaper().sum(), sat->shaper().isFilled(), m.blockLength, kSettleBlocks))
+                    fail("the saturator's window after the silence is not reproduced");
+                lastSatIn_[m.channel] = in.get();
+                out.push_back(std::move(in));
+            }
+        } else if (const auto* tube = dynamic_cast<const CModVereVuroModule*>(&m)) {
+            out.push_back(std::make_unique<PlainTube>(tubeSettings(tube->tube())));
+        } else if (const auto* iir = dynamic_cast<const CModFilterIIRModule*>(&m)) {
+            for (int32_t k = 0; k < iir->stageCount(); ++k)
+                out.push_back(filterStage(iir->stateAt(k)));
+        } else if (dynamic_cast<const CModBypassModule*>(&m) != nullptr) {
+            // passes its main input block on
+        } else {
+            fail("no plain form for a module");
+        }
+    }
+    static std::unique_ptr<PlainStage> filterStage(const CModFilterIIRModule::CStageState& s)
+    {
+        const std::string op = s.opSet.process != nullptr ? s.opSet.process->name : "";
+        if (op == "VORUD_fltbiqcommon") {
+            const auto& b = *static_cast<const CDCDAWBiquadState*>(s.block);
+            if (b.remaining > 0)
+                fail("a biquad in a fade");
+            return std::make_unique<PlainBiquad>(b.active.b0, b.active.b1, b.active.b2, b.active.m1, b.active.m2);
+        }
+        if (op == "VORUD_flthp1") {
+            const auto& f = *static_cast<const CDCDAWFirstOrderState*>(s.block);
+            return std::make_unique<PlainHighPass1>(f.g);
+        }
+        if (op == "VORUD_flthbf10")
+            return halfBand<5>(s.block);
+        if (op == "VORUD_flthbf8")
+            return halfBand<4>(s.block);
+        fail("no plain form for the filter operation " + op);
+    }
+    template<int K> static std::unique_ptr<PlainStage> halfBand(const void* block)
+    {
+        const auto& h = *static_cast<const CDCDAWHalfBandState<K>*>(block);
+        return std::make_unique<PlainHalfBand>(K, h.a, h.b);
+    }
+    static PlainSatSettings satSettings(const CSatFNShaper& s)
+    {
+        const CSatFNSettings& p = s.settings;
+        return {p.drive,   p.biasGain, p.biasGain2,    p.curvature,    p.curveGain, p.shift,
+                p.constBias, s.kOut(), s.kIn(),        s.offsetIn(),   s.offsetOut(), s.window()};
+    }
+    static PlainTubeSettings tubeSettings(const CVereVuroTube& t)
+    {
+        const CVereVuroKnee& a = t.kneeA();
+        const CVereVuroKnee& b = t.kneeB();
+        const CVereVuroSettings& p = t.settings;
+        return {{a.s, a.h, a.t, a.q, a.e}, {b.s, b.h, b.t, b.q, b.e}, p.gainI, p.biasI, p.gainV, p.biasV,
+                t.offset(), p.makeupGain, t.k(), t.autoGain(), t.runsSideFilter()};
+    }
+
+    PlainChannel (&channels_)[2];
+    const PlainSatIn* lastSatIn_[2] = {nullptr, nullptr};
+};
+
+// ------------------------------------------------------------ one instance, both ways
+
+struct Chain {
+    explicit Chain(int32_t factor)
+    {
+        loadProduct();
+        CGraphRunner::COptions options;
+        options.sampleRate = kRate;
+        options.blockFrames = kFrames;
+        runner.addDefinitionRule(CString("plugin"), CString("audio"));
+        if (CError* e = runner.build(options))
+            fail(e->message().toStdString());
+        set("plugin.modMain.modZDR33.eq-params.gain", kBandGains);
+        set("plugin.modMain.oversampling", std::to_string(factor)); // 1 to 4: 1X to 8X
+        signal = testSignal(kFrames * kSignalBlocks);
+        out.resize(size_t(2 * kFrames));
+        settle();
+        ChainReader(plain).visit(runner.getMainProcess());
+        checkBitIdentical();
+    }
+    void set(const char* name, const std::string& values)
+    {
+        if (CError* e = runner.setParam(name, values))
+            fail(e->message().toStdString());
+    }
+    const double* block(int64_t b) const { return signal.data() + size_t(b % kSignalBlocks) * 2 * kFrames; }
+
+    void runGraph(int64_t b) { runner.processBlock(block(b), out.data(), kFrames); }
+    template<typename TTimer> void runPlain(int64_t b, double* result, TTimer&& timer)
+    {
+        const double* in = block(b);
+        for (int32_t c = 0; c < 2; ++c) {
+            for (int32_t i = 0; i < kFrames; ++i)
+                split[c][size_t(i)] = in[2 * i + c];
+            plain[c].process(split[c], merged[c], kFrames, timer);
+            for (int32_t i = 0; i < kFrames; ++i)
+                result[2 * i + c] = merged[c][size_t(i)];
+        }
+    }
+    void runPlain(int64_t b) { runPlain(b, out.data(), [](size_t, bool) {}); }
+
+    // Silence until every part of the graph exists and every change has
+    // faded in, then a reset: the filters start from zero like the plain
+    // chain's. The saturator's window is not reset; its silence state is
+    // what the plain input half takes over.
+    void settle()
+    {
+        const std::vector<double> silence(size_t(2 * kFrames), 0.0);
+        CDenormalGuard guard;
+        for (int32_t b = 0; b < kSettleBlocks; ++b)
+            runner.processBlock(silence.data(), out.data(), kFrames);
+        runner.getMainProcess()->reset();
+    }
+    void checkBitIdentical()
+    {
+        std::vector<double> mine(size_t(2 * kFrames));
+        CDenormalGuard guard;
+        for (int64_t b = 0; b < kCheckBlocks; ++b) {
+            runGraph(b);
+            runPlain(b, mine.data(), [](size_t, bool) {});
+            for (size_t i = 0; i < mine.size(); ++i)
+                if (std::memcmp(&mine[i], &out[i], sizeof(double)) != 0)
+                    fail("block " + std::to_string(b) + " sample " + std::to_string(i) + ": graph " +
+                         std::to_string(out[i]) + ", plain " + std::to_string(mine[i]));
+        }
+        position = kCheckBlocks;
+    }
+
+    CGraphRunner runner;
+    PlainChannel plain[2];
+    std::vector<double> signal, out;
+    double split[2][kFrames] = {};
+    double merged[2][kFrames] = {};
+    int64_t position = 0;
+};
+
+// Cycles per stereo frame of each plain stage, over `blocks` blocks.
+std::vector<std::pair<std::string, double>> stageCycles(Chain& chain, int32_t blocks)
+{
+    using Clock = std::chrono::steady_clock;
+    std::map<size_t, double> ns;
+    Clock::time_point start;
+    std::vector<double> result(size_t(2 * kFrames));
+    CDenormalGuard guard;
+    for (int32_t b = 0; b < blocks; ++b)
+        chain.runPlain(chain.position++, result.data(), [&](size_t k, bool after) {
+            if (!after) {
+                start = Clock::now();
+                return;
+            }
+            ns[k] += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        });
+    std::vector<std::pair<std::string, double>> rows;
+    for (const auto& [k, total] : ns)
+        rows.emplace_back(chain.plain[0].stages[k]->name, total * 1e-9 * coreClock() / double(blocks * kFrames));
+    return rows;
+}
+
+double oneXGraphCycles = 0.0;
+
+void BM_Chain(benchmark::State& state)
+{
+    const int32_t factorIndex = int32_t(state.range(0)); // 1 to 4
+    const int32_t oversampling = 1 << (factorIndex - 1);
+    Chain chain(factorIndex);
+    CDenormalGuard guard;
+    for (auto _ : state) {
+        chain.runGraph(chain.position++);
+        benchmark::DoNotOptimize(chain.out.data());
+    }
+    const CBestPair best = bestInTurn([&] { chain.runGraph(chain.position++); },
+                                      [&] { chain.runPlain(chain.position++); }, kFrames);
+    const double hz = coreClock();
+    const double graph = best.runNs * 1e-9 * hz;
+    const double reference = best.referenceNs * 1e-9 * hz;
+    const FloorFigures floor = measureFloor(oversampling, hz);
+    if (factorIndex == 1)
+        oneXGraphCycles = graph;
+
+    std::printf("%dX: reference stages, cycles per stereo frame:\n", oversampling);
+    for (const auto& [name, cycles] : stageCycles(chain, 200))
+        std::printf("  %-44s %8.1f\n", name.c_str(), cycles);
+    std::printf("  floor: SatFN RMS path %.1f, biquads %.1f, one-poles %.1f\n", floor.satfn, floor.biquads,
+                floor.onePoles);
+
+    state.counters["clock_GHz"] = hz * 1e-9;
+    state.counters["graph_cyc"] = graph;
+    state.counters["plain_cyc"] = reference;
+    state.counters["plain/graph"] = reference / graph; // target >= 2
+    state.counters["floor_cyc"] = floor.total();
+    state.counters["graph/floor"] = graph / floor.total(); // target <= 1.5
+    if (oneXGraphCycles > 0.0)
+        state.counters["vs_1X"] = graph / oneXGraphCycles; // target <= factor (8X: 8.5)
+}
+
+} // namespace
+
+BENCHMARK(BM_Chain)->Name("chain")->DenseRange(1, 4)->Iterations(2000)->Unit(benchmark::kMicrosecond);
