@@ -65,9 +65,13 @@ CParamMessageWriter& CParamMessageWriter::change(const CAudioParamChange& record
                                int32_t(record.layout.dataType),
                                record.layout.singleGroup ? 1 : 0,
                                record.layout.singleElement ? 1 : 0};
-    append(header, uint32_t(sizeof header));
-    if (record.elementCount > 0)
-        append(record.values, uint32_t(record.elementCount) * uint32_t(record.layout.elementSize) * 8u);
+    for (int32_t field : header)
+        put(field); // fixed-size copies, as for any number
+    const uint32_t doubles = uint32_t(record.elementCount) * uint32_t(record.layout.elementSize);
+    if (doubles == 1)
+        put(record.values[0]); // the common one-value update
+    else if (doubles > 0)
+        append(record.values, doubles * 8u);
     return *this;
 }
 
