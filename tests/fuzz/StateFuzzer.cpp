@@ -3,7 +3,12 @@
 // succeeds or returns an error record; a failed load leaves the master
 // registry's values (the state `getState` writes) and the undo history
 // exactly as they were. Nothing may touch memory outside its buffers or stay
-// allocated. Built with clang in a build of its own (RunStateFuzz.cmake).
+// allocated.
+//
+// The product is built by the project's compiler, which has no libFuzzer
+// coverage instrumentation; the target hands the fuzzer counters of its own
+// instead: one per place an error record passed through (its location lines)
+// and per outcome, so that inputs that fail further on, or load, are kept.
 
 #include "Core/CError.h"
 #include "Core/CMemoryReader.h"
@@ -12,10 +17,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+
+extern "C" void __sanitizer_cov_8bit_counters_init(uint8_t* start, uint8_t* stop);
 
 using namespace zel;
 
 namespace {
+
+constexpr size_t kCounters = 4096;
+alignas(64) uint8_t counters[kCounters];
 
 CAudioWrapper* instance = nullptr;
 
@@ -25,10 +36,31 @@ void check(bool ok)
         __builtin_trap();
 }
 
+void count(const std::string& feature)
+{
+    uint8_t& c = counters[std::hash<std::string>()(feature) % kCounters];
+    if (c < 255)
+        ++c;
+}
+
+// Each location line (the message, which carries values of the input, is
+// left out) and each pair of them in order: how far the load got.
+void countError(const CError* error)
+{
+    std::string previous;
+    for (int32_t i = 1; i < error->lines.count(); ++i) {
+        const std::string text = error->lines[i].toStdString();
+        count(text);
+        count(previous + "\n" + text);
+        previous = text;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    __sanitizer_cov_8bit_counters_init(counters, counters + kCounters);
     static std::unique_ptr<fuzz::CQuietHost> started = fuzz::startInstance();
     instance = started.get();
     return 0;
@@ -44,9 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string history = fuzz::undoHistory(*instance);
     CMemoryReader in(bytes.data(), uint32_t(bytes.size()));
     if (CError* error = instance->setState(in)) {
+        countError(error);
         CError::release(error);
         check(fuzz::stateBytes(*instance) == values);
         check(fuzz::undoHistory(*instance) == history);
+    } else {
+        count("loaded");
+        count("loaded " + std::to_string(size / 64));
     }
     return 0;
 }
