@@ -27,6 +27,7 @@ namespace zel::test {
 struct VizFrame {
     std::string slot;
     CAudioVizKind kind = CAudioVizKind::plain;
+    uint32_t source = 0;
     uint32_t group = 0;
     uint32_t element = 0;
     double time = 0.0;
@@ -69,7 +70,7 @@ public:
                 if (CError* error = CAudioVizData::loadNew(payload, record))
                     return CError::add(error, ZEL_HERE);
                 if (record != nullptr)
-                    frames.push_back({name.toStdString(), record->kind(), record->group, record->element,
+                    frames.push_back({name.toStdString(), record->kind(), record->source, record->group, record->element,
                                       record->time, record->exportSlot});
                 CAudioVizData::release(record);
             }
