@@ -30,7 +30,6 @@ protected:
     void SetUp() override
     {
         ModMainViz::SetUp();
-        registerInterfaceClasses();
         previousLoop = CMainLoop::setInstance(&loop);
         sampleRate = kRate;
         env->setSampleRate(kRate);
@@ -65,22 +64,6 @@ protected:
         ModMainViz::TearDown();
         loop.runPending();
         CMainLoop::setInstance(previousLoop);
-    }
-
-    // The interface classes, unless the product's tables have them.
-    static void registerInterfaceClasses()
-    {
-        static const CCreatorRecord kClasses[] = {
-            {"audio:interface-base", &CAudioInterfaceBase::create, &CAudioInterfaceBase::bindClass},
-            {"audio:interface-client", &CAudioInterfaceClient::create, &CAudioInterfaceClient::bindClass},
-            {"", nullptr, nullptr},
-        };
-        for (const CCreatorRecord& record : kClasses) {
-            if (record.create == nullptr || CClassRegistry::instance().findCreator(CString(record.tag)) != nullptr)
-                continue;
-            const CCreatorRecord one[] = {record, {"", nullptr, nullptr}};
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(one));
-        }
     }
 
     static CObject* makeIn(CObject* parent, const char* tag, const char* name,
