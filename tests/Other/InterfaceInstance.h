@@ -9,24 +9,15 @@
 // messages and reads the client's queue) or real interface clients
 // (`addInterfaceClient`) drained by the test main loop.
 
-#include "Audio/CAudioEnv.h"
 #include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamDef.h"
+#include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamInfo.h"
 #include "Audio/CAudioParamLock.h"
 #include "Audio/CAudioParamRegistry.h"
 #include "Audio/CAudioPreset.h"
 #include "Audio/CAudioPresetBank.h"
-#include "Audio/Converters/CAudioParamConverterBW.h"
-#include "Audio/Converters/CAudioParamConverterEnum.h"
-#include "Audio/Converters/CAudioParamConverterFreq.h"
-#include "Audio/Converters/CAudioParamConverterGain.h"
-#include "Audio/Converters/CAudioParamConverterPercent.h"
-#include "Audio/Converters/CAudioParamConverterRatio.h"
-#include "Audio/Converters/CAudioParamConverterReal.h"
-#include "Audio/Converters/CAudioParamConverterText.h"
-#include "Audio/Converters/CAudioParamConverterTime.h"
+#include "Audio/ParamInstance.h"
 #include "Core/CAppData.h"
 #include "Core/CResourceDirectory.h"
 #include "InterfaceFixture.h"
@@ -38,7 +29,6 @@
 
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -140,19 +130,9 @@ private:
     const uint32_t* listenId_;
 };
 
+// The converters, "audio:param", the environment and the collector come from
+// the parameter tests' tables (Audio/ParamInstance.h); these are the rest.
 inline const CCreatorRecord kInstanceClasses[] = {
-    {"audio:cvt-bw", &CAudioParamConverterBW::create, &CAudioParamConverterBW::bindClass},
-    {"audio:cvt-enum", &CAudioParamConverterEnum::create, &CAudioParamConverterEnum::bindClass},
-    {"audio:cvt-freq", &CAudioParamConverterFreq::create, &CAudioParamConverterFreq::bindClass},
-    {"audio:cvt-gain", &CAudioParamConverterGain::create, &CAudioParamConverterGain::bindClass},
-    {"audio:cvt-percent", &CAudioParamConverterPercent::create, &CAudioParamConverterPercent::bindClass},
-    {"audio:cvt-ratio", &CAudioParamConverterRatio::create, &CAudioParamConverterRatio::bindClass},
-    {"audio:cvt-real", &CAudioParamConverterReal::create, &CAudioParamConverterReal::bindClass},
-    {"audio:cvt-text", &CAudioParamConverterText::create, &CAudioParamConverterText::bindClass},
-    {"audio:cvt-time", &CAudioParamConverterTime::create, &CAudioParamConverterTime::bindClass},
-    {"audio:param", &CAudioParamDef::create, &CAudioParamDef::bindClass},
-    {"audio:audio-env", &CAudioEnv::create, &CObject::bindClass},
-    {"audio:param-collector", &CAudioParamCollector::create, &CObject::bindClass},
     {"audio:param-registry", &CAudioParamRegistry::create, &CObject::bindClass},
     {"test:param-interface-base", &EditLoggingBase::create, &CParamInterfaceBase::bindClass},
     {"test:param-interface-client", [] { return static_cast<CObject*>(new CParamInterfaceClient()); },
@@ -160,18 +140,11 @@ inline const CCreatorRecord kInstanceClasses[] = {
     {"", nullptr, nullptr},
 };
 
-// Registers each class of a table on its own, once per process: a tag that
-// another suite's table registered already keeps that registration, and the
-// rest of the table still comes in.
-inline void registerEachOnce(const CCreatorRecord* table)
+inline void registerInterfaceInstanceClasses()
 {
-    static std::set<const CCreatorRecord*> done;
-    for (const CCreatorRecord* r = table; r->create != nullptr; ++r) {
-        if (!done.insert(r).second)
-            continue;
-        const CCreatorRecord one[] = {*r, {"", nullptr, nullptr}};
-        CError::release(CClassRegistry::instance().registerCreators(one));
-    }
+    registerParamClasses();
+    registerInstanceClasses();
+    registerClassesOnce(kInstanceClasses);
 }
 
 // A parameter of the master registry: one float element per group.
@@ -186,7 +159,7 @@ protected:
     void SetUp() override
     {
         InterfaceTest::SetUp();
-        registerEachOnce(kInstanceClasses);
+        registerInterfaceInstanceClasses();
         if (CAppData::local() == nullptr)
             CAppData::startup("Kestrelin", "Audio Plug-Ins", "ZDR-330");
         CResourceDirectory::registerDirectory(zelProductResources);

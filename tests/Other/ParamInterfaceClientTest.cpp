@@ -55,7 +55,7 @@ class ParamInterfaceClientBytes : public InterfaceTest {};
 
 TEST_F(ParamInterfaceClientBytes, RequestUndoHistoryOfClientOneIsTwentyEightBytes)
 {
-    registerEachOnce(kInstanceClasses);
+    registerInterfaceInstanceClasses();
     CTestInterfaceBase* standIn = addBase();
     addClient(); // client 0
     CParamInterfaceClientConnectorUni* connector = addClient().connector;
