@@ -11,6 +11,8 @@
 #include "support/LogCapture.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <regex>
 
 using namespace zel;
@@ -47,6 +49,21 @@ TEST_F(WrapperTest, ProductInstanceInitialisesAndLogsItsTime)
     for (const std::string& text : log.texts)
         lines += std::regex_match(text, pattern) ? 1 : 0;
     EXPECT_EQ(lines, 1);
+}
+
+// In a child process whose application has been shut down again.
+TEST_F(WrapperTest, InitWithoutApplicationFails)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CApplication::staticExit();
+            CTestWrapper w;
+            const std::string message = takeMessage(w.init());
+            std::fprintf(stderr, "%s\n", message.c_str());
+            std::_Exit(message == "No application object created." ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "No application object created.");
 }
 
 struct InitFailure {
