@@ -5,6 +5,11 @@
 
 #include "AudioInterfaceFixture.h"
 
+#include "Audio/CAudioParamChange.h"
+#include "Audio/CAudioParamDef.h"
+#include "Audio/CAudioParamInfo.h"
+#include "Other/CParamInterfaceParamListener.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -154,6 +159,64 @@ TEST_F(AudioInterfaceBase, EditsAndLabelImportReachOnlyASetProvider)
     EXPECT_EQ(provider.calls, (std::vector<ProviderCall>{{ProviderCall::kBegin, param, 9999, 2},
                                                          {ProviderCall::kImportLabels, nullptr, 0, 0},
                                                          {ProviderCall::kEnd, param, 9999, 2}}));
+}
+
+// A listener that takes the description section and keeps nothing.
+class IgnoringParamListener : public CParamInterfaceParamListener {
+public:
+    CError* paramInfoReceived(CParamMessageReader& reader) override
+    {
+        bool has = false;
+        CAudioParamInfo* info = nullptr;
+        CError* error = reader.readFlag(has);
+        if (error == nullptr && has)
+            error = CAudioParamInfo::create(info, reader);
+        delete info;
+        return error;
+    }
+    void paramChangeReceived(const CAudioParamChange&) override {}
+};
+
+// An editor's undo group, through the real client and the parameter
+// handlers: the first change of an element begins the host's edit, the
+// submit ends it, and without a provider nobody hears of either.
+TEST_F(AudioInterfaceBase, TheEditsOfAClientsUndoGroupReachTheProvider)
+{
+    CObject* made = nullptr;
+    ASSERT_OK(create(audio, "audio:param", "edit-target",
+                     {{"element-size", "1"},
+                      {"converter", "shared::audio.paramcvt.real"},
+                      {"min-values", "0"},
+                      {"max-values", "10"},
+                      {"def-values", "1"}},
+                     &made));
+    const CAudioParamInfo& info = dynamic_cast<CAudioParamDef*>(made)->getInfo();
+    CAudioParam* param = instance->param("plugin.modMain.edit-target");
+    param->setDefinition(info, nullptr, {});
+    CAudioInterfaceClient* client = addAudioClient();
+    ASSERT_NE(client, nullptr);
+    IgnoringParamListener listener;
+    const uint32_t listen = client->listenParam(CString("plugin.modMain.edit-target"), &listener);
+    const double value = 5.0;
+    CAudioParamChange change;
+    change.elementCount = 1;
+    change.layout = info.getLayout();
+    change.values = &value;
+
+    for (bool withProvider : {false, true}) {
+        SCOPED_TRACE(withProvider ? "provider" : "no provider");
+        base->setDataProvider(withProvider ? &provider : nullptr);
+        const uint32_t undo = client->createUndoData(CString("Edit"), false, 0xFFFFFFFFu);
+        client->changeParam(listen, change, undo);
+        client->changeParam(listen, change, undo); // the same element: no second begin
+        if (withProvider) {
+            EXPECT_EQ(provider.calls, (std::vector<ProviderCall>{{ProviderCall::kBegin, param, 0, 0}}));
+        }
+        client->submitUndoData(undo, CString());
+    }
+    EXPECT_EQ(provider.calls, (std::vector<ProviderCall>{{ProviderCall::kBegin, param, 0, 0},
+                                                         {ProviderCall::kEnd, param, 0, 0}}));
+    client->unlistenParam(listen);
 }
 
 TEST_F(AudioInterfaceBase, AListenToAnUnpublishedSlotCreatesItAndCountsOnce)
