@@ -7,6 +7,9 @@
 #include "Audio/Processes/CPartitionedConvolver.h"
 
 #include "FilterGenTree.h"
+#include "fft/CFftSetupCache.h"
+#include "fft/CpuDispatch.h"
+#include "fft/FftStatus.h"
 #include "ModuleTestKit.h"
 
 #include "support/ClassRegistration.h"
@@ -72,11 +75,16 @@ public:
     using CModFilterFIRModule::latency_;
 };
 
-class FIRModule : public FilterGenTree {
+// Every test runs at each FFT level this processor has, forced; the set-up
+// cache is emptied around it, so that no spec of another level is reused.
+class FIRModule : public FilterGenTree, public ::testing::WithParamInterface<uint32_t> {
 protected:
     void SetUp() override
     {
         FilterGenTree::SetUp();
+        if (cpuForceLevel(GetParam()) != kCpuOk)
+            GTEST_SKIP() << "this processor lacks FFT level " << GetParam();
+        CFftSetupCache::shutdown();
         static const CCreatorRecord kFixed[] = {{"test:fltgen-fixed", &FixedResponseGen::create, &CObject::bindClass},
                                                 {"", nullptr, nullptr}};
         registerClassesOnce(kFixed);
@@ -86,6 +94,8 @@ protected:
     {
         module.reset();
         input.reset();
+        CFftSetupCache::shutdown();
+        cpuInit();
         FilterGenTree::TearDown();
     }
 
@@ -155,7 +165,12 @@ protected:
     bool passedInput = false;
 };
 
-TEST_F(FIRModule, ZeroLatencySplitsTheResponseAtTap64)
+INSTANTIATE_TEST_SUITE_P(FftLevels, FIRModule, ::testing::Range(0u, uint32_t(kCpuLevelCount)),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return "Level" + std::to_string(info.param);
+                         });
+
+TEST_P(FIRModule, ZeroLatencySplitsTheResponseAtTap64)
 {
     struct Case {
         int32_t taps;
@@ -183,7 +198,7 @@ TEST_F(FIRModule, ZeroLatencySplitsTheResponseAtTap64)
     }
 }
 
-TEST_F(FIRModule, LatencyChoosesTheBlockSize)
+TEST_P(FIRModule, LatencyChoosesTheBlockSize)
 {
     struct Case {
         const char* label;
@@ -205,7 +220,7 @@ TEST_F(FIRModule, LatencyChoosesTheBlockSize)
     }
 }
 
-TEST_F(FIRModule, RunsAndItemsChooseTheGenerators)
+TEST_P(FIRModule, RunsAndItemsChooseTheGenerators)
 {
     struct Case {
         const char* label;
@@ -233,7 +248,7 @@ TEST_F(FIRModule, RunsAndItemsChooseTheGenerators)
     }
 }
 
-TEST_F(FIRModule, AnUnboundGeneratorInputPassesThrough)
+TEST_P(FIRModule, AnUnboundGeneratorInputPassesThrough)
 {
     useResponse(100);
     gain = nullptr;
@@ -244,7 +259,7 @@ TEST_F(FIRModule, AnUnboundGeneratorInputPassesThrough)
     EXPECT_TRUE(passedInput);
 }
 
-TEST_F(FIRModule, SeveralStagesAreLoggedAndNotCombined)
+TEST_P(FIRModule, SeveralStagesAreLoggedAndNotCombined)
 {
     config.processName = CString("plugin.flt2");
     useResponse(20, 2);
@@ -267,7 +282,7 @@ TEST_F(FIRModule, SeveralStagesAreLoggedAndNotCombined)
     EXPECT_TRUE(passedInput);
 }
 
-TEST_F(FIRModule, AMissingGeneratorArrayIsLoggedOnce)
+TEST_P(FIRModule, AMissingGeneratorArrayIsLoggedOnce)
 {
     config.processName = CString("plugin.flt2");
     config.genArrayName = CString("shared::nowhere");
@@ -286,7 +301,7 @@ TEST_F(FIRModule, AMissingGeneratorArrayIsLoggedOnce)
     EXPECT_TRUE(passedInput);
 }
 
-TEST_F(FIRModule, ResetPrimesFromTheNextBlocksFirstSample)
+TEST_P(FIRModule, ResetPrimesFromTheNextBlocksFirstSample)
 {
     config.zeroLatency = true;
     useResponse(200);
