@@ -45,6 +45,7 @@
 #include "Core/CObject.h"
 #include "Core/CResourceDirectory.h"
 #include "ProcessChainFloor.h"
+#include "ProcessChainKernels.h"
 #include "ProcessChainPlain.h"
 #include "ProductResources.h"
 #include "ZdrProduct.h"
@@ -55,7 +56,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,10 +147,13 @@ std::vector<double> testSignal(int32_t frames)
 // ------------------------------------------------------------ the plain chain from the graph
 
 // Walks the graph's processes in their run order and appends, for both
-// channels, a plain stage with the settings each running module has.
+// channels, a stage with the settings each running module has: the plain
+// reference's, or the graph's own kernel.
+enum class EStageForm { kPlain, kKernel };
+
 class ChainReader {
 public:
-    explicit ChainReader(PlainChannel (&channels)[2]) : channels_(channels) {}
+    ChainReader(PlainChannel (&channels)[2], EStageForm form) : channels_(channels), form_(form) {}
 
     void visit(const CAudioProcessBase* p)
     {
@@ -169,11 +172,17 @@ public:
                 fail("a switch without exactly one child: " + path(p));
             visit(w->childAt(0));
         } else if (dynamic_cast<const CModInterpolator*>(p) != nullptr) {
-            both<PlainInterpolator>(p);
+            if (form_ == EStageForm::kPlain)
+                both<PlainInterpolator>(p);
+            else
+                both<KernelInterpolator>(p);
         } else if (const auto* d = dynamic_cast<const CModDecimator*>(p)) {
             if (d->getDelayLineCount() != 0)
                 fail("a decimator with delay lines in minimum phase");
-            both<PlainDecimator>(p);
+            if (form_ == EStageForm::kPlain)
+                both<PlainDecimator>(p);
+            else
+                both<KernelDecimator>(p);
         } else if (const auto* t = dynamic_cast<const CAudioProcessTerminalBase*>(p)) {
             terminal(*t);
         } else if (dynamic_cast<const CModNode*>(p) == nullptr) {
@@ -223,31 +232,62 @@ private:
         if (const auto* gain = dynamic_cast<const CModGainModule*>(&m)) {
             if (gain->isMuted())
                 fail("a muted gain");
-            if (!gain->isUnity())
-                out.push_back(std::make_unique<PlainGain>(gain->factor()));
-        } else if (const auto* sat = dynamic_cast<const CModSatFNModule*>(&m)) {
-            const PlainSatSettings s = satSettings(sat->shaper());
-            if (sat->isOutputHalf()) {
-                if (lastSatIn_[m.channel] == nullptr)
-                    fail("an output half without input half");
-                out.push_back(std::make_unique<PlainSatOut>(s, lastSatIn_[m.channel]));
-            } else {
-                auto in = std::make_unique<PlainSatIn>(s);
-                if (!in->catchUpOnSilence(sat->shaper().sum(), sat->shaper().isFilled(), m.blockLength, kSettleBlocks))
-                    fail("the saturator's window after the silence is not reproduced");
-                lastSatIn_[m.channel] = in.get();
-                out.push_back(std::move(in));
+            if (!gain->isUnity()) {
+                if (form_ == EStageForm::kPlain)
+                    out.push_back(std::make_unique<PlainGain>(gain->factor()));
+                else
+                    out.push_back(std::make_unique<KernelGain>(gain->factor()));
             }
+        } else if (const auto* sat = dynamic_cast<const CModSatFNModule*>(&m)) {
+            out.push_back(form_ == EStageForm::kPlain ? plainSat(*sat) : kernelSat(*sat));
         } else if (const auto* tube = dynamic_cast<const CModVereVuroModule*>(&m)) {
-            out.push_back(std::make_unique<PlainTube>(tubeSettings(tube->tube())));
+            if (form_ == EStageForm::kPlain)
+                out.push_back(std::make_unique<PlainTube>(tubeSettings(tube->tube())));
+            else
+                out.push_back(std::make_unique<KernelTube>(tube->tube().settings, m.sampleRate));
         } else if (const auto* iir = dynamic_cast<const CModFilterIIRModule*>(&m)) {
             for (int32_t k = 0; k < iir->stageCount(); ++k)
-                out.push_back(filterStage(iir->stateAt(k)));
+                out.push_back(form_ == EStageForm::kPlain ? filterStage(iir->stateAt(k))
+                                                          : kernelFilterStage(iir->stateAt(k)));
         } else if (dynamic_cast<const CModBypassModule*>(&m) != nullptr) {
             // passes its main input block on
         } else {
             fail("no plain form for a module");
         }
+    }
+    std::unique_ptr<PlainStage> plainSat(const CModSatFNModule& sat)
+    {
+        const PlainSatSettings s = satSettings(sat.shaper());
+        if (sat.isOutputHalf()) {
+            if (plainSatIn_[sat.channel] == nullptr)
+                fail("an output half without input half");
+            return std::make_unique<PlainSatOut>(s, plainSatIn_[sat.channel]);
+        }
+        auto in = std::make_unique<PlainSatIn>(s);
+        if (!in->catchUpOnSilence(sat.shaper().sum(), sat.shaper().isFilled(), sat.blockLength, kSettleBlocks))
+            fail("the saturator's window after the silence is not reproduced");
+        plainSatIn_[sat.channel] = in.get();
+        return in;
+    }
+    std::unique_ptr<PlainStage> kernelSat(const CModSatFNModule& sat)
+    {
+        const CSatFNShaper& shaper = sat.shaper();
+        if (sat.isOutputHalf()) {
+            if (kernelSatIn_[sat.channel] == nullptr)
+                fail("an output half without input half");
+            return std::make_unique<KernelSatOut>(shaper.settings, shaper.window(), kernelSatIn_[sat.channel]);
+        }
+        auto in = std::make_unique<KernelSatIn>(shaper.settings, shaper.window());
+        if (!in->catchUpOnSilence(shaper.sum(), shaper.isFilled(), sat.blockLength, kSettleBlocks))
+            fail("the saturator's window after the silence is not reproduced");
+        kernelSatIn_[sat.channel] = in.get();
+        return in;
+    }
+    static std::unique_ptr<PlainStage> kernelFilterStage(const CModFilterIIRModule::CStageState& s)
+    {
+        if (s.opSet.process == nullptr)
+            fail("a filter stage without operation");
+        return std::make_unique<KernelFilterOp>(*s.opSet.process, s.block, s.opSet.stateSize);
     }
     static std::unique_ptr<PlainStage> filterStage(const CModFilterIIRModule::CStageState& s)
     {
@@ -289,7 +329,9 @@ private:
     }
 
     PlainChannel (&channels_)[2];
-    const PlainSatIn* lastSatIn_[2] = {nullptr, nullptr};
+    EStageForm form_;
+    const PlainSatIn* plainSatIn_[2] = {nullptr, nullptr};
+    const KernelSatIn* kernelSatIn_[2] = {nullptr, nullptr};
 };
 
 // ------------------------------------------------------------ one instance, both ways
@@ -309,7 +351,8 @@ struct Chain {
         signal = testSignal(kFrames * kSignalBlocks);
         out.resize(size_t(2 * kFrames));
         settle();
-        ChainReader(plain).visit(runner.getMainProcess());
+        ChainReader(plain, EStageForm::kPlain).visit(runner.getMainProcess());
+        ChainReader(kernels, EStageForm::kKernel).visit(runner.getMainProcess());
         checkBitIdentical();
     }
     void set(const char* name, const std::string& values)
@@ -320,18 +363,18 @@ struct Chain {
     const double* block(int64_t b) const { return signal.data() + size_t(b % kSignalBlocks) * 2 * kFrames; }
 
     void runGraph(int64_t b) { runner.processBlock(block(b), out.data(), kFrames); }
-    template<typename TTimer> void runPlain(int64_t b, double* result, TTimer&& timer)
+    template<typename TTimer> void runPlain(int64_t b, double* result, TTimer&& timer, PlainChannel (&chain)[2])
     {
         const double* in = block(b);
         for (int32_t c = 0; c < 2; ++c) {
             for (int32_t i = 0; i < kFrames; ++i)
                 split[c][size_t(i)] = in[2 * i + c];
-            plain[c].process(split[c], merged[c], kFrames, timer);
+            chain[c].process(split[c], merged[c], kFrames, timer);
             for (int32_t i = 0; i < kFrames; ++i)
                 result[2 * i + c] = merged[c][size_t(i)];
         }
     }
-    void runPlain(int64_t b) { runPlain(b, out.data(), [](size_t, bool) {}); }
+    void runPlain(int64_t b) { runPlain(b, out.data(), [](size_t, bool) {}, plain); }
 
     // Silence until every part of the graph exists and every change has
     // faded in, then a reset: the filters start from zero like the plain
@@ -345,48 +388,68 @@ struct Chain {
             runner.processBlock(silence.data(), out.data(), kFrames);
         runner.getMainProcess()->reset();
     }
+    // The kernels' chain must give the graph's samples too, or its breakdown
+    // would time something else.
     void checkBitIdentical()
     {
-        std::vector<double> mine(size_t(2 * kFrames));
+        std::vector<double> mine(size_t(2 * kFrames)), theirs(size_t(2 * kFrames));
         CDenormalGuard guard;
         for (int64_t b = 0; b < kCheckBlocks; ++b) {
             runGraph(b);
-            runPlain(b, mine.data(), [](size_t, bool) {});
-            for (size_t i = 0; i < mine.size(); ++i)
-                if (std::memcmp(&mine[i], &out[i], sizeof(double)) != 0)
-                    fail("block " + std::to_string(b) + " sample " + std::to_string(i) + ": graph " +
-                         std::to_string(out[i]) + ", plain " + std::to_string(mine[i]));
+            runPlain(b, mine.data(), [](size_t, bool) {}, plain);
+            runPlain(b, theirs.data(), [](size_t, bool) {}, kernels);
+            compare(b, mine, "plain");
+            compare(b, theirs, "kernel");
         }
         position = kCheckBlocks;
+    }
+    void compare(int64_t b, const std::vector<double>& chain, const char* what) const
+    {
+        for (size_t i = 0; i < chain.size(); ++i)
+            if (std::memcmp(&chain[i], &out[i], sizeof(double)) != 0)
+                fail("block " + std::to_string(b) + " sample " + std::to_string(i) + ": graph " +
+                     std::to_string(out[i]) + ", " + what + " " + std::to_string(chain[i]));
     }
 
     CGraphRunner runner;
     PlainChannel plain[2];
+    PlainChannel kernels[2]; // the graph's kernels, stage by stage
     std::vector<double> signal, out;
     double split[2][kFrames] = {};
     double merged[2][kFrames] = {};
     int64_t position = 0;
 };
 
-// Cycles per stereo frame of each plain stage, over `blocks` blocks.
-std::vector<std::pair<std::string, double>> stageCycles(Chain& chain, int32_t blocks)
+// Cycles per stereo frame of each stage of `stages` (plain or kernel): the
+// best of five passes of 40 blocks, as the totals are best of five spans.
+std::vector<std::pair<std::string, double>> stageCycles(Chain& chain, PlainChannel (&stages)[2])
 {
     using Clock = std::chrono::steady_clock;
-    std::map<size_t, double> ns;
-    Clock::time_point start;
+    constexpr int32_t kPasses = 5, kBlocks = 40;
+    std::vector<double> best(stages[0].stages.size(), 0.0);
     std::vector<double> result(size_t(2 * kFrames));
     CDenormalGuard guard;
-    for (int32_t b = 0; b < blocks; ++b)
-        chain.runPlain(chain.position++, result.data(), [&](size_t k, bool after) {
-            if (!after) {
-                start = Clock::now();
-                return;
-            }
-            ns[k] += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-        });
+    for (int32_t pass = 0; pass < kPasses; ++pass) {
+        std::vector<double> ns(best.size(), 0.0);
+        Clock::time_point start;
+        for (int32_t b = 0; b < kBlocks; ++b)
+            chain.runPlain(
+                chain.position++, result.data(),
+                [&](size_t k, bool after) {
+                    if (!after) {
+                        start = Clock::now();
+                        return;
+                    }
+                    ns[k] += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+                },
+                stages);
+        for (size_t k = 0; k < ns.size(); ++k)
+            if (pass == 0 || ns[k] < best[k])
+                best[k] = ns[k];
+    }
     std::vector<std::pair<std::string, double>> rows;
-    for (const auto& [k, total] : ns)
-        rows.emplace_back(chain.plain[0].stages[k]->name, total * 1e-9 * coreClock() / double(blocks * kFrames));
+    for (size_t k = 0; k < best.size(); ++k)
+        rows.emplace_back(stages[0].stages[k]->name, best[k] * 1e-9 * coreClock() / double(kBlocks * kFrames));
     return rows;
 }
 
@@ -411,9 +474,15 @@ void BM_Chain(benchmark::State& state)
     if (factorIndex == 1)
         oneXGraphCycles = graph;
 
-    std::printf("%dX: reference stages, cycles per stereo frame:\n", oversampling);
-    for (const auto& [name, cycles] : stageCycles(chain, 200))
-        std::printf("  %-44s %8.1f\n", name.c_str(), cycles);
+    std::printf("%dX: stages in cycles per stereo frame %26s %9s %9s\n", oversampling, "", "reference", "graph");
+    const auto plainRows = stageCycles(chain, chain.plain);
+    const auto kernelRows = stageCycles(chain, chain.kernels);
+    double kernelSum = 0.0;
+    for (size_t k = 0; k < plainRows.size() && k < kernelRows.size(); ++k) {
+        std::printf("  %-64s %9.1f %9.1f\n", plainRows[k].first.c_str(), plainRows[k].second, kernelRows[k].second);
+        kernelSum += kernelRows[k].second;
+    }
+    std::printf("  graph beyond its kernels (gathering, blocks, delivery): %.1f\n", graph - kernelSum);
     std::printf("  floor: SatFN RMS path %.1f, biquads %.1f, one-poles %.1f\n", floor.satfn, floor.biquads,
                 floor.onePoles);
 

@@ -181,15 +181,26 @@ struct PlainTubeSettings {
     bool sideFilter;
 };
 
-class PlainTube : public PlainStage {
+// A stage that also reads the input of the stage before it.
+class PlainSideStage : public PlainStage {
+public:
+    void setSide(const double* side) { side_ = side; }
+
+protected:
+    const double* side() const { return side_; }
+
+private:
+    const double* side_ = nullptr;
+};
+
+class PlainTube : public PlainSideStage {
 public:
     explicit PlainTube(const PlainTubeSettings& s) : s_(s) {}
-    // The side signal of the next block (the input of the stage before).
-    void setSide(const double* side) { side_ = side; }
     void run(const double* in, double* out, int32_t n) override
     {
+        const double* sideIn = side();
         for (int32_t i = 0; i < n; ++i) {
-            const double v = side_[i];
+            const double v = sideIn[i];
             const double u = s_.gainI * in[i] + s_.biasI;
             const double ca = s_.a.curve(u);
             const double cb = s_.b.curve(u);
@@ -207,7 +218,6 @@ public:
 
 private:
     PlainTubeSettings s_;
-    const double* side_ = nullptr;
     double state_ = 0.0;
 };
 
@@ -326,8 +336,8 @@ public:
         for (size_t k = 0; k < stages.size(); ++k) {
             PlainStage& stage = *stages[k];
             double* y = freeBuffer(x, before);
-            if (auto* tube = dynamic_cast<PlainTube*>(&stage))
-                tube->setSide(before);
+            if (auto* sideStage = dynamic_cast<PlainSideStage*>(&stage))
+                sideStage->setSide(before);
             stageTime(k, false);
             stage.run(x, y, length);
             stageTime(k, true);
