@@ -6,7 +6,6 @@
 #include "AudioInterfaceFixture.h"
 
 #include "Audio/CAudioParamChange.h"
-#include "Audio/CAudioParamDef.h"
 #include "Audio/CAudioParamInfo.h"
 #include "Other/CParamInterfaceParamListener.h"
 
@@ -182,15 +181,7 @@ public:
 // submit ends it, and without a provider nobody hears of either.
 TEST_F(AudioInterfaceBase, TheEditsOfAClientsUndoGroupReachTheProvider)
 {
-    CObject* made = nullptr;
-    ASSERT_OK(create(audio, "audio:param", "edit-target",
-                     {{"element-size", "1"},
-                      {"converter", "shared::audio.paramcvt.real"},
-                      {"min-values", "0"},
-                      {"max-values", "10"},
-                      {"def-values", "1"}},
-                     &made));
-    const CAudioParamInfo& info = dynamic_cast<CAudioParamDef*>(made)->getInfo();
+    const CAudioParamInfo& info = defineNumber("edit-target");
     CAudioParam* param = instance->param("plugin.modMain.edit-target");
     param->setDefinition(info, nullptr, {});
     CAudioInterfaceClient* client = addAudioClient();

@@ -6,7 +6,6 @@
 #include "AudioInterfaceFixture.h"
 
 #include "Audio/CAudioParamChange.h"
-#include "Audio/CAudioParamDef.h"
 #include "Audio/CAudioParamInfo.h"
 
 #include <gtest/gtest.h>
@@ -228,15 +227,7 @@ protected:
     void SetUp() override
     {
         AudioInterfaceClient::SetUp();
-        CObject* made = nullptr;
-        ASSERT_OK(create(audio, "audio:param", "group-names-test",
-                         {{"element-size", "1"},
-                          {"converter", "shared::audio.paramcvt.real"},
-                          {"min-values", "0"},
-                          {"max-values", "100"},
-                          {"def-values", "0"}},
-                         &made));
-        info = &dynamic_cast<CAudioParamDef*>(made)->getInfo();
+        info = &defineNumber("group-names-test");
         client = addAudioClient(kGroupNames);
         ASSERT_NE(client, nullptr);
         listenId = interfaceid::makeRecordId(client->getClientId(), 0);

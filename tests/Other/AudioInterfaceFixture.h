@@ -9,6 +9,7 @@
 // message it runs; the test main loop drives the drain timers.
 
 #include "Audio/CAudioInterfaceBase.h"
+#include "Audio/CAudioParamDef.h"
 #include "Audio/VizInstance.h"
 #include "InterfaceFixture.h"
 #include "Other/AudioInterfacePayloads.h"
@@ -167,6 +168,21 @@ protected:
         auto* client = dynamic_cast<CTestInterfaceClient*>(addClientOf("test:interface-client"));
         EXPECT_NE(client, nullptr);
         return client != nullptr ? client->clientId : 0xFFFFFFFFu;
+    }
+
+    // The description of a number parameter 0..100 (default 0) whose text is
+    // the plain value, defined in the shared tree under "audio".
+    const CAudioParamInfo& defineNumber(const char* name)
+    {
+        CObject* made = nullptr;
+        EXPECT_OK(create(audio, "audio:param", name,
+                         {{"element-size", "1"},
+                          {"converter", "shared::audio.paramcvt.real"},
+                          {"min-values", "0"},
+                          {"max-values", "100"},
+                          {"def-values", "0"}},
+                         &made));
+        return dynamic_cast<CAudioParamDef*>(made)->getInfo();
     }
 
     // Runs a client message on the base, as a client connector hands it over.
