@@ -33,57 +33,83 @@ struct SatLane {
     size_t position = 0;
 };
 
-// The input half's recursion for both channels, sample by sample.
+// The input half's recursion for both channels, sample by sample; the
+// recursion's values stay in locals (the output and the windows could
+// otherwise alias them and put a store and a load on the critical path).
 inline void satPair(SatLane (&lanes)[2], const double* x, double* out, int32_t n)
 {
     const double drive = 1.9952623149688795, b1 = 0.5416, b2 = 0.01222, kc = 112201.84375, g = 2.3713737056616555,
                  shift = 1184.2407227, bc = drive * -0.00001;
-    const double invN = 1.0 / double(lanes[0].window.size());
-    for (int32_t i = 0; i < n; ++i) {
-        for (int c = 0; c < 2; ++c) {
-            SatLane& l = lanes[c];
-            const double held = l.sum > 0.0 ? l.sum : 0.0;
-            const double r = std::sqrt(held * invN + 0.00001);
-            l.sum = l.sum - l.window[l.position];
-            const double q = b2 * r;
-            double u = (r * b1 + x[i] * drive) + bc + q * q;
-            if (u > 0.0) {
-                const double a = kc / (1.0 + g * r);
-                const double gr = a * (-1.0 / (shift * shift));
-                const double t = u - shift;
-                const double y = (gr + 1.0) * u + (t * t * gr + a);
-                const double tw = t * (1.0 / shift);
-                u = t > 0.0 ? y : tw * tw * (u - y) + y;
-            }
-            l.window[l.position] = u * u;
-            l.sum = l.sum + u * u;
-            if (++l.position == l.window.size())
-                l.position = 0;
-            out[2 * i + c] = u;
+    const size_t length = lanes[0].window.size();
+    const double invN = 1.0 / double(length);
+    double* window0 = lanes[0].window.data();
+    double* window1 = lanes[1].window.data();
+    double sum[2] = {lanes[0].sum, lanes[1].sum};
+    size_t position = lanes[0].position;
+    const auto step = [&](double& s, double* window, double xi) {
+        const double held = s > 0.0 ? s : 0.0;
+        const double r = std::sqrt(held * invN + 0.00001);
+        s = s - window[position];
+        const double q = b2 * r;
+        double u = (r * b1 + xi * drive) + bc + q * q;
+        if (u > 0.0) {
+            const double a = kc / (1.0 + g * r);
+            const double gr = a * (-1.0 / (shift * shift));
+            const double t = u - shift;
+            const double y = (gr + 1.0) * u + (t * t * gr + a);
+            const double tw = t * (1.0 / shift);
+            u = t > 0.0 ? y : tw * tw * (u - y) + y;
         }
+        window[position] = u * u;
+        s = s + u * u;
+        return u;
+    };
+    for (int32_t i = 0; i < n; ++i) {
+        double s0 = sum[0], s1 = sum[1];
+        out[2 * i] = step(s0, window0, x[i]);
+        out[2 * i + 1] = step(s1, window1, x[i]);
+        sum[0] = s0;
+        sum[1] = s1;
+        if (++position == length)
+            position = 0;
     }
+    lanes[0].sum = sum[0];
+    lanes[1].sum = sum[1];
+    lanes[0].position = lanes[1].position = position;
 }
 
 inline void biquadPair(double (&w)[2][2], const double* x, double* out, int32_t n)
 {
     const double b0 = 1.01, b1 = -1.9, b2 = 0.9, m1 = 1.9, m2 = -0.905;
-    for (int32_t i = 0; i < n; ++i)
-        for (int c = 0; c < 2; ++c) {
-            const double v = (w[c][0] * m1 + w[c][1] * m2) + x[i];
-            out[2 * i + c] = w[c][0] * b1 + (w[c][1] * b2 + v * b0);
-            w[c][1] = w[c][0];
-            w[c][0] = v;
-        }
+    double a1 = w[0][0], a2 = w[0][1], c1 = w[1][0], c2 = w[1][1];
+    for (int32_t i = 0; i < n; ++i) {
+        const double va = (a1 * m1 + a2 * m2) + x[i];
+        const double vc = (c1 * m1 + c2 * m2) + x[i];
+        out[2 * i] = a1 * b1 + (a2 * b2 + va * b0);
+        out[2 * i + 1] = c1 * b1 + (c2 * b2 + vc * b0);
+        a2 = a1;
+        a1 = va;
+        c2 = c1;
+        c1 = vc;
+    }
+    w[0][0] = a1;
+    w[0][1] = a2;
+    w[1][0] = c1;
+    w[1][1] = c2;
 }
 
 inline void onePolePair(double (&z)[2], const double* x, double* out, int32_t n)
 {
     const double g = 0.0065;
-    for (int32_t i = 0; i < n; ++i)
-        for (int c = 0; c < 2; ++c) {
-            z[c] = z[c] + (x[i] - z[c]) * g;
-            out[2 * i + c] = x[i] - z[c];
-        }
+    double z0 = z[0], z1 = z[1];
+    for (int32_t i = 0; i < n; ++i) {
+        z0 = z0 + (x[i] - z0) * g;
+        z1 = z1 + (x[i] - z1) * g;
+        out[2 * i] = x[i] - z0;
+        out[2 * i + 1] = x[i] - z1;
+    }
+    z[0] = z0;
+    z[1] = z1;
 }
 
 } // namespace floor_detail
