@@ -209,14 +209,19 @@ void CParamInterfaceBase::sendListenAnswers(int32_t listenerId, CAudioParam* par
     }
 }
 
-CError* CParamInterfaceBase::onListenParam()
+CError* CParamInterfaceBase::readNameAndId(CString& name, int32_t& id)
 {
     CParamMessageReader& in = payloadReader();
-    CString name;
-    int32_t id = 0;
     CError* error = in.readString(name);
     error = error ? error : in.readI32(id);
-    if (error != nullptr)
+    return error != nullptr ? CError::add(error, ZEL_HERE) : nullptr;
+}
+
+CError* CParamInterfaceBase::onListenParam()
+{
+    CString name;
+    int32_t id = 0;
+    if (CError* error = readNameAndId(name, id))
         return CError::add(error, ZEL_HERE, getFullName());
 
     std::lock_guard<std::recursive_mutex> hold(undoMutex());

@@ -252,6 +252,11 @@ private:
     void answerRegistryData(int32_t listenerId, CAudioParamRegistry* registry, uint32_t requestId, uint32_t kind,
                             bool factory, uint32_t index, uint32_t group);
     void detachListeners();
+    // The payload of the two listen messages: [string name][u32 listener id].
+    CError* readNameAndId(CString& name, int32_t& id);
+    // Registry messages with no field after the listener id: the operation
+    // on the id's registry (`line`: the handler's, for the error).
+    CError* runOnRegistry(void (CAudioParamRegistry::*operation)(), int line);
     // "unlisten-param" / "unlisten-registry": reads the id and, under the
     // undo mutex, destroys the id's listener (which detaches itself).
     template<typename Listener> CError* unlisten(CTreeMap<int32_t, Listener*>& table, int line);

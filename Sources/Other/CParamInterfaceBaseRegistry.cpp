@@ -71,12 +71,9 @@ void CParamInterfaceBase::writeRegistryUpdate(int32_t listenerId, CAudioParamReg
 
 CError* CParamInterfaceBase::onListenRegistry()
 {
-    CParamMessageReader& in = payloadReader();
     CString name;
     int32_t id = 0;
-    CError* error = in.readString(name);
-    error = error ? error : in.readI32(id);
-    if (error != nullptr)
+    if (CError* error = readNameAndId(name, id))
         return CError::add(error, ZEL_HERE, getFullName());
 
     std::lock_guard<std::recursive_mutex> hold(undoMutex());
@@ -204,31 +201,28 @@ CError* CParamInterfaceBase::onSetDefaultPreset()
     return nullptr;
 }
 
-CError* CParamInterfaceBase::onActivateDefaultPreset()
+CError* CParamInterfaceBase::runOnRegistry(void (CAudioParamRegistry::*operation)(), int line)
 {
     CAudioParamRegistry* registry = nullptr;
     if (CError* error = readRegistry(registry))
-        return CError::add(error, ZEL_HERE, getFullName());
-    registry->activateDefaultPreset();
+        return CError::add(error, __FILE__, line, getFullName());
+    (registry->*operation)();
     return nullptr;
+}
+
+CError* CParamInterfaceBase::onActivateDefaultPreset()
+{
+    return runOnRegistry(&CAudioParamRegistry::activateDefaultPreset, __LINE__);
 }
 
 CError* CParamInterfaceBase::onExchangeShadowPreset()
 {
-    CAudioParamRegistry* registry = nullptr;
-    if (CError* error = readRegistry(registry))
-        return CError::add(error, ZEL_HERE, getFullName());
-    registry->exchangeShadowPreset();
-    return nullptr;
+    return runOnRegistry(&CAudioParamRegistry::exchangeShadowPreset, __LINE__);
 }
 
 CError* CParamInterfaceBase::onUpdateShadowPreset()
 {
-    CAudioParamRegistry* registry = nullptr;
-    if (CError* error = readRegistry(registry))
-        return CError::add(error, ZEL_HERE, getFullName());
-    registry->updateShadowPreset();
-    return nullptr;
+    return runOnRegistry(&CAudioParamRegistry::updateShadowPreset, __LINE__);
 }
 
 } // namespace zel

@@ -289,12 +289,8 @@ CError* CParamInterfaceClient::onUpdateParamInfo()
         return CError::add(error, ZEL_HERE, getFullName());
     if (!hasValues)
         return nullptr;
-    CAudioParamChange change;
-    CArray<double, 8> values;
-    CAudioParamData items;
-    if (CError* error = CAudioParamChange::read(in, change, values, items, this))
+    if (CError* error = readChangeFor(*record->listener))
         return CError::add(error, ZEL_HERE, getFullName());
-    record->listener->paramChangeReceived(change);
     return nullptr;
 }
 
@@ -307,12 +303,19 @@ CError* CParamInterfaceClient::onUpdateParam()
     const CParamListen* record = paramListens_.lookup(id);
     if (record == nullptr || record->listener == nullptr)
         return nullptr;
+    if (CError* error = readChangeFor(*record->listener))
+        return CError::add(error, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CError* CParamInterfaceClient::readChangeFor(CParamInterfaceParamListener& listener)
+{
     CAudioParamChange change;
     CArray<double, 8> values;
-    CAudioParamData items;
-    if (CError* error = CAudioParamChange::read(in, change, values, items, this))
-        return CError::add(error, ZEL_HERE, getFullName());
-    record->listener->paramChangeReceived(change);
+    CAudioParamData items; // the record's data items, freed here
+    if (CError* error = CAudioParamChange::read(payloadReader(), change, values, items, this))
+        return CError::add(error, ZEL_HERE);
+    listener.paramChangeReceived(change);
     return nullptr;
 }
 

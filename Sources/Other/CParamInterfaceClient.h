@@ -147,6 +147,8 @@ private:
     };
     // A request whose payload is one u32 (an id, a position).
     void sendWithId(const char* name, uint32_t id);
+    // Reads a change record from the payload and hands it to the listener.
+    CError* readChangeFor(CParamInterfaceParamListener& listener);
 
     uint32_t clientId_ = 0;
     CParamInterfaceClientConnector* connector_ = nullptr; // not owned
