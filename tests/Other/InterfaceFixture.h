@@ -92,12 +92,16 @@ public:
     }
     virtual CError* onNote() { return record(kNoteMessage); }
     virtual CError* onFail() { return failure(); }
+    virtual CError* onUnlistenParam() { return record(basemsg::kUnlistenParam); }
+    virtual CError* onUnlistenRegistry() { return record(basemsg::kUnlistenRegistry); }
 
     static CObject* create() { return new CTestInterfaceBase(); }
     static void bindClass(CClassInfo& info)
     {
         CObject::bindClass(info);
         ZEL_BIND_EVENT(info, CTestInterfaceBase, basemsg::kRequestUndoHistory, onRequestUndoHistory);
+        ZEL_BIND_EVENT(info, CTestInterfaceBase, basemsg::kUnlistenParam, onUnlistenParam);
+        ZEL_BIND_EVENT(info, CTestInterfaceBase, basemsg::kUnlistenRegistry, onUnlistenRegistry);
         ZEL_BIND_EVENT(info, CTestInterfaceBase, kNoteMessage, onNote);
         ZEL_BIND_EVENT(info, CTestInterfaceBase, kFailMessage, onFail);
     }

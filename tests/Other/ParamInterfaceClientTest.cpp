@@ -51,24 +51,56 @@ protected:
 };
 
 // The client's requests as bytes, seen by the stand-in base.
-class ParamInterfaceClientBytes : public InterfaceTest {};
+
+class ParamInterfaceClientBytes : public InterfaceTest {
+protected:
+    // A real client on the second connector (client 1), beside the stand-in
+    // base; the first connector's stand-in client is client 0.
+    CParamInterfaceClient* addRealClient()
+    {
+        registerInterfaceInstanceClasses();
+        standIn = addBase();
+        addClient();
+        CParamInterfaceClientConnectorUni* connector = addClient().connector;
+        connector->clearClient();
+        CAttrMap attrs;
+        attrs.get("client-connector").setText(("^" + connector->getName().toStdString()).c_str());
+        return static_cast<CParamInterfaceClient*>(add(ui, "test:param-interface-client", "real", &attrs));
+    }
+
+    CTestInterfaceBase* standIn = nullptr;
+};
 
 TEST_F(ParamInterfaceClientBytes, RequestUndoHistoryOfClientOneIsTwentyEightBytes)
 {
-    registerInterfaceInstanceClasses();
-    CTestInterfaceBase* standIn = addBase();
-    addClient(); // client 0
-    CParamInterfaceClientConnectorUni* connector = addClient().connector;
-    connector->clearClient();
-    CAttrMap attrs;
-    attrs.get("client-connector").setText(("^" + connector->getName().toStdString()).c_str());
-    auto* client = static_cast<CParamInterfaceClient*>(add(ui, "test:param-interface-client", "real", &attrs));
+    CParamInterfaceClient* client = addRealClient();
     ASSERT_EQ(client->getClientId(), 1u);
     std::vector<uint8_t> expected = {0x14, 0, 0, 0};
     for (char c : std::string("request-undo-history"))
         expected.push_back(uint8_t(c));
     expected.insert(expected.end(), {1, 0, 0, 0});
     EXPECT_EQ(standIn->requestBytes, expected);
+}
+
+TEST_F(ParamInterfaceClientBytes, UninitUnlistensInAscendingIdOrder)
+{
+    CParamInterfaceClient* client = addRealClient();
+    ParamSpy a;
+    ParamSpy b;
+    RegistrySpy r;
+    uint32_t rid = 0;
+    client->listenParam(CString("p.b"), &b);
+    client->listenParam(CString("p.a"), &a);
+    client->listenRegistry(CString("r"), &r, rid);
+    standIn->received.clear();
+    CObject::destroy(client);
+    ASSERT_EQ(standIn->received.size(), 3u);
+    const std::vector<std::string> expected = {"unlisten-param 65537", "unlisten-param 65538",
+                                               "unlisten-registry 65537"};
+    for (size_t i = 0; i < 3; ++i) {
+        PayloadReader p(standIn->received[i].payload);
+        EXPECT_EQ(standIn->received[i].name + " " + std::to_string(p.u32()), expected[i]);
+    }
 }
 
 TEST_F(ParamInterfaceClient, FirstIdsOfEachKindAreOneForClientZeroAnd65537ForClientOne)
