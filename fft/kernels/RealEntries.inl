@@ -5,7 +5,8 @@
 //                         recombination;
 //   medium                the half-size complex transform (HalfComplex.inl)
 //                         and the recombination (Recombine.inl);
-//   large                 the plain member for now, spec and transforms.
+//   large                 the large path (FftLarge.h) at levels 0 to 3; the
+//                         plain member at level 4 for now.
 // Scaling: inside the scaled kernels, else over the half-size result before
 // the forward recombination and as the inverse's last step.
 //
@@ -33,6 +34,14 @@
 
 #include "fft/kernels/HalfComplex.inl"
 #include "fft/kernels/Recombine.inl"
+
+// The level-4 group (built with AVX) has no large path of its own yet.
+#ifndef __AVX__
+#include "fft/FftLarge.h"
+#define ZEL_FFT_LARGE_PATH 1
+#else
+#define ZEL_FFT_LARGE_PATH 0
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -129,6 +138,28 @@ const double* tableOf(const void* table)
     return static_cast<const double*>(table);
 }
 
+// The large path's set-up (tables from `start`, the header's fields) and
+// transforms of complex order order - 1; they scale the result themselves.
+#if ZEL_FFT_LARGE_PATH
+unsigned char* largeInit(zel::CFftSpecHeader* header, const double* sine, int32_t sineOrder, unsigned char* start)
+{
+    header->tableStart = start;
+    return fftLargeInit(header, header->order - 1, sine, sineOrder, start, nullptr);
+}
+
+void largeTransform(bool inverse, const zel::CFftSpecHeader& header, const double* src, double* dst, double* work)
+{
+    (inverse ? fftLargeInverse : fftLargeForward)(&header, src, dst, header.order - 1, work);
+}
+#else
+unsigned char* largeInit(zel::CFftSpecHeader*, const double*, int32_t, unsigned char* start)
+{
+    return start;
+}
+
+void largeTransform(bool, const zel::CFftSpecHeader&, const double*, double*, double*) {}
+#endif
+
 } // namespace
 
 void fftHalfCplxForward(const double* src, double* dst, int64_t n, const double* twiddles, const uint32_t* bitRev,
@@ -168,7 +199,7 @@ int32_t fftRealInit(void** specOut, int32_t order, int32_t flag, int32_t hint, v
     if (specMemory == nullptr)
         return zel::kFftNullPointer;
     const EPath path = pathOf(order);
-    if (path == EPath::Large)
+    if (path == EPath::Large && !ZEL_FFT_LARGE_PATH)
         return zel::fft_plain::fftRealInit(specOut, order, flag, hint, specMemory, initBuffer);
 
     // The identifier stays 0 until the very end, so that memory of a failed
@@ -204,6 +235,8 @@ int32_t fftRealInit(void** specOut, int32_t order, int32_t flag, int32_t hint, v
             header->complexTwiddles = twiddles;
             next = reinterpret_cast<unsigned char*>(zel::fftInitCplxTwiddles(ZEL_FFT_PLAN, m, sine, sineOrder, twiddles));
             header->workSize = int32_t(roundUp64(16 * (uint64_t(1) << m)));
+        } else if (path == EPath::Large) {
+            next = largeInit(header, sine, sineOrder, next);
         } else {
             next = alignUp64(next);
         }
@@ -234,7 +267,7 @@ int32_t fftRealForward(const double* src, double* dst, const void* spec, void* w
             ZEL_FFT_SMALL_FORWARD.real[order](src, dst);
         return zel::kFftOk;
     }
-    if (path == EPath::Large)
+    if (path == EPath::Large && !ZEL_FFT_LARGE_PATH)
         return zel::fft_plain::fftRealForward(src, dst, spec, work);
     const CWork buffer = takeWork(header, work);
     if (buffer.failed)
@@ -245,6 +278,8 @@ int32_t fftRealForward(const double* src, double* dst, const void* spec, void* w
             ZEL_FFT_SMALL_FORWARD.complexScaled[order - 1](src, dst, header.factor);
         else
             ZEL_FFT_SMALL_FORWARD.complex[order - 1](src, dst);
+    } else if (path == EPath::Large) {
+        largeTransform(false, header, src, dst, buffer.data);
     } else {
         fftHalfCplxForward(src, dst, half, tableOf(header.complexTwiddles),
                            static_cast<const uint32_t*>(header.tableStart), buffer.data);
@@ -274,7 +309,7 @@ int32_t fftRealInverse(const double* src, double* dst, const void* spec, void* w
             ZEL_FFT_SMALL_INVERSE.real[order](src, dst);
         return zel::kFftOk;
     }
-    if (path == EPath::Large)
+    if (path == EPath::Large && !ZEL_FFT_LARGE_PATH)
         return zel::fft_plain::fftRealInverse(src, dst, spec, work);
     const CWork buffer = takeWork(header, work);
     if (buffer.failed)
@@ -289,6 +324,8 @@ int32_t fftRealInverse(const double* src, double* dst, const void* spec, void* w
             ZEL_FFT_SMALL_INVERSE.complexScaled[order - 1](dst, dst, header.factor);
         else
             ZEL_FFT_SMALL_INVERSE.complex[order - 1](dst, dst);
+    } else if (path == EPath::Large) {
+        largeTransform(true, header, dst, dst, buffer.data);
     } else {
         fftHalfCplxInverse(dst, dst, half, tableOf(header.complexTwiddles),
                            static_cast<const uint32_t*>(header.tableStart), buffer.data);

@@ -1,12 +1,14 @@
-// The large path's complex transforms at levels 0 to 3: the plain level's
-// results under every scaling flag, in place and out of place, the orders
-// on both sides of each bit-reversal threshold, the factor at recursive
-// orders and the round trip. Specs and work buffers have exactly the
-// reported sizes.
+// The large path at levels 0 to 3 through the public real transforms of
+// each level: the plain level's results under every scaling flag, in place
+// and out of place, the orders on both sides of each bit-reversal
+// threshold, the round trip; and through the complex transforms, the
+// factor at recursive orders and the order above the out-of-place tiled
+// reversal. Specs and work buffers have exactly the reported sizes.
 #include "FftLargeTest.h"
 #include "FftLevelTest.h"
 #include "fft/FftPlainComplex.h"
 
+#include <algorithm>
 #include <string>
 
 namespace zel::test {
@@ -61,96 +63,164 @@ std::vector<double> run(Transform transform, CLargeSpec& spec, const std::vector
     return std::vector<double>(dst.doubles(), dst.doubles() + doubles);
 }
 
-// One complex order: the plain level's forward and inverse transforms, and
-// the levels whose large path covers it. Level 0 runs the source of level 1
-// built for the baseline; above its tiled threshold (complex order 19) it is
+// A real transform of one order built by a level's members (or the plain
+// level's), with the spec, initialisation and work buffers at exactly the
+// reported sizes.
+class CRealSpec {
+public:
+    CRealSpec(const CFftLevelMembers& members, int32_t order, int32_t flag)
+        : members_(members), memory_(sizes(members, order, flag, 0)), init_(std::max<size_t>(initSize_, 1)),
+          work_(std::max<size_t>(workSize_, 1))
+    {
+        status_ = members.fftRealInit(&spec_, order, flag, 1, memory_.bytes(), init_.bytes());
+    }
+
+    // The plain level's spec of the order.
+    CRealSpec(int32_t order, int32_t flag)
+        : members_(fftPlainMembers(0)), memory_(fftPlainSpecBytes(order)), init_(1), work_(1)
+    {
+        status_ = fft_plain::fftRealInit(&spec_, order, flag, 1, memory_.bytes(), init_.bytes());
+    }
+
+    int32_t status() const { return status_; }
+
+    std::vector<double> run(bool inverse, const std::vector<double>& src, bool inPlace)
+    {
+        CExactBlock dst(8 * src.size());
+        const auto transform = inverse ? members_.fftRealInverse : members_.fftRealForward;
+        const double* from = src.data();
+        if (inPlace) {
+            std::memcpy(dst.doubles(), src.data(), 8 * src.size());
+            from = dst.doubles();
+        }
+        EXPECT_EQ(transform(from, dst.doubles(), spec_, work_.bytes()), kFftOk);
+        return std::vector<double>(dst.doubles(), dst.doubles() + src.size());
+    }
+
+private:
+    size_t sizes(const CFftLevelMembers& members, int32_t order, int32_t flag, int)
+    {
+        uint32_t specSize = 0;
+        EXPECT_EQ(members.fftRealGetSize(order, flag, 1, &specSize, &initSize_, &workSize_), kFftOk);
+        return specSize;
+    }
+
+    const CFftLevelMembers& members_;
+    uint32_t initSize_ = 0, workSize_ = 0;
+    CExactBlock memory_, init_, work_;
+    void* spec_ = nullptr;
+    int32_t status_ = 0;
+};
+
+// The direction's factor under a flag (1 where the direction is unscaled).
+double realFactorOf(int32_t flag, int32_t order, bool inverse)
+{
+    return factorOf(flag, order - 1, inverse);
+}
+
+// One real order (16 to 23; 24 to 28 under the opt-in label fft-huge): the
+// plain level's forward and inverse transforms, and the levels whose large
+// path serves it. Level 0 runs the source of level 1 built for the
+// baseline; above real order 20 (its tiled reversal begins at 20) it is
 // left to level 1 to keep the run short.
 class FftLargeOrder : public ::testing::TestWithParam<int32_t> {
 protected:
-    int32_t n() const { return GetParam(); }
+    int32_t order() const { return GetParam(); }
     std::vector<uint32_t> levels() const
     {
         std::vector<uint32_t> result;
-        for (uint32_t level = n() > 19 ? 1 : 0; level < kLargeLevels; ++level)
-            if (n() >= largeMembers(level).firstOrder && levelAvailable(level))
+        for (uint32_t level = order() > 20 ? 1 : 0; level < kLargeLevels; ++level)
+            if (order() > largeMembers(level).firstOrder && levelAvailable(level))
                 result.push_back(level);
         return result;
     }
 };
 
-// Every level, direction and flag against the plain level within
-// 4·(n + 1)·2^-52 of the largest output. A direction that the flag leaves
-// unscaled runs the flag-8 code (its scaling field is 0), so it is the
-// flag-8 row; from complex order 21 on, flags 1 and 2 (an exact factor, as
-// at the lower orders and in the recursion test) are left out to keep the
-// run short. In place gives the bits of out of place, and src stays as it
-// was.
+// The table over level, direction and flag: the public real transforms
+// against the plain level within 4·order·2^-52 of the largest output. A
+// direction that the flag leaves unscaled runs the flag-8 code (its scaling
+// field is 0), so it is the flag-8 row; from real order 22 on, flags 1 and 2
+// (an exact factor, as at the lower orders and in the recursion test) are
+// left out to keep the run short. The forward transform in place gives the
+// bits of out of place (which covers both sides of every bit-reversal
+// threshold), and src stays as it was.
 TEST_P(FftLargeOrder, AgreesWithThePlainLevelUnderEveryFlag)
 {
-    const size_t doubles = size_t(2) << n();
-    const std::vector<double> src = quickDoubles(doubles, uint64_t(n()));
-    std::vector<double> expected[2] = {std::vector<double>(doubles), std::vector<double>(doubles)};
-    fft_plain::complexTransform(EFftDirection::Forward, src.data(), expected[0].data(), n());
-    fft_plain::complexTransform(EFftDirection::Inverse, src.data(), expected[1].data(), n());
-    const double largest[2] = {largestOf(expected[0]), largestOf(expected[1])};
+    const size_t count = size_t(1) << order();
+    const std::vector<double> src = quickDoubles(count, uint64_t(order()));
+    std::vector<double> expected[2];
+    double largest[2];
+    {
+        CRealSpec plain(order(), kFftScaleNone);
+        ASSERT_EQ(plain.status(), kFftOk);
+        for (bool inverse : {false, true}) {
+            expected[inverse] = plain.run(inverse, src, false);
+            largest[inverse] = largestOf(expected[inverse]);
+        }
+    }
     for (uint32_t level : levels()) {
-        const CLargeMembers& members = largeMembers(level);
         for (int32_t flag : {kFftScaleNone, kFftScaleForward, kFftScaleInverse, kFftScaleBoth}) {
-            CLargeSpec spec(level, n(), flag);
+            if (order() >= 22 && (flag == kFftScaleForward || flag == kFftScaleInverse))
+                continue;
+            CRealSpec spec(fftLevelMembers(level), order(), flag);
+            ASSERT_EQ(spec.status(), kFftOk);
             for (bool inverse : {false, true}) {
-                const double factor = factorOf(flag, n(), inverse);
+                const double factor = realFactorOf(flag, order(), inverse);
                 if (flag != kFftScaleNone && factor == 1.0)
-                    continue;
-                if (n() >= 21 && (flag == kFftScaleForward || flag == kFftScaleInverse))
                     continue;
                 SCOPED_TRACE("level " + std::to_string(level) + " flag " + std::to_string(flag) +
                              (inverse ? " inverse" : " forward"));
-                const Transform transform = inverse ? members.inverse : members.forward;
                 const std::vector<double> copy = src;
-                const std::vector<double> result = run(transform, spec, copy, n(), false);
+                const std::vector<double> result = spec.run(inverse, copy, false);
                 EXPECT_EQ(copy, src);
                 double difference = 0.0;
-                for (size_t i = 0; i < doubles; ++i)
+                for (size_t i = 0; i < count; ++i)
                     difference = std::fmax(difference, std::fabs(result[i] - factor * expected[inverse][i]));
-                EXPECT_LE(difference, 4.0 * (n() + 1) * std::ldexp(factor * largest[inverse], -52));
-                if (flag == kFftScaleNone && (!inverse || n() <= 19)) {
-                    const std::vector<double> inPlace = run(transform, spec, src, n(), true);
-                    EXPECT_EQ(std::memcmp(inPlace.data(), result.data(), 8 * doubles), 0) << "in place";
+                EXPECT_LE(difference, 4.0 * order() * std::ldexp(factor * largest[inverse], -52));
+                if (flag == kFftScaleNone && !inverse) {
+                    const std::vector<double> inPlace = spec.run(inverse, src, true);
+                    EXPECT_EQ(std::memcmp(inPlace.data(), result.data(), 8 * count), 0) << "in place";
                 }
             }
         }
     }
 }
 
-// Unscaled forward then inverse gives M·x; scaled in both directions (flag
-// 4, factor f), f²·M·x.
-TEST_P(FftLargeOrder, RoundTripGivesMTimesTheInput)
+// Unscaled forward then inverse gives N·x; scaled in both directions (flag
+// 4, factor f), f²·N·x = x.
+TEST_P(FftLargeOrder, RoundTripGivesNTimesTheInput)
 {
-    if (n() > 19)
+    if (order() > 20)
         GTEST_SKIP() << "the first orders and the first tiled orders suffice";
-    const size_t doubles = size_t(2) << n();
-    const std::vector<double> src = quickDoubles(doubles, uint64_t(n()) + 7);
+    const size_t count = size_t(1) << order();
+    const std::vector<double> src = quickDoubles(count, uint64_t(order()) + 7);
     for (uint32_t level : levels()) {
         for (int32_t flag : {kFftScaleNone, kFftScaleBoth}) {
             SCOPED_TRACE("level " + std::to_string(level) + " flag " + std::to_string(flag));
-            CLargeSpec spec(level, n(), flag);
-            const std::vector<double> spectrum = run(largeMembers(level).forward, spec, src, n(), false);
-            const std::vector<double> back = run(largeMembers(level).inverse, spec, spectrum, n(), true);
-            const double f = factorOf(flag, n(), false);
-            const double scale = f * f * std::ldexp(1.0, n());
+            CRealSpec spec(fftLevelMembers(level), order(), flag);
+            const std::vector<double> back = spec.run(true, spec.run(false, src, false), true);
+            const double f = realFactorOf(flag, order(), false);
+            const double scale = f * f * double(count);
             std::vector<double> expected(src);
             for (double& x : expected)
                 x *= scale;
-            EXPECT_LE(largestDifference(back.data(), expected.data(), doubles),
-                      8.0 * (n() + 1) * std::ldexp(scale, -52));
+            EXPECT_LE(largestDifference(back.data(), expected.data(), count), 8.0 * order() * std::ldexp(scale, -52));
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ComplexOrders, FftLargeOrder, ::testing::Range(15, 23),
-                         [](const ::testing::TestParamInfo<int32_t>& info) {
-                             return "N" + std::to_string(info.param);
-                         });
+std::string realOrderName(const ::testing::TestParamInfo<int32_t>& info)
+{
+    return "Order" + std::to_string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealOrders, FftLargeOrder, ::testing::Range(16, 24), realOrderName);
+
+// Orders 24 to 28: order 28 needs about 1.1 GB of spec, 0.5 GB of
+// initialisation buffer and 2 GiB an array. Opt in: ctest -L fft-huge (with
+// ZEL_FFT_HUGE_TESTS=ON), or test_fft --gtest_also_run_disabled_tests
+// --gtest_filter='*FftLargeOrder*'.
+INSTANTIATE_TEST_SUITE_P(DISABLED_HugeRealOrders, FftLargeOrder, ::testing::Range(24, 29), realOrderName);
 
 // The forward transform of the tone e^(2πi·f·j/M) is M at bin f and zero
 // elsewhere, to rounding; any misplaced value shows.
