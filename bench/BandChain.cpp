@@ -1,13 +1,23 @@
-// The band chain's coloration routines beside plain scalar loops written from
-// the same formulas, on stereo blocks of 256 frames at 48 kHz: the VereVuro
-// side filter (type 1), the SatFN input half and the SatFN output half. Each
-// routine's output is first checked bit for bit against its plain loop. The
-// counter "ns/frame" is the time per stereo frame; compare each routine's row
-// with its "Plain" row (targets: VereVuro and the output half at most 0.6x,
-// the input half is a serial recursion and is reported as it is).
+// The band chain's routines beside plain scalar loops written from the same
+// formulas, on stereo blocks of 256 frames at 48 kHz: the VereVuro side
+// filter (type 1), the SatFN input half, the SatFN output half and the IIR
+// filter module with a serial chain of three biquads. Each routine's output is
+// first checked bit for bit against its plain loop. The counter "ns/frame" is
+// the time per stereo frame; compare each routine's row with its "Plain" row
+// (targets: VereVuro and the output half at most 0.6x, the IIR module at most
+// 1.1x; the input half is a serial recursion and is reported as it is). The
+// IIR row also prints its ratio against the plain chain, both timed with
+// their spans in turn (bench/BestSpan.h).
 
+#include "Audio/CAudioBufferPool.h"
+#include "Audio/CDenormalGuard.h"
+#include "Audio/Modules/CModFilterIIR.h"
 #include "Audio/Modules/CSatFNShaper.h"
 #include "Audio/Modules/CVereVuroTube.h"
+#include "Audio/VORUD/CDCDAWBiquad.h"
+#include "BandChainPlain.h"
+#include "BestSpan.h"
+#include "ModuleWiring.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,9 +25,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 using namespace zel;
+using namespace zel::bench;
 
 namespace {
 
@@ -49,6 +61,21 @@ void setFrameCounter(benchmark::State& state)
                                                         benchmark::Counter::kInvert);
 }
 
+// The row's loop over `routine` (one stereo block), then the best time per
+// stereo frame of the routine and of its plain loop, their spans taken in
+// turn, and their ratio.
+template <typename Routine, typename Plain>
+void measureInTurn(benchmark::State& state, const Routine& routine, const Plain& plain)
+{
+    for (auto _ : state)
+        routine();
+    setFrameCounter(state);
+    const bench::CBestPair best = bench::bestInTurn(routine, plain, kFrames);
+    state.counters["best_ns/frame"] = best.runNs;
+    state.counters["plain_ns/frame"] = best.referenceNs;
+    state.counters["vs_plain"] = best.ratio();
+}
+
 // ---------------------------------------------------------------- VereVuro
 
 CVereVuroTube productTube()
@@ -70,41 +97,22 @@ CVereVuroTube productTube()
     return tube;
 }
 
-struct PlainKnee {
-    double s, h, t, q, e;
-    double c(double u) const
-    {
-        if (!(u > h))
-            return u;
-        if (u >= e)
-            return s * u;
-        return t + u + std::sqrt(q - (u - h) * (u - h));
-    }
-};
-
-void plainSideFilter(const CVereVuroTube& tube, double& state, const double* x, const double* v, double* out,
-                     int32_t n)
-{
-    const CVereVuroKnee& ka = tube.kneeA();
-    const CVereVuroKnee& kb = tube.kneeB();
-    const PlainKnee a{ka.s, ka.h, ka.t, ka.q, ka.e};
-    const PlainKnee b{kb.s, kb.h, kb.t, kb.q, kb.e};
-    const CVereVuroSettings& p = tube.settings;
-    const double k = std::fabs(tube.k());
-    const double o = tube.offset();
-    for (int32_t i = 0; i < n; ++i) {
-        const double u = p.gainI * x[i] + p.biasI;
-        const double ca = a.c(u);
-        const double cb = b.c(u);
-        state = (v[i] - state) * k + state;
-        const double w = (state - v[i]) * p.gainV + p.biasV;
-        out[i] = (ca - o + w * (cb - ca)) * p.makeupGain;
-    }
-}
-
 struct StereoBlock {
     std::vector<double> x[2] = {noise(kFrames, 1, 3.0), noise(kFrames, 2, 3.0)};
     std::vector<double> out[2] = {std::vector<double>(kFrames), std::vector<double>(kFrames)};
+};
+
+// The plain loop on both channels of a stereo block.
+struct PlainVereVuro {
+    const CVereVuroTube tube = productTube();
+    double st[2] = {0.0, 0.0};
+    void operator()(StereoBlock& s)
+    {
+        for (int c = 0; c < 2; ++c)
+            plainSideFilter(tube, st[c], s.x[c].data(), s.x[c].data(), s.out[c].data(), kFrames);
+        benchmark::DoNotOptimize(s.out[0].data());
+        benchmark::DoNotOptimize(s.out[1].data());
+    }
 };
 
 void BM_VereVuroSideFilter(benchmark::State& state)
@@ -119,13 +127,17 @@ void BM_VereVuroSideFilter(benchmark::State& state)
         plainSideFilter(check, plainState, s.x[0].data(), s.x[0].data(), want.data(), kFrames);
         requireSame(s.out[0], want, "VereVuro");
     }
-    for (auto _ : state) {
-        for (int c = 0; c < 2; ++c)
-            tube[c].processSideFilter(s.x[c].data(), s.x[c].data(), s.out[c].data(), kFrames);
-        benchmark::DoNotOptimize(s.out[0].data());
-        benchmark::DoNotOptimize(s.out[1].data());
-    }
-    setFrameCounter(state);
+    StereoBlock p;
+    PlainVereVuro plain;
+    measureInTurn(
+        state,
+        [&] {
+            for (int c = 0; c < 2; ++c)
+                tube[c].processSideFilter(s.x[c].data(), s.x[c].data(), s.out[c].data(), kFrames);
+            benchmark::DoNotOptimize(s.out[0].data());
+            benchmark::DoNotOptimize(s.out[1].data());
+        },
+        [&] { plain(p); });
 }
 
 void BM_VereVuroSideFilterPair(benchmark::State& state)
@@ -134,25 +146,33 @@ void BM_VereVuroSideFilterPair(benchmark::State& state)
     CVereVuroTube left = productTube(), right = productTube();
     const double* in[2] = {s.x[0].data(), s.x[1].data()};
     double* out[2] = {s.out[0].data(), s.out[1].data()};
-    for (auto _ : state) {
-        left.processSideFilterPair(right, in, in, out, kFrames);
-        benchmark::DoNotOptimize(s.out[0].data());
-        benchmark::DoNotOptimize(s.out[1].data());
+    {
+        CVereVuroTube l = productTube(), r = productTube();
+        PlainVereVuro check;
+        StereoBlock want;
+        l.processSideFilterPair(r, in, in, out, kFrames);
+        check(want);
+        requireSame(s.out[0], want.out[0], "VereVuro pair, left");
+        requireSame(s.out[1], want.out[1], "VereVuro pair, right");
     }
-    setFrameCounter(state);
+    StereoBlock p;
+    PlainVereVuro plain;
+    measureInTurn(
+        state,
+        [&] {
+            left.processSideFilterPair(right, in, in, out, kFrames);
+            benchmark::DoNotOptimize(s.out[0].data());
+            benchmark::DoNotOptimize(s.out[1].data());
+        },
+        [&] { plain(p); });
 }
 
 void BM_VereVuroPlain(benchmark::State& state)
 {
     StereoBlock s;
-    const CVereVuroTube tube = productTube();
-    double st[2] = {0.0, 0.0};
-    for (auto _ : state) {
-        for (int c = 0; c < 2; ++c)
-            plainSideFilter(tube, st[c], s.x[c].data(), s.x[c].data(), s.out[c].data(), kFrames);
-        benchmark::DoNotOptimize(s.out[0].data());
-        benchmark::DoNotOptimize(s.out[1].data());
-    }
+    PlainVereVuro plain;
+    for (auto _ : state)
+        plain(s);
     setFrameCounter(state);
 }
 
@@ -187,65 +207,21 @@ struct SatHalf {
     std::vector<double> buffer;
 };
 
-double plainBend(const CSatFNSettings& p, double u, double r)
-{
-    if (!(u > 0.0))
-        return u;
-    const double a = p.curvature / (1.0 + p.curveGain * r);
-    const double g = a * (-1.0 / (p.shift * p.shift));
-    const double t = u - p.shift;
-    const double y = (g + 1.0) * u + (t * t * g + a);
-    if (t > 0.0)
-        return y;
-    return (t * (1.0 / p.shift)) * (t * (1.0 / p.shift)) * (u - y) + y;
-}
-
-struct PlainInput {
-    explicit PlainInput(const CSatFNShaper& s) : shaper(s), window(size_t(s.window()), 0.0) {}
-    void run(const double* x, double* out, double* rms, int32_t n)
-    {
-        const CSatFNSettings& p = shaper.settings;
-        const double bc = p.drive * p.constBias;
-        const double invN = 1.0 / double(window.size());
-        for (int32_t i = 0; i < n; ++i) {
-            const double held = sum > 0.0 ? sum : 0.0;
-            double r;
-            if (filled) {
-                r = std::sqrt(held * invN + 0.00001);
-                sum = sum - window[pos];
-            } else {
-                r = std::sqrt(held / double(pos + 1) + 0.00001);
-            }
-            rms[i] = r;
-            const double u = plainBend(p, (r * p.biasGain + x[i] * p.drive) + bc + (p.biasGain2 * r) * (p.biasGain2 * r), r);
-            window[pos] = u * u;
-            sum += u * u;
-            if (++pos == window.size()) {
-                pos = 0;
-                filled = true;
-            }
-            out[i] = (shaper.offsetIn() + u) * shaper.kOut();
-        }
-    }
-    const CSatFNShaper& shaper;
-    std::vector<double> window;
-    double sum = 0.0;
-    size_t pos = 0;
-    bool filled = false;
-};
-
-void plainOutput(const CSatFNShaper& s, const double* x, const double* rms, double* out, int32_t n)
-{
-    const CSatFNSettings& p = s.settings;
-    const double bc = p.drive * p.constBias;
-    for (int32_t i = 0; i < n; ++i) {
-        const double u = plainBend(p, s.kIn() * x[i] + (p.biasGain * rms[i] + bc) + s.offsetIn(), rms[i]);
-        out[i] = (u + s.offsetOut()) * s.kOut();
-    }
-}
-
 struct SatBlock : StereoBlock {
     std::vector<double> rms[2] = {std::vector<double>(kFrames), std::vector<double>(kFrames)};
+};
+
+// The plain input half on both channels of a stereo block.
+struct PlainInputPair {
+    SatHalf half[2];
+    PlainInput plain[2] = {PlainInput(half[0].shaper), PlainInput(half[1].shaper)};
+    void operator()(SatBlock& s)
+    {
+        for (int c = 0; c < 2; ++c)
+            plain[c].run(s.x[c].data(), s.out[c].data(), s.rms[c].data(), kFrames);
+        benchmark::DoNotOptimize(s.out[0].data());
+        benchmark::DoNotOptimize(s.out[1].data());
+    }
 };
 
 void BM_SatFNInput(benchmark::State& state)
@@ -263,26 +239,25 @@ void BM_SatFNInput(benchmark::State& state)
             requireSame(s.rms[0], wantRms, "SatFN input half RMS");
         }
     }
-    for (auto _ : state) {
-        for (int c = 0; c < 2; ++c)
-            half[c].shaper.processInput(s.x[c].data(), s.out[c].data(), s.rms[c].data(), kFrames);
-        benchmark::DoNotOptimize(s.out[0].data());
-        benchmark::DoNotOptimize(s.out[1].data());
-    }
-    setFrameCounter(state);
+    SatBlock p;
+    PlainInputPair plain;
+    measureInTurn(
+        state,
+        [&] {
+            for (int c = 0; c < 2; ++c)
+                half[c].shaper.processInput(s.x[c].data(), s.out[c].data(), s.rms[c].data(), kFrames);
+            benchmark::DoNotOptimize(s.out[0].data());
+            benchmark::DoNotOptimize(s.out[1].data());
+        },
+        [&] { plain(p); });
 }
 
 void BM_SatFNInputPlain(benchmark::State& state)
 {
     SatBlock s;
-    SatHalf half[2];
-    PlainInput plain[2] = {PlainInput(half[0].shaper), PlainInput(half[1].shaper)};
-    for (auto _ : state) {
-        for (int c = 0; c < 2; ++c)
-            plain[c].run(s.x[c].data(), s.out[c].data(), s.rms[c].data(), kFrames);
-        benchmark::DoNotOptimize(s.out[0].data());
-        benchmark::DoNotOptimize(s.out[1].data());
-    }
+    PlainInputPair plain;
+    for (auto _ : state)
+        plain(s);
     setFrameCounter(state);
 }
 
@@ -299,6 +274,19 @@ SatBlock outputHalfInput(SatHalf half[2])
     return s;
 }
 
+// The plain output half on both channels of a stereo block.
+struct PlainOutputPair {
+    SatHalf in[2], out[2];
+    SatBlock s = outputHalfInput(in);
+    void operator()()
+    {
+        for (int c = 0; c < 2; ++c)
+            plainOutput(out[c].shaper, s.x[c].data(), s.rms[c].data(), s.out[c].data(), kFrames);
+        benchmark::DoNotOptimize(s.out[0].data());
+        benchmark::DoNotOptimize(s.out[1].data());
+    }
+};
+
 void BM_SatFNOutput(benchmark::State& state)
 {
     SatHalf in[2], out[2];
@@ -309,22 +297,124 @@ void BM_SatFNOutput(benchmark::State& state)
         plainOutput(out[0].shaper, s.x[0].data(), s.rms[0].data(), want.data(), kFrames);
         requireSame(s.out[0], want, "SatFN output half");
     }
-    for (auto _ : state) {
-        for (int c = 0; c < 2; ++c)
-            out[c].shaper.processOutput(s.x[c].data(), s.rms[c].data(), s.out[c].data(), kFrames);
-        benchmark::DoNotOptimize(s.out[0].data());
-        benchmark::DoNotOptimize(s.out[1].data());
-    }
-    setFrameCounter(state);
+    PlainOutputPair plain;
+    measureInTurn(
+        state,
+        [&] {
+            for (int c = 0; c < 2; ++c)
+                out[c].shaper.processOutput(s.x[c].data(), s.rms[c].data(), s.out[c].data(), kFrames);
+            benchmark::DoNotOptimize(s.out[0].data());
+            benchmark::DoNotOptimize(s.out[1].data());
+        },
+        [&] { plain(); });
 }
 
 void BM_SatFNOutputPlain(benchmark::State& state)
 {
-    SatHalf in[2], out[2];
-    SatBlock s = outputHalfInput(in);
+    PlainOutputPair plain;
+    for (auto _ : state)
+        plain();
+    setFrameCounter(state);
+}
+
+// ---------------------------------------------------------------- IIR module
+
+constexpr int32_t kStages = 3;
+
+// A peaking section (+6 dB, Q 1) at `freq`.
+BiquadSection peakingSection(double freq)
+{
+    const double a = std::pow(10.0, 6.0 / 40.0);
+    const double w = 2.0 * std::numbers::pi * freq / kRate;
+    const double alpha = std::sin(w) / 2.0;
+    const double a0 = 1.0 + alpha / a;
+    return {(1.0 + alpha * a) / a0, -2.0 * std::cos(w) / a0, (1.0 - alpha * a) / a0, -2.0 * std::cos(w) / a0,
+            (1.0 - alpha / a) / a0};
+}
+
+const BiquadSection kSections[kStages] = {peakingSection(126.0), peakingSection(700.0), peakingSection(4900.0)};
+
+struct CBenchIIR : CModFilterIIRModule {
+    using CModFilterIIRModule::applyStage;
+};
+
+// One IIR module per channel, wired as its terminal would wire it, running
+// the three sections from silence.
+struct IIRChannel {
+    CAudioBufferPool& pool;
+    CAudioProcessChannel record;
+    CAudioProcessChannel* reference = &record;
+    CBenchIIR module;
+
+    IIRChannel(CAudioBufferPool& p, const std::vector<double>& input) : pool(p)
+    {
+        auto* block = static_cast<double*>(pool.alloc(kFrames * int32_t(sizeof(double))));
+        std::memcpy(block, input.data(), size_t(kFrames) * sizeof(double));
+        record.block = block;
+        CBenchIIR& m = module;
+        wireOneChannel(m, pool, &reference, kRate, kFrames);
+        for (int32_t k = 0; k < kStages; ++k) {
+            CAudioFilterStage stage;
+            stage.opSet = &biquadOpSet(CDCDAWBiquadForm::kGeneral);
+            for (int32_t j = 0; j < 3; ++j)
+                stage.numerator.add(kSections[k][size_t(j)]);
+            stage.denominator.add(kSections[k][3]);
+            stage.denominator.add(kSections[k][4]);
+            m.applyStage(stage, k);
+        }
+    }
+    ~IIRChannel() { CAudioBufferPool::release(record.block); }
+    // One block; the output is copied out when asked.
+    void round(double* copy = nullptr)
+    {
+        module.process();
+        double* out = module.outputs[0].block;
+        if (copy != nullptr)
+            std::memcpy(copy, out, size_t(kFrames) * sizeof(double));
+        benchmark::DoNotOptimize(out[kFrames - 1]);
+        CAudioBufferPool::releaseAndClear(module.outputs[0].block);
+    }
+};
+
+void BM_IIRModuleChain(benchmark::State& state)
+{
+    const CDenormalGuard denormals;
+    StereoBlock s;
+    CAudioBufferPool pool;
+    {
+        IIRChannel check(pool, s.x[0]);
+        PlainChain<kStages> plain(kSections, kFrames);
+        std::vector<double> got(kFrames), want(kFrames);
+        for (int b = 0; b < 8; ++b) {
+            check.round(got.data());
+            plain.run(s.x[0].data(), want.data(), kFrames);
+            requireSame(got, want, "IIR module");
+        }
+    }
+    IIRChannel left(pool, s.x[0]), right(pool, s.x[1]);
+    PlainChain<kStages> plain[2] = {PlainChain<kStages>(kSections, kFrames), PlainChain<kStages>(kSections, kFrames)};
+    const auto module = [&] {
+        left.round();
+        right.round();
+    };
+    const auto reference = [&] {
+        for (int c = 0; c < 2; ++c) {
+            plain[c].run(s.x[c].data(), s.out[c].data(), kFrames);
+            benchmark::DoNotOptimize(s.out[c][kFrames - 1]);
+        }
+        benchmark::ClobberMemory();
+    };
+    measureInTurn(state, module, reference);
+}
+
+void BM_IIRModuleChainPlain(benchmark::State& state)
+{
+    const CDenormalGuard denormals;
+    StereoBlock s;
+    PlainChain<kStages> plain[2] = {PlainChain<kStages>(kSections, kFrames), PlainChain<kStages>(kSections, kFrames)};
     for (auto _ : state) {
         for (int c = 0; c < 2; ++c)
-            plainOutput(out[c].shaper, s.x[c].data(), s.rms[c].data(), s.out[c].data(), kFrames);
+            plain[c].run(s.x[c].data(), s.out[c].data(), kFrames);
         benchmark::DoNotOptimize(s.out[0].data());
         benchmark::DoNotOptimize(s.out[1].data());
     }
@@ -340,3 +430,5 @@ BENCHMARK(BM_SatFNInput);
 BENCHMARK(BM_SatFNInputPlain);
 BENCHMARK(BM_SatFNOutput);
 BENCHMARK(BM_SatFNOutputPlain);
+BENCHMARK(BM_IIRModuleChain);
+BENCHMARK(BM_IIRModuleChainPlain);

@@ -26,6 +26,7 @@
 #include "Audio/Modules/CModBypass.h"
 #include "Audio/Modules/CModGain.h"
 #include "BestSpan.h"
+#include "ModuleWiring.h"
 #include "Core/CClassRegistry.h"
 #include "Core/CObject.h"
 
@@ -146,14 +147,7 @@ struct CModuleRun {
 
     void wire(CAudioModule& m)
     {
-        m.pool = &pool;
-        m.inputs[0] = &reference;
-        m.inputCount = 1;
-        m.outputCount = 1;
-        m.outputs[0] = {record.channel, record.group, 0, nullptr};
-        m.sampleRate = kRate;
-        m.blockLength = kFrames;
-        m.init();
+        bench::wireOneChannel(m, pool, &reference, kRate, kFrames);
         m.reconfigure = 1;
         m.paramsChanged = 1;
         m.updateParams();

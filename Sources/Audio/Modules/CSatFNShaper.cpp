@@ -100,13 +100,20 @@ void CSatFNShaper::processOutput(const double* x, const double* rms, double* out
     const CLanePair o = laneSplat(offsetIn_);
     const CLanePair w = laneSplat(offsetOut_);
     const CLanePair kOut = laneSplat(kOut_);
-    int32_t i = 0;
-    for (; i + 2 <= n; i += 2) {
+    const auto pairAt = [&](int32_t i) {
         const CLanePair r = _mm_loadu_pd(rms + i);
         const CLanePair u =
             _mm_add_pd(_mm_add_pd(_mm_mul_pd(kIn, _mm_loadu_pd(x + i)), _mm_add_pd(_mm_mul_pd(b1, r), bc)), o);
         _mm_storeu_pd(out + i, _mm_mul_pd(_mm_add_pd(lanes.bend(u, r), w), kOut));
+    };
+    // Two pairs a step: their divisions overlap.
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        pairAt(i);
+        pairAt(i + 2);
     }
+    for (; i + 2 <= n; i += 2)
+        pairAt(i);
     for (; i < n; ++i)
         out[i] = processOutputSample(x[i], rms[i]);
 }

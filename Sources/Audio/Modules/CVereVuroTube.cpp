@@ -140,20 +140,31 @@ void CVereVuroTube::processSideFilterPair(CVereVuroTube& other, const double* co
 {
     const CSideLanes lanes(*this);
     const CLanePair k = laneSplat(std::fabs(k_));
+    // (left, right) in the low and high lane; two frames per step, moved
+    // between the channels' arrays and the frame pairs by unpacking.
     CLanePair state = _mm_set_pd(other.state_, state_);
-    const double* x0 = main[0];
-    const double* x1 = main[1];
-    const double* v0 = side[0];
-    const double* v1 = side[1];
-    double* o0 = out[0];
-    double* o1 = out[1];
+    const auto lowPass = [&k](CLanePair v, CLanePair previous) {
+        return _mm_add_pd(_mm_mul_pd(_mm_sub_pd(v, previous), k), previous);
+    };
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const CLanePair xl = _mm_loadu_pd(main[0] + i), xr = _mm_loadu_pd(main[1] + i);
+        const CLanePair vl = _mm_loadu_pd(side[0] + i), vr = _mm_loadu_pd(side[1] + i);
+        const CLanePair v0 = _mm_unpacklo_pd(vl, vr), v1 = _mm_unpackhi_pd(vl, vr);
+        const CLanePair lp0 = lowPass(v0, state);
+        state = lowPass(v1, lp0);
+        const CLanePair y0 = lanes.output(_mm_unpacklo_pd(xl, xr), v0, lp0);
+        const CLanePair y1 = lanes.output(_mm_unpackhi_pd(xl, xr), v1, state);
+        _mm_storeu_pd(out[0] + i, _mm_unpacklo_pd(y0, y1));
+        _mm_storeu_pd(out[1] + i, _mm_unpackhi_pd(y0, y1));
+    }
     alignas(16) double y[2];
-    for (int32_t i = 0; i < n; ++i) {
-        const CLanePair v = _mm_set_pd(v1[i], v0[i]);
-        state = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(v, state), k), state);
-        _mm_store_pd(y, lanes.output(_mm_set_pd(x1[i], x0[i]), v, state));
-        o0[i] = y[0];
-        o1[i] = y[1];
+    for (; i < n; ++i) {
+        const CLanePair v = _mm_set_pd(side[1][i], side[0][i]);
+        state = lowPass(v, state);
+        _mm_store_pd(y, lanes.output(_mm_set_pd(main[1][i], main[0][i]), v, state));
+        out[0][i] = y[0];
+        out[1][i] = y[1];
     }
     _mm_store_pd(y, state);
     state_ = y[0];

@@ -15,9 +15,10 @@
 //
 // The side filter is vectorised two samples at a time (the knees and the
 // blend in SSE2 lanes, the one-pole recursion in order in between) and, for
-// the two channels of a group, one sample of each channel at a time; both
-// give the bits of the scalar formula. The feedback routine is a serial
-// recursion and stays scalar.
+// the two channels of a group, with one channel in each lane (the recursion
+// of both channels in one vector, two frames a step); both give the bits of
+// the scalar formula. The feedback routine is a serial recursion and stays
+// scalar.
 //
 //   CVereVuroTube tube;
 //   tube.settings = {...};          // from the module parameters
