@@ -1,6 +1,7 @@
 // Writes the seed corpus of the host-state fuzz target into a folder: states
 // that our own `getState` writes for the product instance at its defaults,
-// with host-exposed parameters moved, and after a program change.
+// with host-exposed parameters moved, and after a program change, each also
+// as the preset inside it (the forms of StateFuzzer.cpp).
 
 #include "StateInstance.h"
 
@@ -12,13 +13,22 @@ using namespace zel;
 
 namespace {
 
-bool writeSeed(const std::string& path, const std::vector<uint8_t>& bytes)
+// One seed: the form byte, then the bytes.
+bool writeSeed(const std::string& path, uint8_t form, const std::vector<uint8_t>& bytes)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr || bytes.empty())
+    if (file == nullptr)
         return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    bool ok = !bytes.empty() && std::fputc(form, file) != EOF;
+    ok = ok && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && ok;
+}
+
+// The state and the preset inside it (forms 0 and 1 of StateFuzzer.cpp).
+bool writeSeeds(const std::string& path, CAudioWrapper& w)
+{
+    const bool state = writeSeed(path + "-state", 0, fuzz::stateBytes(w));
+    return writeSeed(path + "-preset", 1, fuzz::presetBytes(w)) && state;
 }
 
 } // namespace
@@ -33,13 +43,13 @@ int main(int argc, char** argv)
     std::unique_ptr<fuzz::CQuietHost> w = fuzz::startInstance();
     if (w == nullptr)
         return 1;
-    bool ok = writeSeed(folder + "/defaults", fuzz::stateBytes(*w));
+    bool ok = writeSeeds(folder + "/defaults", *w);
     for (uint32_t i = 0; i < w->getExtParamCount(); ++i)
         w->getExtParam(i)->setNormalizedValue(0.1 + 0.15 * i);
-    ok = writeSeed(folder + "/moved", fuzz::stateBytes(*w)) && ok;
+    ok = writeSeeds(folder + "/moved", *w) && ok;
     if (w->getParamRegistry()->getProgramCount() > 1)
         w->getParamRegistry()->setCurrentProgram(1, nullptr);
-    ok = writeSeed(folder + "/program1", fuzz::stateBytes(*w)) && ok;
+    ok = writeSeeds(folder + "/program1", *w) && ok;
     w.reset();
     CApplication::staticExit();
     return ok ? 0 : 1;

@@ -1,5 +1,10 @@
-// libFuzzer target for the host state: the input goes whole to `setState` of
-// a started product instance, as a host's saved session would. A load either
+// libFuzzer target for the host state: arbitrary bytes go to `setState` of a
+// started product instance, as a host's saved session would. The first input
+// byte picks the form of the rest:
+//   0: the state itself (a compressed "aprs" block and whatever follows)
+//   1: the preset inside; the target packs it into a valid block first, so
+//      that the preset reader and the registry see the fuzzer's bytes
+// A load either
 // succeeds or returns an error record; a failed load leaves the master
 // registry's values (the state `getState` writes) and the undo history
 // exactly as they were. Nothing may touch memory outside its buffers or stay
@@ -71,7 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(instance != nullptr);
     if (size > (1u << 20))
         return 0;
-    const std::vector<uint8_t> bytes(data, data + size); // exact size
+    if (size < 1)
+        return 0;
+    std::vector<uint8_t> bytes(data + 1, data + size); // exact size
+    if (data[0] == 1)
+        bytes = fuzz::packState(bytes);
+    else if (data[0] != 0)
+        return 0;
     const std::vector<uint8_t> values = fuzz::stateBytes(*instance);
     const std::string history = fuzz::undoHistory(*instance);
     CMemoryReader in(bytes.data(), uint32_t(bytes.size()));

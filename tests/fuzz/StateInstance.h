@@ -5,10 +5,12 @@
 // and one started wrapper with a host binding that ignores what it is told.
 
 #include "Audio/CAudioExtParam.h"
+#include "Audio/CAudioParam.h"
 #include "Audio/CAudioParamRegistry.h"
 #include "Audio/CAudioParamUndo.h"
 #include "Audio/CAudioWrapper.h"
 #include "Core/CApplication.h"
+#include "Core/CBuffer.h"
 #include "Core/CError.h"
 #include "Core/CStringArray.h"
 #include "Core/CWriteSeqBuffer.h"
@@ -54,6 +56,34 @@ inline std::vector<uint8_t> stateBytes(CAudioWrapper& w)
     CWriteSeqBuffer out;
     if (CError* e = w.getState(out)) {
         CError::logAndRelease(e);
+        return {};
+    }
+    std::vector<uint8_t> bytes(out.getSize());
+    out.copyTo(bytes.data());
+    return bytes;
+}
+
+// The current preset as the state block holds it, unpacked; empty on failure.
+inline std::vector<uint8_t> presetBytes(CAudioWrapper& w)
+{
+    CWriteSeqBuffer out;
+    if (CError* e = w.getParamRegistry()->acquirePreset(false, -1, CAudioParam::kAllGroups, out)) {
+        CError::logAndRelease(e);
+        return {};
+    }
+    std::vector<uint8_t> bytes(out.getSize());
+    out.copyTo(bytes.data());
+    return bytes;
+}
+
+// Preset bytes packed as the state block "aprs".
+inline std::vector<uint8_t> packState(const std::vector<uint8_t>& preset)
+{
+    CBuffer payload;
+    payload.append(preset.data(), uint32_t(preset.size()));
+    CWriteSeqBuffer out;
+    if (CError* e = out.writeCompressedData(payload, CAudioWrapper::kStateBlockId)) {
+        CError::release(e);
         return {};
     }
     std::vector<uint8_t> bytes(out.getSize());
