@@ -29,6 +29,9 @@ const zel::CFftSizeRules& largeRules()
     return ZEL_FFT_LARGE_RULES;
 }
 
+// The header's depth tables; the size rules recurse one level deep at most.
+constexpr int32_t kDepthTables = 3;
+
 // √½ correctly rounded, as the joining passes use it.
 constexpr double kJoinSqrtHalf = 0.7071067811865476;
 
@@ -234,7 +237,7 @@ void transformRows(const CFftSpecHeader* spec, double* data, int32_t n, int32_t 
                 fftLargeCplxForward(row, int64_t(rowLength), twiddles, work, 0);
             if (scaled)
                 scaleDoubles(row, int32_t(2 * rowLength), spec->factor);
-        } else {
+        } else if (depth + 1 < kDepthTables) {
             transformRows<Inverse>(spec, row, rowOrder, depth + 1, work, EFftScatter::Copy);
         }
     }
