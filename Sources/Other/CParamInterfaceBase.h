@@ -124,7 +124,8 @@ public:
     virtual void endParamEdit(CAudioParam* param, int32_t group, int32_t element);
 
     // --- message handlers, one per client message; each reads its payload
-    // from the payload reader. Parameters and undo:
+    // from the payload reader. Undo groups (CParamInterfaceBaseUndo.cpp),
+    // history and parameters:
     virtual CError* onCreateUndoData();
     virtual CError* onRemoveUndoData();
     virtual CError* onSubmitUndoData();
