@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -136,6 +137,29 @@ TEST(ResamplingChainTool, PrintsTheChainAndPaddingBeforeTheLatency)
     const ToolRun run = runTool(dir, ZEL_GRAPH_RUN_TOOL, "--rate 48000 --set plugin.modMain.oversampling=4 impulse:0.05 out.f64");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "latency 0\n");
+}
+
+// modMain renders at every factor, and a 1 kHz tone comes out at the level
+// it has at 1X: the chain changes the rate inside only.
+TEST(ResamplingChainTool, RendersModMainAtEveryFactor)
+{
+    const std::string dir = std::getenv("HOME");
+    double levels[4] = {};
+    for (int factor = 1; factor <= 4; ++factor) {
+        const ToolRun run = runTool(dir, ZEL_GRAPH_RUN_TOOL,
+                                    "--rate 48000 --set plugin.modMain.oversampling=" + std::to_string(factor) +
+                                        " sine:1000:0.1:0.25 out.f64");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string bytes = readFileText(dir + "/out.f64");
+        std::vector<double> out(bytes.size() / sizeof(double));
+        std::memcpy(out.data(), bytes.data(), out.size() * sizeof(double));
+        ASSERT_EQ(out.size(), size_t(2 * 12000)) << factor;
+        double sum = 0;
+        for (size_t i = out.size() / 2; i < out.size(); ++i)
+            sum += out[i] * out[i];
+        levels[factor - 1] = 10 * std::log10(sum / double(out.size() / 2));
+        EXPECT_NEAR(levels[factor - 1], levels[0], 0.05) << factor << "X of 1X";
+    }
 }
 
 TEST(ResamplerStageCount, FollowsTheModeUnlessTheHostAsksForMore)
