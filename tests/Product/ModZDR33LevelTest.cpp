@@ -29,6 +29,12 @@ constexpr double kAmplitude = 0.01;      // -40 dBFS
 constexpr double kRaised = 1.99526231497; // +6 dB
 constexpr int32_t kBands = 3;
 const char* const kBandGains = "plugin.modMain.modZDR33.eq-params.gain";
+// The path's own level with every band at 0 dB, by design: the SatFN pair
+// -1.06 dB (make-up gain -0.81 dB and the make-up correction -5.5 % of the
+// 6 dB drive, -0.33 dB, less +0.08 dB of the bends' slope at their operating
+// point) and each band's VereVuro stage -0.045 dB (knee B's arc at the bias
+// point, blended by BV 0.5; type 1 has no auto gain).
+constexpr double kFlatLevelDb = -1.20;
 
 double decibels(double gain)
 {
@@ -190,6 +196,7 @@ TEST_F(ModZDR33Level, OneBandAtPlus6dBChangesTheLevelByItsDesignAndTheDerivedInp
         const double predicted = designedResponseDb(c.band, kRaised, c.freq) + derivedInputGainDb(gains);
         EXPECT_NEAR(predicted, c.expected, 0.05) << "the design itself";
         const double flat = measuredLevelDb(std::vector<double>(kBands, 1.0), c.freq);
+        EXPECT_NEAR(flat, kFlatLevelDb, 0.05);
         const double raised = measuredLevelDb(gains, c.freq);
         EXPECT_NEAR(raised - flat, predicted, c.tol) << "flat " << flat << " dB, raised " << raised << " dB";
     }
