@@ -1,8 +1,9 @@
 // The product's main process "audio.modMain" built from its real
 // definitions: which children get processes and in which order they run, for
 // the configuration of the worked example (oversampling on, meters enabled,
-// group solo off, linear phase off), and the resamplers leaving the graph
-// when oversampling is bypassed; and the output meter entering the graph
+// linear phase off; no group soloed drops the solo stage, a solo keeps it),
+// and the resamplers leaving the graph when oversampling is bypassed; and the
+// output meter entering the graph
 // only while the instance's visualisation collector has a listener for it.
 // The instance and its graph: ModMainFixture.h.
 
@@ -25,6 +26,12 @@ TEST_F(ModMainGraph, WorkedExampleOrdersTheRealDefinitions)
     enableMeters();
     buildMain();
     set("plugin.modMain.oversampling", 2.0); // 2X: the resamplers stay
+    runBlock();
+    // With no group soloed the derived "group-solo-bypass" is 1, which takes
+    // the solo stage out of the chain; soloing group 0 brings it back.
+    EXPECT_EQ(runPosition("modGroupSolo"), -1);
+    EXPECT_EQ(main->getRunCount(), 6);
+    set("plugin.modMain.io-params.channel-group-solo", 1.0);
     runBlock();
     for (const char* node : {"modInputNode", "modPreUpsampler", "modMainPre", "modPostDownsampler"})
         EXPECT_FALSE(hasProcess(node)) << node;
