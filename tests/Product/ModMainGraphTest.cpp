@@ -3,8 +3,8 @@
 // the configuration of the worked example (oversampling on, meters enabled,
 // linear phase off; no group soloed drops the solo stage, a solo keeps it),
 // and the resamplers leaving the graph when oversampling is bypassed; and the
-// output meter entering the graph
-// only while the instance's visualisation collector has a listener for it.
+// output meter entering the graph only while the instance's visualisation
+// collector has a listener for it.
 // The instance and its graph: ModMainFixture.h.
 
 #include "ModMainFixture.h"
