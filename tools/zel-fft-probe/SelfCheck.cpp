@@ -249,16 +249,17 @@ bool closeToPlain(const double* level, const double* plain, size_t n, int32_t or
     return true;
 }
 
-// The real transforms of orders 0 to 18 (every small-kernel, half-size-kernel
-// and medium order of each level) against the plain member's, in place and
-// out of place: the same statuses, results within the bound of the plain
-// level, nothing written past the destination. Every scaling flag up to
+// The real transforms of orders 0 to 20 (every small-kernel, half-size-kernel
+// and medium order of each level, and the first large orders of levels 0 to
+// 3 on both sides of their bit-reversal thresholds) against the plain
+// member's, in place and out of place: the same statuses, results within the
+// bound of the plain level, nothing written past the destination. Every scaling flag up to
 // order 7 (the small-kernel and half-size orders), 8 and 4 above.
 void checkRealTransforms(CChecker& check)
 {
     using Transform = int32_t (*)(const double*, double*, const void*, void*);
     constexpr int32_t kLastOrderOfEveryFlag = 7;
-    constexpr int32_t kLastOrder = 18;
+    constexpr int32_t kLastOrder = 20;
     for (int32_t order = 0; order <= kLastOrder; ++order) {
         const size_t n = size_t(1) << order;
         const std::vector<double> x = someDoubles(n, 7 + uint64_t(order));
