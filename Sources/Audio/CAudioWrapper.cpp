@@ -120,6 +120,9 @@ CError* CAudioWrapper::init()
         ioChanged_ = true;
     }
     events_.reserve(kEventReserve);
+    int32_t level = 0;
+    bool force = false;
+    readOfflineSettings(level, force);
     updateOversamplingMode(false);
     logFormat("CAudioWrapper init time: %.4f s @ %.4f s", double(monotonicNanos() - startNanos) * 1e-9,
               secondsSinceLoad());

@@ -180,6 +180,9 @@ public:
     // the latency in samples.
     int32_t acknowledgeLatency();
     int32_t getLatency() const;
+    // Real time: "auto-oversampling-rtmode" - 1. Offline: the stored level
+    // by the sample rate, negated when forced. Sets the host mode parameter
+    // when the mode changed.
     void updateOversamplingMode(bool offline);
 
     // --- state (main thread; CAudioWrapperState.cpp)
@@ -315,6 +318,10 @@ private:
     void writeOutput(void* const* outputs, int32_t frames, int32_t position);
     void finishEvents();
 
+    // The stored offline oversampling level and the force flag (application
+    // data; `init` reads them once, so that the audio thread finds them
+    // cached in their stores).
+    static void readOfflineSettings(int32_t& level, bool& force);
     // Element 0 of group 0 becomes the value, with this wrapper as source.
     void setParamValue(CAudioParam* param, double value);
     // The window-size parameter's size in pixels at the current scale;

@@ -109,19 +109,25 @@ bool CAudioWrapper::getMinWindowSize(int32_t& width, int32_t& height)
     return true;
 }
 
+void CAudioWrapper::readOfflineSettings(int32_t& level, bool& force)
+{
+    level = CAppData::readString(CAppData::group(), CString("oversampling-level"), CString("1")).toInt(1);
+    force = CAppData::readString(CAppData::local(), CString("force-auto-oversampling"), CString("0")).toBool(false);
+}
+
 void CAudioWrapper::updateOversamplingMode(bool offline)
 {
     int32_t mode = options_.rtOversampling - 1;
     if (offline) {
-        int32_t level = CAppData::readString(CAppData::group(), CString("oversampling-level"), CString("1")).toInt(1);
+        int32_t level = 1;
+        bool force = false;
+        readOfflineSettings(level, force);
         const double rate = env_->getSampleRate();
         if (rate < kRaiseBelowRate)
             ++level;
         else if (rate >= kLowerFromRate)
             --level;
         level = std::clamp(level, 0, kMaxOversamplingLevel);
-        const bool force =
-            CAppData::readString(CAppData::local(), CString("force-auto-oversampling"), CString("0")).toBool(false);
         mode = force ? -level : level;
     }
     if (mode == hostOversamplingMode_)
