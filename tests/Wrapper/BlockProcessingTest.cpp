@@ -207,6 +207,60 @@ TEST_F(BlockProcessing, ThirtyTwoBitOutputIsTheGraphsDoubleRounded)
     EXPECT_GT(energy, 1.0); // the sine came through
 }
 
+TEST_F(BlockProcessing, SideChainFillsTheChannelsAfterTheMainInput)
+{
+    setProjectAttr("use-denorm", "false");
+    CTestWrapper* w = stereoInstance();
+    ASSERT_NE(w, nullptr);
+    w->setChannelCounts({3, 1, 2});
+    w->setBusFormats({{true, false}, {false, true}, {true, false}});
+    w->updateIOFormat();
+    w->recordInputs = true;
+    Planar<double> in(64), out(64);
+    fillSine(in);
+    std::vector<float> side(64, 0.25f);
+    const void* sideBuffers[] = {side.data()};
+    w->setSideChainBuffers(sideBuffers);
+    w->processBlock(in.in(), out.out(), 64);
+    ASSERT_EQ(w->inputs.size(), 1u);
+    ASSERT_EQ(w->inputs[0].size(), 3u);
+    EXPECT_EQ(w->inputs[0][0], in.data[0]);
+    EXPECT_EQ(w->inputs[0][1], in.data[1]);
+    EXPECT_EQ(w->inputs[0][2], std::vector<double>(64, 0.25));
+}
+
+TEST_F(BlockProcessing, InterleavedOutputHoldsThePlanarSamples)
+{
+    setProjectAttr("use-denorm", "false");
+    CTestWrapper* planar = stereoInstance();
+    CTestWrapper* spread = stereoInstance();
+    ASSERT_TRUE(planar && spread);
+    spread->setBusFormats({{true, false}, {}, {true, true}});
+    Planar<double> in(300), out(300);
+    fillSine(in);
+    std::vector<double> interleaved(600, -1.0);
+    void* single[] = {interleaved.data()};
+    planar->processBlock(in.in(), out.out(), 300);
+    spread->processBlock(in.in(), single, 300);
+    for (size_t i = 0; i < 300; ++i)
+        for (size_t c = 0; c < 2; ++c)
+            ASSERT_EQ(interleaved[2 * i + c], out.data[c][i]) << i << " " << c;
+}
+
+TEST_F(BlockProcessing, EventsOfACallWithoutFramesWaitForTheNextBlock)
+{
+    CTestWrapper* w = stereoInstance();
+    ASSERT_NE(w, nullptr);
+    w->queueEvent({0, CAudioWrapper::kEventParamChange, kOutGain, 0.4});
+    Planar<double> in(64), out(64);
+    w->processBlock(in.in(), out.out(), 0);
+    EXPECT_EQ(w->queuedEventCount(), 1);
+    EXPECT_TRUE(w->applied.empty());
+    w->processBlock(in.in(), out.out(), 64);
+    EXPECT_EQ(w->queuedEventCount(), 0);
+    EXPECT_EQ(w->getExtParam(kOutGain)->getNormalizedValue(), 0.4);
+}
+
 TEST_F(BlockProcessing, LatencyChangeInsideABlockIsReportedOnceAfterIt)
 {
     CTestWrapper* w = stereoInstance();
