@@ -48,6 +48,29 @@ protected:
     FakeInterfaceDataProvider provider;
 };
 
+TEST_F(AudioInterfaceBase, InitNeedsAVisualisationCollector)
+{
+    struct Case {
+        const char* vizCollector;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "Object name attribute 'viz-collector' cannot be empty"},
+        {"^missing", "Name attribute 'viz-collector' refers to a non-existent object"},
+        {"^param-collector", "Name attribute 'viz-collector' refers to object"},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vizCollector);
+        const std::string name = "other-base" + std::to_string(made++);
+        EXPECT_ERROR_PREFIX(create(instance->root, "audio:interface-base", name.c_str(),
+                                   {{"base-connector", "^interface-base-connector"},
+                                    {"param-collector", "^param-collector"},
+                                    {"viz-collector", c.vizCollector}}),
+                            c.message, "Audio/CAudioInterfaceBase( ");
+    }
+}
+
 struct CountsCase {
     const char* label;
     bool withProvider;
