@@ -111,29 +111,30 @@ void CAudioExtParam::setNormalizedValue(double value)
         const CAudioParamInfo& info = *definition();
         const CAudioParamStorage& current = param_->currentValues();
         const int32_t held = group_ < current.groupCount() ? current.elementCount(group_) : 0;
-        const int32_t first = std::min(element_, held);
-        const int32_t size = info.getLayout().elementSize;
-        // Elements from `first` up to ours: defaults for the missing ones,
-        // then ours (its further components kept as they are).
-        CArray<double, 8> values;
-        for (int32_t e = first; e <= element_; ++e) {
-            const double* source = current.element(e < held ? group_ : -1, e);
-            for (int32_t k = 0; k < size; ++k)
-                values.add(source != nullptr ? source[k] : 0.0);
-        }
-        // Clamped as well: the ends of the host range are the ends of the
-        // parameter's range exactly, whatever the mapping's rounding.
-        values[(element_ - first) * size] =
-            CAudioParamConverter::clamp(info, 0, cvt->normToPlain(info, 0, normalized_));
         CAudioParamChange change;
         change.group = group_;
-        change.firstElement = first;
-        change.elementCount = element_ - first + 1;
+        change.firstElement = std::min(element_, held);
+        change.elementCount = element_ - change.firstElement + 1;
         change.originator = this;
         change.layout = info.getLayout();
-        change.values = values.data();
-        if (change.hasValidShape() && !change.layout.holdsItems())
+        // The shape is checked before any memory is sized from it.
+        if (change.hasValidShape() && !change.layout.holdsItems()) {
+            // Elements from the first up to ours: defaults for the missing
+            // ones, then ours (its further components kept as they are).
+            const int32_t size = change.layout.elementSize;
+            CArray<double, 8> values;
+            for (int32_t e = change.firstElement; e <= element_; ++e) {
+                const double* source = current.element(e < held ? group_ : -1, e);
+                for (int32_t k = 0; k < size; ++k)
+                    values.add(source != nullptr ? source[k] : 0.0);
+            }
+            // Clamped as well: the ends of the host range are the ends of
+            // the parameter's range exactly, whatever the mapping's rounding.
+            values[(element_ - change.firstElement) * size] =
+                CAudioParamConverter::clamp(info, 0, cvt->normToPlain(info, 0, normalized_));
+            change.values = values.data();
             param_->setValues(change, &guard, {});
+        }
     }
     releaseParamLock(guard);
 }
