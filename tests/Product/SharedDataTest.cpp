@@ -10,6 +10,7 @@
 //
 // and review the difference before committing it.
 
+#include "Core/CClassRegistry.h"
 #include "Core/CCompiledTree.h"
 #include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
@@ -807,7 +808,10 @@ TEST_F(SharedData, LoadsIntoTheSharedObjectAndInstantiatesThePluginTemplate)
         return std::any_of(log.texts.begin(), log.texts.end(),
                            [&](const std::string& t) { return t.find(text) != std::string::npos; });
     };
-    EXPECT_TRUE(logged("Creating CObject 'modMain' (tag 'audio:process-def')"));
+    // A tag without a registered class makes a plain object and says so; in a
+    // process where earlier tests registered the audio classes, it does not.
+    const bool processDefRegistered = CClassRegistry::instance().findCreator(CString("audio:process-def")) != nullptr;
+    EXPECT_EQ(logged("Creating CObject 'modMain' (tag 'audio:process-def')"), !processDefRegistered);
     EXPECT_TRUE(logged("loadXMLData \"SharedData.xml\" init time:"));
 
     CObject* plugin = nullptr;
