@@ -32,6 +32,7 @@
 #include "Audio/CAudioExtParamHostBridge.h"
 #include "Audio/CAudioInterfaceDataProvider.h"
 #include "Audio/CAudioRoutingInfoProvider.h"
+#include "Audio/CAudioWrapperRouting.h"
 #include "Audio/Modules/CDenormNoise.h"
 #include "Audio/Processes/CAudioProcessContext.h"
 #include "Core/CArray.h"
@@ -221,13 +222,32 @@ public:
     // host (once started); other elements are ignored.
     void beginParamEdit(CAudioParam* param, int32_t group, int32_t element) override;
     void endParamEdit(CAudioParam* param, int32_t group, int32_t element) override;
-    // Automatic channel routing comes later: both do nothing yet.
-    void importChannelLabels() override {}
-    virtual void updateRouting(CAudioParamUndoNotes* /*undo*/, const CAudioParamChangeList* /*changes*/) {}
-    void onRoutingChange(CAudioParamUndoNotes* undo, const CAudioParamChangeList* changes) override
+    // The editor's request: the host's labels become the channel names, as
+    // the undo step "Channel label import".
+    void importChannelLabels() override;
+    // After a preset or a master reset: the automatic routing, once armed,
+    // inside the operation's undo record and change list.
+    virtual void updateRouting(CAudioParamUndoNotes* undo, CAudioParamChangeList* changes);
+    void onRoutingChange(CAudioParamUndoNotes* undo, CAudioParamChangeList* changes) override
     {
         updateRouting(undo, changes);
     }
+
+    // --- automatic channel routing (CAudioWrapperRouting.cpp)
+    // The wrapper mutex: held by the binding around new labels and the
+    // forced routing that follows them.
+    std::recursive_mutex& mutex() { return routing_.mutex; }
+    // The host's channel labels (main input, side-chain), set under the
+    // wrapper mutex together with the labels-set flag. More than 16 in all
+    // are kept but only the first 16 are used.
+    void setHostLabels(const CStringArray& mainLabels, const CStringArray& sideChainLabels);
+    // Rewrites the routing parameters for the host's labels when they hold
+    // an automatic layout; `force` also arms it (until then unforced calls
+    // do nothing). Each rewritten parameter is one change record of group 0,
+    // with this wrapper as source, noted in `undo` and gathered in `changes`
+    // (either may be null). Never fails; see CAudioWrapperRouting.h.
+    EAutoRoutingResult applyAutoRouting(bool force, CAudioParamUndoNotes* undo, CAudioParamChangeList* changes,
+                                        EAutoRoutingLocks locks = EAutoRoutingLocks::wait);
 
     // --- what the binding supplies or may replace
     // setHostParam (CAudioExtParamHostBridge) is the binding's.
@@ -391,6 +411,9 @@ private:
     // Host edits: parameter -> ((element << 8) | group) -> host id
     std::map<const CAudioParam*, std::map<uint32_t, uint32_t>> editIndex_;
     std::unique_ptr<CProgramChangeListener> programListener_;
+
+    // Automatic channel routing: labels, flags and the wrapper mutex
+    CAudioWrapperRoutingState routing_;
 };
 
 } // namespace zel

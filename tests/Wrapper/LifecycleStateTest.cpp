@@ -49,17 +49,6 @@ CError* loadState(CAudioWrapper& w, const std::vector<uint8_t>& bytes)
     return w.setState(in);
 }
 
-std::string undoHistory(CAudioWrapper& w)
-{
-    CStringArray titles;
-    uint32_t position = 0;
-    w.getParamRegistry()->getUndo()->getHistory(titles, position);
-    std::string text = std::to_string(position);
-    for (const CString& title : titles)
-        text += "|" + title.toStdString();
-    return text;
-}
-
 TEST_F(WrapperTest, StartLeavesTheInstancePreparedAndSuspended)
 {
     CTestWrapper* w = makeInstance(false);

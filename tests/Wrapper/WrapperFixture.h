@@ -7,6 +7,8 @@
 // what the wrapper broadcasts.
 
 #include "Audio/CAudioEnv.h"
+#include "Audio/CAudioParamRegistry.h"
+#include "Audio/CAudioParamUndo.h"
 #include "Audio/CAudioWrapper.h"
 #include "Audio/CDenormalGuard.h"
 #include "Audio/Processes/CAudioProcessPorts.h"
@@ -14,6 +16,7 @@
 #include "Core/CBuffer.h"
 #include "Core/CObject.h"
 #include "Core/CResourceDirectory.h"
+#include "Core/CStringArray.h"
 #include "Other/CParamInterfaceBaseConnectorUni.h"
 #include "ProductResources.h"
 #include "ZdrProduct.h"
@@ -110,6 +113,19 @@ public:
 private:
     bool pendingBegin_ = false;
 };
+
+// The master registry's undo history as "position|title|title...", the
+// first title being the history start.
+inline std::string undoHistory(CAudioWrapper& w)
+{
+    CStringArray titles;
+    uint32_t position = 0;
+    w.getParamRegistry()->getUndo()->getHistory(titles, position);
+    std::string text = std::to_string(position);
+    for (const CString& title : titles)
+        text += "|" + title.toStdString();
+    return text;
+}
 
 class WrapperTest : public ::testing::Test {
 protected:
