@@ -84,17 +84,14 @@ public:
 
     int32_t status() const { return status_; }
 
+    // The transform of src into a vector of exactly its size; in place on a
+    // copy of src there.
     std::vector<double> run(bool inverse, const std::vector<double>& src, bool inPlace)
     {
-        CExactBlock dst(8 * src.size());
+        std::vector<double> dst(inPlace ? src : std::vector<double>(src.size()));
         const auto transform = inverse ? members_.fftRealInverse : members_.fftRealForward;
-        const double* from = src.data();
-        if (inPlace) {
-            std::memcpy(dst.doubles(), src.data(), 8 * src.size());
-            from = dst.doubles();
-        }
-        EXPECT_EQ(transform(from, dst.doubles(), spec_, work_.bytes()), kFftOk);
-        return std::vector<double>(dst.doubles(), dst.doubles() + src.size());
+        EXPECT_EQ(transform(inPlace ? dst.data() : src.data(), dst.data(), spec_, work_.bytes()), kFftOk);
+        return dst;
     }
 
 private:
@@ -111,6 +108,18 @@ private:
     void* spec_ = nullptr;
     int32_t status_ = 0;
 };
+
+// The bits of the doubles, summed: whether src stayed as it was.
+uint64_t checksum(const std::vector<double>& v)
+{
+    uint64_t sum = 0;
+    for (double x : v) {
+        uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        sum = sum * 31 + bits;
+    }
+    return sum;
+}
 
 // The direction's factor under a flag (1 where the direction is unscaled).
 double realFactorOf(int32_t flag, int32_t order, bool inverse)
@@ -148,38 +157,37 @@ TEST_P(FftLargeOrder, AgreesWithThePlainLevelUnderEveryFlag)
 {
     const size_t count = size_t(1) << order();
     const std::vector<double> src = quickDoubles(count, uint64_t(order()));
-    std::vector<double> expected[2];
-    double largest[2];
-    {
-        CRealSpec plain(order(), kFftScaleNone);
-        ASSERT_EQ(plain.status(), kFftOk);
-        for (bool inverse : {false, true}) {
-            expected[inverse] = plain.run(inverse, src, false);
-            largest[inverse] = largestOf(expected[inverse]);
+    const uint64_t srcSum = checksum(src);
+    // One direction at a time: at order 28 an array takes 2 GiB.
+    for (bool inverse : {false, true}) {
+        std::vector<double> expected;
+        {
+            CRealSpec plain(order(), kFftScaleNone);
+            ASSERT_EQ(plain.status(), kFftOk);
+            expected = plain.run(inverse, src, false);
         }
-    }
-    for (uint32_t level : levels()) {
-        for (int32_t flag : {kFftScaleNone, kFftScaleForward, kFftScaleInverse, kFftScaleBoth}) {
-            if (order() >= 22 && (flag == kFftScaleForward || flag == kFftScaleInverse))
-                continue;
-            CRealSpec spec(fftLevelMembers(level), order(), flag);
-            ASSERT_EQ(spec.status(), kFftOk);
-            for (bool inverse : {false, true}) {
+        const double largest = largestOf(expected);
+        for (uint32_t level : levels()) {
+            for (int32_t flag : {kFftScaleNone, kFftScaleForward, kFftScaleInverse, kFftScaleBoth}) {
                 const double factor = realFactorOf(flag, order(), inverse);
                 if (flag != kFftScaleNone && factor == 1.0)
                     continue;
+                if (order() >= 22 && (flag == kFftScaleForward || flag == kFftScaleInverse))
+                    continue;
                 SCOPED_TRACE("level " + std::to_string(level) + " flag " + std::to_string(flag) +
                              (inverse ? " inverse" : " forward"));
-                const std::vector<double> copy = src;
-                const std::vector<double> result = spec.run(inverse, copy, false);
-                EXPECT_EQ(copy, src);
+                CRealSpec spec(fftLevelMembers(level), order(), flag);
+                ASSERT_EQ(spec.status(), kFftOk);
+                std::vector<double> result = spec.run(inverse, src, false);
+                EXPECT_EQ(checksum(src), srcSum);
                 double difference = 0.0;
                 for (size_t i = 0; i < count; ++i)
-                    difference = std::fmax(difference, std::fabs(result[i] - factor * expected[inverse][i]));
-                EXPECT_LE(difference, 4.0 * order() * std::ldexp(factor * largest[inverse], -52));
+                    difference = std::fmax(difference, std::fabs(result[i] - factor * expected[i]));
+                EXPECT_LE(difference, 4.0 * order() * std::ldexp(factor * largest, -52));
                 if (flag == kFftScaleNone && !inverse) {
+                    const std::vector<double> outOfPlace = std::move(result);
                     const std::vector<double> inPlace = spec.run(inverse, src, true);
-                    EXPECT_EQ(std::memcmp(inPlace.data(), result.data(), 8 * count), 0) << "in place";
+                    EXPECT_EQ(std::memcmp(inPlace.data(), outOfPlace.data(), 8 * count), 0) << "in place";
                 }
             }
         }
