@@ -1,6 +1,9 @@
 // The effect's parameters, program list, units, bus negotiation, set-up,
 // tail and lifecycle on the product's instance.
 #include "Audio/CAudioExtParam.h"
+#include "Audio/CAudioParam.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamLock.h"
 #include "Audio/CAudioParamRegistry.h"
 #include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
 #include "Audio/VST/VST3Speakers.h"
@@ -24,6 +27,19 @@ struct CParamRow {
     int32 flags;
     const char* units;
 };
+
+// The channel names of the instance's routing (group 0).
+std::vector<std::string> channelNames(CAudioWrapperVST3* effect, int count)
+{
+    CAudioParam* param =
+        effect->getParamCollector()->getSharedParam(zel::CString("plugin.modMain.io-params.in-channel-names"));
+    CAudioParamLock guard;
+    acquireParamLock(guard, param, nullptr);
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(param->getString(0, i).toStdString());
+    return out;
+}
 
 std::string programText(IEditController* c, double normalized)
 {
@@ -189,6 +205,18 @@ TEST(VST3Speakers, DefaultArrangementsAndNames)
     EXPECT_STREQ(vst3::speakerName(27), "Rcs");
     EXPECT_STREQ(vst3::speakerName(28), "");
     EXPECT_STREQ(vst3::speakerName(63), "");
+
+    CStringArray labels;
+    labels.add("old");
+    vst3::speakerLabels(0x63F, labels);
+    std::string joined;
+    for (const zel::CString& label : labels)
+        joined += label.toStdString() + " ";
+    EXPECT_EQ(joined, "L R C Lfe Ls Rs Sl Sr ");
+    vst3::speakerLabels(uint64(1) << 40 | 0x80000, labels);
+    ASSERT_EQ(labels.count(), 2);
+    EXPECT_EQ(labels[0], "M");
+    EXPECT_EQ(labels[1], ""); // bits beyond the named ones
 }
 
 TEST(VST3Speakers, Negotiation)
@@ -251,11 +279,18 @@ TEST_F(VST3Test, BusArrangementsInForceAfterNegotiation)
     EXPECT_EQ(toAscii(info.name), "Audio In");
     EXPECT_EQ(info.channelCount, 8);
 
+    // The speakers' names are the host's labels, which the automatic
+    // routing gives the channels.
+    EXPECT_EQ(channelNames(effect, 8), (std::vector<std::string>{"L", "R", "C", "Lfe", "Ls", "Rs", "Sl", "Sr"}));
+    SpeakerArrangement mono = SpeakerArr::kMono;
+    EXPECT_EQ(effect->setBusArrangements(&mono, 1, &mono, 1), kResultTrue);
+    EXPECT_EQ(channelNames(effect, 1), std::vector<std::string>{"M"});
+
     // Without a bus on either side: refused, nothing changes.
     SpeakerArrangement stereo = SpeakerArr::kStereo;
     EXPECT_EQ(effect->setBusArrangements(nullptr, 0, &stereo, 1), kResultFalse);
     ASSERT_EQ(effect->getBusArrangement(kInput, 0, in), kResultTrue);
-    EXPECT_EQ(in, 0x63Fu);
+    EXPECT_EQ(in, mono);
     EXPECT_EQ(effect->getBusCount(kAudio, kInput), 1);
     EXPECT_EQ(effect->getBusCount(kEvent, kInput), 1); // event buses stay
 }

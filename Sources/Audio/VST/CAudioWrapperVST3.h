@@ -23,6 +23,7 @@
 #include "Audio/CAudioWrapper.h"
 #include "Audio/VST/CMainThreadQueue.h"
 #include "Audio/VST/SingleComponentEffect.h"
+#include "Audio/VST/VST3Speakers.h"
 
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstchannelcontextinfo.h>
@@ -144,6 +145,7 @@ private:
     void queueAutomation(Steinberg::Vst::IParameterChanges* changes);
     void applyAutomationNow(Steinberg::Vst::IParameterChanges* changes);
     void updateHostFormats(const Steinberg::Vst::ProcessData& data);
+    void takeHostLabels(const vst3::CBusChoice& choice);
 
     bool wrapperInitialised_ = false;
     bool initFailed_ = false; // the instance cannot be built by this object
@@ -154,6 +156,7 @@ private:
     Steinberg::Vst::UnitInfo unitInfo_{};
     Steinberg::Vst::UnitID selectedUnit_ = Steinberg::Vst::kRootUnitId;
 
+    bool routingPending_ = false; // audio thread: counts changed, routing not yet run
     std::thread::id mainThread_;
     CMainThreadQueue mainQueue_;
     std::vector<int32_t> openEdits_; // per host id, main thread

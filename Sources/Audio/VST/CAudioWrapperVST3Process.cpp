@@ -107,7 +107,22 @@ tresult PLUGIN_API CAudioWrapperVST3::setBusArrangements(SpeakerArrangement* inp
     addAudioOutput(STR16("Audio Out"), choice.output);
     if (choice.sideChain != 0)
         addAudioInput(STR16("Sidechain"), choice.sideChain, kAux, 0);
+    if (wrapperInitialised_)
+        takeHostLabels(choice);
     return choice.accepted ? kResultTrue : kResultFalse;
+}
+
+// The speakers' names become the host's channel labels, and the automatic
+// routing follows them (forced: this also arms it).
+void CAudioWrapperVST3::takeHostLabels(const vst3::CBusChoice& choice)
+{
+    CStringArray mainLabels;
+    CStringArray sideChainLabels;
+    vst3::speakerLabels(choice.input, mainLabels);
+    vst3::speakerLabels(choice.sideChain, sideChainLabels);
+    std::lock_guard<std::recursive_mutex> lock(mutex());
+    setHostLabels(mainLabels, sideChainLabels);
+    applyAutoRouting(true, nullptr, nullptr, EAutoRoutingLocks::wait);
 }
 
 // ---------------------------------------------------------------- automation
@@ -191,7 +206,8 @@ void CAudioWrapperVST3::updateHostFormats(const ProcessData& data)
     counts.outputs = usableChannels(data.outputs[0], channelsOf(audioOutputs, 0));
     setBusFormats(formats);
     setSideChainBuffers(sideBuffers);
-    setChannelCounts(counts);
+    if (setChannelCounts(counts))
+        routingPending_ = true;
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data)
@@ -212,6 +228,11 @@ tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data)
     updateHostFormats(data);
     data.outputs[0].silenceFlags = 0;
     updateIOFormat();
+    // New channel counts: the routing follows on this thread, never waiting
+    // for a lock; a busy one is tried again with the next block.
+    if (routingPending_)
+        routingPending_ = applyAutoRouting(true, nullptr, nullptr, EAutoRoutingLocks::tryOnly) ==
+                          EAutoRoutingResult::busy;
     processBlock(reinterpret_cast<const void* const*>(data.inputs[0].channelBuffers32),
                  reinterpret_cast<void* const*>(data.outputs[0].channelBuffers32), data.numSamples);
     return kResultOk;

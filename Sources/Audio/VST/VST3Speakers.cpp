@@ -52,6 +52,14 @@ const char* speakerName(uint32_t bit)
     return bit < std::size(kSpeakerNames) ? kSpeakerNames[bit] : "";
 }
 
+void speakerLabels(SpeakerArrangement arrangement, CStringArray& labels)
+{
+    labels.clear();
+    for (uint32_t bit = 0; bit < 64; ++bit)
+        if ((arrangement >> bit) & 1)
+            labels.add(speakerName(bit));
+}
+
 bool negotiateBuses(const SpeakerArrangement* inputs, int32_t numInputs, const SpeakerArrangement* outputs,
                     int32_t numOutputs, const CBusLimits& limits, CBusChoice& choice)
 {

@@ -4,7 +4,7 @@
 // proposed arrangements against what the instance can run. Pure functions;
 // any thread.
 
-#include "Core/CString.h"
+#include "Core/CStringArray.h"
 
 #include <pluginterfaces/vst/vsttypes.h>
 
@@ -17,6 +17,9 @@ using Steinberg::Vst::SpeakerArrangement;
 SpeakerArrangement defaultArrangement(int32_t channels);
 // "L", "R", "C", ... for bits 0 to 27; empty beyond.
 const char* speakerName(uint32_t bit);
+// The names of the arrangement's speakers in bit order (the host's channel
+// labels), replacing what `labels` held.
+void speakerLabels(SpeakerArrangement arrangement, CStringArray& labels);
 
 struct CBusLimits {
     int32_t maxChannels = 2;   // the instance's internal channel count
