@@ -8,35 +8,17 @@
 #include "Audio/CAudioParamInfo.h"
 #include "Audio/CAudioParamLock.h"
 #include "Audio/CAudioParamUndoRecord.h"
+#include "Audio/CAutoRoutingLayout.h"
 
 #include <algorithm>
-#include <cmath>
-#include <iterator>
 
 namespace zel {
 
 namespace {
 
-// Channels and labels are handled in arrays of this size; more are cut.
-constexpr int32_t kMaxChannels = int32_t(CAudioWrapper::kMaxIntChannels);
-// The group names the routing writes and recognises, whatever the group
-// count of the product.
-constexpr int32_t kGroupNameCount = 8;
-// Stands for an element that holds no usable number.
-constexpr int64_t kNoNumber = INT64_MIN;
-
-// The routing parameters, in the order their locks are taken.
-enum ERoutingParam : int32_t {
-    kInChannelNames,
-    kGroupNames,
-    kInRouting,
-    kGrouping,
-    kOutRouting,
-    kMsPairs,
-    kSideChain,
-    kSideChainMute,
-    kRoutingParamCount,
-};
+using Layout = CAutoRoutingLayout;
+constexpr int32_t kMaxChannels = CAutoRoutingLayout::kMaxChannels;
+constexpr int32_t kRoutingParamCount = CAutoRoutingLayout::kParamCount;
 
 constexpr ParamDataType kParamKinds[kRoutingParamCount] = {
     ParamDataType::kString, ParamDataType::kString, ParamDataType::kFloat, ParamDataType::kFloat,
@@ -49,7 +31,7 @@ bool holdsKind(const CAudioParam* param, ParamDataType kind)
 {
     const CAudioParamStorage& values = param->currentValues();
     return param->getDefinition() != nullptr && values.isLayoutValid() && values.layout().dataType == kind &&
-           values.layout().elementSize == 1;
+        values.layout().elementSize == 1;
 }
 
 // The locks of the parameters in use (null entries are skipped), taken in
@@ -88,197 +70,6 @@ private:
     }
 
     CAudioParamLock guards_[kRoutingParamCount];
-};
-
-// Element c of group 0 rounded half away from zero; kNoNumber for a value
-// that is not a number or lies far outside any routing value.
-int64_t readNumber(const CAudioParam* param, int32_t c)
-{
-    const double value = param->currentValues().value(0, c, 0);
-    if (!(std::fabs(value) < 1.0e9))
-        return kNoNumber;
-    return std::llround(value);
-}
-
-// The text of element e of group 0 (no copy: the storage's own item).
-const CString& readText(const CAudioParam* param, int32_t e)
-{
-    const CAudioParamStorage& values = param->currentValues();
-    return values.dataItems().getString(values.itemId(0, e));
-}
-
-// "g", "Gg" or "G-g" for group number g (1 to 8).
-bool isGroupNumberName(const CString& name, int32_t g)
-{
-    const char digit = char('0' + g);
-    const char plain[] = {digit, 0};
-    const char prefixed[] = {'G', digit, 0};
-    const char dashed[] = {'G', '-', digit, 0};
-    return name == plain || name == prefixed || name == dashed;
-}
-
-bool isFirstGroupName(const CString& name)
-{
-    static constexpr const char* kAccepted[] = {"MONO", "STEREO", "ALL CH", "MULTI"};
-    if (isGroupNumberName(name, 1))
-        return true;
-    return std::any_of(std::begin(kAccepted), std::end(kAccepted), [&](const char* text) { return name == text; });
-}
-
-// The layout the automatic routing writes, for a host of `mainCount` main
-// and `sideCount` side-chain channels (cut so that both fit the arrays).
-struct CAutoLayout {
-    int32_t channels = 0;  // internal channels n
-    int32_t mainCount = 0; // M
-    int32_t sideCount = 0; // S
-    double inRouting[kMaxChannels] = {};
-    double outRouting[kMaxChannels] = {};
-    double grouping[kMaxChannels] = {};
-    double sideChain[kMaxChannels] = {};
-    double sideChainMute[kMaxChannels] = {};
-
-    // `labelsSet`: the host labels were set, so side-chain channels are told
-    // apart from main ones.
-    void build(bool labelsSet)
-    {
-        const int32_t labels = mainCount + sideCount;
-        const int32_t end = std::min(labels, channels); // T
-        const int32_t sideChannels = end - mainCount;
-        const bool splitSideChain = labelsSet && sideCount > 0 && mainCount < channels;
-        for (int32_t c = 0; c < channels; ++c) {
-            const bool used = c < labels;
-            const bool muted = splitSideChain && c >= mainCount && c < end;
-            inRouting[c] = used ? c + 1 : 0;
-            outRouting[c] = used && !muted ? c + 1 : 0;
-            grouping[c] = used ? 0 : c / 2;
-            sideChainMute[c] = muted ? 1 : 0;
-            if (!splitSideChain || muted)
-                sideChain[c] = c;
-            else if (c >= end)
-                sideChain[c] = 0;
-            else if (sideChannels == 1)
-                sideChain[c] = mainCount;
-            else
-                sideChain[c] = c < sideChannels ? mainCount + c : c;
-        }
-    }
-};
-
-// Whether the parameters (locked, of their kinds) hold a layout that the
-// automatic routing writes for some host.
-class CLayoutCheck {
-public:
-    CLayoutCheck(CAudioParam* const* params, int32_t channels, bool labelsSet)
-        : params_(params), channels_(channels), labelsSet_(labelsSet)
-    {
-    }
-
-    bool isAutomatic() const
-    {
-        if (!hasNoMidSidePairs() || !hasAutomaticGroupNames())
-            return false;
-        CMutedRun run;
-        if (!findMutedRun(run))
-            return false;
-        const int32_t routed = countInRouting(); // m
-        if (routed < 0)
-            return false;
-        for (int32_t c = 0; c < channels_; ++c) {
-            const int64_t in = number(kInRouting, c);
-            const int64_t expectedOut = run.contains(c) ? 0 : in;
-            const int64_t expectedGroup = c < routed ? 0 : c / 2;
-            if (number(kOutRouting, c) != expectedOut || number(kGrouping, c) != expectedGroup)
-                return false;
-        }
-        return run.count == 0 || isSideChainOfRun(run, routed);
-    }
-
-private:
-    // The channels whose side-chain input is muted: one contiguous run.
-    struct CMutedRun {
-        int32_t count = 0; // k
-        int32_t first = 0; // f
-        int32_t last = -1; // l
-        bool contains(int32_t c) const { return count > 0 && c >= first && c <= last; }
-    };
-
-    int64_t number(ERoutingParam p, int32_t c) const { return readNumber(params_[p], c); }
-
-    bool hasNoMidSidePairs() const
-    {
-        if (params_[kMsPairs] == nullptr)
-            return true;
-        for (int32_t c = 0; c < channels_; ++c)
-            if (number(kMsPairs, c) != 0)
-                return false;
-        return true;
-    }
-
-    bool hasAutomaticGroupNames() const
-    {
-        if (!isFirstGroupName(readText(params_[kGroupNames], 0)))
-            return false;
-        for (int32_t g = 2; g <= kGroupNameCount; ++g)
-            if (!isGroupNumberName(readText(params_[kGroupNames], g - 1), g))
-                return false;
-        return true;
-    }
-
-    // False when the muted channels are not one run, or are muted without
-    // host labels, or nothing is muted and the side-chain sources are not
-    // the channels themselves.
-    bool findMutedRun(CMutedRun& run) const
-    {
-        if (params_[kSideChainMute] == nullptr)
-            return true;
-        for (int32_t c = 0; c < channels_; ++c) {
-            if (number(kSideChainMute, c) == 0)
-                continue;
-            if (run.count == 0)
-                run.first = c;
-            run.last = c;
-            ++run.count;
-        }
-        if (run.count > 0)
-            return run.last - run.first + 1 == run.count && labelsSet_;
-        for (int32_t c = 0; c < channels_; ++c)
-            if (number(kSideChain, c) != c)
-                return false;
-        return true;
-    }
-
-    // m: "in-routing" counts 1, 2, 3, ... and then stays 0; -1 otherwise.
-    int32_t countInRouting() const
-    {
-        int32_t routed = channels_;
-        for (int32_t c = 0; c < channels_; ++c) {
-            const int64_t value = number(kInRouting, c);
-            if (routed == channels_ && value == c + 1)
-                continue;
-            if (value != 0)
-                return -1;
-            routed = std::min(routed, c);
-        }
-        return routed;
-    }
-
-    bool isSideChainOfRun(const CMutedRun& run, int32_t routed) const
-    {
-        if (run.first != routed - run.count)
-            return false;
-        for (int32_t c = 0; c <= run.last; ++c) {
-            int64_t expected = c;
-            if (c < run.first)
-                expected = run.count == 1 ? run.first : c < run.count ? run.first + c : c;
-            if (number(kSideChain, c) != expected)
-                return false;
-        }
-        return true;
-    }
-
-    CAudioParam* const* params_;
-    int32_t channels_;
-    bool labelsSet_;
 };
 
 // One change record of group 0 from element 0 (the rest of the group stays).
@@ -330,26 +121,31 @@ struct CLabelList {
 // Each parameter as one record, in the order the audio side expects them:
 // names, group names, input routing, side-chain, output routing, grouping.
 void writeAutoLayout(CAudioParam* const* params, const CRoutingLocks& guards, const CLabelList& labels,
-                     const CAutoLayout& layout, const CAudioParamChangeOptions& options, const void* source)
+                     const CAutoRoutingLayout& layout, const CAudioParamChangeOptions& options, const void* source)
 {
-    const CString first(labels.mainCount == 2 ? "STEREO" : labels.mainCount == 1 ? "MONO" : "MULTI");
-    CString numbered[kGroupNameCount];
-    const CString* groupNames[kGroupNameCount] = {&first};
-    for (int32_t g = 2; g <= kGroupNameCount; ++g) {
+    const CString first(layout.firstGroupName());
+    CString numbered[Layout::kGroupNameCount];
+    const CString* groupNames[Layout::kGroupNameCount] = {&first};
+    for (int32_t g = 2; g <= Layout::kGroupNameCount; ++g) {
         const char name[] = {'G', '-', char('0' + g), 0};
         numbered[g - 1] = CString(name);
         groupNames[g - 1] = &numbered[g - 1];
     }
-    const int32_t n = layout.channels;
-    writeTexts(params[kInChannelNames], guards.guard(kInChannelNames), labels.texts, labels.count(), source, options);
-    writeTexts(params[kGroupNames], guards.guard(kGroupNames), groupNames, kGroupNameCount, source, options);
-    writeNumbers(params[kInRouting], guards.guard(kInRouting), layout.inRouting, n, source, options);
-    if (params[kSideChain] != nullptr) {
-        writeNumbers(params[kSideChain], guards.guard(kSideChain), layout.sideChain, n, source, options);
-        writeNumbers(params[kSideChainMute], guards.guard(kSideChainMute), layout.sideChainMute, n, source, options);
+    auto texts = [&](Layout::EParam p, const CString* const* values, int32_t count) {
+        writeTexts(params[p], guards.guard(p), values, count, source, options);
+    };
+    auto numbers = [&](Layout::EParam p, const double* values) {
+        writeNumbers(params[p], guards.guard(p), values, layout.channels, source, options);
+    };
+    texts(Layout::kInChannelNames, labels.texts, labels.count());
+    texts(Layout::kGroupNames, groupNames, Layout::kGroupNameCount);
+    numbers(Layout::kInRouting, layout.inRouting);
+    if (params[Layout::kSideChain] != nullptr) {
+        numbers(Layout::kSideChain, layout.sideChain);
+        numbers(Layout::kSideChainMute, layout.sideChainMute);
     }
-    writeNumbers(params[kOutRouting], guards.guard(kOutRouting), layout.outRouting, n, source, options);
-    writeNumbers(params[kGrouping], guards.guard(kGrouping), layout.grouping, n, source, options);
+    numbers(Layout::kOutRouting, layout.outRouting);
+    numbers(Layout::kGrouping, layout.grouping);
 }
 
 } // namespace
@@ -388,11 +184,11 @@ EAutoRoutingResult CAudioWrapper::applyAutoRouting(bool force, CAudioParamUndoNo
         hold.lock();
     }
 
-    CAudioParam* params[kRoutingParamCount] = {host_.inChannelNames, host_.groupNames, host_.inRouting,
-                                               host_.grouping,       host_.outRouting, host_.msPairs,
+    CAudioParam* params[kRoutingParamCount] = {host_.inChannelNames, host_.groupNames,   host_.inRouting,
+                                               host_.grouping,       host_.outRouting,   host_.msPairs,
                                                host_.sideChain,      host_.sideChainMute};
-    const bool used[kRoutingParamCount] = {true, true, true, true, true, options_.useMidSide, options_.useSideChain,
-                                           options_.useSideChain};
+    const bool used[kRoutingParamCount] = {
+        true, true, true, true, true, options_.useMidSide, options_.useSideChain, options_.useSideChain};
     for (int32_t i = 0; i < kRoutingParamCount; ++i) {
         if (!used[i])
             params[i] = nullptr;
@@ -411,17 +207,14 @@ EAutoRoutingResult CAudioWrapper::applyAutoRouting(bool force, CAudioParamUndoNo
     }
     // An unknown count is cut like a known one: the arrays hold 16 channels.
     const int32_t channels = int32_t(std::min(intChannels_, kMaxIntChannels));
-    if (!CLayoutCheck(params, channels, routing_.labelsSet).isAutomatic())
+    if (!Layout::isAutomatic(params, channels, routing_.labelsSet))
         return EAutoRoutingResult::unchanged;
 
     const CLabelList labels(routing_.mainLabels, routing_.sideChainLabels);
     if (labels.mainCount == 0)
         return EAutoRoutingResult::unchanged;
-    CAutoLayout layout;
-    layout.channels = channels;
-    layout.mainCount = labels.mainCount;
-    layout.sideCount = labels.sideCount;
-    layout.build(routing_.labelsSet);
+    CAutoRoutingLayout layout;
+    layout.build(channels, labels.mainCount, labels.sideCount, routing_.labelsSet);
     writeAutoLayout(params, guards, labels, layout, {undo, changes, false}, this);
     return EAutoRoutingResult::rewritten;
 }
@@ -455,7 +248,7 @@ void CAudioWrapper::importChannelLabels()
             return;
         bool same = true;
         for (int32_t i = 0; i < labels.count() && same; ++i)
-            same = readText(names, i) == *labels.texts[i];
+            same = Layout::elementText(names, i) == *labels.texts[i];
         if (same)
             return;
         record = new CAudioParamUndoRecord(CString("Channel label import"));

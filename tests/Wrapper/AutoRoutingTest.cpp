@@ -156,9 +156,14 @@ private:
         definitions_.push_back(param);
         CAttrMap pending;
         const std::pair<const char*, const char*> attrs[] = {
-            {"element-size", "1"},        {"is-storable", "true"},   {"min-values", "0"},
-            {"max-values", max},          {"def-values", defaults},  {"is-single-group", "true"},
-            {"is-single-element", "false"}, {"converter", "shared::audio.paramcvt.enum"},
+            {"element-size", "1"},
+            {"is-storable", "true"},
+            {"min-values", "0"},
+            {"max-values", max},
+            {"def-values", defaults},
+            {"is-single-group", "true"},
+            {"is-single-element", "false"},
+            {"converter", "shared::audio.paramcvt.enum"},
         };
         for (const auto& [key, text] : attrs)
             pending.get(CString(key)).setText(CString(text));
@@ -196,25 +201,34 @@ Texts numberedLabels(const char* prefix, int count)
     return out;
 }
 
+// clang-format off
 const LayoutCase kLayouts[] = {
-    {"stereo", false, {"L", "R"}, {}, "STEREO", {1, 2, 0, 0, 0, 0, 0, 0}, {1, 2, 0, 0, 0, 0, 0, 0}, kPairs, {}, {}},
-    {"mono", false, {"M"}, {}, "MONO", {1, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 0, 0}, kPairs, {}, {}},
-    {"three main channels", false, {"L", "R", "C"}, {}, "MULTI", {1, 2, 3, 0, 0, 0, 0, 0}, {1, 2, 3, 0, 0, 0, 0, 0},
-     {0, 0, 0, 1, 2, 2, 3, 3}, {}, {}},
-    {"more main labels than channels", false, numberedLabels("In ", 20), {}, "MULTI", {1, 2, 3, 4, 5, 6, 7, 8},
-     {1, 2, 3, 4, 5, 6, 7, 8}, kNone, {}, {}},
-    {"stereo, side-chain tree", true, {"L", "R"}, {}, "STEREO", {1, 2, 0, 0, 0, 0, 0, 0}, {1, 2, 0, 0, 0, 0, 0, 0},
-     kPairs, kIdentity, kNone},
-    {"stereo with stereo side-chain", true, {"L", "R"}, {"SL", "SR"}, "STEREO", {1, 2, 3, 4, 0, 0, 0, 0},
-     {1, 2, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 2, 2, 3, 3}, {2, 3, 2, 3, 0, 0, 0, 0}, {0, 0, 1, 1, 0, 0, 0, 0}},
-    {"stereo with one side-chain channel", true, {"L", "R"}, {"S"}, "STEREO", {1, 2, 3, 0, 0, 0, 0, 0},
-     {1, 2, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 1, 2, 2, 3, 3}, {2, 2, 2, 0, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0, 0, 0}},
+    // name, side-chain tree, main labels, side-chain labels, first group name,
+    //   in-routing, out-routing, grouping, sidechain, sidechain-mute
+    {"stereo", false, {"L", "R"}, {}, "STEREO",
+     {1, 2, 0, 0, 0, 0, 0, 0}, {1, 2, 0, 0, 0, 0, 0, 0}, kPairs, {}, {}},
+    {"mono", false, {"M"}, {}, "MONO",
+     {1, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 0, 0}, kPairs, {}, {}},
+    {"three main channels", false, {"L", "R", "C"}, {}, "MULTI",
+     {1, 2, 3, 0, 0, 0, 0, 0}, {1, 2, 3, 0, 0, 0, 0, 0}, {0, 0, 0, 1, 2, 2, 3, 3}, {}, {}},
+    {"more main labels than channels", false, numberedLabels("In ", 20), {}, "MULTI",
+     {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}, kNone, {}, {}},
+    {"stereo, side-chain tree", true, {"L", "R"}, {}, "STEREO",
+     {1, 2, 0, 0, 0, 0, 0, 0}, {1, 2, 0, 0, 0, 0, 0, 0}, kPairs, kIdentity, kNone},
+    {"stereo with stereo side-chain", true, {"L", "R"}, {"SL", "SR"}, "STEREO",
+     {1, 2, 3, 4, 0, 0, 0, 0}, {1, 2, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 2, 2, 3, 3},
+     {2, 3, 2, 3, 0, 0, 0, 0}, {0, 0, 1, 1, 0, 0, 0, 0}},
+    {"stereo with one side-chain channel", true, {"L", "R"}, {"S"}, "STEREO",
+     {1, 2, 3, 0, 0, 0, 0, 0}, {1, 2, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 1, 2, 2, 3, 3},
+     {2, 2, 2, 0, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0, 0, 0}},
     {"mono with side-chain channels past the internal ones", true, {"M"}, numberedLabels("S", 9), "MONO",
-     {1, 2, 3, 4, 5, 6, 7, 8}, {1, 0, 0, 0, 0, 0, 0, 0}, kNone, {1, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 1, 1, 1, 1, 1, 1}},
+     {1, 2, 3, 4, 5, 6, 7, 8}, {1, 0, 0, 0, 0, 0, 0, 0}, kNone,
+     {1, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 1, 1, 1, 1, 1, 1}},
     // 12 + 12 labels are cut to 12 + 4: the arrays hold 16.
     {"more than 16 labels in all", true, numberedLabels("M", 12), numberedLabels("S", 12), "MULTI",
      {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}, kNone, kIdentity, kNone},
 };
+// clang-format on
 
 // The labels the names take: main then side-chain, 16 at most.
 Texts usedLabels(const LayoutCase& c, const char* suffix = "")
@@ -429,8 +443,8 @@ TEST_F(AutoRouting, MasterResetRewritesInsideItsUndoStep)
     const std::string before = undoHistory(*w);
 
     w->getParamRegistry()->activateDefaultPreset();
-    EXPECT_EQ(undoHistory(*w), std::to_string(std::stoi(before) + 1) + before.substr(before.find('|')) +
-                                   "|Master reset");
+    EXPECT_EQ(undoHistory(*w),
+              std::to_string(std::stoi(before) + 1) + before.substr(before.find('|')) + "|Master reset");
     EXPECT_EQ(gain->currentValues().value(0, 0, 0), defaultGain);
     // The reset's defaults, then the label over the first.
     EXPECT_EQ(texts(*w, "in-channel-names", 3), (Texts{"Mono", "R", "IN3"}));
@@ -540,8 +554,8 @@ TEST_F(AutoRouting, ImportingLabelsIsOneUndoStepUnlessTheyAreTheNamesAlready)
     EXPECT_EQ(texts(*w, "in-channel-names", 4), (Texts{"Kick", "Snare", "Key", "IN4"}));
     EXPECT_EQ(numbers(*w, "in-routing"), (Numbers{1, 2, 0, 0, 0, 0, 0, 0}));
     const std::string imported = undoHistory(*w);
-    EXPECT_EQ(imported, std::to_string(std::stoi(initial) + 1) + initial.substr(initial.find('|')) +
-                            "|Channel label import");
+    EXPECT_EQ(imported,
+              std::to_string(std::stoi(initial) + 1) + initial.substr(initial.find('|')) + "|Channel label import");
 
     EXPECT_OK(sendImport(*w));
     EXPECT_EQ(undoHistory(*w), imported);
