@@ -9,6 +9,12 @@
 // time at every level, and every level at least 3 times the plain speed at
 // orders 3 to 5.
 //
+// Then the medium table: orders 5 to 18, forward and inverse, in place with
+// a kept work buffer (the convolution engine's use), at each level beside
+// the plain level and FFTW (r2c and c2r, FFTW_MEASURE, 64-byte aligned),
+// each pair timed in turn. Goals at orders 6 to 13: level 4 at most 1.25
+// times FFTW's time, levels 1 to 3 at most twice.
+//
 // Transforms run unscaled on their own output; every 64th round on a buffer
 // starts it again from the test signal, so that the values stay far from
 // overflow.
@@ -22,6 +28,7 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -222,13 +229,6 @@ void registerAll()
     cpuInit();
 }
 
-// The last order a level serves with a real kernel of its table; level 4
-// runs order 5 through its 16-point complex kernel and the recombination.
-int32_t smallKernelLastOrder(uint32_t level)
-{
-    return level == kCpuLevelAvx ? 4 : 5;
-}
-
 // The figures of one level, order and direction: its ns and its ratios
 // against FFTW (level / FFTW) and the plain member (plain / level).
 struct CFigures {
@@ -260,18 +260,15 @@ void printSummary()
     std::printf("%-8s %5s %6s | %-26s | %-26s | %s\n", "", "", "", "chained", "16 buffers in turn", "goals");
     std::printf("%-8s %5s %6s | %8s %8s %8s | %8s %8s %8s |\n", "", "order", "level", "ns", "vs FFTW", "vs plain",
                 "ns", "vs FFTW", "vs plain");
-    int missed = 0, missedOnPlain = 0;
+    int missed = 0;
     for (EDirection direction : {EDirection::Forward, EDirection::Inverse})
         for (int32_t order = 0; order <= kLastOrder; ++order)
             for (uint32_t level = 0; level < kCpuLevelCount; ++level) {
                 if (cpuForceLevel(level) != kCpuOk)
                     continue;
-                const int missedBefore = missed;
                 const CFigures chained = measure(order, direction, 1);
                 const CFigures independent = measure(order, direction, kIndependentBuffers);
                 std::string goals;
-                if (order > smallKernelLastOrder(level))
-                    goals = "(half-size path: the plain member for now) ";
                 if (direction == EDirection::Forward && order == kLastOrder) {
                     const bool met = chained.vsFftw <= kFftwGoal, metIndependent = independent.vsFftw <= kFftwGoal;
                     missed += met || metIndependent ? 0 : 1;
@@ -282,16 +279,151 @@ void printSummary()
                     missed += met || metIndependent ? 0 : 1;
                     goals += std::string("plain ") + goalMark(met, metIndependent);
                 }
-                if (order > smallKernelLastOrder(level))
-                    missedOnPlain += missed - missedBefore;
                 std::printf("%-8s %5d %6u | %8.2f %8.2f %8.2f | %8.2f %8.2f %8.2f | %s\n", directionName(direction),
                             order, level, chained.ns, chained.vsFftw, chained.vsPlain, independent.ns,
                             independent.vsFftw, independent.vsPlain, goals.c_str());
             }
     cpuInit();
-    std::printf("goals missed: %d (%d of them where the plain member still serves the order)\n", missed,
-                missedOnPlain);
+    std::printf("goals missed: %d\n", missed);
 }
+
+// One in-place transform with a kept work buffer and exact-size blocks:
+// the public operations at the current level, or the plain member.
+class CKeptWorkRound {
+public:
+    CKeptWorkRound(int32_t order, EDirection direction, bool plain = false)
+        : buffers_(size_t(1) << order, size_t(1) << order, 1)
+    {
+        uint32_t specSize = 0, initSize = 0, workSize = 0;
+        if (fftRealGetSize(order, kFftScaleNone, 1, &specSize, &initSize, &workSize) != kFftOk)
+            std::abort();
+        spec_.reset(static_cast<unsigned char*>(std::aligned_alloc(64, (specSize + 63) / 64 * 64)));
+        std::vector<unsigned char> init(initSize);
+        work_.reset(static_cast<unsigned char*>(std::aligned_alloc(64, (workSize + 63) / 64 * 64 + 64)));
+        const auto initFn = plain ? fft_plain::fftRealInit : fftRealInit;
+        if (initFn(&specOut_, order, kFftScaleNone, 1, spec_.get(), init.data()) != kFftOk)
+            std::abort();
+        if (plain)
+            transform_ = direction == EDirection::Forward ? fft_plain::fftRealForward : fft_plain::fftRealInverse;
+        else
+            transform_ = direction == EDirection::Forward ? fftRealForward : fftRealInverse;
+    }
+
+    void operator()()
+    {
+        buffers_.nextRound();
+        double* data = buffers_.current();
+        transform_(data, data, specOut_, work_.get());
+        benchmark::ClobberMemory();
+    }
+
+private:
+    CBuffers buffers_;
+    std::unique_ptr<unsigned char[], CFree> spec_, work_;
+    void* specOut_ = nullptr;
+    Transform transform_ = nullptr;
+};
+
+// The medium orders at every level, chained in place with a kept work
+// buffer: ns, level / FFTW and plain / level, each pair timed in turn.
+namespace medium {
+
+constexpr int32_t kFirstOrder = 5, kLastOrder = 18;
+constexpr int32_t kFirstGoalOrder = 6, kLastGoalOrder = 13;
+constexpr double kAvxGoal = 1.25; // level 4: at most this times FFTW's time
+constexpr double kSseGoal = 2.0;  // levels 1 to 3
+
+void printMediumOrders()
+{
+    std::printf("\nmedium orders: ns per in-place transform (kept work buffer); vs FFTW = level / FFTW (goals at "
+                "orders %d to %d: level 4 at most %.2f, levels 1 to 3 at most %.1f), vs plain = plain / level\n",
+                kFirstGoalOrder, kLastGoalOrder, kAvxGoal, kSseGoal);
+    std::printf("%-8s %5s %6s | %10s %10s %8s %8s | %s\n", "", "order", "level", "level ns", "FFTW ns", "vs FFTW",
+                "vs plain", "goal");
+    int missed = 0;
+    for (EDirection direction : {EDirection::Forward, EDirection::Inverse})
+        for (int32_t order = kFirstOrder; order <= kLastOrder; ++order) {
+            CFftwRound fftw(order, direction);
+            for (uint32_t level = 0; level < kCpuLevelCount; ++level) {
+                if (cpuForceLevel(level) != kCpuOk)
+                    continue;
+                CKeptWorkRound run(order, direction), plain(order, direction, true);
+                const bench::CBestPair vsFftw = bench::bestInTurn([&] { run(); }, [&] { fftw(); }, 1);
+                const bench::CBestPair vsPlain = bench::bestInTurn([&] { run(); }, [&] { plain(); }, 1);
+                const double goal = level == kCpuLevelAvx ? kAvxGoal : kSseGoal;
+                const bool goalRow = level >= 1 && order >= kFirstGoalOrder && order <= kLastGoalOrder;
+                const bool met = vsFftw.ratio() <= goal;
+                missed += goalRow && !met ? 1 : 0;
+                std::printf("%-8s %5d %6u | %10.1f %10.1f %8.2f %8.2f | %s\n", directionName(direction), order, level,
+                            vsFftw.runNs, vsFftw.referenceNs, vsFftw.ratio(), 1.0 / vsPlain.ratio(),
+                            goalRow ? (met ? "met" : "MISSED") : "");
+            }
+        }
+    cpuInit();
+    std::printf("medium-order goals missed: %d\n", missed);
+}
+
+} // namespace medium
+
+// Large orders: the public real transforms of orders 16 to 22 at levels 1 to
+// 3 (the large path from order 16 at level 1, from 18 at levels 2 and 3,
+// whose orders 16 and 17 are still medium), in place with a kept work
+// buffer, beside FFTW's r2c and c2r in place, each the best of seven spans
+// of at least 20 ms taken in turn. Goal: at most twice FFTW's time.
+namespace large {
+
+constexpr int32_t kFirstOrder = 16, kLastOrder = 22;
+constexpr double kFftwGoal = 2.0;
+constexpr int kSpans = 7;
+
+using CRound = CKeptWorkRound;
+
+// ns per call of `run` over one span of at least 20 ms.
+template <typename Run>
+double spanNs(Run& run)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    int64_t calls = 0;
+    Clock::time_point now;
+    do {
+        run();
+        ++calls;
+        now = Clock::now();
+    } while (now - start < std::chrono::milliseconds(20));
+    return std::chrono::duration<double, std::nano>(now - start).count() / double(calls);
+}
+
+void printLargeOrders()
+{
+    std::printf("\nlarge orders: us per in-place transform (kept work buffer), level / FFTW (goal: at most %.1f)\n",
+                kFftwGoal);
+    std::printf("%-8s %5s %6s | %10s %10s %8s | %s\n", "", "order", "level", "level us", "FFTW us", "ratio", "goal");
+    int missed = 0;
+    for (EDirection direction : {EDirection::Forward, EDirection::Inverse})
+        for (int32_t order = kFirstOrder; order <= kLastOrder; ++order) {
+            CFftwRound fftw(order, direction);
+            for (uint32_t level = 1; level <= 3; ++level) {
+                if (cpuForceLevel(level) != kCpuOk)
+                    continue;
+                CRound run(order, direction);
+                double best = 0.0, bestFftw = 0.0;
+                for (int span = 0; span < kSpans; ++span) {
+                    const double ns = spanNs(run), fftwNs = spanNs(fftw);
+                    best = span == 0 || ns < best ? ns : best;
+                    bestFftw = span == 0 || fftwNs < bestFftw ? fftwNs : bestFftw;
+                }
+                const double ratio = best / bestFftw;
+                missed += ratio <= kFftwGoal ? 0 : 1;
+                std::printf("%-8s %5d %6u | %10.1f %10.1f %8.2f | %s\n", directionName(direction), order, level,
+                            best / 1000.0, bestFftw / 1000.0, ratio, ratio <= kFftwGoal ? "met" : "MISSED");
+            }
+        }
+    cpuInit();
+    std::printf("large-order goals missed: %d\n", missed);
+}
+
+} // namespace large
 
 } // namespace
 
@@ -305,6 +437,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printSummary();
+    medium::printMediumOrders();
+    large::printLargeOrders();
     fftw_cleanup();
     return 0;
 }

@@ -1,7 +1,7 @@
 // The recombinations around the half-size complex transform (h = N/2
 // complex values, bins 1 to h - 1; bin 0 is the entries' own and is never
-// touched here), two bins a vector, with the same scalar operations in
-// every lane, so that every level computes the same bits:
+// touched here), with the same scalar operations in every lane, so that
+// every level computes the same bits:
 //
 // forward, in place: X[k] = (Z[k] + conj Z[h-k])/2 - i W^k (Z[k] - conj Z[h-k])/2,
 //   W = e^(-2 pi i/N); one-level table (a = 0.5 - 0.5 sin, b = 0.5 cos):
@@ -16,8 +16,11 @@
 //     Z'[k] = (p + t1, q + t2), Z'[h-k] = (p - t1, t2 - q),
 //   with (c, s') from the one-level record or the two-level product.
 // Z[k] = (xr, xi) runs up from bin 1, its mirror Z[h-k] = (yr, yi) down from
-// h - 1; each step reads all its bins before it writes, so bin h/2, both a
-// front and a back bin, is written twice with the same value.
+// h - 1, four bins a step; each step reads all its bins before it writes,
+// so bin h/2, both a front and a back bin, is written twice with the same
+// value. Levels 0 to 3 take the four bins as two pairs of 128-bit vectors,
+// level 4 in one 256-bit vector a part (lanes of bins k, k + 2, k + 1, k + 3,
+// the order its unpack gives).
 //
 // The including source defines ZEL_FFT_NS.
 
@@ -29,115 +32,211 @@
 namespace ZEL_FFT_NS {
 namespace {
 
-constexpr size_t kRecombineFineRecords = 256;
 constexpr size_t kRecombineCoarseStart = 1024; // doubles
 constexpr size_t kRecombineBlockBins = 512;
 
-// Two neighbouring bins as vectors of their real and imaginary parts.
-struct CBinPair {
-    __m128d re, im;
+// Two bins a vector: lanes k, k + 1 (front) or k, k - 1 (back).
+struct CRecombineLanes2 {
+    using V = __m128d;
+    static constexpr size_t kBins = 2;
+
+    static V add(V a, V b) { return _mm_add_pd(a, b); }
+    static V sub(V a, V b) { return _mm_sub_pd(a, b); }
+    static V mul(V a, V b) { return _mm_mul_pd(a, b); }
+    static V set1(double x) { return _mm_set1_pd(x); }
+
+    static void loadFront(const double* data, size_t k, V& re, V& im)
+    {
+        const V a = _mm_loadu_pd(data + 2 * k), b = _mm_loadu_pd(data + 2 * (k + 1));
+        re = _mm_unpacklo_pd(a, b);
+        im = _mm_unpackhi_pd(a, b);
+    }
+    static void loadBack(const double* data, size_t k, V& re, V& im)
+    {
+        const V a = _mm_loadu_pd(data + 2 * k), b = _mm_loadu_pd(data + 2 * (k - 1));
+        re = _mm_unpacklo_pd(a, b);
+        im = _mm_unpackhi_pd(a, b);
+    }
+    static void storeFront(double* data, size_t k, V re, V im)
+    {
+        _mm_storeu_pd(data + 2 * k, _mm_unpacklo_pd(re, im));
+        _mm_storeu_pd(data + 2 * (k + 1), _mm_unpackhi_pd(re, im));
+    }
+    static void storeBack(double* data, size_t k, V re, V im)
+    {
+        _mm_storeu_pd(data + 2 * k, _mm_unpacklo_pd(re, im));
+        _mm_storeu_pd(data + 2 * (k - 1), _mm_unpackhi_pd(re, im));
+    }
+    // The record pair of bins k, k + 1: (first, second) = (c or b, s' or a).
+    static void loadRecord(const double* record, V& first, V& second)
+    {
+        first = _mm_loadu_pd(record);
+        second = _mm_loadu_pd(record + 2);
+    }
 };
 
-// Bins k and k + 1 (front) or k and k - 1 (back, descending).
-inline CBinPair loadBins(const double* data, size_t k, bool descending)
-{
-    const __m128d a = _mm_loadu_pd(data + 2 * k);
-    const __m128d b = _mm_loadu_pd(data + 2 * (descending ? k - 1 : k + 1));
-    return {_mm_unpacklo_pd(a, b), _mm_unpackhi_pd(a, b)};
-}
+#ifdef __AVX__
+// Four bins a vector, lanes k, k + 2, k + 1, k + 3 (front) or their mirrors.
+struct CRecombineLanes4 {
+    using V = __m256d;
+    static constexpr size_t kBins = 4;
 
-inline void storeBins(double* data, size_t k, bool descending, __m128d re, __m128d im)
-{
-    _mm_storeu_pd(data + 2 * k, _mm_unpacklo_pd(re, im));
-    _mm_storeu_pd(data + 2 * (descending ? k - 1 : k + 1), _mm_unpackhi_pd(re, im));
-}
+    static V add(V a, V b) { return _mm256_add_pd(a, b); }
+    static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
+    static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
+    static V set1(double x) { return _mm256_set1_pd(x); }
+    static V swapHalves(V v) { return _mm256_permute2f128_pd(v, v, 0x01); }
 
-// The twiddles (c, s') of bins k and k + 1 from a two-level table.
-inline void twoLevelTwiddles(const double* table, size_t k, __m128d& c, __m128d& s)
+    static void loadFront(const double* data, size_t k, V& re, V& im)
+    {
+        const V a = _mm256_loadu_pd(data + 2 * k), b = _mm256_loadu_pd(data + 2 * (k + 2));
+        re = _mm256_unpacklo_pd(a, b);
+        im = _mm256_unpackhi_pd(a, b);
+    }
+    // Mirrors k, k - 2, k - 1, k - 3.
+    static void loadBack(const double* data, size_t k, V& re, V& im)
+    {
+        const V a = _mm256_loadu_pd(data + 2 * (k - 1)), b = _mm256_loadu_pd(data + 2 * (k - 3));
+        re = swapHalves(_mm256_unpacklo_pd(a, b));
+        im = swapHalves(_mm256_unpackhi_pd(a, b));
+    }
+    static void storeFront(double* data, size_t k, V re, V im)
+    {
+        _mm256_storeu_pd(data + 2 * k, _mm256_unpacklo_pd(re, im));
+        _mm256_storeu_pd(data + 2 * (k + 2), _mm256_unpackhi_pd(re, im));
+    }
+    static void storeBack(double* data, size_t k, V re, V im)
+    {
+        re = swapHalves(re);
+        im = swapHalves(im);
+        _mm256_storeu_pd(data + 2 * (k - 1), _mm256_unpacklo_pd(re, im));
+        _mm256_storeu_pd(data + 2 * (k - 3), _mm256_unpackhi_pd(re, im));
+    }
+    // The two records of bins k ... k + 3, in the lanes' order.
+    static void loadRecord(const double* record, V& first, V& second)
+    {
+        const V r1 = _mm256_loadu_pd(record), r2 = _mm256_loadu_pd(record + 4);
+        const V lo = _mm256_unpacklo_pd(r1, r2), hi = _mm256_unpackhi_pd(r1, r2);
+        first = _mm256_permute2f128_pd(lo, hi, 0x20);
+        second = _mm256_permute2f128_pd(lo, hi, 0x31);
+    }
+};
+using CRecombineLanes = CRecombineLanes4;
+#else
+using CRecombineLanes = CRecombineLanes2;
+#endif
+
+// The twiddles (c, s') of the bins from k on out of a two-level table: the
+// fine values of k - 512 b (same layout as one-level records) times the
+// coarse pair of block b.
+template <typename L>
+void twoLevelTwiddles(const double* table, size_t k, typename L::V& c, typename L::V& s)
 {
     const size_t block = (k - 1) / kRecombineBlockBins, fine = (k - 1) % kRecombineBlockBins;
-    const double* record = table + 2 * fine;
-    const __m128d cf = _mm_loadu_pd(record), sf = _mm_loadu_pd(record + 2);
+    typename L::V cf, sf;
+    L::loadRecord(table + 2 * fine, cf, sf);
     const double* coarse = table + kRecombineCoarseStart + 2 * block;
-    const __m128d bigC = _mm_set1_pd(coarse[0]), bigS = _mm_set1_pd(coarse[1]);
-    c = _mm_sub_pd(_mm_mul_pd(bigC, cf), _mm_mul_pd(bigS, sf));
-    s = _mm_add_pd(_mm_mul_pd(bigS, cf), _mm_mul_pd(bigC, sf));
+    const typename L::V bigC = L::set1(coarse[0]), bigS = L::set1(coarse[1]);
+    c = L::sub(L::mul(bigC, cf), L::mul(bigS, sf));
+    s = L::add(L::mul(bigS, cf), L::mul(bigC, sf));
 }
 
-// The front pair k, k + 1 and the back pair h - k, h - k - 1, one-level.
-inline void forwardStepOneLevel(double* data, size_t half, size_t k, const double* record, CBinPair x, CBinPair y)
+template <typename L>
+struct CRecombineBins {
+    typename L::V xr, xi, yr, yi;
+};
+
+template <typename L>
+CRecombineBins<L> loadRecombineBins(const double* data, size_t half, size_t k)
 {
-    const __m128d b = _mm_load_pd(record), a = _mm_load_pd(record + 2);
-    const __m128d d = _mm_sub_pd(x.re, y.re), s = _mm_add_pd(x.im, y.im);
-    const __m128d t1 = _mm_add_pd(_mm_mul_pd(a, d), _mm_mul_pd(b, s));
-    const __m128d t2 = _mm_sub_pd(_mm_mul_pd(a, s), _mm_mul_pd(b, d));
-    storeBins(data, k, false, _mm_add_pd(y.re, t1), _mm_sub_pd(t2, y.im));
-    storeBins(data, half - k, true, _mm_sub_pd(x.re, t1), _mm_sub_pd(t2, x.im));
+    CRecombineBins<L> b;
+    L::loadFront(data, k, b.xr, b.xi);
+    L::loadBack(data, half - k, b.yr, b.yi);
+    return b;
 }
 
-inline void forwardStepTwoLevel(double* data, size_t half, size_t k, const double* table, CBinPair x, CBinPair y)
+template <typename L>
+void forwardOneLevel(double* data, size_t half, size_t k, const double* table, const CRecombineBins<L>& z)
 {
-    __m128d c, s;
-    twoLevelTwiddles(table, k, c, s);
-    const __m128d h = _mm_set1_pd(0.5);
-    const __m128d hxr = _mm_mul_pd(h, x.re), hxi = _mm_mul_pd(h, x.im);
-    const __m128d hyr = _mm_mul_pd(h, y.re), hyi = _mm_mul_pd(h, y.im);
-    const __m128d sumI = _mm_add_pd(hxi, hyi), diffR = _mm_sub_pd(hxr, hyr);
-    const __m128d u = _mm_add_pd(_mm_mul_pd(sumI, c), _mm_mul_pd(diffR, s));
-    const __m128d v = _mm_sub_pd(_mm_mul_pd(sumI, s), _mm_mul_pd(diffR, c));
-    const __m128d sumR = _mm_add_pd(hxr, hyr), diffI = _mm_sub_pd(hxi, hyi);
-    storeBins(data, k, false, _mm_add_pd(sumR, u), _mm_add_pd(v, diffI));
-    storeBins(data, half - k, true, _mm_sub_pd(sumR, u), _mm_sub_pd(v, diffI));
+    typename L::V b, a;
+    L::loadRecord(table + 2 * (k - 1), b, a);
+    const auto d = L::sub(z.xr, z.yr), s = L::add(z.xi, z.yi);
+    const auto t1 = L::add(L::mul(a, d), L::mul(b, s));
+    const auto t2 = L::sub(L::mul(a, s), L::mul(b, d));
+    L::storeFront(data, k, L::add(z.yr, t1), L::sub(t2, z.yi));
+    L::storeBack(data, half - k, L::sub(z.xr, t1), L::sub(t2, z.xi));
 }
 
-inline void inverseStep(double* dst, size_t half, size_t k, __m128d c, __m128d s, CBinPair x, CBinPair y)
+template <typename L>
+void forwardTwoLevel(double* data, size_t half, size_t k, const double* table, const CRecombineBins<L>& z)
 {
-    const __m128d d = _mm_sub_pd(x.re, y.re), m = _mm_add_pd(x.im, y.im);
-    const __m128d p = _mm_add_pd(x.re, y.re), q = _mm_sub_pd(x.im, y.im);
-    const __m128d t1 = _mm_sub_pd(_mm_mul_pd(s, d), _mm_mul_pd(c, m));
-    const __m128d t2 = _mm_add_pd(_mm_mul_pd(c, d), _mm_mul_pd(s, m));
-    storeBins(dst, k, false, _mm_add_pd(p, t1), _mm_add_pd(q, t2));
-    storeBins(dst, half - k, true, _mm_sub_pd(p, t1), _mm_sub_pd(t2, q));
+    typename L::V c, s;
+    twoLevelTwiddles<L>(table, k, c, s);
+    const auto h = L::set1(0.5);
+    const auto hxr = L::mul(h, z.xr), hxi = L::mul(h, z.xi), hyr = L::mul(h, z.yr), hyi = L::mul(h, z.yi);
+    const auto sumI = L::add(hxi, hyi), diffR = L::sub(hxr, hyr);
+    const auto u = L::add(L::mul(sumI, c), L::mul(diffR, s));
+    const auto v = L::sub(L::mul(sumI, s), L::mul(diffR, c));
+    const auto sumR = L::add(hxr, hyr), diffI = L::sub(hxi, hyi);
+    L::storeFront(data, k, L::add(sumR, u), L::add(v, diffI));
+    L::storeBack(data, half - k, L::sub(sumR, u), L::sub(v, diffI));
 }
 
-// Four bins from the front and their mirrors a step (two in the two-level
-// form, whose steps never meet before bin h/2).
+template <typename L>
+void inverseBins(double* dst, size_t half, size_t k, typename L::V c, typename L::V s, const CRecombineBins<L>& z)
+{
+    const auto d = L::sub(z.xr, z.yr), m = L::add(z.xi, z.yi);
+    const auto p = L::add(z.xr, z.yr), q = L::sub(z.xi, z.yi);
+    const auto t1 = L::sub(L::mul(s, d), L::mul(c, m));
+    const auto t2 = L::add(L::mul(c, d), L::mul(s, m));
+    L::storeFront(dst, k, L::add(p, t1), L::add(q, t2));
+    L::storeBack(dst, half - k, L::sub(p, t1), L::sub(t2, q));
+}
+
+// The four front bins from k and their mirrors: every read first.
+template <typename L>
+void forwardStep(double* data, size_t half, size_t k, const double* table, bool twoLevel)
+{
+    constexpr size_t kParts = 4 / L::kBins;
+    CRecombineBins<L> z[kParts];
+    for (size_t p = 0; p < kParts; ++p)
+        z[p] = loadRecombineBins<L>(data, half, k + p * L::kBins);
+    for (size_t p = 0; p < kParts; ++p) {
+        if (twoLevel)
+            forwardTwoLevel<L>(data, half, k + p * L::kBins, table, z[p]);
+        else
+            forwardOneLevel<L>(data, half, k + p * L::kBins, table, z[p]);
+    }
+}
+
+template <typename L>
+void inverseStep(const double* src, double* dst, size_t half, size_t k, const double* table, bool twoLevel)
+{
+    constexpr size_t kParts = 4 / L::kBins;
+    CRecombineBins<L> z[kParts];
+    for (size_t p = 0; p < kParts; ++p)
+        z[p] = loadRecombineBins<L>(src, half, k + p * L::kBins);
+    for (size_t p = 0; p < kParts; ++p) {
+        const size_t bin = k + p * L::kBins;
+        typename L::V c, s;
+        if (twoLevel)
+            twoLevelTwiddles<L>(table, bin, c, s);
+        else
+            L::loadRecord(table + 2 * (bin - 1), c, s);
+        inverseBins<L>(dst, half, bin, c, s, z[p]);
+    }
+}
+
 void realRecombineForward(double* data, size_t half, const double* table, bool twoLevel)
 {
-    if (twoLevel) {
-        for (size_t k = 1; k < half / 2; k += 2) {
-            const CBinPair x = loadBins(data, k, false), y = loadBins(data, half - k, true);
-            forwardStepTwoLevel(data, half, k, table, x, y);
-        }
-        return;
-    }
-    for (size_t k = 1; k < half / 2; k += 4) {
-        const CBinPair x0 = loadBins(data, k, false), y0 = loadBins(data, half - k, true);
-        const CBinPair x1 = loadBins(data, k + 2, false), y1 = loadBins(data, half - k - 2, true);
-        const double* record = table + 2 * (k - 1);
-        forwardStepOneLevel(data, half, k, record, x0, y0);
-        forwardStepOneLevel(data, half, k + 2, record + 4, x1, y1);
-    }
+    for (size_t k = 1; k < half / 2; k += 4)
+        forwardStep<CRecombineLanes>(data, half, k, table, twoLevel);
 }
 
 void realRecombineInverse(const double* src, double* dst, size_t half, const double* table, bool twoLevel)
 {
-    if (twoLevel) {
-        for (size_t k = 1; k < half / 2; k += 2) {
-            const CBinPair x = loadBins(src, k, false), y = loadBins(src, half - k, true);
-            __m128d c, s;
-            twoLevelTwiddles(table, k, c, s);
-            inverseStep(dst, half, k, c, s, x, y);
-        }
-        return;
-    }
-    for (size_t k = 1; k < half / 2; k += 4) {
-        const CBinPair x0 = loadBins(src, k, false), y0 = loadBins(src, half - k, true);
-        const CBinPair x1 = loadBins(src, k + 2, false), y1 = loadBins(src, half - k - 2, true);
-        const double* record = table + 2 * (k - 1);
-        inverseStep(dst, half, k, _mm_load_pd(record), _mm_load_pd(record + 2), x0, y0);
-        inverseStep(dst, half, k + 2, _mm_load_pd(record + 4), _mm_load_pd(record + 6), x1, y1);
-    }
+    for (size_t k = 1; k < half / 2; k += 4)
+        inverseStep<CRecombineLanes>(src, dst, half, k, table, twoLevel);
 }
 
 } // namespace

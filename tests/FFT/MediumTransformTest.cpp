@@ -196,6 +196,34 @@ TEST(MediumTransformLevels, LevelsOfTheSameArithmeticGiveTheSameBits)
     }
 }
 
+// The recombinations compute lane by lane the same operations: level 4's
+// four bins a vector give the bits of level 2's two (both take the
+// two-level form from order 17), on the same tables.
+TEST(MediumTransformLevels, RecombinationsOfLevels2And4GiveTheSameBits)
+{
+    if (!levelAvailable(kCpuLevelSsse3) || !levelAvailable(kCpuLevelAvx))
+        GTEST_SKIP() << "this processor lacks level 2 or 4";
+    const CFftMediumMembers& two = fftMediumMembers(kCpuLevelSsse3);
+    const CFftMediumMembers& four = fftMediumMembers(kCpuLevelAvx);
+    for (int32_t order = 5; order <= 18; ++order) {
+        SCOPED_TRACE(testing::Message() << "order " << order);
+        CExactSpec spec(fftLevelMembers(kCpuLevelAvx), order, kFftScaleNone);
+        ASSERT_EQ(spec.status(), kFftOk);
+        const auto* forwardTable = static_cast<const double*>(spec.header().forwardRecombination);
+        const auto* inverseTable = static_cast<const double*>(spec.header().inverseRecombination);
+        const std::vector<double> input = signalOf(order, 90);
+        const int32_t half = int32_t(input.size() / 2);
+        std::vector<double> a = input, b = input;
+        two.recombineForward(a.data(), half, 1, forwardTable);
+        four.recombineForward(b.data(), half, 1, forwardTable);
+        EXPECT_EQ(a, b) << "forward";
+        a = b = std::vector<double>(input.size(), 0.0);
+        two.recombineInverse(input.data(), a.data(), half, -1, inverseTable);
+        four.recombineInverse(input.data(), b.data(), half, -1, inverseTable);
+        EXPECT_EQ(a, b) << "inverse";
+    }
+}
+
 // The allocation function's calls, and a way to make it fail.
 std::atomic<int> gAllocations{0}, gReleases{0};
 std::atomic<bool> gFailAllocation{false};
