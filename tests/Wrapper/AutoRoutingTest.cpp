@@ -138,16 +138,18 @@ protected:
     // An instance with "use-sidechain" on and the side-chain parameters
     // declared like the other routing parameters (sources: the channels
     // themselves; nothing muted).
-    CTestWrapper* makeSideChainInstance()
+    // With `sourcesAsText` the side-chain sources are declared as texts, a
+    // kind the routing does not use.
+    CTestWrapper* makeSideChainInstance(bool sourcesAsText = false)
     {
         setProjectAttr("use-sidechain", "true");
-        declareRoutingParam("sidechain", "15", "0,1,2,3,4,5,6,7");
-        declareRoutingParam("sidechain-mute", "1", "0,0,0,0,0,0,0,0");
+        declareRoutingParam("sidechain", "15", "0,1,2,3,4,5,6,7", sourcesAsText ? "string" : "");
+        declareRoutingParam("sidechain-mute", "1", "0,0,0,0,0,0,0,0", "");
         return makeInstance();
     }
 
 private:
-    void declareRoutingParam(const char* name, const char* max, const char* defaults)
+    void declareRoutingParam(const char* name, const char* max, const char* defaults, const char* dataType)
     {
         CObject* io = CObject::getSharedObject()->findObject(CString("audio.modMain.io-params"));
         ASSERT_NE(io, nullptr);
@@ -157,6 +159,7 @@ private:
         CAttrMap pending;
         const std::pair<const char*, const char*> attrs[] = {
             {"element-size", "1"},
+            {"data-type", dataType},
             {"is-storable", "true"},
             {"min-values", "0"},
             {"max-values", max},
@@ -512,6 +515,16 @@ TEST_F(AutoRouting, MissingLabelsOrParametersLeaveTheRoutingAlone)
         SCOPED_TRACE("side-chain parameters without values");
         setProjectAttr("use-sidechain", "true");
         CTestWrapper* w = makeInstance();
+        ASSERT_NE(w, nullptr);
+        LogCapture log;
+        EXPECT_EQ(routeHost(*w, {"M"}), EAutoRoutingResult::unchanged);
+        EXPECT_EQ(texts(*w, "in-channel-names", 2), (Texts{"L", "R"}));
+        EXPECT_EQ(numbers(*w, "in-routing"), (Numbers{1, 2, 0, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(log.texts, std::vector<std::string>{});
+    }
+    {
+        SCOPED_TRACE("side-chain sources of text kind");
+        CTestWrapper* w = makeSideChainInstance(true);
         ASSERT_NE(w, nullptr);
         LogCapture log;
         EXPECT_EQ(routeHost(*w, {"M"}), EAutoRoutingResult::unchanged);
