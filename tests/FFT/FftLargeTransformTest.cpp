@@ -230,6 +230,35 @@ INSTANTIATE_TEST_SUITE_P(RealOrders, FftLargeOrder, ::testing::Range(16, 24), re
 // --gtest_filter='*FftLargeOrder*'.
 INSTANTIATE_TEST_SUITE_P(DISABLED_HugeRealOrders, FftLargeOrder, ::testing::Range(24, 29), realOrderName);
 
+// Arrays 8 bytes off a 16-byte boundary (rows, gathers, scatters and the
+// bit reversal on their unaligned paths) give the bits of aligned ones, in
+// place and out of place, at the first order and the first tiled order.
+TEST(FftLargeTransform, UnalignedArraysGiveTheBitsOfAlignedOnes)
+{
+    for (uint32_t level = 0; level < kLargeLevels; ++level) {
+        if (!levelAvailable(level))
+            continue;
+        const CLargeMembers& members = largeMembers(level);
+        for (int32_t n : {members.firstOrder, members.rules->tiledFrom}) {
+            SCOPED_TRACE("level " + std::to_string(level) + " n " + std::to_string(n));
+            CLargeSpec spec(level, n);
+            const size_t doubles = size_t(2) << n;
+            const std::vector<double> src = quickDoubles(doubles, uint64_t(n) + 11);
+            for (Transform transform : {members.forward, members.inverse}) {
+                const std::vector<double> aligned = run(transform, spec, src, n, false);
+                for (bool inPlace : {false, true}) {
+                    CExactBlock from(8 * doubles + 8), to(8 * doubles + 8);
+                    double* srcOff = from.doubles() + 1;
+                    double* dstOff = inPlace ? srcOff : to.doubles() + 1;
+                    std::memcpy(srcOff, src.data(), 8 * doubles);
+                    transform(spec.header(), srcOff, dstOff, n, spec.work().bytes());
+                    EXPECT_EQ(std::memcmp(dstOff, aligned.data(), 8 * doubles), 0) << "in place " << inPlace;
+                }
+            }
+        }
+    }
+}
+
 // The forward transform of the tone e^(2πi·f·j/M) is M at bin f and zero
 // elsewhere, to rounding; any misplaced value shows.
 void expectTone(const std::vector<double>& spectrum, int32_t n, size_t bin, double scale)
