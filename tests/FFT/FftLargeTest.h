@@ -1,11 +1,10 @@
 #pragma once
-// What the large-path tests share: the members of each level 0 to 4, specs
+// What the large-path tests share: the members of each level 0 to 3, specs
 // of the large path built at exactly the reported sizes (so that
 // AddressSanitizer sees any read or write past them), and the plain
 // complex transform as the reference.
 
 #include "fft/FftLarge.h"
-#include "fft/FftLargeAvx.h"
 #include "fft/FftLargeTables.h"
 #include "fft/FftSineTable.h"
 #include "fft/FftSizes.h"
@@ -21,7 +20,6 @@
 namespace zel::test {
 
 constexpr uint32_t kLargeLevels = 4; // levels 0 to 3
-constexpr uint32_t kLargeAvxLevel = 4; // level 4: its own tests (FftLargeAvx*Test.cpp)
 
 // The large-path members of one level.
 struct CLargeMembers {
@@ -45,12 +43,11 @@ struct CLargeMembers {
 
 inline const CLargeMembers& largeMembers(uint32_t level)
 {
-    static const CLargeMembers members[kLargeLevels + 1] = {
+    static const CLargeMembers members[kLargeLevels] = {
         ZEL_LARGE_MEMBERS_OF(fft_sse2, kFftSizeRulesSse3, EFftPlan::A, 15),
         ZEL_LARGE_MEMBERS_OF(fft_sse3, kFftSizeRulesSse3, EFftPlan::A, 15),
         ZEL_LARGE_MEMBERS_OF(fft_ssse3, kFftSizeRulesSsse3, EFftPlan::B, 17),
         ZEL_LARGE_MEMBERS_OF(fft_sse41, kFftSizeRulesSse41, EFftPlan::B, 17),
-        ZEL_LARGE_MEMBERS_OF(fft_avx, kFftSizeRulesAvx, EFftPlan::C, 18),
     };
     return members[level];
 }
