@@ -75,6 +75,9 @@ ZEL_FFT_LARGE_MEMBERS
 namespace fft_sse41 {
 ZEL_FFT_LARGE_MEMBERS
 }
+namespace fft_avx { // level 4: FftLargeAvx.h
+ZEL_FFT_LARGE_MEMBERS
+}
 
 #undef ZEL_FFT_LARGE_MEMBERS
 

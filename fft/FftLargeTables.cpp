@@ -76,8 +76,9 @@ uint32_t* fftLargeBuildBitRevTable(int32_t n, int32_t k, uint32_t* dst)
 }
 
 double* fftLargeBuildDepthTable(const CFftSizeRules& rules, int32_t m, const double* sine, int32_t sineOrder,
-                                double* dst)
+                                int32_t width, double* dst)
 {
+    const uint64_t w = uint64_t(width);
     const int32_t a = rules.split[m];
     const uint64_t rowLength = pow2(m - a), columns = pow2(rules.blockExponent[m] - a);
     int32_t radices[4];
@@ -91,14 +92,14 @@ double* fftLargeBuildDepthTable(const CFftSizeRules& rules, int32_t m, const dou
             const uint64_t span = columns * product, d = radix * product * rowLength;
             const uint64_t positions = last ? span / 2 : span;
             const uint64_t powers = last ? 2 : radix - 1;
-            for (uint64_t q = 0; q < positions; q += 2) {
+            for (uint64_t q = 0; q < positions; q += w) {
                 for (uint64_t e = 1; e <= powers; ++e) {
-                    for (uint64_t u = 0; u < 2; ++u) {
+                    for (uint64_t u = 0; u < w; ++u) {
                         const uint64_t position = q + u;
                         const uint64_t p = (position / columns) * rowLength + c0 + position % columns;
-                        fftTwiddleOf(sine, sineOrder, (e * p) % d, d, out[u], out[2 + u]);
+                        fftTwiddleOf(sine, sineOrder, (e * p) % d, d, out[u], out[w + u]);
                     }
-                    out += kFftLargeRecordDoubles;
+                    out += 2 * w;
                 }
             }
             product *= radix;
@@ -123,7 +124,7 @@ unsigned char* fftInitCplxTwiddlesStepByRules(const CFftSizeRules& rules, EFftPl
                                                initFree);
     }
     spec->depthTables[depth] = table;
-    fftLargeBuildDepthTable(rules, m, sine, sineOrder, reinterpret_cast<double*>(table));
+    fftLargeBuildDepthTable(rules, m, sine, sineOrder, fftTwiddleWidth(plan), reinterpret_cast<double*>(table));
     const int32_t columnBlock = int32_t(16) << rules.blockExponent[m];
     if (spec->workSize < columnBlock)
         spec->workSize = columnBlock;

@@ -24,8 +24,8 @@
 
 namespace zel {
 
-// Twiddle records: two neighbouring positions in split-pair form
-// (cos, cos, -sin, -sin), 32 bytes.
+// Twiddle records at levels 0 to 3: two neighbouring positions in split-pair
+// form (cos, cos, -sin, -sin), 32 bytes; level 4 has four (64 bytes).
 constexpr int32_t kFftLargeRecordDoubles = 4;
 
 // The radices of the joining passes of split a: a = 4: 4, 4; a = 6: 4, 4, 4;
@@ -45,10 +45,11 @@ uint32_t* fftLargeBuildBitRevPairs(int32_t bits, uint32_t* dst);
 uint32_t* fftLargeBuildBitRevTable(int32_t n, int32_t k, uint32_t* dst);
 
 // The depth table of one level of order m: the records of every column
-// block and every joining pass in the order the passes read them. Returns
-// the first byte after the records (the table reserves 16·2^(m-1) bytes).
+// block and every joining pass in the order the passes read them, `width`
+// positions a record (the plan's fftTwiddleWidth). Returns the first byte
+// after the records (the table reserves 16·2^(m-1) bytes).
 double* fftLargeBuildDepthTable(const CFftSizeRules& rules, int32_t m, const double* sine, int32_t sineOrder,
-                                double* dst);
+                                int32_t width, double* dst);
 
 // One level of the large path's set-up at `depth`: the rows' kernel table
 // (or the next level down), then this level's depth table at the returned

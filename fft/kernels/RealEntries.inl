@@ -5,8 +5,7 @@
 //                         recombination;
 //   medium                the half-size complex transform (HalfComplex.inl)
 //                         and the recombination (Recombine.inl);
-//   large                 the large path (FftLarge.h) at levels 0 to 3; the
-//                         plain member at level 4 for now.
+//   large                 the large path (FftLarge.h; level 4: FftLargeAvx.h).
 // Scaling: inside the scaled kernels, else over the half-size result before
 // the forward recombination and as the inverse's last step.
 //
@@ -35,13 +34,7 @@
 #include "fft/kernels/HalfComplex.inl"
 #include "fft/kernels/Recombine.inl"
 
-// The level-4 group (built with AVX) has no large path of its own yet.
-#ifndef __AVX__
 #include "fft/FftLarge.h"
-#define ZEL_FFT_LARGE_PATH 1
-#else
-#define ZEL_FFT_LARGE_PATH 0
-#endif
 
 #include <cmath>
 #include <cstring>
@@ -140,7 +133,6 @@ const double* tableOf(const void* table)
 
 // The large path's set-up (tables from `start`, the header's fields) and
 // transforms of complex order order - 1; they scale the result themselves.
-#if ZEL_FFT_LARGE_PATH
 unsigned char* largeInit(zel::CFftSpecHeader* header, const double* sine, int32_t sineOrder, unsigned char* start)
 {
     header->tableStart = start;
@@ -151,14 +143,6 @@ void largeTransform(bool inverse, const zel::CFftSpecHeader& header, const doubl
 {
     (inverse ? fftLargeInverse : fftLargeForward)(&header, src, dst, header.order - 1, work);
 }
-#else
-unsigned char* largeInit(zel::CFftSpecHeader*, const double*, int32_t, unsigned char* start)
-{
-    return start;
-}
-
-void largeTransform(bool, const zel::CFftSpecHeader&, const double*, double*, double*) {}
-#endif
 
 } // namespace
 
@@ -199,8 +183,6 @@ int32_t fftRealInit(void** specOut, int32_t order, int32_t flag, int32_t hint, v
     if (specMemory == nullptr)
         return zel::kFftNullPointer;
     const EPath path = pathOf(order);
-    if (path == EPath::Large && !ZEL_FFT_LARGE_PATH)
-        return zel::fft_plain::fftRealInit(specOut, order, flag, hint, specMemory, initBuffer);
 
     // The identifier stays 0 until the very end, so that memory of a failed
     // init is refused by the transforms.
@@ -267,8 +249,6 @@ int32_t fftRealForward(const double* src, double* dst, const void* spec, void* w
             ZEL_FFT_SMALL_FORWARD.real[order](src, dst);
         return zel::kFftOk;
     }
-    if (path == EPath::Large && !ZEL_FFT_LARGE_PATH)
-        return zel::fft_plain::fftRealForward(src, dst, spec, work);
     const CWork buffer = takeWork(header, work);
     if (buffer.failed)
         return zel::kFftNoMemory;
@@ -309,8 +289,6 @@ int32_t fftRealInverse(const double* src, double* dst, const void* spec, void* w
             ZEL_FFT_SMALL_INVERSE.real[order](src, dst);
         return zel::kFftOk;
     }
-    if (path == EPath::Large && !ZEL_FFT_LARGE_PATH)
-        return zel::fft_plain::fftRealInverse(src, dst, spec, work);
     const CWork buffer = takeWork(header, work);
     if (buffer.failed)
         return zel::kFftNoMemory;

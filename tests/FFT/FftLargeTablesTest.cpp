@@ -61,7 +61,7 @@ TEST(FftLargeTables, FirstOrderOfLevels0And1LaysThreeTablesOnBoundaries)
     CExactBlock table(16 * pow2(14));
     std::vector<double> sine(pow2(14) + 1);
     fftInitSinCos(16, sine.data());
-    const double* end = fftLargeBuildDepthTable(kFftSizeRulesSse3, 15, sine.data(), 16, table.doubles());
+    const double* end = fftLargeBuildDepthTable(kFftSizeRulesSse3, 15, sine.data(), 16, 2, table.doubles());
     EXPECT_EQ(size_t(reinterpret_cast<const unsigned char*>(end) - table.bytes()), 229376u);
 }
 

@@ -1,15 +1,23 @@
 #pragma once
-// What the large-path tests share: the members of each level 0 to 3, specs
+// What the large-path tests share: the members of each level 0 to 4, specs
 // of the large path built at exactly the reported sizes (so that
 // AddressSanitizer sees any read or write past them), and the plain
 // complex transform as the reference.
 
 #include "fft/FftLarge.h"
+#include "fft/FftLargeAvx.h"
 #include "fft/FftLargeTables.h"
+#include "fft/CpuDispatch.h"
+#include "fft/FftLevels.h"
+#include "fft/FftPlain.h"
+#include "fft/FftStatus.h"
 #include "fft/FftSineTable.h"
 #include "fft/FftSizes.h"
 #include "fft/FftSpec.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +28,7 @@
 namespace zel::test {
 
 constexpr uint32_t kLargeLevels = 4; // levels 0 to 3
+constexpr uint32_t kLargeAvxLevel = 4; // level 4: its own tests (FftLargeAvx*Test.cpp)
 
 // The large-path members of one level.
 struct CLargeMembers {
@@ -43,11 +52,12 @@ struct CLargeMembers {
 
 inline const CLargeMembers& largeMembers(uint32_t level)
 {
-    static const CLargeMembers members[kLargeLevels] = {
+    static const CLargeMembers members[kLargeLevels + 1] = {
         ZEL_LARGE_MEMBERS_OF(fft_sse2, kFftSizeRulesSse3, EFftPlan::A, 15),
         ZEL_LARGE_MEMBERS_OF(fft_sse3, kFftSizeRulesSse3, EFftPlan::A, 15),
         ZEL_LARGE_MEMBERS_OF(fft_ssse3, kFftSizeRulesSsse3, EFftPlan::B, 17),
         ZEL_LARGE_MEMBERS_OF(fft_sse41, kFftSizeRulesSse41, EFftPlan::B, 17),
+        ZEL_LARGE_MEMBERS_OF(fft_avx, kFftSizeRulesAvx, EFftPlan::C, 18),
     };
     return members[level];
 }
@@ -111,6 +121,52 @@ private:
     uint32_t specSize_ = 0, initSize_ = 0, workSize_ = 0;
     std::unique_ptr<CExactBlock> memory_, work_;
     unsigned char* end_ = nullptr;
+};
+
+// Whether this processor runs level 4 (the dispatch is left as it was).
+inline bool largeAvxAvailable()
+{
+    const bool available = cpuForceLevel(kLargeAvxLevel) == kCpuOk;
+    cpuInit();
+    return available;
+}
+
+// A real transform of one order built by a level's members or the plain
+// level's, with the spec, initialisation and work buffers at exactly the
+// reported sizes (the plain level's spec at its own).
+class CLevelRealSpec {
+public:
+    CLevelRealSpec(const CFftLevelMembers& members, int32_t order, int32_t flag, bool plain = false)
+        : members_(members), memory_(plain ? fftPlainSpecBytes(order) : sizeOf(order, flag)),
+          init_(std::max<size_t>(initSize_, 1)), work_(std::max<size_t>(workSize_, 1))
+    {
+        status_ = members_.fftRealInit(&spec_, order, flag, 1, memory_.bytes(), init_.bytes());
+    }
+
+    int32_t status() const { return status_; }
+
+    // The transform of src into a vector of its size; in place on a copy.
+    std::vector<double> run(bool inverse, const std::vector<double>& src, bool inPlace)
+    {
+        std::vector<double> dst(inPlace ? src : std::vector<double>(src.size()));
+        const auto transform = inverse ? members_.fftRealInverse : members_.fftRealForward;
+        EXPECT_EQ(transform(inPlace ? dst.data() : src.data(), dst.data(), spec_, work_.bytes()), kFftOk);
+        return dst;
+    }
+
+private:
+    size_t sizeOf(int32_t order, int32_t flag)
+    {
+        uint32_t specSize = 0;
+        EXPECT_EQ(members_.fftRealGetSize(order, flag, 1, &specSize, &initSize_, &workSize_), kFftOk);
+        return specSize;
+    }
+
+    const CFftLevelMembers& members_;
+    uint32_t initSize_ = 0, workSize_ = 0;
+    CExactBlock memory_, init_, work_;
+    void* spec_ = nullptr;
+    int32_t status_ = 0;
 };
 
 // Largest magnitude of the doubles.
