@@ -40,7 +40,9 @@ using Numbers = std::vector<int>;
 
 CAudioParam* ioParam(CAudioWrapper& w, const std::string& name)
 {
-    return w.getParamCollector()->getSharedParam(CString(("plugin.modMain.io-params." + name).c_str()));
+    std::string path = "plugin.modMain.io-params.";
+    path += name;
+    return w.getParamCollector()->getSharedParam(CString(path.c_str()));
 }
 
 // The first `count` texts of group 0 (all of them for -1).
@@ -200,7 +202,7 @@ Texts numberedLabels(const char* prefix, int count)
 {
     Texts out;
     for (int i = 1; i <= count; ++i)
-        out.push_back(prefix + std::to_string(i));
+        out.push_back(std::string(prefix).append(std::to_string(i)));
     return out;
 }
 

@@ -122,8 +122,10 @@ inline std::string undoHistory(CAudioWrapper& w)
     uint32_t position = 0;
     w.getParamRegistry()->getUndo()->getHistory(titles, position);
     std::string text = std::to_string(position);
-    for (const CString& title : titles)
-        text += "|" + title.toStdString();
+    for (const CString& title : titles) {
+        text += '|';
+        text += title.toStdString();
+    }
     return text;
 }
 
