@@ -366,13 +366,21 @@ struct Chain {
     template<typename TTimer> void runPlain(int64_t b, double* result, TTimer&& timer, PlainChannel (&chain)[2])
     {
         const double* in = block(b);
-        for (int32_t c = 0; c < 2; ++c) {
+        for (int32_t c = 0; c < 2; ++c)
             for (int32_t i = 0; i < kFrames; ++i)
                 split[c][size_t(i)] = in[2 * i + c];
-            chain[c].process(split[c], merged[c], kFrames, timer);
+        if (&chain == &kernels) {
+            // stage by stage, in the graph's channel pairs
+            const double* const ins[2] = {split[0], split[1]};
+            double* const outs[2] = {merged[0], merged[1]};
+            PlainChannel::processPair(chain, ins, outs, kFrames, timer);
+        } else {
+            for (int32_t c = 0; c < 2; ++c)
+                chain[c].process(split[c], merged[c], kFrames, timer);
+        }
+        for (int32_t c = 0; c < 2; ++c)
             for (int32_t i = 0; i < kFrames; ++i)
                 result[2 * i + c] = merged[c][size_t(i)];
-        }
     }
     void runPlain(int64_t b) { runPlain(b, out.data(), [](size_t, bool) {}, plain); }
 

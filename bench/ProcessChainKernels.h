@@ -4,13 +4,16 @@
 // routine on a copy of the module's settings and state), so that a stage's
 // cost in the graph can be set beside its plain reference. What the graph
 // spends beyond the sum of these is its framework (gathering, pooled blocks,
-// delivery).
+// delivery). The kernels the graph runs on the two channels of a group at
+// once run so here too (PlainPairStage).
 
 #include "Audio/Modules/CModGain.h"
 #include "Audio/Modules/CSatFNShaper.h"
 #include "Audio/Modules/CVereVuroTube.h"
 #include "Audio/Processes/CModDecimator.h"
 #include "Audio/Processes/CModInterpolator.h"
+#include "Audio/VORUD/CDCDAWBiquad.h"
+#include "Audio/VORUD/CDCDAWFirstOrder.h"
 #include "Audio/VORUD/CDCDAWOp.h"
 #include "ProcessChainPlain.h"
 
@@ -41,7 +44,7 @@ private:
 };
 
 // A filter operation on its own copy of the module's state block.
-class KernelFilterOp : public PlainStage {
+class KernelFilterOp : public PlainStage, public PlainPairStage {
 public:
     KernelFilterOp(const CDCDAWOp& op, const void* state, uint32_t bytes) : op_(op), state_((bytes + 7) / 8)
     {
@@ -51,13 +54,21 @@ public:
     {
         runOp(op_, n, out, state_.data(), const_cast<double*>(in));
     }
+    bool runPair(PlainStage& partner, const double* const in[2], double* const out[2], int32_t n) override
+    {
+        auto* other = dynamic_cast<KernelFilterOp*>(&partner);
+        if (other == nullptr || &other->op_ != &op_)
+            return false;
+        return processBiquadPair(op_, state_.data(), other->state_.data(), in, out, n) ||
+               processFirstOrderPair(op_, state_.data(), other->state_.data(), in, out, n);
+    }
 
 private:
     const CDCDAWOp& op_;
     std::vector<double> state_;
 };
 
-class KernelSatIn : public PlainStage {
+class KernelSatIn : public PlainStage, public PlainPairStage {
 public:
     KernelSatIn(const CSatFNSettings& settings, int32_t window) : buffer_(size_t(window))
     {
@@ -80,6 +91,17 @@ public:
     {
         rms.resize(size_t(n));
         shaper_.processInput(in, out, rms.data(), n);
+    }
+    bool runPair(PlainStage& partner, const double* const in[2], double* const out[2], int32_t n) override
+    {
+        auto* other = dynamic_cast<KernelSatIn*>(&partner);
+        if (other == nullptr || !shaper_.canRunInputPair(other->shaper_))
+            return false;
+        rms.resize(size_t(n));
+        other->rms.resize(size_t(n));
+        double* const tracks[2] = {rms.data(), other->rms.data()};
+        shaper_.processInputPair(other->shaper_, in, out, tracks, n);
+        return true;
     }
     std::vector<double> rms;
 
@@ -107,7 +129,7 @@ private:
     const KernelSatIn* track_;
 };
 
-class KernelTube : public PlainSideStage {
+class KernelTube : public PlainSideStage, public PlainPairStage {
 public:
     KernelTube(const CVereVuroSettings& settings, double sampleRate)
     {
@@ -115,6 +137,15 @@ public:
         tube_.setup(sampleRate);
     }
     void run(const double* in, double* out, int32_t n) override { tube_.process(in, side(), out, n); }
+    bool runPair(PlainStage& partner, const double* const in[2], double* const out[2], int32_t n) override
+    {
+        auto* other = dynamic_cast<KernelTube*>(&partner);
+        if (other == nullptr || !tube_.runsSideFilter() || !other->tube_.runsSideFilter())
+            return false;
+        const double* const sides[2] = {side(), other->side()};
+        tube_.processSideFilterPair(other->tube_, in, sides, out, n);
+        return true;
+    }
 
 private:
     CVereVuroTube tube_;

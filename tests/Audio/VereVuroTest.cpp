@@ -228,8 +228,13 @@ TEST(VereVuro, ChannelPairMatchesEachChannel)
 {
     const std::vector<double> x0 = scaled(test::uniformNoise(1001, 1), 4.0);
     const std::vector<double> x1 = scaled(test::uniformNoise(1001, 2), 2.0);
+    // each channel with its own settings
+    CVereVuroSettings other = productSettings();
+    other.kneeA = 2.0;
+    other.gainV = 0.3;
+    other.feedFreq = 120.0;
     CVereVuroTube left = makeTube(productSettings());
-    CVereVuroTube right = makeTube(productSettings());
+    CVereVuroTube right = makeTube(other);
     PlainTube plainL(left), plainR(right);
     std::vector<double> o0(x0.size()), o1(x0.size()), w0(x0.size()), w1(x0.size());
     const double* main[2] = {x0.data(), x1.data()};

@@ -10,6 +10,8 @@
 
 #include <emmintrin.h>
 
+#include <cstdint>
+
 namespace zel {
 
 using CLanePair = __m128d;
@@ -21,5 +23,20 @@ inline CLanePair laneSelect(CLanePair mask, CLanePair a, CLanePair b)
 }
 
 inline CLanePair laneSplat(double v) { return _mm_set1_pd(v); }
+
+// lo in the low lane, hi in the high one.
+inline CLanePair lanePair(double lo, double hi) { return _mm_set_pd(hi, lo); }
+
+// Element i of lo and of hi (two channels' arrays) in the low and high lane.
+inline CLanePair laneLoad(const double* lo, const double* hi, int32_t i)
+{
+    return _mm_loadh_pd(_mm_load_sd(lo + i), hi + i);
+}
+
+inline void laneStore(double* lo, double* hi, int32_t i, CLanePair v)
+{
+    _mm_storel_pd(lo + i, v);
+    _mm_storeh_pd(hi + i, v);
+}
 
 } // namespace zel

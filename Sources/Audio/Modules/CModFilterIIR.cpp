@@ -3,7 +3,9 @@
 #include "Audio/CAudioBufferPool.h"
 #include "Audio/Filters/CAudioFilterGenArray.h"
 #include "Audio/Processes/CAudioProcessContext.h"
+#include "Audio/VORUD/CDCDAWBiquad.h"
 #include "Audio/VORUD/CDCDAWContext.h"
+#include "Audio/VORUD/CDCDAWFirstOrder.h"
 #include "Core/CError.h"
 
 #include <algorithm>
@@ -270,11 +272,57 @@ void CModFilterIIRModule::runProcess(const CDCDAWOp& op, double* out, void* stat
     runOp(op, blockLength, 0.0, blocks, 3);
 }
 
+CModFilterIIRModule* CModFilterIIRModule::stagePartner() const
+{
+    CModFilterIIRModule* other = CChannelPairing::laterPartner(*this, &CModFilterIIRModule::pairing_);
+    if (other == nullptr || other->inputBlock(0) == nullptr || other->states_.count() != states_.count())
+        return nullptr;
+    for (int32_t k = 0; k < states_.count(); ++k) {
+        const CStageState& a = states_[k];
+        const CStageState& b = other->states_[k];
+        if (a.block == nullptr || b.block == nullptr || a.opSet.process != b.opSet.process)
+            return nullptr;
+    }
+    return other;
+}
+
+void CModFilterIIRModule::processPair(CModFilterIIRModule& other, const double* in)
+{
+    CChannelPairing::markRunByPartner(*this, other, &CModFilterIIRModule::pairing_);
+    const double* stageIn[2] = {in, other.inputBlock(0)};
+    double* previous[2] = {nullptr, nullptr}; // the intermediate blocks the modules own
+    for (int32_t k = 0; k < states_.count(); ++k) {
+        const CStageState& a = states_[k];
+        const CStageState& b = other.states_[k];
+        const CDCDAWOp& op = *a.opSet.process;
+        double* const out[2] = {newOutputBlock(), other.newOutputBlock()};
+        if (!processBiquadPair(op, a.block, b.block, stageIn, out, blockLength) &&
+            !processFirstOrderPair(op, a.block, b.block, stageIn, out, blockLength)) {
+            runProcess(op, out[0], a.block, stageIn[0]);
+            other.runProcess(op, out[1], b.block, stageIn[1]);
+        }
+        for (int32_t c = 0; c < 2; ++c) {
+            if (previous[c] != nullptr)
+                CAudioBufferPool::release(previous[c]);
+            previous[c] = out[c];
+            stageIn[c] = out[c];
+        }
+    }
+    outputs[0].block = previous[0];
+    other.outputs[0].block = previous[1];
+}
+
 void CModFilterIIRModule::process()
 {
+    if (pairing_.takeRunByPartner())
+        return;
     const double* in = inputCount > 0 ? inputBlock(0) : nullptr;
     if (states_.count() == 0 || in == nullptr) {
         passInput(0, 0);
+        return;
+    }
+    if (CModFilterIIRModule* other = stagePartner()) {
+        processPair(*other, in);
         return;
     }
     const double* stageIn = in;

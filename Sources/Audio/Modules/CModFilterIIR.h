@@ -19,9 +19,14 @@
 // ones from silence. A generation that yields no stage keeps the running
 // stages (and their design, which reset goes back to); a stage without
 // operations, a missing generator or array pass the input through.
+//
+// The two channels of a group with the same stages run together
+// (CChannelPairing): biquad and first-order stages in their steady state with
+// one channel in each SSE2 lane, the others channel by channel.
 
 #include "Audio/Filters/CAudioFilterGen.h"
 #include "Audio/Modules/CAudioModule.h"
+#include "Audio/Modules/CChannelPair.h"
 #include "Audio/Modules/CModFilterGenDef.h"
 #include "Audio/Processes/CAudioProcessTerminal.h"
 #include "Audio/VORUD/CDCDAWOp.h"
@@ -86,6 +91,10 @@ protected: // open to tests of the module
     // raised.
     void runOp(const CDCDAWOp& op, int32_t count, double scalar, void* const* blocks, int32_t blockCount);
     CDCDAWContext* opContext();
+    // Another channel of the group, running later, with the same stage
+    // operations: both run stage by stage in one pass.
+    CModFilterIIRModule* stagePartner() const;
+    void processPair(CModFilterIIRModule& other, const double* in);
 
     const CModFilterGenConfig* config_ = nullptr;
     CModuleParamSlot index_;
@@ -103,6 +112,7 @@ protected: // open to tests of the module
     int32_t current_ = 0;
     int32_t generations_ = 0;
     CDCDAWContext* ownContext_ = nullptr; // when the process context lends none
+    CChannelPairing pairing_;
 };
 
 class CModFilterIIR : public CAudioProcessTerminal<CModFilterIIRModule> {

@@ -95,16 +95,41 @@ void CModSatFNModule::updateParams()
     shaper_.setup(n, window_);
 }
 
-void CModSatFNModule::processInputHalf(const double* in)
+CModSatFNModule* CModSatFNModule::inputHalfPartner() const
 {
-    double* out = newOutputBlock();
-    double* rms = newOutputBlock();
-    shaper_.processInput(in, out, rms, blockLength);
+    CModSatFNModule* other = CChannelPairing::laterPartner(*this, &CModSatFNModule::pairing_);
+    if (other == nullptr || other->isOutput_ || other->inputBlock(0) == nullptr ||
+        !shaper_.canRunInputPair(other->shaper_))
+        return nullptr;
+    return other;
+}
+
+void CModSatFNModule::deliverInputHalf(double* out, double* rms)
+{
     outputs[0].block = out;
     if (outputCount > 1)
         outputs[1].block = rms;
     else
         CAudioBufferPool::release(rms);
+}
+
+void CModSatFNModule::processInputHalf(const double* in)
+{
+    CModSatFNModule* other = inputHalfPartner();
+    double* out = newOutputBlock();
+    double* rms = newOutputBlock();
+    if (other == nullptr) {
+        shaper_.processInput(in, out, rms, blockLength);
+        deliverInputHalf(out, rms);
+        return;
+    }
+    CChannelPairing::markRunByPartner(*this, *other, &CModSatFNModule::pairing_);
+    double* const outs[2] = {out, other->newOutputBlock()};
+    double* const tracks[2] = {rms, other->newOutputBlock()};
+    const double* const ins[2] = {in, other->inputBlock(0)};
+    shaper_.processInputPair(other->shaper_, ins, outs, tracks, blockLength);
+    deliverInputHalf(out, rms);
+    other->deliverInputHalf(outs[1], tracks[1]);
 }
 
 void CModSatFNModule::processOutputHalf(const double* in)
@@ -120,6 +145,8 @@ void CModSatFNModule::processOutputHalf(const double* in)
 
 void CModSatFNModule::process()
 {
+    if (pairing_.takeRunByPartner())
+        return;
     const double* in = inputCount > 0 ? inputBlock(0) : nullptr;
     if (in == nullptr) {
         passInput(0, 0);

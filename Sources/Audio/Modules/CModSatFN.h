@@ -9,9 +9,11 @@
 // ("is-output" on) bends input port 0 with the RMS track of its own channel on
 // input port 1; without one its output is anti-denormal noise. Every parameter
 // read restarts the RMS window empty; the window's block comes from the
-// buffer pool and is kept while it is large enough.
+// buffer pool and is kept while it is large enough. The input halves of the
+// two channels of a group run together (CChannelPairing).
 
 #include "Audio/Modules/CAudioModule.h"
+#include "Audio/Modules/CChannelPair.h"
 #include "Audio/Modules/CDenormNoise.h"
 #include "Audio/Modules/CSatFNShaper.h"
 #include "Audio/Processes/CAudioProcessDefBase.h"
@@ -55,6 +57,10 @@ private:
     void ensureWindow(int32_t n);
     void publishRmsTrack();
     void processInputHalf(const double* in);
+    // Another input half of the group, running later, whose window keeps
+    // step with this one's: both run in one pass.
+    CModSatFNModule* inputHalfPartner() const;
+    void deliverInputHalf(double* out, double* rms);
     void processOutputHalf(const double* in);
 
 protected: // open to tests of the module
@@ -64,6 +70,7 @@ protected: // open to tests of the module
     double* window_ = nullptr;                        // pooled block of the RMS window
     CShaper shaper_;
     CDenormNoise noise_;
+    CChannelPairing pairing_;
 };
 
 class CModSatFN : public CAudioProcessTerminal<CModSatFNModule> {

@@ -49,17 +49,44 @@ void CModVereVuroModule::updateParams()
     tube_.setup(sampleRate);
 }
 
+const double* CModVereVuroModule::sideBlock(const double* main) const
+{
+    return (side_ != nullptr && *side_ != nullptr && (*side_)->block != nullptr) ? (*side_)->block : main;
+}
+
+CModVereVuroModule* CModVereVuroModule::sideFilterPartner() const
+{
+    if (!tube_.runsSideFilter())
+        return nullptr;
+    CModVereVuroModule* other = CChannelPairing::laterPartner(*this, &CModVereVuroModule::pairing_);
+    if (other == nullptr || !other->tube_.runsSideFilter() || other->inputBlock(0) == nullptr)
+        return nullptr;
+    return other;
+}
+
 void CModVereVuroModule::process()
 {
+    if (pairing_.takeRunByPartner())
+        return;
     const double* main = inputCount > 0 ? inputBlock(0) : nullptr;
     if (main == nullptr) {
         passInput(0, 0);
         return;
     }
-    const double* side = (side_ != nullptr && *side_ != nullptr && (*side_)->block != nullptr) ? (*side_)->block : main;
     double* out = newOutputBlock();
-    tube_.process(main, side, out, blockLength);
+    CModVereVuroModule* other = sideFilterPartner();
+    if (other == nullptr) {
+        tube_.process(main, sideBlock(main), out, blockLength);
+        outputs[0].block = out;
+        return;
+    }
+    CChannelPairing::markRunByPartner(*this, *other, &CModVereVuroModule::pairing_);
+    const double* const mains[2] = {main, other->inputBlock(0)};
+    const double* const sides[2] = {sideBlock(mains[0]), other->sideBlock(mains[1])};
+    double* const outs[2] = {out, other->newOutputBlock()};
+    tube_.processSideFilterPair(other->tube_, mains, sides, outs, blockLength);
     outputs[0].block = out;
+    other->outputs[0].block = outs[1];
 }
 
 } // namespace zel

@@ -5,9 +5,11 @@
 // (CVereVuroTube) shapes input port 0; its blend follows the same channel on
 // input port 1 (the band's unfiltered input), or port 0 itself when nothing
 // is linked there. Parameters are read in their stored units (ratios as
-// 1/ratio, the make-up gain linear, frequencies in Hz).
+// 1/ratio, the make-up gain linear, frequencies in Hz). With the side filter
+// the two channels of a group run together (CChannelPairing).
 
 #include "Audio/Modules/CAudioModule.h"
+#include "Audio/Modules/CChannelPair.h"
 #include "Audio/Modules/CVereVuroTube.h"
 #include "Audio/Processes/CAudioProcessDefBase.h"
 #include "Audio/Processes/CAudioProcessTerminal.h"
@@ -45,11 +47,17 @@ public:
 
 private:
     void readSettings();
+    // Port 1's block, or `main` when nothing is linked there.
+    const double* sideBlock(const double* main) const;
+    // Another channel of the group, running later, whose tube runs the side
+    // filter too: both run in one pass.
+    CModVereVuroModule* sideFilterPartner() const;
 
 protected: // open to tests of the module
     CModuleParamSlot params_[kParamCount];
     CAudioProcessChannel* const* side_ = nullptr; // port 1's matching channel, or null
     CTube tube_;
+    CChannelPairing pairing_;
 };
 
 class CModVereVuro : public CAudioProcessTerminal<CModVereVuroModule> {};

@@ -2,6 +2,8 @@
 
 #include "Audio/Modules/CLanePair.h"
 
+#include <algorithm>
+
 namespace zel {
 
 namespace {
@@ -9,11 +11,10 @@ namespace {
 constexpr double kDbPerNeper = 8.685889638065037;  // 20 / ln 10
 constexpr double kNeperPerDb = 0.11512925464970228; // ln 10 / 20
 
-// CSatFNShaper::bend on two lanes.
+// CSatFNShaper::bend on two lanes (each lane with its own constants).
 struct CBendLanes {
-    CBendLanes(double curvature, double curveGain, double shift, double invS, double negInvS2)
-        : kc(laneSplat(curvature)), g(laneSplat(curveGain)), s(laneSplat(shift)), invS(laneSplat(invS)),
-          negInvS2(laneSplat(negInvS2))
+    CBendLanes(CLanePair curvature, CLanePair curveGain, CLanePair shift, CLanePair invS, CLanePair negInvS2)
+        : kc(curvature), g(curveGain), s(shift), invS(invS), negInvS2(negInvS2)
     {
     }
     CLanePair bend(CLanePair u, CLanePair r) const
@@ -93,7 +94,8 @@ void CSatFNShaper::processInput(const double* x, double* out, double* rms, int32
 
 void CSatFNShaper::processOutput(const double* x, const double* rms, double* out, int32_t n) const
 {
-    const CBendLanes lanes(curvature_, curveGain_, shift_, invS_, negInvS2_);
+    const CBendLanes bender(laneSplat(curvature_), laneSplat(curveGain_), laneSplat(shift_), laneSplat(invS_),
+                            laneSplat(negInvS2_));
     const CLanePair kIn = laneSplat(kIn_);
     const CLanePair b1 = laneSplat(settings.biasGain);
     const CLanePair bc = laneSplat(bc_);
@@ -104,7 +106,7 @@ void CSatFNShaper::processOutput(const double* x, const double* rms, double* out
         const CLanePair r = _mm_loadu_pd(rms + i);
         const CLanePair u =
             _mm_add_pd(_mm_add_pd(_mm_mul_pd(kIn, _mm_loadu_pd(x + i)), _mm_add_pd(_mm_mul_pd(b1, r), bc)), o);
-        _mm_storeu_pd(out + i, _mm_mul_pd(_mm_add_pd(lanes.bend(u, r), w), kOut));
+        _mm_storeu_pd(out + i, _mm_mul_pd(_mm_add_pd(bender.bend(u, r), w), kOut));
     };
     // Two pairs a step: their divisions overlap.
     int32_t i = 0;
@@ -116,6 +118,81 @@ void CSatFNShaper::processOutput(const double* x, const double* rms, double* out
         pairAt(i);
     for (; i < n; ++i)
         out[i] = processOutputSample(x[i], rms[i]);
+}
+
+bool CSatFNShaper::canRunInputPair(const CSatFNShaper& other) const
+{
+    return n_ == other.n_ && filled_ == other.filled_ && write_ - start_ == other.write_ - other.start_;
+}
+
+// The window's sum rides in a vector for the whole block; each step reads the
+// RMS from it, takes out the square leaving the window (once it is filled),
+// bends and pushes the new square, exactly as process() does per channel.
+// The block runs in spans up to the window's end, so the wrap and the switch
+// from the filling to the filled mean happen between spans.
+void CSatFNShaper::processInputPair(CSatFNShaper& other, const double* const x[2], double* const out[2],
+                                    double* const rms[2], int32_t n)
+{
+    const CSatFNSettings& p = settings;
+    const CSatFNSettings& q = other.settings;
+    const CBendLanes bender(lanePair(curvature_, other.curvature_), lanePair(curveGain_, other.curveGain_),
+                            lanePair(shift_, other.shift_), lanePair(invS_, other.invS_),
+                            lanePair(negInvS2_, other.negInvS2_));
+    const CLanePair drive = lanePair(p.drive, q.drive), b1 = lanePair(p.biasGain, q.biasGain);
+    const CLanePair b2 = lanePair(p.biasGain2, q.biasGain2), bc = lanePair(bc_, other.bc_);
+    const CLanePair offsetIn = lanePair(offsetIn_, other.offsetIn_), kOut = lanePair(kOut_, other.kOut_);
+    const CLanePair invN = lanePair(invN_, other.invN_), floor = laneSplat(kRmsFloor);
+    double* const window[2] = {start_, other.start_};
+    CLanePair sum = lanePair(sum_, other.sum_);
+    int32_t position = int32_t(write_ - start_);
+    bool filled = filled_;
+
+    // One sample given its RMS: the bent sample pushed, the outputs stored.
+    const auto step = [&](int32_t i, int32_t at, CLanePair r) {
+        const CLanePair bq = _mm_mul_pd(b2, r);
+        const CLanePair in = laneLoad(x[0], x[1], i);
+        const CLanePair u = bender.bend(
+            _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(r, b1), _mm_mul_pd(in, drive)), bc), _mm_mul_pd(bq, bq)), r);
+        const CLanePair square = _mm_mul_pd(u, u);
+        laneStore(window[0], window[1], at, square);
+        sum = _mm_add_pd(sum, square);
+        laneStore(rms[0], rms[1], i, r);
+        laneStore(out[0], out[1], i, _mm_mul_pd(_mm_add_pd(offsetIn, u), kOut));
+    };
+    int32_t i = 0;
+    while (i < n) {
+        const int32_t span = std::min(n - i, n_ - position);
+        if (filled) {
+            for (int32_t k = 0; k < span; ++k) {
+                const CLanePair held = _mm_max_pd(sum, _mm_setzero_pd()); // sum > 0 ? sum : 0
+                const CLanePair r = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(held, invN), floor));
+                sum = _mm_sub_pd(sum, laneLoad(window[0], window[1], position + k));
+                step(i + k, position + k, r);
+            }
+        } else {
+            for (int32_t k = 0; k < span; ++k) {
+                const CLanePair held = _mm_max_pd(sum, _mm_setzero_pd());
+                const CLanePair count = laneSplat(double(position + k + 1));
+                step(i + k, position + k, _mm_sqrt_pd(_mm_add_pd(_mm_div_pd(held, count), floor)));
+            }
+        }
+        i += span;
+        position += span;
+        if (position == n_) {
+            position = 0;
+            filled = true;
+        }
+    }
+
+    alignas(16) double sums[2];
+    _mm_store_pd(sums, sum);
+    for (CSatFNShaper* s : {this, &other}) {
+        s->sum_ = sums[s == this ? 0 : 1];
+        s->write_ = s->start_ + position;
+        s->filled_ = filled;
+        if (!std::isfinite(s->sum_))
+            s->restartWindow();
+    }
 }
 
 } // namespace zel

@@ -17,8 +17,10 @@
 // silence offset. Each half inverts polarity; the pair keeps it.
 //
 // The input half is a serial recursion (each RMS needs the previous bent
-// sample) and runs scalar; the output half has no state and runs two samples
-// at a time in SSE2 lanes, bit-identical to the scalar formula.
+// sample): alone it runs scalar; the two channels of a group run together,
+// one in each SSE2 lane, so that their square roots and divisions overlap.
+// The output half has no state and runs two samples at a time in SSE2 lanes.
+// Both give the bits of the scalar formulas.
 //
 //   shaper.settings = {...};
 //   shaper.setup(CSatFNShaper::windowLength(T, fs), buffer); // buffer >= N
@@ -93,6 +95,13 @@ public:
     // or an infinite input) restarts empty after the block.
     void processInput(const double* x, double* out, double* rms, int32_t n);
     void processOutput(const double* x, const double* rms, double* out, int32_t n) const;
+
+    // The input half of two channels at once (`other` holds the second
+    // channel's settings and window): the bits of processInput on each. Only
+    // for windows of the same length at the same position.
+    bool canRunInputPair(const CSatFNShaper& other) const;
+    void processInputPair(CSatFNShaper& other, const double* const x[2], double* const out[2],
+                          double* const rms[2], int32_t n);
 
     CSatFNSettings settings;
 

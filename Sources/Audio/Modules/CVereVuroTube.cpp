@@ -15,8 +15,9 @@ constexpr double kTwoPi = 6.283185307179586;
 
 // The knee curve of CVereVuroKnee::curve on two lanes.
 struct CKneeLanes {
-    explicit CKneeLanes(const CVereVuroKnee& k)
-        : s(laneSplat(k.s)), h(laneSplat(k.h)), t(laneSplat(k.t)), q(laneSplat(k.q)), e(laneSplat(k.e))
+    CKneeLanes(const CVereVuroKnee& lo, const CVereVuroKnee& hi)
+        : s(lanePair(lo.s, hi.s)), h(lanePair(lo.h, hi.h)), t(lanePair(lo.t, hi.t)), q(lanePair(lo.q, hi.q)),
+          e(lanePair(lo.e, hi.e))
     {
     }
     CLanePair curve(CLanePair u) const
@@ -29,13 +30,14 @@ struct CKneeLanes {
     CLanePair s, h, t, q, e;
 };
 
-// What the side filter needs of the settings, in lanes.
+// What the side filter needs of the settings, in lanes: those of `lo` in the
+// low lane, those of `hi` in the high one.
 struct CSideLanes {
-    explicit CSideLanes(const CVereVuroTube& tube)
-        : kneeA(tube.kneeA()), kneeB(tube.kneeB()), gainI(laneSplat(tube.settings.gainI)),
-          biasI(laneSplat(tube.settings.biasI)), gainV(laneSplat(tube.settings.gainV)),
-          biasV(laneSplat(tube.settings.biasV)), offset(laneSplat(tube.offset())),
-          makeup(laneSplat(tube.settings.makeupGain))
+    CSideLanes(const CVereVuroTube& lo, const CVereVuroTube& hi)
+        : kneeA(lo.kneeA(), hi.kneeA()), kneeB(lo.kneeB(), hi.kneeB()),
+          gainI(lanePair(lo.settings.gainI, hi.settings.gainI)), biasI(lanePair(lo.settings.biasI, hi.settings.biasI)),
+          gainV(lanePair(lo.settings.gainV, hi.settings.gainV)), biasV(lanePair(lo.settings.biasV, hi.settings.biasV)),
+          offset(lanePair(lo.offset(), hi.offset())), makeup(lanePair(lo.settings.makeupGain, hi.settings.makeupGain))
     {
     }
     // out = (cA - O + w (cB - cA)) MG with w = (lp - v) GV + BV.
@@ -114,7 +116,7 @@ void CVereVuroTube::clearIfNotFinite()
 // The low-pass runs with |k|: an inverted k would put its pole at 1 + |k|.
 void CVereVuroTube::processSideFilter(const double* main, const double* side, double* out, int32_t n)
 {
-    const CSideLanes lanes(*this);
+    const CSideLanes both(*this, *this);
     const double k = std::fabs(k_);
     double state = state_;
     int32_t i = 0;
@@ -122,7 +124,7 @@ void CVereVuroTube::processSideFilter(const double* main, const double* side, do
         const double lp0 = (side[i] - state) * k + state;
         const double lp1 = (side[i + 1] - lp0) * k + lp0;
         state = lp1;
-        _mm_storeu_pd(out + i, lanes.output(_mm_loadu_pd(main + i), _mm_loadu_pd(side + i), _mm_set_pd(lp1, lp0)));
+        _mm_storeu_pd(out + i, both.output(_mm_loadu_pd(main + i), _mm_loadu_pd(side + i), _mm_set_pd(lp1, lp0)));
     }
     const CVereVuroSettings& p = settings;
     for (; i < n; ++i) {
@@ -138,8 +140,8 @@ void CVereVuroTube::processSideFilter(const double* main, const double* side, do
 void CVereVuroTube::processSideFilterPair(CVereVuroTube& other, const double* const main[2],
                                           const double* const side[2], double* const out[2], int32_t n)
 {
-    const CSideLanes lanes(*this);
-    const CLanePair k = laneSplat(std::fabs(k_));
+    const CSideLanes both(*this, other);
+    const CLanePair k = lanePair(std::fabs(k_), std::fabs(other.k_));
     // (left, right) in the low and high lane; two frames per step, moved
     // between the channels' arrays and the frame pairs by unpacking.
     CLanePair state = _mm_set_pd(other.state_, state_);
@@ -153,8 +155,8 @@ void CVereVuroTube::processSideFilterPair(CVereVuroTube& other, const double* co
         const CLanePair v0 = _mm_unpacklo_pd(vl, vr), v1 = _mm_unpackhi_pd(vl, vr);
         const CLanePair lp0 = lowPass(v0, state);
         state = lowPass(v1, lp0);
-        const CLanePair y0 = lanes.output(_mm_unpacklo_pd(xl, xr), v0, lp0);
-        const CLanePair y1 = lanes.output(_mm_unpackhi_pd(xl, xr), v1, state);
+        const CLanePair y0 = both.output(_mm_unpacklo_pd(xl, xr), v0, lp0);
+        const CLanePair y1 = both.output(_mm_unpackhi_pd(xl, xr), v1, state);
         _mm_storeu_pd(out[0] + i, _mm_unpacklo_pd(y0, y1));
         _mm_storeu_pd(out[1] + i, _mm_unpackhi_pd(y0, y1));
     }
@@ -162,7 +164,7 @@ void CVereVuroTube::processSideFilterPair(CVereVuroTube& other, const double* co
     for (; i < n; ++i) {
         const CLanePair v = _mm_set_pd(side[1][i], side[0][i]);
         state = lowPass(v, state);
-        _mm_store_pd(y, lanes.output(_mm_set_pd(main[1][i], main[0][i]), v, state));
+        _mm_store_pd(y, both.output(_mm_set_pd(main[1][i], main[0][i]), v, state));
         out[0][i] = y[0];
         out[1][i] = y[1];
     }

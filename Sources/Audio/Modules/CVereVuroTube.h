@@ -90,8 +90,8 @@ public:
     void process(const double* main, const double* side, double* out, int32_t n) { (this->*routine_)(main, side, out, n); }
     void processSideFilter(const double* main, const double* side, double* out, int32_t n);
     void processFeedback(const double* main, const double* side, double* out, int32_t n);
-    // Type 1 for the two channels of a group at once (both with these
-    // settings; `other` holds the second channel's state). Same bits as
+    // Type 1 for the two channels of a group at once (`other` is the second
+    // channel's tube, with its own settings and state). Same bits as
     // processSideFilter on each channel.
     void processSideFilterPair(CVereVuroTube& other, const double* const main[2], const double* const side[2],
                                double* const out[2], int32_t n);

@@ -1,5 +1,7 @@
 #include "Audio/VORUD/CDCDAWBiquad.h"
 
+#include "Audio/Modules/CLanePair.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,8 +19,17 @@ constexpr bool isScaledForm(Form f)
     return f == Form::kLowPass || f == Form::kHighPass || f == Form::kBandPass;
 }
 
+// The sample steps below take T = double (one channel) or T = CLanePair
+// (two channels, one in each lane, with the same operations in the same
+// order: the bits of the scalar step in each lane).
+
+// Coefficients of two channels, one in each lane.
+struct LaneCoeffs {
+    CLanePair b0, b1, b2, m1, m2;
+};
+
 // The numerator sum of a scaled form (its output is the sum times b0).
-template<Form F> inline double numeratorSum(double w, double w1, double w2)
+template<Form F, typename T> inline T numeratorSum(T w, T w1, T w2)
 {
     if constexpr (F == Form::kLowPass)
         return ((w1 + w1) + w2) + w;
@@ -29,7 +40,7 @@ template<Form F> inline double numeratorSum(double w, double w1, double w2)
 }
 
 // The output of one section from its new memory value w and the old ones.
-template<Form F> inline double numerator(const Coeffs& k, double w, double w1, double w2)
+template<Form F, typename K, typename T> inline T numerator(const K& k, T w, T w1, T w2)
 {
     if constexpr (F == Form::kGeneral)
         return w1 * k.b1 + (w2 * k.b2 + w * k.b0);
@@ -39,16 +50,16 @@ template<Form F> inline double numerator(const Coeffs& k, double w, double w1, d
         return numeratorSum<F>(w, w1, w2) * k.b0;
 }
 
-inline double recurrence(const Coeffs& k, double w1, double w2, double x)
+template<typename K, typename T> inline T recurrence(const K& k, T w1, T w2, T x)
 {
     return (w1 * k.m1 + w2 * k.m2) + x;
 }
 
 // One sample of the steady state.
-template<Form F> inline double steadyStep(const Coeffs& k, double& w1, double& w2, double x)
+template<Form F, typename K, typename T> inline T steadyStep(const K& k, T& w1, T& w2, T x)
 {
-    const double w = recurrence(k, w1, w2, x);
-    const double y = numerator<F>(k, w, w1, w2);
+    const T w = recurrence(k, w1, w2, x);
+    const T y = numerator<F>(k, w, w1, w2);
     w2 = w1;
     w1 = w;
     return y;
@@ -162,6 +173,22 @@ template<Form F> void processBiquad(CDCDAWOpCall& call)
     clearNonFiniteMemory(s);
 }
 
+template<Form F> void runSteadyLanes(State& a, State& b, const double* const in[2], double* const out[2], int32_t n)
+{
+    const LaneCoeffs k = {lanePair(a.active.b0, b.active.b0), lanePair(a.active.b1, b.active.b1),
+                          lanePair(a.active.b2, b.active.b2), lanePair(a.active.m1, b.active.m1),
+                          lanePair(a.active.m2, b.active.m2)};
+    CLanePair w1 = lanePair(a.w1, b.w1), w2 = lanePair(a.w2, b.w2);
+    for (int32_t i = 0; i < n; ++i)
+        laneStore(out[0], out[1], i, steadyStep<F>(k, w1, w2, laneLoad(in[0], in[1], i)));
+    _mm_storel_pd(&a.w1, w1);
+    _mm_storeh_pd(&b.w1, w1);
+    _mm_storel_pd(&a.w2, w2);
+    _mm_storeh_pd(&b.w2, w2);
+    clearNonFiniteMemory(a);
+    clearNonFiniteMemory(b);
+}
+
 void initBiquad(CDCDAWOpCall& call)
 {
     State& s = *static_cast<State*>(call.args[0]);
@@ -212,6 +239,16 @@ const CDCDAWOpSet kOpSets[] = {
 };
 
 } // namespace
+
+bool processBiquadPair(const CDCDAWOp& op, void* left, void* right, const double* const in[2],
+                       double* const out[2], int32_t n)
+{
+    using PairRun = void (*)(State&, State&, const double* const*, double* const*, int32_t);
+    static constexpr PairRun kPairRuns[] = {&runSteadyLanes<Form::kGeneral>, &runSteadyLanes<Form::kLowPass>,
+                                              &runSteadyLanes<Form::kHighPass>, &runSteadyLanes<Form::kBandPass>,
+                                              &runSteadyLanes<Form::kNotch>};
+    return runSteadyPair(kProcessOps, kPairRuns, op, left, right, in, out, n);
+}
 
 const CDCDAWOp& biquadProcessOp(CDCDAWBiquadForm form)
 {

@@ -52,6 +52,13 @@ extern const CDCDAWOp kOpBiquadUpdate; // "VORUD_fltbiqu"
 // The processing record of a numerator form, and the op set with init and
 // update.
 const CDCDAWOp& biquadProcessOp(CDCDAWBiquadForm form);
+
+// Two channels' states of the biquad processing record `op` over one block
+// together, one channel in each SSE2 lane: the bits of running `op` on each.
+// Runs nothing and returns false when `op` is no biquad processing record or
+// either state is fading (the caller runs each channel alone then).
+bool processBiquadPair(const CDCDAWOp& op, void* left, void* right, const double* const in[2],
+                       double* const out[2], int32_t n);
 const CDCDAWOpSet& biquadOpSet(CDCDAWBiquadForm form);
 
 } // namespace zel

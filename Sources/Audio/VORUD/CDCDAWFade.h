@@ -5,7 +5,10 @@
 //
 // Audio thread: plain functions on the caller's state; nothing allocates.
 
+#include "Audio/VORUD/CDCDAWOp.h"
+
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace zel {
@@ -64,6 +67,26 @@ inline void runFading(State& s, const double* in, double* out, int32_t n, RunFad
             done = n;
         }
     }
+}
+
+// The two-channel entry of a family of processing records `ops`: runs the
+// steady-state pair routine `runs[k]` of the record `op` = ops[k] on the two
+// states when neither is fading. False (nothing run) for a record of another
+// family or a fading state.
+template<typename State, size_t N>
+inline bool runSteadyPair(const CDCDAWOp (&ops)[N],
+                          void (*const (&runs)[N])(State&, State&, const double* const*, double* const*, int32_t),
+                          const CDCDAWOp& op, void* left, void* right, const double* const in[2], double* const out[2],
+                          int32_t n)
+{
+    if (&op < ops || &op >= ops + N)
+        return false;
+    State& a = *static_cast<State*>(left);
+    State& b = *static_cast<State*>(right);
+    if (a.remaining > 0 || b.remaining > 0)
+        return false;
+    runs[&op - ops](a, b, in, out, n);
+    return true;
 }
 
 } // namespace zel

@@ -1,5 +1,7 @@
 #include "Audio/VORUD/CDCDAWFirstOrder.h"
 
+#include "Audio/Modules/CLanePair.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,8 +12,10 @@ namespace {
 using Form = CDCDAWFirstOrderForm;
 using State = CDCDAWFirstOrderState;
 
-// One sample with the coefficients g and k.
-template<Form F> inline double step(double g, double k, double& z, double x)
+// One sample with the coefficients g and k; T = double for one channel, or
+// CLanePair for two channels, one in each lane (the same operations in the
+// same order: the bits of the scalar step in each lane).
+template<Form F, typename T> inline T step(T g, T k, T& z, T x)
 {
     if constexpr (F == Form::kLowPass) {
         z = z + (x - z) * g;
@@ -76,15 +80,32 @@ template<Form F> int32_t runFade(State& s, const double* in, double* out, int32_
     return m;
 }
 
+// A NaN or Inf from the input would stay in the memory for ever.
+void clearNonFiniteMemory(State& s)
+{
+    if (!std::isfinite(s.z))
+        s.z = 0.0;
+}
+
+template<Form F> void runSteadyLanes(State& a, State& b, const double* const in[2], double* const out[2], int32_t n)
+{
+    const CLanePair g = lanePair(a.g, b.g), k = lanePair(a.k, b.k);
+    CLanePair z = lanePair(a.z, b.z);
+    for (int32_t i = 0; i < n; ++i)
+        laneStore(out[0], out[1], i, step<F>(g, k, z, laneLoad(in[0], in[1], i)));
+    _mm_storel_pd(&a.z, z);
+    _mm_storeh_pd(&b.z, z);
+    clearNonFiniteMemory(a);
+    clearNonFiniteMemory(b);
+}
+
 template<Form F> void processFirstOrder(CDCDAWOpCall& call)
 {
     State& s = *static_cast<State*>(call.args[1]);
     double* out = static_cast<double*>(call.args[0]);
     const double* in = static_cast<const double*>(call.args[2]);
     runFading(s, in, out, call.count, &runFade<F>, &runSteady<F>);
-    // a NaN or Inf from the input would stay in the memory for ever
-    if (!std::isfinite(s.z))
-        s.z = 0.0;
+    clearNonFiniteMemory(s);
 }
 
 void initFirstOrder(CDCDAWOpCall& call)
@@ -138,6 +159,15 @@ const CDCDAWOpSet kOpSets[] = {
 };
 
 } // namespace
+
+bool processFirstOrderPair(const CDCDAWOp& op, void* left, void* right, const double* const in[2],
+                           double* const out[2], int32_t n)
+{
+    using PairRun = void (*)(State&, State&, const double* const*, double* const*, int32_t);
+    static constexpr PairRun kPairRuns[] = {&runSteadyLanes<Form::kLowPass>, &runSteadyLanes<Form::kHighPass>,
+                                              &runSteadyLanes<Form::kHighPassGain>};
+    return runSteadyPair(kProcessOps, kPairRuns, op, left, right, in, out, n);
+}
 
 const CDCDAWOp& firstOrderProcessOp(CDCDAWFirstOrderForm form)
 {

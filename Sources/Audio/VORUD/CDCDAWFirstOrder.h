@@ -40,6 +40,13 @@ extern const CDCDAWOp kOpFirstOrderInit;   // "VORUD_fltlphp1i"
 extern const CDCDAWOp kOpFirstOrderUpdate; // "VORUD_fltlphp1u"
 
 const CDCDAWOp& firstOrderProcessOp(CDCDAWFirstOrderForm form);
+
+// Two channels' states of the first-order processing record `op` over one
+// block together, one channel in each SSE2 lane: the bits of running `op` on
+// each. Runs nothing and returns false when `op` is no first-order processing
+// record or either state is fading (the caller runs each channel alone then).
+bool processFirstOrderPair(const CDCDAWOp& op, void* left, void* right, const double* const in[2],
+                           double* const out[2], int32_t n);
 const CDCDAWOpSet& firstOrderOpSet(CDCDAWFirstOrderForm form);
 
 } // namespace zel
