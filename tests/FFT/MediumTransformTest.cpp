@@ -368,6 +368,39 @@ TEST_P(MediumTransform, RecombinationsKeepBinZeroAndMirrorTheMiddleBin)
     }
 }
 
+// The half-size complex transform alone, on the spec's tables: a unit
+// impulse gives all ones and a constant gives n at position 0, exactly, in
+// both directions, in place and out of place.
+TEST_P(MediumTransform, HalfSizeTransformOfImpulseAndConstant)
+{
+    const CFftSizeRules& rules = rulesOf(level());
+    const CFftMediumMembers& medium = fftMediumMembers(level());
+    for (int32_t order = rules.lastHalfKernelOrder + 1; order <= rules.lastMediumOrder; ++order) {
+        SCOPED_TRACE(testing::Message() << "order " << order);
+        CExactSpec spec(members(), order, kFftScaleNone);
+        ASSERT_EQ(spec.status(), kFftOk);
+        const auto* twiddles = static_cast<const double*>(spec.header().complexTwiddles);
+        const auto* bitRev = static_cast<const uint32_t*>(spec.header().tableStart);
+        double* work = fftAlignUp(reinterpret_cast<double*>(spec.work()));
+        const int64_t n = int64_t(1) << (order - 1);
+        for (FftHalfCplx transform : {medium.halfCplxForward, medium.halfCplxInverse}) {
+            std::vector<double> impulse(size_t(2 * n), 0.0), constant(size_t(2 * n), 0.0), out(size_t(2 * n));
+            impulse[0] = 1.0;
+            for (int64_t j = 0; j < n; ++j)
+                constant[size_t(2 * j)] = 1.0;
+            transform(impulse.data(), out.data(), n, twiddles, bitRev, work);
+            for (int64_t k = 0; k < n; ++k) {
+                ASSERT_EQ(out[size_t(2 * k)], 1.0) << "impulse, bin " << k;
+                ASSERT_EQ(out[size_t(2 * k + 1)], 0.0) << "impulse, bin " << k;
+            }
+            transform(constant.data(), constant.data(), n, twiddles, bitRev, work);
+            EXPECT_EQ(constant[0], double(n));
+            for (size_t i = 1; i < constant.size(); ++i)
+                ASSERT_EQ(std::fabs(constant[i]), 0.0) << "constant, double " << i;
+        }
+    }
+}
+
 // The half-size-kernel orders carry only the recombination tables: the
 // forward one at the first 64-byte boundary after the header (byte 192),
 // the inverse one 4 N bytes later.
