@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <memory>
 
@@ -370,7 +371,7 @@ TEST_P(MediumTransform, RecombinationsKeepBinZeroAndMirrorTheMiddleBin)
 
 // The half-size complex transform alone, on the spec's tables: a unit
 // impulse gives all ones and a constant gives n at position 0, exactly, in
-// both directions, in place and out of place.
+// both directions, in place and out of place; its √½ is 0x3FE6A09E667F3BCC.
 TEST_P(MediumTransform, HalfSizeTransformOfImpulseAndConstant)
 {
     const CFftSizeRules& rules = rulesOf(level());
@@ -397,6 +398,13 @@ TEST_P(MediumTransform, HalfSizeTransformOfImpulseAndConstant)
             EXPECT_EQ(constant[0], double(n));
             for (size_t i = 1; i < constant.size(); ++i)
                 ASSERT_EQ(std::fabs(constant[i]), 0.0) << "constant, double " << i;
+            // an impulse at n/8 turns bin 1 by an eighth of a turn: √½ as
+            // these kernels hold it, one unit below the rounded value
+            impulse[0] = 0.0;
+            impulse[size_t(2 * (n / 8))] = 1.0;
+            transform(impulse.data(), out.data(), n, twiddles, bitRev, work);
+            EXPECT_EQ(std::bit_cast<uint64_t>(out[2]), 0x3FE6A09E667F3BCCull);
+            EXPECT_EQ(std::fabs(out[3]), out[2]);
         }
     }
 }
