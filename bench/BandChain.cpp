@@ -6,8 +6,9 @@
 // the time per stereo frame; compare each routine's row with its "Plain" row
 // (targets: VereVuro and the output half at most 0.6x, the IIR module at most
 // 1.1x; the input half is a serial recursion and is reported as it is). The
-// IIR row also prints its ratio against the plain chain, both timed with
-// their spans in turn (bench/BestSpan.h).
+// rows "...Pair" run the two channels together as the graph does for a group
+// (one channel in each SSE2 lane). Every row also prints its ratio against
+// the plain loops, both timed with their spans in turn (bench/BestSpan.h).
 
 #include "Audio/CAudioBufferPool.h"
 #include "Audio/CDenormalGuard.h"
@@ -252,6 +253,39 @@ void BM_SatFNInput(benchmark::State& state)
         [&] { plain(p); });
 }
 
+// Both channels' input halves in one pass (what the graph runs for a group).
+void BM_SatFNInputPair(benchmark::State& state)
+{
+    SatBlock s;
+    SatHalf half[2];
+    const double* const in[2] = {s.x[0].data(), s.x[1].data()};
+    double* const out[2] = {s.out[0].data(), s.out[1].data()};
+    double* const rms[2] = {s.rms[0].data(), s.rms[1].data()};
+    {
+        SatHalf check[2];
+        PlainInputPair plain;
+        SatBlock want;
+        for (int b = 0; b < 20; ++b) { // past the window's filling
+            check[0].shaper.processInputPair(check[1].shaper, in, out, rms, kFrames);
+            plain(want);
+            for (int c = 0; c < 2; ++c) {
+                requireSame(s.out[c], want.out[c], "SatFN input half pair");
+                requireSame(s.rms[c], want.rms[c], "SatFN input half pair RMS");
+            }
+        }
+    }
+    SatBlock p;
+    PlainInputPair plain;
+    measureInTurn(
+        state,
+        [&] {
+            half[0].shaper.processInputPair(half[1].shaper, in, out, rms, kFrames);
+            benchmark::DoNotOptimize(s.out[0].data());
+            benchmark::DoNotOptimize(s.out[1].data());
+        },
+        [&] { plain(p); });
+}
+
 void BM_SatFNInputPlain(benchmark::State& state)
 {
     SatBlock s;
@@ -336,6 +370,7 @@ const BiquadSection kSections[kStages] = {peakingSection(126.0), peakingSection(
 
 struct CBenchIIR : CModFilterIIRModule {
     using CModFilterIIRModule::applyStage;
+    using CModFilterIIRModule::processPair;
 };
 
 // One IIR module per channel, wired as its terminal would wire it, running
@@ -368,6 +403,19 @@ struct IIRChannel {
     void round(double* copy = nullptr)
     {
         module.process();
+        takeOutput(copy);
+    }
+    // One block of this channel and `other` together, as a terminal pairs
+    // them (the partner's own process then only takes its mark down).
+    void roundPair(IIRChannel& other, double* copy = nullptr, double* otherCopy = nullptr)
+    {
+        module.processPair(other.module, record.block);
+        other.module.process();
+        takeOutput(copy);
+        other.takeOutput(otherCopy);
+    }
+    void takeOutput(double* copy)
+    {
         double* out = module.outputs[0].block;
         if (copy != nullptr)
             std::memcpy(copy, out, size_t(kFrames) * sizeof(double));
@@ -407,6 +455,38 @@ void BM_IIRModuleChain(benchmark::State& state)
     measureInTurn(state, module, reference);
 }
 
+// The two channels' modules paired, as the graph runs a group.
+void BM_IIRModuleChainPair(benchmark::State& state)
+{
+    const CDenormalGuard denormals;
+    StereoBlock s;
+    CAudioBufferPool pool;
+    {
+        IIRChannel l(pool, s.x[0]), r(pool, s.x[1]);
+        PlainChain<kStages> plain[2] = {PlainChain<kStages>(kSections, kFrames),
+                                        PlainChain<kStages>(kSections, kFrames)};
+        std::vector<double> got[2] = {std::vector<double>(kFrames), std::vector<double>(kFrames)};
+        std::vector<double> want(kFrames);
+        for (int b = 0; b < 8; ++b) {
+            l.roundPair(r, got[0].data(), got[1].data());
+            for (int c = 0; c < 2; ++c) {
+                plain[c].run(s.x[c].data(), want.data(), kFrames);
+                requireSame(got[c], want, "IIR module pair");
+            }
+        }
+    }
+    IIRChannel left(pool, s.x[0]), right(pool, s.x[1]);
+    PlainChain<kStages> plain[2] = {PlainChain<kStages>(kSections, kFrames), PlainChain<kStages>(kSections, kFrames)};
+    const auto reference = [&] {
+        for (int c = 0; c < 2; ++c) {
+            plain[c].run(s.x[c].data(), s.out[c].data(), kFrames);
+            benchmark::DoNotOptimize(s.out[c][kFrames - 1]);
+        }
+        benchmark::ClobberMemory();
+    };
+    measureInTurn(state, [&] { left.roundPair(right); }, reference);
+}
+
 void BM_IIRModuleChainPlain(benchmark::State& state)
 {
     const CDenormalGuard denormals;
@@ -427,8 +507,10 @@ BENCHMARK(BM_VereVuroSideFilter);
 BENCHMARK(BM_VereVuroSideFilterPair);
 BENCHMARK(BM_VereVuroPlain);
 BENCHMARK(BM_SatFNInput);
+BENCHMARK(BM_SatFNInputPair);
 BENCHMARK(BM_SatFNInputPlain);
 BENCHMARK(BM_SatFNOutput);
 BENCHMARK(BM_SatFNOutputPlain);
 BENCHMARK(BM_IIRModuleChain);
+BENCHMARK(BM_IIRModuleChainPair);
 BENCHMARK(BM_IIRModuleChainPlain);
