@@ -369,7 +369,8 @@ void printMediumOrders()
 // 3 (the large path from order 16 at level 1, from 18 at levels 2 and 3,
 // whose orders 16 and 17 are still medium), in place with a kept work
 // buffer, beside FFTW's r2c and c2r in place, each the best of seven spans
-// of at least 20 ms taken in turn. Goal: at most twice FFTW's time.
+// of at least 20 ms taken in turn. Goal: at most twice FFTW's time. Then
+// level 4's own large path at orders 19 to 22, goal at most 1.5 times.
 namespace large {
 
 constexpr int32_t kFirstOrder = 16, kLastOrder = 22;
@@ -394,16 +395,29 @@ double spanNs(Run& run)
     return std::chrono::duration<double, std::nano>(now - start).count() / double(calls);
 }
 
-void printLargeOrders()
+// The rows of one table: orders first..last at levels firstLevel..lastLevel,
+// with the goal of at most `goal` times FFTW's time.
+struct CLargeTable {
+    int32_t firstOrder, lastOrder;
+    uint32_t firstLevel, lastLevel;
+    double goal;
+};
+
+// Levels 1 to 3 at orders 16 to 22; level 4's own large path (orders 19 to
+// 28) at orders 19 to 22 with the goal of at most 1.5 times FFTW's time.
+constexpr CLargeTable kSseTable = {kFirstOrder, kLastOrder, 1, 3, kFftwGoal};
+constexpr CLargeTable kAvxTable = {19, 22, kCpuLevelAvx, kCpuLevelAvx, 1.5};
+
+void printLargeOrders(const CLargeTable& table)
 {
-    std::printf("\nlarge orders: us per in-place transform (kept work buffer), level / FFTW (goal: at most %.1f)\n",
-                kFftwGoal);
+    std::printf("\nlarge orders: us per in-place transform (kept work buffer), level / FFTW (goal: at most %.2f)\n",
+                table.goal);
     std::printf("%-8s %5s %6s | %10s %10s %8s | %s\n", "", "order", "level", "level us", "FFTW us", "ratio", "goal");
     int missed = 0;
     for (EDirection direction : {EDirection::Forward, EDirection::Inverse})
-        for (int32_t order = kFirstOrder; order <= kLastOrder; ++order) {
+        for (int32_t order = table.firstOrder; order <= table.lastOrder; ++order) {
             CFftwRound fftw(order, direction);
-            for (uint32_t level = 1; level <= 3; ++level) {
+            for (uint32_t level = table.firstLevel; level <= table.lastLevel; ++level) {
                 if (cpuForceLevel(level) != kCpuOk)
                     continue;
                 CRound run(order, direction);
@@ -414,9 +428,9 @@ void printLargeOrders()
                     bestFftw = span == 0 || fftwNs < bestFftw ? fftwNs : bestFftw;
                 }
                 const double ratio = best / bestFftw;
-                missed += ratio <= kFftwGoal ? 0 : 1;
+                missed += ratio <= table.goal ? 0 : 1;
                 std::printf("%-8s %5d %6u | %10.1f %10.1f %8.2f | %s\n", directionName(direction), order, level,
-                            best / 1000.0, bestFftw / 1000.0, ratio, ratio <= kFftwGoal ? "met" : "MISSED");
+                            best / 1000.0, bestFftw / 1000.0, ratio, ratio <= table.goal ? "met" : "MISSED");
             }
         }
     cpuInit();
@@ -438,7 +452,8 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     printSummary();
     medium::printMediumOrders();
-    large::printLargeOrders();
+    large::printLargeOrders(large::kSseTable);
+    large::printLargeOrders(large::kAvxTable);
     fftw_cleanup();
     return 0;
 }
