@@ -79,13 +79,16 @@ inline bool runSteadyPair(const CDCDAWOp (&ops)[N],
                           const CDCDAWOp& op, void* left, void* right, const double* const in[2], double* const out[2],
                           int32_t n)
 {
-    if (&op < ops || &op >= ops + N)
+    size_t k = 0;
+    while (k < N && &ops[k] != &op) // equality only: `op` may belong to another table
+        ++k;
+    if (k == N)
         return false;
     State& a = *static_cast<State*>(left);
     State& b = *static_cast<State*>(right);
     if (a.remaining > 0 || b.remaining > 0)
         return false;
-    runs[&op - ops](a, b, in, out, n);
+    runs[k](a, b, in, out, n);
     return true;
 }
 
