@@ -48,7 +48,6 @@ void fftColumnPassRadix4Inverse(double* data, uint32_t span, uint32_t count, con
 // rev3(m) of the position's twiddle, records of powers 1 to 7 for every
 // four positions (448 bytes).
 void fftColumnPassRadix8(const double* in, double* out, uint32_t span, uint32_t groups, const double* twiddles);
-void fftColumnPassRadix8Inverse(const double* in, double* out, uint32_t span, uint32_t groups,
-                                const double* twiddles);
+void fftColumnPassRadix8Inverse(const double* in, double* out, uint32_t span, uint32_t groups, const double* twiddles);
 
 } // namespace zel::fft_avx

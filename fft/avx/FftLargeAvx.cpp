@@ -50,8 +50,7 @@ void scatterTile(double* dst, const double* src, size_t stride, size_t rows, siz
 // The column stages of one gathered tile of 2^split rows: radix 4 when the
 // stages left are 2, 4 or 6, else radix 8; the last (one group) reads its
 // half table. Returns the records after the tile's.
-template <bool Inverse>
-const double* tileStages(double* tile, int32_t split, const double* records)
+template<bool Inverse> const double* tileStages(double* tile, int32_t split, const double* records)
 {
     uint32_t span = uint32_t(kTileColumns), count = uint32_t(1) << split;
     for (int32_t done = 0; done < split;) {
@@ -82,9 +81,8 @@ const double* tileStages(double* tile, int32_t split, const double* records)
 // Combines the 2^split transformed rows of `rowLength` values at data
 // (split blocks of four) tile by tile in work, reading the depth table in
 // order.
-template <bool Inverse>
-void joinRows(double* data, int32_t split, size_t rowLength, const double* depthTable, double* work,
-              EFftScatter mode)
+template<bool Inverse>
+void joinRows(double* data, int32_t split, size_t rowLength, const double* depthTable, double* work, EFftScatter mode)
 {
     const size_t rows = size_t(1) << split;
     const bool aligned = isAligned(data, 16);
@@ -101,9 +99,8 @@ void joinRows(double* data, int32_t split, size_t rowLength, const double* depth
 
 // The rows of a block of 2^n values in bit-reversed order, then their
 // column stages.
-template <bool Inverse>
-void transformRows(const CFftSpecHeader* spec, double* data, int32_t n, int32_t depth, double* work,
-                   EFftScatter mode)
+template<bool Inverse>
+void transformRows(const CFftSpecHeader* spec, double* data, int32_t n, int32_t depth, double* work, EFftScatter mode)
 {
     const zel::CFftSizeRules& rules = ZEL_FFT_LARGE_RULES;
     const int32_t split = rules.split[n], rowOrder = n - split;
@@ -126,7 +123,7 @@ void transformRows(const CFftSpecHeader* spec, double* data, int32_t n, int32_t 
     joinRows<Inverse>(data, split, rowLength, static_cast<const double*>(spec->depthTables[depth]), work, mode);
 }
 
-template <bool Inverse>
+template<bool Inverse>
 void largeTransform(const CFftSpecHeader* spec, const double* src, double* dst, int32_t n, void* work)
 {
     double* buffer = static_cast<double*>(work);
@@ -151,8 +148,8 @@ unsigned char* fftLargeInit(CFftSpecHeader* spec, int32_t n, const double* sine,
 unsigned char* fftInitCplxTwiddlesStep(CFftSpecHeader* spec, int32_t m, const double* sine, int32_t sineOrder,
                                        int32_t depth, unsigned char* dst, unsigned char* initFree)
 {
-    return zel::fftInitCplxTwiddlesStepByRules(ZEL_FFT_LARGE_RULES, zel::EFftPlan::C, spec, m, sine, sineOrder,
-                                               depth, dst, initFree);
+    return zel::fftInitCplxTwiddlesStepByRules(ZEL_FFT_LARGE_RULES, zel::EFftPlan::C, spec, m, sine, sineOrder, depth,
+                                               dst, initFree);
 }
 
 uint32_t* fftLargeBuildBitRevTable(int32_t n, int32_t k, uint32_t* dst)

@@ -35,8 +35,7 @@ bool onVectorBoundary(const void* p)
 // split block at the same positions of `out`. Four butterflies a step, one a
 // lane: the unpacked lanes of a butterfly come in the order 0, 2, 1, 3,
 // which the transpose turns into exponent order.
-template <bool Inverse>
-void blockFirstPass(const double* in, double* out, size_t count)
+template<bool Inverse> void blockFirstPass(const double* in, double* out, size_t count)
 {
     for (size_t g = 0; g < count; g += 16) {
         const double* src = in + 2 * g;
@@ -66,8 +65,7 @@ void blockFirstPass(const double* in, double* out, size_t count)
 // The block kernel: the first pass and the passes whose groups fit 1024
 // positions block by block, then the outer passes over the whole buffer,
 // the last one into data (interleaved when final).
-template <bool Inverse>
-void blockKernel(double* data, size_t n, const double* twiddles, double* work, bool final)
+template<bool Inverse> void blockKernel(double* data, size_t n, const double* twiddles, double* work, bool final)
 {
     const zel::CFftPassPlan plan = zel::fftPassPlan(zel::EFftPlan::C, int32_t(__builtin_ctzll(uint64_t(n))));
     double* buffer = onVectorBoundary(data) ? data : work;
@@ -96,16 +94,14 @@ void blockKernel(double* data, size_t n, const double* twiddles, double* work, b
     for (int p = inner; p <= lastPass; ++p) {
         const size_t length = spans[p] * size_t(plan.radix[p]);
         const bool interleave = p == lastPass && final;
-        halfPassOfRadix<Vec, Inverse>(plan.radix[p], interleave, buffer, data, spans[p], 0, n / length,
-                                      segments[p]);
+        halfPassOfRadix<Vec, Inverse>(plan.radix[p], interleave, buffer, data, spans[p], 0, n / length, segments[p]);
     }
     if (!final && buffer != data)
         std::memcpy(data, buffer, 16 * n);
 }
 
 // y times the twiddle (c, s) = (cos, -sin), or its conjugate.
-template <bool Inverse>
-Complex turnBy(Complex y, V c, V s)
+template<bool Inverse> Complex turnBy(Complex y, V c, V s)
 {
     if constexpr (Inverse)
         return {Vec::add(Vec::mul(y.re, c), Vec::mul(y.im, s)), Vec::sub(Vec::mul(y.im, c), Vec::mul(y.re, s))};
@@ -116,8 +112,7 @@ Complex turnBy(Complex y, V c, V s)
 // The last radix-4 column stage at four positions from p: A = row 0, B =
 // w2·row 1, C ± D = w1·(row 2 ± w2·row 3); rows 0, 2 = (A + B) ± (C + D),
 // rows 1, 3 = (A - B) ∓ i·(C - D) (±i exchanged inverse).
-template <bool Inverse>
-void lastColumnButterfly(double* data, size_t p, size_t span, V c1, V s1, V c2, V s2)
+template<bool Inverse> void lastColumnButterfly(double* data, size_t p, size_t span, V c1, V s1, V c2, V s2)
 {
     Complex row[4];
     for (size_t r = 0; r < 4; ++r) {
@@ -137,8 +132,7 @@ void lastColumnButterfly(double* data, size_t p, size_t span, V c1, V s1, V c2, 
     }
 }
 
-template <bool Inverse>
-void lastColumnPass(double* data, size_t span, const double* twiddles)
+template<bool Inverse> void lastColumnPass(double* data, size_t span, const double* twiddles)
 {
     const size_t half = span / 2;
     const V sqrtHalf = Vec::set1(kColumnSqrtHalf), zero = Vec::set1(0.0);
@@ -158,8 +152,7 @@ void lastColumnPass(double* data, size_t span, const double* twiddles)
     }
 }
 
-template <bool Inverse>
-void columnPassRadix4(double* data, uint32_t span, uint32_t count, const double* twiddles)
+template<bool Inverse> void columnPassRadix4(double* data, uint32_t span, uint32_t count, const double* twiddles)
 {
     if (count == 1)
         lastColumnPass<Inverse>(data, span, twiddles);
@@ -167,7 +160,7 @@ void columnPassRadix4(double* data, uint32_t span, uint32_t count, const double*
         halfPass<Vec, Inverse, 4, false>(data, nullptr, span, 0, count, twiddles);
 }
 
-template <bool Inverse>
+template<bool Inverse>
 void columnPassRadix8(const double* in, double* out, uint32_t span, uint32_t groups, const double* twiddles)
 {
     if (in != out)
@@ -202,8 +195,7 @@ void fftColumnPassRadix8(const double* in, double* out, uint32_t span, uint32_t 
     columnPassRadix8<false>(in, out, span, groups, twiddles);
 }
 
-void fftColumnPassRadix8Inverse(const double* in, double* out, uint32_t span, uint32_t groups,
-                                const double* twiddles)
+void fftColumnPassRadix8Inverse(const double* in, double* out, uint32_t span, uint32_t groups, const double* twiddles)
 {
     columnPassRadix8<true>(in, out, span, groups, twiddles);
 }

@@ -17,8 +17,7 @@ namespace {
 
 using zel::CFftSpecHeader;
 
-template <bool Aligned>
-inline void swapAt(double* data, size_t i, size_t j)
+template<bool Aligned> inline void swapAt(double* data, size_t i, size_t j)
 {
     const __m128d a = loadPd<Aligned>(data + 2 * i), b = loadPd<Aligned>(data + 2 * j);
     storePd<Aligned>(data + 2 * i, b);
@@ -30,8 +29,7 @@ constexpr size_t kReversed2[4] = {0, 2, 1, 3};
 // Position α·M/4 + 4μ + β of the bit reversal's groups: rev of it is
 // rev(β)·M/4 + 4·rev(μ) + rev(α). Entry μ of the table (μ < M/16) holds
 // 8·rev(μ).
-template <bool Aligned>
-void bitRevInPlace(double* data, size_t count, const uint32_t* table)
+template<bool Aligned> void bitRevInPlace(double* data, size_t count, const uint32_t* table)
 {
     if (count == 8) {
         swapAt<Aligned>(data, 1, 4);
@@ -57,8 +55,7 @@ void bitRevInPlace(double* data, size_t count, const uint32_t* table)
 // dst[rev(x)] = src[x], group by group from the last; from 65536 values on
 // the destination's groups are walked instead (reading their reversed
 // places), which gives the same result.
-template <bool Aligned>
-void bitRevCopy(const double* src, double* dst, size_t count, const uint32_t* table)
+template<bool Aligned> void bitRevCopy(const double* src, double* dst, size_t count, const uint32_t* table)
 {
     if (count == 8) {
         for (size_t i = 0; i < 8; ++i)
@@ -83,8 +80,7 @@ void bitRevCopy(const double* src, double* dst, size_t count, const uint32_t* ta
 
 // The reversal of 2k bits inside one tile of P values, position h·P/2 + 2μ
 // + l going to l·P/2 + 2·rev(μ) + h, by the pair list.
-template <bool Aligned>
-void bitRevSwapPairs(double* data, size_t count, const uint32_t* pairs)
+template<bool Aligned> void bitRevSwapPairs(double* data, size_t count, const uint32_t* pairs)
 {
     if (count < 4)
         return;
@@ -107,7 +103,7 @@ void bitRevSwapPairs(double* data, size_t count, const uint32_t* pairs)
 // rows × cols values between runs `fromStride` and `toStride` values apart,
 // four values (two split blocks) a step: a gather into a contiguous block
 // (toStride = cols) or a plain scatter back (fromStride = cols).
-template <bool Aligned>
+template<bool Aligned>
 void copyRows(const double* src, size_t fromStride, double* dst, size_t toStride, size_t rows, size_t cols)
 {
     for (size_t r = 0; r < rows; ++r) {
@@ -124,17 +120,15 @@ void copyRows(const double* src, size_t fromStride, double* dst, size_t toStride
     }
 }
 
-template <bool Aligned>
-void gatherRows(const double* src, double* dst, size_t stride, size_t rows, size_t cols)
+template<bool Aligned> void gatherRows(const double* src, double* dst, size_t stride, size_t rows, size_t cols)
 {
     copyRows<Aligned>(src, stride, dst, cols, rows, cols);
 }
 
-
 // The tiled reversal in place: tile j (columns j·2^k of the 2^k rows of M/2^k
 // values) and the tile at columns entry j trade places, each reversed
 // inside by the pair list; a pair is handled once, at its lower index.
-template <bool Aligned>
+template<bool Aligned>
 void bitRevTiledInPlace(double* data, size_t count, const uint32_t* table, int32_t n, int32_t k, double* work)
 {
     const size_t side = size_t(1) << k, tiles = size_t(1) << (n - 2 * k), stride = count >> k;
@@ -158,7 +152,7 @@ void bitRevTiledInPlace(double* data, size_t count, const uint32_t* table, int32
     }
 }
 
-template <bool Aligned>
+template<bool Aligned>
 void bitRevTiledCopy(const double* src, double* dst, size_t count, const uint32_t* table, int32_t n, int32_t k,
                      double* work)
 {

@@ -13,8 +13,8 @@
 namespace zel::test {
 namespace {
 
-#define ZEL_REQUIRE_AVX()                                                                                         \
-    if (!largeAvxAvailable())                                                                                     \
+#define ZEL_REQUIRE_AVX()                                                                                              \
+    if (!largeAvxAvailable())                                                                                          \
     GTEST_SKIP() << "this processor lacks AVX (level 4)"
 
 size_t reversed(size_t i, int32_t bits)
@@ -155,8 +155,8 @@ TEST_P(FftLargeAvxBlockKernel, GivesTheDftInBothLayouts)
     const std::vector<double> input = bitReversedCopy(x, m);
     for (EFftDirection direction : {EFftDirection::Forward, EFftDirection::Inverse}) {
         SCOPED_TRACE(direction == EFftDirection::Forward ? "forward" : "inverse");
-        const auto kernel = direction == EFftDirection::Forward ? fft_avx::fftLargeCplxForward
-                                                                : fft_avx::fftLargeCplxInverse;
+        const auto kernel =
+            direction == EFftDirection::Forward ? fft_avx::fftLargeCplxForward : fft_avx::fftLargeCplxInverse;
         std::vector<double> expected(2 * n);
         fft_plain::complexTransform(direction, x.data(), expected.data(), m);
 
@@ -174,8 +174,8 @@ TEST_P(FftLargeAvxBlockKernel, GivesTheDftInBothLayouts)
         for (int32_t final : {0, 1}) {
             std::memcpy(offset, input.data(), 16 * n);
             kernel(offset, int64_t(n), table.block.doubles(), work.doubles(), final);
-            const std::vector<double> result = final == 1 ? std::vector<double>(offset, offset + 2 * n)
-                                                          : interleavedOf(offset, n);
+            const std::vector<double> result =
+                final == 1 ? std::vector<double>(offset, offset + 2 * n) : interleavedOf(offset, n);
             EXPECT_EQ(result, natural) << "16-byte aligned, final " << final;
         }
     }

@@ -115,7 +115,7 @@ TEST(FftLargeAvxComplex, Order18AgreesWithThePlainTransformAndScalesOnce)
             const double factor = flag == kFftScaleNone ? 1.0 : spec.header()->factor;
             CExactBlock dst(8 * doubles);
             (inverse ? fft_avx::fftLargeInverse : fft_avx::fftLargeForward)(spec.header(), src.data(), dst.doubles(),
-                                                                           kOrder, spec.work().bytes());
+                                                                            kOrder, spec.work().bytes());
             double difference = 0.0;
             for (size_t i = 0; i < doubles; ++i)
                 difference = std::fmax(difference, std::fabs(dst.doubles()[i] - factor * expected[i]));
@@ -151,8 +151,8 @@ TEST(DISABLED_HugeRealOrders, RecursiveOrdersLayOutTwoDepthsAndScaleOnce)
     double largest = 0.0, difference = 0.0;
     for (size_t i = 0; i < doubles; ++i) {
         largest = std::fmax(largest, std::fabs(plain.doubles()[i]));
-        difference = std::fmax(difference, std::fabs(scaled.doubles()[i] * std::ldexp(1.0, kOrder + 1) -
-                                                     plain.doubles()[i]));
+        difference =
+            std::fmax(difference, std::fabs(scaled.doubles()[i] * std::ldexp(1.0, kOrder + 1) - plain.doubles()[i]));
     }
     EXPECT_LE(difference, 4.0 * kOrder * std::ldexp(largest, -52));
 }
