@@ -22,7 +22,8 @@ using V = Vec::V;
 constexpr size_t kBlockPositions = 1024;
 constexpr uintptr_t kVectorBytes = 32;
 
-// √½ correctly rounded, as the last column stage turns its twiddles by it.
+// √½ correctly rounded, as the column stages use it (the radix-8 butterfly
+// and the turn of the last stage's twiddles).
 constexpr double kColumnSqrtHalf = 0.7071067811865476;
 
 bool onVectorBoundary(const void* p)
@@ -165,7 +166,7 @@ void columnPassRadix8(const double* in, double* out, uint32_t span, uint32_t gro
 {
     if (in != out)
         std::memcpy(out, in, size_t(128) * span * groups);
-    halfPass<Vec, Inverse, 8, false>(out, nullptr, span, 0, groups, twiddles);
+    halfPass<Vec, Inverse, 8, false, kColumnSqrtHalf>(out, nullptr, span, 0, groups, twiddles);
 }
 
 } // namespace

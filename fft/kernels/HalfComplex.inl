@@ -82,15 +82,17 @@ inline void halfDft4(const CHalfComplex<Vec>* t, CHalfComplex<Vec>* y)
 
 // The 8-point DFT: the 4-point DFTs of the even and the odd inputs, the odd
 // ones turned by W8^q (forward 1, (1 - i)√½, -i, -(1 + i)√½; inverse their
-// conjugates), then their sums and differences.
-template <typename Vec, bool Inverse>
+// conjugates), then their sums and differences. √½ is kHalfSqrtHalf, or
+// the caller's (the large path's column stages take the correctly rounded
+// value).
+template <typename Vec, bool Inverse, double SqrtHalf = kHalfSqrtHalf>
 inline void halfDft8(const CHalfComplex<Vec>* t, CHalfComplex<Vec>* y)
 {
     const CHalfComplex<Vec> evenIn[4] = {t[0], t[2], t[4], t[6]}, oddIn[4] = {t[1], t[3], t[5], t[7]};
     CHalfComplex<Vec> e[4], o[4];
     halfDft4<Vec, Inverse>(evenIn, e);
     halfDft4<Vec, Inverse>(oddIn, o);
-    const typename Vec::V h = Vec::set1(kHalfSqrtHalf), minusH = Vec::set1(-kHalfSqrtHalf);
+    const typename Vec::V h = Vec::set1(SqrtHalf), minusH = Vec::set1(-SqrtHalf);
     CHalfComplex<Vec> p[4];
     p[0] = o[0];
     if constexpr (Inverse) {
@@ -111,13 +113,13 @@ inline void halfDft8(const CHalfComplex<Vec>* t, CHalfComplex<Vec>* y)
     }
 }
 
-template <typename Vec, bool Inverse, int R>
+template <typename Vec, bool Inverse, int R, double SqrtHalf = kHalfSqrtHalf>
 inline void halfDft(const CHalfComplex<Vec>* t, CHalfComplex<Vec>* y)
 {
     if constexpr (R == 4)
         halfDft4<Vec, Inverse>(t, y);
     else
-        halfDft8<Vec, Inverse>(t, y);
+        halfDft8<Vec, Inverse, SqrtHalf>(t, y);
 }
 
 // y times the twiddle (c, s') = (cos, -sin), or its conjugate.
@@ -178,7 +180,7 @@ void halfFirstPass(const double* src, double* buffer, size_t n, const uint32_t* 
 
 // One later pass of radix R and span `span` over the groups [first, last)
 // of R span positions; the last pass (one group) writes dst interleaved.
-template <typename Vec, bool Inverse, int R, bool Last>
+template <typename Vec, bool Inverse, int R, bool Last, double SqrtHalf = kHalfSqrtHalf>
 void halfPass(double* buffer, double* dst, size_t span, size_t first, size_t last, const double* twiddles)
 {
     constexpr size_t kW = Vec::kWidth;
@@ -195,7 +197,7 @@ void halfPass(double* buffer, double* dst, size_t span, size_t first, size_t las
                 t[e] = e == 0 ? in : turn<Vec, Inverse>(in, record + 2 * kW * size_t(e - 1));
             }
             record += 2 * kW * (R - 1);
-            halfDft<Vec, Inverse, R>(t, y);
+            halfDft<Vec, Inverse, R, SqrtHalf>(t, y);
             for (int q = 0; q < R; ++q) {
                 const size_t p = p0 + size_t(q) * span;
                 if constexpr (Last) {
