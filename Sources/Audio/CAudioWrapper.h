@@ -169,6 +169,10 @@ public:
     void resume();
     void suspend();
     bool isStarted() const { return started_; }
+    // Options of "shared::project" that `init` read: a side-chain input bus,
+    // and inputs that must match the outputs.
+    bool usesSideChain() const { return options_.useSideChain; }
+    bool isSymmetricIO() const { return options_.symmetricIO; }
     void setSampleRate(double rate);
     void setOfflineMode(bool offline);
     void setHostTempo(double tempo);

@@ -60,16 +60,6 @@ private:
     std::atomic<uint32> refs_{1};
 };
 
-namespace {
-
-bool projectFlag(CObject* root, const char* name)
-{
-    CObject* project = root != nullptr ? root->findObject(CString("shared::project")) : nullptr;
-    return project != nullptr && project->getAttrString(CString(name)).toBool(false);
-}
-
-} // namespace
-
 CAudioWrapperVST3::CAudioWrapperVST3() : mainThread_(std::this_thread::get_id()) {}
 
 CAudioWrapperVST3::~CAudioWrapperVST3()
@@ -136,8 +126,6 @@ CError* CAudioWrapperVST3::initWrapperOnce()
     unitInfo_.parentUnitId = kNoParentUnitId;
     vst3::copyToUtf16(CString("Root"), unitInfo_.name, 128);
     unitInfo_.programListId = kProgramListId;
-    useSideChain_ = projectFlag(getRoot(), "use-sidechain");
-    symmetricIO_ = projectFlag(getRoot(), "is-symmetric-io");
     mainQueue_.resize(getExtParamCount());
     openEdits_.assign(getExtParamCount(), 0);
     wrapperInitialised_ = true;
@@ -148,7 +136,7 @@ void CAudioWrapperVST3::addBuses()
 {
     addAudioInput(STR16("Audio In"), SpeakerArr::kStereo);
     addAudioOutput(STR16("Audio Out"), SpeakerArr::kStereo);
-    if (useSideChain_)
+    if (usesSideChain())
         addAudioInput(STR16("Sidechain"), SpeakerArr::kStereo, kAux, 0);
     addEventInput(STR16("MIDI In"), 1);
 }

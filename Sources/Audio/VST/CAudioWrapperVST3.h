@@ -149,8 +149,6 @@ private:
 
     bool wrapperInitialised_ = false;
     bool initFailed_ = false; // the instance cannot be built by this object
-    bool useSideChain_ = false;
-    bool symmetricIO_ = false;
     Steinberg::Vst::ProgramListID programListId_ = kProgramListId;
     CAudioWrapperVST3ProgramParameter* programParam_ = nullptr; // owned by the parameter container
     Steinberg::Vst::UnitInfo unitInfo_{};

@@ -97,8 +97,8 @@ tresult PLUGIN_API CAudioWrapperVST3::setBusArrangements(SpeakerArrangement* inp
     runMainThreadQueue();
     vst3::CBusLimits limits;
     limits.maxChannels = int32_t(getIntChannelCount());
-    limits.useSideChain = useSideChain_;
-    limits.symmetricIO = symmetricIO_;
+    limits.useSideChain = usesSideChain();
+    limits.symmetricIO = isSymmetricIO();
     vst3::CBusChoice choice;
     if (!vst3::negotiateBuses(inputs, numIns, outputs, numOuts, limits, choice))
         return kResultFalse;
