@@ -7,10 +7,15 @@
 #include "Audio/CAudioParamRegistry.h"
 #include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
 #include "Audio/VST/VST3Speakers.h"
+#include "Core/CAttrValue.h"
+#include "Core/CObject.h"
 #include "VST/VST3Fixture.h"
+#include "support/ZelTest.h"
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -47,6 +52,54 @@ std::string programText(IEditController* c, double normalized)
     c->getParamStringByValue(CAudioWrapperVST3ProgramParameter::kId, normalized, text);
     return toAscii(text);
 }
+
+// A master registry alone on the shared tree, as the instance template
+// makes it but without a factory bank: it holds one program ("Default").
+// Destroyed with the test.
+struct OneProgramRegistry {
+    using Attrs = std::vector<std::pair<const char*, const char*>>;
+
+    OneProgramRegistry()
+    {
+        root = zel::CObject::createPlain();
+        root->makeRoot(nullptr);
+        zel::CObject* plugin = add(root, "core:object", "plugin", {});
+        add(plugin, "audio:audio-env", "audio-env", {});
+        auto* collector = dynamic_cast<CAudioParamCollector*>(
+            add(plugin, "audio:param-collector", "param-collector", {{"env", "^audio-env"}}));
+        master = dynamic_cast<CAudioParamRegistry*>(
+            add(plugin, "audio:param-registry", "param-registry",
+                {{"id", "v03a"}, {"hierarchy", "plugin.modMain"}, {"preset-naming", "Master preset"},
+                 {"is-master", "true"}, {"file", ""}, {"preset-name-param", "plugin.modMain.preset-name"},
+                 {"def-name-remap", "plugin=audio"}, {"param-collector", "^param-collector"}}));
+        if (collector != nullptr)
+            collector->activate();
+    }
+    ~OneProgramRegistry() { zel::CObject::destroy(root); }
+    OneProgramRegistry(const OneProgramRegistry&) = delete;
+    OneProgramRegistry& operator=(const OneProgramRegistry&) = delete;
+
+    static zel::CObject* add(zel::CObject* parent, const char* tag, const char* name, const Attrs& attrs)
+    {
+        zel::CObject* child = nullptr;
+        CError* e = parent->addChild(&child, zel::CString(tag), zel::CString(name), false);
+        if (e == nullptr) {
+            CAttrMap pending;
+            for (const auto& [key, text] : attrs)
+                pending.get(zel::CString(key)).setText(zel::CString(text));
+            child->setPendingAttributes(&pending);
+            e = child->init();
+            child->setPendingAttributes(nullptr);
+            e = e != nullptr ? e : child->postInit();
+            e = e != nullptr ? e : child->initChilds();
+        }
+        EXPECT_OK(e);
+        return e == nullptr ? child : nullptr;
+    }
+
+    zel::CObject* root = nullptr;
+    CAudioParamRegistry* master = nullptr;
+};
 
 } // namespace
 
@@ -129,6 +182,38 @@ TEST_F(VST3Test, ProgramParameterSelectsRoundedProgramsAndShowsBareNames)
     String128 name{};
     EXPECT_EQ(effect->getProgramName(999, 8, name), kResultFalse);
     EXPECT_EQ(effect->getProgramName(998, 0, name), kResultFalse);
+}
+
+// A master registry without a factory bank holds the one default program:
+// the list has no steps, every value is program 0 and no value divides by
+// the step count.
+TEST_F(VST3Test, ProgramParameterOfOneProgramHasNoStepsAndStaysAt0)
+{
+    OneProgramRegistry registry;
+    ASSERT_NE(registry.master, nullptr);
+    ASSERT_EQ(registry.master->getProgramCount(), 1);
+    const IPtr<CAudioWrapperVST3ProgramParameter> param =
+        owned(new CAudioWrapperVST3ProgramParameter(registry.master, effect));
+
+    EXPECT_EQ(param->getProgramCount(), 1);
+    EXPECT_EQ(param->getInfo().stepCount, 0);
+    EXPECT_EQ(param->getInfo().defaultNormalizedValue, 0.0);
+    EXPECT_EQ(param->getNormalized(), 0.0);
+    for (const double normalized : {0.0, 0.5, 1.0}) {
+        SCOPED_TRACE(normalized);
+        EXPECT_EQ(param->toPlain(normalized), 0.0);
+        EXPECT_EQ(param->programOf(normalized), 0);
+        param->setNormalized(normalized); // the host selects
+        EXPECT_EQ(registry.master->getCurrentProgram(), 0);
+        String128 text{};
+        param->toString(normalized, text);
+        EXPECT_EQ(toAscii(text), "Default");
+    }
+    for (const double plain : {0.0, 1.0, 7.0})
+        EXPECT_EQ(param->toNormalized(plain), 0.0) << plain;
+    // The registry's program back as the value.
+    param->storeCurrentProgram();
+    EXPECT_EQ(param->getNormalized(), 0.0);
 }
 
 TEST_F(VST3Test, UnitAndProgramListQueries)
