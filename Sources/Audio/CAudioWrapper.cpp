@@ -24,11 +24,6 @@ namespace zel {
 
 namespace {
 
-// Room for every automation point a host sends in one block (the binding
-// passes at most 32 per parameter), so that the queue does not grow on the
-// audio thread.
-constexpr int32_t kEventReserve = 512;
-
 bool attrBool(CObject* object, const char* name)
 {
     return object->getAttrBool(CString(name));
@@ -119,7 +114,7 @@ CError* CAudioWrapper::init()
         sideChainCount_ = 0;
         ioChanged_ = true;
     }
-    events_.reserve(kEventReserve);
+    events_.reserve(kMaxQueuedEvents);
     int32_t level = 0;
     bool force = false;
     readOfflineSettings(level, force);

@@ -76,6 +76,9 @@ public:
     static constexpr uint32_t kMaxOutputChannels = 16;
     static constexpr uint32_t kMaxIntChannels = 16;
     static constexpr uint32_t kMaxGroups = 8;
+    // Room for every automation point a host sends in one block (the VST3
+    // binding passes at most 32 per parameter).
+    static constexpr int32_t kMaxQueuedEvents = 512;
 
     // --- queued events
     static constexpr uint32_t kEventReserved = 0;
@@ -153,8 +156,10 @@ public:
     void setBusFormats(const CBusFormats& formats) { formats_ = formats; }
     // The side-chain's channel pointers (null: no side-chain this block).
     void setSideChainBuffers(const void* const* channels) { sideChain_ = channels; }
-    // Appends an event for the next block (offsets relative to it).
-    void queueEvent(const CEvent& event);
+    // Appends an event for the next block (offsets relative to it). The
+    // queue keeps the room `init` reserved and never grows on the audio
+    // thread: beyond kMaxQueuedEvents an event is refused (false).
+    bool queueEvent(const CEvent& event);
     int32_t queuedEventCount() const { return events_.count(); }
     // One host block: main input and output channel pointers, `frames` > 0.
     void processBlock(const void* const* inputs, void* const* outputs, int32_t frames);

@@ -12,6 +12,7 @@
 #include "Audio/CDenormalGuard.h"
 #include "Audio/Processes/CAudioProcessBase.h"
 
+#include <cmath>
 #include <mutex>
 
 namespace zel {
@@ -98,7 +99,9 @@ void CAudioWrapper::setOfflineMode(bool offline)
 
 void CAudioWrapper::setHostTempo(double tempo)
 {
-    if (!options_.useHostTempo || tempo == hostTempo_) // a NaN always differs
+    // A tempo that is no positive number (NaN, infinite, zero) keeps the
+    // last one.
+    if (!options_.useHostTempo || !std::isfinite(tempo) || tempo <= 0.0 || tempo == hostTempo_)
         return;
     hostTempo_ = tempo;
     setParamValue(host_.tempo, tempo);

@@ -91,9 +91,12 @@ bool CAudioWrapper::setChannelCounts(const CChannelCounts& counts)
     return true;
 }
 
-void CAudioWrapper::queueEvent(const CEvent& event)
+bool CAudioWrapper::queueEvent(const CEvent& event)
 {
+    if (events_.count() >= kMaxQueuedEvents)
+        return false;
     events_.add(event);
+    return true;
 }
 
 // Insertion sort: stable (equal offsets stay in arrival order, so the newer

@@ -120,6 +120,23 @@ TEST_F(BlockProcessing, EventsCutChunksAndEqualOffsetsKeepTheirOrder)
     EXPECT_EQ(w->queuedEventCount(), 0);
 }
 
+TEST_F(BlockProcessing, AFullEventQueueRefusesMoreInsteadOfGrowing)
+{
+    CTestWrapper* w = stereoInstance();
+    ASSERT_NE(w, nullptr);
+    const int32_t limit = CAudioWrapper::kMaxQueuedEvents;
+    for (int32_t i = 0; i < limit; ++i)
+        ASSERT_TRUE(w->queueEvent({uint32_t(i % 64), CAudioWrapper::kEventParamChange, kOutGain, 0.25})) << i;
+    EXPECT_FALSE(w->queueEvent({0, CAudioWrapper::kEventParamChange, kOutGain, 0.75}));
+    EXPECT_EQ(w->queuedEventCount(), limit);
+    Planar<double> in(64), out(64);
+    w->processBlock(in.in(), out.out(), 64);
+    EXPECT_EQ(w->applied.size(), size_t(limit));
+    EXPECT_EQ(w->getExtParam(kOutGain)->getNormalizedValue(), 0.25);
+    EXPECT_EQ(w->queuedEventCount(), 0);
+    EXPECT_TRUE(w->queueEvent({0, CAudioWrapper::kEventParamChange, kOutGain, 0.5})); // room again
+}
+
 TEST_F(BlockProcessing, NullInputChannelGivesNoiseOrZeros)
 {
     for (const bool denorm : {true, false}) {

@@ -13,6 +13,7 @@
 
 #include "WrapperFixture.h"
 
+#include <cmath>
 #include <cstring>
 
 using namespace zel;
@@ -142,6 +143,11 @@ TEST_F(WrapperTest, HostInformationSetsTheLinkedParameters)
         params->getSharedParam(CString(name))->setDefinition(*number, nullptr, {});
     w->setHostTempo(120.0);
     EXPECT_EQ(paramValue(*w, "plugin.modMain.host-bpm"), 120.0);
+    // A tempo that is no positive number keeps the last one.
+    for (double bad : {std::nan(""), double(INFINITY), 0.0, -90.0}) {
+        w->setHostTempo(bad);
+        EXPECT_EQ(paramValue(*w, "plugin.modMain.host-bpm"), 120.0) << bad;
+    }
     w->setHostRecording(true);
     EXPECT_EQ(paramValue(*w, "plugin.modMain.host-rec"), 1.0);
     w->setTrackName(CString("Vocals"));

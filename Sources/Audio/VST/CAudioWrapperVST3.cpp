@@ -246,7 +246,7 @@ ParamValue PLUGIN_API CAudioWrapperVST3::getParamNormalized(ParamID id)
 tresult PLUGIN_API CAudioWrapperVST3::setParamNormalized(ParamID id, ParamValue value)
 {
     runMainThreadQueue();
-    return SingleComponentEffect::setParamNormalized(id, value);
+    return SingleComponentEffect::setParamNormalized(id, hostValue(value));
 }
 
 // ---------------------------------------------------------------- reports to the host

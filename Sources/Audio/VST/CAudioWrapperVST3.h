@@ -27,6 +27,7 @@
 
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstchannelcontextinfo.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
 #include <thread>
@@ -144,6 +145,10 @@ private:
     // Automation of one block (CAudioWrapperVST3Process.cpp).
     void queueAutomation(Steinberg::Vst::IParameterChanges* changes);
     void applyAutomationNow(Steinberg::Vst::IParameterChanges* changes);
+    void applyLastPoint(Steinberg::Vst::IParamValueQueue* queue);
+    // A host value that is no number becomes 0, as the instance takes it;
+    // the SDK's parameter clamps only numbers and would keep the NaN.
+    static double hostValue(double normalized) { return normalized == normalized ? normalized : 0.0; }
     void updateHostFormats(const Steinberg::Vst::ProcessData& data);
     void takeHostLabels(const vst3::CBusChoice& choice);
 

@@ -149,7 +149,14 @@ void CAudioWrapperVST3::queueAutomation(IParameterChanges* changes)
             ParamValue value = 0.0;
             if (queue->getPoint(automationPointIndex(k, points), offset, value) != kResultOk)
                 continue; // a point the host does not deliver is skipped
-            queueEvent({uint32_t(std::max(offset, int32(0))), kEventParamChange, queue->getParameterId(), value});
+            const CEvent event{uint32_t(std::max(offset, int32(0))), kEventParamChange, queue->getParameterId(), value};
+            if (!queueEvent(event)) {
+                // The event queue is full (a host sending the same
+                // parameter's queue again and again): the value it ends at
+                // is applied now instead.
+                applyLastPoint(queue);
+                break;
+            }
         }
     }
 }
@@ -164,13 +171,18 @@ void CAudioWrapperVST3::applyAutomationNow(IParameterChanges* changes)
     const int32 queues = changes->getParameterCount();
     for (int32 q = 0; q < queues; ++q) {
         IParamValueQueue* queue = changes->getParameterData(q);
-        if (queue == nullptr || queue->getParameterId() >= getExtParamCount() || queue->getPointCount() < 1)
-            continue;
-        int32 offset = 0;
-        ParamValue value = 0.0;
-        if (queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultOk)
-            onParamChangeEvent({0, kEventParamChange, queue->getParameterId(), value});
+        if (queue != nullptr && queue->getParameterId() < getExtParamCount())
+            applyLastPoint(queue);
     }
+}
+
+void CAudioWrapperVST3::applyLastPoint(IParamValueQueue* queue)
+{
+    const int32 points = queue->getPointCount();
+    int32 offset = 0;
+    ParamValue value = 0.0;
+    if (points >= 1 && queue->getPoint(points - 1, offset, value) == kResultOk)
+        onParamChangeEvent({0, kEventParamChange, queue->getParameterId(), value});
 }
 
 void CAudioWrapperVST3::onParamChangeEvent(const CEvent& event)
@@ -178,7 +190,7 @@ void CAudioWrapperVST3::onParamChangeEvent(const CEvent& event)
     if (event.type != kEventParamChange || event.index >= getExtParamCount())
         return;
     if (Parameter* param = getParameterObject(event.index))
-        param->setNormalized(event.value); // a new value reaches the instance through `changed`
+        param->setNormalized(hostValue(event.value)); // a new value reaches the instance through `changed`
 }
 
 // ---------------------------------------------------------------- process
@@ -215,7 +227,8 @@ tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data)
     if (!wrapperInitialised_)
         return kResultFalse;
     setOfflineMode(data.processMode == kOffline);
-    if (data.processContext != nullptr)
+    // The tempo field means something only with its flag set.
+    if (data.processContext != nullptr && (data.processContext->state & ProcessContext::kTempoValid) != 0)
         setHostTempo(data.processContext->tempo);
 
     const bool hasBuses = data.numInputs >= 1 && data.numOutputs >= 1 && data.inputs != nullptr &&
