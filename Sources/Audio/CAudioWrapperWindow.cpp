@@ -3,13 +3,14 @@
 
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamConverter.h"
 #include "Audio/CAudioParamLock.h"
 #include "Audio/CAudioWrapper.h"
 #include "Core/CAppData.h"
+#include "Core/CAttrValue.h"
 #include "Core/CObject.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zel {
 
@@ -22,9 +23,11 @@ constexpr double kRaiseBelowRate = 72000.0;
 constexpr double kLowerFromRate = 144000.0;
 constexpr int32_t kMaxOversamplingLevel = 3;
 
+// Held to the int32 range, NaN giving 0: a stored size or scale may be
+// anything a preset or the settings file holds.
 int32_t pixels(double value)
 {
-    return int32_t(CAudioParamConverter::roundHalfAway(value));
+    return roundToInt32(value);
 }
 
 } // namespace
@@ -33,7 +36,7 @@ double CAudioWrapper::readUIScale()
 {
     bool ok = false;
     const double scale = CAppData::readString(CAppData::local(), CString("ui-scale"), CString("1.0")).toDouble(&ok);
-    return ok ? scale : 1.0;
+    return ok && std::isfinite(scale) && scale > 0.0 ? scale : 1.0; // the sizes are divided by it
 }
 
 void CAudioWrapper::initWindowSize()

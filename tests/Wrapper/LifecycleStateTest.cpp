@@ -7,6 +7,7 @@
 #include "Audio/CAudioParamInfo.h"
 #include "Audio/CAudioParamRegistry.h"
 #include "Audio/CAudioParamUndo.h"
+#include "Core/CAppData.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CStringArray.h"
 #include "Core/CWriteSeqBuffer.h"
@@ -27,6 +28,25 @@ double paramValue(CAudioWrapper& w, const char* name)
 {
     CAudioParam* param = w.getParamCollector()->getSharedParam(CString(name));
     return param->currentValues().groupCount() > 0 ? param->currentValues().element(0, 0)[0] : -99.0;
+}
+
+// The stored editor size, given a plain number's definition (the product's
+// graph defines none), holding width and height.
+CAudioParam* storedWindowSize(CAudioWrapper& w, double width, double height)
+{
+    CAudioParamCollector* params = w.getParamCollector();
+    const CAudioParamInfo* number = params->getSharedParam(CString("plugin.modMain.host-offline"))->getDefinition();
+    CAudioParam* size = params->getSharedParam(CString("plugin.modMain.main-window-size"));
+    if (number == nullptr)
+        return nullptr;
+    size->setDefinition(*number, nullptr, {});
+    const double values[2] = {width, height};
+    CAudioParamChange change;
+    change.elementCount = 2;
+    change.layout = size->currentValues().layout();
+    change.values = values;
+    size->setValues(change, nullptr, {});
+    return size;
 }
 
 bool isProcessing(CAudioWrapper& w)
@@ -153,6 +173,37 @@ TEST_F(WrapperTest, HostInformationSetsTheLinkedParameters)
     w->setTrackName(CString("Vocals"));
     CAudioParam* track = w->getParamCollector()->getSharedParam(CString("plugin.modMain.host-track-name"));
     EXPECT_EQ(track->getString(0, 0), CString("Vocals"));
+}
+
+TEST_F(WrapperTest, AStoredWindowSizeOutsideThePixelRangeIsHeldToIt)
+{
+    setProjectAttr("use-window-resizing", "true");
+    CTestWrapper* w = makeInstance();
+    ASSERT_NE(w, nullptr);
+    // As a preset or host state may hold them: far beyond any pixel count, and no number.
+    CAudioParam* size = storedWindowSize(*w, 1e300, std::nan(""));
+    ASSERT_NE(size, nullptr);
+    ASSERT_EQ(size->currentValues().element(0, 0)[0], 1e300);
+    EXPECT_TRUE(w->updateWindowSize());
+    EXPECT_EQ(w->getWindowWidth(), INT32_MAX);
+    EXPECT_EQ(w->getWindowHeight(), 0);
+}
+
+TEST_F(WrapperTest, AnUnusableUIScaleCountsAsOne)
+{
+    setProjectAttr("use-window-resizing", "true");
+    for (const char* scale : {"0", "-2", "nan", "inf"}) {
+        SCOPED_TRACE(scale);
+        CAppData::writeString(CAppData::local(), CString("ui-scale"), CString(scale), nullptr);
+        CTestWrapper* w = makeInstance();
+        ASSERT_NE(w, nullptr);
+        CAudioParam* size = storedWindowSize(*w, 400.0, 300.0);
+        ASSERT_NE(size, nullptr);
+        w->setWindowSize(800, 600); // the sizes are divided by the scale
+        EXPECT_EQ(size->currentValues().element(0, 0)[0], 800.0);
+        EXPECT_EQ(size->currentValues().element(0, 1)[0], 600.0);
+    }
+    CAppData::writeString(CAppData::local(), CString("ui-scale"), CString("1.0"), nullptr);
 }
 
 TEST_F(WrapperTest, OnlyExposedElementsReachTheHostAsEdits)
