@@ -124,7 +124,7 @@ CError* CAudioWrapperVST3::initWrapperOnce()
     unitInfo_ = UnitInfo{};
     unitInfo_.id = kRootUnitId;
     unitInfo_.parentUnitId = kNoParentUnitId;
-    vst3::copyToUtf16(CString("Root"), unitInfo_.name, 128);
+    vst3::copyToUtf16(CString("Root"), unitInfo_.name, vst3::kString128Units);
     unitInfo_.programListId = kProgramListId;
     mainQueue_.resize(getExtParamCount());
     openEdits_.assign(getExtParamCount(), 0);

@@ -10,7 +10,7 @@ namespace zel {
 namespace {
 
 constexpr const char* kBypassTitle = "Bypass";
-constexpr Steinberg::int32 kTextUnits = 128;
+constexpr uint32_t kTextUnits = vst3::kString128Units;
 
 } // namespace
 

@@ -11,7 +11,7 @@ namespace zel {
 
 namespace {
 
-constexpr Steinberg::int32 kTextUnits = 128;
+constexpr uint32_t kTextUnits = vst3::kString128Units;
 
 } // namespace
 

@@ -14,7 +14,7 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-constexpr uint32_t kChannelNameUnits = 128;
+constexpr uint32_t kChannelNameUnits = vst3::kString128Units;
 
 } // namespace
 
@@ -43,7 +43,7 @@ tresult PLUGIN_API CAudioWrapperVST3::getProgramListInfo(int32 listIndex, Progra
     if (listIndex != 0 || programParam_ == nullptr)
         return kResultFalse;
     info.id = programListId_;
-    vst3::copyToUtf16(zel::CString("Programs"), info.name, 128);
+    vst3::copyToUtf16(zel::CString("Programs"), info.name, vst3::kString128Units);
     info.programCount = programParam_->getProgramCount();
     return kResultOk;
 }

@@ -11,6 +11,9 @@
 
 namespace zel::vst3 {
 
+// Units of the SDK's String128 fields (names, titles, value texts).
+constexpr uint32_t kString128Units = 128;
+
 // Copies at most capacity - 1 characters and the terminating zero.
 void copyToUtf16(const CString& text, Steinberg::char16* out, uint32_t capacity);
 // The units up to the first zero, at most maxUnits of them.
