@@ -5,7 +5,11 @@
 // the operations in the order the stages define). The settings each stage
 // runs with (coefficients, gains, the shapers' derived constants) are taken
 // from the modules of the running graph, so that both sides design nothing
-// differently; every sample computation is the reference's own.
+// differently; every sample computation is the reference's own. The loops
+// are also the plain references of bench_BandChain (BandChainPlain.h).
+
+#include "Audio/Modules/CSatFNShaper.h"
+#include "Audio/Modules/CVereVuroTube.h"
 
 #include <cmath>
 #include <algorithm>
@@ -14,6 +18,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// A plain loop is called once per block like a routine, not inlined into a
+// timing loop.
+#define ZEL_PLAIN_LOOP __attribute__((noinline))
 
 namespace zel::bench {
 
@@ -75,17 +83,21 @@ public:
 };
 
 // Direct form II: w = (w1 m1 + w2 m2) + x, y = w1 b1 + (w2 b2 + w b0).
-class PlainBiquad : public PlainStage {
+class PlainBiquad final : public PlainStage {
 public:
     PlainBiquad(double b0, double b1, double b2, double m1, double m2) : b0_(b0), b1_(b1), b2_(b2), m1_(m1), m2_(m2) {}
     void run(const double* in, double* out, int32_t n) override
     {
+        const double b0 = b0_, b1 = b1_, b2 = b2_, m1 = m1_, m2 = m2_;
+        double w1 = w1_, w2 = w2_;
         for (int32_t i = 0; i < n; ++i) {
-            const double w = (w1_ * m1_ + w2_ * m2_) + in[i];
-            out[i] = w1_ * b1_ + (w2_ * b2_ + w * b0_);
-            w2_ = w1_;
-            w1_ = w;
+            const double w = (w1 * m1 + w2 * m2) + in[i];
+            out[i] = w1 * b1 + (w2 * b2 + w * b0);
+            w2 = w1;
+            w1 = w;
         }
+        w1_ = w1;
+        w2_ = w2;
     }
 
 private:
@@ -181,6 +193,30 @@ struct PlainTubeSettings {
     bool sideFilter;
 };
 
+inline PlainTubeSettings plainTubeSettings(const CVereVuroTube& t)
+{
+    const CVereVuroKnee& a = t.kneeA();
+    const CVereVuroKnee& b = t.kneeB();
+    const CVereVuroSettings& p = t.settings;
+    return {{a.s, a.h, a.t, a.q, a.e}, {b.s, b.h, b.t, b.q, b.e}, p.gainI, p.biasI, p.gainV, p.biasV,
+            t.offset(), p.makeupGain, t.k(), t.autoGain(), t.runsSideFilter()};
+}
+
+// The side filter on x with side signal v; `state` is the low-pass's.
+ZEL_PLAIN_LOOP inline void plainTubeSideFilter(const PlainTubeSettings& s, double& state, const double* x,
+                                               const double* v, double* out, int32_t n)
+{
+    const double k = std::fabs(s.k);
+    for (int32_t i = 0; i < n; ++i) {
+        const double u = s.gainI * x[i] + s.biasI;
+        const double ca = s.a.curve(u);
+        const double cb = s.b.curve(u);
+        state = (v[i] - state) * k + state;
+        const double w = (state - v[i]) * s.gainV + s.biasV;
+        out[i] = (ca - s.offset + w * (cb - ca)) * s.makeup;
+    }
+}
+
 // A stage that also reads the input of the stage before it.
 class PlainSideStage : public PlainStage {
 public:
@@ -198,21 +234,19 @@ public:
     explicit PlainTube(const PlainTubeSettings& s) : s_(s) {}
     void run(const double* in, double* out, int32_t n) override
     {
+        if (s_.sideFilter) {
+            plainTubeSideFilter(s_, state_, in, side(), out, n);
+            return;
+        }
         const double* sideIn = side();
         for (int32_t i = 0; i < n; ++i) {
             const double v = sideIn[i];
             const double u = s_.gainI * in[i] + s_.biasI;
             const double ca = s_.a.curve(u);
             const double cb = s_.b.curve(u);
-            if (s_.sideFilter) {
-                state_ = (v - state_) * std::fabs(s_.k) + state_;
-                const double w = (state_ - v) * s_.gainV + s_.biasV;
-                out[i] = (ca - s_.offset + w * (cb - ca)) * s_.makeup;
-            } else {
-                const double w = ((state_ - v) * s_.k - state_) * s_.gainV + s_.biasV;
-                state_ = ca - s_.offset + w * (cb - ca);
-                out[i] = state_ * s_.autoGain;
-            }
+            const double w = ((state_ - v) * s_.k - state_) * s_.gainV + s_.biasV;
+            state_ = ca - s_.offset + w * (cb - ca);
+            out[i] = state_ * s_.autoGain;
         }
     }
 
@@ -242,6 +276,13 @@ struct PlainSatSettings {
     }
 };
 
+inline PlainSatSettings plainSatSettings(const CSatFNShaper& s)
+{
+    const CSatFNSettings& p = s.settings;
+    return {p.drive,     p.biasGain, p.biasGain2, p.curvature,  p.curveGain,    p.shift,
+            p.constBias, s.kOut(),   s.kIn(),     s.offsetIn(), s.offsetOut(), s.window()};
+}
+
 // The input half: bends D x plus an RMS-dependent bias, with the RMS of its
 // own bent samples over the window (a running sum of squares), which it
 // leaves in `rms` for the output half.
@@ -251,6 +292,11 @@ public:
     void run(const double* in, double* out, int32_t n) override
     {
         rms.resize(size_t(n));
+        run(in, out, rms.data(), n);
+    }
+    // The same with the RMS track written to `rmsOut`.
+    ZEL_PLAIN_LOOP void run(const double* in, double* out, double* rmsOut, int32_t n)
+    {
         const double bc = s_.drive * s_.constBias;
         const double invN = 1.0 / double(squares_.size());
         for (int32_t i = 0; i < n; ++i) {
@@ -262,7 +308,7 @@ public:
             } else {
                 r = std::sqrt(held / double(position_ + 1) + 0.00001);
             }
-            rms[size_t(i)] = r;
+            rmsOut[i] = r;
             const double b2 = s_.biasGain2 * r;
             double u = (r * s_.biasGain + in[i] * s_.drive) + bc + b2 * b2;
             u = s_.bend(u, r);
@@ -299,6 +345,17 @@ private:
     bool filled_ = false;
 };
 
+// The output half's loop over the RMS track `rms` of its input half.
+ZEL_PLAIN_LOOP inline void plainSatOutput(const PlainSatSettings& s, const double* in, const double* rms, double* out,
+                                          int32_t n)
+{
+    const double bc = s.drive * s.constBias;
+    for (int32_t i = 0; i < n; ++i) {
+        const double u = s.bend(s.kIn * in[i] + (s.biasGain * rms[i] + bc) + s.offsetIn, rms[i]);
+        out[i] = (u + s.offsetOut) * s.kOut;
+    }
+}
+
 // The output half: undoes the input half's factor and bends again with its
 // RMS track.
 class PlainSatOut : public PlainStage {
@@ -306,12 +363,7 @@ public:
     PlainSatOut(const PlainSatSettings& s, const PlainSatIn* track) : s_(s), track_(track) {}
     void run(const double* in, double* out, int32_t n) override
     {
-        const double bc = s_.drive * s_.constBias;
-        const double* rms = track_->rms.data();
-        for (int32_t i = 0; i < n; ++i) {
-            const double u = s_.bend(s_.kIn * in[i] + (s_.biasGain * rms[i] + bc) + s_.offsetIn, rms[i]);
-            out[i] = (u + s_.offsetOut) * s_.kOut;
-        }
+        plainSatOutput(s_, in, track_->rms.data(), out, n);
     }
 
 private:

@@ -143,7 +143,7 @@ private:
             out.push_back(form_ == EStageForm::kPlain ? plainSat(*sat) : kernelSat(*sat));
         } else if (const auto* tube = dynamic_cast<const CModVereVuroModule*>(&m)) {
             if (form_ == EStageForm::kPlain)
-                out.push_back(std::make_unique<PlainTube>(tubeSettings(tube->tube())));
+                out.push_back(std::make_unique<PlainTube>(plainTubeSettings(tube->tube())));
             else
                 out.push_back(std::make_unique<KernelTube>(tube->tube().settings, m.sampleRate));
         } else if (const auto* iir = dynamic_cast<const CModFilterIIRModule*>(&m)) {
@@ -158,7 +158,7 @@ private:
     }
     std::unique_ptr<PlainStage> plainSat(const CModSatFNModule& sat)
     {
-        const PlainSatSettings s = satSettings(sat.shaper());
+        const PlainSatSettings s = plainSatSettings(sat.shaper());
         if (sat.isOutputHalf()) {
             if (plainSatIn_[sat.channel] == nullptr)
                 failChain("an output half without input half");
@@ -213,20 +213,6 @@ private:
     {
         const auto& h = *static_cast<const CDCDAWHalfBandState<K>*>(block);
         return std::make_unique<PlainHalfBand>(K, h.a, h.b);
-    }
-    static PlainSatSettings satSettings(const CSatFNShaper& s)
-    {
-        const CSatFNSettings& p = s.settings;
-        return {p.drive,   p.biasGain, p.biasGain2,    p.curvature,    p.curveGain, p.shift,
-                p.constBias, s.kOut(), s.kIn(),        s.offsetIn(),   s.offsetOut(), s.window()};
-    }
-    static PlainTubeSettings tubeSettings(const CVereVuroTube& t)
-    {
-        const CVereVuroKnee& a = t.kneeA();
-        const CVereVuroKnee& b = t.kneeB();
-        const CVereVuroSettings& p = t.settings;
-        return {{a.s, a.h, a.t, a.q, a.e}, {b.s, b.h, b.t, b.q, b.e}, p.gainI, p.biasI, p.gainV, p.biasV,
-                t.offset(), p.makeupGain, t.k(), t.autoGain(), t.runsSideFilter()};
     }
 
     PlainChannel (&channels_)[2];
