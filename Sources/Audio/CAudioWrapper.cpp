@@ -20,6 +20,8 @@
 #include "Core/CObject.h"
 #include "Core/CStringArray.h"
 
+#include <algorithm>
+
 namespace zel {
 
 namespace {
@@ -114,7 +116,8 @@ CError* CAudioWrapper::init()
         sideChainCount_ = 0;
         ioChanged_ = true;
     }
-    events_.reserve(kMaxQueuedEvents);
+    eventRoom_ = std::max(kMinQueuedEvents, int32_t(getExtParamCount()) * kMaxPointsPerParam);
+    events_.reserve(eventRoom_);
     int32_t level = 0;
     bool force = false;
     readOfflineSettings(level, force);

@@ -76,9 +76,11 @@ public:
     static constexpr uint32_t kMaxOutputChannels = 16;
     static constexpr uint32_t kMaxIntChannels = 16;
     static constexpr uint32_t kMaxGroups = 8;
-    // Room for every automation point a host sends in one block (the VST3
-    // binding passes at most 32 per parameter).
-    static constexpr int32_t kMaxQueuedEvents = 512;
+    // The most automation points a binding passes per parameter and block,
+    // and the event queue's least room: init makes room for that many
+    // events of every host-exposed parameter when that is more.
+    static constexpr int32_t kMaxPointsPerParam = 32;
+    static constexpr int32_t kMinQueuedEvents = 512;
 
     // --- queued events
     static constexpr uint32_t kEventReserved = 0;
@@ -158,9 +160,10 @@ public:
     void setSideChainBuffers(const void* const* channels) { sideChain_ = channels; }
     // Appends an event for the next block (offsets relative to it). The
     // queue keeps the room `init` reserved and never grows on the audio
-    // thread: beyond kMaxQueuedEvents an event is refused (false).
+    // thread: beyond `getEventRoom` events an event is refused (false).
     bool queueEvent(const CEvent& event);
     int32_t queuedEventCount() const { return events_.count(); }
+    int32_t getEventRoom() const { return eventRoom_; }
     // One host block: main input and output channel pointers, `frames` > 0.
     void processBlock(const void* const* inputs, void* const* outputs, int32_t frames);
     // Orders the queue by offset, equal offsets in arrival order.
@@ -400,6 +403,7 @@ private:
 
     // Block processing
     CArray<CEvent, 2> events_;
+    int32_t eventRoom_ = kMinQueuedEvents;
     int32_t readIndex_ = 0;
     int32_t blockPosition_ = 0;
     CBusFormats formats_;

@@ -93,7 +93,7 @@ bool CAudioWrapper::setChannelCounts(const CChannelCounts& counts)
 
 bool CAudioWrapper::queueEvent(const CEvent& event)
 {
-    if (events_.count() >= kMaxQueuedEvents)
+    if (events_.count() >= eventRoom_)
         return false;
     events_.add(event);
     return true;

@@ -74,7 +74,8 @@ TEST_F(VST3Test, QueuesBeyondTheEventRoomEndAtTheirLastValue)
         queue->addPoint(k, 0.1 + k / 100.0, index);
     // 40 copies of 32 points: more than the event queue holds.
     CRepeatedChanges changes(inner, 40);
-    ASSERT_GT(40 * 32, CAudioWrapper::kMaxQueuedEvents);
+    const int32 room = effect->getEventRoom();
+    ASSERT_GT(40 * 32, room);
     CBlock block(2, 256, false);
     block.data().inputParameterChanges = &changes;
     effect->applied.clear();
@@ -82,8 +83,8 @@ TEST_F(VST3Test, QueuesBeyondTheEventRoomEndAtTheirLastValue)
     EXPECT_EQ(effect->queuedEventCount(), 0);
     // The queues that fit are queued whole; each later one applies its last
     // point at once.
-    const int32 queuedWhole = CAudioWrapper::kMaxQueuedEvents / 32;
-    EXPECT_EQ(effect->applied.size(), size_t(CAudioWrapper::kMaxQueuedEvents + (40 - queuedWhole)));
+    const int32 queuedWhole = room / 32;
+    EXPECT_EQ(effect->applied.size(), size_t(queuedWhole * 32 + (40 - queuedWhole)));
     EXPECT_EQ(effect->getParamNormalized(3), 0.1 + 31 / 100.0);
     EXPECT_EQ(effect->getExtParam(3)->getNormalizedValue(), 0.1 + 31 / 100.0);
 }

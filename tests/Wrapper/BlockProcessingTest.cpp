@@ -124,7 +124,9 @@ TEST_F(BlockProcessing, AFullEventQueueRefusesMoreInsteadOfGrowing)
 {
     CTestWrapper* w = stereoInstance();
     ASSERT_NE(w, nullptr);
-    const int32_t limit = CAudioWrapper::kMaxQueuedEvents;
+    const int32_t limit = w->getEventRoom();
+    EXPECT_GE(limit, CAudioWrapper::kMinQueuedEvents);
+    EXPECT_GE(limit, int32_t(w->getExtParamCount()) * CAudioWrapper::kMaxPointsPerParam);
     for (int32_t i = 0; i < limit; ++i)
         ASSERT_TRUE(w->queueEvent({uint32_t(i % 64), CAudioWrapper::kEventParamChange, kOutGain, 0.25})) << i;
     EXPECT_FALSE(w->queueEvent({0, CAudioWrapper::kEventParamChange, kOutGain, 0.75}));

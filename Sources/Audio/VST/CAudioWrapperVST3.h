@@ -45,7 +45,7 @@ class CAudioWrapperVST3 : public Steinberg::Vst::SingleComponentEffect,
 public:
     static constexpr Steinberg::Vst::ProgramListID kProgramListId = 999;
     // Automation points taken per parameter and block.
-    static constexpr Steinberg::int32 kMaxPointsPerQueue = 32;
+    static constexpr Steinberg::int32 kMaxPointsPerQueue = kMaxPointsPerParam;
     // The run-loop timer that drains the main-thread queue.
     static constexpr Steinberg::uint64 kTimerMilliseconds = 50;
 
