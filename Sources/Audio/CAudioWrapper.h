@@ -39,6 +39,7 @@
 #include "Core/CString.h"
 #include "Core/CUpdateNotifier.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -419,7 +420,8 @@ private:
     bool offline_ = false;
     double hostTempo_ = -1.0;
     bool hostRecording_ = false;
-    bool latencyAcknowledged_ = true;
+    // Cleared by the audio thread's latency report, set by the main thread's query.
+    std::atomic<bool> latencyAcknowledged_{true};
 
     // Host edits: parameter -> ((element << 8) | group) -> host id
     std::map<const CAudioParam*, std::map<uint32_t, uint32_t>> editIndex_;

@@ -145,16 +145,14 @@ void CAudioWrapper::updateIOFormat()
 
 void CAudioWrapper::onLatencyChanged()
 {
-    latencyAcknowledged_ = false;
+    latencyAcknowledged_.store(false, std::memory_order_release);
     setParamValue(host_.latencyChange, 1.0);
 }
 
 int32_t CAudioWrapper::acknowledgeLatency()
 {
-    if (!latencyAcknowledged_) {
-        latencyAcknowledged_ = true;
+    if (!latencyAcknowledged_.exchange(true, std::memory_order_acq_rel))
         setParamValue(host_.latencyChange, 0.0);
-    }
     return getLatency();
 }
 
