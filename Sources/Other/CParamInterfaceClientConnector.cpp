@@ -47,13 +47,20 @@ CError* CParamInterfaceClientConnector::onProcessBaseData()
                 nullptr, ZEL_HERE, getFullName(),
                 "@zelstr_CParamInterfaceClientConnector_onProcessBaseData_NoClientObject No client object defined.");
         } else {
+            // A failing message does not keep the rest of the batch from
+            // running: the first error is returned, later ones are logged.
             std::lock_guard<std::recursive_mutex> messages(client_->messageMutex());
-            for (int32_t i = 0; i < taken->count() && error == nullptr; ++i) {
+            for (int32_t i = 0; i < taken->count(); ++i) {
                 const CBuffer& message = taken->at(i);
-                error = client_->runMessage(message.data(), message.size(), 0);
+                CError* failed = client_->runMessage(message.data(), message.size(), 0);
+                if (failed == nullptr)
+                    continue;
+                failed = CError::add(failed, ZEL_HERE, getFullName());
+                if (error == nullptr)
+                    error = failed;
+                else
+                    CError::logAndRelease(failed);
             }
-            if (error != nullptr)
-                error = CError::add(error, ZEL_HERE, getFullName());
         }
     }
     poolDelete(taken);

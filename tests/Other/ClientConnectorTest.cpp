@@ -117,6 +117,20 @@ TEST_F(ClientConnector, MessagesPostedFromAnotherThreadRunOnTheMainThreadThrough
               (std::vector<LoggedMessage>{decodeMessage(noteMessage(1)), decodeMessage(noteMessage(2))}));
 }
 
+TEST_F(ClientConnector, AFailingMessageInABatchFromAnotherThreadLeavesTheRestToRun)
+{
+    Client c = addClient();
+    std::thread other([&] {
+        for (CBuffer m : {noteMessage(1), message(kFailMessage), message("no-such-message"), noteMessage(2)})
+            c.connector->postBaseData(m);
+    });
+    other.join();
+    loop.runPending();
+    EXPECT_EQ(c.client->names(), (Trace{kNoteMessage, kNoteMessage}));
+    EXPECT_TRUE(logHas(console, "Handler refused."));
+    EXPECT_TRUE(logHas(console, "Unknown event 'no-such-message'."));
+}
+
 TEST_F(ClientConnector, TheTimerIsAChildOfTheTaggedClassAtTheConnectorsFps)
 {
     Client c = addClient("20");
