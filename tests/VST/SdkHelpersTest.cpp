@@ -232,6 +232,25 @@ TEST(PluginFactory, RecordsAndRegistration)
     EXPECT_EQ(factory->release(), 0u);
 }
 
+// A factory whose last release has begun must not be handed out again: the
+// module's factory lookup relies on tryAddRef refusing while the destructor
+// runs (between the count reaching zero and the lookup table being cleared).
+TEST(PluginFactory, TryAddRefTakesAReferenceOnlyWhileOneIsHeld)
+{
+    struct CProbedFactory : CPluginFactory {
+        using CPluginFactory::CPluginFactory;
+        bool* refusedInDestructor = nullptr;
+        ~CProbedFactory() override { *refusedInDestructor = !tryAddRef(); }
+    };
+    bool refused = false;
+    auto* factory = new CProbedFactory(PFactoryInfo("V", "", "", 16));
+    factory->refusedInDestructor = &refused;
+    EXPECT_TRUE(factory->tryAddRef());
+    EXPECT_EQ(factory->release(), 1u);
+    EXPECT_EQ(factory->release(), 0u);
+    EXPECT_TRUE(refused);
+}
+
 TEST(PluginFactory, CreateInstanceHandsOverTheOnlyReference)
 {
     auto* factory = new CPluginFactory(PFactoryInfo("V", "", "", 16));

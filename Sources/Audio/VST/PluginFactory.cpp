@@ -63,6 +63,16 @@ uint32 PLUGIN_API CPluginFactory::addRef()
     return ++refCount_;
 }
 
+bool CPluginFactory::tryAddRef()
+{
+    uint32 count = refCount_.load();
+    while (count != 0) {
+        if (refCount_.compare_exchange_weak(count, count + 1))
+            return true;
+    }
+    return false;
+}
+
 uint32 PLUGIN_API CPluginFactory::release()
 {
     const uint32 left = --refCount_;

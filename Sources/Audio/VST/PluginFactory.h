@@ -35,6 +35,9 @@ public:
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) SMTG_OVERRIDE;
     uint32 PLUGIN_API addRef() SMTG_OVERRIDE;
     uint32 PLUGIN_API release() SMTG_OVERRIDE;
+    // Takes a reference only while the object is still referenced: false
+    // once the last release has begun (the object is being destroyed).
+    bool tryAddRef();
 
     // --- IPluginFactory
     tresult PLUGIN_API getFactoryInfo(PFactoryInfo* info) SMTG_OVERRIDE;

@@ -114,11 +114,11 @@ bool fillClassInfo(CObject* project, Steinberg::PClassInfo2& info)
 Steinberg::IPluginFactory* getPluginFactory(CObject* project, CreateEffectFunction create)
 {
     {
+        // A factory whose last reference is being released is still listed
+        // until its destructor takes the mutex: it is not handed out again.
         std::lock_guard<std::mutex> lock(gFactoryMutex);
-        if (gFactory != nullptr) {
-            gFactory->addRef();
+        if (gFactory != nullptr && gFactory->tryAddRef())
             return gFactory;
-        }
     }
     if (project == nullptr || create == nullptr)
         return nullptr;
@@ -132,11 +132,9 @@ Steinberg::IPluginFactory* getPluginFactory(CObject* project, CreateEffectFuncti
     CModuleFactory* kept = nullptr;
     {
         std::lock_guard<std::mutex> lock(gFactoryMutex);
-        if (gFactory == nullptr)
-            gFactory = factory;
-        else // another thread was quicker: keep its factory
-            gFactory->addRef();
-        kept = gFactory;
+        if (gFactory == nullptr || !gFactory->tryAddRef())
+            gFactory = factory; // none, or the listed one is being destroyed
+        kept = gFactory; // else another thread was quicker: keep its factory
     }
     if (kept != factory)
         factory->release(); // outside the lock: its destructor takes it
