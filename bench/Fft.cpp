@@ -114,37 +114,58 @@ private:
 
 using Transform = int32_t (*)(const double* src, double* dst, const void* spec, void* work);
 
-// The public operations at the current level, or the plain member.
-class CLibraryRound {
+// One in-place transform a round on the buffers in turn: the public
+// operations at the current level, or the plain member. A derived round
+// sets the spec up in its own memory with init and may give a work buffer.
+class CTransformRound {
 public:
-    CLibraryRound(int32_t order, EDirection direction, bool plain, int buffers = 1)
-        : buffers_(size_t(1) << order, size_t(1) << order, buffers)
+    void operator()()
     {
-        uint32_t specSize = 0, initSize = 0, workSize = 0;
-        fftRealGetSize(order, kFftScaleNone, 1, &specSize, &initSize, &workSize);
-        memory_.resize(specSize + 4096);
-        const auto init = plain ? fft_plain::fftRealInit : fftRealInit;
-        if (init(&spec_, order, kFftScaleNone, 1, memory_.data(), nullptr) != kFftOk)
-            std::abort();
+        buffers_.nextRound();
+        double* data = buffers_.current();
+        transform_(data, data, spec_, work_);
+        benchmark::ClobberMemory();
+    }
+
+protected:
+    CTransformRound(int32_t order, EDirection direction, bool plain, int buffers)
+        : buffers_(size_t(1) << order, size_t(1) << order, buffers), plain_(plain)
+    {
         if (plain)
             transform_ = direction == EDirection::Forward ? fft_plain::fftRealForward : fft_plain::fftRealInverse;
         else
             transform_ = direction == EDirection::Forward ? fftRealForward : fftRealInverse;
     }
-
-    void operator()()
+    void init(int32_t order, unsigned char* specMemory, unsigned char* initMemory)
     {
-        buffers_.nextRound();
-        double* data = buffers_.current();
-        transform_(data, data, spec_, nullptr);
-        benchmark::ClobberMemory();
+        const auto initFn = plain_ ? fft_plain::fftRealInit : fftRealInit;
+        if (initFn(&spec_, order, kFftScaleNone, 1, specMemory, initMemory) != kFftOk)
+            std::abort();
     }
+
+    void* work_ = nullptr;
 
 private:
     CBuffers buffers_;
-    std::vector<unsigned char> memory_;
+    bool plain_;
     void* spec_ = nullptr;
     Transform transform_ = nullptr;
+};
+
+// Without a work buffer, the spec in a vector.
+class CLibraryRound : public CTransformRound {
+public:
+    CLibraryRound(int32_t order, EDirection direction, bool plain, int buffers = 1)
+        : CTransformRound(order, direction, plain, buffers)
+    {
+        uint32_t specSize = 0, initSize = 0, workSize = 0;
+        fftRealGetSize(order, kFftScaleNone, 1, &specSize, &initSize, &workSize);
+        memory_.resize(specSize + 4096);
+        init(order, memory_.data(), nullptr);
+    }
+
+private:
+    std::vector<unsigned char> memory_;
 };
 
 // FFTW's plan in place: N reals and N/2 + 1 complex values in one buffer,
@@ -289,39 +310,23 @@ void printSummary()
 
 // One in-place transform with a kept work buffer and exact-size blocks:
 // the public operations at the current level, or the plain member.
-class CKeptWorkRound {
+class CKeptWorkRound : public CTransformRound {
 public:
     CKeptWorkRound(int32_t order, EDirection direction, bool plain = false)
-        : buffers_(size_t(1) << order, size_t(1) << order, 1)
+        : CTransformRound(order, direction, plain, 1)
     {
         uint32_t specSize = 0, initSize = 0, workSize = 0;
         if (fftRealGetSize(order, kFftScaleNone, 1, &specSize, &initSize, &workSize) != kFftOk)
             std::abort();
-        spec_.reset(static_cast<unsigned char*>(std::aligned_alloc(64, (specSize + 63) / 64 * 64)));
-        std::vector<unsigned char> init(initSize);
-        work_.reset(static_cast<unsigned char*>(std::aligned_alloc(64, (workSize + 63) / 64 * 64 + 64)));
-        const auto initFn = plain ? fft_plain::fftRealInit : fftRealInit;
-        if (initFn(&specOut_, order, kFftScaleNone, 1, spec_.get(), init.data()) != kFftOk)
-            std::abort();
-        if (plain)
-            transform_ = direction == EDirection::Forward ? fft_plain::fftRealForward : fft_plain::fftRealInverse;
-        else
-            transform_ = direction == EDirection::Forward ? fftRealForward : fftRealInverse;
-    }
-
-    void operator()()
-    {
-        buffers_.nextRound();
-        double* data = buffers_.current();
-        transform_(data, data, specOut_, work_.get());
-        benchmark::ClobberMemory();
+        specMemory_.reset(static_cast<unsigned char*>(std::aligned_alloc(64, (specSize + 63) / 64 * 64)));
+        std::vector<unsigned char> initMemory(initSize);
+        workMemory_.reset(static_cast<unsigned char*>(std::aligned_alloc(64, (workSize + 63) / 64 * 64 + 64)));
+        work_ = workMemory_.get();
+        init(order, specMemory_.get(), initMemory.data());
     }
 
 private:
-    CBuffers buffers_;
-    std::unique_ptr<unsigned char[], CFree> spec_, work_;
-    void* specOut_ = nullptr;
-    Transform transform_ = nullptr;
+    std::unique_ptr<unsigned char[], CFree> specMemory_, workMemory_;
 };
 
 // The medium orders at every level, chained in place with a kept work
