@@ -63,52 +63,6 @@ std::vector<double> run(Transform transform, CLargeSpec& spec, const std::vector
     return std::vector<double>(dst.doubles(), dst.doubles() + doubles);
 }
 
-// A real transform of one order built by a level's members (or the plain
-// level's), with the spec, initialisation and work buffers at exactly the
-// reported sizes.
-class CRealSpec {
-public:
-    CRealSpec(const CFftLevelMembers& members, int32_t order, int32_t flag)
-        : members_(members), memory_(sizes(members, order, flag, 0)), init_(std::max<size_t>(initSize_, 1)),
-          work_(std::max<size_t>(workSize_, 1))
-    {
-        status_ = members.fftRealInit(&spec_, order, flag, 1, memory_.bytes(), init_.bytes());
-    }
-
-    // The plain level's spec of the order.
-    CRealSpec(int32_t order, int32_t flag)
-        : members_(fftPlainMembers(0)), memory_(fftPlainSpecBytes(order)), init_(1), work_(1)
-    {
-        status_ = fft_plain::fftRealInit(&spec_, order, flag, 1, memory_.bytes(), init_.bytes());
-    }
-
-    int32_t status() const { return status_; }
-
-    // The transform of src into a vector of exactly its size; in place on a
-    // copy of src there.
-    std::vector<double> run(bool inverse, const std::vector<double>& src, bool inPlace)
-    {
-        std::vector<double> dst(inPlace ? src : std::vector<double>(src.size()));
-        const auto transform = inverse ? members_.fftRealInverse : members_.fftRealForward;
-        EXPECT_EQ(transform(inPlace ? dst.data() : src.data(), dst.data(), spec_, work_.bytes()), kFftOk);
-        return dst;
-    }
-
-private:
-    size_t sizes(const CFftLevelMembers& members, int32_t order, int32_t flag, int)
-    {
-        uint32_t specSize = 0;
-        EXPECT_EQ(members.fftRealGetSize(order, flag, 1, &specSize, &initSize_, &workSize_), kFftOk);
-        return specSize;
-    }
-
-    const CFftLevelMembers& members_;
-    uint32_t initSize_ = 0, workSize_ = 0;
-    CExactBlock memory_, init_, work_;
-    void* spec_ = nullptr;
-    int32_t status_ = 0;
-};
-
 // The bits of the doubles, summed: whether src stayed as it was.
 uint64_t checksum(const std::vector<double>& v)
 {
@@ -162,7 +116,7 @@ TEST_P(FftLargeOrder, AgreesWithThePlainLevelUnderEveryFlag)
     for (bool inverse : {false, true}) {
         std::vector<double> expected;
         {
-            CRealSpec plain(order(), kFftScaleNone);
+            CLevelRealSpec plain(fftPlainMembers(0), order(), kFftScaleNone, true);
             ASSERT_EQ(plain.status(), kFftOk);
             expected = plain.run(inverse, src, false);
         }
@@ -176,7 +130,7 @@ TEST_P(FftLargeOrder, AgreesWithThePlainLevelUnderEveryFlag)
                     continue;
                 SCOPED_TRACE("level " + std::to_string(level) + " flag " + std::to_string(flag) +
                              (inverse ? " inverse" : " forward"));
-                CRealSpec spec(fftLevelMembers(level), order(), flag);
+                CLevelRealSpec spec(fftLevelMembers(level), order(), flag);
                 ASSERT_EQ(spec.status(), kFftOk);
                 std::vector<double> result = spec.run(inverse, src, false);
                 EXPECT_EQ(checksum(src), srcSum);
@@ -205,7 +159,7 @@ TEST_P(FftLargeOrder, RoundTripGivesNTimesTheInput)
     for (uint32_t level : levels()) {
         for (int32_t flag : {kFftScaleNone, kFftScaleBoth}) {
             SCOPED_TRACE("level " + std::to_string(level) + " flag " + std::to_string(flag));
-            CRealSpec spec(fftLevelMembers(level), order(), flag);
+            CLevelRealSpec spec(fftLevelMembers(level), order(), flag);
             const std::vector<double> back = spec.run(true, spec.run(false, src, false), true);
             const double f = realFactorOf(flag, order(), false);
             const double scale = f * f * double(count);
