@@ -125,9 +125,7 @@ protected:
                          &made));
         base = dynamic_cast<CAudioInterfaceBase*>(made);
         ASSERT_NE(base, nullptr);
-        uiRoot = CObject::createPlain();
-        uiRoot->makeRoot(new CNotifyServer());
-        ASSERT_OK(uiRoot->setAttributePtr("BaseConnectorRootPtr", instance->root));
+        uiRoot = makeEditorRoot(instance->root);
         ASSERT_OK(create(uiRoot, "ui:ui-event-bridge", "ui", {}, &ui));
     }
     void TearDown() override
@@ -192,14 +190,7 @@ protected:
         return baseConnector->processClientData(reader);
     }
     // Everything queued for a client, taken out as the drain takes it.
-    std::vector<LoggedMessage> takeAll(uint32_t clientId)
-    {
-        std::vector<LoggedMessage> out;
-        CBuffer m;
-        while (baseConnector->takeMessage(clientId, m))
-            out.push_back(decodeMessage(m));
-        return out;
-    }
+    std::vector<LoggedMessage> takeAll(uint32_t clientId) { return takeQueued(*baseConnector, clientId); }
     // One drain of every client connector.
     void drain() { loop.advance(kTick); }
 

@@ -181,6 +181,26 @@ inline CBuffer noteMessage(uint32_t value)
     return out;
 }
 
+// Everything the base connector queued for a client, taken out as the
+// client connector's drain takes it.
+inline std::vector<LoggedMessage> takeQueued(CParamInterfaceBaseConnectorUni& connector, uint32_t clientId)
+{
+    std::vector<LoggedMessage> out;
+    CBuffer m;
+    while (connector.takeMessage(clientId, m))
+        out.push_back(decodeMessage(m));
+    return out;
+}
+
+// The editor root handing `instanceRoot` over in "BaseConnectorRootPtr".
+inline CObject* makeEditorRoot(CObject* instanceRoot)
+{
+    CObject* editorRoot = CObject::createPlain();
+    editorRoot->makeRoot(new CNotifyServer());
+    EXPECT_OK(editorRoot->setAttributePtr("BaseConnectorRootPtr", instanceRoot));
+    return editorRoot;
+}
+
 class InterfaceTest : public ObjectTreeTest {
 protected:
     static constexpr double kTick = 0.025; // one drain at the default 40 fps
@@ -198,9 +218,7 @@ protected:
         plugin = add(root, "core:object", "plugin");
         baseConnector = static_cast<CParamInterfaceBaseConnectorUni*>(
             add(plugin, "other:param-interface-base-connector-uni", "interface-base-connector"));
-        uiRoot = CObject::createPlain();
-        uiRoot->makeRoot(new CNotifyServer());
-        ASSERT_OK(uiRoot->setAttributePtr("BaseConnectorRootPtr", root));
+        uiRoot = makeEditorRoot(root);
         ui = add(uiRoot, "ui:ui-event-bridge", "ui");
     }
     void TearDown() override
@@ -238,14 +256,7 @@ protected:
     }
 
     // Everything queued for a client, taken out as the drain takes it.
-    std::vector<LoggedMessage> takeAll(uint32_t clientId)
-    {
-        std::vector<LoggedMessage> out;
-        CBuffer m;
-        while (baseConnector->takeMessage(clientId, m))
-            out.push_back(decodeMessage(m));
-        return out;
-    }
+    std::vector<LoggedMessage> takeAll(uint32_t clientId) { return takeQueued(*baseConnector, clientId); }
 
     CTestMainLoop loop;
     CMainLoop* previousLoop = nullptr;
