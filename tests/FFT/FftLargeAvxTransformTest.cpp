@@ -47,12 +47,8 @@ TEST_P(FftLargeAvxOrder, AgreesWithThePlainLevelUnderEveryFlag)
     const size_t count = size_t(1) << order();
     const std::vector<double> src = uniformNoise(count, uint32_t(order()));
     for (bool inverse : {false, true}) {
-        std::vector<double> expected;
-        {
-            CLevelRealSpec plain(fftPlainMembers(0), order(), kFftScaleNone, true);
-            ASSERT_EQ(plain.status(), kFftOk);
-            expected = plain.run(inverse, src, false);
-        }
+        const std::vector<double> expected = plainTransform(order(), inverse, src);
+        ASSERT_EQ(expected.size(), src.size());
         const double largest = largestOf(expected);
         for (int32_t flag : {kFftScaleNone, kFftScaleForward, kFftScaleInverse, kFftScaleBoth}) {
             const double factor = factorOf(flag, order(), inverse);

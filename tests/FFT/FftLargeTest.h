@@ -169,6 +169,17 @@ private:
     int32_t status_ = 0;
 };
 
+// The plain level's unscaled transform of src, out of place (its spec freed
+// on return); empty when the spec could not be set up.
+inline std::vector<double> plainTransform(int32_t order, bool inverse, const std::vector<double>& src)
+{
+    CLevelRealSpec plain(fftPlainMembers(0), order, kFftScaleNone, true);
+    EXPECT_EQ(plain.status(), kFftOk);
+    if (plain.status() != kFftOk)
+        return {};
+    return plain.run(inverse, src, false);
+}
+
 // Largest magnitude of the doubles.
 inline double largestOf(const std::vector<double>& v)
 {

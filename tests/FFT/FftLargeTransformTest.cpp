@@ -114,12 +114,8 @@ TEST_P(FftLargeOrder, AgreesWithThePlainLevelUnderEveryFlag)
     const uint64_t srcSum = checksum(src);
     // One direction at a time: at order 28 an array takes 2 GiB.
     for (bool inverse : {false, true}) {
-        std::vector<double> expected;
-        {
-            CLevelRealSpec plain(fftPlainMembers(0), order(), kFftScaleNone, true);
-            ASSERT_EQ(plain.status(), kFftOk);
-            expected = plain.run(inverse, src, false);
-        }
+        const std::vector<double> expected = plainTransform(order(), inverse, src);
+        ASSERT_EQ(expected.size(), src.size());
         const double largest = largestOf(expected);
         for (uint32_t level : levels()) {
             for (int32_t flag : {kFftScaleNone, kFftScaleForward, kFftScaleInverse, kFftScaleBoth}) {
