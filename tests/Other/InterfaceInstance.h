@@ -299,6 +299,27 @@ protected:
     CAudioParamRegistry* io = nullptr;
 };
 
+// The instance with one bare connector, its queue emptied after set-up.
+class OneConnectorTest : public InterfaceInstanceTest {
+protected:
+    void SetUp() override
+    {
+        InterfaceInstanceTest::SetUp();
+        connector = addConnector();
+        takeAll(0);
+    }
+
+    // A listen request `message` (name, listener id); whether it was handled.
+    bool sendListen(const char* message, const char* name, uint32_t id)
+    {
+        CParamMessageWriter m(message);
+        m.string(name).u32(id);
+        return send(connector, m);
+    }
+
+    CParamInterfaceClientConnectorUni* connector = nullptr;
+};
+
 // Raw client messages, as the client writes them.
 inline void writeChange(CParamMessageWriter& m, int32_t group, int32_t first, std::vector<double> values,
                         CAudioParamLayout layout = {1, ParamDataType::kFloat, false, false})

@@ -12,21 +12,9 @@ using basemsg::kListenParam;
 using basemsg::kRemoveUndoData;
 using basemsg::kSubmitUndoData;
 
-class ParamInterfaceBase : public InterfaceInstanceTest {
+class ParamInterfaceBase : public OneConnectorTest {
 protected:
-    void SetUp() override
-    {
-        InterfaceInstanceTest::SetUp();
-        connector = addConnector();
-        takeAll(0);
-    }
-
-    bool listen(const char* name, uint32_t id)
-    {
-        CParamMessageWriter m(kListenParam);
-        m.string(name).u32(id);
-        return send(connector, m);
-    }
+    bool listen(const char* name, uint32_t id) { return sendListen(kListenParam, name, id); }
     bool change(uint32_t id, uint32_t undoId, int32_t group, int32_t element, double v,
                 CAudioParamLayout layout = {1, ParamDataType::kFloat, false, false})
     {
@@ -51,8 +39,6 @@ protected:
     }
     // The names of what the client received since the last call.
     std::vector<std::string> received() { return messageNames(takeAll(0)); }
-
-    CParamInterfaceClientConnectorUni* connector = nullptr;
 };
 
 // One "update-param" as the client reads it: listener id, change header,

@@ -8,21 +8,9 @@
 namespace zel::test {
 namespace {
 
-class ParamInterfaceRegistry : public InterfaceInstanceTest {
+class ParamInterfaceRegistry : public OneConnectorTest {
 protected:
-    void SetUp() override
-    {
-        InterfaceInstanceTest::SetUp();
-        connector = addConnector();
-        takeAll(0);
-    }
-
-    bool listenRegistry(const char* name, uint32_t id)
-    {
-        CParamMessageWriter m(basemsg::kListenRegistry);
-        m.string(name).u32(id);
-        return send(connector, m);
-    }
+    bool listenRegistry(const char* name, uint32_t id) { return sendListen(basemsg::kListenRegistry, name, id); }
     // A registry message of the listener id and further u32 fields.
     CParamMessageWriter& request(const char* name, uint32_t id, std::initializer_list<uint32_t> fields = {})
     {
@@ -33,7 +21,6 @@ protected:
         return *writer;
     }
 
-    CParamInterfaceClientConnectorUni* connector = nullptr;
     std::optional<CParamMessageWriter> writer;
 };
 
