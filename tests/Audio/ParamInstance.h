@@ -160,13 +160,7 @@ protected:
     // A float parameter of one component in [0, 100].
     const CAudioParamInfo& defineFloat(const char* name, const char* defValues, const Attrs& more = {})
     {
-        Attrs attrs = {{"element-size", "1"},
-                       {"converter", "shared::audio.paramcvt.real"},
-                       {"min-values", "0"},
-                       {"max-values", "100"},
-                       {"def-values", defValues}};
-        attrs.insert(attrs.end(), more.begin(), more.end());
-        return define(name, attrs);
+        return defineFloatIn(params, name, defValues, more);
     }
     const CAudioParamInfo& defineString(const char* name, const char* defValues, const Attrs& more = {})
     {

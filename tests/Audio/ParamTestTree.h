@@ -129,6 +129,23 @@ protected:
         return dynamic_cast<CAudioParamConverter*>(made);
     }
 
+    // A definition "audio:param" under `parent` (its init must succeed) of a
+    // float parameter of one component in [0, 100], text the plain value;
+    // its record.
+    const CAudioParamInfo& defineFloatIn(CObject* parent, const char* name, const char* defValues,
+                                         const Attrs& more = {})
+    {
+        Attrs attrs = {{"element-size", "1"},
+                       {"converter", "shared::audio.paramcvt.real"},
+                       {"min-values", "0"},
+                       {"max-values", "100"},
+                       {"def-values", defValues}};
+        attrs.insert(attrs.end(), more.begin(), more.end());
+        CObject* made = nullptr;
+        EXPECT_OK(create(parent, "audio:param", name, attrs, &made));
+        return dynamic_cast<CAudioParamDef*>(made)->getInfo();
+    }
+
     // A one-component float record over [min, max] converted by `c`.
     static std::unique_ptr<CAudioParamInfo> record(CAudioParamConverter* c, double min, double max)
     {

@@ -41,18 +41,7 @@ protected:
         VizTree::TearDown();
     }
 
-    const CAudioParamInfo& defineFloat(const char* name)
-    {
-        CObject* made = nullptr;
-        EXPECT_OK(create(params, "audio:param", name,
-                         {{"element-size", "1"},
-                          {"converter", "shared::audio.paramcvt.real"},
-                          {"min-values", "0"},
-                          {"max-values", "100"},
-                          {"def-values", "0"}},
-                         &made));
-        return dynamic_cast<CAudioParamDef*>(made)->getInfo();
-    }
+    const CAudioParamInfo& defineFloat(const char* name) { return defineFloatIn(params, name, "0"); }
     const CAudioParamInfo& defineString(const char* name, const char* defValues)
     {
         CObject* made = nullptr;

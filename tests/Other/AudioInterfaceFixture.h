@@ -170,18 +170,7 @@ protected:
 
     // The description of a number parameter 0..100 (default 0) whose text is
     // the plain value, defined in the shared tree under "audio".
-    const CAudioParamInfo& defineNumber(const char* name)
-    {
-        CObject* made = nullptr;
-        EXPECT_OK(create(audio, "audio:param", name,
-                         {{"element-size", "1"},
-                          {"converter", "shared::audio.paramcvt.real"},
-                          {"min-values", "0"},
-                          {"max-values", "100"},
-                          {"def-values", "0"}},
-                         &made));
-        return dynamic_cast<CAudioParamDef*>(made)->getInfo();
-    }
+    const CAudioParamInfo& defineNumber(const char* name) { return defineFloatIn(audio, name, "0"); }
 
     // Runs a client message on the base, as a client connector hands it over.
     CError* send(const CBuffer& message)
