@@ -15,7 +15,7 @@
 #include "Audio/VORUD/CDCDAWBiquad.h"
 #include "Audio/VORUD/CDCDAWFirstOrder.h"
 #include "Audio/VORUD/CDCDAWOp.h"
-#include "ProcessChainPlain.h"
+#include "ProcessChainChannel.h"
 
 #include <cstring>
 #include <vector>

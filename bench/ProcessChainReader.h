@@ -26,8 +26,8 @@
 #include "Audio/VORUD/CDCDAWFirstOrder.h"
 #include "Audio/VORUD/CDCDAWHalfBand.h"
 #include "Core/CString.h"
+#include "ProcessChainChannel.h"
 #include "ProcessChainKernels.h"
-#include "ProcessChainPlain.h"
 
 #include <cstdio>
 #include <cstdlib>
