@@ -336,6 +336,19 @@ TEST(VST3Speakers, Negotiation)
         EXPECT_EQ(choice.accepted, c.accepted) << std::hex << c.in << " " << c.out;
         EXPECT_EQ(choice.sideChain, 0u);
     }
+    // Above a limit of 16 the largest layout holds 8 channels: the choice is
+    // compared by what it holds, so 17 channels in and 8 out become 8 and 8.
+    limits.maxChannels = 16;
+    limits.symmetricIO = false;
+    {
+        SpeakerArrangement in = 0x1FFFF, eight = 0x63F;
+        vst3::CBusChoice choice;
+        ASSERT_TRUE(vst3::negotiateBuses(&in, 1, &eight, 1, limits, choice));
+        EXPECT_EQ(choice.input, eight);
+        EXPECT_EQ(choice.output, eight);
+        EXPECT_FALSE(choice.accepted);
+    }
+    limits.maxChannels = 8;
     // A side-chain input is taken only when the plug-in uses one.
     SpeakerArrangement ins[2] = {stereo, 0x7};
     SpeakerArrangement out = stereo;

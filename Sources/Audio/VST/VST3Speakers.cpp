@@ -75,12 +75,12 @@ bool negotiateBuses(const SpeakerArrangement* inputs, int32_t numInputs, const S
 
     if (nIn < 1 || nIn > max) {
         c.input = defaultArrangement(max);
-        nIn = max;
+        nIn = channelCount(c.input); // the largest layout may hold fewer than the limit
         c.accepted = false;
     }
     if (nOut > max) {
         c.output = defaultArrangement(max);
-        nOut = max;
+        nOut = channelCount(c.output);
         c.accepted = false;
     }
     if (nSc >= 3) {
