@@ -169,6 +169,8 @@ public:
     CError* getRegistry(int32_t listenerId, CAudioParamRegistry*& registry);
     // Reads a u32 listener id from the payload, then `getRegistry`.
     CError* readRegistry(CAudioParamRegistry*& registry, int32_t* listenerId = nullptr);
+    // `readRegistry`, then the i32 that follows it (a program index or a group).
+    CError* readRegistryAndNumber(CAudioParamRegistry*& registry, int32_t& number);
 
     CParamInterfaceBaseConnector* getBaseConnector() const { return connector_; }
     CAudioParamCollector* getParamCollector() const { return getCollector(); }

@@ -43,6 +43,13 @@ CError* CParamInterfaceBase::readRegistry(CAudioParamRegistry*& registry, int32_
     return nullptr;
 }
 
+CError* CParamInterfaceBase::readRegistryAndNumber(CAudioParamRegistry*& registry, int32_t& number)
+{
+    CError* error = readRegistry(registry);
+    error = error ? error : payloadReader().readI32(number);
+    return error != nullptr ? CError::add(error, ZEL_HERE) : nullptr;
+}
+
 void CParamInterfaceBase::sendRegistryUpdate(int32_t listenerId, uint32_t kind)
 {
     CAudioParamRegistry* registry = nullptr;
@@ -95,8 +102,7 @@ CError* CParamInterfaceBase::onSetCurrentProgram()
 {
     CAudioParamRegistry* registry = nullptr;
     int32_t index = 0;
-    CError* error = readRegistry(registry);
-    error = error ? error : payloadReader().readI32(index);
+    CError* error = readRegistryAndNumber(registry, index);
     if (error != nullptr)
         return CError::add(error, ZEL_HERE, getFullName());
     registry->setCurrentProgram(index, this);
@@ -108,8 +114,7 @@ CError* CParamInterfaceBase::onRenamePreset()
     CAudioParamRegistry* registry = nullptr;
     int32_t index = 0;
     CString name;
-    CError* error = readRegistry(registry);
-    error = error ? error : payloadReader().readI32(index);
+    CError* error = readRegistryAndNumber(registry, index);
     error = error ? error : payloadReader().readString(name);
     if (error != nullptr)
         return CError::add(error, ZEL_HERE, getFullName());
@@ -121,8 +126,7 @@ CError* CParamInterfaceBase::onActivateFactoryPreset()
 {
     CAudioParamRegistry* registry = nullptr;
     int32_t index = 0;
-    CError* error = readRegistry(registry);
-    error = error ? error : payloadReader().readI32(index);
+    CError* error = readRegistryAndNumber(registry, index);
     if (error != nullptr)
         return CError::add(error, ZEL_HERE, getFullName());
     registry->activateFactoryPreset(index);
@@ -133,8 +137,7 @@ CError* CParamInterfaceBase::onActivatePreset()
 {
     CAudioParamRegistry* registry = nullptr;
     int32_t group = 0;
-    CError* error = readRegistry(registry);
-    error = error ? error : payloadReader().readI32(group);
+    CError* error = readRegistryAndNumber(registry, group);
     // The registry reads the whole preset before it applies any of it.
     error = error ? error : registry->activatePreset(payloadReader(), false, group);
     if (error != nullptr)

@@ -273,37 +273,45 @@ CError* CParamInterfaceClient::onUpdateUndoHistory()
     return nullptr;
 }
 
+CError* CParamInterfaceClient::readParamListener(CParamInterfaceParamListener*& listener)
+{
+    listener = nullptr;
+    uint32_t id = 0;
+    if (CError* error = payloadReader().readU32(id))
+        return CError::add(error, ZEL_HERE);
+    if (const CParamListen* record = paramListens_.lookup(id))
+        listener = record->listener;
+    return nullptr;
+}
+
 CError* CParamInterfaceClient::onUpdateParamInfo()
 {
     CParamMessageReader& in = payloadReader();
-    uint32_t id = 0;
-    if (CError* error = in.readU32(id))
+    CParamInterfaceParamListener* listener = nullptr;
+    if (CError* error = readParamListener(listener))
         return CError::add(error, ZEL_HERE, getFullName());
-    const CParamListen* record = paramListens_.lookup(id);
-    if (record == nullptr || record->listener == nullptr)
-        return nullptr; // a listen that ended while its answers were queued
-    if (CError* error = record->listener->paramInfoReceived(in))
+    if (listener == nullptr)
+        return nullptr;
+    if (CError* error = listener->paramInfoReceived(in))
         return CError::add(error, ZEL_HERE, getFullName());
     bool hasValues = false;
     if (CError* error = in.readFlag(hasValues))
         return CError::add(error, ZEL_HERE, getFullName());
     if (!hasValues)
         return nullptr;
-    if (CError* error = readChangeFor(*record->listener))
+    if (CError* error = readChangeFor(*listener))
         return CError::add(error, ZEL_HERE, getFullName());
     return nullptr;
 }
 
 CError* CParamInterfaceClient::onUpdateParam()
 {
-    CParamMessageReader& in = payloadReader();
-    uint32_t id = 0;
-    if (CError* error = in.readU32(id))
+    CParamInterfaceParamListener* listener = nullptr;
+    if (CError* error = readParamListener(listener))
         return CError::add(error, ZEL_HERE, getFullName());
-    const CParamListen* record = paramListens_.lookup(id);
-    if (record == nullptr || record->listener == nullptr)
+    if (listener == nullptr)
         return nullptr;
-    if (CError* error = readChangeFor(*record->listener))
+    if (CError* error = readChangeFor(*listener))
         return CError::add(error, ZEL_HERE, getFullName());
     return nullptr;
 }

@@ -149,6 +149,9 @@ private:
     void sendWithId(const char* name, uint32_t id);
     // Reads a change record from the payload and hands it to the listener.
     CError* readChangeFor(CParamInterfaceParamListener& listener);
+    // Reads the u32 listen id that opens a parameter answer; `listener` is
+    // null for a listen that ended while its answers were queued.
+    CError* readParamListener(CParamInterfaceParamListener*& listener);
 
     uint32_t clientId_ = 0;
     CParamInterfaceClientConnector* connector_ = nullptr; // not owned
