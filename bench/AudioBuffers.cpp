@@ -17,7 +17,7 @@
 // the array stack reads nothing from its blocks. The pool's rows add
 // vs_linked (pool / that list) and the floor row its own vs_stack.
 
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 
 #include "BestSpan.h"
 

@@ -10,8 +10,8 @@
 // (one channel in each SSE2 lane). Every row also prints its ratio against
 // the plain loops, both timed with their spans in turn (bench/BestSpan.h).
 
-#include "Audio/CAudioBufferPool.h"
-#include "Audio/CDenormalGuard.h"
+#include "Audio/Env/CAudioBufferPool.h"
+#include "Audio/Env/CDenormalGuard.h"
 #include "Audio/Modules/CModFilterIIR.h"
 #include "Audio/Modules/CSatFNShaper.h"
 #include "Audio/Modules/CVereVuroTube.h"

@@ -8,7 +8,7 @@
 // the plain one after checking that both give the same samples. Goals once the level-4
 // transforms land: at least 20 times the direct form at 661 and 1063 taps
 // and 2 times at 65 taps (at the plain level the figures are recorded only).
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 #include "Audio/Modules/CModFilterFIR.h"
 #include "Audio/Processes/CPartitionedConvolver.h"
 #include "BestSpan.h"

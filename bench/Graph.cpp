@@ -15,9 +15,9 @@
 // between 1x and 2x each round, the change applied, and the block in which
 // the container rewires itself and creates or destroys both resamplers.
 
-#include "Audio/CAudioBufferPool.h"
-#include "Audio/CAudioEnv.h"
-#include "Audio/CAudioParamCollector.h"
+#include "Audio/Env/CAudioBufferPool.h"
+#include "Audio/Env/CAudioEnv.h"
+#include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Processes/CAudioProcess.h"
 #include "Audio/Processes/CAudioProcessContext.h"
 #include "Audio/Processes/CAudioProcessDef.h"

@@ -23,12 +23,12 @@
 // the first instance's init and start; the row "init" times init and start
 // of further instances. Goal: start-up and first init under 50 ms.
 
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioWrapper.h"
-#include "Audio/CDenormalGuard.h"
+#include "Audio/Env/CDenormalGuard.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Processes/CAudioProcessBase.h"
 #include "Audio/Processes/CAudioProcessPorts.h"
+#include "Audio/Wrapper/CAudioWrapper.h"
 #include "BestSpan.h"
 #include "Core/CApplication.h"
 #include "Core/CError.h"

@@ -7,7 +7,7 @@
 // end with the same follower, bit for bit; the counters give ns per stereo
 // frame of both and their ratio (target: at most 1.5).
 
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 #include "Audio/Modules/CMeterCore.h"
 #include "Core/CString.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Wiring a module by hand in a benchmark, as its terminal process would.
 
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 #include "Audio/Modules/CAudioModule.h"
 
 #include <cstdint>

@@ -15,20 +15,20 @@
 // ref_ns_per_block and their ratio, both timed with their spans in turn
 // (bench/BestSpan.h) after the row's own loop.
 
-#include "Audio/CAudioBufferPool.h"
-#include "Audio/CAudioEnv.h"
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamChange.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamInfo.h"
-#include "Audio/CAudioParamStorage.h"
-#include "Audio/CDenormalGuard.h"
+#include "Audio/Env/CAudioBufferPool.h"
+#include "Audio/Env/CAudioEnv.h"
+#include "Audio/Env/CDenormalGuard.h"
 #include "Audio/Modules/CModBypass.h"
 #include "Audio/Modules/CModGain.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamChange.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamInfo.h"
+#include "Audio/Params/CAudioParamStorage.h"
 #include "BestSpan.h"
-#include "ModuleWiring.h"
 #include "Core/CClassRegistry.h"
 #include "Core/CObject.h"
+#include "ModuleWiring.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,7 +15,7 @@
 // releases. Rows add ns_per_block and the ratio to their reference, each
 // timed back to back (bench/BestSpan.h) after the row's own loop.
 
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 #include "Audio/Processes/CAudioProcessBase.h"
 #include "Audio/Processes/CDSPModDelay.h"
 #include "BestSpan.h"

@@ -22,8 +22,7 @@
 // 1.5x of the floor, and 8X at most 8.5x the 1X figure. The reference's
 // stages are timed one by one and printed above each row.
 
-#include "Audio/CDenormalGuard.h"
-#include "Audio/CGraphRunner.h"
+#include "Audio/Env/CDenormalGuard.h"
 #include "BestSpan.h"
 #include "Core/CClassRegistry.h"
 #include "Core/CObject.h"
@@ -32,6 +31,7 @@
 #include "ProcessChainReader.h"
 #include "ProductResources.h"
 #include "ZdrProduct.h"
+#include "graph-runner/CGraphRunner.h"
 
 #include <benchmark/benchmark.h>
 

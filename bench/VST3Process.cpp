@@ -13,10 +13,10 @@
 // for comparison what the automation itself costs the graph (filter updates
 // and their crossfades) over the still run.
 
-#include "Audio/CAudioWrapper.h"
 #include "Audio/VST/CAudioWrapperVST3.h"
-#include "Core/CError.h"
+#include "Audio/Wrapper/CAudioWrapper.h"
 #include "Core/CApplication.h"
+#include "Core/CError.h"
 #include "Vst3Host.h"
 #include "ZdrProduct.h"
 

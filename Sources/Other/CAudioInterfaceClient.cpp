@@ -1,8 +1,8 @@
 #include "Other/CAudioInterfaceClient.h"
 
-#include "Audio/CAudioParamChange.h"
-#include "Audio/CAudioParamConverter.h"
-#include "Audio/CAudioParamInfo.h"
+#include "Audio/Params/CAudioParamChange.h"
+#include "Audio/Params/CAudioParamConverter.h"
+#include "Audio/Params/CAudioParamInfo.h"
 #include "Other/AudioInterfacePayloads.h"
 #include "Other/BaseMessageNames.h"
 #include "Other/CAudioInterfaceVizProcessor.h"

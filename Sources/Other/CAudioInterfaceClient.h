@@ -27,7 +27,7 @@
 // "import-channel-labels" is also an event of the client: running it sends
 // that message, bare, to the base.
 
-#include "Audio/CAudioParamStorage.h"
+#include "Audio/Params/CAudioParamStorage.h"
 #include "Core/CString.h"
 #include "Core/CTreeMap.h"
 #include "Other/BaseMessageNames.h"

@@ -28,7 +28,7 @@
 // before anything changes, so a short or oversized message fails without
 // effect.
 
-#include "Audio/CAudioParamUndo.h"
+#include "Audio/Params/CAudioParamUndo.h"
 #include "Core/CMemPool.h"
 #include "Core/CString.h"
 #include "Core/CTreeMap.h"

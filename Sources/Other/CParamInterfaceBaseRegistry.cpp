@@ -2,8 +2,8 @@
 // to a registry by its full name under a listener id, and every later
 // registry message names that id.
 
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamRegistry.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamRegistry.h"
 #include "Core/CStringArray.h"
 #include "Other/CParamInterfaceBase.h"
 #include "Other/CParamMessageWriter.h"

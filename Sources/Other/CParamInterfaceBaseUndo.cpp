@@ -3,9 +3,9 @@
 // group's record and begin one host edit per element, and the group is
 // submitted to the history or dropped; either way every begun edit ends once.
 
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamChange.h"
-#include "Audio/CAudioParamUndoRecord.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamChange.h"
+#include "Audio/Params/CAudioParamUndoRecord.h"
 #include "Other/CParamInterfaceBase.h"
 
 #include <mutex>

@@ -1,9 +1,9 @@
 #include "Other/CParamInterfaceClient.h"
 
-#include "Audio/CAudioParamChange.h"
-#include "Audio/CAudioParamData.h"
-#include "Audio/CAudioPreset.h"
-#include "Audio/CAudioPresetBank.h"
+#include "Audio/Params/CAudioParamChange.h"
+#include "Audio/Params/CAudioParamData.h"
+#include "Audio/Params/CAudioPreset.h"
+#include "Audio/Params/CAudioPresetBank.h"
 #include "Core/CArray.h"
 #include "Core/CBuffer.h"
 #include "Other/BaseMessageNames.h"

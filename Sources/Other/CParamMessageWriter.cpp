@@ -1,6 +1,6 @@
 #include "Other/CParamMessageWriter.h"
 
-#include "Audio/CAudioParamChange.h"
+#include "Audio/Params/CAudioParamChange.h"
 #include "Core/CBuffer.h"
 #include "Core/CError.h"
 #include "Core/CString.h"

@@ -2,9 +2,9 @@
 // change past a group's end, the setters, restoring defaults, the value blob
 // (a blob that fails changes nothing), definitions, filters and the preset
 // names of registries.
-#include "Audio/CAudioParamLock.h"
-#include "Audio/CAudioParamSourceListener.h"
-#include "Audio/CAudioParamUndoNotes.h"
+#include "Audio/Params/CAudioParamLock.h"
+#include "Audio/Params/CAudioParamSourceListener.h"
+#include "Audio/Params/CAudioParamUndoNotes.h"
 #include "Core/CBuffer.h"
 #include "ParamInstance.h"
 

@@ -2,7 +2,7 @@
 // mappings between normalized and plain values, each as a table of cases
 // over the product's converters (and a few configured for one case); then
 // the configuration errors.
-#include "Audio/CAudioParamData.h"
+#include "Audio/Params/CAudioParamData.h"
 #include "ParamTestTree.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // output against a direct convolution of the input extended backwards by its
 // first sample and delayed by the block size, independence from the call
 // sizes, priming after a reset, and no pool traffic after the first block.
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 #include "Audio/Processes/CPartitionedConvolver.h"
 #include "Audio/Processes/CPartitionedConvolverSegment.h"
 

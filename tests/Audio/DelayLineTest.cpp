@@ -2,7 +2,7 @@
 // line, crossfaded delay changes against a sample-by-sample reference, resizes
 // of a running ring (history kept behind the write position), reset, and the
 // module form with 512-sample segments.
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 #include "Audio/Processes/CDSPModDelay.h"
 #include "support/TestNoise.h"
 

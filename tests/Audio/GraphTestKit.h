@@ -3,15 +3,15 @@
 // tree "Graph.xml" under "shared::graphs" with the test processes of
 // GraphTestProcesses.h registered, and builds processes from it.
 
-#include "Audio/CAudioBufferPool.h"
-#include "Audio/CAudioParamRemapDef.h"
-#include "Audio/Processes/CAudioProcessBypassStateDef.h"
-#include "Audio/Processes/CAudioProcessLinkDef.h"
-#include "Audio/Processes/CAudioProcessLinkStateDef.h"
+#include "Audio/Env/CAudioBufferPool.h"
+#include "Audio/Params/CAudioParamRemapDef.h"
 #include "Audio/Processes/CAudioProcess.h"
+#include "Audio/Processes/CAudioProcessBypassStateDef.h"
 #include "Audio/Processes/CAudioProcessContext.h"
 #include "Audio/Processes/CAudioProcessDef.h"
 #include "Audio/Processes/CAudioProcessDefBase.h"
+#include "Audio/Processes/CAudioProcessLinkDef.h"
+#include "Audio/Processes/CAudioProcessLinkStateDef.h"
 #include "Core/CClassRegistry.h"
 #include "GraphTestProcesses.h"
 #include "ParamInstance.h"

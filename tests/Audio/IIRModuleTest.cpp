@@ -4,8 +4,8 @@
 // keep the stage history and crossfade, regeneration only on real changes,
 // reset, pass-through, and the missing array's log line.
 
-#include "Audio/CAudioParamAllocDef.h"
 #include "Audio/Modules/CModFilterIIR.h"
+#include "Audio/Params/CAudioParamAllocDef.h"
 #include "Audio/VORUD/CDCDAWBiquad.h"
 
 #include "FilterGenTree.h"

@@ -4,9 +4,9 @@
 // with its times read from the module parameters. (Periods, slots,
 // coefficients and the statistics themselves are tested on the core in
 // MeterTest.)
-#include "Audio/CAudioBufferPool.h"
-#include "Audio/CAudioParamDef.h"
+#include "Audio/Env/CAudioBufferPool.h"
 #include "Audio/Modules/CModMeter.h"
+#include "Audio/Params/CAudioParamDef.h"
 #include "Audio/Processes/CAudioProcessContext.h"
 #include "VizInstance.h"
 

@@ -4,7 +4,7 @@
 // meters, inversion, states that recover from NaN; then records through a
 // visualisation collector: when they are made, their time stamps, and what
 // happens when none can be allocated.
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 #include "Audio/Modules/CMeterCore.h"
 #include "Audio/Modules/CMeterStats.h"
 #include "Audio/Modules/CStatsPeriod.h"

@@ -2,9 +2,9 @@
 // Running one module by hand: fixed value storages for its parameter slots,
 // input blocks behind channel references, and the output's samples.
 
-#include "Audio/CAudioBufferPool.h"
-#include "Audio/CAudioParamStorage.h"
+#include "Audio/Env/CAudioBufferPool.h"
 #include "Audio/Modules/CAudioModule.h"
+#include "Audio/Params/CAudioParamStorage.h"
 #include "ParamStorageFixture.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // Anti-denormal noise: the generator's sequence from a known seed, the sample
 // mapping, the range, the grouping of outputs into samples, and the guard
 // that switches flush-to-zero and denormals-are-zero on.
-#include "Audio/CDenormalGuard.h"
+#include "Audio/Env/CDenormalGuard.h"
 #include "Audio/Modules/CDenormNoise.h"
 
 #include <gtest/gtest.h>

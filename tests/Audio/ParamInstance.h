@@ -5,11 +5,11 @@
 // makes them. Helpers define parameters, record change notices, bind
 // consumers and run the audio thread's chunk step.
 
-#include "Audio/CAudioEnv.h"
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamChangeNotice.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamRegistryHooks.h"
+#include "Audio/Env/CAudioEnv.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamChangeNotice.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamRegistryHooks.h"
 #include "ParamStorageFixture.h"
 #include "ParamTestTree.h"
 

@@ -2,9 +2,9 @@
 // Change records for the storage and change-list tests, holding their own
 // values and items, and readers of a storage's groups.
 
-#include "Audio/CAudioParamChange.h"
-#include "Audio/CAudioParamData.h"
-#include "Audio/CAudioParamStorage.h"
+#include "Audio/Params/CAudioParamChange.h"
+#include "Audio/Params/CAudioParamData.h"
+#include "Audio/Params/CAudioParamStorage.h"
 #include "Core/CString.h"
 
 #include <string>

@@ -4,9 +4,6 @@
 // paths "shared::audio.paramcvt.<name>" resolve), plus helpers that make
 // further converters, definitions and description records.
 
-#include "Audio/CAudioParamConverter.h"
-#include "Audio/CAudioParamDef.h"
-#include "Audio/CAudioParamInfo.h"
 #include "Audio/Converters/CAudioParamConverterBW.h"
 #include "Audio/Converters/CAudioParamConverterEnum.h"
 #include "Audio/Converters/CAudioParamConverterFreq.h"
@@ -16,6 +13,9 @@
 #include "Audio/Converters/CAudioParamConverterReal.h"
 #include "Audio/Converters/CAudioParamConverterText.h"
 #include "Audio/Converters/CAudioParamConverterTime.h"
+#include "Audio/Params/CAudioParamConverter.h"
+#include "Audio/Params/CAudioParamDef.h"
+#include "Audio/Params/CAudioParamInfo.h"
 #include "Core/CClassRegistry.h"
 #include "Core/CObject.h"
 #include "support/ClassRegistration.h"

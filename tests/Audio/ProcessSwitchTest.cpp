@@ -2,7 +2,7 @@
 // index chooses, child names and elements (all-pass bank), rebuilds on every
 // change of index or count, and the signal through the chosen children.
 
-#include "Audio/CAudioParamAllocDef.h"
+#include "Audio/Params/CAudioParamAllocDef.h"
 #include "Audio/Processes/CModProcessSwitch.h"
 
 #include "GraphTestKit.h"

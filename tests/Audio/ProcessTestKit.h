@@ -5,7 +5,7 @@
 // format, and a composite that only passes its wiring on. Plus a check that
 // the buffer pool holds every block again.
 
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 #include "Audio/Processes/CAudioProcessBase.h"
 #include "Audio/Processes/CDSPModDelay.h"
 

@@ -11,13 +11,13 @@
 //
 // The records they work with: RegistryRecords.h.
 
-#include "Audio/CAudioParamChangeList.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamLock.h"
-#include "Audio/CAudioParamRegistry.h"
-#include "Audio/CAudioParamUndo.h"
-#include "Audio/CAudioParamUndoRecord.h"
-#include "Audio/CAudioParamValueBytes.h"
+#include "Audio/Params/CAudioParamChangeList.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamLock.h"
+#include "Audio/Params/CAudioParamRegistry.h"
+#include "Audio/Params/CAudioParamUndo.h"
+#include "Audio/Params/CAudioParamUndoRecord.h"
+#include "Audio/Params/CAudioParamValueBytes.h"
 #include "Core/CAppData.h"
 #include "Core/CBuffer.h"
 #include "Core/CMemoryReader.h"

@@ -4,11 +4,11 @@
 // tests/data/presets into ZEL_TEST_PRESETS), stored values decoded and made,
 // and values damaged as a damaged file holds them.
 
-#include "Audio/CAudioParamStorage.h"
-#include "Audio/CAudioParamValueBytes.h"
-#include "Audio/CAudioPreset.h"
-#include "Audio/CAudioPresetBank.h"
-#include "Audio/CAudioPresetBankList.h"
+#include "Audio/Params/CAudioParamStorage.h"
+#include "Audio/Params/CAudioParamValueBytes.h"
+#include "Audio/Params/CAudioPreset.h"
+#include "Audio/Params/CAudioPresetBank.h"
+#include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CBuffer.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/CMemoryReader.h"

@@ -4,7 +4,7 @@
 // through the instance's collector, and sinks behind it. A test module
 // reports what the terminal did to it.
 
-#include "Audio/CDenormalGuard.h"
+#include "Audio/Env/CDenormalGuard.h"
 #include "Audio/Processes/CAudioProcessTerminal.h"
 #include "ParamInstance.h"
 #include "ProcessTestKit.h"

@@ -8,13 +8,13 @@
 // the viz collector a named export slot parameter and its naming parameters
 // definitions of their own.
 
-#include "Audio/CAudioEnv.h"
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioVizCollector.h"
-#include "Audio/CAudioVizData.h"
-#include "Audio/CAudioVizDataMeter.h"
-#include "Audio/CVizExportTable.h"
+#include "Audio/Env/CAudioEnv.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Viz/CAudioVizCollector.h"
+#include "Audio/Viz/CAudioVizData.h"
+#include "Audio/Viz/CAudioVizDataMeter.h"
+#include "Audio/Viz/CVizExportTable.h"
 #include "Core/CMemoryReader.h"
 #include "ParamInstance.h"
 #include "ParamStreamBytes.h"

@@ -5,8 +5,8 @@
 
 #include "AudioInterfaceFixture.h"
 
-#include "Audio/CAudioParamChange.h"
-#include "Audio/CAudioParamInfo.h"
+#include "Audio/Params/CAudioParamChange.h"
+#include "Audio/Params/CAudioParamInfo.h"
 #include "Other/CParamInterfaceParamListener.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +67,7 @@ TEST_F(AudioInterfaceBase, InitNeedsAVisualisationCollector)
                                    {{"base-connector", "^interface-base-connector"},
                                     {"param-collector", "^param-collector"},
                                     {"viz-collector", c.vizCollector}}),
-                            c.message, "Audio/CAudioInterfaceBase( ");
+                            c.message, "Audio/Interface/CAudioInterfaceBase( ");
     }
 }
 

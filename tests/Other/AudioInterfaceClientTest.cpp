@@ -5,8 +5,8 @@
 
 #include "AudioInterfaceFixture.h"
 
-#include "Audio/CAudioParamChange.h"
-#include "Audio/CAudioParamInfo.h"
+#include "Audio/Params/CAudioParamChange.h"
+#include "Audio/Params/CAudioParamInfo.h"
 
 #include <gtest/gtest.h>
 

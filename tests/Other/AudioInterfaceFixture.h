@@ -8,8 +8,8 @@
 // stand-in of the connector tests. The base connector records every client
 // message it runs; the test main loop drives the drain timers.
 
-#include "Audio/CAudioInterfaceBase.h"
-#include "Audio/CAudioParamDef.h"
+#include "Audio/Interface/CAudioInterfaceBase.h"
+#include "Audio/Params/CAudioParamDef.h"
 #include "Audio/VizInstance.h"
 #include "InterfaceFixture.h"
 #include "Other/AudioInterfacePayloads.h"

@@ -9,15 +9,15 @@
 // messages and reads the client's queue) or real interface clients
 // (`addInterfaceClient`) drained by the test main loop.
 
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamDef.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamInfo.h"
-#include "Audio/CAudioParamLock.h"
-#include "Audio/CAudioParamRegistry.h"
-#include "Audio/CAudioPreset.h"
-#include "Audio/CAudioPresetBank.h"
 #include "Audio/ParamInstance.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamDef.h"
+#include "Audio/Params/CAudioParamInfo.h"
+#include "Audio/Params/CAudioParamLock.h"
+#include "Audio/Params/CAudioParamRegistry.h"
+#include "Audio/Params/CAudioPreset.h"
+#include "Audio/Params/CAudioPresetBank.h"
 #include "Core/CAppData.h"
 #include "Core/CResourceDirectory.h"
 #include "InterfaceFixture.h"

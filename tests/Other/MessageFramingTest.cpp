@@ -1,11 +1,11 @@
 // The bytes of interface messages, and the bounds-checked reader every field
 // of a message is read through.
 
-#include "Audio/CAudioParamChange.h"
-#include "Audio/CAudioParamData.h"
+#include "Audio/Params/CAudioParamChange.h"
+#include "Audio/Params/CAudioParamData.h"
 #include "Core/CBuffer.h"
-#include "Core/CWriteSeqBuffer.h"
 #include "Core/CStringArray.h"
+#include "Core/CWriteSeqBuffer.h"
 #include "Other/BaseMessageNames.h"
 #include "Other/CParamMessageReader.h"
 #include "Other/CParamMessageWriter.h"

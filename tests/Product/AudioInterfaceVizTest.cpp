@@ -4,7 +4,7 @@
 // graph, and its records reach the client's visualisation processor at the
 // rate the client asks for.
 
-#include "Audio/CAudioInterfaceBase.h"
+#include "Audio/Interface/CAudioInterfaceBase.h"
 #include "Core/CNotifyServer.h"
 #include "ModMainFixture.h"
 #include "Other/CAudioInterfaceClient.h"

@@ -6,17 +6,17 @@
 // would otherwise leave the audio unfiltered). The impulse response through
 // the graph peaks at the reported latency.
 
-#include "Audio/CDenormalGuard.h"
-#include "Audio/CAudioEnv.h"
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CGraphRunner.h"
+#include "Audio/Env/CAudioEnv.h"
+#include "Audio/Env/CDenormalGuard.h"
 #include "Audio/Modules/CModFilterFIR.h"
-#include "Audio/CAudioParamStorage.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamStorage.h"
 #include "Audio/ProcessTestKit.h"
 #include "Audio/Processes/CAudioProcessContext.h"
 #include "Audio/Processes/CAudioProcessDefBase.h"
 #include "ProductSharedTree.h"
+#include "graph-runner/CGraphRunner.h"
 
 #include <gtest/gtest.h>
 

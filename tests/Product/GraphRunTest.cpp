@@ -4,9 +4,9 @@
 // the runner itself toggling "enable" between 512-frame blocks of a 1 kHz
 // sine, which shows the 662-sample crossfade.
 
-#include "Audio/CDenormalGuard.h"
-#include "Audio/CGraphRunner.h"
+#include "Audio/Env/CDenormalGuard.h"
 #include "ProductSharedTree.h"
+#include "graph-runner/CGraphRunner.h"
 #include "support/ToolRun.h"
 
 #include <gtest/gtest.h>

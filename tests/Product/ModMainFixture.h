@@ -6,19 +6,19 @@
 // collector, run block by block as the wrapper runs it (ModMainViz). Module
 // classes not registered yet stand in as terminals that add nothing.
 
-#include "Audio/CAudioEnv.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamLock.h"
-#include "Audio/CAudioVizCollector.h"
-#include "Audio/CAudioVizData.h"
-#include "Audio/CAudioVizDataMeter.h"
+#include "Audio/Env/CAudioEnv.h"
+#include "Audio/GraphTestProcesses.h"
 #include "Audio/Modules/CModMeter.h"
+#include "Audio/ParamStreamBytes.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamLock.h"
+#include "Audio/ProcessTestKit.h"
 #include "Audio/Processes/CAudioProcess.h"
 #include "Audio/Processes/CAudioProcessContext.h"
 #include "Audio/Processes/CAudioProcessDef.h"
-#include "Audio/GraphTestProcesses.h"
-#include "Audio/ParamStreamBytes.h"
-#include "Audio/ProcessTestKit.h"
+#include "Audio/Viz/CAudioVizCollector.h"
+#include "Audio/Viz/CAudioVizData.h"
+#include "Audio/Viz/CAudioVizDataMeter.h"
 #include "ProductSharedTree.h"
 
 #include <gtest/gtest.h>

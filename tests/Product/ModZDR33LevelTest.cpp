@@ -4,12 +4,12 @@
 // by the band's designed response (from the product's own generators) plus
 // the input gain the fixed-gain filter derives from the band gains.
 
-#include "Audio/CDenormalGuard.h"
-#include "Audio/CGraphRunner.h"
+#include "Audio/Env/CDenormalGuard.h"
 #include "Audio/Filters/CAudioFilterGen.h"
 #include "Audio/Filters/CAudioFilterGenArray.h"
 #include "Audio/ParamFilters/CAudioParamFilterFixedAG.h"
 #include "ProductSharedTree.h"
+#include "graph-runner/CGraphRunner.h"
 
 #include <gtest/gtest.h>
 

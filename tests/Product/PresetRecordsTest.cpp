@@ -4,13 +4,13 @@
 // product's shared tree (the sources themselves are the readable reference;
 // PresetToolTest.cpp checks that the records are what they compile to).
 
-#include "Audio/CAudioParamDef.h"
-#include "Audio/CAudioParamStateList.h"
-#include "Audio/CAudioParamStorage.h"
-#include "Audio/CAudioParamValueBytes.h"
-#include "Audio/CAudioPreset.h"
-#include "Audio/CAudioPresetBank.h"
-#include "Audio/CAudioPresetBankList.h"
+#include "Audio/Params/CAudioParamDef.h"
+#include "Audio/Params/CAudioParamStateList.h"
+#include "Audio/Params/CAudioParamStorage.h"
+#include "Audio/Params/CAudioParamValueBytes.h"
+#include "Audio/Params/CAudioPreset.h"
+#include "Audio/Params/CAudioPresetBank.h"
+#include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/CMemoryReader.h"
 

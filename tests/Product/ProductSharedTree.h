@@ -6,7 +6,7 @@
 // object while the fixture lives. The coloration modes' state names come
 // from the built-in mode lists, as in the module.
 
-#include "Audio/CAudioParamDef.h"
+#include "Audio/Params/CAudioParamDef.h"
 #include "Core/CClassRegistry.h"
 #include "Core/CObject.h"
 #include "Core/CResourceDirectory.h"

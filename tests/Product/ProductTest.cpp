@@ -1,11 +1,11 @@
 #include "ZdrProduct.h"
 
-#include "Audio/CVizExportTable.h"
+#include "Audio/Viz/CVizExportTable.h"
 #include "Core/CObject.h"
 #include "Core/CString.h"
-#include "fft/CpuDispatch.h"
 #include "UI/CFileDialog.h"
 #include "UI/CListItemText.h"
+#include "fft/CpuDispatch.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>

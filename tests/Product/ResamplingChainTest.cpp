@@ -5,15 +5,15 @@
 // 2X pair, the image the steep upsampling filter leaves, and an impulse
 // through the whole main process coming out at the reported latency.
 
-#include "Audio/CDenormalGuard.h"
-#include "Audio/CGraphRunner.h"
+#include "Audio/Env/CDenormalGuard.h"
 #include "Audio/Modules/CModLatencyUniformer.h"
+#include "Audio/ProcessTestKit.h"
 #include "Audio/Processes/CAudioProcess.h"
 #include "Audio/Processes/CModDecimator.h"
 #include "Audio/Processes/CModInterpolator.h"
 #include "Audio/Processes/CModResampler.h"
-#include "Audio/ProcessTestKit.h"
 #include "ProductSharedTree.h"
+#include "graph-runner/CGraphRunner.h"
 #include "support/ToolRun.h"
 
 #include <gtest/gtest.h>

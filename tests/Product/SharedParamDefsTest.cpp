@@ -7,9 +7,9 @@
 // lists "AppDataLocal_verevuro-presets" and "AppDataLocal_satfn-presets",
 // which the build compiles from product/presets and embeds.
 
-#include "Audio/CAudioParamConverter.h"
-#include "Audio/CAudioParamDef.h"
-#include "Audio/CAudioParamStorage.h"
+#include "Audio/Params/CAudioParamConverter.h"
+#include "Audio/Params/CAudioParamDef.h"
+#include "Audio/Params/CAudioParamStorage.h"
 #include "Core/CObject.h"
 
 #include "ProductSharedTree.h"

@@ -7,11 +7,11 @@
 // the main process names a meter of that process followed by "-enable", and
 // the collector sets exactly that parameter below "plugin.modMain".
 
-#include "Audio/CAudioEnv.h"
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamDef.h"
-#include "Audio/CAudioVizCollector.h"
+#include "Audio/Env/CAudioEnv.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamDef.h"
+#include "Audio/Viz/CAudioVizCollector.h"
 #include "Core/CObject.h"
 
 #include "ProductSharedTree.h"

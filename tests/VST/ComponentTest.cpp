@@ -1,12 +1,12 @@
 // The effect's parameters, program list, units, bus negotiation, set-up,
 // tail and lifecycle on the product's instance.
-#include "Audio/CAudioExtParam.h"
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamLock.h"
-#include "Audio/CAudioParamRegistry.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamLock.h"
+#include "Audio/Params/CAudioParamRegistry.h"
 #include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
 #include "Audio/VST/VST3Speakers.h"
+#include "Audio/Wrapper/CAudioExtParam.h"
 #include "Core/CAttrValue.h"
 #include "Core/CObject.h"
 #include "VST/VST3Fixture.h"

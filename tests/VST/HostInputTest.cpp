@@ -1,8 +1,8 @@
 // Host values the effect must not take at face value: a NaN for a parameter
 // (through the controller and through automation), and a host that hands the
 // same parameter's queue more often than the event queue has room for.
-#include "Audio/CAudioExtParam.h"
 #include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
+#include "Audio/Wrapper/CAudioExtParam.h"
 #include "VST/VST3Fixture.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // What the plug-in tells its host: instance changes inside begin and end
 // edits (unless an edit is open), reports from other threads and latency
 // changes through the main-thread queue, program changes.
-#include "Audio/CAudioParamRegistry.h"
+#include "Audio/Params/CAudioParamRegistry.h"
 #include "Audio/VST/CMainThreadQueue.h"
 #include "VST/VST3Fixture.h"
 

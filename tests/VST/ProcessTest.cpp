@@ -1,7 +1,7 @@
 // The effect's per-block path: automation thinned to at most 32 events per
 // parameter, calls that run no block applying their changes at once, and
 // channel counts held to the negotiated arrangement.
-#include "Audio/CAudioExtParam.h"
+#include "Audio/Wrapper/CAudioExtParam.h"
 #include "VST/VST3Fixture.h"
 
 #include <cmath>

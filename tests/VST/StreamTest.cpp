@@ -1,8 +1,8 @@
 // The host-stream adapters and the state operations over them; the channel
 // context's name.
-#include "Audio/CAudioExtParam.h"
 #include "Audio/VST/CInputStreamVST.h"
 #include "Audio/VST/COutputStreamVST.h"
+#include "Audio/Wrapper/CAudioExtParam.h"
 #include "Core/CError.h"
 #include "VST/VST3Fixture.h"
 #include "support/ZelTest.h"

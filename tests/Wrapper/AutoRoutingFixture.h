@@ -7,12 +7,12 @@
 //
 // The product's instance has 8 internal channels.
 
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamChangeList.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamLock.h"
-#include "Audio/CAudioParamRegistry.h"
-#include "Audio/CAudioParamUndo.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamChangeList.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamLock.h"
+#include "Audio/Params/CAudioParamRegistry.h"
+#include "Audio/Params/CAudioParamUndo.h"
 #include "Core/CAttrValue.h"
 #include "Core/CStringArray.h"
 

@@ -4,7 +4,7 @@
 // parameters, the audio thread's rewrite without heap calls or waiting; and
 // the editor's import of the host's labels into the channel names.
 
-#include "Audio/CAudioInterfaceBase.h"
+#include "Audio/Interface/CAudioInterfaceBase.h"
 #include "Other/BaseMessageNames.h"
 #include "Other/CParamInterfaceBaseConnector.h"
 #include "Other/CParamMessageReader.h"

@@ -1,8 +1,8 @@
 // Block processing: chunks and events, the floating-point control register,
 // host buffers in and out, latency reports and channel limits.
 
-#include "Audio/CAudioExtParam.h"
 #include "Audio/Modules/CDenormNoise.h"
+#include "Audio/Wrapper/CAudioExtParam.h"
 
 #include "WrapperFixture.h"
 

@@ -1,12 +1,12 @@
 // Host-exposed parameters of the product instance and the controller table.
 
-#include "Audio/CAudioCCTable.h"
-#include "Audio/CAudioExtParam.h"
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamChangeNotice.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamConverter.h"
-#include "Audio/CAudioParamInfo.h"
+#include "Audio/Params/CAudioCCTable.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamChangeNotice.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamConverter.h"
+#include "Audio/Params/CAudioParamInfo.h"
+#include "Audio/Wrapper/CAudioExtParam.h"
 #include "Core/CAppData.h"
 
 #include "WrapperFixture.h"

@@ -6,12 +6,12 @@
 // the test. A client registered on the instance's base connector receives
 // what the wrapper broadcasts.
 
-#include "Audio/CAudioEnv.h"
-#include "Audio/CAudioParamRegistry.h"
-#include "Audio/CAudioParamUndo.h"
-#include "Audio/CAudioWrapper.h"
-#include "Audio/CDenormalGuard.h"
+#include "Audio/Env/CAudioEnv.h"
+#include "Audio/Env/CDenormalGuard.h"
+#include "Audio/Params/CAudioParamRegistry.h"
+#include "Audio/Params/CAudioParamUndo.h"
 #include "Audio/Processes/CAudioProcessPorts.h"
+#include "Audio/Wrapper/CAudioWrapper.h"
 #include "Core/CApplication.h"
 #include "Core/CBuffer.h"
 #include "Core/CObject.h"

@@ -2,9 +2,9 @@
 // messages, the values read on the way, the host oversampling mode and the
 // editor size.
 
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamLock.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamLock.h"
 #include "Core/CAppData.h"
 
 #include "WrapperFixture.h"

@@ -2,13 +2,13 @@
 // inputs of every reader, made by our own writers (see PresetFuzzer.cpp for
 // the layout).
 
-#include "Audio/CAudioParamChange.h"
-#include "Audio/CAudioParamData.h"
-#include "Audio/CAudioParamInfo.h"
-#include "Audio/CAudioParamStorage.h"
-#include "Audio/CAudioPreset.h"
-#include "Audio/CAudioPresetBank.h"
-#include "Audio/CAudioPresetBankList.h"
+#include "Audio/Params/CAudioParamChange.h"
+#include "Audio/Params/CAudioParamData.h"
+#include "Audio/Params/CAudioParamInfo.h"
+#include "Audio/Params/CAudioParamStorage.h"
+#include "Audio/Params/CAudioPreset.h"
+#include "Audio/Params/CAudioPresetBank.h"
+#include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CBuffer.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/CError.h"

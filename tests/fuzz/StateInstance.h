@@ -4,11 +4,11 @@
 // module starts it (settings in a fresh temporary folder, never the user's),
 // and one started wrapper with a host binding that ignores what it is told.
 
-#include "Audio/CAudioExtParam.h"
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamRegistry.h"
-#include "Audio/CAudioParamUndo.h"
-#include "Audio/CAudioWrapper.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamRegistry.h"
+#include "Audio/Params/CAudioParamUndo.h"
+#include "Audio/Wrapper/CAudioExtParam.h"
+#include "Audio/Wrapper/CAudioWrapper.h"
 #include "Core/CApplication.h"
 #include "Core/CBuffer.h"
 #include "Core/CError.h"

@@ -8,7 +8,7 @@
 //   base->setDataProvider(&provider);
 //   ... EXPECT_EQ(provider.calls, (std::vector<ProviderCall>{{ProviderCall::kBegin, param, 0, 1}}));
 
-#include "Audio/CAudioInterfaceDataProvider.h"
+#include "Audio/Interface/CAudioInterfaceDataProvider.h"
 
 #include <atomic>
 #include <cstdint>

@@ -10,7 +10,7 @@
 //   EXPECT_EQ(viz.calls, (std::vector<std::string>{"start", "viz-data"}));
 //   viz.framesOf("plugin.modMain.modMeterOut") -> the records, oldest first
 
-#include "Audio/CAudioVizData.h"
+#include "Audio/Viz/CAudioVizData.h"
 #include "Core/CError.h"
 #include "Core/CString.h"
 #include "Other/CAudioInterfaceVizProcessor.h"

@@ -10,9 +10,9 @@
 // Exit code 0 when every check holds; ThreadSanitizer's own reports
 // (including lock-order inversions) fail the run through its exit code.
 
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamChangeNotice.h"
 #include "Audio/ParamFilters/CAudioParamFilterFixedAG.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamChangeNotice.h"
 #include "Core/CStringArray.h"
 #include "Core/CUpdateNotifier.h"
 #include "TsanInstance.h"

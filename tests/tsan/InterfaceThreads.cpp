@@ -9,7 +9,7 @@
 // Exit code 0 when every check holds; ThreadSanitizer's own reports fail the
 // run through its exit code.
 
-#include "Audio/CAudioParam.h"
+#include "Audio/Params/CAudioParam.h"
 #include "Core/CBuffer.h"
 #include "Other/BaseMessageNames.h"
 #include "Other/CParamInterfaceBase.h"

@@ -8,8 +8,8 @@
 // Exit code 0 when every check holds; ThreadSanitizer's own reports fail the
 // run through its exit code.
 
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamGroupBits.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamGroupBits.h"
 #include "TsanInstance.h"
 
 #include <atomic>

@@ -12,11 +12,11 @@
 // Exit code 0 when every check holds; ThreadSanitizer's own reports fail the
 // run through its exit code.
 
-#include "Audio/CAudioParamRegistry.h"
-#include "Audio/CAudioParamUndo.h"
-#include "Audio/CAudioParamUndoRecord.h"
-#include "Audio/CAudioParamValueBytes.h"
-#include "Audio/CAudioPresetBank.h"
+#include "Audio/Params/CAudioParamRegistry.h"
+#include "Audio/Params/CAudioParamUndo.h"
+#include "Audio/Params/CAudioParamUndoRecord.h"
+#include "Audio/Params/CAudioParamValueBytes.h"
+#include "Audio/Params/CAudioPresetBank.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/CStringArray.h"
 #include "Core/CWriteSeqBuffer.h"

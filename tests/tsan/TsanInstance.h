@@ -3,10 +3,10 @@
 // "audio-env" and "param-collector" as the instance template makes them, and
 // float description records filled by hand (no converters, no shared tree).
 
-#include "Audio/CAudioEnv.h"
-#include "Audio/CAudioParamChange.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamInfo.h"
+#include "Audio/Env/CAudioEnv.h"
+#include "Audio/Params/CAudioParamChange.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamInfo.h"
 #include "Core/CClassRegistry.h"
 #include "Core/CObject.h"
 

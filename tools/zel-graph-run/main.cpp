@@ -26,8 +26,7 @@
 
 #include "common/ToolFiles.h"
 
-#include "Audio/CDenormalGuard.h"
-#include "Audio/CGraphRunner.h"
+#include "Audio/Env/CDenormalGuard.h"
 #include "Audio/Modules/CModLatencyUniformer.h"
 #include "Audio/Processes/CAudioProcess.h"
 #include "Core/CClassRegistry.h"
@@ -35,6 +34,7 @@
 #include "Core/CResourceDirectory.h"
 #include "ProductResources.h"
 #include "ZdrProduct.h"
+#include "graph-runner/CGraphRunner.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "CPresetDefinitions.h"
 
-#include "Audio/CAudioParamDef.h"
-#include "Audio/CAudioParamStateList.h"
+#include "Audio/Params/CAudioParamDef.h"
+#include "Audio/Params/CAudioParamStateList.h"
 #include "Core/CClassRegistry.h"
 #include "Core/CObject.h"
 #include "ZdrProduct.h"

@@ -5,11 +5,11 @@
 #include "CPresetValues.h"
 #include "TextJoin.h"
 
-#include "Audio/CAudioParamDef.h"
-#include "Audio/CAudioParamStorage.h"
-#include "Audio/CAudioPreset.h"
-#include "Audio/CAudioPresetBank.h"
-#include "Audio/CAudioPresetBankList.h"
+#include "Audio/Params/CAudioParamDef.h"
+#include "Audio/Params/CAudioParamStorage.h"
+#include "Audio/Params/CAudioPreset.h"
+#include "Audio/Params/CAudioPresetBank.h"
+#include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CMemoryReader.h"
 
 #include <pugixml.hpp>

@@ -1,10 +1,10 @@
 #include "CPresetValues.h"
 #include "TextJoin.h"
 
-#include "Audio/CAudioParamConverter.h"
-#include "Audio/CAudioParamInfo.h"
-#include "Audio/CAudioParamStorage.h"
-#include "Audio/CAudioParamValueBytes.h"
+#include "Audio/Params/CAudioParamConverter.h"
+#include "Audio/Params/CAudioParamInfo.h"
+#include "Audio/Params/CAudioParamStorage.h"
+#include "Audio/Params/CAudioParamValueBytes.h"
 #include "Core/CError.h"
 
 #include <charconv>

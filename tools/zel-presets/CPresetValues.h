@@ -6,7 +6,7 @@
 // the definition's converters (decibels, hertz, octaves, state names) or as
 // plain values (the numbers the storage keeps). A value outside the
 // definition's range is refused, not clamped. The bytes are written by the
-// one value-bytes writer (Audio/CAudioParamValueBytes.h).
+// one value-bytes writer (Audio/Params/CAudioParamValueBytes.h).
 //
 // Plain numbers are read and printed exactly (shortest round-trip decimal
 // form), so a dumped block compiles back to the same bytes.

@@ -1,6 +1,6 @@
 #include "Audio/Converters/CAudioParamConverterPercent.h"
 
-#include "Audio/CAudioParamInfo.h"
+#include "Audio/Params/CAudioParamInfo.h"
 
 namespace zel {
 

@@ -5,7 +5,7 @@
 //
 // Any thread: the conversions keep no state.
 
-#include "Audio/CAudioParamConverter.h"
+#include "Audio/Params/CAudioParamConverter.h"
 
 namespace zel {
 

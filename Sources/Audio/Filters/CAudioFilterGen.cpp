@@ -1,6 +1,6 @@
 #include "Audio/Filters/CAudioFilterGen.h"
 
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 #include "Audio/VORUD/CDCDAWContext.h"
 #include "Core/CStringArray.h"
 

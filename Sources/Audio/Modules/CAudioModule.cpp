@@ -1,7 +1,7 @@
 #include "Audio/Modules/CAudioModule.h"
 
-#include "Audio/CAudioBufferPool.h"
-#include "Audio/CAudioParamStorage.h"
+#include "Audio/Env/CAudioBufferPool.h"
+#include "Audio/Params/CAudioParamStorage.h"
 #include "Audio/Processes/CAudioProcessTerminal.h"
 
 #include <algorithm>

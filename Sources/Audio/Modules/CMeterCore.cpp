@@ -1,6 +1,6 @@
 #include "Audio/Modules/CMeterCore.h"
 
-#include "Audio/CAudioVizDataMeter.h"
+#include "Audio/Viz/CAudioVizDataMeter.h"
 #include "Core/CString.h"
 
 #include <new>

@@ -16,9 +16,9 @@
 //   core.reset(sampleRate, blockTime, settings);           // module reset
 //   core.process(main, side, n, env->getVizRate());        // per block
 
-#include "Audio/CAudioVizCollector.h"
 #include "Audio/Modules/CMeterStats.h"
 #include "Audio/Modules/CStatsPeriod.h"
+#include "Audio/Viz/CAudioVizCollector.h"
 
 #include <cstdint>
 

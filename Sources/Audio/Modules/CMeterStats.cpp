@@ -1,6 +1,6 @@
 #include "Audio/Modules/CMeterStats.h"
 
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 #include "Core/CAttrValue.h"
 
 #include <algorithm>

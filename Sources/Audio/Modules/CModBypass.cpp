@@ -1,6 +1,6 @@
 #include "Audio/Modules/CModBypass.h"
 
-#include "Audio/CAudioParamStorage.h"
+#include "Audio/Params/CAudioParamStorage.h"
 
 namespace zel {
 

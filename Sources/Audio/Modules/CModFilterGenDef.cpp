@@ -1,8 +1,8 @@
 #include "Audio/Modules/CModFilterGenDef.h"
 
-#include "Audio/CAudioParamAllocDef.h"
 #include "Audio/Filters/CAudioFilterGenArray.h"
-#include "Audio/CAudioParamConverter.h"
+#include "Audio/Params/CAudioParamAllocDef.h"
+#include "Audio/Params/CAudioParamConverter.h"
 #include "Core/CError.h"
 #include "Core/CLog.h"
 

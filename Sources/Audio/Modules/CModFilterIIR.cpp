@@ -1,6 +1,6 @@
 #include "Audio/Modules/CModFilterIIR.h"
 
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 #include "Audio/Filters/CAudioFilterGenArray.h"
 #include "Audio/Processes/CAudioProcessContext.h"
 #include "Audio/VORUD/CDCDAWBiquad.h"

@@ -1,6 +1,6 @@
 #include "Audio/Modules/CModSatFN.h"
 
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 
 namespace zel {
 

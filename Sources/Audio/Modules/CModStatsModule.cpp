@@ -1,6 +1,6 @@
 #include "Audio/Modules/CModStatsModule.h"
 
-#include "Audio/CAudioEnv.h"
+#include "Audio/Env/CAudioEnv.h"
 #include "Audio/Processes/CAudioProcessContext.h"
 
 #include <mutex>

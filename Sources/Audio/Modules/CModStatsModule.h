@@ -11,9 +11,9 @@
 // measured. The period clock and the statistics are the deriving module's
 // (CMeterCore for the meter).
 
-#include "Audio/CAudioVizCollector.h"
 #include "Audio/Modules/CAudioModule.h"
 #include "Audio/Modules/CMeterCore.h"
+#include "Audio/Viz/CAudioVizCollector.h"
 
 namespace zel {
 

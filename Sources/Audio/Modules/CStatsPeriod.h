@@ -17,7 +17,7 @@
 //   period.reset(sampleRate, blockTime);
 //   period.run(n, env->getVizRate(), *this);   // per block
 
-#include "Audio/CAudioEnv.h"
+#include "Audio/Env/CAudioEnv.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 #include "Audio/ParamFilters/CAudioParamFilter.h"
 
-#include "Audio/CAudioParamChange.h"
-#include "Audio/CAudioParamChangeOptions.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamQueuedListener.h"
 #include "Audio/ParamFilters/CAudioParamFilterDef.h"
+#include "Audio/Params/CAudioParamChange.h"
+#include "Audio/Params/CAudioParamChangeOptions.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamQueuedListener.h"
 #include "Core/CError.h"
 #include "Core/CStringArray.h"
 

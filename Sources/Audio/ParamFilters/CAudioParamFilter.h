@@ -30,8 +30,8 @@
 // a change list of the put-off change, nor immediately) and name the filter
 // as their originator.
 
-#include "Audio/CAudioParamSourceListener.h"
 #include "Audio/ParamFilters/CAudioParamFilterEntry.h"
+#include "Audio/Params/CAudioParamSourceListener.h"
 #include "Core/CArray.h"
 #include "Core/CCheckedObject.h"
 #include "Core/CMemPool.h"

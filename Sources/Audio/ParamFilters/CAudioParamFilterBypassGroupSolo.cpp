@@ -1,6 +1,6 @@
 #include "Audio/ParamFilters/CAudioParamFilterBypassGroupSolo.h"
 
-#include "Audio/CAudioParamChange.h"
+#include "Audio/Params/CAudioParamChange.h"
 
 namespace zel {
 

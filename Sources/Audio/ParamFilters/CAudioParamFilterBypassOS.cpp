@@ -1,6 +1,6 @@
 #include "Audio/ParamFilters/CAudioParamFilterBypassOS.h"
 
-#include "Audio/CAudioParamChange.h"
+#include "Audio/Params/CAudioParamChange.h"
 
 #include <cmath>
 

@@ -16,8 +16,8 @@
 // Stack objects of the thread that runs the filter (any thread that changes
 // a source; the audio thread for host automation). Nothing is allocated.
 
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamLock.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamLock.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
 #include "Audio/ParamFilters/CAudioParamFilterFixedAG.h"
 
-#include "Audio/CAudioParamChange.h"
+#include "Audio/Params/CAudioParamChange.h"
 #include "Core/CStringArray.h"
 
 #include <cmath>

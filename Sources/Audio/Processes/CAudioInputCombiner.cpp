@@ -1,6 +1,6 @@
 #include "Audio/Processes/CAudioInputCombiner.h"
 
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 #include "Audio/Processes/CAudioProcessPorts.h"
 
 #include <algorithm>

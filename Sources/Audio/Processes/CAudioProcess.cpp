@@ -2,7 +2,7 @@
 // rebuild of its connections and run order is in CAudioProcessRebuild.cpp.
 #include "Audio/Processes/CAudioProcess.h"
 
-#include "Audio/CAudioParamStorage.h"
+#include "Audio/Params/CAudioParamStorage.h"
 #include "Audio/Processes/CAudioProcessBypassStateDef.h"
 #include "Audio/Processes/CAudioProcessDef.h"
 #include "Audio/Processes/CAudioProcessLinkStateDef.h"

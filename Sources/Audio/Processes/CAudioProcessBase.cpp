@@ -3,9 +3,9 @@
 // CAudioProcessInputs.cpp.
 #include "Audio/Processes/CAudioProcessBase.h"
 
-#include "Audio/CAudioBufferPool.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamInfo.h"
+#include "Audio/Env/CAudioBufferPool.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamInfo.h"
 #include "Core/CMemPool.h"
 #include "Core/CNeverDestroyed.h"
 #include "Core/CString.h"

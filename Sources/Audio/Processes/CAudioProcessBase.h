@@ -41,7 +41,7 @@
 // and clears it afterwards. Finding the name and its definition among the
 // process definition's allocations is the definitions' part.
 
-#include "Audio/CAudioParam.h"
+#include "Audio/Params/CAudioParam.h"
 #include "Audio/Processes/CAudioInputCombiner.h"
 #include "Audio/Processes/CAudioProcessPorts.h"
 #include "Audio/Processes/CTimedFlags.h"

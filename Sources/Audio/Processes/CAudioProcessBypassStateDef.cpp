@@ -1,6 +1,6 @@
 #include "Audio/Processes/CAudioProcessBypassStateDef.h"
 
-#include "Audio/CAudioParamConverter.h"
+#include "Audio/Params/CAudioParamConverter.h"
 #include "Core/CStringArray.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // The per-block input side of the process base: gathering (format
 // evaluation, the update step, alignment delays, combining, forwarding) and
 // releasing the inputs.
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 #include "Audio/Processes/CAudioProcessBase.h"
 #include "Core/CMemPool.h"
 

@@ -1,6 +1,6 @@
 #include "Audio/Processes/CAudioProcessNamedParam.h"
 
-#include "Audio/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Processes/CAudioProcessContext.h"
 
 namespace zel {

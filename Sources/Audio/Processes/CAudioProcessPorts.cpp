@@ -1,6 +1,6 @@
 #include "Audio/Processes/CAudioProcessPorts.h"
 
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 #include "Core/CMemPool.h"
 
 namespace zel {

@@ -1,8 +1,8 @@
 #include "Audio/Processes/CAudioProcessTerminal.h"
 
-#include "Audio/CAudioBufferPool.h"
-#include "Audio/CAudioParamAllocDef.h"
-#include "Audio/CAudioParamStorage.h"
+#include "Audio/Env/CAudioBufferPool.h"
+#include "Audio/Params/CAudioParamAllocDef.h"
+#include "Audio/Params/CAudioParamStorage.h"
 #include "Audio/Processes/CAudioProcessDefBase.h"
 #include "Core/CLog.h"
 

@@ -1,6 +1,6 @@
 // The terminal's crossfade between an old and a new copy of a module, and
 // the per-block run with delivery and format publishing.
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 #include "Audio/Processes/CAudioProcessTerminal.h"
 
 #include <algorithm>

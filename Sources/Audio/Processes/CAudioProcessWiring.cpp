@@ -1,6 +1,6 @@
 // Wiring of the process base (targets, forwards, output children, connection
 // formats) and its output side (output format, delivery of blocks).
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 #include "Audio/Processes/CAudioProcessBase.h"
 #include "Core/CLog.h"
 #include "Core/CString.h"

@@ -1,7 +1,7 @@
 #include "Audio/Processes/CModProcessSwitch.h"
 
-#include "Audio/CAudioParamStorage.h"
-#include "Audio/CAudioParamConverter.h"
+#include "Audio/Params/CAudioParamConverter.h"
+#include "Audio/Params/CAudioParamStorage.h"
 #include "Core/CError.h"
 #include "Core/CStringArray.h"
 

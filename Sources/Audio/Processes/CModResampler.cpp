@@ -1,7 +1,7 @@
 #include "Audio/Processes/CModResampler.h"
 
-#include "Audio/CAudioParamStorage.h"
 #include "Audio/Modules/CModFilterGenDef.h"
+#include "Audio/Params/CAudioParamStorage.h"
 #include "Core/CError.h"
 #include "Core/CString.h"
 

@@ -1,6 +1,6 @@
 #include "Audio/Processes/CPartitionedConvolverSegment.h"
 
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 #include "fft/CFftSetupCache.h"
 #include "fft/FftProducts.h"
 

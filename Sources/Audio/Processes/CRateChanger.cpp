@@ -1,6 +1,6 @@
 #include "Audio/Processes/CRateChanger.h"
 
-#include "Audio/CAudioBufferPool.h"
+#include "Audio/Env/CAudioBufferPool.h"
 
 #include <algorithm>
 

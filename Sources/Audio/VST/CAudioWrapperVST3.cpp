@@ -1,11 +1,11 @@
 #include "Audio/VST/CAudioWrapperVST3.h"
 
-#include "Audio/CAudioExtParam.h"
 #include "Audio/VST/CAudioWrapperVST3Parameter.h"
 #include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
 #include "Audio/VST/CInputStreamVST.h"
 #include "Audio/VST/COutputStreamVST.h"
 #include "Audio/VST/VST3Text.h"
+#include "Audio/Wrapper/CAudioExtParam.h"
 #include "Core/CAttrValue.h"
 #include "Core/CError.h"
 #include "Core/CLog.h"

@@ -20,10 +20,10 @@
 // edits, program changes and latency changes made inside the plug-in to the
 // host. The editor view comes later: `createView` returns none.
 
-#include "Audio/CAudioWrapper.h"
 #include "Audio/VST/CMainThreadQueue.h"
 #include "Audio/VST/SingleComponentEffect.h"
 #include "Audio/VST/VST3Speakers.h"
+#include "Audio/Wrapper/CAudioWrapper.h"
 
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstchannelcontextinfo.h>

@@ -1,7 +1,7 @@
 #include "Audio/VST/CAudioWrapperVST3Parameter.h"
 
-#include "Audio/CAudioExtParam.h"
 #include "Audio/VST/VST3Text.h"
+#include "Audio/Wrapper/CAudioExtParam.h"
 
 #include <algorithm>
 

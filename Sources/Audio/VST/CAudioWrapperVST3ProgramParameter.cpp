@@ -1,8 +1,8 @@
 #include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
 
-#include "Audio/CAudioParamRegistry.h"
-#include "Audio/CAudioWrapper.h"
+#include "Audio/Params/CAudioParamRegistry.h"
 #include "Audio/VST/VST3Text.h"
+#include "Audio/Wrapper/CAudioWrapper.h"
 #include "Core/CAttrValue.h"
 
 #include <algorithm>

@@ -1,0 +1,270 @@
+// Shared parameters: a parameter mirrored into an application-data record
+// (float parameters as their converter's text, string parameters as text,
+// raw parameters as bytes), followed by every instance bound to the same
+// record without anyone writing it back; and the definition object that
+// declares them.
+#include "Audio/ParamInstance.h"
+#include "Audio/Params/CAudioParamSharedParam.h"
+#include "Audio/Params/CAudioParamSharedStorage.h"
+#include "Core/CAppData.h"
+#include "Core/CBuffer.h"
+#include "Core/CMemoryReader.h"
+
+#include <string>
+#include <vector>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+// Every write of one record, by sender.
+class RecordWatcher : public CUpdateListener {
+public:
+    RecordWatcher(CAppData* store, const char* name) { CAppData::addListener(this, store, CString(name)); }
+    ~RecordWatcher() override { CUpdateNotifier::addListener(this, nullptr, 0); }
+    void update(const CUpdateRecord* record) override { senders.push_back(record ? record->sender : nullptr); }
+
+    std::vector<const void*> senders;
+};
+
+class SharedParam : public ParamInstance {
+protected:
+    void SetUp() override
+    {
+        ParamInstance::SetUp();
+        if (CAppData::local() == nullptr)
+            CAppData::startup("Kestrelin", "Audio Plug-Ins", "ZDR-330");
+        static const CCreatorRecord kClasses[] = {
+            {"audio:param-shared-storage", &CAudioParamSharedStorage::create, &CObject::bindClass},
+            {"", nullptr, nullptr},
+        };
+        registerClassesOnce(kClasses);
+    }
+    void TearDown() override
+    {
+        for (CObject* root : otherRoots)
+            CObject::destroy(root);
+        ParamInstance::TearDown();
+    }
+
+    // The instance's meter release time: 0 to 5000 ms, 750 ms by default,
+    // read and written by the time converter (plain values in seconds).
+    const CAudioParamInfo& releaseTime()
+    {
+        return define("meter-releasetime", {{"element-size", "1"},
+                                            {"converter", "shared::audio.paramcvt.time"},
+                                            {"min-values", "0"},
+                                            {"max-values", "5000"},
+                                            {"def-values", "750"},
+                                            {"is-global", "true"}});
+    }
+
+    // Another instance root with its environment and collector.
+    CAudioParamCollector* otherInstance(const char* rootName)
+    {
+        CObject* root = CObject::createPlain();
+        root->makeRoot(nullptr);
+        root->setAttribute(CString("full-name"), CString(rootName));
+        otherRoots.push_back(root);
+        CObject* made = nullptr;
+        EXPECT_OK(create(root, "audio:audio-env", "audio-env", {}, &made));
+        EXPECT_OK(create(root, "audio:param-collector", "param-collector", {{"env", "^audio-env"}}, &made));
+        return dynamic_cast<CAudioParamCollector*>(made);
+    }
+
+    // A parameter of `owner` bound to the local record `record`.
+    CAudioParam* shared(CAudioParamCollector* owner, const char* name, const CAudioParamInfo& info,
+                        const char* record)
+    {
+        CAudioParam* p = owner->getSharedParam(CString(name));
+        p->setDefinition(info, nullptr, {});
+        owner->addSharedParam(CString(name), CAppData::local(), CString(record));
+        return p;
+    }
+
+    static double value(const CAudioParam* p) { return p->currentValues().value(0, 0, 0); }
+
+    // The stream string of a "dstr" record, or "<absent>".
+    static std::string storedText(const char* record)
+    {
+        CBuffer content;
+        CAppData::local()->readData(CString(record), content, CAppData::kTypeString, false);
+        if (content.isEmpty())
+            return "<absent>";
+        CMemoryReader reader(content.data(), content.size());
+        CString text;
+        EXPECT_OK(reader.readString(text));
+        return text.toStdString();
+    }
+
+    static void writeText(const char* record, const char* text, const void* sender = nullptr)
+    {
+        CAppData::writeString(CAppData::local(), CString(record), CString(text), sender);
+    }
+
+    std::vector<CObject*> otherRoots;
+};
+
+TEST_F(SharedParam, WithoutARecordTheDefaultIsSetAtBindAndTheFirstChangeWritesIt)
+{
+    const CAudioParamInfo& info = releaseTime();
+    CAudioParam* p = param("plugin.modMain.meter-releasetime", info);
+    p->setValue(0, 0.3, nullptr, nullptr);
+
+    collector->addSharedParam(p->getName(), CAppData::local(), CString("sp-first-write"));
+    EXPECT_DOUBLE_EQ(value(p), 0.75);
+    EXPECT_EQ(storedText("sp-first-write"), "<absent>"); // binding writes nothing
+
+    RecordWatcher watcher(CAppData::local(), "sp-first-write");
+    p->setValue(0, 1.25, nullptr, nullptr);
+    EXPECT_EQ(storedText("sp-first-write"), "1250");
+    p->setValue(0, 0.75, nullptr, nullptr);
+    EXPECT_EQ(storedText("sp-first-write"), "750"); // text, not the bytes of a double
+    EXPECT_EQ(watcher.senders.size(), 2u);
+}
+
+TEST_F(SharedParam, AnExistingRecordOverridesTheParameterAtBind)
+{
+    writeText("sp-existing", "1200");
+    CAudioParam* p = shared(collector, "plugin.modMain.meter-releasetime", releaseTime(), "sp-existing");
+    EXPECT_DOUBLE_EQ(value(p), 1.2);
+    EXPECT_EQ(collector->sharedParamCount(), 1);
+}
+
+TEST_F(SharedParam, RecordWrittenElsewhereIsPulledAndUnreadableTextIsIgnored)
+{
+    CAudioParam* p = shared(collector, "plugin.modMain.meter-releasetime", releaseTime(), "sp-pull");
+    NoticeRecorder& notices = record(p);
+
+    writeText("sp-pull", "2000");
+    EXPECT_DOUBLE_EQ(value(p), 2.0);
+    ASSERT_EQ(notices.notices.size(), 1u);
+    EXPECT_EQ(storedText("sp-pull"), "2000"); // not rewritten by the pull
+
+    writeText("sp-pull", "fast");
+    EXPECT_DOUBLE_EQ(value(p), 2.0);
+    EXPECT_EQ(notices.notices.size(), 1u);
+
+    writeText("sp-pull", "9000"); // clamped to the range
+    EXPECT_DOUBLE_EQ(value(p), 5.0);
+}
+
+TEST_F(SharedParam, TwoInstancesFollowEachOtherAndNeitherWritesBack)
+{
+    const CAudioParamInfo& info = releaseTime();
+    CAudioParamCollector* second = otherInstance("plugin2");
+    ASSERT_NE(second, nullptr);
+    CAudioParam* a = shared(collector, "plugin.modMain.meter-releasetime", info, "sp-two");
+    CAudioParam* b = shared(second, "plugin.modMain.meter-releasetime", info, "sp-two");
+    ASSERT_NE(a, b);
+    RecordWatcher watcher(CAppData::local(), "sp-two");
+
+    a->setValue(0, 0.5, nullptr, nullptr);
+    EXPECT_DOUBLE_EQ(value(b), 0.5);
+    EXPECT_EQ(watcher.senders.size(), 1u);
+
+    b->setValue(0, 3.0, nullptr, nullptr);
+    EXPECT_DOUBLE_EQ(value(a), 3.0);
+    EXPECT_EQ(watcher.senders.size(), 2u);
+    EXPECT_NE(watcher.senders[0], watcher.senders[1]);
+
+    // The follower's change reaches its own audio side.
+    second->applyChanges(*second->takeChanges());
+    EXPECT_DOUBLE_EQ(b->audioValues().value(0, 0, 0), 3.0);
+}
+
+TEST_F(SharedParam, AnInstanceThatIsGoneNoLongerFollows)
+{
+    const CAudioParamInfo& info = releaseTime();
+    CAudioParamCollector* second = otherInstance("plugin2");
+    CAudioParam* a = shared(collector, "plugin.modMain.meter-releasetime", info, "sp-gone");
+    shared(second, "plugin.modMain.meter-releasetime", info, "sp-gone");
+    CObject::destroy(otherRoots.back());
+    otherRoots.pop_back();
+
+    a->setValue(0, 0.25, nullptr, nullptr);
+    EXPECT_EQ(storedText("sp-gone"), "250");
+}
+
+TEST_F(SharedParam, AChangeOfAnyGroupWritesGroupZeroElementZero)
+{
+    const CAudioParamInfo& info = defineFloat("levels", "10;20");
+    CAudioParam* p = shared(collector, "plugin.levels", info, "sp-groups");
+    p->setValue(1, 42.0, nullptr, nullptr);
+    EXPECT_EQ(storedText("sp-groups"), "10.00");
+    p->setValue(0, 12.5, nullptr, nullptr);
+    EXPECT_EQ(storedText("sp-groups"), "12.50");
+}
+
+TEST_F(SharedParam, StringParametersKeepTheirText)
+{
+    const CAudioParamInfo& info = defineString("mode-name", "Dark");
+    CAudioParam* p = shared(collector, "plugin.uicolor-params.mode-name", info, "sp-string");
+    EXPECT_EQ(p->getString(0, 0).toStdString(), "Dark");
+    EXPECT_EQ(storedText("sp-string"), "<absent>");
+
+    p->setString(0, 0, CString("Light"), nullptr, nullptr, {});
+    EXPECT_EQ(storedText("sp-string"), "Light");
+    writeText("sp-string", "Contrast");
+    EXPECT_EQ(p->getString(0, 0).toStdString(), "Contrast");
+}
+
+TEST_F(SharedParam, RawParametersKeepTheirBytes)
+{
+    const CAudioParamInfo& info = define("palette", {{"element-size", "1"},
+                                                     {"data-type", "raw"},
+                                                     {"converter", "shared::audio.paramcvt.text"},
+                                                     {"def-values", "-"}});
+    CAudioParam* p = shared(collector, "plugin.uicolor-params.palette", info, "sp-raw");
+    CBuffer bytes("\x01\x02\x00\x03", 4);
+    p->setRaw(0, 0, bytes, nullptr, nullptr, {});
+
+    CBuffer stored;
+    CAppData::local()->readData(CString("sp-raw"), stored, CAppData::kTypeData, false);
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.data()), 4), std::string("\x01\x02\x00\x03", 4));
+
+    // a second instance takes the bytes at bind
+    CAudioParamCollector* second = otherInstance("plugin2");
+    CAudioParam* b = shared(second, "plugin.uicolor-params.palette", info, "sp-raw");
+    const CAudioParamStorage& values = b->currentValues();
+    EXPECT_EQ(values.dataItems().getRaw(values.itemId(0, 0)).size(), 4u);
+}
+
+TEST_F(SharedParam, StorageDefinitionChecksItsAttributes)
+{
+    struct Case {
+        Attrs attrs;
+        const char* error; // null: accepted
+        CAppData* store;
+    } cases[] = {
+        {{{"param", "mode"}, {"data-name", "m"}, {"storage-type", "local"}}, nullptr, CAppData::local()},
+        {{{"param", "mode"}, {"data-name", "m"}, {"storage-type", "group"}}, nullptr, CAppData::group()},
+        {{{"param", "mode"}, {"data-name", "m"}, {"storage-type", "global"}}, nullptr, CAppData::global()},
+        {{{"param", "mode"}, {"data-name", "m"}}, "Invalid storage type \"\" specified.", nullptr},
+        {{{"param", "mode"}, {"data-name", "m"}, {"storage-type", "Local"}},
+         "Invalid storage type \"Local\" specified.", nullptr},
+        {{{"data-name", "m"}, {"storage-type", "local"}}, "Invalid parameter name specified.", nullptr},
+        {{{"param", "mode"}, {"storage-type", "local"}}, "Invalid shared data name specified.", nullptr},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(i);
+        CObject* made = nullptr;
+        CError* error = create(params, "audio:param-shared-storage", ("storage" + std::to_string(i++)).c_str(),
+                               c.attrs, &made);
+        if (c.error != nullptr) {
+            EXPECT_ERROR(error, c.error);
+            continue;
+        }
+        ASSERT_OK(error);
+        auto* def = dynamic_cast<CAudioParamSharedStorage*>(made);
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(def->getStore(), c.store);
+        EXPECT_EQ(def->getParamName().toStdString(), "mode");
+        EXPECT_EQ(def->getDataName().toStdString(), "m");
+    }
+}
+
+} // namespace
