@@ -133,7 +133,7 @@ def main():
 
     try:
         run_checks(args, expect)
-    except ArdourHost.HostFailure as e:
+    except (ArdourHost.HostFailure, ValueError) as e:  # ValueError: a capture that is no float WAV
         expect(False, str(e))
     print("%d failure(s)" % len(failures))
     return 1 if failures else 0
