@@ -3,12 +3,12 @@
 // bypass into 32-bit float WAV files, and per program its latency and the
 // level change it makes to sines at 126, 700 and 4900 Hz.
 #include "Checks.h"
+#include "FloatWav.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -23,7 +23,7 @@ constexpr int32 kDemoPrograms[] = {0, 3, 6};
 constexpr double kProbeFrequencies[] = {126.0, 700.0, 4900.0};
 constexpr double kPi = 3.14159265358979323846;
 
-using CStereo = std::vector<std::vector<float>>; // [channel][frame]
+using CStereo = CPlanarAudio;
 
 // Pink noise (a sum of one-pole filtered white noise) at about -20 dBFS and
 // a plucked string (Karplus-Strong, 196 Hz) from 0.5 s on.
@@ -59,29 +59,10 @@ CStereo makeDemoSignal()
 
 bool writeWav(const std::string& path, const CStereo& audio)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return false;
-    const uint32 frames = uint32(audio[0].size());
-    const uint32 dataBytes = frames * 2 * 4;
-    auto u32 = [&](uint32 v) { std::fwrite(&v, 4, 1, f); };
-    auto u16 = [&](uint16 v) { std::fwrite(&v, 2, 1, f); };
-    std::fwrite("RIFF", 1, 4, f);
-    u32(36 + dataBytes);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    u32(16);
-    u16(3); // IEEE float
-    u16(2);
-    u32(uint32(kRate));
-    u32(uint32(kRate) * 8);
-    u16(8);
-    u16(32);
-    std::fwrite("data", 1, 4, f);
-    u32(dataBytes);
-    for (uint32 i = 0; i < frames; ++i)
-        for (int c = 0; c < 2; ++c)
-            std::fwrite(&audio[size_t(c)][i], 4, 1, f);
-    return std::fclose(f) == 0;
+    if (writeFloatWav(path, audio, uint32_t(kRate)))
+        return true;
+    std::fprintf(stderr, "zel-vst3-check: cannot write %s\n", path.c_str());
+    return false;
 }
 
 // Runs `input` through the instance block by block.
@@ -147,10 +128,8 @@ std::string fileName(std::string text)
 int runDemo(IPluginFactory* factory, CHostApplication& host, const std::string& outDir)
 {
     const CStereo input = makeDemoSignal();
-    if (!writeWav(outDir + "/input.wav", input)) {
-        std::fprintf(stderr, "zel-vst3-check: cannot write into %s\n", outDir.c_str());
+    if (!writeWav(outDir + "/input.wav", input))
         return 1;
-    }
     std::printf("Demo at %.0f Hz, %d frames: %s/input.wav\n", kRate, kDemoFrames, outDir.c_str());
     std::printf("%-28s %8s %9s %9s %9s\n", "program", "latency", "126 Hz", "700 Hz", "4900 Hz");
     for (int32 program : kDemoPrograms) {
