@@ -87,6 +87,10 @@ CError* CInputStream::readCompressedData(CBuffer& out, uint32_t expectedId)
     CError* error = zip.open(this);
     if (error == nullptr)
         error = zip.read(out.data(), int32_t(size));
+    // The stated size read, the zlib stream must end there with a good check
+    // value; otherwise the block is damaged, however well it inflated so far.
+    if (error == nullptr)
+        error = zip.finish();
     if (error == nullptr)
         error = zip.close();
     return error != nullptr ? CError::add(error, ZEL_HERE) : nullptr;

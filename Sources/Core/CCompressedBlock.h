@@ -10,7 +10,9 @@
 //
 // The identifier is four ASCII letters stored first letter first; the check
 // value covers only the sizes and is tested before any memory is sized from
-// them.
+// them. The payload is checked by its codec: a zlib stream must inflate to
+// exactly the unpacked size and end there with its Adler-32 trailer intact, a
+// KRUN stream must decode to exactly the unpacked size.
 
 #include <cstdint>
 

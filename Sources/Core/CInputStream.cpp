@@ -100,6 +100,14 @@ CError* CInputStream::readString(CString& out)
     CScratch scratch(n);
     if (CError* error = read(scratch.data(), int32_t(n)))
         return CError::add(error, ZEL_HERE);
+    // Stored text is taken only as it was written: text that would not be
+    // written back as the same bytes marks a damaged record.
+    const int64_t invalid = findInvalidUtf8(scratch.data(), n);
+    if (invalid >= 0)
+        return CError::add(
+            nullptr, ZEL_HERE, CString::empty(),
+            "@zelstr_CInputStream_readString_InvalidText Invalid UTF-8 text at byte %1 of a string of %2 bytes.",
+            CString::fromInt64(invalid), CString::fromInt64(n));
     out.assignUtf8(scratch.data(), n);
     return nullptr;
 }

@@ -37,7 +37,10 @@ public:
     virtual int64_t getRemaining();
 
     // One stream string; at most kMaxStringBytes bytes. The result is 8-bit
-    // unless a code point above 255 occurs; a zero byte ends the text.
+    // unless a code point above 255 occurs. Bytes that are no valid UTF-8
+    // (RFC 3629), or a zero byte, fail the read: stored records and messages
+    // are read strictly; text from people and the system is decoded by
+    // CString::assignUtf8, which replaces what it cannot read.
     CError* readString(CString& out);
     // A field of exactly `size` bytes; the text ends at the first zero byte.
     CError* readFixedString(int32_t size, CString& out);

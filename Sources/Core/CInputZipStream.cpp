@@ -44,6 +44,25 @@ CError* CInputZipStream::open(CInputStream* source)
     return nullptr;
 }
 
+CError* CInputZipStream::inflateStep()
+{
+    bool premature = ended_;
+    if (!premature && zs_.avail_in == 0) {
+        if (CError* error = fill())
+            return CError::add(error, ZEL_HERE);
+        premature = zs_.avail_in == 0;
+    }
+    if (premature)
+        return CError::add(nullptr, ZEL_HERE, CString::empty(),
+                           "@zelstr_CInputZipStream_read_EOF Premature end of file.");
+    const int rc = inflate(&zs_, Z_SYNC_FLUSH);
+    if (rc == Z_STREAM_END)
+        ended_ = true;
+    else if (rc != Z_OK)
+        return zlibError(ZEL_HERE, "@zelstr_CInputZipStream_read_inflate zlib inflate error %1 (%2).", rc);
+    return nullptr;
+}
+
 CError* CInputZipStream::read(void* destination, int32_t count)
 {
     if (source_ == nullptr)
@@ -53,21 +72,28 @@ CError* CInputZipStream::read(void* destination, int32_t count)
         return nullptr;
     zs_.next_out = static_cast<Bytef*>(destination);
     zs_.avail_out = uInt(count);
-    while (zs_.avail_out > 0) {
-        bool premature = ended_;
-        if (!premature && zs_.avail_in == 0) {
-            if (CError* error = fill())
-                return CError::add(error, ZEL_HERE);
-            premature = zs_.avail_in == 0;
-        }
-        if (premature)
-            return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                               "@zelstr_CInputZipStream_read_EOF Premature end of file.");
-        const int rc = inflate(&zs_, Z_SYNC_FLUSH);
-        if (rc == Z_STREAM_END)
-            ended_ = true;
-        else if (rc != Z_OK)
-            return zlibError(ZEL_HERE, "@zelstr_CInputZipStream_read_inflate zlib inflate error %1 (%2).", rc);
+    while (zs_.avail_out > 0)
+        if (CError* error = inflateStep())
+            return CError::add(error, ZEL_HERE);
+    return nullptr;
+}
+
+CError* CInputZipStream::finish()
+{
+    if (source_ == nullptr)
+        return CError::add(nullptr, ZEL_HERE, CString::empty(),
+                           "@zelstr_CInputZipStream_read_NoStream Input stream not specified.");
+    // Room for one byte, which must stay unused.
+    uint8_t beyond = 0;
+    while (!ended_) {
+        zs_.next_out = &beyond;
+        zs_.avail_out = 1;
+        if (CError* error = inflateStep())
+            return CError::add(error, ZEL_HERE);
+        if (zs_.avail_out == 0)
+            return CError::add(
+                nullptr, ZEL_HERE, CString::empty(),
+                "@zelstr_CInputZipStream_finish_TooLong Compressed data continues past its stated size.");
     }
     return nullptr;
 }

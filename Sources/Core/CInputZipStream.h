@@ -23,11 +23,18 @@ public:
     CError* open(CInputStream* source);
     // Delivers exactly count decompressed bytes.
     CError* read(void* destination, int32_t count) override;
+    // Reads on to the end of the compressed data, which must follow without
+    // a further decompressed byte and with a matching Adler-32 trailer: a
+    // record that was read whole proves here that it was stored undamaged.
+    CError* finish();
     // Ends the decompressor and detaches the source; nothing when closed.
     CError* close();
 
 private:
     CError* fill();
+    // One call of the decompressor into the output space zs_ names, the input
+    // refilled first when used up; notes the end of the data.
+    CError* inflateStep();
 
     CBuffer buffer_;
     CInputStream* source_ = nullptr;

@@ -561,39 +561,20 @@ bool CString::toBool(bool def, bool* ok) const
 
 namespace {
 
-// Shared by assignUtf8 (counted input) and setUtf8 (zero-terminated input).
+// The bytes available to a zero-terminated input: a sequence never reads past
+// the terminator, since a zero byte is no continuation byte.
+constexpr uint32_t kUntilZero = 0xFFFFFFFFu;
+
+// Shared by assignUtf8 (counted input) and setUtf8 (zero-terminated input):
+// a zero byte ends the text, each malformed sequence becomes one replacement
+// character.
 void decodeUtf8(CString& out, const uint8_t* bytes, uint32_t count, bool counted)
 {
     uint32_t stored = 0;
-    uint32_t i = 0;
-    for (;;) {
-        if (counted && i >= count)
-            break;
-        uint8_t b = bytes[i];
-        if (!counted && b == 0)
-            break;
-        uint32_t cp;
-        const uint32_t n = utf8Lead(b, cp);
-        if (n == 0) {
-            ++i; // stray continuation byte or 0xF8..0xFF
-            continue;
-        }
-        if (counted && n > count - i)
-            break;
-        bool cut = false;
-        for (uint32_t j = 1; j < n; ++j) {
-            uint8_t c = bytes[i + j];
-            if (!counted && c == 0) {
-                cut = true;
-                break;
-            }
-            cp = (cp << 6) | (c & 0x3Fu);
-        }
-        if (cut)
-            break;
-        i += n;
-        if (cp == 0)
-            break;
+    for (uint32_t i = 0; (!counted || i < count) && bytes[i] != 0;) {
+        const Utf8Sequence s = readUtf8Sequence(bytes + i, counted ? count - i : kUntilZero);
+        i += s.length;
+        const uint32_t cp = s.valid ? s.codePoint : kReplacementCharacter;
         if (stored >= out.length())
             out.resize(out.length() + 32, true);
         if (cp > 255 && !out.isWide())
@@ -626,6 +607,55 @@ CString CString::fromUtf8(std::string_view utf8)
     CString out;
     out.assignUtf8(reinterpret_cast<const uint8_t*>(utf8.data()), uint32_t(utf8.size()));
     return out;
+}
+
+Utf8Sequence readUtf8Sequence(const uint8_t* bytes, uint32_t left)
+{
+    const uint8_t lead = bytes[0];
+    if (lead < 0x80)
+        return {lead, 1, true};
+    // The length, the lead's payload and the range of the second byte, which
+    // rules out overlong forms (E0, F0), surrogates (ED) and values above
+    // U+10FFFF (F4); C0, C1 and F5..FF never lead.
+    uint32_t n = 0;
+    uint32_t cp = 0;
+    uint8_t low = 0x80;
+    uint8_t high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+        cp = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        cp = lead & 0x0Fu;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        cp = lead & 0x07u;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return {0, 1, false};
+    }
+    for (uint32_t j = 1; j < n; ++j) {
+        if (j >= left || bytes[j] < low || bytes[j] > high)
+            return {0, j, false};
+        cp = (cp << 6) | (bytes[j] & 0x3Fu);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return {cp, n, true};
+}
+
+int64_t findInvalidUtf8(const uint8_t* bytes, uint32_t count)
+{
+    for (uint32_t i = 0; i < count;) {
+        const Utf8Sequence s = readUtf8Sequence(bytes + i, count - i);
+        if (!s.valid || bytes[i] == 0)
+            return int64_t(i);
+        i += s.length;
+    }
+    return -1;
 }
 
 uint32_t encodeUtf8(uint32_t c, uint8_t* out)

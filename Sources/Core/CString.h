@@ -56,7 +56,10 @@ public:
     static CString fromCodePoints(const uint32_t* units, uint32_t count);
     void setFixed(int64_t value, uint32_t decimals);
     // Replaces the content by the UTF-8 text of `count` bytes (a zero byte
-    // ends it early); fromUtf8 makes a new string instead.
+    // ends it early; each malformed sequence becomes one U+FFFD, so that the
+    // text always writes back as valid UTF-8); fromUtf8 makes a new string
+    // instead. Text from people and the system goes this way; stored records
+    // are read strictly (CInputStream::readString).
     void assignUtf8(const uint8_t* bytes, uint32_t count);
     void setUtf8(const char* text);
     CBuffer toUtf8() const;
@@ -163,18 +166,24 @@ inline int32_t hexDigitValue(uint32_t c)
     return -1;
 }
 
-// The length of the UTF-8 sequence that `lead` begins (1 to 4) with the lead's
-// payload bits in `payload`; 0 for a continuation byte or 0xF8..0xFF.
-inline uint32_t utf8Lead(uint8_t lead, uint32_t& payload)
-{
-    if (lead < 0x80) {
-        payload = lead;
-        return 1;
-    }
-    const uint32_t n = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-    payload = lead & (0x7Fu >> n);
-    return n;
-}
+// One UTF-8 sequence as RFC 3629 allows it: no surrogates, nothing above
+// U+10FFFF, no overlong form, every continuation byte in place.
+struct Utf8Sequence {
+    uint32_t codePoint; // valid sequences only
+    // Bytes taken: the whole sequence when valid; else the longest start of
+    // one that could still have been valid (at least 1), which stands for one
+    // replacement character.
+    uint32_t length;
+    bool valid;
+};
+// The sequence at `bytes`, of which `left` (at least 1) may be read.
+Utf8Sequence readUtf8Sequence(const uint8_t* bytes, uint32_t left);
+// What a malformed sequence becomes where text is decoded leniently.
+constexpr uint32_t kReplacementCharacter = 0xFFFD;
+// The offset of the first byte of `count` that is no valid UTF-8 or is a
+// zero byte (stored text never holds one: the writer ends text at a zero),
+// or -1 when all of them are valid text.
+int64_t findInvalidUtf8(const uint8_t* bytes, uint32_t count);
 
 // Writes the UTF-8 form of one code point (at most 4 bytes) and returns its
 // length; surrogates and values above U+10FFFF give 0 bytes.

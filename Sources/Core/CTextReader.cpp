@@ -76,23 +76,14 @@ void CTextReader::start(bool noComments, uint32_t encoding)
 
 uint32_t CTextReader::decodeUtf8()
 {
-    while (bytesLeft_ > 0) {
-        uint32_t c;
-        const uint32_t count = utf8Lead(cursor_[0], c);
-        if (count == 0) { // a stray continuation byte or 0xF8..0xFF
-            ++cursor_;
-            --bytesLeft_;
-            continue;
-        }
-        if (count > bytesLeft_) // a cut sequence ends the text
-            return 0;
-        for (uint32_t i = 1; i < count; ++i)
-            c = (c << 6) | (cursor_[i] & 0x3F);
-        cursor_ += count;
-        bytesLeft_ -= count;
-        return c;
-    }
-    return 0;
+    if (bytesLeft_ == 0)
+        return 0;
+    // Text files are written by people: a malformed sequence reads as one
+    // replacement character.
+    const Utf8Sequence s = readUtf8Sequence(cursor_, bytesLeft_);
+    cursor_ += s.length;
+    bytesLeft_ -= s.length;
+    return s.valid ? s.codePoint : kReplacementCharacter;
 }
 
 template<typename T> uint32_t CTextReader::decodeUnit()

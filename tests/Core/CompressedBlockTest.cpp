@@ -148,6 +148,67 @@ TEST(CompressedBlock, ZlibHeaderErrors)
     EXPECT_EQ(readZlib(Bytes(bank.begin(), bank.end() - 8), out, kAbnk), "Premature end of file.");
 }
 
+// The zlib stream of a block must end right after the stated size with its
+// Adler-32 trailer intact: a block whose first bytes inflate to the stated
+// size is not taken as good when the rest is damaged.
+TEST(CompressedBlock, ZlibStreamMustEndWithItsCheckValueAtTheStatedSize)
+{
+    const CBuffer payload = payloadOf(300, 7);
+    const Bytes good = zlibBlock(payload, kAprs);
+    const uint32_t n = payload.size();
+    auto altered = [&](const Bytes& block, auto change) {
+        Bytes b(block);
+        change(b);
+        return b;
+    };
+    const char* tooLong = "Compressed data continues past its stated size.";
+    const char* badCheck = "zlib inflate error -3 (incorrect data check).";
+    const char* cut = "Premature end of file.";
+    struct Case {
+        const char* name;
+        Bytes block;
+        std::string message;
+    } cases[] = {
+        {"check value flipped", altered(good, [](Bytes& b) { b.back() ^= 0x80; }), badCheck},
+        {"check value's first byte", altered(good, [](Bytes& b) { b[b.size() - 4] ^= 0x01; }), badCheck},
+        {"stated size one short", altered(good, [&](Bytes& b) { setSizes(b, {n - 1}); }), tooLong},
+        {"stated size zero", altered(good, [&](Bytes& b) { setSizes(b, {0}); }), tooLong},
+        {"stated size one long", altered(good, [&](Bytes& b) { setSizes(b, {n + 1}); }), cut},
+        {"trailer cut", Bytes(good.begin(), good.end() - 1), cut},
+        {"empty payload, check value flipped", altered(zlibBlock(CBuffer(), kAprs), [](Bytes& b) { b.back() ^= 0x10; }),
+         badCheck},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBuffer out;
+        EXPECT_EQ(readZlib(c.block, out, kAprs), c.message);
+    }
+
+    // Bytes after the block are not the block's business.
+    Bytes followed(good);
+    followed.insert(followed.end(), {'n', 'e', 'x', 't'});
+    CBuffer out;
+    EXPECT_EQ(readZlib(followed, out, kAprs), "");
+    EXPECT_TRUE(out == payload);
+}
+
+TEST(CompressedBlock, EveryBitFlipOfAZlibBlockIsRefusedOrReadsThePayload)
+{
+    const CBuffer payload = payloadOf(300, 8);
+    const Bytes good = zlibBlock(payload, kAbnk);
+    int refused = 0;
+    for (size_t bit = 0; bit < good.size() * 8; ++bit) {
+        Bytes flipped(good);
+        flipped[bit / 8] ^= uint8_t(1u << (bit % 8));
+        CBuffer out;
+        if (readZlib(flipped, out, kAbnk).empty())
+            EXPECT_TRUE(out == payload) << "bit " << bit;
+        else
+            ++refused;
+    }
+    EXPECT_GT(refused, 0);
+}
+
 TEST(CompressedBlock, DeclaredSizesAboveTheLimitAreRefusedBeforeSizingMemory)
 {
     // Headers with consistent check values that ask for more than any real

@@ -4,6 +4,7 @@
 
 #include "Core/CBuffer.h"
 #include "Core/CPosStream.h"
+#include "support/Utf8Cases.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,9 @@ TEST(StreamString, WritesAndReadsBackTheDocumentedBytes)
         {"32-bit above 255 stays wide", wide({'a', 0x20AC}), u32le(4) + "a\xE2\x82\xAC", true, 2},
         {"four-byte code point", wide({0x1F600}), u32le(4) + "\xF0\x9F\x98\x80", true, 1},
         {"surrogate left out", wide({'x', 0xD800, 'y'}), u32le(2) + "xy", false, 2},
+        // Never a zero byte (or anything else) for what UTF-8 cannot carry.
+        {"nothing for what UTF-8 cannot carry", wide({'x', 0xDFFF, 0x110000, 0xFFFFFFFF, 'y'}), u32le(2) + "xy", false,
+         2},
     };
     for (const StringCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,13 +65,38 @@ TEST(StreamString, WritesAndReadsBackTheDocumentedBytes)
     }
 }
 
-TEST(StreamString, ZeroByteEndsTheTextButTheWholeCountIsConsumed)
+// Stored strings are read strictly: a string that would not be written back
+// as the same bytes is refused, wherever the bad sequence stands.
+TEST(StreamString, MalformedUtf8IsRefusedWithItsPosition)
 {
-    BytesInput in(u32le(3) + std::string("A\0B", 3) + "rest");
-    CString s;
-    ASSERT_OK(in.readString(s));
-    EXPECT_TRUE(s == "A");
-    EXPECT_EQ(in.pos, 7u);
+    for (const Utf8Case& c : malformedUtf8()) {
+        for (const Utf8Placement& at : utf8Placements()) {
+            SCOPED_TRACE(std::string(c.name) + " at the " + at.name);
+            const std::string text = at.before + c.bytes + at.after;
+            BytesInput in(u32le(uint32_t(text.size())) + text);
+            CString s("old");
+            EXPECT_ERROR(in.readString(s),
+                         "Invalid UTF-8 text at byte " + std::to_string(at.before.size()) + " of a string of " +
+                             std::to_string(text.size()) + " bytes.");
+        }
+    }
+}
+
+TEST(StreamString, ValidSequencesOfEveryLengthRoundTrip)
+{
+    for (const ValidUtf8Case& c : validUtf8()) {
+        SCOPED_TRACE(c.name);
+        const std::string text = "k" + c.bytes + c.bytes;
+        const std::string stored = u32le(uint32_t(text.size())) + text;
+        BytesInput in(stored);
+        CString s;
+        ASSERT_OK(in.readString(s));
+        ASSERT_EQ(s.length(), 3u);
+        EXPECT_EQ(s[1], c.codePoint);
+        RecordingOutput out;
+        ASSERT_OK(out.writeString(s));
+        EXPECT_EQ(out.bytes, stored);
+    }
 }
 
 TEST(StreamString, CountLimitIsCheckedAfterOnlyTheCountBytes)

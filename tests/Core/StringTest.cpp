@@ -1,6 +1,8 @@
 #include "Core/CString.h"
 #include "Core/CStringArray.h"
 
+#include "support/Utf8Cases.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -92,8 +94,9 @@ TEST(String, AppendWidens)
     EXPECT_FALSE(w.narrowCopy().isWide());
 }
 
-TEST(String, Utf8Decoding)
+TEST(String, Utf8DecodingReplacesEachMalformedSequence)
 {
+    constexpr uint32_t R = 0xFFFD;
     struct Case {
         std::vector<uint8_t> bytes;
         std::vector<uint32_t> units;
@@ -101,11 +104,16 @@ TEST(String, Utf8Decoding)
     } cases[] = {
         {{0xC3, 0xA9}, {0xE9}, false},
         {{0xE2, 0x82, 0xAC}, {0x20AC}, true},
-        {{'a', 0x80, 'b'}, {'a', 'b'}, false},
-        {{0x41, 0xC3}, {'A'}, false},
         {{0xF0, 0x9F, 0x8E, 0xB5}, {0x1F3B5}, true},
-        {{'x', 0xC0, 0x80, 'y'}, {'x'}, false}, // overlong zero ends the text
-        {{0xFF, 'q'}, {'q'}, false},
+        {{'a', 0x80, 'b'}, {'a', R, 'b'}, true},
+        {{0x41, 0xC3}, {'A', R}, true},
+        {{'x', 0xC0, 0x80, 'y'}, {'x', R, R, 'y'}, true}, // overlong zero: two bytes that never lead
+        {{0xFF, 'q'}, {R, 'q'}, true},
+        {{0xED, 0xA0, 0x80}, {R, R, R}, true},          // a surrogate
+        {{0xF4, 0x90, 0x80, 0x80}, {R, R, R, R}, true}, // above U+10FFFF
+        {{0xE2, 0x82, 'A'}, {R, 'A'}, true},            // one replacement for the cut sequence
+        {{0xED, 0x2E, 0x39}, {R, '.', '9'}, true},
+        {{'a', 0, 'b'}, {'a'}, false}, // a zero byte ends the text
         {{}, {}, false},
     };
     for (const Case& c : cases) {
@@ -129,8 +137,61 @@ TEST(String, Utf8Decoding)
 
     CString z;
     z.setUtf8("caf\xC3\xA9\xE2");
-    EXPECT_EQ(z.length(), 4u);
+    EXPECT_EQ(z.length(), 5u);
     EXPECT_EQ(z[3], 0xE9u);
+    EXPECT_EQ(z[4], R);
+}
+
+// Text decoded leniently always writes back as valid UTF-8; valid text of
+// every length comes back as its exact bytes.
+TEST(String, LenientlyDecodedTextWritesBackValid)
+{
+    for (const test::Utf8Case& c : test::malformedUtf8()) {
+        for (const test::Utf8Placement& at : test::utf8Placements()) {
+            SCOPED_TRACE(std::string(c.name) + " at the " + at.name);
+            const std::string text = at.before + c.bytes + at.after;
+            const CString decoded = CString::fromUtf8(text);
+            const std::string back = decoded.toStdString();
+            EXPECT_EQ(findInvalidUtf8(reinterpret_cast<const uint8_t*>(back.data()), uint32_t(back.size())), -1);
+            EXPECT_EQ(back.rfind(at.before, 0), 0u);
+            if (c.bytes[0] == 0)
+                EXPECT_EQ(back, at.before);
+            else
+                EXPECT_EQ(back.substr(back.size() - at.after.size()), at.after);
+        }
+    }
+    for (const test::ValidUtf8Case& c : test::validUtf8()) {
+        SCOPED_TRACE(c.name);
+        const CString decoded = CString::fromUtf8("<" + c.bytes + ">");
+        ASSERT_EQ(decoded.length(), 3u);
+        EXPECT_EQ(decoded[1], c.codePoint);
+        EXPECT_EQ(decoded.toStdString(), "<" + c.bytes + ">");
+    }
+}
+
+TEST(String, Utf8ValidityFollowsRfc3629)
+{
+    for (const test::Utf8Case& c : test::malformedUtf8()) {
+        for (const test::Utf8Placement& at : test::utf8Placements()) {
+            SCOPED_TRACE(std::string(c.name) + " at the " + at.name);
+            const std::string text = at.before + c.bytes + at.after;
+            EXPECT_EQ(findInvalidUtf8(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size())),
+                      int64_t(at.before.size()));
+        }
+    }
+    for (const test::ValidUtf8Case& c : test::validUtf8()) {
+        SCOPED_TRACE(c.name);
+        const Utf8Sequence s =
+            readUtf8Sequence(reinterpret_cast<const uint8_t*>(c.bytes.data()), uint32_t(c.bytes.size()));
+        EXPECT_TRUE(s.valid);
+        EXPECT_EQ(s.length, c.bytes.size());
+        EXPECT_EQ(s.codePoint, c.codePoint);
+    }
+    // A sequence whose bytes run past what may be read is cut.
+    const uint8_t euro[] = {0xE2, 0x82, 0xAC};
+    const Utf8Sequence cut = readUtf8Sequence(euro, 2);
+    EXPECT_FALSE(cut.valid);
+    EXPECT_EQ(cut.length, 2u);
 }
 
 TEST(String, Utf8Encoding)

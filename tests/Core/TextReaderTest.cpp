@@ -69,8 +69,9 @@ TEST(TextReader, Encodings)
                      "b\xff"
                      "c")
                   .readAll(),
-              "abc");                                // stray bytes are skipped
-    EXPECT_EQ(Reader("ab\xe2\x82").readAll(), "ab"); // a cut sequence ends the text
+              "a{65533}b{65533}c"); // each malformed sequence reads as one replacement character
+    EXPECT_EQ(Reader("ab\xe2\x82").readAll(), "ab{65533}");
+    EXPECT_EQ(Reader("\xed\xa0\x80!").readAll(), "{65533}{65533}{65533}!"); // no surrogate gets through
     EXPECT_EQ(Reader("a\xc3\xa9", CTextReader::kBytes).readAll(), "a{195}{169}");
     const char16_t w16[] = {u'h', 0xD83C, u'i'};
     EXPECT_EQ(Reader(std::string(reinterpret_cast<const char*>(w16), 6) + "x", CTextReader::kUtf16).readAll(),

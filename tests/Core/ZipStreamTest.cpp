@@ -117,6 +117,49 @@ TEST(ZipStream, InputDeliversExactCountsAndStopsAtTheEnd)
     }
 }
 
+// After the data a reader wanted, the rest of the compressed stream must be
+// its end: no further byte and a matching Adler-32 trailer. What follows the
+// stream in the source is not looked at.
+TEST(ZipStream, FinishChecksTheEndOfTheData)
+{
+    const std::string data = randomBytes(3000, 4);
+    const std::string z = deflateAll(data);
+    std::string badCheck = z;
+    badCheck.back() = char(badCheck.back() ^ 0x80);
+    struct Case {
+        const char* name;
+        std::string source;
+        size_t taken; // bytes read before finishing
+        const char* message;
+    } cases[] = {
+        {"all read", z, data.size(), nullptr},
+        {"all read, more after the stream", z + "trailing", data.size(), nullptr},
+        {"one byte left", z, data.size() - 1, "Compressed data continues past its stated size."},
+        {"nothing read", z, 0, "Compressed data continues past its stated size."},
+        {"check value damaged", badCheck, data.size(), "zlib inflate error -3 (incorrect data check)."},
+        {"trailer cut", z.substr(0, z.size() - 2), data.size(), "Premature end of file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Source source(c.source);
+        CInputZipStream zip;
+        ASSERT_OK(zip.open(&source));
+        std::string out(c.taken, '\0');
+        // The decompressor may meet the trailer while it delivers the last
+        // bytes; then the read already reports it.
+        CError* error = zip.read(out.data(), int32_t(c.taken));
+        if (error == nullptr)
+            error = zip.finish();
+        if (c.message == nullptr)
+            EXPECT_OK(error);
+        else
+            EXPECT_ERROR(error, c.message);
+        EXPECT_OK(zip.close());
+    }
+    CInputZipStream closed;
+    EXPECT_ERROR(closed.finish(), "Input stream not specified.");
+}
+
 TEST(ZipStream, InputErrors)
 {
     Source notZlib(std::string("this is no zlib data at all"));

@@ -1,6 +1,6 @@
 // Writes the seed corpus of the preset fuzz target into a folder: valid
 // inputs of every reader, made by our own writers (see PresetFuzzer.cpp for
-// the layout).
+// the layout), and damaged records that the readers once took for good ones.
 
 #include "Audio/Params/CAudioParamChange.h"
 #include "Audio/Params/CAudioParamData.h"
@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,62 @@ void paramInfoSeeds()
     seed("state-list", 9, [&](COutputStream& out) { return list.write(out); });
 }
 
+// A stream string of the bytes as they are, valid UTF-8 or not.
+CError* rawString(COutputStream& out, const char* bytes)
+{
+    const uint32_t n = uint32_t(std::strlen(bytes));
+    CError* error = out.writeU32(n);
+    return error != nullptr ? error : out.write(bytes, int32_t(n));
+}
+
+// A preset whose entries have these keys and empty values.
+CError* rawPreset(COutputStream& out, const char* name, std::vector<const char*> keys)
+{
+    CError* error = rawString(out, name);
+    error = error ? error : out.writeU32(uint32_t(keys.size()));
+    for (const char* key : keys) {
+        error = error ? error : rawString(out, key);
+        error = error ? error : out.writeU32(0);
+    }
+    return error;
+}
+
+// Regression cases: records holding text that is no UTF-8, which the readers
+// once took in and wrote back as other bytes: keys out of their order, two
+// keys merged into one, a text that came back empty. Each is refused now.
+void regressionSeeds()
+{
+    // A lone surrogate (ED 2E 39 read as U+DBB9) dropped on writing moves
+    // its key before the other.
+    seed("regression-surrogate-reorders-keys", 3, [](COutputStream& out) {
+        return rawPreset(out, "b1.\xC3\x9F"
+                              "b",
+                         {"k\xC3\xBF", "k\xED\x2E\x39\xC3\xA9"});
+    });
+    seed("regression-keys-merge", 3,
+         [](COutputStream& out) { return rawPreset(out, "v03a:P", {"a", "a\xED\xA0\x80"}); });
+    seed("regression-above-u10ffff-in-bank", 4, [](COutputStream& out) {
+        CError* error = rawString(out, "Bank");
+        error = error ? error : out.writeU32(1);
+        return error ? error : rawPreset(out, "v03a:P", {"kb", "k\xF4\x90\x80\x80"
+                                                              "a"});
+    });
+    seed("regression-surrogate-in-list", 5, [](COutputStream& out) {
+        CError* error = out.writeU32(1);
+        error = error ? error : rawString(out, "");
+        error = error ? error : out.writeU32(1);
+        return error ? error : rawPreset(out, "v03a:P", {"kb", "k\xED\xBF\xBF"
+                                                              "a"});
+    });
+    // A blank and a surrogate: written as one blank, which reads as empty.
+    seed("regression-surrogate-in-text", 0, [](COutputStream& out) {
+        CError* error = out.writeU32(1);
+        error = error ? error : out.writeU32(1);
+        error = error ? error : out.writeU32(1);
+        return error ? error : rawString(out, " \xED\xA0\x80");
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -247,6 +304,7 @@ int main(int argc, char** argv)
     changeSeeds();
     presetSeeds();
     paramInfoSeeds();
+    regressionSeeds();
     if (!ok) {
         std::fputs("zel-fuzz-preset-seeds: cannot write the seeds\n", stderr);
         return 1;

@@ -1,11 +1,13 @@
 // Writes the seed corpus of the host-state fuzz target into a folder: states
 // that our own `getState` writes for the product instance at its defaults,
 // with host-exposed parameters moved, and after a program change, each also
-// as the preset inside it (the forms of StateFuzzer.cpp).
+// as the preset inside it (the forms of StateFuzzer.cpp), and damaged forms
+// of them that the readers once took for good ones.
 
 #include "StateInstance.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,26 @@ bool writeSeeds(const std::string& path, CAudioWrapper& w)
     return writeSeed(path + "-preset", 1, fuzz::presetBytes(w)) && state;
 }
 
+// Regression cases: a state whose zlib check value is damaged (once read as
+// a good state with wrong values), and a preset whose first key holds a byte
+// that is no UTF-8 (once read leniently into a different key).
+bool writeDamagedSeeds(const std::string& path, CAudioWrapper& w)
+{
+    std::vector<uint8_t> state = fuzz::stateBytes(w);
+    std::vector<uint8_t> preset = fuzz::presetBytes(w);
+    if (state.size() < 16 || preset.size() < 16)
+        return false;
+    state.back() ^= 0x80;
+    uint32_t nameLength = 0;
+    std::memcpy(&nameLength, preset.data(), 4);
+    const size_t firstKeyByte = 4 + size_t(nameLength) + 4 + 4;
+    if (firstKeyByte >= preset.size())
+        return false;
+    preset[firstKeyByte] = 0x80;
+    const bool damaged = writeSeed(path + "-damaged-check", 0, state);
+    return writeSeed(path + "-stray-byte-in-key", 1, preset) && damaged;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -50,6 +72,7 @@ int main(int argc, char** argv)
     if (w->getParamRegistry()->getProgramCount() > 1)
         w->getParamRegistry()->setCurrentProgram(1, nullptr);
     ok = writeSeeds(folder + "/program1", *w) && ok;
+    ok = writeDamagedSeeds(folder + "/regression", *w) && ok;
     w.reset();
     CApplication::staticExit();
     return ok ? 0 : 1;

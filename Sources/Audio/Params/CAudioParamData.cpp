@@ -10,6 +10,7 @@
 #include "Core/CString.h"
 
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace zel {
@@ -160,7 +161,9 @@ CError* CAudioParamData::readItem(CInputStream& in, int32_t& id, CAudioParamData
                            "@zelstr_CAudioParamData_load_TypeError Unknown data type %1 encountered",
                            CString::fromInt64(type));
     id = int32_t(storedId);
-    return item->load(in);
+    if (CError* error = item->load(in))
+        return CError::add(error, ZEL_HERE, CString::fromUtf8("data item " + std::to_string(storedId)));
+    return nullptr;
 }
 
 CError* CAudioParamData::load(CInputStream& in)

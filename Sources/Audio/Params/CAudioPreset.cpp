@@ -10,6 +10,7 @@
 #include "Core/CResourceReader.h"
 
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace zel {
@@ -76,7 +77,8 @@ CError* CAudioPreset::read(CInputStream& in)
         error = in.readU32(count);
     if (error == nullptr)
         error = CAudioRecordCount::check(in, count, kMinEntryBytes, kMaxStoredEntries);
-    for (uint32_t i = 0; error == nullptr && i < count; ++i) {
+    uint32_t entry = 0;
+    for (; error == nullptr && entry < count; ++entry) {
         CString key;
         CBuffer value;
         error = in.readString(key);
@@ -86,7 +88,9 @@ CError* CAudioPreset::read(CInputStream& in)
             loaded.values.findOrInsert(key)->value = std::move(value);
     }
     if (error != nullptr)
-        return CError::add(error, ZEL_HERE);
+        return CError::add(error, ZEL_HERE,
+                           CString::fromUtf8("preset \"" + loaded.name.toStdString() + "\"" +
+                                             (entry > 0 ? ", entry " + std::to_string(entry) : std::string())));
     swap(loaded);
     return nullptr;
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 #include <utility>
 
 namespace zel {
@@ -65,10 +66,13 @@ CError* CAudioPresetBank::read(CInputStream& in)
         error = CAudioRecordCount::check(in, presets, kMinPresetBytes, kMaxStoredPresets);
     if (error == nullptr && presets > 0)
         loaded.resize(presets);
-    for (int32_t i = 0; error == nullptr && i < loaded.count(); ++i)
-        error = loaded.preset(i)->read(in);
+    int32_t preset = 0;
+    for (; error == nullptr && preset < loaded.count(); ++preset)
+        error = loaded.preset(preset)->read(in);
     if (error != nullptr)
-        return CError::add(error, ZEL_HERE);
+        return CError::add(error, ZEL_HERE,
+                           CString::fromUtf8("bank \"" + loaded.name.toStdString() + "\"" +
+                                             (preset > 0 ? ", preset " + std::to_string(preset) : std::string())));
     swap(loaded);
     return nullptr;
 }

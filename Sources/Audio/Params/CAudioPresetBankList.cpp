@@ -5,6 +5,7 @@
 #include "Core/CInputStream.h"
 #include "Core/COutputStream.h"
 
+#include <string>
 #include <utility>
 
 namespace zel {
@@ -33,10 +34,13 @@ CError* CAudioPresetBankList::read(CInputStream& in)
     const int32_t banks = int32_t(count);
     if (error == nullptr && banks > 0)
         error = CAudioRecordCount::check(in, banks, kMinBankBytes, kMaxStoredBanks);
-    for (int32_t i = 0; error == nullptr && i < banks; ++i)
+    int32_t bank = 0;
+    for (; error == nullptr && bank < banks; ++bank)
         error = loaded.addBank()->read(in);
     if (error != nullptr)
-        return CError::add(error, ZEL_HERE);
+        return CError::add(
+            error, ZEL_HERE,
+            CString::fromUtf8("list of banks" + (bank > 0 ? ", bank " + std::to_string(bank) : std::string())));
     swap(loaded);
     return nullptr;
 }
