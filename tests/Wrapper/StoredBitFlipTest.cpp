@@ -3,11 +3,11 @@
 // what it held, or reads exactly what was saved. A different state reported
 // as success would be a damaged save taken for a good one.
 
-#include "Audio/CAudioExtParam.h"
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamRegistry.h"
-#include "Audio/CAudioPreset.h"
-#include "Audio/CAudioPresetBank.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamRegistry.h"
+#include "Audio/Params/CAudioPreset.h"
+#include "Audio/Params/CAudioPresetBank.h"
+#include "Audio/Wrapper/CAudioExtParam.h"
 #include "Core/CAppData.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/CMemoryReader.h"
