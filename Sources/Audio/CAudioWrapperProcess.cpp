@@ -11,11 +11,13 @@
 #include "Audio/CDenormalGuard.h"
 #include "Audio/Processes/CAudioProcessBase.h"
 #include "Audio/Processes/CAudioProcessPorts.h"
+#include "Core/CLog.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <type_traits>
+#include <emmintrin.h>
 
 namespace zel {
 
@@ -32,6 +34,25 @@ template<typename T> void gather(const T* in, double* out, int32_t n, uint32_t c
 {
     for (int32_t i = 0; i < n; ++i)
         out[i] = double(in[size_t(i) * stride + c]);
+}
+
+// Whether n samples hold neither NaN nor an infinity: x * 0 is 0 for every
+// finite x and NaN otherwise, summed in four vector lanes.
+bool holdsOnlyFinite(const double* x, int32_t n)
+{
+    const __m128d zero = _mm_setzero_pd();
+    __m128d a = zero, b = zero;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        a = _mm_add_pd(a, _mm_mul_pd(_mm_loadu_pd(x + i), zero));
+        b = _mm_add_pd(b, _mm_mul_pd(_mm_loadu_pd(x + i + 2), zero));
+    }
+    alignas(16) double lanes[2];
+    _mm_store_pd(lanes, _mm_add_pd(a, b));
+    double probe = lanes[0] + lanes[1];
+    for (; i < n; ++i)
+        probe += x[i] * 0.0;
+    return probe == 0.0;
 }
 
 // The host's output buffers of one block.
@@ -262,6 +283,13 @@ void CAudioWrapper::writeOutput(void* const* outputs, int32_t frames, int32_t po
     const CAudioInputPort* port = output_->port0();
     const int32_t length = output_->getBlockLength();
     for (int32_t k = 0; port != nullptr && k < port->channelCount; ++k) {
+        const double* block = port->block(k);
+        if (block != nullptr && !holdsOnlyFinite(block, length)) {
+            port = nullptr; // every channel of the chunk is written as silence below
+            silenceNonFiniteOutput();
+        }
+    }
+    for (int32_t k = 0; port != nullptr && k < port->channelCount; ++k) {
         const int32_t ch = port->records[k].channel;
         const double* block = port->block(k);
         if (ch < 0 || uint32_t(ch) >= host.count || block == nullptr)
@@ -276,6 +304,16 @@ void CAudioWrapper::writeOutput(void* const* outputs, int32_t frames, int32_t po
     for (uint32_t ch = 0; ch < host.count; ++ch)
         if (written[ch] < frames)
             host.write(nullptr, ch, position + written[ch], frames - written[ch]);
+}
+
+void CAudioWrapper::silenceNonFiniteOutput()
+{
+    main_->reset();
+    output_->reset();
+    if (nonFiniteLogged_)
+        return;
+    nonFiniteLogged_ = true;
+    logFormat("CAudioWrapper: output held NaN or an infinity; replaced by silence and the graph reset");
 }
 
 void CAudioWrapper::processSilentFrame()
