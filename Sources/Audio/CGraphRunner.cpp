@@ -6,6 +6,7 @@
 #include "Audio/CAudioParamChangeOptions.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamInfo.h"
+#include "Audio/CDenormalGuard.h"
 #include "Audio/Processes/CAudioProcessBase.h"
 #include "Audio/Processes/CAudioProcessDefBase.h"
 #include "Audio/Processes/CModOutput.h"
@@ -246,6 +247,31 @@ void CGraphRunner::applyPendingChanges()
         collector_->applyChanges(*taken);
         CAudioParamCollector::freeChangeList(taken);
     }
+}
+
+void CGraphRunner::resume()
+{
+    CDenormalGuard guard;
+    processSilentFrame();
+}
+
+void CGraphRunner::suspend()
+{
+    CDenormalGuard guard;
+    processSilentFrame();
+    main_->reset();
+    output_->reset();
+}
+
+void CGraphRunner::processSilentFrame()
+{
+    const std::vector<double> zeros(size_t(options_.channels), 0.0);
+    applyPendingChanges();
+    source_->deliver(zeros.data(), 1);
+    main_->process();
+    output_->gatherInputs();
+    output_->releaseBuffers();
+    env_->advanceRunningTime(1);
 }
 
 void CGraphRunner::processBlock(const double* in, double* out, int32_t frames)
