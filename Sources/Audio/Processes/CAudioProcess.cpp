@@ -171,12 +171,17 @@ void CAudioProcess::update()
     for (CLinkStateRec* record : linkStates_)
         if (record->update())
             rebuildNeeded_ = true;
+    bool bypassChanged = false;
     for (const CBypassStateRec* record : bypassStates_)
-        if (record->isChanged())
-            rebuildNeeded_ = true;
+        bypassChanged = bypassChanged || record->isChanged();
+    rebuildNeeded_ = rebuildNeeded_ || bypassChanged;
+    finishBypassFades();
     if (rebuildNeeded_) {
         rebuildNeeded_ = false;
+        if (bypassChanged)
+            startBypassFades();
         rebuild();
+        noteBypassed();
     }
 }
 

@@ -20,6 +20,12 @@
 // fails) is logged and left unconnected; the next rebuild tries again.
 // Connections that form a cycle are logged as "process seq err // <path>"
 // and the children of the cycle do not run.
+//
+// A child whose definition asks for smooth updates ("is-smooth-update") is
+// not switched abruptly by a bypass state: put back into the chain, it fades
+// from its bypassed input to its output; taken out, it first fades to its
+// input and stays in the chain for that fade's length (a timed flag), then
+// the next rebuild removes it.
 
 #include "Audio/Processes/CAudioProcessBase.h"
 #include "Core/CArray.h"
@@ -59,6 +65,9 @@ public:
         CSourceList sources;
         int32_t index = 0;
         uint32_t visit = 0; // feed check: the pass that last reached the record
+        bool wasBypassed = false; // at the last rebuild
+        bool held = false;        // bypassed, kept in the chain while it fades to its input
+        uint8_t heldDone = 0;     // set by the timed flag when that fade is over
     };
 
     // A link state: the rounded value of its parameter at the container's group.
@@ -130,6 +139,12 @@ private:
 
     const CAudioProcessDef& containerDef() const;
     void bindStateParam(const CString& fullName, const CParamSlot& slot);
+
+    // --- bypass fades of smooth children (CAudioProcessRebuild.cpp)
+    bool isSmoothChild(const CChildRecord* record) const;
+    void startBypassFades();
+    void finishBypassFades();
+    void noteBypassed();
 
     // --- rebuild steps (CAudioProcessRebuild.cpp)
     void rebuild();

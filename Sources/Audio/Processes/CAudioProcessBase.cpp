@@ -46,6 +46,11 @@ void CAudioProcessBase::process() {}
 
 void CAudioProcessBase::preInit() {}
 
+double CAudioProcessBase::beginBypassFade(EBypassFade)
+{
+    return 0.0;
+}
+
 void CAudioProcessBase::configure(const CSetup& setup)
 {
     path_ = setup.path;

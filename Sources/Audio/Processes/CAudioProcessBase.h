@@ -129,6 +129,15 @@ public:
     virtual void disconnect(); // removes targets, output children and forwards
     virtual void preInit();   // nothing
 
+    // How a stage that a bypass state takes out of its container's chain, or
+    // puts back, changes over: from its bypassed input to its own output
+    // (kIn), or from its output to that input (kOut, after which it passes
+    // its input on until the container removes it).
+    enum class EBypassFade { kIn, kOut };
+    // Starts that fade; returns its length in seconds, or 0 for a process
+    // without one (the container then switches it at once).
+    virtual double beginBypassFade(EBypassFade direction);
+
     void configure(const CSetup& setup);
     void setInputOptions(const CInputOptions& options) { inputOptions_ = options; }
 

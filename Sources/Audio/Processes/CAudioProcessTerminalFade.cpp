@@ -173,9 +173,57 @@ void CAudioProcessTerminalBase::process()
         }
         for (CModuleSlot* slot : crossfading_)
             mixCrossfade(*slot);
+        if (bypassMix_ != EBypassMix::kNone)
+            mixBypassFade();
         deliverOutputs();
     }
     releaseBuffers();
+}
+
+double CAudioProcessTerminalBase::beginBypassFade(EBypassFade direction)
+{
+    bypassMix_ = direction == EBypassFade::kIn ? EBypassMix::kFromInput : EBypassMix::kToInput;
+    bypassFadeStarting_ = true;
+    return crossfadeSeconds_;
+}
+
+// Every output of every slot's current module against the input it came
+// from: the old signal's weight falls along the crossfade's raised cosine.
+void CAudioProcessTerminalBase::mixBypassFade()
+{
+    if (bypassFadeStarting_) {
+        bypassFadeStarting_ = false;
+        bypassFadeLeft_ = std::max(crossfadeLength_, 0);
+        bypassOscillators_.clear();
+    }
+    const double x = std::numbers::pi / double(std::max(crossfadeLength_, 1));
+    const int32_t frames = getBlockLength();
+    const int32_t fading = std::min(frames, bypassFadeLeft_);
+    const bool towardsInput = bypassMix_ != EBypassMix::kFromInput;
+    int32_t channel = 0;
+    for (CModuleSlot* slot : slots_) {
+        CAudioModule& module = *slot->module;
+        for (int32_t k = 0; k < module.outputCount; ++k, ++channel) {
+            const CAudioProcessChannel* source = k < module.inputCount ? module.inputChannel(k) : nullptr;
+            const double* in = source != nullptr ? source->block : nullptr;
+            double*& out = module.outputs[k].block;
+            const double* from = towardsInput ? out : in;
+            const double* to = towardsInput ? in : out;
+            double* mixed = newBlock();
+            if (channel >= bypassOscillators_.count())
+                bypassOscillators_.add({0.5, 0.5 * std::sin(std::numbers::pi / 2.0 - x), 2.0 * std::cos(x)});
+            if (fading > 0 && from != nullptr && to != nullptr)
+                mixFadeChannel(bypassOscillators_[channel], from, to, mixed, fading);
+            else
+                copySegment(mixed, nullptr, fading);
+            copySegment(mixed + fading, to != nullptr ? to + fading : nullptr, frames - fading);
+            CAudioBufferPool::releaseAndClear(out);
+            out = mixed;
+        }
+    }
+    bypassFadeLeft_ -= fading;
+    if (bypassFadeLeft_ == 0)
+        bypassMix_ = towardsInput ? EBypassMix::kInputOnly : EBypassMix::kNone;
 }
 
 void CAudioProcessTerminalBase::deliverOutputs()
