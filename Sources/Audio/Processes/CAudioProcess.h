@@ -120,6 +120,9 @@ public:
     void update() override;
     void process() override;
     void disconnect() override;
+    // Fades the children that feed the container's outputs (those of its
+    // first rebuild, when it has not run yet).
+    bool beginOutputFade(EOutputFade direction, double seconds) override;
 
     CError* addProcess(const CAudioProcessDefBase* definition, const CString& name);
     // Takes a child out at the next rebuild; false for an unknown name.
@@ -177,6 +180,10 @@ private:
     CTreeMap<int32_t, CBypassStateRec*> bypassTable_;
     uint32_t pendingRemovals_ = 0;
     bool rebuildNeeded_ = true;
+    bool built_ = false;
+    bool outputFadePending_ = false;
+    EOutputFade pendingFade_ = EOutputFade::kIn;
+    double pendingFadeSeconds_ = 0.0;
     CInUseTable inUse_;
     CArray<CAudioProcessBase*, 8> runOrder_;
     uint32_t visitPass_ = 0;

@@ -51,6 +51,11 @@ double CAudioProcessBase::beginBypassFade(EBypassFade)
     return 0.0;
 }
 
+bool CAudioProcessBase::beginOutputFade(EOutputFade, double)
+{
+    return false;
+}
+
 void CAudioProcessBase::configure(const CSetup& setup)
 {
     path_ = setup.path;

@@ -137,6 +137,12 @@ public:
     // Starts that fade; returns its length in seconds, or 0 for a process
     // without one (the container then switches it at once).
     virtual double beginBypassFade(EBypassFade direction);
+    // A process switch crossfading two chains (summed at their targets)
+    // fades the old chain's output out and the new one's in, both along the
+    // terminal's raised cosine over `seconds`; after a fade out the output is
+    // silence. False for a process without such a fade.
+    enum class EOutputFade { kIn, kOut };
+    virtual bool beginOutputFade(EOutputFade direction, double seconds);
 
     void configure(const CSetup& setup);
     void setInputOptions(const CInputOptions& options) { inputOptions_ = options; }

@@ -97,6 +97,7 @@ public:
     void update() override;
     void process() override;
     double beginBypassFade(EBypassFade direction) override;
+    bool beginOutputFade(EOutputFade direction, double seconds) override;
     // A new module of the terminal's kind, every base field at its default.
     virtual CAudioModule* createModule() = 0;
 
@@ -146,6 +147,7 @@ private:
     void startOscillators(CModuleSlot& slot, int32_t channels);
     void mixCrossfade(CModuleSlot& slot);
     void mixBypassFade();
+    void scaleOutputFade();
     void deliverOutputs();
     void publishFormat();
     void rebuildOutputList();
@@ -178,6 +180,14 @@ private:
     bool bypassFadeStarting_ = false; // the length is known at the first block
     int32_t bypassFadeLeft_ = 0;
     CArray<CFadeOscillator, 2> bypassOscillators_; // one per output, in slot order
+
+    // The fade of the outputs themselves, in or out (a switch's crossfade).
+    enum class EOutputMix : uint8_t { kNone, kFadingIn, kFadingOut, kSilent };
+    EOutputMix outputMix_ = EOutputMix::kNone;
+    double outputFadeSeconds_ = 0.0;
+    bool outputFadeStarting_ = false;
+    int32_t outputFadeLeft_ = 0;
+    CArray<CFadeOscillator, 2> outputOscillators_;
 };
 
 // The process of one module kind.
