@@ -287,8 +287,9 @@ protected:
     void processSilentFrame();
     // The main process's input: one block per host input channel.
     const CAudioProcessConnection* inputConnection() const { return input_; }
-    // A chunk whose output holds NaN or an infinity reaches the host as
-    // silence, and the graph's states restart (CAudioWrapperProcess.cpp).
+    // A chunk whose output holds NaN, an infinity or a magnitude beyond a
+    // float's reaches the host as silence, and the graph's states restart
+    // (CAudioWrapperProcess.cpp).
     void silenceNonFiniteOutput();
 
 private:

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <type_traits>
 #include <emmintrin.h>
@@ -36,23 +37,23 @@ template<typename T> void gather(const T* in, double* out, int32_t n, uint32_t c
         out[i] = double(in[size_t(i) * stride + c]);
 }
 
-// Whether n samples hold neither NaN nor an infinity: x * 0 is 0 for every
-// finite x and NaN otherwise, summed in four vector lanes.
-bool holdsOnlyFinite(const double* x, int32_t n)
+// Whether n samples hold neither NaN, nor an infinity, nor a magnitude that
+// a host's 32-bit samples cannot carry (it would become an infinity there):
+// |x| <= FLT_MAX, compared in vector lanes (a NaN compares unordered, so
+// "not less or equal" holds for it).
+bool holdsOnlyCarriable(const double* x, int32_t n)
 {
-    const __m128d zero = _mm_setzero_pd();
-    __m128d a = zero, b = zero;
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d limit = _mm_set1_pd(double(std::numeric_limits<float>::max()));
+    __m128d a = _mm_setzero_pd(), b = _mm_setzero_pd();
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        a = _mm_add_pd(a, _mm_mul_pd(_mm_loadu_pd(x + i), zero));
-        b = _mm_add_pd(b, _mm_mul_pd(_mm_loadu_pd(x + i + 2), zero));
+        a = _mm_or_pd(a, _mm_cmpnle_pd(_mm_and_pd(_mm_loadu_pd(x + i), magnitude), limit));
+        b = _mm_or_pd(b, _mm_cmpnle_pd(_mm_and_pd(_mm_loadu_pd(x + i + 2), magnitude), limit));
     }
-    alignas(16) double lanes[2];
-    _mm_store_pd(lanes, _mm_add_pd(a, b));
-    double probe = lanes[0] + lanes[1];
     for (; i < n; ++i)
-        probe += x[i] * 0.0;
-    return probe == 0.0;
+        a = _mm_or_pd(a, _mm_cmpnle_sd(_mm_and_pd(_mm_load_sd(x + i), magnitude), limit));
+    return _mm_movemask_pd(_mm_or_pd(a, b)) == 0;
 }
 
 // The host's output buffers of one block.
@@ -284,7 +285,7 @@ void CAudioWrapper::writeOutput(void* const* outputs, int32_t frames, int32_t po
     const int32_t length = output_->getBlockLength();
     for (int32_t k = 0; port != nullptr && k < port->channelCount; ++k) {
         const double* block = port->block(k);
-        if (block != nullptr && !holdsOnlyFinite(block, length)) {
+        if (block != nullptr && !holdsOnlyCarriable(block, length)) {
             port = nullptr; // every channel of the chunk is written as silence below
             silenceNonFiniteOutput();
         }
@@ -313,7 +314,8 @@ void CAudioWrapper::silenceNonFiniteOutput()
     if (nonFiniteLogged_)
         return;
     nonFiniteLogged_ = true;
-    logFormat("CAudioWrapper: output held NaN or an infinity; replaced by silence and the graph reset");
+    logFormat("CAudioWrapper: output held NaN, an infinity or more than a float carries; replaced by silence and "
+              "the graph reset");
 }
 
 void CAudioWrapper::processSilentFrame()

@@ -117,6 +117,30 @@ TEST_P(LoudInput, OutputStaysFiniteBoundedAndForgetsTheBlockWithinASecond)
     }
 }
 
+// Bypassed, the instance passes its input on: 1e300 from a 64-bit input
+// bus would become an infinity in 32-bit output samples, and is silenced.
+TEST_F(WrapperTest, ThirtyTwoBitOutputNeverGetsAnInfinity)
+{
+    CTestWrapper* w = makeInstance();
+    ASSERT_NE(w, nullptr);
+    applySettings(*w, {{"plugin.modMain.bypass-enable", 0, 0, 1}});
+    w->setSampleRate(kRate);
+    w->setChannelCounts({2, 0, 2});
+    w->setBusFormats({{true, false}, {}, {false, false}});
+    w->resume();
+    std::vector<double> in[2] = {std::vector<double>(512, 0.25), std::vector<double>(512, 0.25)};
+    std::vector<float> out[2] = {std::vector<float>(512), std::vector<float>(512)};
+    const void* inputs[2] = {in[0].data(), in[1].data()};
+    void* outputs[2] = {out[0].data(), out[1].data()};
+    for (int block = 0; block < 8; ++block) {
+        in[0][100] = in[1][100] = block == 4 ? 1e300 : 0.25;
+        w->processBlock(inputs, outputs, 512);
+        for (const std::vector<float>& channel : out)
+            for (float x : channel)
+                ASSERT_TRUE(std::isfinite(x)) << "block " << block;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, LoudInput, ::testing::ValuesIn(kModes), [](const ::testing::TestParamInfo<Mode>& info) {
     std::string name = info.param.label;
     for (char& c : name)
