@@ -31,6 +31,13 @@ void mixFadeChannel(CAudioProcessTerminalBase::CFadeOscillator& osc, const doubl
     osc.previous = previous;
 }
 
+// The weight oscillator of a fade over `length` samples: g starts at 0.5.
+CAudioProcessTerminalBase::CFadeOscillator fadeOscillator(int32_t length)
+{
+    const double x = std::numbers::pi / double(length);
+    return {0.5, 0.5 * std::sin(std::numbers::pi / 2.0 - x), 2.0 * std::cos(x)};
+}
+
 // Copies a segment, or writes zeros for a block a module left unset.
 void copySegment(double* out, const double* in, int32_t frames)
 {
@@ -57,9 +64,8 @@ void CAudioProcessTerminalBase::startOscillators(CModuleSlot& slot, int32_t chan
     slot.oscillators.resize(channels);
     if (crossfadeLength_ <= 0)
         return; // nothing is mixed: no coefficient from a division by 0
-    const double x = std::numbers::pi / double(crossfadeLength_);
     for (CFadeOscillator& osc : slot.oscillators)
-        osc = {0.5, 0.5 * std::sin(std::numbers::pi / 2.0 - x), 2.0 * std::cos(x)};
+        osc = fadeOscillator(crossfadeLength_);
 }
 
 bool CAudioProcessTerminalBase::startCrossfade(CModuleSlot& slot)
@@ -209,7 +215,7 @@ void CAudioProcessTerminalBase::scaleOutputFade()
         outputFadeLeft_ = std::max(int32_t(CAudioParamConverter::roundHalfAway(getInputSampleRate() * outputFadeSeconds_)), 0);
         outputOscillators_.clear();
     }
-    const double x = std::numbers::pi / double(std::max(outputFadeLeft_, 1));
+    const int32_t length = std::max(outputFadeLeft_, 1);
     const int32_t frames = getBlockLength();
     const int32_t fading = std::min(frames, outputFadeLeft_);
     const double sign = outputMix_ == EOutputMix::kFadingIn ? -1.0 : 1.0;
@@ -220,7 +226,7 @@ void CAudioProcessTerminalBase::scaleOutputFade()
         for (int32_t k = 0; k < module.outputCount; ++k, ++channel) {
             double*& out = module.outputs[k].block;
             if (channel >= outputOscillators_.count())
-                outputOscillators_.add({0.5, 0.5 * std::sin(std::numbers::pi / 2.0 - x), 2.0 * std::cos(x)});
+                outputOscillators_.add(fadeOscillator(length));
             if (!silentAfter && fading == 0)
                 continue; // faded in: the output as it is
             double* scaled = newBlock();
@@ -250,7 +256,6 @@ void CAudioProcessTerminalBase::mixBypassFade()
         bypassFadeLeft_ = std::max(crossfadeLength_, 0);
         bypassOscillators_.clear();
     }
-    const double x = std::numbers::pi / double(std::max(crossfadeLength_, 1));
     const int32_t frames = getBlockLength();
     const int32_t fading = std::min(frames, bypassFadeLeft_);
     const bool towardsInput = bypassMix_ != EBypassMix::kFromInput;
@@ -265,7 +270,7 @@ void CAudioProcessTerminalBase::mixBypassFade()
             const double* to = towardsInput ? in : out;
             double* mixed = newBlock();
             if (channel >= bypassOscillators_.count())
-                bypassOscillators_.add({0.5, 0.5 * std::sin(std::numbers::pi / 2.0 - x), 2.0 * std::cos(x)});
+                bypassOscillators_.add(fadeOscillator(std::max(crossfadeLength_, 1)));
             if (fading > 0 && from != nullptr && to != nullptr)
                 mixFadeChannel(bypassOscillators_[channel], from, to, mixed, fading);
             else
