@@ -260,6 +260,8 @@ struct PlainSatSettings {
     double kOut, kIn, offsetIn, offsetOut;
     int32_t window;
 
+    // The curve's argument within +-100.
+    static double held(double u) { return u > 100.0 ? 100.0 : (u < -100.0 ? -100.0 : u); }
     double bend(double u, double r) const
     {
         if (!(u > 0.0))
@@ -310,7 +312,7 @@ public:
             rmsOut[i] = r;
             const double b2 = s_.biasGain2 * r;
             double u = (r * s_.biasGain + in[i] * s_.drive) + bc + b2 * b2;
-            u = s_.bend(u, r);
+            u = s_.bend(PlainSatSettings::held(u), r);
             squares_[position_] = u * u;
             sum_ = sum_ + u * u;
             if (++position_ == squares_.size()) {
@@ -350,7 +352,7 @@ ZEL_PLAIN_LOOP inline void plainSatOutput(const PlainSatSettings& s, const doubl
 {
     const double bc = s.drive * s.constBias;
     for (int32_t i = 0; i < n; ++i) {
-        const double u = s.bend(s.kIn * in[i] + (s.biasGain * rms[i] + bc) + s.offsetIn, rms[i]);
+        const double u = s.bend(PlainSatSettings::held(s.kIn * in[i] + (s.biasGain * rms[i] + bc) + s.offsetIn), rms[i]);
         out[i] = (u + s.offsetOut) * s.kOut;
     }
 }

@@ -95,6 +95,32 @@ TEST(ChannelPair, SatFNInputHalfPairGivesEachChannelsBits)
     EXPECT_FALSE(pair[0].shaper.canRunInputPair(pair[1].shaper));
 }
 
+// Far beyond full scale the curve's argument is held to its range in both
+// lanes as in the scalar run.
+TEST(ChannelPair, SatFNInputHalfPairHoldsLoudInputAsEachChannelAlone)
+{
+    SatChannel pair[2] = {SatChannel(2.0), SatChannel(3.5)};
+    SatChannel alone[2] = {SatChannel(2.0), SatChannel(3.5)};
+    const int32_t n = 300;
+    std::vector<double> x[2] = {scaled(test::uniformNoise(size_t(n), 5), 1e4),
+                                scaled(test::uniformNoise(size_t(n), 6), -3e5)};
+    std::vector<double> out[2], rms[2], wantOut[2], wantRms[2];
+    for (int32_t c = 0; c < 2; ++c) {
+        out[c] = rms[c] = wantOut[c] = wantRms[c] = std::vector<double>(size_t(n));
+        alone[c].shaper.processInput(x[c].data(), wantOut[c].data(), wantRms[c].data(), n);
+    }
+    const double* const ins[2] = {x[0].data(), x[1].data()};
+    double* const outs[2] = {out[0].data(), out[1].data()};
+    double* const tracks[2] = {rms[0].data(), rms[1].data()};
+    pair[0].shaper.processInputPair(pair[1].shaper, ins, outs, tracks, n);
+    for (int32_t c = 0; c < 2; ++c) {
+        EXPECT_TRUE(sameBits(out[c], wantOut[c])) << c;
+        EXPECT_TRUE(sameBits(rms[c], wantRms[c])) << c;
+        for (double v : out[c])
+            ASSERT_LT(std::fabs(v), 1e4) << c;
+    }
+}
+
 // Channels 0, 1 and 2 in group 0 (0 and 1 pair, 2 runs alone), channel 3
 // alone in group 1: every channel gets the bits of a shaper of its own.
 TEST_F(TerminalFixture, SatFNInputHalvesPairUpWithinTheirGroup)

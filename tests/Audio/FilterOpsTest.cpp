@@ -443,8 +443,10 @@ TEST(FilterOps, NonFiniteInputDoesNotStayInTheMemories)
         {"high-pass 1", firstOrderOpSet(CDCDAWFirstOrderForm::kHighPass), {0.9, -0.9, -0.9}, {0.7, -0.7, -0.7}},
         {"half band", *halfBandOpSet(4), halfBandCoefficients(4), halfBandCoefficients(4)},
     };
+    // 1e300 is finite, but a memory that holds it is as lost (it squares to
+    // an infinity): the memories restart from silence as well.
     const double kBad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                           -std::numeric_limits<double>::infinity()};
+                           -std::numeric_limits<double>::infinity(), 1e300};
     for (const Case& c : cases)
         for (double bad : kBad)
             for (bool fading : {false, true}) {
@@ -458,7 +460,7 @@ TEST(FilterOps, NonFiniteInputDoesNotStayInTheMemories)
                 const Signal after = stage.run(testSignal(2000, 4));
                 bool finite = true;
                 for (double v : after)
-                    finite = finite && std::isfinite(v);
+                    finite = finite && std::isfinite(v) && std::fabs(v) < 1e3;
                 EXPECT_TRUE(finite) << c.label << " after " << bad << (fading ? " in a fade" : "");
             }
 }

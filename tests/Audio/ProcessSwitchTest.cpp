@@ -158,6 +158,23 @@ TEST_F(ProcessSwitch, AChangeToTheSameEntryStillRebuilds)
     EXPECT_EQ(sw->getCurrentCount(), 5);
 }
 
+// A smooth switch whose children cannot fade their outputs (these add a
+// constant; terminals and containers can) rebuilds at once, as without
+// "is-smooth-update".
+TEST_F(ProcessSwitch, SmoothSwitchOverChildrenThatCannotFadeRebuildsAtOnce)
+{
+    ASSERT_OK(makeSwitch("smooth", {{"process-list", "0:.a;1:.b"}, {"is-smooth-update", "true"},
+                                    {"xfade-length", "0.015"}}));
+    CModProcessSwitch* sw = buildSwitch("smooth");
+    feed(sw);
+    sinkOf(sw);
+    EXPECT_EQ(runOnce(sw), 2);
+    setParam("plugin.sw.index", 1);
+    EXPECT_EQ(runOnce(sw), 3);
+    EXPECT_FALSE(sw->isCrossfading());
+    EXPECT_EQ(sw->getChildCount(), 1);
+}
+
 TEST_F(ProcessSwitch, AllpassBankBuildsAChainOfLaterElements)
 {
     ASSERT_OK(makeSwitch("bank", {{"process-list", "0:.flt"}, {"is-allpass-bank", "true"}}, "0", "4"));

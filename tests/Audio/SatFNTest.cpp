@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -71,6 +72,8 @@ struct Plain {
 
     explicit Plain(const CSatFNShaper& shaper) : s(shaper), window(size_t(shaper.window()), 0.0) {}
 
+    // The curve's argument within +-100.
+    static double held(double u) { return std::isnan(u) ? u : std::fmin(std::fmax(u, -100.0), 100.0); }
     double F(double u, double r) const
     {
         const CSatFNSettings& p = s.settings;
@@ -98,7 +101,7 @@ struct Plain {
             }
             rms[i] = r;
             double u = (r * p.biasGain + x[i] * p.drive) + bc + (p.biasGain2 * r) * (p.biasGain2 * r);
-            u = F(u, r);
+            u = F(held(u), r);
             window[pos] = u * u;
             sum += u * u;
             if (++pos == window.size()) {
@@ -113,7 +116,7 @@ struct Plain {
         const CSatFNSettings& p = s.settings;
         const double bc = p.drive * p.constBias;
         for (int32_t i = 0; i < n; ++i) {
-            const double u = F(s.kIn() * x[i] + (p.biasGain * rms[i] + bc) + s.offsetIn(), rms[i]);
+            const double u = F(held(s.kIn() * x[i] + (p.biasGain * rms[i] + bc) + s.offsetIn()), rms[i]);
             out[i] = (u + s.offsetOut()) * s.kOut();
         }
     }
@@ -237,10 +240,49 @@ TEST(SatFN, HalvesMatchPlainLoopBitForBit)
     }
 }
 
+// A burst far beyond full scale (a float host passes such levels on): the
+// curve's argument is held to +-100 in both halves, so the pair's output, its
+// RMS and the bias fed back from it stay bounded, the run gives the plain
+// loop's bits, and after a while the output is the clean run's again.
+// Without the limit the RMS ran away and stayed.
+TEST(SatFN, LoudBurstIsHeldToTheCurvesRangeAndForgotten)
+{
+    const CSatFNSettings p = productSettings();
+    const int32_t window = CSatFNShaper::windowLength(p.rmsTime, kRate);
+    std::vector<double> clean(size_t(24 * window));
+    for (size_t i = 0; i < clean.size(); ++i)
+        clean[i] = 0.25 * std::sin(2.0 * M_PI * 1000.0 * double(i) / kRate);
+    for (const double amplitude : {1e3, 1e6, -1e6}) {
+        std::vector<double> x = clean;
+        for (size_t i = 200; i < 712; ++i)
+            x[i] *= amplitude / 0.25;
+        Half in(p), out(p);
+        Plain plainIn(in.shaper), plainOut(out.shaper);
+        const size_t n = x.size();
+        std::vector<double> mid(n), rms(n), y(n), wantMid(n), wantRms(n), wantY(n);
+        in.shaper.processInput(x.data(), mid.data(), rms.data(), int32_t(n));
+        out.shaper.processOutput(mid.data(), rms.data(), y.data(), int32_t(n));
+        plainIn.input(x.data(), wantMid.data(), wantRms.data(), int32_t(n));
+        plainOut.output(wantMid.data(), wantRms.data(), wantY.data(), int32_t(n));
+        EXPECT_TRUE(sameBits(y, wantY)) << amplitude;
+        double largest = 0.0;
+        for (size_t i = 0; i < n; ++i)
+            largest = std::max({largest, std::fabs(mid[i]), std::fabs(y[i]), rms[i]});
+        EXPECT_LT(largest, 1e4) << amplitude;
+        const std::vector<double> settled = runPair(p, clean);
+        // The RMS feeds the bias back: the loud state takes some 15 windows
+        // to wear off (0.5 s).
+        for (size_t i = 712 + 20 * size_t(window); i < n; ++i)
+            ASSERT_NEAR(y[i], settled[i], 1e-9) << amplitude << " at " << i;
+    }
+}
+
 // A window of three: small squares that enter beside a loud one are lost in
 // the sum's rounding but subtracted in full when they leave after it, so the
-// incremental sum drifts below -N x 0.00001. The RMS stays a number instead
-// of the square root of a negative sum.
+// incremental sum drifts below 0. The RMS stays a number instead of the
+// square root of a negative sum. (With the curve's argument held to +-100 the
+// drift stays far above -N x 0.00001, where the RMS itself would fail; the
+// clamp at 0 stays as the guard.)
 TEST(SatFN, RunningSumClampedAtZero)
 {
     CSatFNSettings p = productSettings();
@@ -249,9 +291,9 @@ TEST(SatFN, RunningSumClampedAtZero)
     Half h(p);
     Plain probe(h.shaper); // the same sums, to see the case reach below the floor
     const std::vector<double> loud = test::uniformNoise(1 << 12, 5);
-    bool belowFloor = false;
+    bool belowZero = false;
     for (size_t i = 0; i < loud.size(); ++i) {
-        double x = -1e6 * (2.0 + loud[i]);
+        double x = -(60.0 + 30.0 * loud[i]) / p.drive; // loud, within the curve's range
         if (i % 6 != 0) { // bends of -0.02 right after the loud one, then of 0
             const double target = i % 6 <= 2 ? 0.02 : 0.0;
             const double held = probe.sum > 0.0 ? probe.sum : 0.0;
@@ -261,11 +303,11 @@ TEST(SatFN, RunningSumClampedAtZero)
         double r, r2, y2;
         const double y = h.shaper.process(x, r);
         probe.input(&x, &y2, &r2, 1);
-        belowFloor = belowFloor || probe.sum / 3.0 + 0.00001 < 0.0;
+        belowZero = belowZero || probe.sum < 0.0;
         ASSERT_TRUE(std::isfinite(r)) << i;
         ASSERT_TRUE(std::isfinite(y)) << i;
     }
-    EXPECT_TRUE(belowFloor) << "the case must take the sum below the floor";
+    EXPECT_TRUE(belowZero) << "the case must take the sum below 0";
 }
 
 TEST(SatFN, NaNInputRestartsTheWindowAtTheNextBlock)

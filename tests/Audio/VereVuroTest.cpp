@@ -311,6 +311,17 @@ TEST(VereVuro, NonFiniteStateClearsAfterTheBlock)
 {
     const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                           -std::numeric_limits<double>::infinity()};
+    {
+        // A side-filter state beyond the state limit is as lost as a NaN (the
+        // feedback type replaces its state with every sample).
+        CVereVuroSettings p = productSettings();
+        p.type = 1;
+        CVereVuroTube tube = makeTube(p);
+        std::vector<double> in(64, 0.25), out(64);
+        tube.setState(1e200);
+        tube.process(in.data(), in.data(), out.data(), 64);
+        EXPECT_EQ(tube.state(), 0.0);
+    }
     for (int32_t type : {0, 1}) {
         for (double b : bad) {
             CVereVuroSettings p = productSettings();

@@ -1,6 +1,7 @@
 #include "graph-runner/CGraphRunner.h"
 
 #include "Audio/Env/CAudioEnv.h"
+#include "Audio/Env/CDenormalGuard.h"
 #include "Audio/Params/CAudioParam.h"
 #include "Audio/Params/CAudioParamChange.h"
 #include "Audio/Params/CAudioParamChangeOptions.h"
@@ -246,6 +247,31 @@ void CGraphRunner::applyPendingChanges()
         collector_->applyChanges(*taken);
         CAudioParamCollector::freeChangeList(taken);
     }
+}
+
+void CGraphRunner::resume()
+{
+    CDenormalGuard guard;
+    processSilentFrame();
+}
+
+void CGraphRunner::suspend()
+{
+    CDenormalGuard guard;
+    processSilentFrame();
+    main_->reset();
+    output_->reset();
+}
+
+void CGraphRunner::processSilentFrame()
+{
+    const std::vector<double> zeros(size_t(options_.channels), 0.0);
+    applyPendingChanges();
+    source_->deliver(zeros.data(), 1);
+    main_->process();
+    output_->gatherInputs();
+    output_->releaseBuffers();
+    env_->advanceRunningTime(1);
 }
 
 void CGraphRunner::processBlock(const double* in, double* out, int32_t frames)

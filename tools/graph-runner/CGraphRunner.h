@@ -11,11 +11,24 @@
 //
 //   CGraphRunner runner;
 //   CError* e = runner.build({.definition = "audio.modMain", .processPath = "plugin.modMain"});
-//   if (!e) e = runner.setParam("plugin.modMain.bypass-enable", "1");
 //   if (!e) {
+//       runner.resume();                          // as the plug-in's start: the graph made whole
+//       runner.suspend();
+//       e = runner.setParam("plugin.modMain.bypass-enable", "1");
+//   }
+//   if (!e) {
+//       runner.resume();                          // the settings reach the graph ...
+//       runner.suspend();                         // ... and their crossfades end
+//       runner.resume();
 //       CDenormalGuard guard;
 //       runner.processBlock(in, out, frames);     // frames <= options' block size
 //   }
+//
+// `resume` and `suspend` run the graph as the plug-in wrapper's resume and
+// suspend do, so that a render equals the plug-in's for the same settings: a
+// graph makes parts of itself at its first block (the stacked bands with
+// their parameter filters), and settings made before those exist would miss
+// the filters that derive further parameters from them.
 //   runner.getLatency();                          // the environment's latency
 
 #include "Audio/Env/CAudioBufferPool.h"
@@ -70,6 +83,12 @@ public:
     // graph before the next block.
     CError* setParam(const std::string& name, const std::string& values);
 
+    // The wrapper's resume: the pending changes applied with a silent frame.
+    void resume();
+    // The wrapper's suspend: a silent frame, then the graph's states reset
+    // (running crossfades end).
+    void suspend();
+
     // One block of `frames` (1 to the options' block size) interleaved frames
     // of the options' channel count in, the same out; a channel the output
     // does not deliver is written as zeros.
@@ -87,6 +106,7 @@ private:
     CError* buildInstance();
     CError* buildGraph();
     void applyPendingChanges();
+    void processSilentFrame();
     void collectOutput(double* out, int32_t frames);
     void tearDown();
 

@@ -14,6 +14,14 @@
 // --set plugin.modMain.oversampling=F (0 Auto, 1 to 4 for 1X to 8X) and
 // --set plugin.modMain.lp-oversampling-enable=1 (linear phase).
 //
+// The settings are made, the graph starts as the plug-in starts it (resumed
+// and suspended: a silent frame, another, a reset), the settings are made
+// again (the parameter filters of the parts the graph made at its first
+// frame derive their parameters for every group), the graph is resumed and
+// suspended again (the settings settle) and resumed for the input: the
+// render equals the plug-in's for the same settings made before a host
+// activates it.
+//
 // --set gives plain stored values (a gain as a factor) of a parameter by its
 // full name in the instance: elements separated by ",", groups by ";":
 //   --set plugin.modMain.modZDR33.eq-params.gain=1.995,1,1
@@ -192,6 +200,7 @@ void render(CGraphRunner& runner, const std::vector<double>& in, std::vector<dou
     std::vector<double> outBlock(block * width);
     out.assign(in.size(), 0.0);
     CDenormalGuard guard;
+    runner.resume();
     for (size_t at = 0; at < frames; at += block) {
         const size_t n = std::min(block, frames - at);
         std::fill(inBlock.begin(), inBlock.end(), 0.0);
@@ -226,9 +235,17 @@ CError* run(const Options& o)
         runner.addDefinitionRule(CString("plugin"), CString("audio"));
         if (CError* e = runner.build(o.graph))
             return CError::add(e, ZEL_HERE);
-        for (const auto& [name, values] : o.sets)
-            if (CError* e = runner.setParam(name, values))
-                return CError::add(e, ZEL_HERE);
+        // Made before the plug-in's start, as the plug-in's own defaults are,
+        // and again once the graph is whole, so that the parameter filters
+        // of its parts (made at its first frame) derive their parameters for
+        // every group.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const auto& [name, values] : o.sets)
+                if (CError* e = runner.setParam(name, values))
+                    return CError::add(e, ZEL_HERE);
+            runner.resume(); // pass 0: the plug-in's start; pass 1: the settings settle
+            runner.suspend();
+        }
         render(runner, in, out);
         latency = runner.getLatency();
         if (const CModLatencyUniformer* uniformer = findUniformer(runner)) {

@@ -1,6 +1,7 @@
 #include "Audio/Modules/CSatFNShaper.h"
 
 #include "Audio/Modules/CLanePair.h"
+#include "Audio/VORUD/CDCDAWStateLimit.h"
 
 #include <algorithm>
 
@@ -10,6 +11,13 @@ namespace {
 
 constexpr double kDbPerNeper = 8.685889638065037;  // 20 / ln 10
 constexpr double kNeperPerDb = 0.11512925464970228; // ln 10 / 20
+
+// CSatFNShaper::limitInput on two lanes: NaN stays (the max and min return
+// their second operand when one is NaN).
+CLanePair limitInputLanes(CLanePair u)
+{
+    return _mm_min_pd(laneSplat(CSatFNShaper::kInputLimit), _mm_max_pd(laneSplat(-CSatFNShaper::kInputLimit), u));
+}
 
 // CSatFNShaper::bend on two lanes (each lane with its own constants).
 struct CBendLanes {
@@ -88,7 +96,7 @@ void CSatFNShaper::processInput(const double* x, double* out, double* rms, int32
 {
     for (int32_t i = 0; i < n; ++i)
         out[i] = process(x[i], rms[i]);
-    if (!std::isfinite(sum_))
+    if (!isUsableState(sum_))
         restartWindow();
 }
 
@@ -106,7 +114,7 @@ void CSatFNShaper::processOutput(const double* x, const double* rms, double* out
         const CLanePair r = _mm_loadu_pd(rms + i);
         const CLanePair u =
             _mm_add_pd(_mm_add_pd(_mm_mul_pd(kIn, _mm_loadu_pd(x + i)), _mm_add_pd(_mm_mul_pd(b1, r), bc)), o);
-        _mm_storeu_pd(out + i, _mm_mul_pd(_mm_add_pd(bender.bend(u, r), w), kOut));
+        _mm_storeu_pd(out + i, _mm_mul_pd(_mm_add_pd(bender.bend(limitInputLanes(u), r), w), kOut));
     };
     // Two pairs a step: their divisions overlap.
     int32_t i = 0;
@@ -152,7 +160,9 @@ void CSatFNShaper::processInputPair(CSatFNShaper& other, const double* const x[2
         const CLanePair bq = _mm_mul_pd(b2, r);
         const CLanePair in = laneLoad(x[0], x[1], i);
         const CLanePair u = bender.bend(
-            _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(r, b1), _mm_mul_pd(in, drive)), bc), _mm_mul_pd(bq, bq)), r);
+            limitInputLanes(
+                _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(r, b1), _mm_mul_pd(in, drive)), bc), _mm_mul_pd(bq, bq))),
+            r);
         const CLanePair square = _mm_mul_pd(u, u);
         laneStore(window[0], window[1], at, square);
         sum = _mm_add_pd(sum, square);
@@ -190,7 +200,7 @@ void CSatFNShaper::processInputPair(CSatFNShaper& other, const double* const x[2
         s->sum_ = sums[s == this ? 0 : 1];
         s->write_ = s->start_ + position;
         s->filled_ = filled;
-        if (!std::isfinite(s->sum_))
+        if (!isUsableState(s->sum_))
             s->restartWindow();
     }
 }

@@ -16,6 +16,16 @@
 // half's output factor, bends again with the same RMS and removes its own
 // silence offset. Each half inverts polarity; the pair keeps it.
 //
+// The curve is a saturator only for arguments well below S: beyond, it turns
+// into a parabola that folds towards minus infinity, and the bias the input
+// half derives from its RMS grows with the square of that RMS, so that a loud
+// burst made the window's RMS run away and stay (a 1 kHz sine of amplitude
+// 1000 at the input gave 1e10 out, and seconds later still 1e3). Both halves
+// therefore hold the curve's argument to +-kInputLimit, far above what audio
+// drives it to (0 dBFS at the highest drive of 18 dB gives about 8): the
+// curve, the RMS and its bias stay bounded, and below the limit every result
+// is the same.
+//
 // The input half is a serial recursion (each RMS needs the previous bent
 // sample): alone it runs scalar; the two channels of a group run together,
 // one in each SSE2 lane, so that their square roots and divisions overlap.
@@ -50,6 +60,7 @@ public:
     static constexpr double kRmsFloor = 0.00001;  // added to the mean square
     static constexpr int32_t kSilenceSteps = 15;   // iterations of the silence point
     static constexpr int32_t kMaxWindow = 1 << 22; // samples; far above 400 ms at 384 kHz
+    static constexpr double kInputLimit = 100.0;   // the curve's argument, either sign
 
     // N = T fs rounded half away from zero, at least 1 and at most kMaxWindow
     // (NaN gives 1).
@@ -59,6 +70,14 @@ public:
     // `buffer` (at least `n` doubles; its contents are not read before they
     // are written).
     void setup(int32_t n, double* buffer);
+
+    // The curve's argument held to +-kInputLimit; NaN stays NaN.
+    static double limitInput(double u)
+    {
+        if (u > kInputLimit)
+            return kInputLimit;
+        return u < -kInputLimit ? -kInputLimit : u;
+    }
 
     // The bend with RMS r.
     double bend(double u, double r) const
@@ -80,19 +99,20 @@ public:
     {
         rms = currentRms();
         double u = (rms * settings.biasGain + x * settings.drive) + bc_ + (settings.biasGain2 * rms) * (settings.biasGain2 * rms);
-        u = bend(u, rms);
+        u = bend(limitInput(u), rms);
         push(u * u);
         return (offsetIn_ + u) * kOut_;
     }
     // One sample of the output half given the input half's RMS track.
     double processOutputSample(double x, double rms) const
     {
-        const double u = bend(kIn_ * x + (settings.biasGain * rms + bc_) + offsetIn_, rms);
+        const double u = bend(limitInput(kIn_ * x + (settings.biasGain * rms + bc_) + offsetIn_), rms);
         return (u + offsetOut_) * kOut_;
     }
 
-    // Blocks of the two halves. A window whose sum is no longer finite (a NaN
-    // or an infinite input) restarts empty after the block.
+    // Blocks of the two halves. A window whose sum is no longer usable (NaN or
+    // an infinite input, or beyond the state limit) restarts empty after the
+    // block.
     void processInput(const double* x, double* out, double* rms, int32_t n);
     void processOutput(const double* x, const double* rms, double* out, int32_t n) const;
 

@@ -1,6 +1,7 @@
 #include "Audio/Modules/CVereVuroTube.h"
 
 #include "Audio/Modules/CLanePair.h"
+#include "Audio/VORUD/CDCDAWStateLimit.h"
 
 #include <cmath>
 
@@ -107,9 +108,9 @@ void CVereVuroTube::setup(double fs)
     state_ = 0.0;
 }
 
-void CVereVuroTube::clearIfNotFinite()
+void CVereVuroTube::clearIfUnusable()
 {
-    if (!std::isfinite(state_))
+    if (!isUsableState(state_))
         state_ = 0.0;
 }
 
@@ -134,7 +135,7 @@ void CVereVuroTube::processSideFilter(const double* main, const double* side, do
         out[i] = blend(p.gainI * main[i] + p.biasI, w) * p.makeupGain;
     }
     state_ = state;
-    clearIfNotFinite();
+    clearIfUnusable();
 }
 
 void CVereVuroTube::processSideFilterPair(CVereVuroTube& other, const double* const main[2],
@@ -171,8 +172,8 @@ void CVereVuroTube::processSideFilterPair(CVereVuroTube& other, const double* co
     _mm_store_pd(y, state);
     state_ = y[0];
     other.state_ = y[1];
-    clearIfNotFinite();
-    other.clearIfNotFinite();
+    clearIfUnusable();
+    other.clearIfUnusable();
 }
 
 void CVereVuroTube::processFeedback(const double* main, const double* side, double* out, int32_t n)
@@ -186,7 +187,7 @@ void CVereVuroTube::processFeedback(const double* main, const double* side, doub
         out[i] = state * autoGain_;
     }
     state_ = state;
-    clearIfNotFinite();
+    clearIfUnusable();
 }
 
 } // namespace zel

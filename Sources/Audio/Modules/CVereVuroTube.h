@@ -113,7 +113,8 @@ public:
 private:
     // The unscaled blend of one sample given its weight.
     double blend(double u, double w) const;
-    void clearIfNotFinite();
+    // NaN, an infinity or a value beyond the state limit: back to 0.
+    void clearIfUnusable();
 
     CVereVuroKnee kneeA_;
     CVereVuroKnee kneeB_;

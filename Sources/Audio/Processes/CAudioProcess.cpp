@@ -171,12 +171,22 @@ void CAudioProcess::update()
     for (CLinkStateRec* record : linkStates_)
         if (record->update())
             rebuildNeeded_ = true;
+    bool bypassChanged = false;
     for (const CBypassStateRec* record : bypassStates_)
-        if (record->isChanged())
-            rebuildNeeded_ = true;
+        bypassChanged = bypassChanged || record->isChanged();
+    rebuildNeeded_ = rebuildNeeded_ || bypassChanged;
+    finishBypassFades();
     if (rebuildNeeded_) {
         rebuildNeeded_ = false;
+        if (bypassChanged)
+            startBypassFades();
         rebuild();
+        noteBypassed();
+        built_ = true;
+        if (outputFadePending_) {
+            outputFadePending_ = false;
+            beginOutputFade(pendingFade_, pendingFadeSeconds_);
+        }
     }
 }
 
@@ -193,6 +203,25 @@ void CAudioProcess::reset()
     CAudioProcessBase::reset();
     for (CAudioProcessBase* child : runOrder_)
         child->reset();
+}
+
+bool CAudioProcess::beginOutputFade(EOutputFade direction, double seconds)
+{
+    if (!built_) {
+        outputFadePending_ = true;
+        pendingFade_ = direction;
+        pendingFadeSeconds_ = seconds;
+        return true;
+    }
+    bool faded = false;
+    for (const CSourceEntry& entry : outputSources_) {
+        if (entry.current < 1 || entry.source == nullptr || entry.source->process == nullptr)
+            return false; // the container's input reaches its outputs unfaded
+        if (!entry.source->process->beginOutputFade(direction, seconds))
+            return false;
+        faded = true;
+    }
+    return faded;
 }
 
 void CAudioProcess::disconnect()

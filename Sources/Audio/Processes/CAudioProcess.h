@@ -20,6 +20,12 @@
 // fails) is logged and left unconnected; the next rebuild tries again.
 // Connections that form a cycle are logged as "process seq err // <path>"
 // and the children of the cycle do not run.
+//
+// A child whose definition asks for smooth updates ("is-smooth-update") is
+// not switched abruptly by a bypass state: put back into the chain, it fades
+// from its bypassed input to its output; taken out, it first fades to its
+// input and stays in the chain for that fade's length (a timed flag), then
+// the next rebuild removes it.
 
 #include "Audio/Processes/CAudioProcessBase.h"
 #include "Core/CArray.h"
@@ -59,6 +65,9 @@ public:
         CSourceList sources;
         int32_t index = 0;
         uint32_t visit = 0; // feed check: the pass that last reached the record
+        bool wasBypassed = false; // at the last rebuild
+        bool held = false;        // bypassed, kept in the chain while it fades to its input
+        uint8_t heldDone = 0;     // set by the timed flag when that fade is over
     };
 
     // A link state: the rounded value of its parameter at the container's group.
@@ -111,6 +120,9 @@ public:
     void update() override;
     void process() override;
     void disconnect() override;
+    // Fades the children that feed the container's outputs (those of its
+    // first rebuild, when it has not run yet).
+    bool beginOutputFade(EOutputFade direction, double seconds) override;
 
     CError* addProcess(const CAudioProcessDefBase* definition, const CString& name);
     // Takes a child out at the next rebuild; false for an unknown name.
@@ -130,6 +142,12 @@ private:
 
     const CAudioProcessDef& containerDef() const;
     void bindStateParam(const CString& fullName, const CParamSlot& slot);
+
+    // --- bypass fades of smooth children (CAudioProcessRebuild.cpp)
+    bool isSmoothChild(const CChildRecord* record) const;
+    void startBypassFades();
+    void finishBypassFades();
+    void noteBypassed();
 
     // --- rebuild steps (CAudioProcessRebuild.cpp)
     void rebuild();
@@ -162,6 +180,10 @@ private:
     CTreeMap<int32_t, CBypassStateRec*> bypassTable_;
     uint32_t pendingRemovals_ = 0;
     bool rebuildNeeded_ = true;
+    bool built_ = false;
+    bool outputFadePending_ = false;
+    EOutputFade pendingFade_ = EOutputFade::kIn;
+    double pendingFadeSeconds_ = 0.0;
     CInUseTable inUse_;
     CArray<CAudioProcessBase*, 8> runOrder_;
     uint32_t visitPass_ = 0;

@@ -46,6 +46,16 @@ void CAudioProcessBase::process() {}
 
 void CAudioProcessBase::preInit() {}
 
+double CAudioProcessBase::beginBypassFade(EBypassFade)
+{
+    return 0.0;
+}
+
+bool CAudioProcessBase::beginOutputFade(EOutputFade, double)
+{
+    return false;
+}
+
 void CAudioProcessBase::configure(const CSetup& setup)
 {
     path_ = setup.path;

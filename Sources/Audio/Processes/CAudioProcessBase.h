@@ -129,6 +129,21 @@ public:
     virtual void disconnect(); // removes targets, output children and forwards
     virtual void preInit();   // nothing
 
+    // How a stage that a bypass state takes out of its container's chain, or
+    // puts back, changes over: from its bypassed input to its own output
+    // (kIn), or from its output to that input (kOut, after which it passes
+    // its input on until the container removes it).
+    enum class EBypassFade { kIn, kOut };
+    // Starts that fade; returns its length in seconds, or 0 for a process
+    // without one (the container then switches it at once).
+    virtual double beginBypassFade(EBypassFade direction);
+    // A process switch crossfading two chains (summed at their targets)
+    // fades the old chain's output out and the new one's in, both along the
+    // terminal's raised cosine over `seconds`; after a fade out the output is
+    // silence. False for a process without such a fade.
+    enum class EOutputFade { kIn, kOut };
+    virtual bool beginOutputFade(EOutputFade direction, double seconds);
+
     void configure(const CSetup& setup);
     void setInputOptions(const CInputOptions& options) { inputOptions_ = options; }
 

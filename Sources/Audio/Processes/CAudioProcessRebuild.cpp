@@ -175,7 +175,59 @@ bool CAudioProcess::isStateOn(int32_t id) const
 
 bool CAudioProcess::isBypassed(const CChildRecord* record) const
 {
-    return isStateOn(record->definition->getBypassStateId());
+    return !record->held && isStateOn(record->definition->getBypassStateId());
+}
+
+// --- bypass fades
+
+bool CAudioProcess::isSmoothChild(const CChildRecord* record) const
+{
+    return !record->node && record->definition->isSmoothUpdate();
+}
+
+// A smooth child in the chain whose state turned on fades to its input and
+// is held there; one that is held while its state turned off again fades
+// back to its output and stays.
+void CAudioProcess::startBypassFades()
+{
+    for (CChildRecord* record : records_) {
+        if (record->process == nullptr || !isSmoothChild(record))
+            continue;
+        const bool on = isStateOn(record->definition->getBypassStateId());
+        if (on && !record->held && !record->wasBypassed) {
+            const double seconds = record->process->beginBypassFade(EBypassFade::kOut);
+            if (seconds > 0.0) {
+                record->held = true;
+                record->heldDone = 0;
+                armTimedFlag(&record->heldDone, seconds);
+            }
+        } else if (!on && record->held) {
+            record->held = false;
+            record->process->beginBypassFade(EBypassFade::kIn);
+        }
+    }
+}
+
+// Held children whose fade is over leave the chain at this rebuild.
+void CAudioProcess::finishBypassFades()
+{
+    for (CChildRecord* record : records_) {
+        if (record->heldDone == 0)
+            continue;
+        record->heldDone = 0;
+        if (record->held) {
+            record->held = false;
+            rebuildNeeded_ = true;
+        }
+    }
+}
+
+// After a rebuild: which children the states took out, for the next one (a
+// smooth child that comes back fades in from its input).
+void CAudioProcess::noteBypassed()
+{
+    for (CChildRecord* record : records_)
+        record->wasBypassed = isBypassed(record);
 }
 
 // --- feeds and processes
@@ -237,8 +289,11 @@ bool CAudioProcess::createChildProcess(CChildRecord* record)
 {
     CError* err = record->definition->createProcess(record->process, record->path, getContext(), getGroupIndex(),
                                                     getElementIndex(), getPool(), {});
-    if (err == nullptr && record->process != nullptr)
+    if (err == nullptr && record->process != nullptr) {
+        if (record->wasBypassed && isSmoothChild(record))
+            record->process->beginBypassFade(EBypassFade::kIn);
         return true;
+    }
     // A half-made child is never run: it is dropped and tried again at the
     // next rebuild.
     CError::logAndRelease(CError::add(err, ZEL_HERE, record->path));

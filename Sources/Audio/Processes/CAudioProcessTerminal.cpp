@@ -394,6 +394,13 @@ void CAudioProcessTerminalBase::retireCrossfades()
 void CAudioProcessTerminalBase::reset()
 {
     CAudioProcessBase::reset();
+    // A bypass fade ends where it was going.
+    if (bypassMix_ == EBypassMix::kFromInput)
+        bypassMix_ = EBypassMix::kNone;
+    else if (bypassMix_ == EBypassMix::kToInput)
+        bypassMix_ = EBypassMix::kInputOnly;
+    bypassFadeStarting_ = false;
+    bypassFadeLeft_ = 0;
     dropTimedFlags();
     for (CModuleSlot* slot : slots_)
         slot->module->reset();

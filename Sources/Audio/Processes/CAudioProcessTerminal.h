@@ -18,6 +18,12 @@
 // A crossfade of 0 samples mixes nothing. Modules are never destroyed while
 // the terminal lives: retired ones wait in the spare list for reuse.
 //
+// When a bypass state of its container takes the terminal out of the chain
+// or puts it back, the terminal fades between its modules' outputs and their
+// inputs (the signal the chain has without it) with the same raised cosine
+// over the same length (`beginBypassFade`). The modules have no latency of
+// their own there (the product's bypass modules).
+//
 // Limits: channel ids 0 to 15 and 32 output records; more are refused with a
 // log line.
 
@@ -90,6 +96,8 @@ public:
     void reset() override;
     void update() override;
     void process() override;
+    double beginBypassFade(EBypassFade direction) override;
+    bool beginOutputFade(EOutputFade direction, double seconds) override;
     // A new module of the terminal's kind, every base field at its default.
     virtual CAudioModule* createModule() = 0;
 
@@ -138,6 +146,8 @@ private:
     bool sameOutputIds(const CAudioModule& a, const CAudioModule& b) const;
     void startOscillators(CModuleSlot& slot, int32_t channels);
     void mixCrossfade(CModuleSlot& slot);
+    void mixBypassFade();
+    void scaleOutputFade();
     void deliverOutputs();
     void publishFormat();
     void rebuildOutputList();
@@ -158,6 +168,26 @@ private:
     double crossfadeSeconds_ = kMinCrossfadeSeconds;
     int32_t highestId_ = -1;
     CArray<CModuleParam, 2> params_; // sized once: the bindings point into it
+
+    // The fade between the modules' outputs and their inputs.
+    enum class EBypassMix : uint8_t {
+        kNone,      // the outputs
+        kFromInput, // from the inputs to the outputs
+        kToInput,   // from the outputs to the inputs
+        kInputOnly, // the inputs, until the container removes the terminal
+    };
+    EBypassMix bypassMix_ = EBypassMix::kNone;
+    bool bypassFadeStarting_ = false; // the length is known at the first block
+    int32_t bypassFadeLeft_ = 0;
+    CArray<CFadeOscillator, 2> bypassOscillators_; // one per output, in slot order
+
+    // The fade of the outputs themselves, in or out (a switch's crossfade).
+    enum class EOutputMix : uint8_t { kNone, kFadingIn, kFadingOut, kSilent };
+    EOutputMix outputMix_ = EOutputMix::kNone;
+    double outputFadeSeconds_ = 0.0;
+    bool outputFadeStarting_ = false;
+    int32_t outputFadeLeft_ = 0;
+    CArray<CFadeOscillator, 2> outputOscillators_;
 };
 
 // The process of one module kind.

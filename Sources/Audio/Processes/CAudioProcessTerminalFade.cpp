@@ -1,6 +1,7 @@
 // The terminal's crossfade between an old and a new copy of a module, and
 // the per-block run with delivery and format publishing.
 #include "Audio/Env/CAudioBufferPool.h"
+#include "Audio/Params/CAudioParamConverter.h"
 #include "Audio/Processes/CAudioProcessTerminal.h"
 
 #include <algorithm>
@@ -30,6 +31,13 @@ void mixFadeChannel(CAudioProcessTerminalBase::CFadeOscillator& osc, const doubl
     osc.previous = previous;
 }
 
+// The weight oscillator of a fade over `length` samples: g starts at 0.5.
+CAudioProcessTerminalBase::CFadeOscillator fadeOscillator(int32_t length)
+{
+    const double x = std::numbers::pi / double(length);
+    return {0.5, 0.5 * std::sin(std::numbers::pi / 2.0 - x), 2.0 * std::cos(x)};
+}
+
 // Copies a segment, or writes zeros for a block a module left unset.
 void copySegment(double* out, const double* in, int32_t frames)
 {
@@ -56,9 +64,8 @@ void CAudioProcessTerminalBase::startOscillators(CModuleSlot& slot, int32_t chan
     slot.oscillators.resize(channels);
     if (crossfadeLength_ <= 0)
         return; // nothing is mixed: no coefficient from a division by 0
-    const double x = std::numbers::pi / double(crossfadeLength_);
     for (CFadeOscillator& osc : slot.oscillators)
-        osc = {0.5, 0.5 * std::sin(std::numbers::pi / 2.0 - x), 2.0 * std::cos(x)};
+        osc = fadeOscillator(crossfadeLength_);
 }
 
 bool CAudioProcessTerminalBase::startCrossfade(CModuleSlot& slot)
@@ -173,9 +180,109 @@ void CAudioProcessTerminalBase::process()
         }
         for (CModuleSlot* slot : crossfading_)
             mixCrossfade(*slot);
+        if (bypassMix_ != EBypassMix::kNone)
+            mixBypassFade();
+        if (outputMix_ != EOutputMix::kNone)
+            scaleOutputFade();
         deliverOutputs();
     }
     releaseBuffers();
+}
+
+double CAudioProcessTerminalBase::beginBypassFade(EBypassFade direction)
+{
+    bypassMix_ = direction == EBypassFade::kIn ? EBypassMix::kFromInput : EBypassMix::kToInput;
+    bypassFadeStarting_ = true;
+    return crossfadeSeconds_;
+}
+
+bool CAudioProcessTerminalBase::beginOutputFade(EOutputFade direction, double seconds)
+{
+    outputMix_ = direction == EOutputFade::kIn ? EOutputMix::kFadingIn : EOutputMix::kFadingOut;
+    outputFadeSeconds_ = seconds;
+    outputFadeStarting_ = true;
+    return true;
+}
+
+// Every output scaled by its weight: 0.5 + g falling from 1 to 0 for a fade
+// out, 0.5 - g rising from 0 to 1 for a fade in (the two sum to 1, so that a
+// chain faded out and one faded in over the same length add up to the
+// terminal's crossfade).
+void CAudioProcessTerminalBase::scaleOutputFade()
+{
+    if (outputFadeStarting_) {
+        outputFadeStarting_ = false;
+        outputFadeLeft_ = std::max(int32_t(CAudioParamConverter::roundHalfAway(getInputSampleRate() * outputFadeSeconds_)), 0);
+        outputOscillators_.clear();
+    }
+    const int32_t length = std::max(outputFadeLeft_, 1);
+    const int32_t frames = getBlockLength();
+    const int32_t fading = std::min(frames, outputFadeLeft_);
+    const double sign = outputMix_ == EOutputMix::kFadingIn ? -1.0 : 1.0;
+    const bool silentAfter = outputMix_ != EOutputMix::kFadingIn;
+    int32_t channel = 0;
+    for (CModuleSlot* slot : slots_) {
+        CAudioModule& module = *slot->module;
+        for (int32_t k = 0; k < module.outputCount; ++k, ++channel) {
+            double*& out = module.outputs[k].block;
+            if (channel >= outputOscillators_.count())
+                outputOscillators_.add(fadeOscillator(length));
+            if (!silentAfter && fading == 0)
+                continue; // faded in: the output as it is
+            double* scaled = newBlock();
+            CFadeOscillator& osc = outputOscillators_[channel];
+            for (int32_t i = 0; i < fading; ++i) {
+                scaled[i] = out != nullptr ? (0.5 + sign * osc.g) * out[i] : 0.0;
+                const double next = osc.c * osc.g - osc.previous;
+                osc.previous = osc.g;
+                osc.g = next;
+            }
+            copySegment(scaled + fading, silentAfter || out == nullptr ? nullptr : out + fading, frames - fading);
+            CAudioBufferPool::releaseAndClear(out);
+            out = scaled;
+        }
+    }
+    outputFadeLeft_ -= fading;
+    if (outputFadeLeft_ == 0 && outputMix_ != EOutputMix::kSilent)
+        outputMix_ = silentAfter ? EOutputMix::kSilent : EOutputMix::kNone;
+}
+
+// Every output of every slot's current module against the input it came
+// from: the old signal's weight falls along the crossfade's raised cosine.
+void CAudioProcessTerminalBase::mixBypassFade()
+{
+    if (bypassFadeStarting_) {
+        bypassFadeStarting_ = false;
+        bypassFadeLeft_ = std::max(crossfadeLength_, 0);
+        bypassOscillators_.clear();
+    }
+    const int32_t frames = getBlockLength();
+    const int32_t fading = std::min(frames, bypassFadeLeft_);
+    const bool towardsInput = bypassMix_ != EBypassMix::kFromInput;
+    int32_t channel = 0;
+    for (CModuleSlot* slot : slots_) {
+        CAudioModule& module = *slot->module;
+        for (int32_t k = 0; k < module.outputCount; ++k, ++channel) {
+            const CAudioProcessChannel* source = k < module.inputCount ? module.inputChannel(k) : nullptr;
+            const double* in = source != nullptr ? source->block : nullptr;
+            double*& out = module.outputs[k].block;
+            const double* from = towardsInput ? out : in;
+            const double* to = towardsInput ? in : out;
+            double* mixed = newBlock();
+            if (channel >= bypassOscillators_.count())
+                bypassOscillators_.add(fadeOscillator(std::max(crossfadeLength_, 1)));
+            if (fading > 0 && from != nullptr && to != nullptr)
+                mixFadeChannel(bypassOscillators_[channel], from, to, mixed, fading);
+            else
+                copySegment(mixed, nullptr, fading);
+            copySegment(mixed + fading, to != nullptr ? to + fading : nullptr, frames - fading);
+            CAudioBufferPool::releaseAndClear(out);
+            out = mixed;
+        }
+    }
+    bypassFadeLeft_ -= fading;
+    if (bypassFadeLeft_ == 0)
+        bypassMix_ = towardsInput ? EBypassMix::kInputOnly : EBypassMix::kNone;
 }
 
 void CAudioProcessTerminalBase::deliverOutputs()

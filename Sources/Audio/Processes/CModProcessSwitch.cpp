@@ -31,6 +31,7 @@ CError* CModProcessSwitchDef::initChilds()
     defChildName_ = getAttrString("def-child-name");
     defIndex_ = getAttrInt("def-index");
     allpassBank_ = getAttrBool("is-allpass-bank");
+    crossfadeSeconds_ = getAttrDouble(CString("xfade-length"));
     CStringArray pieces;
     getAttrString("process-list").split(';', pieces, true, true);
     for (int32_t i = 0; i < pieces.count(); ++i)
@@ -95,7 +96,8 @@ CModProcessSwitch::CModProcessSwitch()
 
 CModProcessSwitch::~CModProcessSwitch()
 {
-    destroyChildren();
+    destroyChildren(fadingChildren_, fadingChain_);
+    destroyChildren(children_, chain_);
 }
 
 CError* CModProcessSwitch::init()
@@ -118,26 +120,68 @@ double CModProcessSwitch::readValue(const CAudioParamStorage* values) const
 
 void CModProcessSwitch::update()
 {
-    if (indexChanged_ == 0 && countChanged_ == 0)
+    if (crossfadeOver_ != 0)
+        endCrossfade();
+    if (indexChanged_ == 0 && countChanged_ == 0 && !changeWaiting_)
         return;
     indexChanged_ = 0;
     countChanged_ = 0;
+    if (isCrossfading()) {
+        changeWaiting_ = true;
+        return;
+    }
+    changeWaiting_ = false;
     const int32_t index = roundedValue(readValue(indexValues_));
     const int32_t count = roundedValue(readValue(countValues_));
     if (index == currentIndex_ && count == currentCount_)
         return;
     currentIndex_ = index;
     currentCount_ = count;
-    destroyChildren();
     const auto* def = dynamic_cast<const CModProcessSwitchDef*>(getDefinition());
     const CModProcessSwitchDef::CEntry* entry = def != nullptr ? def->choose(index) : nullptr;
-    if (entry == nullptr)
-        return;
-    const int32_t n = def->isAllpassBank() ? count - int32_t(getElementIndex()) - 1 : 1;
-    if (n < 1)
+    const int32_t n = def != nullptr && def->isAllpassBank() ? count - int32_t(getElementIndex()) - 1 : 1;
+    const bool smooth = def != nullptr && def->isSmoothUpdate() && entry != nullptr && n >= 1 && !chain_.isEmpty();
+    if (smooth) {
+        fadingChildren_ = children_;
+        fadingChain_ = chain_;
+        children_.clear();
+        chain_.clear();
+    } else {
+        destroyChildren(children_, chain_);
+    }
+    if (entry == nullptr || n < 1)
         return;
     buildChildren(*entry, n);
     wireChildren();
+    if (smooth && !startCrossfade(*def))
+        destroyChildren(fadingChildren_, fadingChain_);
+}
+
+// Both chains deliver to the targets, which add them up: the old one fades
+// out, the new one in. False when either cannot fade.
+bool CModProcessSwitch::startCrossfade(const CModProcessSwitchDef& def)
+{
+    if (chain_.isEmpty())
+        return false;
+    const double seconds = def.getCrossfadeSeconds();
+    CAudioProcessBase* oldLast = fadingChain_[fadingChain_.count() - 1];
+    CAudioProcessBase* newLast = chain_[chain_.count() - 1];
+    if (!(seconds > 0.0) || !newLast->beginOutputFade(EOutputFade::kIn, seconds)) {
+        return false;
+    }
+    if (!oldLast->beginOutputFade(EOutputFade::kOut, seconds)) {
+        newLast->beginOutputFade(EOutputFade::kIn, 0.0); // at once
+        return false;
+    }
+    crossfadeOver_ = 0;
+    armTimedFlag(&crossfadeOver_, seconds);
+    return true;
+}
+
+void CModProcessSwitch::endCrossfade()
+{
+    crossfadeOver_ = 0;
+    destroyChildren(fadingChildren_, fadingChain_);
 }
 
 void CModProcessSwitch::buildChildren(const CModProcessSwitchDef::CEntry& entry, int32_t n)
@@ -173,45 +217,55 @@ void CModProcessSwitch::wireChildren()
     addPortForward(0, chain_[0], 0);
 }
 
-void CModProcessSwitch::unwireChildren()
+void CModProcessSwitch::unwireChildren(CChildren& chain)
 {
-    if (chain_.isEmpty())
+    if (chain.isEmpty())
         return;
-    removePortForward(0, chain_[0], 0);
-    removeOutputChild(chain_[chain_.count() - 1]);
-    for (int32_t k = 0; k + 1 < chain_.count(); ++k)
-        chain_[k]->disconnectOutput(chain_[k + 1], 0, 0);
-    chain_.clear();
+    removePortForward(0, chain[0], 0);
+    removeOutputChild(chain[chain.count() - 1]);
+    for (int32_t k = 0; k + 1 < chain.count(); ++k)
+        chain[k]->disconnectOutput(chain[k + 1], 0, 0);
+    chain.clear();
 }
 
-void CModProcessSwitch::destroyChildren()
+void CModProcessSwitch::destroyChildren(CChildren& children, CChildren& chain)
 {
-    unwireChildren();
-    for (CAudioProcessBase* child : children_)
+    unwireChildren(chain);
+    for (CAudioProcessBase* child : children)
         if (child != nullptr)
             child->disconnect();
-    for (int32_t k = children_.count() - 1; k >= 0; --k)
-        delete children_[k];
-    children_.clear();
+    for (int32_t k = children.count() - 1; k >= 0; --k)
+        delete children[k];
+    children.clear();
 }
 
 void CModProcessSwitch::process()
 {
     gatherInputs();
     releaseBuffers();
+    for (CAudioProcessBase* child : fadingChain_)
+        child->process();
     for (CAudioProcessBase* child : chain_)
         child->process();
 }
 
+// A reset ends a crossfade: the new chain stays.
 void CModProcessSwitch::reset()
 {
     CAudioProcessBase::reset();
+    if (isCrossfading()) {
+        destroyChildren(fadingChildren_, fadingChain_);
+        if (!chain_.isEmpty())
+            chain_[chain_.count() - 1]->beginOutputFade(EOutputFade::kIn, 0.0);
+    }
     for (CAudioProcessBase* child : chain_)
         child->reset();
 }
 
 void CModProcessSwitch::disconnect()
 {
+    for (CAudioProcessBase* child : fadingChain_)
+        child->disconnect();
     for (CAudioProcessBase* child : chain_)
         child->disconnect();
     CAudioProcessBase::disconnect();

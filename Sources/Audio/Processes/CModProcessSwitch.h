@@ -11,8 +11,17 @@
 // separated by ";" (indexes decimal, or hexadecimal after 0x, # or $); an
 // index without an entry uses "def-index". With "is-allpass-bank" the
 // switch of element e builds count - e - 1 copies (allocation 1, "count"),
-// elements e + 1 onwards. Every change of index or count rebuilds, without
-// a crossfade, even when the same entry is chosen again.
+// elements e + 1 onwards. Every change of index or count rebuilds, even when
+// the same entry is chosen again.
+//
+// A definition with "is-smooth-update" crossfades a rebuild over its
+// "xfade-length": the new children are built and wired beside the old ones,
+// both chains run and deliver to the same targets, where they add up, the
+// old chain's output fading out and the new one's in along the terminal's
+// raised cosine; when the crossfade is over (a timed flag) the old children
+// are destroyed. A change during a crossfade waits for its end. Without
+// children on one side (no entry), or with a chain that cannot fade, the
+// switch rebuilds at once.
 //
 // Wiring: the switch's input reaches the last child, each child feeds the
 // one created before it, and the first child feeds the switch's targets; the
@@ -47,6 +56,7 @@ public:
     int32_t getEntryCount() const { return int32_t(entries_.count()); }
     int32_t getDefIndex() const { return defIndex_; }
     bool isAllpassBank() const { return allpassBank_; }
+    double getCrossfadeSeconds() const { return crossfadeSeconds_; }
 
 private:
     CError* parseItem(const CString& item, int32_t i);
@@ -54,6 +64,7 @@ private:
     CString defChildName_;
     int32_t defIndex_ = 0;
     bool allpassBank_ = false;
+    double crossfadeSeconds_ = 0.0; // "xfade-length"
     CTreeMap<int32_t, CEntry> entries_;
 };
 
@@ -77,12 +88,17 @@ public:
     const CString& getChildName() const { return childName_; }
     int32_t getCurrentIndex() const { return currentIndex_; }
     int32_t getCurrentCount() const { return currentCount_; }
+    bool isCrossfading() const { return !fadingChain_.isEmpty(); }
 
 private:
-    void destroyChildren();
+    using CChildren = CArray<CAudioProcessBase*, 4>;
+
+    void destroyChildren(CChildren& children, CChildren& chain);
     void buildChildren(const CModProcessSwitchDef::CEntry& entry, int32_t n);
     void wireChildren();
-    void unwireChildren();
+    void unwireChildren(CChildren& chain);
+    bool startCrossfade(const CModProcessSwitchDef& def);
+    void endCrossfade();
     double readValue(const CAudioParamStorage* values) const;
 
     const CAudioParamStorage* indexValues_ = nullptr;
@@ -92,8 +108,13 @@ private:
     int32_t currentIndex_ = kUnset;
     int32_t currentCount_ = -1;
     CString childName_;
-    CArray<CAudioProcessBase*, 4> children_; // creation order; null where creation failed
-    CArray<CAudioProcessBase*, 4> chain_;    // the created ones, in data order (last created first)
+    CChildren children_; // creation order; null where creation failed
+    CChildren chain_;    // the created ones, in data order (last created first)
+    // During a crossfade, the old children fading out.
+    CChildren fadingChildren_;
+    CChildren fadingChain_;
+    uint8_t crossfadeOver_ = 0; // set by the timed flag
+    bool changeWaiting_ = false; // a change that came during the crossfade
 };
 
 } // namespace zel

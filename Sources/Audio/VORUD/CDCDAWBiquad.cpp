@@ -1,6 +1,7 @@
 #include "Audio/VORUD/CDCDAWBiquad.h"
 
 #include "Audio/Modules/CLanePair.h"
+#include "Audio/VORUD/CDCDAWStateLimit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,10 +158,11 @@ template<Form F> int32_t runFade(State& s, const double* in, double* out, int32_
 }
 
 // A NaN or Inf that entered with the input would stay in the memories for
-// ever; such memories restart from silence.
+// ever, and so would a value beyond the state limit; such memories restart
+// from silence.
 void clearNonFiniteMemory(State& s)
 {
-    if (!std::isfinite(s.w1) || !std::isfinite(s.w2) || !std::isfinite(s.w1Old) || !std::isfinite(s.w2Old))
+    if (!isUsableState(s.w1) || !isUsableState(s.w2) || !isUsableState(s.w1Old) || !isUsableState(s.w2Old))
         s.w1 = s.w2 = s.w1Old = s.w2Old = 0.0;
 }
 

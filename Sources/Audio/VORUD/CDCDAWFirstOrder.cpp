@@ -1,6 +1,7 @@
 #include "Audio/VORUD/CDCDAWFirstOrder.h"
 
 #include "Audio/Modules/CLanePair.h"
+#include "Audio/VORUD/CDCDAWStateLimit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,10 +81,11 @@ template<Form F> int32_t runFade(State& s, const double* in, double* out, int32_
     return m;
 }
 
-// A NaN or Inf from the input would stay in the memory for ever.
+// A NaN or Inf from the input would stay in the memory for ever; a value
+// beyond the state limit goes the same way.
 void clearNonFiniteMemory(State& s)
 {
-    if (!std::isfinite(s.z))
+    if (!isUsableState(s.z))
         s.z = 0.0;
 }
 

@@ -1,5 +1,7 @@
 #include "Audio/VORUD/CDCDAWHalfBand.h"
 
+#include "Audio/VORUD/CDCDAWStateLimit.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -74,14 +76,15 @@ template<int K> void clearHistory(CDCDAWHalfBandState<K>& s)
     std::memset(s.rings, 0, sizeof s.rings);
 }
 
-// A NaN or Inf from the input would stay in the rings for ever.
-template<int K> bool historyIsFinite(const CDCDAWHalfBandState<K>& s)
+// A NaN or Inf from the input would stay in the rings for ever, and so would
+// a value beyond the state limit.
+template<int K> bool historyIsUsable(const CDCDAWHalfBandState<K>& s)
 {
-    double probe = s.zB * 0.0;
+    bool usable = isUsableState(s.zB);
     for (const auto& ring : s.rings)
         for (double v : ring)
-            probe += v * 0.0;
-    return probe == 0.0;
+            usable = usable && isUsableState(v);
+    return usable;
 }
 
 template<int K> void initHalfBand(CDCDAWOpCall& call)
@@ -117,7 +120,7 @@ template<int K> void processHalfBand(CDCDAWOpCall& call)
         olderSet = 1;
     }
     storeRun(s, r, olderSet, n);
-    if (!historyIsFinite(s))
+    if (!historyIsUsable(s))
         clearHistory(s);
 }
 

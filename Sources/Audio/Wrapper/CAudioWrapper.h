@@ -287,6 +287,10 @@ protected:
     void processSilentFrame();
     // The main process's input: one block per host input channel.
     const CAudioProcessConnection* inputConnection() const { return input_; }
+    // A chunk whose output holds NaN, an infinity or a magnitude beyond a
+    // float's reaches the host as silence, and the graph's states restart
+    // (CAudioWrapperProcess.cpp).
+    void silenceNonFiniteOutput();
 
 private:
     class CProgramChangeListener;
@@ -414,6 +418,7 @@ private:
     uint32_t sideChainCount_ = 0; // under the environment's lock
     bool ioChanged_ = false;
     CDenormNoise noise_;
+    bool nonFiniteLogged_ = false; // the silenced output is logged once per instance
 
     // Lifecycle and host information
     bool started_ = false;

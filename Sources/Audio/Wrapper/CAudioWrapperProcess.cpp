@@ -11,11 +11,14 @@
 #include "Audio/Processes/CAudioProcessPorts.h"
 #include "Audio/Viz/CAudioVizCollector.h"
 #include "Audio/Wrapper/CAudioWrapper.h"
+#include "Core/CLog.h"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <type_traits>
+#include <emmintrin.h>
 
 namespace zel {
 
@@ -32,6 +35,25 @@ template<typename T> void gather(const T* in, double* out, int32_t n, uint32_t c
 {
     for (int32_t i = 0; i < n; ++i)
         out[i] = double(in[size_t(i) * stride + c]);
+}
+
+// Whether n samples hold neither NaN, nor an infinity, nor a magnitude that
+// a host's 32-bit samples cannot carry (it would become an infinity there):
+// |x| <= FLT_MAX, compared in vector lanes (a NaN compares unordered, so
+// "not less or equal" holds for it).
+bool holdsOnlyCarriable(const double* x, int32_t n)
+{
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d limit = _mm_set1_pd(double(std::numeric_limits<float>::max()));
+    __m128d a = _mm_setzero_pd(), b = _mm_setzero_pd();
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        a = _mm_or_pd(a, _mm_cmpnle_pd(_mm_and_pd(_mm_loadu_pd(x + i), magnitude), limit));
+        b = _mm_or_pd(b, _mm_cmpnle_pd(_mm_and_pd(_mm_loadu_pd(x + i + 2), magnitude), limit));
+    }
+    for (; i < n; ++i)
+        a = _mm_or_pd(a, _mm_cmpnle_sd(_mm_and_pd(_mm_load_sd(x + i), magnitude), limit));
+    return _mm_movemask_pd(_mm_or_pd(a, b)) == 0;
 }
 
 // The host's output buffers of one block.
@@ -262,6 +284,13 @@ void CAudioWrapper::writeOutput(void* const* outputs, int32_t frames, int32_t po
     const CAudioInputPort* port = output_->port0();
     const int32_t length = output_->getBlockLength();
     for (int32_t k = 0; port != nullptr && k < port->channelCount; ++k) {
+        const double* block = port->block(k);
+        if (block != nullptr && !holdsOnlyCarriable(block, length)) {
+            port = nullptr; // every channel of the chunk is written as silence below
+            silenceNonFiniteOutput();
+        }
+    }
+    for (int32_t k = 0; port != nullptr && k < port->channelCount; ++k) {
         const int32_t ch = port->records[k].channel;
         const double* block = port->block(k);
         if (ch < 0 || uint32_t(ch) >= host.count || block == nullptr)
@@ -276,6 +305,17 @@ void CAudioWrapper::writeOutput(void* const* outputs, int32_t frames, int32_t po
     for (uint32_t ch = 0; ch < host.count; ++ch)
         if (written[ch] < frames)
             host.write(nullptr, ch, position + written[ch], frames - written[ch]);
+}
+
+void CAudioWrapper::silenceNonFiniteOutput()
+{
+    main_->reset();
+    output_->reset();
+    if (nonFiniteLogged_)
+        return;
+    nonFiniteLogged_ = true;
+    logFormat("CAudioWrapper: output held NaN, an infinity or more than a float carries; replaced by silence and "
+              "the graph reset");
 }
 
 void CAudioWrapper::processSilentFrame()
