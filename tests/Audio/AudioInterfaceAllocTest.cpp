@@ -10,7 +10,7 @@
 #include "Other/CParamInterfaceClientConnectorUni.h"
 #include "Other/CParamInterfaceIds.h"
 #include "Other/ClientMessageNames.h"
-#include "SystemHeapCounter.h"
+#include "support/SystemHeapCounter.h"
 #include "VizInstance.h"
 #include "support/FakeInterfaceDataProvider.h"
 #include "support/MessageLog.h"

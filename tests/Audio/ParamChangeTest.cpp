@@ -2,7 +2,7 @@
 
 #include "Audio/CAudioParamChangeList.h"
 #include "Audio/ParamStorageFixture.h"
-#include "Audio/ParamStreamBytes.h"
+#include "support/StreamBytes.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>

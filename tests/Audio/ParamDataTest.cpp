@@ -4,7 +4,7 @@
 #include "Audio/CAudioParamData.h"
 #include "Audio/CAudioParamDataItemRaw.h"
 #include "Audio/CAudioParamDataItemString.h"
-#include "Audio/ParamStreamBytes.h"
+#include "support/StreamBytes.h"
 #include "Core/CBuffer.h"
 #include "Core/StreamFixtures.h"
 #include "support/ZelTest.h"

@@ -5,7 +5,7 @@
 #include "Audio/CAudioParamStorage.h"
 #include "Core/CAppData.h"
 #include "Core/CResourceDirectory.h"
-#include "ParamStreamBytes.h"
+#include "support/StreamBytes.h"
 #include "ParamTestTree.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "Audio/CAudioParamChange.h"
 #include "Audio/CAudioParamStorage.h"
 #include "Audio/ParamStorageFixture.h"
-#include "Audio/ParamStreamBytes.h"
+#include "support/StreamBytes.h"
 #include "Core/StreamFixtures.h"
 #include "support/ZelTest.h"
 

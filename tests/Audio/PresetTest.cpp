@@ -6,7 +6,7 @@
 #include "Audio/CAudioPreset.h"
 #include "Audio/CAudioPresetBank.h"
 #include "Audio/CAudioPresetBankList.h"
-#include "Audio/ParamStreamBytes.h"
+#include "support/StreamBytes.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/StreamFixtures.h"
 #include "support/ZelTest.h"

@@ -4,7 +4,7 @@
 #include "Audio/CAudioVizDataMeter.h"
 #include "Audio/CAudioVizSlotManager.h"
 #include "Audio/CVizExportTable.h"
-#include "ParamStreamBytes.h"
+#include "support/StreamBytes.h"
 #include "VizInstance.h"
 #include "support/ZelTest.h"
 

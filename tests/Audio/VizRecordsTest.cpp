@@ -7,7 +7,7 @@
 #include "Audio/CAudioVizDataSpectrum.h"
 #include "Audio/CAudioVizDataVScope.h"
 #include "Core/CMemoryReader.h"
-#include "ParamStreamBytes.h"
+#include "support/StreamBytes.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>

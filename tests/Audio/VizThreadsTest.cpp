@@ -5,7 +5,7 @@
 // the system heap once the first blocks have run.
 #include "Audio/CAudioParamLock.h"
 #include "Audio/CAudioVizExport.h"
-#include "SystemHeapCounter.h"
+#include "support/SystemHeapCounter.h"
 #include "VizInstance.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "Audio/Processes/CAudioProcessContext.h"
 #include "Audio/Processes/CAudioProcessDef.h"
 #include "Audio/GraphTestProcesses.h"
-#include "Audio/ParamStreamBytes.h"
+#include "support/StreamBytes.h"
 #include "Audio/ProcessTestKit.h"
 #include "ProductSharedTree.h"
 
