@@ -42,10 +42,10 @@ public:
     static constexpr uint8_t kOpaqueAlpha = 254;
 
     // Bytes of the height and the row table.
-    static uint32_t headerBytes(int32_t height) { return 2 + 4 * uint32_t(height); }
+    static constexpr uint32_t headerBytes(int32_t height) { return 2 + 4 * uint32_t(height); }
     // Data bytes of one opaque pixel: 0, 1 or 4 for 1, 2 or 4 bytes per pixel.
-    static uint32_t opaqueBytes(int32_t bytesPerPixel) { return bytesPerPixel == 1 ? 0 : bytesPerPixel == 2 ? 1 : 4; }
-    static RunType classify(uint8_t alpha)
+    static constexpr uint32_t opaqueBytes(int32_t bytesPerPixel) { return bytesPerPixel == 1 ? 0 : bytesPerPixel == 2 ? 1 : 4; }
+    static constexpr RunType classify(uint8_t alpha)
     {
         return alpha < kMinVisibleAlpha ? RunType::Transparent
                                         : alpha < kOpaqueAlpha ? RunType::Translucent : RunType::Opaque;

@@ -6,12 +6,23 @@
 
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
+
+// Each run is found and written in one pass over its pixels, 16 raw bytes
+// at a time (SSE2, the x86-64 baseline): the pixels' class comes from their
+// alpha bytes, and the block's data is converted and stored whole; what lies
+// past the run's end is overwritten by the next run. A run's data is written
+// after room for a one-byte header and moved on by one byte when the run
+// turns out to need two.
 
 namespace zel {
 
 namespace {
 
 using RunType = CRunForm::RunType;
+
+// Room for the stores of a block past the last pixel's budget.
+constexpr uint32_t kSlack = 16;
 
 void storeU32(uint8_t* at, uint32_t value)
 {
@@ -30,89 +41,189 @@ uint8_t* putHeader(uint8_t* w, int32_t count, RunType type)
     return w + 2;
 }
 
-// The end of the run of `type` that continues at pixel i, at most at limit.
-// Alpha is the last byte of a pixel in every raw format.
-template<int Bpp> int32_t runEnd(const uint8_t* row, int32_t i, int32_t limit, RunType type)
+__m128i load(const uint8_t* p)
 {
-    const uint8_t* alpha = row + (Bpp - 1);
-    switch (type) {
-    case RunType::Transparent:
-        while (i < limit && alpha[size_t(i) * Bpp] < CRunForm::kMinVisibleAlpha)
-            ++i;
-        break;
-    case RunType::Translucent:
-        while (i < limit && uint8_t(alpha[size_t(i) * Bpp] - CRunForm::kMinVisibleAlpha) <
-                                CRunForm::kOpaqueAlpha - CRunForm::kMinVisibleAlpha)
-            ++i;
-        break;
-    default:
-        while (i < limit && alpha[size_t(i) * Bpp] >= CRunForm::kOpaqueAlpha)
-            ++i;
-        break;
-    }
-    return i;
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-// Writes one 4-byte pixel in the bitmap's order (red, green, blue) with the
-// given alpha.
-inline uint8_t* putRgb(uint8_t* w, const uint8_t* bgra, uint8_t alpha)
+// The bytes of x whose value is in the class, as a 16-bit mask.
+template<RunType Type> int classBytes(__m128i x)
 {
-    w[0] = bgra[2];
-    w[1] = bgra[1];
-    w[2] = bgra[0];
-    w[3] = alpha;
-    return w + 4;
+    const __m128i zero = _mm_setzero_si128();
+    // alpha < 4: nothing is left after subtracting 3 with saturation
+    const int transparent =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(x, _mm_set1_epi8(CRunForm::kMinVisibleAlpha - 1)), zero));
+    if constexpr (Type == RunType::Transparent)
+        return transparent;
+    // alpha >= 254: unchanged by max(alpha, 254)
+    const int opaque =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(x, _mm_set1_epi8(char(CRunForm::kOpaqueAlpha))), x));
+    if constexpr (Type == RunType::Opaque)
+        return opaque;
+    return ~(transparent | opaque) & 0xFFFF;
 }
 
-template<int Bpp> uint8_t* putTranslucent(uint8_t* w, const uint8_t* p, int32_t n)
+// The bytes in the class in both lo and hi, the bytewise minimum and maximum
+// of some blocks: the class of the minimum (opaque) or the maximum
+// (transparent), or both bounds (translucent).
+template<RunType Type> int boundsClassBytes(__m128i lo, __m128i hi)
 {
-    if constexpr (Bpp == 4) {
-        for (int32_t k = 0; k < n; ++k)
-            w = putRgb(w, p + size_t(k) * 4, p[size_t(k) * 4 + 3]);
-        return w;
-    } else {
-        std::memcpy(w, p, size_t(n) * Bpp);
-        return w + size_t(n) * Bpp;
-    }
+    if constexpr (Type == RunType::Transparent)
+        return classBytes<Type>(hi);
+    if constexpr (Type == RunType::Opaque)
+        return classBytes<Type>(lo);
+    return ~(classBytes<RunType::Transparent>(lo) | classBytes<RunType::Opaque>(hi)) & 0xFFFF;
 }
 
-// Whether the kept bytes of n opaque pixels (the shade, or the colour) are
-// all those of the first; 1-byte pixels keep none.
-template<int Bpp> bool allEqual(const uint8_t* p, int32_t n)
+// Four raw 4-byte pixels (blue, green, red, alpha) in the bitmap's order
+// (red, green, blue, alpha): the 16-bit halves of each pixel swapped give red
+// and blue in place; green and alpha stay. The alpha is ORed with `alpha`.
+__m128i toRgb(__m128i x, __m128i alpha)
 {
-    if constexpr (Bpp == 1) {
-        return true;
-    } else if constexpr (Bpp == 2) {
-        for (int32_t k = 1; k < n; ++k)
-            if (p[size_t(k) * 2] != p[0])
-                return false;
-        return true;
-    } else {
-        for (int32_t k = 1; k < n; ++k)
-            if (std::memcmp(p + size_t(k) * 4, p, 3) != 0)
-                return false;
-        return true;
-    }
+    constexpr int kSwapHalves = 0xB1; // 16-bit lanes 1, 0, 3, 2
+    const __m128i swapped = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, kSwapHalves), kSwapHalves);
+    const __m128i kept = _mm_and_si128(x, _mm_set1_epi32(int32_t(0xFF00FF00)));
+    return _mm_or_si128(_mm_or_si128(kept, _mm_and_si128(swapped, _mm_set1_epi32(0x00FF00FF))), alpha);
 }
 
-template<int Bpp> uint8_t* putOpaque(uint8_t* w, const uint8_t* p, int32_t n)
+// What a run of Type keeps of pixels of Bpp raw bytes: kDataBytes a pixel,
+// written a block (16 raw bytes) at a time or a pixel at a time. Opaque runs
+// of 2 and 4 bytes a pixel compare each pixel's kept bytes with the first's.
+template<int Bpp, RunType Type> struct RunData {
+    static constexpr uint32_t kDataBytes =
+        Type == RunType::Transparent ? 0 : Type == RunType::Translucent ? Bpp : CRunForm::opaqueBytes(Bpp);
+    static constexpr bool kCompares = Type == RunType::Opaque && Bpp > 1;
+
+    // Stores the data of a block; returns what putRun compares with the
+    // first pixel's (the data, the shades twice for 2 bytes a pixel).
+    static __m128i putBlock(uint8_t* out, __m128i x)
+    {
+        if constexpr (kDataBytes == 0) {
+            return x;
+        } else if constexpr (Bpp == 4) {
+            const __m128i rgb = toRgb(x, _mm_set1_epi32(Type == RunType::Opaque ? int32_t(0xFF000000) : 0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), rgb);
+            return rgb;
+        } else if constexpr (Type == RunType::Opaque) {
+            // 2 bytes a pixel: the shades, the low byte of each 16-bit lane.
+            const __m128i low = _mm_and_si128(x, _mm_set1_epi16(0xFF));
+            const __m128i shades = _mm_packus_epi16(low, low);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), shades);
+            return shades;
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+            return x;
+        }
+    }
+
+    // Stores the data of two blocks; returns where they differ from the
+    // first pixel's (compared runs only).
+    static __m128i putPair(uint8_t* out, __m128i x0, __m128i x1, __m128i first)
+    {
+        if constexpr (Bpp == 2 && Type == RunType::Opaque) {
+            // The 16 shades in one register.
+            const __m128i lowBytes = _mm_set1_epi16(0xFF);
+            const __m128i shades = _mm_packus_epi16(_mm_and_si128(x0, lowBytes), _mm_and_si128(x1, lowBytes));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), shades);
+            return _mm_xor_si128(shades, first);
+        } else {
+            const __m128i stored0 = putBlock(out, x0);
+            const __m128i stored1 = putBlock(out + 16 / Bpp * kDataBytes, x1);
+            return _mm_or_si128(_mm_xor_si128(stored0, first), _mm_xor_si128(stored1, first));
+        }
+    }
+
+    // The bits of a block's mask of equal bytes that the first n pixels own.
+    static int sameBits(int32_t n) { return (1 << (n * (Bpp == 4 ? 4 : 1))) - 1; }
+
+    // Stores one pixel's data; returns whether it equals `first`'s.
+    static bool putPixel(uint8_t* out, const uint8_t* p, const uint8_t* first)
+    {
+        if constexpr (Bpp == 4 && kDataBytes != 0) {
+            out[0] = p[2];
+            out[1] = p[1];
+            out[2] = p[0];
+            out[3] = Type == RunType::Opaque ? 255 : p[3];
+            return std::memcmp(out, first, 3) == 0;
+        } else {
+            std::memcpy(out, p, kDataBytes);
+            return kDataBytes == 0 || out[0] == first[0];
+        }
+    }
+
+    // The first pixel's data as compared by putBlock.
+    static __m128i firstBlock(const uint8_t* firstData)
+    {
+        if constexpr (Bpp == 4) {
+            uint32_t colour;
+            std::memcpy(&colour, firstData, 4);
+            return _mm_set1_epi32(int32_t(colour));
+        } else {
+            return _mm_set1_epi8(char(firstData[0]));
+        }
+    }
+};
+
+// Writes the run of Type that starts at pixel `start` (at most `limit - start`
+// pixels) at w; returns the run's end pixel, and where the writing goes on.
+template<int Bpp, RunType Type>
+uint8_t* putRun(uint8_t* w, const uint8_t* row, int32_t start, int32_t limit, int32_t& end)
 {
-    if (allEqual<Bpp>(p, n)) {
-        w = putHeader(w, n, RunType::Uniform);
-        if constexpr (Bpp == 2)
-            *w++ = p[0];
-        else if constexpr (Bpp == 4)
-            w = putRgb(w, p, 255);
-        return w;
+    using Data = RunData<Bpp, Type>;
+    constexpr int32_t kBlockPixels = 16 / Bpp;
+    // Alpha is the last byte of a pixel in every raw format.
+    constexpr int kAlphaBytes = Bpp == 1 ? 0xFFFF : Bpp == 2 ? 0xAAAA : 0x8888;
+
+    uint8_t* data = w + 1;
+    Data::putPixel(data, row + size_t(start) * Bpp, data); // the first pixel's data
+    const __m128i first = Data::firstBlock(data);
+    __m128i differ = _mm_setzero_si128();
+    bool same = true;
+    bool ended = false;
+    int32_t i = start;
+    // Two blocks a step while both lie inside the run; the block that ends
+    // it is done again below.
+    for (; limit - i >= 2 * kBlockPixels; i += 2 * kBlockPixels) {
+        const __m128i x0 = load(row + size_t(i) * Bpp);
+        const __m128i x1 = load(row + size_t(i + kBlockPixels) * Bpp);
+        if ((boundsClassBytes<Type>(_mm_min_epu8(x0, x1), _mm_max_epu8(x0, x1)) & kAlphaBytes) != kAlphaBytes)
+            break;
+        const __m128i differPair = Data::putPair(data + size_t(i - start) * Data::kDataBytes, x0, x1, first);
+        if constexpr (Data::kCompares)
+            differ = _mm_or_si128(differ, differPair);
     }
-    w = putHeader(w, n, RunType::Opaque);
-    for (int32_t k = 0; k < n; ++k) {
-        if constexpr (Bpp == 2)
-            *w++ = p[size_t(k) * 2];
-        else
-            w = putRgb(w, p + size_t(k) * 4, 255);
+    for (; limit - i >= kBlockPixels; i += kBlockPixels) {
+        const __m128i x = load(row + size_t(i) * Bpp);
+        const int outside = ~classBytes<Type>(x) & kAlphaBytes;
+        const __m128i stored = Data::putBlock(data + size_t(i - start) * Data::kDataBytes, x);
+        if (outside != 0) {
+            const int32_t inside = __builtin_ctz(unsigned(outside)) / Bpp;
+            if constexpr (Data::kCompares) {
+                const int wanted = Data::sameBits(inside);
+                same = (_mm_movemask_epi8(_mm_cmpeq_epi8(stored, first)) & wanted) == wanted;
+            }
+            i += inside;
+            ended = true;
+            break;
+        }
+        if constexpr (Data::kCompares)
+            differ = _mm_or_si128(differ, _mm_xor_si128(stored, first));
     }
-    return w;
+    for (; !ended && i < limit && CRunForm::classify(row[size_t(i) * Bpp + (Bpp - 1)]) == Type; ++i)
+        same = Data::putPixel(data + size_t(i - start) * Data::kDataBytes, row + size_t(i) * Bpp, data) && same;
+    same = same && _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+    end = i;
+    const int32_t n = end - start;
+    RunType type = Type;
+    uint32_t dataBytes = uint32_t(n) * Data::kDataBytes;
+    if (Type == RunType::Opaque && same) {
+        // 1-byte pixels keep nothing, so their opaque runs are always uniform.
+        type = RunType::Uniform;
+        dataBytes = Data::kDataBytes;
+    }
+    if (n > CRunForm::kMaxShortRunPixels)
+        std::memmove(w + 2, data, dataBytes);
+    return putHeader(w, n, type) + dataBytes;
 }
 
 // Writes every row's runs after the table at the start of `form` and fills
@@ -123,21 +234,18 @@ template<int Bpp> uint32_t encodeRows(const uint8_t* raw, int32_t width, int32_t
     for (int32_t r = 0; r < height; ++r) {
         const uint8_t* row = raw + size_t(r) * size_t(width) * Bpp;
         uint8_t* w = form + size;
-        for (int32_t i = 0; i < width;) {
-            const RunType type = CRunForm::classify(row[size_t(i) * Bpp + (Bpp - 1)]);
+        for (int32_t i = 0, end = 0; i < width; i = end) {
             const int32_t limit = width - i > CRunForm::kMaxRunPixels ? i + CRunForm::kMaxRunPixels : width;
-            const int32_t end = runEnd<Bpp>(row, i + 1, limit, type);
-            if (type == RunType::Transparent && i == 0 && end == width)
-                break; // one transparent run: the row has none
-            const uint8_t* first = row + size_t(i) * Bpp;
-            const int32_t n = end - i;
-            if (type == RunType::Transparent)
-                w = putHeader(w, n, type);
-            else if (type == RunType::Translucent)
-                w = putTranslucent<Bpp>(putHeader(w, n, type), first, n);
-            else
-                w = putOpaque<Bpp>(w, first, n);
-            i = end;
+            switch (CRunForm::classify(row[size_t(i) * Bpp + (Bpp - 1)])) {
+            case RunType::Transparent: {
+                uint8_t* next = putRun<Bpp, RunType::Transparent>(w, row, i, limit, end);
+                if (i != 0 || end != width) // a row that is one transparent run has none
+                    w = next;
+                break;
+            }
+            case RunType::Translucent: w = putRun<Bpp, RunType::Translucent>(w, row, i, limit, end); break;
+            default: w = putRun<Bpp, RunType::Opaque>(w, row, i, limit, end); break;
+            }
         }
         const uint32_t rowEnd = uint32_t(w - form);
         storeU32(form + 2 + 4 * size_t(r), rowEnd == size ? 0 : size);
@@ -154,8 +262,8 @@ void CRunFormEncoder::encode(const uint8_t* raw, int32_t width, int32_t height, 
         height = 0;
     const uint32_t table = CRunForm::headerBytes(height);
     // Each pixel costs at most a one-byte header and its bytes.
-    const uint64_t worst = uint64_t(table) + uint64_t(width > 0 ? width : 0) * uint64_t(height) *
-                                                 uint64_t(bytesPerPixel + 1);
+    const uint64_t worst = uint64_t(table) + kSlack +
+        uint64_t(width > 0 ? width : 0) * uint64_t(height) * uint64_t(bytesPerPixel + 1);
     const bool encodable = width > 0 && (bytesPerPixel == 1 || bytesPerPixel == 2 || bytesPerPixel == 4) &&
                            worst <= UINT32_MAX;
     if (!encodable) {
@@ -169,6 +277,7 @@ void CRunFormEncoder::encode(const uint8_t* raw, int32_t width, int32_t height, 
         case 2: size = encodeRows<2>(raw, width, height, form); break;
         default: size = encodeRows<4>(raw, width, height, form); break;
         }
+        out = CBuffer(); // none of the old bytes is copied on
         out.assign(form, size);
         freeMem(form);
     }
