@@ -12,8 +12,8 @@
 // at a time (SSE2, the x86-64 baseline): the pixels' class comes from their
 // alpha bytes, and the block's data is converted and stored whole; what lies
 // past the run's end is overwritten by the next run. A run's data is written
-// after room for a one-byte header and moved on by one byte when the run
-// turns out to need two.
+// after room for a two-byte header and moved back by one byte when the run
+// turns out to be short (at most 31 pixels, so at most 124 bytes).
 
 namespace zel {
 
@@ -21,8 +21,9 @@ namespace {
 
 using RunType = CRunForm::RunType;
 
-// Room for the stores of a block past the last pixel's budget.
-constexpr uint32_t kSlack = 16;
+// Room past the last pixel's budget for the whole-block stores and loads
+// (a block, and a piece of moveBackOne).
+constexpr uint32_t kSlack = 32;
 
 void storeU32(uint8_t* at, uint32_t value)
 {
@@ -44,6 +45,14 @@ uint8_t* putHeader(uint8_t* w, int32_t count, RunType type)
 __m128i load(const uint8_t* p)
 {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Moves count bytes one byte back, 16 at a time: each piece is loaded before
+// any store reaches it. Up to 15 bytes past the count are moved along.
+void moveBackOne(uint8_t* from, uint32_t count)
+{
+    for (uint32_t k = 0; k < count; k += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(from + k - 1), load(from + k));
 }
 
 // The bytes of x whose value is in the class, as a 16-bit mask.
@@ -174,16 +183,20 @@ uint8_t* putRun(uint8_t* w, const uint8_t* row, int32_t start, int32_t limit, in
     // Alpha is the last byte of a pixel in every raw format.
     constexpr int kAlphaBytes = Bpp == 1 ? 0xFFFF : Bpp == 2 ? 0xAAAA : 0x8888;
 
-    uint8_t* data = w + 1;
-    Data::putPixel(data, row + size_t(start) * Bpp, data); // the first pixel's data
-    const __m128i first = Data::firstBlock(data);
+    uint8_t* data = w + 2;
+    __m128i first = _mm_setzero_si128();
+    if constexpr (Data::kCompares) {
+        Data::putPixel(data, row + size_t(start) * Bpp, data); // the first pixel's data
+        first = Data::firstBlock(data);
+    }
     __m128i differ = _mm_setzero_si128();
     bool same = true;
     bool ended = false;
     int32_t i = start;
     // Two blocks a step while both lie inside the run; the block that ends
-    // it is done again below.
-    for (; limit - i >= 2 * kBlockPixels; i += 2 * kBlockPixels) {
+    // it is done again below. Translucent runs, mostly the short edges of
+    // shapes, go block by block at once.
+    for (; Type != RunType::Translucent && limit - i >= 2 * kBlockPixels; i += 2 * kBlockPixels) {
         const __m128i x0 = load(row + size_t(i) * Bpp);
         const __m128i x1 = load(row + size_t(i + kBlockPixels) * Bpp);
         if ((boundsClassBytes<Type>(_mm_min_epu8(x0, x1), _mm_max_epu8(x0, x1)) & kAlphaBytes) != kAlphaBytes)
@@ -221,8 +234,8 @@ uint8_t* putRun(uint8_t* w, const uint8_t* row, int32_t start, int32_t limit, in
         type = RunType::Uniform;
         dataBytes = Data::kDataBytes;
     }
-    if (n > CRunForm::kMaxShortRunPixels)
-        std::memmove(w + 2, data, dataBytes);
+    if (n <= CRunForm::kMaxShortRunPixels)
+        moveBackOne(data, dataBytes);
     return putHeader(w, n, type) + dataBytes;
 }
 
