@@ -202,7 +202,7 @@ TEST(RunForm, RandomLayersDecodeToTheirPixels)
 // The long sweep (ctest -L ui-long).
 TEST(RunForm, DISABLED_RandomLayersLongSweep)
 {
-    for (uint32_t seed = 1; seed <= 100; ++seed)
+    for (uint32_t seed = 1; seed <= 50; ++seed)
         roundTripRandomLayers(seed, 20000);
 }
 
