@@ -173,63 +173,102 @@ template<int Bpp, RunType Type> struct RunData {
     }
 };
 
+// Finds the end of one run and writes its data, from the run's first pixel
+// on: two blocks a step while both lie inside the run, then a block a step,
+// then pixel by pixel up to the limit.
+template<int Bpp, RunType Type> class RunScan {
+public:
+    using Data = RunData<Bpp, Type>;
+    static constexpr int32_t kBlockPixels = 16 / Bpp;
+    // Alpha is the last byte of a pixel in every raw format.
+    static constexpr int kAlphaBytes = Bpp == 1 ? 0xFFFF : Bpp == 2 ? 0xAAAA : 0x8888;
+
+    RunScan(const uint8_t* row, int32_t start, uint8_t* data) : row_(row), start_(start), data_(data)
+    {
+        if constexpr (Data::kCompares) {
+            Data::putPixel(data, row + size_t(start) * Bpp, data); // the first pixel's data
+            first_ = Data::firstBlock(data);
+        }
+    }
+
+    // The run's end pixel, at most limit.
+    int32_t scan(int32_t limit)
+    {
+        int32_t i = start_;
+        // Translucent runs, mostly the short edges of shapes, go block by
+        // block at once.
+        for (; Type != RunType::Translucent && limit - i >= 2 * kBlockPixels; i += 2 * kBlockPixels) {
+            const __m128i x0 = load(row_ + size_t(i) * Bpp);
+            const __m128i x1 = load(row_ + size_t(i + kBlockPixels) * Bpp);
+            if ((boundsClassBytes<Type>(_mm_min_epu8(x0, x1), _mm_max_epu8(x0, x1)) & kAlphaBytes) != kAlphaBytes) {
+                if (!blockEnds(x0, i)) {
+                    i += kBlockPixels;
+                    blockEnds(x1, i); // then the run ends in the second block
+                }
+                return i;
+            }
+            const __m128i differ = Data::putPair(out(i), x0, x1, first_);
+            if constexpr (Data::kCompares)
+                differ_ = _mm_or_si128(differ_, differ);
+        }
+        for (; limit - i >= kBlockPixels; i += kBlockPixels)
+            if (blockEnds(load(row_ + size_t(i) * Bpp), i))
+                return i;
+        for (; i < limit && CRunForm::classify(row_[size_t(i) * Bpp + (Bpp - 1)]) == Type; ++i)
+            same_ = Data::putPixel(out(i), row_ + size_t(i) * Bpp, data_) && same_;
+        return i;
+    }
+
+    // Whether every pixel keeps the first one's bytes (compared runs).
+    bool allSame() const
+    {
+        return same_ && _mm_movemask_epi8(_mm_cmpeq_epi8(differ_, _mm_setzero_si128())) == 0xFFFF;
+    }
+
+private:
+    uint8_t* out(int32_t i) const { return data_ + size_t(i - start_) * Data::kDataBytes; }
+
+    // Writes the block at pixel i; when the run ends inside it, moves i to
+    // the end and returns true.
+    bool blockEnds(__m128i x, int32_t& i)
+    {
+        const int outside = ~classBytes<Type>(x) & kAlphaBytes;
+        const __m128i stored = Data::putBlock(out(i), x);
+        if (outside == 0) {
+            if constexpr (Data::kCompares)
+                differ_ = _mm_or_si128(differ_, _mm_xor_si128(stored, first_));
+            return false;
+        }
+        const int32_t inside = __builtin_ctz(unsigned(outside)) / Bpp;
+        if constexpr (Data::kCompares) {
+            const int wanted = Data::sameBits(inside);
+            same_ = same_ && (_mm_movemask_epi8(_mm_cmpeq_epi8(stored, first_)) & wanted) == wanted;
+        }
+        i += inside;
+        return true;
+    }
+
+    const uint8_t* row_;
+    int32_t start_;
+    uint8_t* data_;
+    __m128i first_ = _mm_setzero_si128();
+    __m128i differ_ = _mm_setzero_si128();
+    bool same_ = true;
+};
+
 // Writes the run of Type that starts at pixel `start` (at most `limit - start`
 // pixels) at w; returns the run's end pixel, and where the writing goes on.
 template<int Bpp, RunType Type>
 uint8_t* putRun(uint8_t* w, const uint8_t* row, int32_t start, int32_t limit, int32_t& end)
 {
     using Data = RunData<Bpp, Type>;
-    constexpr int32_t kBlockPixels = 16 / Bpp;
-    // Alpha is the last byte of a pixel in every raw format.
-    constexpr int kAlphaBytes = Bpp == 1 ? 0xFFFF : Bpp == 2 ? 0xAAAA : 0x8888;
-
     uint8_t* data = w + 2;
-    __m128i first = _mm_setzero_si128();
-    if constexpr (Data::kCompares) {
-        Data::putPixel(data, row + size_t(start) * Bpp, data); // the first pixel's data
-        first = Data::firstBlock(data);
-    }
-    __m128i differ = _mm_setzero_si128();
-    bool same = true;
-    bool ended = false;
-    int32_t i = start;
-    // Two blocks a step while both lie inside the run; the block that ends
-    // it is done again below. Translucent runs, mostly the short edges of
-    // shapes, go block by block at once.
-    for (; Type != RunType::Translucent && limit - i >= 2 * kBlockPixels; i += 2 * kBlockPixels) {
-        const __m128i x0 = load(row + size_t(i) * Bpp);
-        const __m128i x1 = load(row + size_t(i + kBlockPixels) * Bpp);
-        if ((boundsClassBytes<Type>(_mm_min_epu8(x0, x1), _mm_max_epu8(x0, x1)) & kAlphaBytes) != kAlphaBytes)
-            break;
-        const __m128i differPair = Data::putPair(data + size_t(i - start) * Data::kDataBytes, x0, x1, first);
-        if constexpr (Data::kCompares)
-            differ = _mm_or_si128(differ, differPair);
-    }
-    for (; limit - i >= kBlockPixels; i += kBlockPixels) {
-        const __m128i x = load(row + size_t(i) * Bpp);
-        const int outside = ~classBytes<Type>(x) & kAlphaBytes;
-        const __m128i stored = Data::putBlock(data + size_t(i - start) * Data::kDataBytes, x);
-        if (outside != 0) {
-            const int32_t inside = __builtin_ctz(unsigned(outside)) / Bpp;
-            if constexpr (Data::kCompares) {
-                const int wanted = Data::sameBits(inside);
-                same = (_mm_movemask_epi8(_mm_cmpeq_epi8(stored, first)) & wanted) == wanted;
-            }
-            i += inside;
-            ended = true;
-            break;
-        }
-        if constexpr (Data::kCompares)
-            differ = _mm_or_si128(differ, _mm_xor_si128(stored, first));
-    }
-    for (; !ended && i < limit && CRunForm::classify(row[size_t(i) * Bpp + (Bpp - 1)]) == Type; ++i)
-        same = Data::putPixel(data + size_t(i - start) * Data::kDataBytes, row + size_t(i) * Bpp, data) && same;
-    same = same && _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
-    end = i;
+    RunScan<Bpp, Type> scan(row, start, data);
+    end = scan.scan(limit);
     const int32_t n = end - start;
     RunType type = Type;
     uint32_t dataBytes = uint32_t(n) * Data::kDataBytes;
-    if (Type == RunType::Opaque && same) {
+    if (Type == RunType::Opaque && scan.allSame()) {
         // 1-byte pixels keep nothing, so their opaque runs are always uniform.
         type = RunType::Uniform;
         dataBytes = Data::kDataBytes;
