@@ -17,7 +17,7 @@
 #include "Audio/Viz/CVizExportTable.h"
 #include "Core/CMemoryReader.h"
 #include "ParamInstance.h"
-#include "ParamStreamBytes.h"
+#include "support/StreamBytes.h"
 #include "ParamTestTree.h"
 
 #include "support/ClassRegistration.h"

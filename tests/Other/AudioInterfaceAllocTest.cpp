@@ -5,7 +5,6 @@
 // in a pooled record).
 
 #include "Audio/Interface/CAudioInterfaceBase.h"
-#include "Audio/SystemHeapCounter.h"
 #include "Audio/VizInstance.h"
 #include "Core/CBuffer.h"
 #include "Other/CParamInterfaceBaseConnectorUni.h"
@@ -14,6 +13,7 @@
 #include "Other/ClientMessageNames.h"
 #include "support/FakeInterfaceDataProvider.h"
 #include "support/MessageLog.h"
+#include "support/SystemHeapCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,6 @@
 #include "Audio/Env/CAudioEnv.h"
 #include "Audio/GraphTestProcesses.h"
 #include "Audio/Modules/CModMeter.h"
-#include "Audio/ParamStreamBytes.h"
 #include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Params/CAudioParamLock.h"
 #include "Audio/ProcessTestKit.h"
@@ -20,6 +19,7 @@
 #include "Audio/Viz/CAudioVizData.h"
 #include "Audio/Viz/CAudioVizDataMeter.h"
 #include "ProductSharedTree.h"
+#include "support/StreamBytes.h"
 
 #include <gtest/gtest.h>
 

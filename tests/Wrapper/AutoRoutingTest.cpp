@@ -10,7 +10,7 @@
 #include "Other/CParamMessageReader.h"
 #include "Other/CParamMessageWriter.h"
 
-#include "Audio/SystemHeapCounter.h"
+#include "support/SystemHeapCounter.h"
 #include "AutoRoutingFixture.h"
 #include "support/LogCapture.h"
 

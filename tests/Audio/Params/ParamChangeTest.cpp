@@ -1,8 +1,8 @@
 // Change records: their stream form, change nodes, merging and change lists.
 
 #include "Audio/ParamStorageFixture.h"
-#include "Audio/ParamStreamBytes.h"
 #include "Audio/Params/CAudioParamChangeList.h"
+#include "support/StreamBytes.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Data list of string and raw parameter values: ids, item classes and the
 // data-list stream.
 
-#include "Audio/ParamStreamBytes.h"
 #include "Audio/Params/CAudioParamData.h"
 #include "Audio/Params/CAudioParamDataItemRaw.h"
 #include "Audio/Params/CAudioParamDataItemString.h"
 #include "Core/CBuffer.h"
 #include "Core/StreamFixtures.h"
+#include "support/StreamBytes.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // storage stream.
 
 #include "Audio/ParamStorageFixture.h"
-#include "Audio/ParamStreamBytes.h"
 #include "Audio/Params/CAudioParamChange.h"
 #include "Audio/Params/CAudioParamStorage.h"
 #include "Core/StreamFixtures.h"
+#include "support/StreamBytes.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>

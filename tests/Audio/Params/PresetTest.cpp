@@ -1,7 +1,6 @@
 // Presets, banks and lists of banks: stream forms, failed reads, resources,
 // sorting and the routing check.
 
-#include "Audio/ParamStreamBytes.h"
 #include "Audio/Params/CAudioParamChange.h"
 #include "Audio/Params/CAudioParamStorage.h"
 #include "Audio/Params/CAudioPreset.h"
@@ -9,6 +8,7 @@
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/StreamFixtures.h"
+#include "support/StreamBytes.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>

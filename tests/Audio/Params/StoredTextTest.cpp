@@ -4,12 +4,12 @@
 // wherever it stands, is refused with an error that names the record, and
 // the record that was read into keeps what it held.
 
-#include "Audio/ParamStreamBytes.h"
 #include "Audio/Params/CAudioParamData.h"
 #include "Audio/Params/CAudioParamStorage.h"
 #include "Audio/Params/CAudioPreset.h"
 #include "Audio/Params/CAudioPresetBank.h"
 #include "Audio/Params/CAudioPresetBankList.h"
+#include "support/StreamBytes.h"
 #include "support/Utf8Cases.h"
 #include "support/ZelTest.h"
 

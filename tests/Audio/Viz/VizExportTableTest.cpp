@@ -1,11 +1,11 @@
 // The export-slot table: claims and releases, queues of exported records with
 // their consumers and their expiry, pending listens, the shown names with
 // their version, and the process-wide table's creation and teardown.
-#include "Audio/ParamStreamBytes.h"
 #include "Audio/Viz/CAudioVizDataMeter.h"
 #include "Audio/Viz/CAudioVizSlotManager.h"
 #include "Audio/Viz/CVizExportTable.h"
 #include "Audio/VizInstance.h"
+#include "support/StreamBytes.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>

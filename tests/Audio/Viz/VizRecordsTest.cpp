@@ -1,13 +1,13 @@
 // Visualisation records: the frame layout written out byte by byte, rebuilding
 // with loadNew (every kind, skipped kinds, failures that leave the slot), the
 // grid layout of VScope records, where Spectrum values live, and clones.
-#include "Audio/ParamStreamBytes.h"
 #include "Audio/Viz/CAudioVizData.h"
 #include "Audio/Viz/CAudioVizDataInfo.h"
 #include "Audio/Viz/CAudioVizDataMeter.h"
 #include "Audio/Viz/CAudioVizDataSpectrum.h"
 #include "Audio/Viz/CAudioVizDataVScope.h"
 #include "Core/CMemoryReader.h"
+#include "support/StreamBytes.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 // steady state of an exporting instance, whose audio thread must not reach
 // the system heap once the first blocks have run.
 #include "Audio/Params/CAudioParamLock.h"
-#include "Audio/SystemHeapCounter.h"
 #include "Audio/Viz/CAudioVizExport.h"
 #include "Audio/VizInstance.h"
+#include "support/SystemHeapCounter.h"
 
 #include <gtest/gtest.h>
 

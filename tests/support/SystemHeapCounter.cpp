@@ -1,4 +1,4 @@
-#include "SystemHeapCounter.h"
+#include "support/SystemHeapCounter.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 #pragma once
-// Little-endian byte strings for the parameter and preset stream tests: a
-// record written out field by field from its documented layout, and the
-// bytes a writer produced.
+// Little-endian byte strings for the stream tests (parameters, presets,
+// images): a record written out field by field from its documented layout,
+// and the bytes a writer produced.
 
 #include "Core/CBuffer.h"
 #include "Core/CError.h"
@@ -19,6 +19,9 @@ namespace zel::test {
 
 class Bytes {
 public:
+    Bytes& u8(uint8_t v) { return put(&v, 1); }
+    Bytes& u16(uint16_t v) { return put(&v, 2); }
+    Bytes& i16(int16_t v) { return put(&v, 2); }
     Bytes& u32(uint32_t v) { return put(&v, 4); }
     Bytes& i32(int32_t v) { return put(&v, 4); }
     Bytes& f64(double v) { return put(&v, 8); }

@@ -1,0 +1,59 @@
+#pragma once
+// Threads: read and written by the thread that loads the image (the main
+// thread); once loaded, drawing threads only read its fields.
+//
+// One layer of an image: its pixels and geometry, the index of the drawing
+// view's colour slot that tints it, and the copies of the layer made for
+// other display scales (each in run form; a copy has no copies of its own).
+// A layer owns its copies and its pixel buffer.
+//
+// Layer record: i16 colour slot, then the layer-data record
+// (CImageLayerData.h): 41 bytes plus the pixel bytes.
+
+#include "Core/CArray.h"
+#include "Core/CMemPool.h"
+#include "Graphics/CImageLayerData.h"
+
+#include <cstdint>
+
+namespace zel {
+
+class CImageLayer : public CImageLayerData, public CZelMemAllocator {
+public:
+    static constexpr uint32_t kRecordFixedBytes = 2 + kFixedBytes;
+
+    // What setProperties stores; the pixels are only looked at for the level.
+    struct Properties {
+        int32_t colorSlot = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t extraWidth = 0;
+        int32_t extraHeight = 0;
+        int32_t anchor = 0;
+        int32_t bytesPerPixel = 1;
+        // Negative: computed from `pixels` (computeLevel).
+        int32_t level = kLevelUnknown;
+        const uint8_t* pixels = nullptr;
+        int32_t bitsPerPixel = 8;
+        double scale = 1.0;
+        double advance = 0.0;
+    };
+
+    CImageLayer() = default;
+    ~CImageLayer();
+
+    // Stores the properties (scale with its inverse) and marks the layer raw;
+    // the pixel bytes themselves are left as they are.
+    void setProperties(const Properties& properties);
+
+    // One layer record; a failed read leaves the layer's data reset.
+    CError* read(CInputStream& in);
+    CError* write(COutputStream& out) const;
+
+    CArray<CImageLayer*, 8> scaledCopies;
+    int32_t colorSlot = 0;
+};
+
+} // namespace zel

@@ -1,0 +1,115 @@
+// zel-imgset: looks into image sets (".is") and fonts (".fnt").
+//   zel-imgset dump FILE          prints the type, version, metrics (fonts),
+//                                 ranges and every image with its layers
+//   zel-imgset png FILE N OUT.png draws image N's layers over mid-grey, tinted
+//                                 by a grey ramp, into a PNG
+// A file is read as a font when its second u32 is 1 (the version of the
+// glyph set), else as an image set. Exits with 1 and the error's text on
+// standard error when the file cannot be read or has no image N; with 2 on a
+// wrong command line.
+
+#include "Core/CBuffer.h"
+#include "Core/CError.h"
+#include "Core/CString.h"
+#include "Graphics/CFont.h"
+#include "Graphics/CImageSet.h"
+#include "ImageComposer.h"
+#include "PngWriter.h"
+#include "SetDump.h"
+#include "common/ToolFiles.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace zel;
+
+namespace {
+
+int usage()
+{
+    std::fputs("usage: zel-imgset dump FILE\n"
+               "       zel-imgset png FILE N OUT.png\n",
+               stderr);
+    return 2;
+}
+
+uint32_t wordAt(const std::string& bytes, size_t index)
+{
+    uint32_t value = 0;
+    if (bytes.size() >= 4 * (index + 1))
+        std::memcpy(&value, bytes.data() + 4 * index, sizeof value);
+    return value;
+}
+
+struct LoadedSet {
+    std::unique_ptr<CImageSet> set;
+    const CFont* font = nullptr;
+    uint32_t version = 0;
+};
+
+CError* load(const std::string& path, LoadedSet& out)
+{
+    std::string bytes;
+    if (CError* error = tools::readWholeFile(path, bytes))
+        return error;
+    if (bytes.size() > UINT32_MAX)
+        return CError::add(nullptr, ZEL_HERE, CString::empty(), "@zelstr_zelimgset_size File '%1' is too large.",
+                           CString::fromUtf8(path));
+    out.version = wordAt(bytes, 0);
+    if (wordAt(bytes, 1) == CImageSet::kVersion) {
+        auto font = std::make_unique<CFont>();
+        out.font = font.get();
+        out.set = std::move(font);
+    } else {
+        out.set = std::make_unique<CImageSet>();
+    }
+    const CBuffer buffer(bytes.data(), uint32_t(bytes.size()));
+    return out.set->loadFromMemory(buffer);
+}
+
+bool parseNumber(const char* text, int32_t& number)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || value < 0 || value > CImageSet::kMaxImageNumber)
+        return false;
+    number = int32_t(value);
+    return true;
+}
+
+int drawPng(const LoadedSet& loaded, int32_t number, const std::string& outPath)
+{
+    const CImage* image = loaded.set->getImage(number);
+    if (image == nullptr)
+        return tools::reportError(CError::add(nullptr, ZEL_HERE, CString::empty(),
+                                              "@zelstr_zelimgset_noimage The file has no image %1.",
+                                              CString::fromInt(number)),
+                                  "zel-imgset: ");
+    const tools::ComposedImage composed = tools::composeImage(*image);
+    if (CError* error = tools::writeRgbPng(outPath, composed.rgb.data(), composed.width, composed.height))
+        return tools::reportError(error, "zel-imgset: ");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return usage();
+    const std::string command = argv[1];
+    int32_t number = 0;
+    if (!(command == "dump" && argc == 3) && !(command == "png" && argc == 5 && parseNumber(argv[3], number)))
+        return usage();
+    LoadedSet loaded;
+    if (CError* error = load(argv[2], loaded))
+        return tools::reportError(error, "zel-imgset: ");
+    if (command == "png")
+        return drawPng(loaded, number, argv[4]);
+    const std::string text = tools::dumpSet(*loaded.set, loaded.font, loaded.version);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+}
