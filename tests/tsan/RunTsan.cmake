@@ -36,8 +36,12 @@ if(SETARCH)
     set(launcher ${SETARCH} x86_64 -R)
   endif()
 endif()
+# The largest access history: a suppression matches a frame of either access,
+# and with the default history a busy run loses the earlier access's stack
+# ("failed to restore the stack"), so the allocator's suppressed pop went
+# unrecognised and the run failed at random under load.
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${SOURCE}/tsan.supp"
+  COMMAND ${CMAKE_COMMAND} -E env "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=${SOURCE}/tsan.supp"
           ${launcher} ${BUILD}/${PROGRAM}
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

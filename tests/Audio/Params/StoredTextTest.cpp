@@ -102,19 +102,19 @@ const std::vector<Place>& places()
 {
     static const std::vector<Place> all = {
         {"preset name", [](const std::string& t) { return presetWith(t, "key"); }, readWriteReader<CAudioPreset>,
-         "Audio/CAudioPreset("},
+         "Audio/Params/CAudioPreset("},
         {"preset key", [](const std::string& t) { return presetWith("v03a:P", t); }, readWriteReader<CAudioPreset>,
-         "Audio/CAudioPreset("},
+         "Audio/Params/CAudioPreset("},
         {"bank name", [](const std::string& t) { return bankWith(t, "key"); }, readWriteReader<CAudioPresetBank>,
-         "Audio/CAudioPresetBank("},
+         "Audio/Params/CAudioPresetBank("},
         {"key in a bank", [](const std::string& t) { return bankWith("Bank", t); }, readWriteReader<CAudioPresetBank>,
-         "Audio/CAudioPresetBank("},
+         "Audio/Params/CAudioPresetBank("},
         {"key in a list of banks", [](const std::string& t) { return Bytes().u32(1).bytes(bankWith("", t)); },
-         readWriteReader<CAudioPresetBankList>, "Audio/CAudioPresetBankList("},
-        {"text item", dataListWith, loadSaveReader<CAudioParamData>, "Audio/CAudioParamData("},
+         readWriteReader<CAudioPresetBankList>, "Audio/Params/CAudioPresetBankList("},
+        {"text item", dataListWith, loadSaveReader<CAudioParamData>, "Audio/Params/CAudioParamData("},
         {"text value of a parameter",
          [](const std::string& t) { return Bytes().u32(1).u32(1).u32(1).u32(1).bytes(dataListWith(t)).u32(1).u32(1); },
-         loadSaveReader<TextStorage>, "Audio/CAudioParamStorage("},
+         loadSaveReader<TextStorage>, "Audio/Params/CAudioParamStorage("},
     };
     return all;
 }
