@@ -2,7 +2,7 @@
 // (version, damaged and truncated streams, bounds), the switch lookups, the
 // converter names and the state names, inline and from stored lists.
 #include "Audio/ParamStreamBytes.h"
-#include "Audio/ParamTestTree.h"
+#include "support/ParamTestTree.h"
 #include "Audio/Params/CAudioParamStateList.h"
 #include "Audio/Params/CAudioParamStorage.h"
 #include "Core/CAppData.h"
