@@ -127,46 +127,11 @@ CError* CParamBridge::onReset(CAttrMap& args)
 
 // --- queries
 
-bool CParamBridge::isSingleGroup() const
-{
-    return description_ != nullptr && description_->singleGroup;
-}
-
-int32_t CParamBridge::getElementSize() const
-{
-    return description_ != nullptr ? description_->elementSize : 0;
-}
-
 int32_t CParamBridge::getElementCount(int32_t group) const
 {
     if (description_ == nullptr)
         return 0;
     return storage_.elementCount(mapGroup(group));
-}
-
-const double* CParamBridge::elementValues(int32_t group, int32_t element) const
-{
-    return storage_.element(group, element);
-}
-
-CUIParamValue CParamBridge::recordOf(int32_t group, int32_t element) const
-{
-    CUIParamValue out;
-    const double* values = elementValues(group, element);
-    const int32_t n = std::min(description_->elementSize, CUIParamValue::kComponents);
-    for (int32_t k = 0; k < n; ++k)
-        out.v[k] = values[k];
-    return out;
-}
-
-int32_t CParamBridge::getValues(int32_t group, int32_t element, CUIParamValue& out) const
-{
-    if (description_ == nullptr) {
-        out = CUIParamValue();
-        return 0;
-    }
-    out = recordOf(mapGroup(group), element);
-    return description_->elementSize;
 }
 
 int32_t CParamBridge::getNormValues(int32_t group, int32_t element, CUIParamValue& out) const

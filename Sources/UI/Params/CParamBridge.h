@@ -28,6 +28,7 @@
 // is applied locally at once (the editor shows it before the audio side
 // answers) and the client's queued messages are run right after the send.
 
+#include "Audio/Params/CAudioParamInfo.h"
 #include "Audio/Params/CAudioParamStorage.h"
 #include "Core/CArray.h"
 #include "Core/CObject.h"
@@ -42,7 +43,6 @@
 namespace zel {
 
 class CAudioParamConverter;
-class CAudioParamInfo;
 class CBuffer;
 class CParamMessageReader;
 struct CAudioParamChange;
@@ -93,13 +93,22 @@ public:
     bool hasDescription() const { return description_ != nullptr; }
     const CAudioParamInfo* getDescription() const { return description_; }
     const CAudioParamStorage& getStorage() const { return storage_; }
-    bool isSingleGroup() const;
+    bool isSingleGroup() const { return description_ != nullptr && description_->singleGroup; }
     // The component count per element (0 without a description).
-    int32_t getElementSize() const;
+    int32_t getElementSize() const { return description_ != nullptr ? description_->elementSize : 0; }
     int32_t getElementCount(int32_t group) const;
     // Copies the element's values (at most four components) into `out`,
-    // zeroing the rest; the element size.
-    int32_t getValues(int32_t group, int32_t element, CUIParamValue& out) const;
+    // zeroing the rest; the element size. Inline: every control reads its
+    // value through it.
+    int32_t getValues(int32_t group, int32_t element, CUIParamValue& out) const
+    {
+        if (description_ == nullptr) {
+            out = CUIParamValue();
+            return 0;
+        }
+        out = recordOf(mapGroup(group), element);
+        return description_->elementSize;
+    }
     // The same, each component plain-to-normalised by its converter.
     int32_t getNormValues(int32_t group, int32_t element, CUIParamValue& out) const;
     // The default of that element and component (0.0 without a description)
@@ -174,11 +183,20 @@ private:
     int32_t mapGroup(int32_t group) const { return isSingleGroup() ? 0 : group; }
     // The element's first four components (of a mapped group); with a
     // description only.
-    CUIParamValue recordOf(int32_t group, int32_t element) const;
+    CUIParamValue recordOf(int32_t group, int32_t element) const
+    {
+        CUIParamValue out;
+        const double* values = elementValues(group, element);
+        const int32_t n = description_->elementSize < CUIParamValue::kComponents ? description_->elementSize
+                                                                                 : CUIParamValue::kComponents;
+        for (int32_t k = 0; k < n; ++k)
+            out.v[k] = values[k];
+        return out;
+    }
     // The component's converter, or null.
     const CAudioParamConverter* converterOf(int32_t component) const;
     // The element's stored values, or its defaults; never null.
-    const double* elementValues(int32_t group, int32_t element) const;
+    const double* elementValues(int32_t group, int32_t element) const { return storage_.element(group, element); }
     // The core of every write: `count` elements from `element` on (gap
     // elements before them at their defaults), clamped, sent under the undo
     // id, applied locally, then the client's queue run.

@@ -222,7 +222,7 @@ double CUIParam::simpleNorm(double value) const
     return std::clamp(norm, 0.0, 1.0);
 }
 
-CUIParamValue CUIParam::getValue(int32_t element, int32_t group)
+CUIParamValue CUIParam::readValue(int32_t element, int32_t group)
 {
     CUIParamValue value;
     if (!isActive())

@@ -82,7 +82,17 @@ public:
 
     // --- queries
     bool isActive();
-    CUIParamValue getValue(int32_t element = 0, int32_t group = kCurrentGroup);
+    // Inline for the common case, an active bridge parameter: every control
+    // reads its value through it.
+    CUIParamValue getValue(int32_t element = 0, int32_t group = kCurrentGroup)
+    {
+        CUIParamValue value;
+        if (active_ && !simple_ && bridge_ != nullptr && elementOffset_ >= 0 && bridge_->hasDescription())
+            bridge_->getValues(groupOf(group), elementOffset_ + element, value);
+        else
+            value = readValue(element, group);
+        return value;
+    }
     CUIParamValue getNormValue(int32_t element = 0, int32_t group = kCurrentGroup);
     CString getValueText(int32_t element = 0, int32_t mode = 0, int32_t group = kCurrentGroup, int32_t component = 0);
     int32_t getElementCount(int32_t group = kCurrentGroup);
@@ -144,6 +154,8 @@ public:
     }
 
 private:
+    // `getValue` after the activity check.
+    CUIParamValue readValue(int32_t element, int32_t group);
     // The group an argument stands for.
     int32_t groupOf(int32_t group) const { return group < 0 ? currentGroup_ : group; }
     // "group-selector": a fixed group, or a group source to follow.
