@@ -19,15 +19,9 @@
 // thread's taking of the pending changes. Row counter: us_per_step.
 
 #include "Audio/Converters/CAudioParamConverterGain.h"
-#include "Audio/Env/CAudioEnv.h"
-#include "Audio/Params/CAudioParamChangeList.h"
-#include "Audio/Params/CAudioParamCollector.h"
-#include "Audio/Params/CAudioParamDef.h"
-#include "Core/CClassRegistry.h"
 #include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
 #include "Other/CAudioInterfaceClient.h"
-#include "Other/CParamInterfaceBase.h"
 #include "Other/CParamInterfaceBaseConnectorUni.h"
 #include "Other/CParamInterfaceClientConnectorUni.h"
 #include "UI/CStdEventBridge.h"
@@ -35,6 +29,7 @@
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CUIParamUpdateHandler.h"
 
+#include "BenchAudioSide.h"
 #include "BestSpan.h"
 #include "SystemHeapHook.h"
 
@@ -42,11 +37,17 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 using namespace zel;
 using zel::bench::bestInTurn;
 using zel::bench::bestNsPerItem;
+using zel::bench::CBenchAttr;
+using zel::bench::CBenchAudioSide;
+using zel::bench::CBenchSharedTree;
+using zel::bench::makeChild;
+using zel::bench::registerBenchClasses;
 
 namespace {
 
@@ -67,21 +68,6 @@ public:
     static CObject* create() { return new CCountingHandler(); }
 };
 
-struct CAttr {
-    const char* name;
-    const char* value;
-};
-
-CObject* make(CObject* parent, const char* tag, const char* name, std::initializer_list<CAttr> attrs)
-{
-    CAttrMap pending;
-    for (const CAttr& a : attrs)
-        pending.get(a.name).setText(a.value);
-    CObject* made = nullptr;
-    CError::logAndRelease(parent->createChild(&made, CString(tag), CString(name), false, nullptr, &pending));
-    return made;
-}
-
 // The audio side (a gain of three elements in two groups behind the
 // interface base) and the editor: the interface client, the bridge and
 // three UI parameters on elements 0 to 2 of group 1.
@@ -90,13 +76,7 @@ public:
     CEditorInstance()
     {
         static const CCreatorRecord kClasses[] = {
-            {"audio:cvt-gain", &CAudioParamConverterGain::create, &CObject::bindClass},
-            {"audio:param", &CAudioParamDef::create, &CAudioParamDef::bindClass},
-            {"audio:audio-env", &CAudioEnv::create, &CObject::bindClass},
-            {"audio:param-collector", &CAudioParamCollector::create, &CObject::bindClass},
             {"audio:interface-client", &CAudioInterfaceClient::create, &CAudioInterfaceClient::bindClass},
-            {"bench:param-interface-base", [] { return static_cast<CObject*>(new CParamInterfaceBase()); },
-             &CParamInterfaceBase::bindClass},
             {"bench:handler", &CCountingHandler::create, &CObject::bindClass},
             {CParamInterfaceBaseConnectorUni::kTag, &CParamInterfaceBaseConnectorUni::create,
              &CParamInterfaceBaseConnectorUni::bindClass},
@@ -107,57 +87,45 @@ public:
             {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
             {"", nullptr, nullptr},
         };
-        static const bool registered = [] {
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
-            return true;
-        }();
-        (void)registered;
-
-        shared_ = CObject::createPlain();
-        shared_->makeRoot(nullptr);
-        CObject::setSharedObject(shared_);
-        CObject* audio = make(shared_, "core:object", "audio", {});
-        CObject* paramcvt = make(audio, "core:object", "paramcvt", {});
-        make(paramcvt, "audio:cvt-gain", "gain",
-             {{"scale-power", "1.0"}, {"scale-threshold", "-1.0"}, {"decimals", "1"}, {"label", "dB"}});
-        auto* def = dynamic_cast<CAudioParamDef*>(make(shared_, "audio:param", "gain",
-                                                       {{"element-size", "1"},
-                                                        {"converter", "shared::audio.paramcvt.gain"},
-                                                        {"min-values", "-3"},
-                                                        {"max-values", "9"},
-                                                        {"def-values", "1,2,3;1,2,3"},
-                                                        {"visual-name", "Gain"}}));
-
+        registerBenchClasses(kClasses);
+        static const CCreatorRecord kConverterClasses[] = {
+            {"audio:cvt-gain", &CAudioParamConverterGain::create, &CObject::bindClass},
+            {"", nullptr, nullptr},
+        };
+        shared_ = std::make_unique<CBenchSharedTree>(
+            kConverterClasses, "audio:cvt-gain",
+            std::initializer_list<CBenchAttr>{
+                {"scale-power", "1.0"}, {"scale-threshold", "-1.0"}, {"decimals", "1"}, {"label", "dB"}},
+            std::initializer_list<CBenchAttr>{{"element-size", "1"},
+                                              {"converter", "shared::audio.paramcvt.cvt"},
+                                              {"min-values", "-3"},
+                                              {"max-values", "9"},
+                                              {"def-values", "1,2,3;1,2,3"},
+                                              {"visual-name", "Gain"}});
         instance_ = CObject::createPlain();
         instance_->makeRoot(nullptr);
-        make(instance_, CParamInterfaceBaseConnectorUni::kTag, "interface-base-connector", {});
-        make(instance_, "audio:audio-env", "audio-env", {});
-        collector_ = dynamic_cast<CAudioParamCollector*>(
-            make(instance_, "audio:param-collector", "param-collector", {{"env", "^audio-env"}}));
-        make(instance_, "bench:param-interface-base", "interface-base",
-             {{"base-connector", "^interface-base-connector"}, {"param-collector", "^param-collector"}});
-        if (def != nullptr && collector_ != nullptr)
-            collector_->getSharedParam(CString("plugin.gain"))->setDefinition(def->getInfo(), nullptr, {});
+        makeChild(instance_, CParamInterfaceBaseConnectorUni::kTag, "interface-base-connector", {});
+        audio_ = std::make_unique<CBenchAudioSide>(instance_, "^interface-base-connector");
+        audio_->param("plugin.gain", shared_->gainInfo());
 
         editor_ = CObject::createPlain();
         editor_->makeRoot(new CNotifyServer());
         CError::logAndRelease(editor_->setAttributePtr("BaseConnectorRootPtr", instance_));
-        CObject* ui = make(editor_, "ui:ui-event-bridge", "ui", {});
-        make(ui, CParamInterfaceClientConnectorUni::kTag, "connector",
-             {{"base-connector", "interface-base-connector"}});
+        CObject* ui = makeChild(editor_, "ui:ui-event-bridge", "ui", {});
+        makeChild(ui, CParamInterfaceClientConnectorUni::kTag, "connector",
+                  {{"base-connector", "interface-base-connector"}});
         client_ = dynamic_cast<CAudioInterfaceClient*>(
-            make(ui, "audio:interface-client", "interface-client", {{"client-connector", "^connector"}}));
-        bridge =
-            dynamic_cast<CParamBridge*>(make(ui, CParamBridge::kTag, "gain-bridge",
-                                             {{"interface-client", "ui.interface-client"}, {"param", "plugin.gain"}}));
-        handler = dynamic_cast<CCountingHandler*>(make(ui, "bench:handler", "knob", {}));
+            makeChild(ui, "audio:interface-client", "interface-client", {{"client-connector", "^connector"}}));
+        bridge = dynamic_cast<CParamBridge*>(
+            makeChild(ui, CParamBridge::kTag, "gain-bridge",
+                      {{"interface-client", "ui.interface-client"}, {"param", "plugin.gain"}}));
+        handler = dynamic_cast<CCountingHandler*>(makeChild(ui, "bench:handler", "knob", {}));
+        const char* names[kFollowers] = {"p0", "p1", "p2"};
         const char* elements[kFollowers] = {"0", "1", "2"};
-        for (int i = 0; i < kFollowers; ++i) {
-            const char* names[kFollowers] = {"p0", "p1", "p2"};
+        for (int i = 0; i < kFollowers; ++i)
             params[i] = dynamic_cast<CUIParam*>(
-                make(handler, CUIParam::kTag, names[i],
-                     {{"bridge", "ui.gain-bridge"}, {"group-selector", "1"}, {"element", elements[i]}}));
-        }
+                makeChild(handler, CUIParam::kTag, names[i],
+                          {{"bridge", "ui.gain-bridge"}, {"group-selector", "1"}, {"element", elements[i]}}));
         if (client_ != nullptr && client_->getClientConnector() != nullptr)
             CError::logAndRelease(client_->getClientConnector()->pollBaseData());
         takeChanges();
@@ -165,9 +133,9 @@ public:
     ~CEditorInstance()
     {
         CObject::destroy(editor_);
+        audio_.reset();
         CObject::destroy(instance_);
-        CObject::setSharedObject(nullptr);
-        CObject::destroy(shared_);
+        shared_.reset();
     }
 
     bool ready() const
@@ -177,24 +145,17 @@ public:
                 return false;
         return bridge != nullptr && bridge->getElementCount(1) == kElements;
     }
-    // The audio thread's chunk step: the pending changes taken and freed.
-    void takeChanges()
-    {
-        if (collector_ == nullptr)
-            return;
-        if (CAudioParamChangeList* taken = collector_->takeChanges())
-            CAudioParamCollector::freeChangeList(taken);
-    }
+    void takeChanges() { audio_->takeChanges(); }
 
     CParamBridge* bridge = nullptr;
     CCountingHandler* handler = nullptr;
     CUIParam* params[kFollowers] = {};
 
 private:
-    CObject* shared_ = nullptr;
+    std::unique_ptr<CBenchSharedTree> shared_;
     CObject* instance_ = nullptr;
+    std::unique_ptr<CBenchAudioSide> audio_;
     CObject* editor_ = nullptr;
-    CAudioParamCollector* collector_ = nullptr;
     CAudioInterfaceClient* client_ = nullptr;
 };
 
