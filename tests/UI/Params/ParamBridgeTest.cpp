@@ -355,4 +355,33 @@ TEST_F(ParamBridge, CopyingAGroupSendsItWholeAsTheTargetsNewLayout)
     EXPECT_EQ(changes().size(), 1u);
 }
 
+TEST_F(ParamBridge, ABridgeGoingAwayStopsListeningAndDropsAnActionItHolds)
+{
+    gain->beginUndo(1, false, CParamBridge::kNoMergeId, nullptr, false);
+    const uint32_t undo = createdUndoId(0);
+    const uint32_t listen = gain->getListenId();
+    clearSent();
+    CObject::destroy(gain);
+    gain = nullptr;
+    EXPECT_EQ(sent(), (std::vector<std::string>{basemsg::kUnlistenParam, basemsg::kRemoveUndoData}));
+    EXPECT_EQ(PayloadReader(sentMessages().at(0)).u32(), listen);
+    EXPECT_EQ(PayloadReader(sentMessages().at(1)).u32(), undo);
+}
+
+TEST_F(ParamBridge, WithoutItsInterfaceClientABridgeLogsTheMissingTargetAndSendsNothing)
+{
+    log.texts.clear();
+    CObject* made = nullptr;
+    ASSERT_OK(
+        create(ui, "ui:param-bridge", "orphan-bridge", {{"interface-client", "ui.nothing"}, {"param", kPair}}, &made));
+    auto* orphan = dynamic_cast<CParamBridge*>(made);
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_EQ(orphan->getListenId(), CParamBridge::kNoId);
+    EXPECT_TRUE(sent().empty());
+    bool logged = false;
+    for (const std::string& line : log.texts)
+        logged = logged || line.find("Target object not found: ui.nothing") != std::string::npos;
+    EXPECT_TRUE(logged) << ::testing::PrintToString(log.texts);
+}
+
 } // namespace
