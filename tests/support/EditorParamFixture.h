@@ -15,6 +15,8 @@
 //   kPair        "Pair", two float components in 0..100, defaults 1 and 2
 //   kWide        "Wide", five float components in 0..100, defaults 1 .. 5
 //   kInverted    "Inverted", float whose minimum 10 exceeds its maximum 0
+// The plain registry "param-registry" (id "UITS") gathers them all, with the
+// interface base as its undo history, for preset and group views.
 // Editor side: the real interface client "ui.interface-client" (following
 // kGroupNames) on the in-process connector pair, and the compiled fixture
 // tree "UIParams.xml" under "ui": a bridge per parameter ("ui.gain-bridge",
@@ -25,6 +27,7 @@
 // recorded client messages are cleared.
 
 #include "Audio/Params/CAudioParamDef.h"
+#include "Audio/Params/CAudioParamRegistry.h"
 #include "Core/CAppData.h"
 #include "Core/CSharedAttribute.h"
 #include "Other/BaseMessageNames.h"
@@ -74,6 +77,7 @@ public:
 };
 
 inline const CCreatorRecord kEditorParamClasses[] = {
+    {"audio:param-registry", &CAudioParamRegistry::create, &CObject::bindClass},
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::bindClass},
     {"test:group-source", &CTestGroupSource::create, &CObject::bindClass},
     {"ui:param-bridge", &CParamBridge::create, &CParamBridge::bindClass},
@@ -152,6 +156,18 @@ protected:
         if (CAppData::local() == nullptr)
             CAppData::startup("Kestrelin", "Audio Plug-Ins", "ZDR-330");
         defineParams();
+        CObject* made = nullptr;
+        ASSERT_OK(create(instance->root, "audio:param-registry", "param-registry",
+                         {{"id", "UITS"},
+                          {"hierarchy", "plugin"},
+                          {"preset-naming", "Test preset"},
+                          {"group-names-param", kGroupNames},
+                          {"param-undo", "^interface-base"},
+                          {"param-collector", "^param-collector"}},
+                         &made));
+        registry = dynamic_cast<CAudioParamRegistry*>(made);
+        ASSERT_NE(registry, nullptr);
+        instance->params->activate();
         client = addAudioClient(kGroupNames, "interface-client");
         ASSERT_NE(client, nullptr);
         loadEditorTree("UIParams.xml");
@@ -220,6 +236,7 @@ protected:
 
     CAudioParam* audioParam(const char* name) { return instance->param(name); }
 
+    CAudioParamRegistry* registry = nullptr;
     CAudioInterfaceClient* client = nullptr;
     CRecordingUpdateHandler* knob = nullptr;
     CUIParam* knobParam = nullptr;

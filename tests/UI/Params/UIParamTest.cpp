@@ -303,4 +303,14 @@ TEST_F(UIParam, CopyingGroupsIsOneUndoStepOfTheTargetGroup)
     EXPECT_NEAR(audioValue(audioParam(kGain), 4, 0), CAudioParamConverterGain::dbToFactor(7), 1e-12);
 }
 
+TEST_F(UIParam, TheFixturesRegistryHoldsEveryParameterTheEditorWrites)
+{
+    registry->flushPendingParams();
+    for (const char* name : {kGain, kGroupNames, kNames, kBlob, kPair, kWide, kInverted})
+        EXPECT_EQ(registry->findParam(CString(name + std::string("plugin.").size())), audioParam(name)) << name;
+    knobParam->setNormValue(0, CUIParam::kCurrentGroup, CUIParamValue::of(1.0));
+    EXPECT_DOUBLE_EQ(audioValue(registry->findParam(CString("eq.gain")), 1, 0),
+                     CAudioParamConverterGain::dbToFactor(9));
+}
+
 } // namespace
