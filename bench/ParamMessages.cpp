@@ -44,7 +44,9 @@
 #include "Other/CParamMessageWriter.h"
 #include "Other/ClientMessageNames.h"
 
+#include "BenchAudioSide.h"
 #include "BestSpan.h"
+#include "SystemHeapHook.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,56 +57,8 @@
 
 using namespace zel;
 using zel::bench::bestNsPerItem;
-
-#if !defined(ZEL_SANITIZE)
-// The counting hook: the C allocator's entry points, counted and handed on to
-// the C library's own allocator. new reaches them through malloc.
-namespace {
-std::atomic<uint64_t> gHeapCalls{0};
-} // namespace
-
-extern "C" {
-void* __libc_malloc(size_t n);
-void* __libc_calloc(size_t count, size_t n);
-void* __libc_realloc(void* p, size_t n);
-void __libc_free(void* p);
-
-void* malloc(size_t n) noexcept
-{
-    gHeapCalls.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(n);
-}
-void* calloc(size_t count, size_t n) noexcept
-{
-    gHeapCalls.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, n);
-}
-void* realloc(void* p, size_t n) noexcept
-{
-    gHeapCalls.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, n);
-}
-void free(void* p) noexcept
-{
-    __libc_free(p);
-}
-}
-
-// The count, or -1 when the hook does not see a malloc made on purpose.
-static int64_t heapCalls()
-{
-    const uint64_t before = gHeapCalls.load(std::memory_order_relaxed);
-    void* volatile probe = std::malloc(16);
-    std::free(probe);
-    const uint64_t after = gHeapCalls.load(std::memory_order_relaxed);
-    return after == before + 1 ? int64_t(before) : -1;
-}
-#else
-static int64_t heapCalls()
-{
-    return -1;
-}
-#endif
+using zel::bench::CBenchAudioSide;
+using zel::bench::CBenchSharedTree;
 
 namespace {
 
@@ -252,95 +206,57 @@ void interfaceMessages(benchmark::State& state)
 // definition, and under the instance root the audio environment, the
 // parameter collector, the connector pair and the interface base, whose
 // client listens to the one parameter.
+// The real converter, the one class the instance needs beyond the audio
+// side's.
+const CCreatorRecord kConverterClasses[] = {
+    {"audio:cvt-real", &CAudioParamConverterReal::create, &CAudioParamConverterReal::bindClass},
+    {"", nullptr, nullptr},
+};
+
 class CListenedParam {
 public:
     CListenedParam()
     {
-        static const CCreatorRecord kClasses[] = {
-            {"audio:cvt-real", &CAudioParamConverterReal::create, &CAudioParamConverterReal::bindClass},
-            {"audio:param", &CAudioParamDef::create, &CAudioParamDef::bindClass},
-            {"audio:audio-env", &CAudioEnv::create, &CObject::bindClass},
-            {"audio:param-collector", &CAudioParamCollector::create, &CObject::bindClass},
-            {"bench:param-interface-base", [] { return static_cast<CObject*>(new CParamInterfaceBase()); },
-             &CParamInterfaceBase::bindClass},
-            {"", nullptr, nullptr},
-        };
-        static const bool registered = [] {
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
-            return true;
-        }();
-        (void)registered;
-        shared_ = CObject::createPlain();
-        shared_->makeRoot(nullptr);
-        CObject::setSharedObject(shared_);
-        CObject* audio = make(shared_, "core:object", "audio", {});
-        CObject* paramcvt = make(audio, "core:object", "paramcvt", {});
-        make(paramcvt, "audio:cvt-real", "real", {});
-        auto* def = dynamic_cast<CAudioParamDef*>(make(shared_, "audio:param", "gain",
-                                                       {{"element-size", "1"},
-                                                        {"converter", "shared::audio.paramcvt.real"},
-                                                        {"min-values", "0"},
-                                                        {"max-values", "1"},
-                                                        {"def-values", "0"}}));
-        CObject* root = pair.base->getRoot();
-        instance_[0] = make(root, "audio:audio-env", "audio-env", {});
-        instance_[1] = make(root, "audio:param-collector", "param-collector", {{"env", "^audio-env"}});
-        collector_ = dynamic_cast<CAudioParamCollector*>(instance_[1]);
-        instance_[2] = make(root, "bench:param-interface-base", "interface-base",
-                            {{"base-connector", "^base-connector"}, {"param-collector", "^param-collector"}});
-        param = collector_->getSharedParam(CString("plugin.gain"));
-        if (def != nullptr)
-            param->setDefinition(def->getInfo(), nullptr, {});
+        param = audio_.param("plugin.gain", shared_.gainInfo());
         CParamMessageWriter listen(basemsg::kListenParam);
         listen.string(CString("plugin.gain")).u32(kListenId);
         CBuffer message;
         listen.finish(message);
-        listening = def != nullptr && collector_ != nullptr && pair.client->sendClientData(message);
+        listening = param != nullptr && pair.client->sendClientData(message);
         drain();
-    }
-    ~CListenedParam()
-    {
-        // The instance goes before the shared tree that defines its parameter.
-        for (int i = 2; i >= 0; --i)
-            if (instance_[i] != nullptr)
-                CObject::destroy(instance_[i]);
-        CObject::setSharedObject(nullptr);
-        CObject::destroy(shared_);
     }
 
     // The audio thread's chunk step and the client's drain.
     void drain()
     {
-        if (CAudioParamChangeList* taken = collector_->takeChanges())
-            CAudioParamCollector::freeChangeList(taken);
+        audio_.takeChanges();
         CBuffer taken;
         const uint32_t client = pair.client->getClientId();
         while (pair.base->takeMessage(client, taken))
             benchmark::DoNotOptimize(taken.data());
     }
 
+private:
+    // Declared first: the instance goes before the tree that defines its
+    // parameter.
+    CBenchSharedTree shared_{kConverterClasses,
+                             "audio:cvt-real",
+                             {},
+                             {{"element-size", "1"},
+                              {"converter", "shared::audio.paramcvt.cvt"},
+                              {"min-values", "0"},
+                              {"max-values", "1"},
+                              {"def-values", "0"}}};
+
+public:
     CConnectorPair pair;
-    CAudioParam* param = nullptr;
-    bool listening = false;
 
 private:
-    struct CAttr {
-        const char* name;
-        const char* value;
-    };
-    static CObject* make(CObject* parent, const char* tag, const char* name, std::initializer_list<CAttr> attrs)
-    {
-        CAttrMap pending;
-        for (const CAttr& a : attrs)
-            pending.get(a.name).setText(a.value);
-        CObject* made = nullptr;
-        CError::logAndRelease(parent->createChild(&made, CString(tag), CString(name), false, nullptr, &pending));
-        return made;
-    }
+    CBenchAudioSide audio_{pair.base->getRoot(), "^base-connector"};
 
-    CObject* shared_ = nullptr;
-    CObject* instance_[3] = {}; // environment, collector, interface base
-    CAudioParamCollector* collector_ = nullptr;
+public:
+    CAudioParam* param = nullptr;
+    bool listening = false;
 };
 
 // The whole path's round: 64 automation changes, each reaching the client's

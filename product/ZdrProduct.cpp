@@ -59,6 +59,8 @@
 #include "UI/CListItemText.h"
 #include "UI/CStdEventBridge.h"
 #include "UI/CUpdateTimer.h"
+#include "UI/Params/CParamBridge.h"
+#include "UI/Params/CUIParam.h"
 #include "fft/CFftSetupCache.h"
 #include "fft/CpuDispatch.h"
 
@@ -95,6 +97,8 @@ const CCreatorRecord kTable2[] = {
     {"audio:modVereVuro", &CModVereVuroDef::create, &CObject::bindClass},
     {"audio:param-remap", &CAudioParamRemapDef::create, &CObject::bindClass},
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::bindClass},
+    {CParamBridge::kTag, &CParamBridge::create, &CParamBridge::bindClass},
+    {CUIParam::kTag, &CUIParam::create, &CUIParam::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable3[] = {

@@ -3,7 +3,7 @@
 // over the product's converters (and a few configured for one case); then
 // the configuration errors.
 #include "Audio/Params/CAudioParamData.h"
-#include "ParamTestTree.h"
+#include "support/ParamTestTree.h"
 
 #include <cmath>
 #include <limits>

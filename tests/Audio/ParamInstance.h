@@ -11,9 +11,10 @@
 #include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Params/CAudioParamRegistryHooks.h"
 #include "ParamStorageFixture.h"
-#include "ParamTestTree.h"
 
+#include "support/AudioInstance.h"
 #include "support/ClassRegistration.h"
+#include "support/ParamTestTree.h"
 
 #include <gtest/gtest.h>
 
@@ -116,11 +117,11 @@ struct Consumer {
     }
 };
 
+// The instance's classes (support/AudioInstance.h) and the fake registry.
 inline void registerInstanceClasses()
 {
+    registerAudioInstanceClasses();
     static const CCreatorRecord kClasses[] = {
-        {"audio:audio-env", &CAudioEnv::create, &CObject::bindClass},
-        {"audio:param-collector", &CAudioParamCollector::create, &CObject::bindClass},
         {"test:registry", &FakeRegistry::create, &CObject::bindClass},
         {"", nullptr, nullptr},
     };

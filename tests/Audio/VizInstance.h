@@ -18,9 +18,10 @@
 #include "Core/CMemoryReader.h"
 #include "ParamInstance.h"
 #include "support/StreamBytes.h"
-#include "ParamTestTree.h"
 
+#include "support/AudioInstance.h"
 #include "support/ClassRegistration.h"
+#include "support/ParamTestTree.h"
 
 #include <gtest/gtest.h>
 
@@ -72,25 +73,17 @@ struct VizAnswer {
     }
 };
 
-// With the instance classes of the parameter tests (ParamInstance.h).
+// The instance classes of the parameter tests (ParamInstance.h), the viz
+// collector's among them.
 inline void registerVizClasses()
 {
     registerInstanceClasses();
-    static const CCreatorRecord kClasses[] = {
-        {"audio:viz-collector", &CAudioVizCollector::create, &CObject::bindClass},
-        {"", nullptr, nullptr},
-    };
-    registerClassesOnce(kClasses);
 }
 
-// One instance root; made by VizTree::makeInstance.
-class VizInstance {
+// One instance root (support/AudioInstance.h) with the viz tests' helpers;
+// made by VizTree::makeInstance.
+class VizInstance : public AudioInstance {
 public:
-    VizInstance() = default;
-    ~VizInstance() { CObject::destroy(root); }
-    VizInstance(const VizInstance&) = delete;
-    VizInstance& operator=(const VizInstance&) = delete;
-
     // The wrapper's block start and the chunk's parameter step, then the
     // running time advanced by the block.
     void runBlock(int32_t frames = 512)
@@ -122,8 +115,6 @@ public:
         viz->addVizData(slot(name), new TaggedRecord(tag, group));
     }
 
-    // The parameter of that full name (created when absent).
-    CAudioParam* param(const char* name) { return params->getSharedParam(CString(name)); }
     double value(const char* name) { return param(name)->currentValues().value(0, 0, 0); }
 
     // "request-viz-data" answered and read back.
@@ -161,63 +152,29 @@ public:
         }
         EXPECT_EQ(in.getRemaining(), 0);
     }
-
-    CObject* root = nullptr;
-    CAudioEnv* env = nullptr;
-    CAudioParamCollector* params = nullptr;
-    CAudioVizCollector* viz = nullptr;
 };
 
-// The shared tree with the enable definition; instances are made by the test.
-class VizTree : public ParamTestTree {
+// The shared tree with the enable definition (AudioInstanceTree's);
+// instances are made by the test.
+class VizTree : public AudioInstanceTree {
 protected:
+    using Instance = VizInstance;
+
     void SetUp() override
     {
-        ParamTestTree::SetUp();
+        AudioInstanceTree::SetUp();
         registerVizClasses();
         TaggedRecord::deleted = 0;
-        CObject* made = nullptr;
-        EXPECT_OK(create(audio, "audio:param", "param-enable-viz",
-                         {{"element-size", "1"},
-                          {"is-storable", "false"},
-                          {"is-global", "true"},
-                          {"min-values", "0"},
-                          {"max-values", "1"},
-                          {"def-values", "0"},
-                          {"is-single-group", "true"},
-                          {"is-single-element", "true"},
-                          {"converter", "shared::audio.paramcvt.enum-enable"}},
-                         &made));
-        enableDef = dynamic_cast<CAudioParamDef*>(made);
-        ASSERT_NE(enableDef, nullptr);
     }
-    void TearDown() override
-    {
-        shutdownVizExportTable();
-        ParamTestTree::TearDown();
-    }
-
     // An instance root with its environment, parameter collector and viz
     // collector (`vizAttrs` beyond "env" and "param-collector").
     std::unique_ptr<VizInstance> makeInstance(const Attrs& vizAttrs = {})
     {
         auto made = std::make_unique<VizInstance>();
-        VizInstance& i = *made;
-        i.root = CObject::createPlain();
-        i.root->makeRoot(nullptr);
-        CObject* object = nullptr;
-        EXPECT_OK(create(i.root, "audio:audio-env", "audio-env", {}, &object));
-        i.env = dynamic_cast<CAudioEnv*>(object);
-        EXPECT_OK(create(i.root, "audio:param-collector", "param-collector", {{"env", "^audio-env"}}, &object));
-        i.params = dynamic_cast<CAudioParamCollector*>(object);
-        Attrs attrs = {{"env", "^audio-env"}, {"param-collector", "^param-collector"}};
-        attrs.insert(attrs.end(), vizAttrs.begin(), vizAttrs.end());
-        EXPECT_OK(create(i.root, "audio:viz-collector", "viz-collector", attrs, &object));
-        i.viz = dynamic_cast<CAudioVizCollector*>(object);
+        buildInstance(*made, vizAttrs);
         return made;
     }
 
-    CAudioParamDef* enableDef = nullptr;
 };
 
 } // namespace zel::test

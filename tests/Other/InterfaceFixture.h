@@ -10,18 +10,14 @@
 // name is an event, and the handler reads the payload from the endpoint's
 // payload reader. They record what reached them.
 
-#include "Core/CNotifyServer.h"
 #include "Core/TestObjects.h"
 #include "Other/BaseMessageNames.h"
-#include "Other/CParamInterfaceBaseConnectorUni.h"
-#include "Other/CParamInterfaceClientConnectorUni.h"
 #include "Other/CParamInterfaceEndpoint.h"
 #include "Other/CParamInterfaceIds.h"
 #include "Other/CParamMessageWriter.h"
 #include "Other/ClientMessageNames.h"
-#include "UI/CStdEventBridge.h"
-#include "UI/CUpdateTimer.h"
 #include "support/CTestMainLoop.h"
+#include "support/InterfaceConnectors.h"
 #include "support/MessageLog.h"
 #include "support/ZelTest.h"
 
@@ -154,15 +150,10 @@ protected:
     CObject* messageObject() override { return this; }
 };
 
+// The stand-ins; the connectors' classes are in kConnectorClasses.
 inline const CCreatorRecord kInterfaceClasses[] = {
-    {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::create,
-     &CParamInterfaceBaseConnectorUni::bindClass},
-    {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::create,
-     &CParamInterfaceClientConnectorUni::bindClass},
     {"test:interface-base", &CTestInterfaceBase::create, &CTestInterfaceBase::bindClass},
     {"test:interface-client", &CTestInterfaceClient::create, &CTestInterfaceClient::bindClass},
-    {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
-    {"ui:update-timer", &CUpdateTimer::create, &CUpdateTimer::bindClass},
     {"", nullptr, nullptr},
 };
 
@@ -181,26 +172,6 @@ inline CBuffer noteMessage(uint32_t value)
     return out;
 }
 
-// Everything the base connector queued for a client, taken out as the
-// client connector's drain takes it.
-inline std::vector<LoggedMessage> takeQueued(CParamInterfaceBaseConnectorUni& connector, uint32_t clientId)
-{
-    std::vector<LoggedMessage> out;
-    CBuffer m;
-    while (connector.takeMessage(clientId, m))
-        out.push_back(decodeMessage(m));
-    return out;
-}
-
-// The editor root handing `instanceRoot` over in "BaseConnectorRootPtr".
-inline CObject* makeEditorRoot(CObject* instanceRoot)
-{
-    CObject* editorRoot = CObject::createPlain();
-    editorRoot->makeRoot(new CNotifyServer());
-    EXPECT_OK(editorRoot->setAttributePtr("BaseConnectorRootPtr", instanceRoot));
-    return editorRoot;
-}
-
 class InterfaceTest : public ObjectTreeTest {
 protected:
     static constexpr double kTick = 0.025; // one drain at the default 40 fps
@@ -213,6 +184,7 @@ protected:
     void SetUp() override
     {
         ObjectTreeTest::SetUp();
+        registerMissingClasses(kConnectorClasses);
         registerClassesOnce(kInterfaceClasses);
         previousLoop = CMainLoop::setInstance(&loop);
         plugin = add(root, "core:object", "plugin");

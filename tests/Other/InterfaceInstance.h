@@ -26,6 +26,7 @@
 #include "Other/CParamInterfaceParamListener.h"
 #include "Other/CParamInterfaceRegistryListener.h"
 #include "ProductResources.h"
+#include "support/AudioParamAccess.h"
 
 #include <functional>
 #include <memory>
@@ -262,35 +263,10 @@ protected:
         p->resolveDefinition(master->getRemapRules(), nullptr, {});
         return p;
     }
-    double value(const char* name, int32_t group = 0)
-    {
-        CAudioParam* p = param(name);
-        CAudioParamLock guard;
-        acquireParamLock(guard, p, nullptr);
-        return p->currentValues().value(group, 0, 0);
-    }
+    double value(const char* name, int32_t group = 0) { return audioValue(param(name), group); }
     // One value into one group of a float parameter, without undo.
-    void setValue(const char* name, int32_t group, double v)
-    {
-        CAudioParam* p = param(name);
-        CAudioParamChange change;
-        change.group = group;
-        change.elementCount = 1;
-        change.layout = p->getDefinition()->getLayout();
-        change.values = &v;
-        p->setValues(change, nullptr, {});
-    }
-    std::vector<std::string> history()
-    {
-        CStringArray titles;
-        uint32_t position = 0;
-        base->getHistory(titles, position);
-        std::vector<std::string> out;
-        for (const CString& t : titles)
-            out.push_back(t.toStdString());
-        out.push_back("@" + std::to_string(position));
-        return out;
-    }
+    void setValue(const char* name, int32_t group, double v) { setAudioValues(param(name), group, {v}); }
+    std::vector<std::string> history() { return undoHistory(*base); }
     void drain() { loop.advance(kTick); }
 
     CAudioParamCollector* collector = nullptr;

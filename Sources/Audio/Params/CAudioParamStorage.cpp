@@ -88,13 +88,6 @@ const double* CAudioParamStorage::defaultVector(int32_t element) const
     return defaults_.data() + (element >= 0 && element < vectors ? element : 0) * layout_.elementSize;
 }
 
-const double* CAudioParamStorage::element(int32_t group, int32_t element) const
-{
-    if (element >= 0 && element < elementCount(group))
-        return groups_.at(group)->data() + element * layout_.elementSize;
-    return defaultVector(element);
-}
-
 // --- items
 
 int32_t CAudioParamStorage::copyIn(double id, const CAudioParamData* source)

@@ -109,7 +109,17 @@ public:
     // The group's values (elementCount x elementSize doubles), or null.
     const double* groupValues(int32_t group) const;
     // The element's elementSize doubles, or its fallback default; never null.
-    const double* element(int32_t group, int32_t element) const;
+    // Inline: the editor reads every value it shows through it.
+    const double* element(int32_t group, int32_t element) const
+    {
+        if (group >= 0 && group < groups_.count() && element >= 0) {
+            const CValues* values = groups_.at(group);
+            const int64_t size = layout_.elementSize;
+            if (values != nullptr && (int64_t(element) + 1) * size <= values->count())
+                return values->data() + element * size;
+        }
+        return defaultVector(element);
+    }
     double value(int32_t group, int32_t element, int32_t component) const
     {
         return this->element(group, element)[component];

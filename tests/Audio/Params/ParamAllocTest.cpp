@@ -1,6 +1,6 @@
 // Parameter allocations: the slot, the parameter name and the three flags as
 // read from the attributes, and the two errors.
-#include "Audio/ParamTestTree.h"
+#include "support/ParamTestTree.h"
 #include "Audio/Params/CAudioParamAllocDef.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // its arguments, the flags, the layouts of float and string data, ranges
 // written in each converter's text form, state names, switch entries and
 // default values.
-#include "Audio/ParamTestTree.h"
+#include "support/ParamTestTree.h"
 #include "Audio/Params/CAudioParamStorage.h"
 
 #include <string>

@@ -1,11 +1,11 @@
 // The parameter description record: its stream form byte for byte, loading
 // (version, damaged and truncated streams, bounds), the switch lookups, the
 // converter names and the state names, inline and from stored lists.
-#include "Audio/ParamTestTree.h"
 #include "Audio/Params/CAudioParamStateList.h"
 #include "Audio/Params/CAudioParamStorage.h"
 #include "Core/CAppData.h"
 #include "Core/CResourceDirectory.h"
+#include "support/ParamTestTree.h"
 #include "support/StreamBytes.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // The remap definition ("audio:param-remap"): the pair of "orig" and "new",
 // then the pairs of each "content" text, split at ";" when the text holds
 // one and at blanks otherwise, each side trimmed.
-#include "Audio/ParamTestTree.h"
+#include "support/ParamTestTree.h"
 #include "Audio/Params/CAudioParamRemapDef.h"
 
 #include <string>

@@ -1,7 +1,8 @@
 #pragma once
-// A shared object for parameter tests: the converter classes and "audio:param"
-// registered, and the product's ten converters under "audio.paramcvt" (so the
-// paths "shared::audio.paramcvt.<name>" resolve), plus helpers that make
+// A shared object for parameter tests (the audio, interface and editor
+// suites): the converter classes and "audio:param" registered, and the
+// product's ten converters under "audio.paramcvt" (so the paths
+// "shared::audio.paramcvt.<name>" resolve), plus helpers that make
 // further converters, definitions and description records.
 
 #include "Audio/Converters/CAudioParamConverterBW.h"

@@ -1,0 +1,112 @@
+#include "UI/Params/CUIParamChangeSet.h"
+
+#include "Audio/Params/CAudioParamInfo.h"
+#include "Other/CAudioInterfaceClient.h"
+#include "UI/Params/CParamBridge.h"
+#include "UI/Params/CUIParam.h"
+
+namespace zel {
+
+void CUIParamChangeSet::setInterfaceClient(CAudioInterfaceClient* client)
+{
+    client_ = client;
+    openUndo(false);
+}
+
+void CUIParamChangeSet::openUndo(bool mergeable)
+{
+    if (client_ == nullptr)
+        return;
+    const uint32_t id = client_->createUndoData(CString(), mergeable, uint32_t(CParamBridge::kNoMergeId));
+    undoId_ = id != 0 ? id : kNoId;
+}
+
+void CUIParamChangeSet::addUIParam(CUIParam* param)
+{
+    if (param == nullptr || param->getBridge() == nullptr || members_.indexOf(param) >= 0)
+        return;
+    members_.add(param);
+    CParamBridge* bridge = param->getBridge();
+    if (!bridge->isSingleGroup())
+        allSingleGroup_ = false;
+    bridge->setUndoId(undoId_);
+}
+
+void CUIParamChangeSet::detachMembers()
+{
+    for (CUIParam* member : members_)
+        member->getBridge()->setUndoId(kNoId);
+    members_.clear();
+    allSingleGroup_ = true;
+}
+
+CString CUIParamChangeSet::buildTitle(const CString& defaultTitle) const
+{
+    CString title = defaultTitle;
+    const auto* first = titles_.first();
+    if (first != nullptr && first->value.count() > 0 && (defaultTitle.isEmpty() || first->value.count() == 1)) {
+        title = first->value[0];
+        title.append(CString(" change"));
+    }
+    if (allSingleGroup_)
+        return title;
+    for (const auto& entry : titles_) {
+        title.append(CString(" ("));
+        title.append(entry.key);
+        title.append(CString(")"));
+    }
+    return title;
+}
+
+void CUIParamChangeSet::closeUndo(const CString& defaultTitle)
+{
+    titles_.clear();
+    if (undoId_ == kNoId)
+        return;
+    for (CUIParam* member : members_) {
+        CParamBridge* bridge = member->getBridge();
+        if (!bridge->isChangedInAction() || bridge->getDescription() == nullptr || client_ == nullptr)
+            continue;
+        CStringArray& names = titles_[client_->getGroupName(member->getCurrentGroup())];
+        const CString& name = bridge->getDescription()->visualName;
+        if (names.indexOf(name) < 0)
+            names.add(name);
+    }
+    if (client_ != nullptr) {
+        if (titles_.isEmpty())
+            client_->removeUndoData(undoId_);
+        else
+            client_->submitUndoData(undoId_, buildTitle(defaultTitle));
+    }
+    undoId_ = kNoId;
+}
+
+void CUIParamChangeSet::commit(const CString& defaultTitle)
+{
+    closeUndo(defaultTitle);
+    detachMembers();
+    openUndo(false);
+}
+
+void CUIParamChangeSet::reset()
+{
+    closeUndo(CString());
+    detachMembers();
+    openUndo(true);
+}
+
+void CUIParamChangeSet::detachAll()
+{
+    detachMembers();
+}
+
+void CUIParamChangeSet::discard()
+{
+    if (undoId_ != kNoId && client_ != nullptr)
+        client_->removeUndoData(undoId_);
+    undoId_ = kNoId;
+    detachMembers();
+    openUndo(false);
+}
+
+} // namespace zel
