@@ -148,8 +148,11 @@ const CImageLayer* CImageLayer::getScaled(double s)
         params.stepX = params.stepY = -geometry.step;
         params.startX = geometry.startX;
         params.startY = geometry.startY;
-        resizeImage(*state, pixelBytes(), width, height, scaled, geometry.width, geometry.height, bytesPerPixel,
-                    &params);
+        // A scale too small for the resampler (a step above its bound) gives
+        // a transparent copy.
+        if (resizeImage(*state, pixelBytes(), width, height, scaled, geometry.width, geometry.height, bytesPerPixel,
+                        &params) == 0)
+            std::memset(scaled, 0, bytes);
         copy->level = level >= 0 ? level : copy->computeLevel(scaled, bitsPerPixel);
         copy->encodeRuns(scaled, bitsPerPixel);
         if (scaled != inFrame)

@@ -14,6 +14,10 @@ namespace {
 constexpr double kBlockBytes = 5500000.0;
 constexpr int32_t kMinBlockRows = 8;
 constexpr size_t kAlignSlack = 16;
+// Bounds past which a call is refused rather than made to reach far outside
+// the image: the step (its kernel's taps grow with it) and the starts.
+constexpr double kMaxStep = 256.0;
+constexpr double kMaxStart = 1 << 20;
 
 // Sets round-to-nearest for the whole resampling (sums, weights and the
 // conversion to bytes) and restores the caller's mode afterwards.
@@ -47,6 +51,12 @@ AxisStep axisStep(double step, double start, int32_t sourceSize, int32_t destina
         return {-step, start};
     const double g = step == 0.0 ? double(sourceSize) / double(destinationSize) : step;
     return {g, start + g / 2.0 - 0.5};
+}
+
+// A step above 0 and up to kMaxStep, a start within kMaxStart (NaN fails).
+bool isReachable(const AxisStep& axis)
+{
+    return axis.step > 0.0 && axis.step <= kMaxStep && std::fabs(axis.start) <= kMaxStart;
 }
 
 template <uint32_t Channels>
@@ -220,6 +230,8 @@ int32_t resizeImage(CImageResizer& state, const uint8_t* source, int32_t sourceW
     CRoundToNearest roundToNearest;
     const AxisStep across = axisStep(p.stepX, p.startX, sourceWidth, destinationWidth);
     const AxisStep down = axisStep(p.stepY, p.startY, sourceHeight, destinationHeight);
+    if (!isReachable(across) || !isReachable(down))
+        return 0;
     setUpAxes(state, job, across, down, p.radius);
 
     const CResizeAxis& h = state.horizontalAxis;

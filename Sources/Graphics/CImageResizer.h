@@ -56,7 +56,9 @@ public:
 // Resamples source (width x height x channels bytes, rows at the source
 // stride) into destination. Returns the destination height when it was
 // written, 0 when nothing was done: null or shared buffers, negative source
-// size, destination size not above 0, radius below 2, channels outside 1..4.
+// size, destination size not above 0, radius below 2, channels outside 1..4,
+// a step (after the step rule) not above 0 or above 256, a start beyond
+// 2^20 pixels or not a number.
 // An empty source zeroes the destination rows. Bytes between destination
 // rows are not touched. The result does not depend on the caller's
 // floating-point rounding mode.

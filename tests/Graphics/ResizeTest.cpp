@@ -5,6 +5,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -251,6 +252,14 @@ TEST(ResizeImage, RefusedAndEmptyCalls)
     EXPECT_EQ(resizeImage(state, out.data(), 4, 4, out.data(), 3, 3, 1, nullptr), 0);
     for (int32_t channels : {0, 5, -1})
         EXPECT_EQ(resizeImage(state, source.data(), 2, 2, out.data(), 3, 3, channels, nullptr), 0);
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), 1e7}) {
+        CResizeParams far;
+        far.startX = bad;
+        EXPECT_EQ(resizeImage(state, source.data(), 4, 4, out.data(), 3, 3, 1, &far), 0) << bad;
+        far.startX = 0.0;
+        far.stepY = -bad;
+        EXPECT_EQ(resizeImage(state, source.data(), 4, 4, out.data(), 3, 3, 1, &far), 0) << bad;
+    }
     EXPECT_EQ(out, Pixels(200, 0xAB));
 
     // Empty source: rows of width x channels zeroes at the stride.

@@ -175,6 +175,18 @@ TEST(ScaledLayer, UnusableScalesGiveNoCopy)
     EXPECT_EQ(short_.getScaled(1.0), nullptr);
 }
 
+TEST(ScaledLayer, ScaleTooSmallToResampleGivesATransparentCopy)
+{
+    CImageLayer layer;
+    makeLayer(layer, 600, 600, 1);
+    const CImageLayer* copy = layer.getScaled(0.005); // step 400
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->width, 2);
+    EXPECT_EQ(copy->height, 2);
+    for (const DrawnPixel& p : drawn(*copy))
+        EXPECT_EQ(p, DrawnPixel{});
+}
+
 TEST(ScaledLayer, ZeroSizeCopyHoldsOnlyTheHeader)
 {
     CImageLayer layer;
