@@ -7,10 +7,13 @@
 // around a rounded body with a colour gradient and flat bands), each beside a
 // plain copy of the same raw bytes into a buffer (CBuffer::assign) in the same
 // run. The rows add ns_per_pixel and vs_copy (encode / copy, both timed as the
-// best of five 40 ms spans taken in turn); goal: vs_copy under 8.
+// best of five 40 ms spans taken in turn); goal: vs_copy under 8. Then the
+// resampling of a layer for a display scale (below).
 
 #include "Core/CBuffer.h"
+#include "Graphics/CImageLayer.h"
 #include "Graphics/CImageLayerData.h"
+#include "Graphics/CImageResizer.h"
 
 #include "BestSpan.h"
 
@@ -131,3 +134,99 @@ void encodePanel4(benchmark::State& state)
 
 BENCHMARK(encodeKnob2);
 BENCHMARK(encodePanel4);
+
+// Resampling a knob frame (176 x 176, 2 bytes per pixel) from scale 2 to a
+// display scale. resizeWarm: resizeImage with a state that has made the same
+// call before (no weights, no tap lists, no buffers to set up);
+// getScaledFresh: the whole first request of a fresh layer (pool state,
+// resampling, run form, the copy). Both beside a plain copy of the output's
+// bytes; ns_per_pixel counts output pixels. Goal: resizeWarm at scale 1
+// (step 2) at most 40 ns per output pixel.
+
+namespace {
+
+constexpr int kKnob = 176;
+
+void knobLayerAt(CImageLayer& layer, const std::vector<uint8_t>& raw)
+{
+    layer.pixels.assign(raw.data(), uint32_t(raw.size()));
+    CImageLayer::Properties p;
+    p.width = p.height = kKnob;
+    p.bytesPerPixel = 2;
+    p.bitsPerPixel = 16;
+    p.level = 128;
+    p.scale = 2.0;
+    layer.setProperties(p);
+}
+
+struct CResizeRound {
+    CImageResizer* resizer;
+    const std::vector<uint8_t>* raw;
+    std::vector<uint8_t>* out;
+    CImageLayer::ScaledGeometry g;
+    void operator()() const
+    {
+        CResizeParams p;
+        p.stepX = p.stepY = -g.step;
+        p.startX = g.startX;
+        p.startY = g.startY;
+        resizeImage(*resizer, raw->data(), kKnob, kKnob, out->data(), g.width, g.height, 2, &p);
+        benchmark::DoNotOptimize(out->data());
+    }
+};
+
+struct CFreshScaleRound {
+    const std::vector<uint8_t>* raw;
+    double scale;
+    void operator()() const
+    {
+        CImageLayer layer;
+        knobLayerAt(layer, *raw);
+        benchmark::DoNotOptimize(layer.getScaled(scale));
+    }
+};
+
+void resizeWarm(benchmark::State& state)
+{
+    const double scale = double(state.range(0)) / 100.0;
+    const std::vector<uint8_t> raw = knobLayer(kKnob);
+    CImageLayer layer;
+    knobLayerAt(layer, raw);
+    const CImageLayer::ScaledGeometry g = layer.getScaledGeometry(scale);
+    std::vector<uint8_t> out(size_t(g.width) * size_t(g.height) * 2);
+    CImageResizer resizer;
+    const CResizeRound run{&resizer, &raw, &out, g};
+    run();
+    for (auto _ : state)
+        run();
+    const int pixels = g.width * g.height;
+    state.SetItemsProcessed(state.iterations() * pixels);
+    CBuffer copy;
+    const CBestPair vsCopy = bestInTurn(run, CCopyRound{&copy, &out}, pixels);
+    state.counters["ns_per_pixel"] = vsCopy.runNs;
+    state.counters["copy_ns_per_pixel"] = vsCopy.referenceNs;
+}
+
+void getScaledFresh(benchmark::State& state)
+{
+    const double scale = double(state.range(0)) / 100.0;
+    const std::vector<uint8_t> raw = knobLayer(kKnob);
+    CImageLayer probe;
+    knobLayerAt(probe, raw);
+    const CImageLayer::ScaledGeometry g = probe.getScaledGeometry(scale);
+    const CFreshScaleRound run{&raw, scale};
+    for (auto _ : state)
+        run();
+    const int pixels = g.width * g.height;
+    state.SetItemsProcessed(state.iterations() * pixels);
+    std::vector<uint8_t> out(size_t(pixels) * 2);
+    CBuffer copy;
+    const CBestPair vsCopy = bestInTurn(run, CCopyRound{&copy, &out}, pixels);
+    state.counters["ns_per_pixel"] = vsCopy.runNs;
+    state.counters["copy_ns_per_pixel"] = vsCopy.referenceNs;
+}
+
+} // namespace
+
+BENCHMARK(resizeWarm)->Arg(100)->Arg(150)->Arg(300);
+BENCHMARK(getScaledFresh)->Arg(100)->Arg(150)->Arg(300);

@@ -51,6 +51,7 @@
 #include "Core/CObject.h"
 #include "Core/CSharedAttribute.h"
 #include "Core/CTimerQueued.h"
+#include "Graphics/CImageResizerPool.h"
 #include "Other/CAudioInterfaceClient.h"
 #include "Other/CParamInterfaceBaseConnectorUni.h"
 #include "Other/CParamInterfaceClientConnectorUni.h"
@@ -182,6 +183,7 @@ const CProcessService kServices[] = {
     {[] { vizExportTableMutex(); }, shutdownVizExportTable},
     {startupListItemTexts, shutdownListItemTexts},
     {CFileDialog::startup, CFileDialog::shutdown},
+    {CImageResizerPool::startup, CImageResizerPool::shutdown},
     {[] { CFftSetupCache::instance(); }, CFftSetupCache::shutdown},
     {nullptr, nullptr},
 };

@@ -41,6 +41,22 @@ public:
         double advance = 0.0;
     };
 
+    // Where the layer falls on the pixel grid of a display scale: its size
+    // and position there, and the source position (pixel centres at whole
+    // numbers) that new pixel (0, 0) samples with the step between samples.
+    struct ScaledGeometry {
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t x = 0;
+        int32_t y = 0;
+        double startX = 0.0;
+        double startY = 0.0;
+        double step = 1.0;
+    };
+
+    // The longest side a scaled copy may have (the record's 16-bit range).
+    static constexpr int32_t kMaxScaledSide = 32767;
+
     CImageLayer() = default;
     ~CImageLayer();
 
@@ -51,6 +67,18 @@ public:
     // One layer record; a failed read leaves the layer's data reset.
     CError* read(CInputStream& in);
     CError* write(COutputStream& out) const;
+
+    ScaledGeometry getScaledGeometry(double displayScale) const;
+
+    // Threads: any (image preparation threads); the copy lists are guarded
+    // by the resizer pool's lock, resampling runs outside it.
+    // This layer for a display scale, in run form: made once per scale and
+    // kept in scaledCopies, so that every caller of a scale gets the same
+    // copy, valid as long as this layer. A layer in run form is its own
+    // copy. Null (draw nothing) for a scale that is not a finite number
+    // above 0, for a copy whose side would exceed kMaxScaledSide, and for a
+    // layer whose pixel bytes do not cover its size.
+    const CImageLayer* getScaled(double displayScale);
 
     CArray<CImageLayer*, 8> scaledCopies;
     int32_t colorSlot = 0;

@@ -165,6 +165,26 @@ TEST_F(ImagesetTool, DrawsAnImageAsPng)
     EXPECT_EQ(rgb, expected);
 }
 
+// At the layers' own scale the scaled copies draw what the layers draw; at
+// another scale each raw layer is resampled to its place there, and the
+// layer in run form is drawn as it is.
+TEST_F(ImagesetTool, DrawsAnImageAtADisplayScale)
+{
+    ASSERT_EQ(imgset("png sample.is 3 draw.png").status, 0);
+    const test::ToolRun own = imgset("scale sample.is 3 2.0 own.png");
+    ASSERT_EQ(own.status, 0) << own.err;
+    uint32_t width = 0, height = 0;
+    EXPECT_EQ(readPng(home() + "/own.png", width, height), readPng(home() + "/draw.png", width, height));
+
+    const test::ToolRun half = imgset("scale sample.is 3 1 half.png");
+    ASSERT_EQ(half.status, 0) << half.err;
+    const std::vector<uint8_t> rgb = readPng(home() + "/half.png", width, height);
+    EXPECT_EQ(width, 2u);
+    EXPECT_EQ(height, 2u);
+    // Both one-pixel layers land on (1, 0), the 4-byte one drawn last.
+    EXPECT_EQ(std::vector<uint8_t>(rgb.begin() + 3, rgb.begin() + 6), (std::vector<uint8_t>{30, 20, 10}));
+}
+
 TEST_F(ImagesetTool, ReportsWhatItCannotDo)
 {
     const struct {
@@ -177,6 +197,10 @@ TEST_F(ImagesetTool, ReportsWhatItCannotDo)
         {"dump", 2, "usage: zel-imgset dump FILE\n"},
         {"png sample.is x out.png", 2, "usage: zel-imgset dump FILE\n"},
         {"draw sample.is", 2, "usage: zel-imgset dump FILE\n"},
+        {"scale sample.is 3 0 out.png", 2, "usage: zel-imgset dump FILE\n"},
+        {"scale sample.is 3 nan out.png", 2, "usage: zel-imgset dump FILE\n"},
+        {"scale sample.is 3 1.5x out.png", 2, "usage: zel-imgset dump FILE\n"},
+        {"scale sample.is 9 1.5 out.png", 1, "zel-imgset: The file has no image 9.\n"},
     };
     for (const auto& c : cases) {
         const test::ToolRun run = imgset(c.args);

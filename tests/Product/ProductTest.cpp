@@ -3,6 +3,8 @@
 #include "Audio/Viz/CVizExportTable.h"
 #include "Core/CObject.h"
 #include "Core/CString.h"
+#include "Graphics/CImageLayer.h"
+#include "Graphics/CImageResizerPool.h"
 #include "UI/CFileDialog.h"
 #include "UI/CListItemText.h"
 #include "fft/CpuDispatch.h"
@@ -71,11 +73,25 @@ TEST(Product, ProcessServicesComeAndGo)
     for (const Case& c : cases)
         EXPECT_EQ(isSelectableListItem(CString(c.text)), c.selectable) << c.text;
 
+    // A scaled copy leaves a resampler state in the pool until shutdown.
+    {
+        CImageLayer layer;
+        const uint8_t pixels[4] = {1, 2, 3, 4};
+        layer.pixels.assign(pixels, 4);
+        CImageLayer::Properties p;
+        p.width = p.height = 2;
+        p.scale = 2.0;
+        layer.setProperties(p);
+        ASSERT_NE(layer.getScaled(1.0), nullptr);
+    }
+    EXPECT_GE(imageResizerPool.count(), 1);
+
     for (const CProcessService* s = productServices(); s->startup != nullptr; ++s)
         if (s->shutdown)
             s->shutdown();
     EXPECT_EQ(CFileDialog::instance(), nullptr);
     EXPECT_EQ(vizExportTablePointer(), nullptr);
+    EXPECT_EQ(imageResizerPool.count(), 0);
 }
 
 TEST(Product, ProcessorLevelIsChosenOnce)

@@ -100,24 +100,29 @@ void drawRuns(Canvas& canvas, const CColor& tint, const CImageLayer& layer)
 
 ComposedImage composeImage(const CImage& image)
 {
+    return composeLayers(std::vector<const CImageLayer*>(image.layers.begin(), image.layers.end()));
+}
+
+ComposedImage composeLayers(const std::vector<const CImageLayer*>& layers)
+{
     int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
-    for (const CImageLayer* layer : image.layers) {
+    for (const CImageLayer* layer : layers) {
         left = std::min(left, layer->x);
         top = std::min(top, layer->y);
         right = std::max(right, layer->x + layer->width);
         bottom = std::max(bottom, layer->y + layer->height);
     }
     ComposedImage out;
-    out.left = image.layers.isEmpty() ? 0 : left;
-    out.top = image.layers.isEmpty() ? 0 : top;
-    out.width = std::max(1, image.layers.isEmpty() ? 1 : right - left);
-    out.height = std::max(1, image.layers.isEmpty() ? 1 : bottom - top);
+    out.left = layers.empty() ? 0 : left;
+    out.top = layers.empty() ? 0 : top;
+    out.width = std::max(1, layers.empty() ? 1 : right - left);
+    out.height = std::max(1, layers.empty() ? 1 : bottom - top);
     out.rgb.assign(size_t(out.width) * size_t(out.height) * 3, kBackground);
 
     CColor tint;
     tint.buildLinear(255, 255, 255);
     Canvas canvas(out);
-    for (const CImageLayer* layer : image.layers) {
+    for (const CImageLayer* layer : layers) {
         if (layer->isRunForm)
             drawRuns(canvas, tint, *layer);
         else

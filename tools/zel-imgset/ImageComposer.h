@@ -10,6 +10,7 @@
 namespace zel {
 
 class CImage;
+class CImageLayer;
 
 namespace tools {
 
@@ -25,6 +26,8 @@ struct ComposedImage {
 
 // The canvas covers every layer's rectangle (at least 1 x 1 pixel).
 ComposedImage composeImage(const CImage& image);
+// The same for a list of layers (an image's layers at a display scale).
+ComposedImage composeLayers(const std::vector<const CImageLayer*>& layers);
 
 } // namespace tools
 } // namespace zel

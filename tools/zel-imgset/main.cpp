@@ -3,6 +3,9 @@
 //                                 ranges and every image with its layers
 //   zel-imgset png FILE N OUT.png draws image N's layers over mid-grey, tinted
 //                                 by a grey ramp, into a PNG
+//   zel-imgset scale FILE N SCALE OUT.png
+//                                 the same for image N's layers at a display
+//                                 scale (the built-in images are made for 2)
 // A file is read as a font when its second u32 is 1 (the version of the
 // glyph set), else as an image set. Exits with 1 and the error's text on
 // standard error when the file cannot be read or has no image N; with 2 on a
@@ -12,17 +15,21 @@
 #include "Core/CError.h"
 #include "Core/CString.h"
 #include "Graphics/CFont.h"
+#include "Graphics/CImage.h"
+#include "Graphics/CImageLayer.h"
 #include "Graphics/CImageSet.h"
 #include "ImageComposer.h"
 #include "PngWriter.h"
 #include "SetDump.h"
 #include "common/ToolFiles.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace zel;
 
@@ -31,7 +38,8 @@ namespace {
 int usage()
 {
     std::fputs("usage: zel-imgset dump FILE\n"
-               "       zel-imgset png FILE N OUT.png\n",
+               "       zel-imgset png FILE N OUT.png\n"
+               "       zel-imgset scale FILE N SCALE OUT.png\n",
                stderr);
     return 2;
 }
@@ -80,15 +88,31 @@ bool parseNumber(const char* text, int32_t& number)
     return true;
 }
 
-int drawPng(const LoadedSet& loaded, int32_t number, const std::string& outPath)
+// A display scale: a finite number above 0.
+bool parseScale(const char* text, double& scale)
 {
-    const CImage* image = loaded.set->getImage(number);
+    char* end = nullptr;
+    scale = std::strtod(text, &end);
+    return end != text && *end == 0 && std::isfinite(scale) && scale > 0.0;
+}
+
+// Draws image N's layers, at the display scale when one is given (else as
+// they are).
+int drawPng(const LoadedSet& loaded, int32_t number, const double* scale, const std::string& outPath)
+{
+    CImage* image = loaded.set->getImage(number);
     if (image == nullptr)
         return tools::reportError(CError::add(nullptr, ZEL_HERE, CString::empty(),
                                               "@zelstr_zelimgset_noimage The file has no image %1.",
                                               CString::fromInt(number)),
                                   "zel-imgset: ");
-    const tools::ComposedImage composed = tools::composeImage(*image);
+    std::vector<const CImageLayer*> layers;
+    for (CImageLayer* layer : image->layers) {
+        const CImageLayer* drawn = scale != nullptr ? layer->getScaled(*scale) : layer;
+        if (drawn != nullptr)
+            layers.push_back(drawn);
+    }
+    const tools::ComposedImage composed = tools::composeLayers(layers);
     if (CError* error = tools::writeRgbPng(outPath, composed.rgb.data(), composed.width, composed.height))
         return tools::reportError(error, "zel-imgset: ");
     return 0;
@@ -102,13 +126,19 @@ int main(int argc, char** argv)
         return usage();
     const std::string command = argv[1];
     int32_t number = 0;
-    if (!(command == "dump" && argc == 3) && !(command == "png" && argc == 5 && parseNumber(argv[3], number)))
+    double scale = 0.0;
+    const bool valid = (command == "dump" && argc == 3) ||
+                       (command == "png" && argc == 5 && parseNumber(argv[3], number)) ||
+                       (command == "scale" && argc == 6 && parseNumber(argv[3], number) && parseScale(argv[4], scale));
+    if (!valid)
         return usage();
     LoadedSet loaded;
     if (CError* error = load(argv[2], loaded))
         return tools::reportError(error, "zel-imgset: ");
     if (command == "png")
-        return drawPng(loaded, number, argv[4]);
+        return drawPng(loaded, number, nullptr, argv[4]);
+    if (command == "scale")
+        return drawPng(loaded, number, &scale, argv[5]);
     const std::string text = tools::dumpSet(*loaded.set, loaded.font, loaded.version);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
