@@ -30,15 +30,14 @@ constexpr int kReportedDifferences = 20;
 // boundary is what an operation may touch; everything else keeps kFill.
 class CArena {
 public:
-    CArena(size_t size, size_t offset) : size_(size), offset_(offset), bytes_(size + offset + 2 * kGuard + 64)
+    CArena(size_t size, size_t offset)
+        : size_(size), offset_(offset), bytes_(size + offset + 2 * kGuard + 64, kFill)
     {
         const uintptr_t base = reinterpret_cast<uintptr_t>(bytes_.data());
         start_ = size_t((64 - base % 64) % 64);
-        refill();
     }
     unsigned char* window() { return bytes_.data() + start_ + kGuard + offset_; }
     double* doubles() { return reinterpret_cast<double*>(window()); }
-    void refill() { std::memset(bytes_.data(), kFill, bytes_.size()); }
     void load(const void* data) { std::memcpy(window(), data, size_); }
     // Nothing outside the window was written.
     bool guardsIntact() const
