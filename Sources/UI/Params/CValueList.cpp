@@ -91,9 +91,11 @@ CError* CValueList::updateValues()
             shown.resize(int32_t(most));
     }
     CStringArray full(shown);
-    if (!separator_.isEmpty())
-        for (int32_t i = 0; i < shown.count(); ++i)
-            shown[i] = shownText(full[i], separator_);
+    for (CString& text : shown) {
+        const int32_t at = separatorAt(text, separator_);
+        if (at >= 0)
+            text.resize(uint32_t(at), true);
+    }
     if (!takeItems(shown, full))
         return nullptr;
     if (CError* error = raiseEvent(CString(kValuesChangedEvent)))
@@ -122,12 +124,6 @@ CError* CValueList::setValues(const CStringArray& items)
 int32_t CValueList::separatorAt(const CString& text, const CString& separator)
 {
     return separator.isEmpty() ? -1 : text.findLast(separator);
-}
-
-CString CValueList::shownText(const CString& full, const CString& separator)
-{
-    const int32_t at = separatorAt(full, separator);
-    return at >= 0 ? full.substring(0, uint32_t(at)) : full;
 }
 
 void CValueList::addTextChildren(const CObject* object, CStringArray& items)

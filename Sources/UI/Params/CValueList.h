@@ -68,8 +68,6 @@ public:
     // Where the last `separator` in `text` begins, or -1 (always for an
     // empty separator).
     static int32_t separatorAt(const CString& text, const CString& separator);
-    // The shown form of a full text: cut before the last `separator`.
-    static CString shownText(const CString& full, const CString& separator);
 
     // --- read access for consumers
     int32_t getCount() const { return shown_.count(); }

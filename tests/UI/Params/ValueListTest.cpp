@@ -81,7 +81,9 @@ TEST_F(ListTest, FirstBuildOfAnEmptyListIsReadyWithoutAChange)
     recorder->watch("ui.filled", CValueList::kValuesChangedEvent);
     recorder->watch("ui.filled", CValueList::kReadyEvent);
     ASSERT_OK(create(ui, CValueList::kTag, "empty", {}));
-    ASSERT_OK(create(ui, CValueList::kTag, "filled", {{"add-empty-value", "true"}}));
+    // A capacity given with the list is used by the first build, which
+    // alone announces the items.
+    ASSERT_OK(create(ui, CValueList::kTag, "filled", {{"add-empty-value", "true"}, {"max-capacity", "2"}}));
     EXPECT_EQ(recorder->take(), Lines({"empty/value-list-ready", "filled/values-changed", "filled/value-list-ready"}));
 }
 
