@@ -213,6 +213,20 @@ TEST_F(BindValueListTest, AValueListIsWrappedInOneNewAdapterPerCall)
         << ::testing::PrintToString(heard);
 }
 
+TEST_F(BindValueListTest, TheAdapterComesFromTheRunTimeTemplateTheOwnerNames)
+{
+    loadEditorTree("UILists.xml");
+    ASSERT_TRUE(recorder->findTemplate(CString("list-adapter")));
+    ASSERT_OK(recorder->setAttribute(CString("dynlist-value-list-tag"), CString("list-adapter")));
+    ASSERT_OK(bind("ui.scale", true));
+    CDynListObject* adapter = target.resolve();
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_NE(adapter->getTemplateOrigin(), nullptr);
+    // The value list named by the binding wins over the template's.
+    EXPECT_EQ(adapter->getAttrString(CString("value-list")), CString("ui.scale"));
+    EXPECT_EQ(items(adapter), Texts({"80%;0.8", "90%;0.9", "100%;1.0", "110%;1.1"}));
+}
+
 TEST_F(BindValueListTest, ADynamicListIsUsedAsItIs)
 {
     CCountingDynList* list = adapter("list", "values");
