@@ -60,8 +60,12 @@
 #include "UI/CListItemText.h"
 #include "UI/CStdEventBridge.h"
 #include "UI/CUpdateTimer.h"
+#include "UI/Params/CDynListValueList.h"
+#include "UI/Params/CDynListWhatsNew.h"
 #include "UI/Params/CParamBridge.h"
+#include "UI/Params/CParamGroupSelector.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Params/CValueList.h"
 #include "fft/CFftSetupCache.h"
 #include "fft/CpuDispatch.h"
 
@@ -98,6 +102,7 @@ const CCreatorRecord kTable2[] = {
     {"audio:modVereVuro", &CModVereVuroDef::create, &CObject::bindClass},
     {"audio:param-remap", &CAudioParamRemapDef::create, &CObject::bindClass},
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::bindClass},
+    {CDynListValueList::kTag, &CDynListValueList::create, &CDynListValueList::bindClass},
     {CParamBridge::kTag, &CParamBridge::create, &CParamBridge::bindClass},
     {CUIParam::kTag, &CUIParam::create, &CUIParam::bindClass},
     {"", nullptr, nullptr},
@@ -116,6 +121,7 @@ const CCreatorRecord kTable3[] = {
      &CParamInterfaceBaseConnectorUni::bindClass},
     {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::create,
      &CParamInterfaceClientConnectorUni::bindClass},
+    {CDynListWhatsNew::kTag, &CDynListWhatsNew::create, &CObject::bindClass},
     {"ui:param-data", &CObject::createPlain, &CObject::bindClass},
     {"ui:state-data", &CObject::createPlain, &CObject::bindClass},
     // The editor's update timer; its own main-loop timer until the windows
@@ -138,6 +144,7 @@ const CCreatorRecord kTable5[] = {
     {"audio:modFilterFIR", &CModFilterFIRDef::create, &CObject::bindClass},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::bindClass},
     {"audio:process-def", &CAudioProcessDef::create, &CObject::bindClass},
+    {CParamGroupSelector::kTag, &CParamGroupSelector::create, &CParamGroupSelector::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable6[] = {
@@ -172,6 +179,7 @@ const CCreatorRecord kTable8[] = {
     {"audio:param-filter-fixedag", &CAudioParamFilterFixedAGDef::create, &CObject::bindClass},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::bindClass},
     {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},
+    {CValueList::kTag, &CValueList::create, &CValueList::bindClass},
     {"", nullptr, nullptr},
 };
 

@@ -235,6 +235,16 @@ protected:
     void clearSent() { baseConnector->clientMessages.clear(); }
 
     CAudioParam* audioParam(const char* name) { return instance->param(name); }
+    // Defines the instance's parameter `fullName` by a new definition
+    // `name` under `defs`.
+    void define(CObject* defs, const char* fullName, const char* name, const Attrs& attrs)
+    {
+        CObject* made = nullptr;
+        EXPECT_OK(create(defs, "audio:param", name, attrs, &made));
+        auto* def = dynamic_cast<CAudioParamDef*>(made);
+        ASSERT_NE(def, nullptr) << name;
+        instance->param(fullName)->setDefinition(def->getInfo(), nullptr, {});
+    }
 
     CAudioParamRegistry* registry = nullptr;
     CAudioInterfaceClient* client = nullptr;
@@ -310,14 +320,6 @@ private:
                 {"def-values", "5"},
                 {"visual-name", "Inverted"},
                 {"is-storable", "true"}});
-    }
-    void define(CObject* defs, const char* fullName, const char* name, const Attrs& attrs)
-    {
-        CObject* made = nullptr;
-        EXPECT_OK(create(defs, "audio:param", name, attrs, &made));
-        auto* def = dynamic_cast<CAudioParamDef*>(made);
-        ASSERT_NE(def, nullptr) << name;
-        instance->param(fullName)->setDefinition(def->getInfo(), nullptr, {});
     }
 
     std::vector<std::vector<uint8_t>> bytes_; // the loaded trees, kept while the objects live

@@ -98,6 +98,14 @@ CError* CUIParam::initChilds()
     return nullptr;
 }
 
+void CUIParam::uninit()
+{
+    if (handler_ != nullptr)
+        handler_->forgetUIParam(this);
+    handler_ = nullptr;
+    CObject::uninit();
+}
+
 // --- activity
 
 CError* CUIParam::tellActivity()

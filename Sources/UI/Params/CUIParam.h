@@ -72,6 +72,8 @@ public:
     // Follows the bridge's "param-change", tells the handler that everything
     // changed, raises "ui-param-ready".
     CError* initChilds() override;
+    // Leaves the handler's registrations.
+    void uninit() override;
 
     // --- virtual operations after those of CObject, in this order
     virtual CError* attrBridge(CAttrValue& value);

@@ -71,6 +71,13 @@ CError* CUIParamUpdateHandler::performRegisterUIParam(CUIParam* param)
     return nullptr;
 }
 
+void CUIParamUpdateHandler::forgetUIParam(CUIParam* param)
+{
+    for (auto& node : registrations_)
+        if (node.value.param == param)
+            node.value.param = nullptr;
+}
+
 CError* CUIParamUpdateHandler::activateUIParam(CUIParam* param)
 {
     if (!idMode_) {

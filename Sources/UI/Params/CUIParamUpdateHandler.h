@@ -78,6 +78,11 @@ public:
     // bridge.
     CError* handleUIParam(CUIParam* param, int32_t elementOffset, int32_t elementCount);
 
+    // From the parameter's uninit: no registration holds it any longer (id
+    // mode), so nothing reaches a destroyed parameter. No operation of the
+    // owner runs: the owner may be in its own destruction.
+    void forgetUIParam(CUIParam* param);
+
     // Id mode: recomputes the active flag and the owner view's disabled
     // state.
     CError* checkUIParamActivity();

@@ -183,4 +183,19 @@ TEST_F(UIParamUpdateHandler, DirectModePassesEveryNotificationWithTheParameter)
     EXPECT_EQ(knob->entries("deactivated"), (std::vector<std::string>{"deactivated ui-param"}));
 }
 
+TEST_F(UIParamUpdateHandler, ADestroyedParameterLeavesItsRegistration)
+{
+    CRecordingUpdateHandler* handler = addHandler("owner", {{"registrations", ".a:0;.b:1"}});
+    CUIParam* a = addUIParam(handler, "a", {{"bridge", "ui.gain-bridge"}, {"group-selector", "0"}});
+    CUIParam* b = addUIParam(handler, "b", {{"bridge", "ui.gain-bridge"}, {"group-selector", "0"}});
+    ASSERT_EQ(handler->getRegisteredUIParam(0), a);
+    CObject::destroy(a);
+    EXPECT_EQ(handler->getRegisteredUIParam(0), nullptr);
+    EXPECT_EQ(handler->getRegisteredUIParam(1), b);
+    // The handler still delivers the changes of the one left.
+    handler->log.clear();
+    bridge("gain-bridge")->setValue(0, 0, CUIParamValue::of(1.0));
+    EXPECT_FALSE(handler->entries("update #1 b").empty());
+}
+
 } // namespace
