@@ -1,4 +1,5 @@
 #include "UI/Views/CLayoutEngine.h"
+#include "support/LayoutWords.h"
 #include "support/LogCapture.h"
 #include "support/PoolOperationCount.h"
 #include "support/SystemHeapCounter.h"
@@ -15,30 +16,7 @@ using namespace zel::test;
 
 namespace {
 
-// Program words written as formulas: W(e).c(1).c(0).op(DIV).
-struct W {
-    explicit W(CLayoutEngine& engine) : e(engine) {}
-    W& c(double v)
-    {
-        words.push_back(uint32_t(LayoutOp::CONST));
-        words.push_back(uint32_t(e.addConstant(v)));
-        return *this;
-    }
-    W& v(int32_t index)
-    {
-        words.push_back(uint32_t(LayoutOp::VAR));
-        words.push_back(uint32_t(index));
-        return *this;
-    }
-    W& op(LayoutOp o) { return raw(uint32_t(o)); }
-    W& raw(uint32_t word)
-    {
-        words.push_back(word);
-        return *this;
-    }
-    CLayoutEngine& e;
-    std::vector<uint32_t> words;
-};
+using W = LayoutWords;
 
 // The engine never looks into an owner; distinct addresses stand for areas.
 CViewArea* fakeArea(int n)
