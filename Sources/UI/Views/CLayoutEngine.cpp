@@ -1,6 +1,7 @@
 #include "UI/Views/CLayoutEngine.h"
 
 #include "Core/CLog.h"
+#include "UI/Views/CViewArea.h"
 
 #include <cmath>
 #include <cstring>
@@ -43,31 +44,6 @@ CLayoutEngine::~CLayoutEngine()
         releaseList(list);
         list = nullptr;
     }
-}
-
-bool CLayoutEngine::isChange(double v, double u)
-{
-    return std::fabs(v - u) > (std::fabs(v) + std::fabs(u)) * kChangeEpsilon;
-}
-
-CLayoutVariable* CLayoutEngine::variable(int32_t index)
-{
-    if (index < 0 || uint32_t(index) >= capacity_)
-        return nullptr;
-    return &pages_[index / kPageSize][index % kPageSize];
-}
-
-const CLayoutVariable* CLayoutEngine::variable(int32_t index) const
-{
-    if (index < 0 || uint32_t(index) >= capacity_)
-        return nullptr;
-    return &pages_[index / kPageSize][index % kPageSize];
-}
-
-double CLayoutEngine::value(int32_t index) const
-{
-    const CLayoutVariable* v = variable(index);
-    return v ? v->value : 0.0;
 }
 
 void CLayoutEngine::addPage()
@@ -326,6 +302,7 @@ void CLayoutEngine::evaluate(int32_t index, int32_t level)
     const CLayoutVariable* v = variable(index);
     if (v == nullptr || v->program.isEmpty())
         return;
+    ++evaluations_;
     double result = 0.0;
     const char* fault = "";
     switch (run(v->program.data(), v->program.count(), result, &fault)) {
@@ -356,26 +333,39 @@ void CLayoutEngine::assign(int32_t index, int32_t level, double value)
         queueAreaUpdate(v->owner);
 }
 
+// Each area carries one bit per current list of its engine, so that the
+// at-most-once test costs no search of the list.
 void CLayoutEngine::queue(PendingList which, CViewArea* area)
 {
+    const uint8_t bit = uint8_t(1u << int(which));
+    if (area->queuedIn_ & bit)
+        return;
     CAreaList*& list = lists_[int(which)];
     if (list == nullptr)
         list = poolNew<CAreaList>();
-    if (list->indexOf(area) < 0)
-        list->add(area);
+    list->add(area);
+    area->queuedIn_ |= bit;
 }
 
 void CLayoutEngine::removeArea(CViewArea* area)
 {
-    for (CAreaList* list : lists_)
-        if (list != nullptr)
-            removeFirst(*list, area);
+    for (int which = 0; which < 4; ++which) {
+        const uint8_t bit = uint8_t(1u << which);
+        if ((area->queuedIn_ & bit) && lists_[which] != nullptr)
+            removeFirst(*lists_[which], area);
+        area->queuedIn_ &= uint8_t(~bit);
+    }
 }
 
 CAreaList* CLayoutEngine::takeList(PendingList which)
 {
     CAreaList* list = lists_[int(which)];
     lists_[int(which)] = nullptr;
+    if (list != nullptr) {
+        const uint8_t keep = uint8_t(~(1u << int(which)));
+        for (CViewArea* area : *list)
+            area->queuedIn_ &= keep;
+    }
     return list;
 }
 

@@ -58,6 +58,7 @@ struct CLayoutVariable {
 class CLayoutEngine {
 public:
     static constexpr int32_t kPageSize = 2048;
+    static constexpr int32_t kPageShift = 11;
     static constexpr int32_t kStackSize = 256;
     // A value assigned at this propagation depth or deeper is dropped.
     static constexpr int32_t kMaxLevel = 201;
@@ -81,7 +82,11 @@ public:
 
     // True when `v` really differs from `u`:
     // abs(v - u) > (abs(v) + abs(u)) * 2.2204461e-16.
-    static bool isChange(double v, double u);
+    static bool isChange(double v, double u)
+    {
+        const double d = v - u;
+        return (d < 0 ? -d : d) > ((v < 0 ? -v : v) + (u < 0 ? -u : u)) * kChangeEpsilon;
+    }
 
     int32_t allocVariable(CViewArea* owner, CLayoutVariable** record = nullptr);
     void freeVariable(int32_t index);
@@ -98,9 +103,21 @@ public:
     EvalResult run(const uint32_t* words, int32_t count, double& result, const char** fault = nullptr) const;
 
     // Null for an index outside the records.
-    CLayoutVariable* variable(int32_t index);
-    const CLayoutVariable* variable(int32_t index) const;
-    double value(int32_t index) const;
+    CLayoutVariable* variable(int32_t index)
+    {
+        return uint32_t(index) < capacity_ ? &pages_[index >> kPageShift][index & (kPageSize - 1)] : nullptr;
+    }
+    const CLayoutVariable* variable(int32_t index) const
+    {
+        return uint32_t(index) < capacity_ ? &pages_[index >> kPageShift][index & (kPageSize - 1)] : nullptr;
+    }
+    double value(int32_t index) const
+    {
+        const CLayoutVariable* v = variable(index);
+        return v ? v->value : 0.0;
+    }
+    // Programs run since the engine was made (each evaluation of a variable).
+    uint64_t evaluationCount() const { return evaluations_; }
     double constant(int32_t poolIndex) const { return pool_[poolIndex]; }
     int32_t constantCount() const { return pool_.count(); }
     uint32_t recordCapacity() const { return capacity_; }
@@ -117,7 +134,8 @@ public:
     // The current list (null before the first insertion).
     const CAreaList* list(PendingList which) const { return lists_[int(which)]; }
     // Takes the current list off the engine; the next insertion starts a new
-    // one. The caller owns it and gives it back with `releaseList`.
+    // one. The caller owns it and gives it back with `releaseList`. The areas
+    // in a taken list are no longer queued: the driver marks them itself.
     CAreaList* takeList(PendingList which);
     static void releaseList(CAreaList* list);
 
@@ -133,6 +151,7 @@ private:
     uint32_t capacity_ = 0;
     uint32_t pageCount_ = 0;
     CArray<CLayoutVariable*, 8> pages_;
+    uint64_t evaluations_ = 0;
 };
 
 } // namespace zel

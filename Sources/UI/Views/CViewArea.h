@@ -329,6 +329,10 @@ private:
     CAreaList* measureMark_ = nullptr;
     CAreaList* updateMark_ = nullptr;
     CLayoutScales* scales_ = nullptr;
+    // One bit per pending list of the engine that holds the area now
+    // (CLayoutEngine::PendingList order); kept by the engine.
+    uint8_t queuedIn_ = 0;
+    friend class CLayoutEngine;
 };
 
 } // namespace zel

@@ -1,4 +1,6 @@
 #include "UI/Views/CLayoutEngine.h"
+#include "UI/Views/CViewArea.h"
+#include "UI/Views/CViewAreaUpdateHandler.h"
 #include "support/LayoutWords.h"
 #include "support/LogCapture.h"
 #include "support/PoolOperationCount.h"
@@ -8,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,24 +21,36 @@ namespace {
 
 using W = LayoutWords;
 
-// The engine never looks into an owner; distinct addresses stand for areas.
-CViewArea* fakeArea(int n)
-{
-    static char slots[64];
-    return reinterpret_cast<CViewArea*>(&slots[n]);
-}
-
 class LayoutEngine : public ::testing::Test {
 protected:
+    // Owners: leaf areas of a tree of their own, which only the engine under
+    // test queues.
+    CViewArea* ownerArea(int n)
+    {
+        if (!ownerRoot)
+            ownerRoot = std::make_unique<CViewArea>(&ownerHandler, nullptr, CViewArea::Scrolling::Fixed);
+        while (int(owners.size()) <= n)
+            owners.push_back(std::make_unique<CViewArea>(&ownerHandler, ownerRoot.get(), CViewArea::Scrolling::Fixed));
+        // their own engine has queued them for their first area update
+        using L = CLayoutEngine::PendingList;
+        for (L l : {L::Structure, L::Measure, L::Repaint, L::AreaUpdate})
+            CLayoutEngine::releaseList(ownerRoot->getEngine()->takeList(l));
+        return owners[size_t(n)].get();
+    }
+    void TearDown() override
+    {
+        owners.clear();
+        ownerRoot.reset();
+    }
     int32_t constant(double value, int owner = 0)
     {
-        const int32_t i = engine.allocVariable(fakeArea(owner));
+        const int32_t i = engine.allocVariable(ownerArea(owner));
         engine.setValue(i, value);
         return i;
     }
     int32_t computed(const W& program, int owner = 0)
     {
-        const int32_t i = engine.allocVariable(fakeArea(owner));
+        const int32_t i = engine.allocVariable(ownerArea(owner));
         set(i, program);
         return i;
     }
@@ -54,6 +69,9 @@ protected:
     void clearUpdates() { CLayoutEngine::releaseList(engine.takeList(CLayoutEngine::PendingList::AreaUpdate)); }
 
     CLayoutEngine engine;
+    CViewAreaUpdateHandler ownerHandler;
+    std::unique_ptr<CViewArea> ownerRoot;
+    std::vector<std::unique_ptr<CViewArea>> owners;
 };
 
 TEST_F(LayoutEngine, RecordsLiveInFixedPagesAndFreedIndexesComeBackLastFreedFirst)
@@ -310,7 +328,7 @@ TEST_F(LayoutEngine, PropagationIsDepthFirstInLinkOrderAndReadsCurrentValues)
     EXPECT_EQ(engine.value(d), 30.0);
     EXPECT_EQ(engine.value(e), 9.0);
     // a's dependants: b then d; b's: c, d; c's: e; d's: e.
-    const std::vector<CViewArea*> expected = {fakeArea(4), fakeArea(2), fakeArea(3), fakeArea(1), fakeArea(0)};
+    const std::vector<CViewArea*> expected = {ownerArea(4), ownerArea(2), ownerArea(3), ownerArea(1), ownerArea(0)};
     EXPECT_EQ(queued(), expected);
 }
 
@@ -400,23 +418,23 @@ TEST_F(LayoutEngine, PendingListsHoldAnAreaOnceAndRemoveAreaTakesItOutOfAllFour)
     const L all[] = {L::Structure, L::Measure, L::Repaint, L::AreaUpdate};
     for (L l : all) {
         EXPECT_EQ(engine.list(l), nullptr);
-        engine.queue(l, fakeArea(1));
-        engine.queue(l, fakeArea(2));
-        engine.queue(l, fakeArea(1));
-        engine.queue(l, fakeArea(3));
-        EXPECT_EQ(queued(l), (std::vector<CViewArea*>{fakeArea(1), fakeArea(2), fakeArea(3)}));
+        engine.queue(l, ownerArea(1));
+        engine.queue(l, ownerArea(2));
+        engine.queue(l, ownerArea(1));
+        engine.queue(l, ownerArea(3));
+        EXPECT_EQ(queued(l), (std::vector<CViewArea*>{ownerArea(1), ownerArea(2), ownerArea(3)}));
     }
-    engine.queueStructure(fakeArea(2));
-    engine.removeArea(fakeArea(2));
+    engine.queueStructure(ownerArea(2));
+    engine.removeArea(ownerArea(2));
     for (L l : all)
-        EXPECT_EQ(queued(l), (std::vector<CViewArea*>{fakeArea(1), fakeArea(3)}));
+        EXPECT_EQ(queued(l), (std::vector<CViewArea*>{ownerArea(1), ownerArea(3)}));
 
     CAreaList* taken = engine.takeList(L::Repaint);
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(taken->count(), 2);
     EXPECT_EQ(engine.list(L::Repaint), nullptr);
-    engine.queueRepaint(fakeArea(1)); // a new list, apart from the taken one
-    EXPECT_EQ(queued(L::Repaint), std::vector<CViewArea*>{fakeArea(1)});
+    engine.queueRepaint(ownerArea(1)); // a new list, apart from the taken one
+    EXPECT_EQ(queued(L::Repaint), std::vector<CViewArea*>{ownerArea(1)});
     EXPECT_EQ(taken->count(), 2);
     CLayoutEngine::releaseList(taken);
 }
