@@ -33,8 +33,8 @@ namespace {
 
 constexpr int kPanels = 9;
 constexpr int kPerPanel = 110;
-constexpr double kOuter = 2;     // outer borders, pixels
-constexpr double kInner = 1;     // inner border, units
+constexpr double kOuter = 2; // outer borders, pixels
+constexpr double kInner = 1; // inner border, units
 constexpr double kFraction = 0.25;
 
 double roundHalfAway(double v)
@@ -50,10 +50,10 @@ double clampTo(double x, double lo, double hi)
 
 // What an area's lengths are made of; the same for both sides.
 struct CAreaSpec {
-    int parent;         // -1 for the root
-    bool percent;       // width as kFraction of the parent's width
-    double width;       // pixels at scale 1 (number widths)
-    double height;      // pixels at scale 1
+    int parent;    // -1 for the root
+    bool percent;  // width as kFraction of the parent's width
+    double width;  // pixels at scale 1 (number widths)
+    double height; // pixels at scale 1
 };
 
 std::vector<CAreaSpec> treeSpec()
@@ -121,9 +121,7 @@ private:
 // The plain reference: the same formulas for the same tree from flat arrays.
 class CPlainTree {
 public:
-    explicit CPlainTree(const std::vector<CAreaSpec>& spec) : spec_(spec), width_(spec.size()), out_(spec.size() * 8)
-    {
-    }
+    explicit CPlainTree(const std::vector<CAreaSpec>& spec) : spec_(spec), width_(spec.size()), out_(spec.size() * 8) {}
     // Values computed per call.
     int count() const
     {

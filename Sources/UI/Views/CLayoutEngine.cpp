@@ -185,9 +185,28 @@ int32_t CLayoutEngine::addConstant(double value)
     return pool_.count() - 1;
 }
 
+// Most programs are lengths that follow the pixel scale: CONST c, VAR s, MUL
+// and an optional ROUND. They are computed here without the word loop, whose
+// branch per word costs more than the arithmetic; the result is the same.
+bool CLayoutEngine::runScaledLength(const uint32_t* w, int32_t count, double& result) const
+{
+    if (!(count == 5 || (count == 6 && w[5] == uint32_t(LayoutOp::ROUND))))
+        return false;
+    if (w[0] != uint32_t(LayoutOp::CONST) || w[2] != uint32_t(LayoutOp::VAR) || w[4] != uint32_t(LayoutOp::MUL))
+        return false;
+    const CLayoutVariable* scale = variable(int32_t(w[3]));
+    if (w[1] >= uint32_t(pool_.count()) || scale == nullptr)
+        return false; // the word loop reports it
+    const double v = pool_[int32_t(w[1])] * scale->value;
+    result = count == 6 ? roundHalfAwayFromZero(v) : v;
+    return true;
+}
+
 CLayoutEngine::EvalResult CLayoutEngine::run(const uint32_t* words, int32_t count, double& result,
                                              const char** fault) const
 {
+    if (runScaledLength(words, count, result))
+        return EvalResult::Value;
     double stack[kStackSize];
     int32_t top = 0; // number of values on the stack
     auto malformed = [&](const char* why) {

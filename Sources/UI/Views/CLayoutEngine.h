@@ -34,7 +34,7 @@ enum class LayoutOp : uint32_t {
     HALF = 3,  // top * 0.5
     FLOOR = 4,
     MAX = 5,
-    MAXN = 6,  // count n on top: the maximum of the n values below, from -1e20
+    MAXN = 6, // count n on top: the maximum of the n values below, from -1e20
     MIN = 7,
     CLAMP = 8, // x, lo, hi: min(max(lo, x), hi)
     SUB = 9,
@@ -50,9 +50,9 @@ using CAreaList = CArray<CViewArea*, 8>;
 struct CLayoutVariable {
     double value = 0.0;
     CViewArea* owner = nullptr;
-    CLayoutProgram program;          // empty for a constant
-    int32_t nextFree = -1;           // free-list link
-    CArray<int32_t, 3> dependants;   // readers of this variable, link order
+    CLayoutProgram program;        // empty for a constant
+    int32_t nextFree = -1;         // free-list link
+    CArray<int32_t, 3> dependants; // readers of this variable, link order
 };
 
 class CLayoutEngine {
@@ -92,7 +92,10 @@ public:
     void freeVariable(int32_t index);
     void setValue(int32_t index, double value);
     void setProgram(int32_t index, const uint32_t* words, int32_t count);
-    void setProgram(int32_t index, const CLayoutProgram& program) { setProgram(index, program.data(), program.count()); }
+    void setProgram(int32_t index, const CLayoutProgram& program)
+    {
+        setProgram(index, program.data(), program.count());
+    }
     void clearProgram(int32_t index);
     int32_t addConstant(double value);
 
@@ -144,6 +147,7 @@ private:
     void unlinkDependants(int32_t index);
     void addPage();
     void logMalformed(int32_t index, const char* fault) const;
+    bool runScaledLength(const uint32_t* words, int32_t count, double& result) const;
 
     CArray<double, 8> pool_;
     int32_t freeHead_ = -1;

@@ -199,18 +199,6 @@ void CViewArea::updateVisibility()
     queueParentStructure();
 }
 
-void CViewArea::setCompactWidth(double pixels)
-{
-    compactWidthAuto_ = false;
-    setVariable(Var::compactWidth, Rounding::Round, LengthUnit::WindowPixels, std::fmax(pixels, 0.0));
-}
-
-void CViewArea::setCompactHeight(double pixels)
-{
-    compactHeightAuto_ = false;
-    setVariable(Var::compactHeight, Rounding::Round, LengthUnit::WindowPixels, std::fmax(pixels, 0.0));
-}
-
 void CViewArea::setInnerBorderBottom(double units)
 {
     setVariable(Var::innerBorderBottom, Rounding::Round, LengthUnit::LayoutUnits, units);
@@ -249,30 +237,6 @@ void CViewArea::setOuterBorderRight(double pixels)
 void CViewArea::setOuterBorderTop(double pixels)
 {
     setVariable(Var::outerBorderTop, Rounding::Round, LengthUnit::WindowPixels, pixels);
-}
-
-void CViewArea::setMinWidth(double pixels)
-{
-    setVariable(Var::minWidth, Rounding::Round, LengthUnit::WindowPixels, std::fmax(pixels, 0.0));
-    minWidthForm_ = SizeForm::Number;
-}
-
-void CViewArea::setMinHeight(double pixels)
-{
-    setVariable(Var::minHeight, Rounding::Round, LengthUnit::WindowPixels, std::fmax(pixels, 0.0));
-    minHeightForm_ = SizeForm::Number;
-}
-
-void CViewArea::setMaxWidth(double pixels)
-{
-    setVariable(Var::maxWidth, Rounding::Round, LengthUnit::WindowPixels, std::fmax(pixels, 0.0));
-    maxWidthForm_ = SizeForm::Number;
-}
-
-void CViewArea::setMaxHeight(double pixels)
-{
-    setVariable(Var::maxHeight, Rounding::Round, LengthUnit::WindowPixels, std::fmax(pixels, 0.0));
-    maxHeightForm_ = SizeForm::Number;
 }
 
 void CViewArea::setScrollerWidth(double pixels)
@@ -420,16 +384,16 @@ void CViewArea::dumpPlacement(const CString& prefix) const
     const std::string p = prefix.toStdString();
     const char* s = p.c_str();
     logFormat("%s* COMPACT-SIZE: %.1f %.1f (AUTO %i %i)", s, value(Var::compactWidth), value(Var::compactHeight),
-            compactWidthAuto_ ? 1 : 0, compactHeightAuto_ ? 1 : 0);
+              compactWidthAuto_ ? 1 : 0, compactHeightAuto_ ? 1 : 0);
     logFormat("%s* CLIP-AREA: %.1f %.1f %.1f %.1f", s, value(Var::x), value(Var::y), value(Var::width),
-            value(Var::height));
+              value(Var::height));
     logFormat("%s* INNER-BORDER: %.1f %.1f %.1f %.1f", s, value(Var::innerBorderTop), value(Var::innerBorderRight),
-            value(Var::innerBorderBottom), value(Var::innerBorderLeft));
+              value(Var::innerBorderBottom), value(Var::innerBorderLeft));
     logFormat("%s* OUTER-BORDER: %.1f %.1f %.1f %.1f", s, value(Var::outerBorderTop), value(Var::outerBorderRight),
-            value(Var::outerBorderBottom), value(Var::outerBorderLeft));
+              value(Var::outerBorderBottom), value(Var::outerBorderLeft));
     logFormat("%s* PLACEMENT: %.1f %.1f %.1f %.1f | %.1f %.1f", s, value(Var::placementX), value(Var::placementY),
-            value(Var::placementWidth), value(Var::placementHeight), value(Var::availableWidth),
-            value(Var::availableHeight));
+              value(Var::placementWidth), value(Var::placementHeight), value(Var::availableWidth),
+              value(Var::availableHeight));
 }
 
 } // namespace zel

@@ -72,14 +72,32 @@ double clampedFraction(double f)
 
 } // namespace
 
-const CViewArea::Axis CViewArea::kWidthAxis = {
-    Var::width,           Var::minWidth,        Var::maxWidth,         Var::availableWidth, Var::compactWidth,
-    Var::innerBorderLeft, Var::innerBorderRight, Var::outerBorderLeft, Var::outerBorderRight, Var::scrollerWidth,
-    &CViewArea::widthForm_, &CViewArea::minWidthForm_, &CViewArea::maxWidthForm_};
-const CViewArea::Axis CViewArea::kHeightAxis = {
-    Var::height,         Var::minHeight,         Var::maxHeight,        Var::availableHeight,   Var::compactHeight,
-    Var::innerBorderTop, Var::innerBorderBottom, Var::outerBorderTop,   Var::outerBorderBottom, Var::scrollerHeight,
-    &CViewArea::heightForm_, &CViewArea::minHeightForm_, &CViewArea::maxHeightForm_};
+const CViewArea::Axis CViewArea::kWidthAxis = {Var::width,
+                                               Var::minWidth,
+                                               Var::maxWidth,
+                                               Var::availableWidth,
+                                               Var::compactWidth,
+                                               Var::innerBorderLeft,
+                                               Var::innerBorderRight,
+                                               Var::outerBorderLeft,
+                                               Var::outerBorderRight,
+                                               Var::scrollerWidth,
+                                               &CViewArea::widthForm_,
+                                               &CViewArea::minWidthForm_,
+                                               &CViewArea::maxWidthForm_};
+const CViewArea::Axis CViewArea::kHeightAxis = {Var::height,
+                                                Var::minHeight,
+                                                Var::maxHeight,
+                                                Var::availableHeight,
+                                                Var::compactHeight,
+                                                Var::innerBorderTop,
+                                                Var::innerBorderBottom,
+                                                Var::outerBorderTop,
+                                                Var::outerBorderBottom,
+                                                Var::scrollerHeight,
+                                                &CViewArea::heightForm_,
+                                                &CViewArea::minHeightForm_,
+                                                &CViewArea::maxHeightForm_};
 
 namespace {
 
@@ -213,24 +231,115 @@ void CViewArea::setBoundPercent(const Axis& a, Var target, double fraction)
     this->*(target == a.minSize ? a.minForm : a.maxForm) = SizeForm::Percentage;
 }
 
-void CViewArea::setWidthBalanced() { setSizeBalanced(kWidthAxis); }
-void CViewArea::setWidthCompact() { setSizeCompact(kWidthAxis); }
-void CViewArea::setWidthCompactPercent(double fraction) { setSizeCompactPercent(kWidthAxis, fraction); }
-void CViewArea::setWidthFull() { setSizeFull(kWidthAxis); }
-void CViewArea::setWidthPercent(double fraction) { setSizePercent(kWidthAxis, fraction); }
-void CViewArea::setMinWidthBalanced() { setMinSizeBalanced(kWidthAxis); }
-void CViewArea::setMinWidthCompact() { setMinSizeCompact(kWidthAxis); }
-void CViewArea::setMinWidthPercent(double fraction) { setBoundPercent(kWidthAxis, Var::minWidth, fraction); }
-void CViewArea::setMaxWidthPercent(double fraction) { setBoundPercent(kWidthAxis, Var::maxWidth, fraction); }
-void CViewArea::setHeightBalanced() { setSizeBalanced(kHeightAxis); }
-void CViewArea::setHeightCompact() { setSizeCompact(kHeightAxis); }
-void CViewArea::setHeightCompactPercent(double fraction) { setSizeCompactPercent(kHeightAxis, fraction); }
-void CViewArea::setHeightFull() { setSizeFull(kHeightAxis); }
-void CViewArea::setHeightPercent(double fraction) { setSizePercent(kHeightAxis, fraction); }
-void CViewArea::setMinHeightBalanced() { setMinSizeBalanced(kHeightAxis); }
-void CViewArea::setMinHeightCompact() { setMinSizeCompact(kHeightAxis); }
-void CViewArea::setMinHeightPercent(double fraction) { setBoundPercent(kHeightAxis, Var::minHeight, fraction); }
-void CViewArea::setMaxHeightPercent(double fraction) { setBoundPercent(kHeightAxis, Var::maxHeight, fraction); }
+// The compact sizes and the number forms of the bounds: plain lengths.
+void CViewArea::setCompactWidth(double pixels)
+{
+    compactWidthAuto_ = false;
+    setVariable(Var::compactWidth, Rounding::Round, LengthUnit::WindowPixels, std::fmax(pixels, 0.0));
+}
+
+void CViewArea::setCompactHeight(double pixels)
+{
+    compactHeightAuto_ = false;
+    setVariable(Var::compactHeight, Rounding::Round, LengthUnit::WindowPixels, std::fmax(pixels, 0.0));
+}
+
+void CViewArea::setMinWidth(double pixels)
+{
+    setVariable(Var::minWidth, Rounding::Round, LengthUnit::WindowPixels, std::fmax(pixels, 0.0));
+    minWidthForm_ = SizeForm::Number;
+}
+
+void CViewArea::setMinHeight(double pixels)
+{
+    setVariable(Var::minHeight, Rounding::Round, LengthUnit::WindowPixels, std::fmax(pixels, 0.0));
+    minHeightForm_ = SizeForm::Number;
+}
+
+void CViewArea::setMaxWidth(double pixels)
+{
+    setVariable(Var::maxWidth, Rounding::Round, LengthUnit::WindowPixels, std::fmax(pixels, 0.0));
+    maxWidthForm_ = SizeForm::Number;
+}
+
+void CViewArea::setMaxHeight(double pixels)
+{
+    setVariable(Var::maxHeight, Rounding::Round, LengthUnit::WindowPixels, std::fmax(pixels, 0.0));
+    maxHeightForm_ = SizeForm::Number;
+}
+
+void CViewArea::setWidthBalanced()
+{
+    setSizeBalanced(kWidthAxis);
+}
+void CViewArea::setWidthCompact()
+{
+    setSizeCompact(kWidthAxis);
+}
+void CViewArea::setWidthCompactPercent(double fraction)
+{
+    setSizeCompactPercent(kWidthAxis, fraction);
+}
+void CViewArea::setWidthFull()
+{
+    setSizeFull(kWidthAxis);
+}
+void CViewArea::setWidthPercent(double fraction)
+{
+    setSizePercent(kWidthAxis, fraction);
+}
+void CViewArea::setMinWidthBalanced()
+{
+    setMinSizeBalanced(kWidthAxis);
+}
+void CViewArea::setMinWidthCompact()
+{
+    setMinSizeCompact(kWidthAxis);
+}
+void CViewArea::setMinWidthPercent(double fraction)
+{
+    setBoundPercent(kWidthAxis, Var::minWidth, fraction);
+}
+void CViewArea::setMaxWidthPercent(double fraction)
+{
+    setBoundPercent(kWidthAxis, Var::maxWidth, fraction);
+}
+void CViewArea::setHeightBalanced()
+{
+    setSizeBalanced(kHeightAxis);
+}
+void CViewArea::setHeightCompact()
+{
+    setSizeCompact(kHeightAxis);
+}
+void CViewArea::setHeightCompactPercent(double fraction)
+{
+    setSizeCompactPercent(kHeightAxis, fraction);
+}
+void CViewArea::setHeightFull()
+{
+    setSizeFull(kHeightAxis);
+}
+void CViewArea::setHeightPercent(double fraction)
+{
+    setSizePercent(kHeightAxis, fraction);
+}
+void CViewArea::setMinHeightBalanced()
+{
+    setMinSizeBalanced(kHeightAxis);
+}
+void CViewArea::setMinHeightCompact()
+{
+    setMinSizeCompact(kHeightAxis);
+}
+void CViewArea::setMinHeightPercent(double fraction)
+{
+    setBoundPercent(kHeightAxis, Var::minHeight, fraction);
+}
+void CViewArea::setMaxHeightPercent(double fraction)
+{
+    setBoundPercent(kHeightAxis, Var::maxHeight, fraction);
+}
 
 void CViewArea::setWidth(double pixels)
 {

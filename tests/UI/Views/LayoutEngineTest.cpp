@@ -54,10 +54,7 @@ protected:
         set(i, program);
         return i;
     }
-    void set(int32_t i, const W& program)
-    {
-        engine.setProgram(i, program.words.data(), int32_t(program.words.size()));
-    }
+    void set(int32_t i, const W& program) { engine.setProgram(i, program.words.data(), int32_t(program.words.size())); }
     std::vector<CViewArea*> queued(CLayoutEngine::PendingList which = CLayoutEngine::PendingList::AreaUpdate)
     {
         std::vector<CViewArea*> out;
@@ -203,6 +200,7 @@ TEST_F(LayoutEngine, OpcodesComputeWhatTheTableSays)
     const auto value = CLayoutEngine::EvalResult::Value;
     const auto none = CLayoutEngine::EvalResult::NoValue;
     auto p = [&] { return W(engine); };
+    const int32_t two = constant(2);
     std::vector<Case> cases = {
         {"const", p().c(4.5), value, 4.5},
         {"div by zero", p().c(1).c(0).op(O::DIV), value, inf},
@@ -230,6 +228,10 @@ TEST_F(LayoutEngine, OpcodesComputeWhatTheTableSays)
         {"round -2.5", p().c(-2.5).op(O::ROUND), value, -3},
         {"round -0.4", p().c(-0.4).op(O::ROUND), value, 0},
         {"round 2.49", p().c(2.49).op(O::ROUND), value, 2},
+        {"scaled length", p().c(2.3).v(two).op(O::MUL), value, 4.6},
+        {"scaled length rounded", p().c(-2.3).v(two).op(O::MUL).op(O::ROUND), value, -5},
+        {"scaled length shape, another operation", p().c(2.3).v(two).op(O::ADD).op(O::ROUND), value, 4},
+        {"scaled length shape, one word more", p().c(2.3).v(two).op(O::MUL).op(O::ROUND).op(O::HALF), value, 2.5},
         {"unknown words are skipped", p().raw(14).c(2).raw(99).c(3).raw(0xffffffffu).op(O::MUL), value, 6},
         {"two values left", p().c(1).c(2), none, 0},
         {"no value left", p().raw(42), none, 0},
@@ -289,6 +291,10 @@ TEST_F(LayoutEngine, MalformedProgramsAssignNothingAndSayWhichVariable)
         {"const outside the pool", p().raw(uint32_t(LayoutOp::CONST)).raw(100000)},
         {"var outside the records", p().raw(uint32_t(LayoutOp::VAR)).raw(uint32_t(engine.recordCapacity()))},
         {"var index with the top bit", p().raw(uint32_t(LayoutOp::VAR)).raw(0x80000000u)},
+        {"scaled length, const outside the pool",
+         p().raw(uint32_t(LayoutOp::CONST)).raw(100000).v(other).op(LayoutOp::MUL).op(LayoutOp::ROUND)},
+        {"scaled length, var outside the records",
+         p().c(2).raw(uint32_t(LayoutOp::VAR)).raw(0x7fffffffu).op(LayoutOp::MUL)},
         {"final const without operand", p().c(1).raw(uint32_t(LayoutOp::CONST))},
         {"final var without operand", p().v(other).raw(uint32_t(LayoutOp::VAR))},
     };
@@ -317,10 +323,10 @@ TEST_F(LayoutEngine, MalformedProgramsAssignNothingAndSayWhichVariable)
 TEST_F(LayoutEngine, PropagationIsDepthFirstInLinkOrderAndReadsCurrentValues)
 {
     const int32_t a = constant(1, 0);
-    const int32_t b = computed(W(engine).v(a).c(2).op(LayoutOp::MUL), 1);   // 2a
-    const int32_t c = computed(W(engine).v(b).c(1).op(LayoutOp::ADD), 2);   // 2a + 1
-    const int32_t d = computed(W(engine).v(a).v(b).op(LayoutOp::ADD), 3);   // 3a, reads b after b moved
-    const int32_t e = computed(W(engine).v(d).v(c).op(LayoutOp::SUB), 4);   // a - 1
+    const int32_t b = computed(W(engine).v(a).c(2).op(LayoutOp::MUL), 1); // 2a
+    const int32_t c = computed(W(engine).v(b).c(1).op(LayoutOp::ADD), 2); // 2a + 1
+    const int32_t d = computed(W(engine).v(a).v(b).op(LayoutOp::ADD), 3); // 3a, reads b after b moved
+    const int32_t e = computed(W(engine).v(d).v(c).op(LayoutOp::SUB), 4); // a - 1
     clearUpdates();
     engine.setValue(a, 10);
     EXPECT_EQ(engine.value(b), 20.0);

@@ -48,25 +48,66 @@ void PrintTo(const Axis& axis, std::ostream* os)
     *os << axis.name;
 }
 
-const Axis kWidth = {"width", Var::width, Var::minWidth, Var::maxWidth, Var::availableWidth, Var::compactWidth,
-                     Var::innerBorderLeft, Var::innerBorderRight, Var::outerBorderLeft, Var::outerBorderRight,
-                     Var::scrollerWidth, &CViewArea::setWidthBalanced, &CViewArea::setWidthCompact,
-                     &CViewArea::setWidthCompactPercent, &CViewArea::setWidthFull, &CViewArea::setWidth,
-                     &CViewArea::setWidthPercent, &CViewArea::setMinWidthBalanced, &CViewArea::setMinWidthCompact,
-                     &CViewArea::setMinWidthPercent, &CViewArea::setMaxWidthPercent, &CViewArea::setOuterBorderLeft,
-                     &CViewArea::setOuterBorderRight, &CViewArea::setMinWidth, &CViewArea::setMaxWidth,
-                     &CViewArea::setScrollerWidth, &CViewArea::getWidthForm, &CViewArea::getMinWidthForm,
-                     &CViewArea::getMaxWidthForm, &CViewRect::width};
-const Axis kHeight = {"height", Var::height, Var::minHeight, Var::maxHeight, Var::availableHeight,
-                      Var::compactHeight, Var::innerBorderTop, Var::innerBorderBottom, Var::outerBorderTop,
-                      Var::outerBorderBottom, Var::scrollerHeight, &CViewArea::setHeightBalanced,
-                      &CViewArea::setHeightCompact, &CViewArea::setHeightCompactPercent, &CViewArea::setHeightFull,
-                      &CViewArea::setHeight, &CViewArea::setHeightPercent, &CViewArea::setMinHeightBalanced,
-                      &CViewArea::setMinHeightCompact, &CViewArea::setMinHeightPercent,
-                      &CViewArea::setMaxHeightPercent, &CViewArea::setOuterBorderTop,
-                      &CViewArea::setOuterBorderBottom, &CViewArea::setMinHeight, &CViewArea::setMaxHeight,
-                      &CViewArea::setScrollerHeight, &CViewArea::getHeightForm, &CViewArea::getMinHeightForm,
-                      &CViewArea::getMaxHeightForm, &CViewRect::height};
+const Axis kWidth = {"width",
+                     Var::width,
+                     Var::minWidth,
+                     Var::maxWidth,
+                     Var::availableWidth,
+                     Var::compactWidth,
+                     Var::innerBorderLeft,
+                     Var::innerBorderRight,
+                     Var::outerBorderLeft,
+                     Var::outerBorderRight,
+                     Var::scrollerWidth,
+                     &CViewArea::setWidthBalanced,
+                     &CViewArea::setWidthCompact,
+                     &CViewArea::setWidthCompactPercent,
+                     &CViewArea::setWidthFull,
+                     &CViewArea::setWidth,
+                     &CViewArea::setWidthPercent,
+                     &CViewArea::setMinWidthBalanced,
+                     &CViewArea::setMinWidthCompact,
+                     &CViewArea::setMinWidthPercent,
+                     &CViewArea::setMaxWidthPercent,
+                     &CViewArea::setOuterBorderLeft,
+                     &CViewArea::setOuterBorderRight,
+                     &CViewArea::setMinWidth,
+                     &CViewArea::setMaxWidth,
+                     &CViewArea::setScrollerWidth,
+                     &CViewArea::getWidthForm,
+                     &CViewArea::getMinWidthForm,
+                     &CViewArea::getMaxWidthForm,
+                     &CViewRect::width};
+const Axis kHeight = {"height",
+                      Var::height,
+                      Var::minHeight,
+                      Var::maxHeight,
+                      Var::availableHeight,
+                      Var::compactHeight,
+                      Var::innerBorderTop,
+                      Var::innerBorderBottom,
+                      Var::outerBorderTop,
+                      Var::outerBorderBottom,
+                      Var::scrollerHeight,
+                      &CViewArea::setHeightBalanced,
+                      &CViewArea::setHeightCompact,
+                      &CViewArea::setHeightCompactPercent,
+                      &CViewArea::setHeightFull,
+                      &CViewArea::setHeight,
+                      &CViewArea::setHeightPercent,
+                      &CViewArea::setMinHeightBalanced,
+                      &CViewArea::setMinHeightCompact,
+                      &CViewArea::setMinHeightPercent,
+                      &CViewArea::setMaxHeightPercent,
+                      &CViewArea::setOuterBorderTop,
+                      &CViewArea::setOuterBorderBottom,
+                      &CViewArea::setMinHeight,
+                      &CViewArea::setMaxHeight,
+                      &CViewArea::setScrollerHeight,
+                      &CViewArea::getHeightForm,
+                      &CViewArea::getMinHeightForm,
+                      &CViewArea::getMaxHeightForm,
+                      &CViewRect::height};
 
 class SizePrograms : public ::testing::TestWithParam<Axis> {
 protected:
@@ -123,50 +164,53 @@ TEST_P(SizePrograms, BalancedCompactPercentAndRootNumberEmitTheDocumentedWords)
     const Axis& x = GetParam();
     using O = LayoutOp;
     std::invoke(x.balanced, area);
-    EXPECT_EQ(words(area, x.size), LayoutWords(*engine, area)
-                                        .v(x.available)
-                                        .v(parent->variableIndex(Var::flowChildCount))
-                                        .v(x.available)
-                                        .op(O::GDIV)
-                                        .v(x.outerStart)
-                                        .op(O::SUB)
-                                        .v(x.outerEnd)
-                                        .op(O::SUB)
-                                        .v(x.minSize)
-                                        .v(x.maxSize)
-                                        .op(O::CLAMP)
-                                        .op(O::ROUND)
-                                        .words);
+    EXPECT_EQ(words(area, x.size),
+              LayoutWords(*engine, area)
+                  .v(x.available)
+                  .v(parent->variableIndex(Var::flowChildCount))
+                  .v(x.available)
+                  .op(O::GDIV)
+                  .v(x.outerStart)
+                  .op(O::SUB)
+                  .v(x.outerEnd)
+                  .op(O::SUB)
+                  .v(x.minSize)
+                  .v(x.maxSize)
+                  .op(O::CLAMP)
+                  .op(O::ROUND)
+                  .words);
     std::invoke(x.compactPercent, area, 0.5);
-    EXPECT_EQ(words(area, x.size), LayoutWords(*engine, area)
-                                        .v(parent->variableIndex(x.compact))
-                                        .v(x.available)
-                                        .v(x.outerStart)
-                                        .op(O::SUB)
-                                        .v(x.outerEnd)
-                                        .op(O::SUB)
-                                        .op(O::MAX)
-                                        .c(0.5)
-                                        .op(O::MUL)
-                                        .v(x.minSize)
-                                        .v(x.maxSize)
-                                        .op(O::CLAMP)
-                                        .words);
+    EXPECT_EQ(words(area, x.size),
+              LayoutWords(*engine, area)
+                  .v(parent->variableIndex(x.compact))
+                  .v(x.available)
+                  .v(x.outerStart)
+                  .op(O::SUB)
+                  .v(x.outerEnd)
+                  .op(O::SUB)
+                  .op(O::MAX)
+                  .c(0.5)
+                  .op(O::MUL)
+                  .v(x.minSize)
+                  .v(x.maxSize)
+                  .op(O::CLAMP)
+                  .words);
     std::invoke(x.number, root, 300);
-    EXPECT_EQ(words(root, x.size), LayoutWords(*engine, root)
-                                        .c(300)
-                                        .v(root->pixelScaleIndex())
-                                        .op(O::MUL)
-                                        .v(x.minSize)
-                                        .v(x.maxSize)
-                                        .op(O::CLAMP)
-                                        .v(root->backingFactorIndex())
-                                        .op(O::DIV)
-                                        .op(O::ROUND)
-                                        .v(root->backingFactorIndex())
-                                        .op(O::MUL)
-                                        .op(O::ROUND)
-                                        .words);
+    EXPECT_EQ(words(root, x.size),
+              LayoutWords(*engine, root)
+                  .c(300)
+                  .v(root->pixelScaleIndex())
+                  .op(O::MUL)
+                  .v(x.minSize)
+                  .v(x.maxSize)
+                  .op(O::CLAMP)
+                  .v(root->backingFactorIndex())
+                  .op(O::DIV)
+                  .op(O::ROUND)
+                  .v(root->backingFactorIndex())
+                  .op(O::MUL)
+                  .op(O::ROUND)
+                  .words);
     EXPECT_EQ(root->getClipRect().*x.rootClipSize, 300.0);
     EXPECT_EQ(get(root, x.size), 300.0);
 }

@@ -19,8 +19,7 @@ namespace {
 // A root area with children, each with its recording handler.
 class AreaTree : public ::testing::Test {
 protected:
-    CViewArea* add(CViewArea* parent, const char* name,
-                   CViewArea::Scrolling scrolling = CViewArea::Scrolling::Fixed)
+    CViewArea* add(CViewArea* parent, const char* name, CViewArea::Scrolling scrolling = CViewArea::Scrolling::Fixed)
     {
         handlers.push_back(std::make_unique<RecordingViewAreaHandler>(name));
         areas.push_back(std::make_unique<CViewArea>(handlers.back().get(), parent, scrolling));
@@ -130,7 +129,7 @@ TEST_F(AreaTree, LengthsFollowThePixelScale)
     EXPECT_EQ(program(Var::compactHeight), 5); // CONST, VAR, MUL without ROUND
     a->setVariable(Var::placementX, CViewArea::Rounding::Round, CViewArea::LengthUnit::WindowPixels, 0);
     EXPECT_EQ(program(Var::placementX), 0); // 0 is the constant 0
-    CViewArea* late = add(root, "late"); // created at scale 2
+    CViewArea* late = add(root, "late");    // created at scale 2
     EXPECT_EQ(late->value(Var::maxWidth), 999999.0);
 
     root->setScales(1, 1);
@@ -404,13 +403,14 @@ TEST_F(AreaTree, DumpPlacementWritesFiveLinesWithBordersTopRightBottomLeft)
         engine->setValue(a->variableIndex(Var(int(Var::placementX) + i)), 10.0 * (i + 1));
     LogCapture log;
     a->dumpPlacement(CString("  "));
-    EXPECT_EQ(log.texts, (std::vector<std::string>{
-                             "  * COMPACT-SIZE: 30.0 0.0 (AUTO 0 1)",
-                             "  * CLIP-AREA: 1.2 2.0 300.0 40.5",
-                             "  * INNER-BORDER: 4.0 3.0 1.0 2.0",
-                             "  * OUTER-BORDER: 8.0 7.0 5.0 6.0",
-                             "  * PLACEMENT: 10.0 20.0 30.0 40.0 | 50.0 60.0",
-                         }));
+    EXPECT_EQ(log.texts,
+              (std::vector<std::string>{
+                  "  * COMPACT-SIZE: 30.0 0.0 (AUTO 0 1)",
+                  "  * CLIP-AREA: 1.2 2.0 300.0 40.5",
+                  "  * INNER-BORDER: 4.0 3.0 1.0 2.0",
+                  "  * OUTER-BORDER: 8.0 7.0 5.0 6.0",
+                  "  * PLACEMENT: 10.0 20.0 30.0 40.0 | 50.0 60.0",
+              }));
 }
 
 TEST(ViewAreaUpdateHandler, TheDefaultWritesItsDebugLineOnlyWhenAsked)
@@ -425,11 +425,12 @@ TEST(ViewAreaUpdateHandler, TheDefaultWritesItsDebugLineOnlyWhenAsked)
     EXPECT_EQ(handler.handleViewAreaUpdate(frame, frame), nullptr);
     EXPECT_EQ(handler.handleViewAreaUpdate(frame, {-3, 0.004, 0.005, -0.005}), nullptr);
     EXPECT_EQ(handler.measureContent(), nullptr);
-    EXPECT_EQ(log.texts, (std::vector<std::string>{
-                             "handleViewAreaUpdate \"ui.main.knob\" Total=(0.00 12.50; 542.00 x 208.00) Clip=no",
-                             "handleViewAreaUpdate \"ui.main.knob\" Total=(0.00 12.50; 542.00 x 208.00) "
-                             "Clip=(-3.00 0.00; 0.01 x -0.01)",
-                         }));
+    EXPECT_EQ(log.texts,
+              (std::vector<std::string>{
+                  "handleViewAreaUpdate \"ui.main.knob\" Total=(0.00 12.50; 542.00 x 208.00) Clip=no",
+                  "handleViewAreaUpdate \"ui.main.knob\" Total=(0.00 12.50; 542.00 x 208.00) "
+                  "Clip=(-3.00 0.00; 0.01 x -0.01)",
+              }));
 }
 
 } // namespace
