@@ -71,6 +71,12 @@ int32_t CLayoutEngine::allocVariable(CViewArea* owner, CLayoutVariable** record)
     v->owner = owner;
     v->program.clear();
     v->dependants.clear();
+    // The room inside the record is taken whole at once, so that the growth
+    // rule (1, 2, 4, ...) does not leave it before it is full.
+    if (v->program.capacity() < CLayoutProgram::kInline)
+        v->program.reserve(CLayoutProgram::kInline);
+    if (v->dependants.capacity() < CLayoutVariable::kInlineDependants)
+        v->dependants.reserve(CLayoutVariable::kInlineDependants);
     v->nextFree = -1;
     if (record)
         *record = v;
@@ -94,7 +100,7 @@ void CLayoutEngine::freeVariable(int32_t index)
     }
     unlinkDependants(index);
     v->program = CLayoutProgram();
-    v->dependants = CArray<int32_t, 3>();
+    v->dependants = CArray<int32_t, CLayoutVariable::kInlineDependants>();
     v->value = 0.0;
     v->owner = nullptr;
     v->nextFree = freeHead_;

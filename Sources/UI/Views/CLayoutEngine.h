@@ -48,11 +48,12 @@ using CLayoutProgram = CArray<uint32_t, 12>;
 using CAreaList = CArray<CViewArea*, 8>;
 
 struct CLayoutVariable {
+    static constexpr int kInlineDependants = 3;
     double value = 0.0;
     CViewArea* owner = nullptr;
-    CLayoutProgram program;        // empty for a constant
-    int32_t nextFree = -1;         // free-list link
-    CArray<int32_t, 3> dependants; // readers of this variable, link order
+    CLayoutProgram program;                        // empty for a constant
+    int32_t nextFree = -1;                         // free-list link
+    CArray<int32_t, kInlineDependants> dependants; // readers of this variable, link order
 };
 
 class CLayoutEngine {

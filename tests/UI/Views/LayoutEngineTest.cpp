@@ -401,8 +401,18 @@ TEST_F(LayoutEngine, ProgramsAndLinksBeyondTheRecordsRoomGrowAndAreReleased)
 {
     std::vector<int32_t> readers;
     const int32_t a = constant(1);
-    for (int i = 0; i < 5; ++i) // more than the 3 dependants kept inside
+    for (int i = 0; i < 5; ++i) { // more than the 3 dependants kept inside
         readers.push_back(computed(W(engine).v(a).c(double(i)).op(LayoutOp::ADD)));
+        EXPECT_EQ(engine.variable(a)->dependants.usesInline(), i < 3) << i;
+    }
+    W twelve(engine); // 12 words stay inside, 13 do not
+    twelve.c(1).c(2).op(LayoutOp::ADD).c(3).op(LayoutOp::ADD).c(4).op(LayoutOp::ADD).op(LayoutOp::ROUND);
+    ASSERT_EQ(twelve.words.size(), 12u);
+    const int32_t inside = computed(twelve);
+    EXPECT_TRUE(engine.variable(inside)->program.usesInline());
+    set(inside, twelve.op(LayoutOp::HALF));
+    EXPECT_FALSE(engine.variable(inside)->program.usesInline());
+    EXPECT_EQ(engine.value(inside), 5.0);
     W longProgram(engine); // more than 12 words
     longProgram.v(a);
     for (int i = 0; i < 8; ++i)
