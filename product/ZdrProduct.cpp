@@ -61,6 +61,7 @@
 #include "UI/CStdEventBridge.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/Params/CParamBridge.h"
+#include "UI/Params/CStateSwitch.h"
 #include "UI/Params/CUIParam.h"
 #include "fft/CFftSetupCache.h"
 #include "fft/CpuDispatch.h"
@@ -118,6 +119,7 @@ const CCreatorRecord kTable3[] = {
      &CParamInterfaceClientConnectorUni::bindClass},
     {"ui:param-data", &CObject::createPlain, &CObject::bindClass},
     {"ui:state-data", &CObject::createPlain, &CObject::bindClass},
+    {CStateSwitch::kTag, &CStateSwitch::create, &CObject::bindClass},
     // The editor's update timer; its own main-loop timer until the windows
     // add their timer groups.
     {CUpdateTimer::kTag, &CUpdateTimer::create, &CUpdateTimer::bindClass},
