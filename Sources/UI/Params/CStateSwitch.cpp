@@ -144,9 +144,9 @@ CError* CStateSwitch::updateStates(bool force)
         if (error != nullptr || !passRequested_)
             break;
         if (pass == kMaxPassesInARow) {
-            logWithName(("State switch still changing after " + std::to_string(kMaxPassesInARow) +
-                         " passes in a row; stopped")
-                            .c_str());
+            logWithName(
+                ("State switch still changing after " + std::to_string(kMaxPassesInARow) + " passes in a row; stopped")
+                    .c_str());
             break;
         }
     }

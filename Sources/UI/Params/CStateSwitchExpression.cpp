@@ -129,8 +129,8 @@ CError* CStateSwitch::ensureUIParam(const CString& bridgeName)
     // The new parameter registers with this switch while it initialises,
     // under its bridge's full name.
     CObject* made = nullptr;
-    if (CError* error = createChild(&made, CString(kUIParamTemplate), CString(kDynamicParamName), true, &attributes,
-                                   nullptr))
+    if (CError* error =
+            createChild(&made, CString(kUIParamTemplate), CString(kDynamicParamName), true, &attributes, nullptr))
         return CError::add(error, ZEL_HERE, getFullName());
     return nullptr;
 }

@@ -90,7 +90,7 @@ protected:
     {
         CObject* object = below(path);
         return object != nullptr && object->hasAttr(CString(name)) ? object->getAttrString(CString(name)).toStdString()
-                                                                    : "(absent)";
+                                                                   : "(absent)";
     }
     // Values of group 0 set on the audio side, then one drain of the client.
     void setAudio(const char* param, const std::vector<double>& values)
@@ -284,7 +284,8 @@ TEST_F(StateSwitch, RegistrationAndSwapErrors)
         const char* message;
         const char* switchName;
     } cases[] = {
-        {"bad-reserved", "reserved", "Reserved attribute name specified in state-attrs in ui.reserved.sd", "ui.reserved"},
+        {"bad-reserved", "reserved", "Reserved attribute name specified in state-attrs in ui.reserved.sd",
+         "ui.reserved"},
         {"bad-empty", "empty", "Both state-attrs and state-tag are empty in ui.empty.sd", "ui.empty"},
         // nothing destroyed: the slot before the refused target stays
         {"holds-switch", "holder", "State target 'ui.holder' cannot be replaced: it holds the switch.",
@@ -293,7 +294,8 @@ TEST_F(StateSwitch, RegistrationAndSwapErrors)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.templateName);
         CObject* made = nullptr;
-        CError* error = ui->createChild(&made, CString(c.templateName), CString(c.instanceName), true, nullptr, nullptr);
+        CError* error =
+            ui->createChild(&made, CString(c.templateName), CString(c.instanceName), true, nullptr, nullptr);
         ASSERT_NE(error, nullptr);
         EXPECT_EQ(error->message().toStdString(), c.message);
         EXPECT_TRUE(hasLineEndingWith(error, std::string(" // ") + c.switchName)) << errorText(error);
