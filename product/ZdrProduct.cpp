@@ -60,9 +60,11 @@
 #include "UI/CListItemText.h"
 #include "UI/CStdEventBridge.h"
 #include "UI/CUpdateTimer.h"
+#include "UI/Params/CMinMax.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/Params/CStateSwitch.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Viz/CVizExchange.h"
 #include "fft/CFftSetupCache.h"
 #include "fft/CpuDispatch.h"
 
@@ -140,6 +142,7 @@ const CCreatorRecord kTable5[] = {
     {"audio:modFilterFIR", &CModFilterFIRDef::create, &CObject::bindClass},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::bindClass},
     {"audio:process-def", &CAudioProcessDef::create, &CObject::bindClass},
+    {CVizExchange::kTag, &CVizExchange::create, &CVizExchange::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable6[] = {
@@ -152,6 +155,7 @@ const CCreatorRecord kTable6[] = {
     {"audio:process-link", &CAudioProcessLinkDef::create, &CObject::bindClass},
     // Not among the original tags: product data can declare link states.
     {"audio:process-link-state", &CAudioProcessLinkStateDef::create, &CObject::bindClass},
+    {CMinMax::kTag, &CMinMax::create, &CMinMax::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable7[] = {
