@@ -87,24 +87,24 @@ CError* CStateSwitch::buildExpression(const CString& text, CStateConditionProgra
                 parts.values = parts.values.substring(1).trim();
             }
 
-            CStringArray pieces;
-            parts.values.split(' ', pieces, true, true);
-            if (pieces.count() == 0)
+            CStringArray words;
+            parts.values.split(' ', words, true, true);
+            if (words.count() == 0)
                 return CError::add(nullptr, ZEL_HERE, getFullName(),
                                    "@zelstr_CStateSwitch_buildExpression_ValuesEmpty Value list cannot be empty: '%1'",
                                    conditionText);
-            for (const CString& piece : pieces) {
-                if (startsWithBang(piece))
+            for (const CString& word : words) {
+                if (startsWithBang(word))
                     return CError::add(nullptr, ZEL_HERE, getFullName(),
                                        "@zelstr_CStateSwitch_buildExpression_NotNotAllowed The '!' sign is only "
                                        "allowed before the list of values: '%1'",
                                        parts.values);
                 bool ok = false;
-                const int32_t value = piece.toInt(0, &ok);
+                const int32_t value = word.toInt(0, &ok);
                 if (!ok)
                     return CError::add(nullptr, ZEL_HERE, getFullName(),
                                        "@zelstr_CStateSwitch_buildExpression_InvalidValue Invalid integer value '%1'",
-                                       piece);
+                                       word);
                 condition->values.add(value);
             }
 
