@@ -247,18 +247,25 @@ void CVizExchange::deliver(const CString& name, const CAudioVizData& record)
     CListenerMap* entries = listeners_.lookup(name);
     if (entries == nullptr)
         return;
-    // The listeners as they are now; each is looked up again before its
-    // call, since an earlier one may have removed it.
-    CArray<CVizListener*, 8> order;
+    // The listeners as they are now. While no listener is added or removed
+    // their entries stay where they are; after a change each is looked up
+    // again, since an earlier call may have removed it.
+    struct CDeliveryTarget {
+        CVizListener* listener;
+        CListenerEntry* entry;
+    };
+    CArray<CDeliveryTarget, 8> targets;
     for (auto& node : *entries)
-        order.add(node.key);
-    for (int32_t i = 0; i < order.count(); ++i) {
-        CListenerEntry* entry = findEntry(order[i], name);
+        targets.add({node.key, &node.value});
+    const uint32_t generation = listenerGeneration_;
+    for (int32_t i = 0; i < targets.count(); ++i) {
+        CVizListener* listener = targets[i].listener;
+        CListenerEntry* entry = generation == listenerGeneration_ ? targets[i].entry : findEntry(listener, name);
         if (entry == nullptr || !accepts(*entry, record))
             continue;
         entry->silentTicks = 0;
         entry->silent = false;
-        order[i]->onVizData(name, record);
+        listener->onVizData(name, record);
     }
 }
 
@@ -288,6 +295,7 @@ void CVizExchange::addListener(CVizListener* listener, const CString& name, uint
     entry.b = b;
     entry.c = c;
     listeners_[name][listener] = entry;
+    ++listenerGeneration_;
 }
 
 void CVizExchange::removeListener(CVizListener* listener, const CString& name)
@@ -303,6 +311,7 @@ void CVizExchange::removeListener(CVizListener* listener, const CString& name)
     names->value.erase(node);
     if (names->value.isEmpty())
         listeners_.erase(names);
+    ++listenerGeneration_;
 }
 
 CVizExchange::CListenerEntry* CVizExchange::findEntry(CVizListener* listener, const CString& name)

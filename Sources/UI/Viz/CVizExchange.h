@@ -167,6 +167,8 @@ private:
     CObject* timer_ = nullptr; // not owned: a child
     CTreeMap<uint32_t, CString> exportSlotNames_;
     CTreeMap<CString, CListenerMap> listeners_;
+    // Moves on with every listener added or removed.
+    uint32_t listenerGeneration_ = 0;
     uint32_t silenceLimit_ = 0;
     CPendingMap pending_;
 };

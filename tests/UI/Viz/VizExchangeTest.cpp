@@ -10,6 +10,7 @@
 #include "UI/Viz/CVizExchange.h"
 #include "UI/Viz/CVizListener.h"
 #include "support/EditorParamFixture.h"
+#include "support/RecordingVizListener.h"
 
 #include <gtest/gtest.h>
 
@@ -29,32 +30,6 @@ constexpr uint32_t kAny = CVizExchange::kAny;
 
 const CCreatorRecord kVizClasses[] = {
     {CVizExchange::kTag, &CVizExchange::create, &CVizExchange::bindClass},
-};
-
-// Records what it is told: "t=<time> s=<source>" per record (its name
-// first when `withName`), "inactive".
-class RecordingListener : public CVizListener {
-public:
-    std::vector<std::string> calls;
-    std::function<void()> onData;     // run after recording a record
-    std::function<void()> onInactive; // run after recording "inactive"
-
-    void onVizInactive() override
-    {
-        calls.push_back("inactive");
-        if (onInactive)
-            onInactive();
-    }
-    void onVizData(const CString& name, const CAudioVizData& record) override
-    {
-        char text[96];
-        std::snprintf(text, sizeof text, "%s t=%g s=%d", name.toStdString().c_str(), record.time,
-                      int32_t(record.source));
-        calls.push_back(text);
-        if (onData)
-            onData();
-    }
-    int count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
 };
 
 // The header of one meter record.
@@ -218,7 +193,7 @@ TEST_F(VizExchange, RateEstimate)
 TEST_F(VizExchange, LaterRecordsWaitForTheirTime)
 {
     CVizExchange* exchange = makeExchange({{"fps", "40"}});
-    RecordingListener meter, other;
+    RecordingVizListener meter, other;
     exchange->addListener(&meter, CString("m"), kAny, kAny, kAny);
     exchange->addListener(&other, CString("n"), kAny, kAny, kAny);
 
@@ -260,7 +235,7 @@ TEST_F(VizExchange, ListenerFilter)
         {3, 2, kAny, {"m t=4 s=0"}},                                  // exported: the group does not count
         {kAny, kAny, 7, {"m t=2 s=7", "m t=3 s=-1"}},                 // source 7, or any source
     };
-    std::vector<RecordingListener> listeners(std::size(cases));
+    std::vector<RecordingVizListener> listeners(std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i)
         exchange->addListener(&listeners[i], CString("m"), cases[i].a, cases[i].b, cases[i].c);
     ASSERT_OK(deliver(client,
@@ -277,7 +252,7 @@ TEST_F(VizExchange, ListenerFilter)
 TEST_F(VizExchange, AStreamErrorKeepsWhatWasDelivered)
 {
     CVizExchange* exchange = makeExchange({{"fps", "40"}});
-    RecordingListener meter;
+    RecordingVizListener meter;
     exchange->addListener(&meter, CString("m"), kAny, kAny, kAny);
     // Three records announced, one there; and a count far beyond the bytes,
     // which must size nothing.
@@ -298,7 +273,7 @@ TEST_F(VizExchange, AStreamErrorKeepsWhatWasDelivered)
 TEST_F(VizExchange, SilenceIsToldOnceAfterTheLimit)
 {
     CVizExchange* exchange = makeExchange({{"fps", "40"}, {"inactive-timeout", "1.0"}});
-    RecordingListener meter;
+    RecordingVizListener meter;
     exchange->addListener(&meter, CString("m"), kAny, kAny, kAny);
     // New listeners start silent.
     tick(exchange, 100, 0.025);
@@ -336,10 +311,10 @@ TEST_F(VizExchange, SilenceIsToldOnceAfterTheLimit)
 TEST_F(VizExchange, ListenersMayChangeTheListeners)
 {
     CVizExchange* exchange = makeExchange({{"fps", "40"}, {"inactive-timeout", "1.0"}});
-    RecordingListener first, second, late;
+    RecordingVizListener first, second, late;
     // `first` sorts before `second` by address in the listener map.
-    RecordingListener* a = &first < &second ? &first : &second;
-    RecordingListener* b = a == &first ? &second : &first;
+    RecordingVizListener* a = &first < &second ? &first : &second;
+    RecordingVizListener* b = a == &first ? &second : &first;
     const CString m("m");
     exchange->addListener(a, m, kAny, kAny, kAny);
     exchange->addListener(b, m, kAny, kAny, kAny);
@@ -356,13 +331,13 @@ TEST_F(VizExchange, ListenersMayChangeTheListeners)
     EXPECT_EQ(late.calls, (std::vector<std::string>{"m t=1 s=0"}));
 
     // The same while telling silence: the first told removes the other.
-    RecordingListener x, y;
+    RecordingVizListener x, y;
     exchange->addListener(&x, m, kAny, kAny, kAny);
     exchange->addListener(&y, m, kAny, kAny, kAny);
     ASSERT_OK(deliver(client, vizData(2.0, {{"m", {{2.0}}}})));
-    auto removeOthers = [&](RecordingListener* self) {
+    auto removeOthers = [&](RecordingVizListener* self) {
         return [&, self] {
-            for (RecordingListener* l : {&x, &y, &late})
+            for (RecordingVizListener* l : {&x, &y, &late})
                 if (l != self)
                     exchange->removeListener(l, m);
         };
@@ -377,7 +352,7 @@ TEST_F(VizExchange, ListenersMayChangeTheListeners)
 TEST_F(VizExchange, ListensAndTheirWithdrawal)
 {
     CVizExchange* exchange = makeExchange({{"fps", "40"}});
-    RecordingListener meter, other;
+    RecordingVizListener meter, other;
     clearSent();
     exchange->addListener(&meter, CString("m"), kAny, kAny, kAny);
     exchange->addListener(&meter, CString("m"), kAny, kAny, kAny);
