@@ -137,18 +137,20 @@ struct CExchangeRound {
     }
 };
 
+// A meter frame as the plain loops parse it.
+struct Meter {
+    uint32_t type, bytes, source, group, element;
+    double time;
+    uint32_t slot;
+    double level, peak;
+};
+
 // A lower bound: the same bytes copied field by field into structs on the
 // stack, no checks, no strings.
 struct CMemcpyRound {
     const CBuffer* message;
     void operator()() const
     {
-        struct Meter {
-            uint32_t type, bytes, source, group, element;
-            double time;
-            uint32_t slot;
-            double level, peak;
-        };
         const uint8_t* p = message->data();
         const uint8_t* end = p + message->size();
         auto take = [&](void* to, size_t n) {
@@ -196,12 +198,6 @@ struct CPlainRound {
     const CBuffer* message;
     void operator()() const
     {
-        struct Meter {
-            uint32_t type, bytes, source, group, element;
-            double time;
-            uint32_t slot;
-            double level, peak;
-        };
         CParamMessageReader in(message->data(), message->size());
         CString name;
         double now = 0.0;
