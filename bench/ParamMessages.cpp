@@ -173,12 +173,7 @@ template<typename Round> void measureAgainstPlain(benchmark::State& state, const
     state.counters["ns_per_message"] = ns;
     state.counters["vs_plain"] = ns / bestNsPerItem(CPlainRound{values}, kMessages);
 
-    const int64_t before = heapCalls();
-    for (int i = 0; i < 1000; ++i)
-        run();
-    const int64_t after = heapCalls();
-    // The probe of the first call is counted in `after`.
-    state.counters["heap_allocs"] = before < 0 || after < 0 ? -1.0 : double(after - before - 1);
+    state.counters["heap_allocs"] = heapCallsOf(run, 1000);
 }
 
 void interfaceMessages(benchmark::State& state)

@@ -58,3 +58,15 @@ inline int64_t heapCalls()
     return -1;
 }
 #endif
+
+// System-heap calls made by `rounds` runs of `run` (the probes of
+// `heapCalls` left out); -1 when the hook does not count.
+template<typename Round> double heapCallsOf(const Round& run, int rounds)
+{
+    const int64_t before = heapCalls();
+    for (int i = 0; i < rounds; ++i)
+        run();
+    const int64_t after = heapCalls();
+    // The probe of the first call is counted in `after`.
+    return before < 0 || after < 0 ? -1.0 : double(after - before - 1);
+}

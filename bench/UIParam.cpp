@@ -19,17 +19,14 @@
 // thread's taking of the pending changes. Row counter: us_per_step.
 
 #include "Audio/Converters/CAudioParamConverterGain.h"
-#include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
 #include "Other/CAudioInterfaceClient.h"
-#include "Other/CParamInterfaceBaseConnectorUni.h"
-#include "Other/CParamInterfaceClientConnectorUni.h"
-#include "UI/CStdEventBridge.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CUIParamUpdateHandler.h"
 
 #include "BenchAudioSide.h"
+#include "BenchInterfaceEnds.h"
 #include "BestSpan.h"
 #include "SystemHeapHook.h"
 
@@ -44,7 +41,7 @@ using namespace zel;
 using zel::bench::bestInTurn;
 using zel::bench::bestNsPerItem;
 using zel::bench::CBenchAttr;
-using zel::bench::CBenchAudioSide;
+using zel::bench::CBenchInterfaceEnds;
 using zel::bench::CBenchSharedTree;
 using zel::bench::makeChild;
 using zel::bench::registerBenchClasses;
@@ -76,15 +73,9 @@ public:
     CEditorInstance()
     {
         static const CCreatorRecord kClasses[] = {
-            {"audio:interface-client", &CAudioInterfaceClient::create, &CAudioInterfaceClient::bindClass},
             {"bench:handler", &CCountingHandler::create, &CObject::bindClass},
-            {CParamInterfaceBaseConnectorUni::kTag, &CParamInterfaceBaseConnectorUni::create,
-             &CParamInterfaceBaseConnectorUni::bindClass},
-            {CParamInterfaceClientConnectorUni::kTag, &CParamInterfaceClientConnectorUni::create,
-             &CParamInterfaceClientConnectorUni::bindClass},
             {CParamBridge::kTag, &CParamBridge::create, &CParamBridge::bindClass},
             {CUIParam::kTag, &CUIParam::create, &CUIParam::bindClass},
-            {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
             {"", nullptr, nullptr},
         };
         registerBenchClasses(kClasses);
@@ -102,20 +93,10 @@ public:
                                               {"max-values", "9"},
                                               {"def-values", "1,2,3;1,2,3"},
                                               {"visual-name", "Gain"}});
-        instance_ = CObject::createPlain();
-        instance_->makeRoot(nullptr);
-        makeChild(instance_, CParamInterfaceBaseConnectorUni::kTag, "interface-base-connector", {});
-        audio_ = std::make_unique<CBenchAudioSide>(instance_, "^interface-base-connector");
-        audio_->param("plugin.gain", shared_->gainInfo());
-
-        editor_ = CObject::createPlain();
-        editor_->makeRoot(new CNotifyServer());
-        CError::logAndRelease(editor_->setAttributePtr("BaseConnectorRootPtr", instance_));
-        CObject* ui = makeChild(editor_, "ui:ui-event-bridge", "ui", {});
-        makeChild(ui, CParamInterfaceClientConnectorUni::kTag, "connector",
-                  {{"base-connector", "interface-base-connector"}});
-        client_ = dynamic_cast<CAudioInterfaceClient*>(
-            makeChild(ui, "audio:interface-client", "interface-client", {{"client-connector", "^connector"}}));
+        ends_ = std::make_unique<CBenchInterfaceEnds>();
+        ends_->audio->param("plugin.gain", shared_->gainInfo());
+        CObject* ui = ends_->ui;
+        CAudioInterfaceClient* client = ends_->client;
         bridge = dynamic_cast<CParamBridge*>(
             makeChild(ui, CParamBridge::kTag, "gain-bridge",
                       {{"interface-client", "ui.interface-client"}, {"param", "plugin.gain"}}));
@@ -126,15 +107,13 @@ public:
             params[i] = dynamic_cast<CUIParam*>(
                 makeChild(handler, CUIParam::kTag, names[i],
                           {{"bridge", "ui.gain-bridge"}, {"group-selector", "1"}, {"element", elements[i]}}));
-        if (client_ != nullptr && client_->getClientConnector() != nullptr)
-            CError::logAndRelease(client_->getClientConnector()->pollBaseData());
+        if (client != nullptr && client->getClientConnector() != nullptr)
+            CError::logAndRelease(client->getClientConnector()->pollBaseData());
         takeChanges();
     }
     ~CEditorInstance()
     {
-        CObject::destroy(editor_);
-        audio_.reset();
-        CObject::destroy(instance_);
+        ends_.reset();
         shared_.reset();
     }
 
@@ -145,7 +124,7 @@ public:
                 return false;
         return bridge != nullptr && bridge->getElementCount(1) == kElements;
     }
-    void takeChanges() { audio_->takeChanges(); }
+    void takeChanges() { ends_->audio->takeChanges(); }
 
     CParamBridge* bridge = nullptr;
     CCountingHandler* handler = nullptr;
@@ -153,10 +132,7 @@ public:
 
 private:
     std::unique_ptr<CBenchSharedTree> shared_;
-    CObject* instance_ = nullptr;
-    std::unique_ptr<CBenchAudioSide> audio_;
-    CObject* editor_ = nullptr;
-    CAudioInterfaceClient* client_ = nullptr;
+    std::unique_ptr<CBenchInterfaceEnds> ends_;
 };
 
 // 64 reads over the elements of groups 0 and 1.
@@ -215,12 +191,7 @@ void getValue(benchmark::State& state)
     state.counters["ns_per_read"] = best.runNs;
     state.counters["vs_plain"] = best.ratio();
 
-    const int64_t before = heapCalls();
-    for (int i = 0; i < 1000; ++i)
-        run();
-    const int64_t after = heapCalls();
-    // The probe of the first call is counted in `after`.
-    state.counters["heap_allocs"] = before < 0 || after < 0 ? -1.0 : double(after - before - 1);
+    state.counters["heap_allocs"] = heapCallsOf(run, 1000);
 }
 
 void plainLookup(benchmark::State& state)

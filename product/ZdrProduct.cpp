@@ -62,10 +62,13 @@
 #include "UI/CUpdateTimer.h"
 #include "UI/Params/CDynListValueList.h"
 #include "UI/Params/CDynListWhatsNew.h"
+#include "UI/Params/CMinMax.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/Params/CParamGroupSelector.h"
+#include "UI/Params/CStateSwitch.h"
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CValueList.h"
+#include "UI/Viz/CVizExchange.h"
 #include "fft/CFftSetupCache.h"
 #include "fft/CpuDispatch.h"
 
@@ -124,6 +127,7 @@ const CCreatorRecord kTable3[] = {
     {CDynListWhatsNew::kTag, &CDynListWhatsNew::create, &CObject::bindClass},
     {"ui:param-data", &CObject::createPlain, &CObject::bindClass},
     {"ui:state-data", &CObject::createPlain, &CObject::bindClass},
+    {CStateSwitch::kTag, &CStateSwitch::create, &CObject::bindClass},
     // The editor's update timer; its own main-loop timer until the windows
     // add their timer groups.
     {CUpdateTimer::kTag, &CUpdateTimer::create, &CUpdateTimer::bindClass},
@@ -145,6 +149,7 @@ const CCreatorRecord kTable5[] = {
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::bindClass},
     {"audio:process-def", &CAudioProcessDef::create, &CObject::bindClass},
     {CParamGroupSelector::kTag, &CParamGroupSelector::create, &CParamGroupSelector::bindClass},
+    {CVizExchange::kTag, &CVizExchange::create, &CVizExchange::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable6[] = {
@@ -157,6 +162,7 @@ const CCreatorRecord kTable6[] = {
     {"audio:process-link", &CAudioProcessLinkDef::create, &CObject::bindClass},
     // Not among the original tags: product data can declare link states.
     {"audio:process-link-state", &CAudioProcessLinkStateDef::create, &CObject::bindClass},
+    {CMinMax::kTag, &CMinMax::create, &CMinMax::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable7[] = {

@@ -4,12 +4,7 @@
 // graph, and its records reach the client's visualisation processor at the
 // rate the client asks for.
 
-#include "Audio/Interface/CAudioInterfaceBase.h"
-#include "Core/CNotifyServer.h"
-#include "ModMainFixture.h"
-#include "Other/CAudioInterfaceClient.h"
-#include "Other/CParamInterfaceBaseConnectorUni.h"
-#include "support/CTestMainLoop.h"
+#include "InterfaceVizFixture.h"
 #include "support/RecordingVizProcessor.h"
 
 #include <gtest/gtest.h>
@@ -23,58 +18,19 @@ using namespace zel::test;
 
 namespace {
 
-constexpr double kRate = 48000.0;
-
-class InterfaceViz : public ModMainViz {
+class InterfaceViz : public InterfaceVizRig {
 protected:
     void SetUp() override
     {
-        ModMainViz::SetUp();
-        previousLoop = CMainLoop::setInstance(&loop);
-        sampleRate = kRate;
-        env->setSampleRate(kRate);
-        make<CObject>("other:param-interface-base-connector-uni", "interface-base-connector", {});
-        base = make<CAudioInterfaceBase>("audio:interface-base", "interface-base",
-                                         {{"base-connector", "^interface-base-connector"},
-                                          {"undo-count-max", "32"},
-                                          {"param-collector", "^param-collector"},
-                                          {"viz-collector", "^viz-collector"}});
-        ASSERT_NE(base, nullptr);
-
-        // The editor's tree as the view builds it: the instance root handed
-        // over, the event bridge, the client connector and the client.
-        uiRoot = CObject::createPlain();
-        uiRoot->makeRoot(new CNotifyServer());
-        ASSERT_OK(uiRoot->setAttributePtr("BaseConnectorRootPtr", root));
-        CObject* ui = makeIn(uiRoot, "ui:ui-event-bridge", "ui", {});
-        makeIn(ui, "other:param-interface-client-connector-uni", "interface-client-connector",
-               {{"timer-tag", "ui:update-timer"}, {"base-connector", "plugin.interface-base-connector"}, {"fps", "40"}});
-        client = dynamic_cast<CAudioInterfaceClient*>(
-            makeIn(ui, "audio:interface-client", "interface-client",
-                   {{"group-names-param", "plugin.modMain.io-params.group-names"},
-                    {"client-connector", "^interface-client-connector"}}));
-        ASSERT_NE(client, nullptr);
-        client->setVizProcessor(&processor);
+        InterfaceVizRig::SetUp();
+        if (client != nullptr)
+            client->setVizProcessor(&processor);
     }
     void TearDown() override
     {
         if (client != nullptr)
             client->setVizProcessor(nullptr);
-        CObject::destroy(uiRoot);
-        ModMainViz::TearDown();
-        loop.runPending();
-        CMainLoop::setInstance(previousLoop);
-    }
-
-    static CObject* makeIn(CObject* parent, const char* tag, const char* name,
-                           const std::vector<std::pair<const char*, const char*>>& attrs)
-    {
-        CObject* child = nullptr;
-        CAttrMap pending;
-        for (const auto& [key, text] : attrs)
-            pending.get(key).setText(text);
-        EXPECT_OK(parent->createChild(&child, CString(tag), CString(name), false, &pending, nullptr));
-        return child;
+        InterfaceVizRig::TearDown();
     }
 
     // Blocks of the instance, then the client asks for the data at `fps` and
@@ -106,11 +62,6 @@ protected:
         return out;
     }
 
-    CTestMainLoop loop;
-    CMainLoop* previousLoop = nullptr;
-    CAudioInterfaceBase* base = nullptr;
-    CObject* uiRoot = nullptr;
-    CAudioInterfaceClient* client = nullptr;
     RecordingVizProcessor processor;
 };
 

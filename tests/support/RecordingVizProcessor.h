@@ -15,6 +15,7 @@
 #include "Core/CString.h"
 #include "Other/CAudioInterfaceVizProcessor.h"
 #include "Other/CParamMessageReader.h"
+#include "Other/VizDataPayload.h"
 
 #include <cstdint>
 #include <map>
@@ -56,43 +57,21 @@ public:
         if (CError* error = payload.readF64(blockTime))
             return CError::add(error, ZEL_HERE);
         blockTimes.push_back(blockTime);
-        for (;;) {
-            uint32_t count = 0;
-            if (CError* error = payload.readU32(count))
-                return CError::add(error, ZEL_HERE);
-            if (count == 0)
-                return nullptr;
-            CString name;
-            if (CError* error = payload.readString(name))
-                return CError::add(error, ZEL_HERE);
-            for (uint32_t i = 0; i < count; ++i) {
-                CAudioVizData* record = nullptr;
-                if (CError* error = CAudioVizData::loadNew(payload, record))
-                    return CError::add(error, ZEL_HERE);
-                if (record != nullptr)
-                    frames.push_back({name.toStdString(), record->kind(), record->source, record->group, record->element,
-                                      record->time, record->exportSlot});
-                CAudioVizData::release(record);
-            }
-        }
+        CError* error = readVizDataGroups(payload, [this](const CString& name, CAudioVizData* record) {
+            frames.push_back({name.toStdString(), record->kind(), record->source, record->group, record->element,
+                              record->time, record->exportSlot});
+            CAudioVizData::release(record);
+        });
+        return error != nullptr ? CError::add(error, ZEL_HERE) : nullptr;
     }
 
     CError* exportSlotNamesReceived(CParamMessageReader& payload) override
     {
         calls.push_back("export-slot-names");
-        uint32_t count = 0;
-        if (CError* error = payload.readCount(count, 4 + CParamMessageReader::kMinStringBytes))
-            return CError::add(error, ZEL_HERE);
         std::map<uint32_t, std::string> names;
-        for (uint32_t i = 0; i < count; ++i) {
-            uint32_t slot = 0;
-            CString name;
-            if (CError* error = payload.readU32(slot))
-                return CError::add(error, ZEL_HERE);
-            if (CError* error = payload.readString(name))
-                return CError::add(error, ZEL_HERE);
-            names[slot] = name.toStdString();
-        }
+        if (CError* error = readExportSlotNames(
+                payload, [&names](uint32_t slot, const CString& name) { names[slot] = name.toStdString(); }))
+            return CError::add(error, ZEL_HERE);
         exportSlotNames = names;
         return nullptr;
     }
