@@ -40,4 +40,13 @@ bool isSelectableListItem(const CString& text)
     return notAvailableMarker().isEmpty() || !text.startsWith(notAvailableMarker());
 }
 
+CString markListItemNA(const CString& text, int32_t flag)
+{
+    if (flag == kMarkListItemNA && isSelectableListItem(text))
+        return CString::concat(notAvailableMarker(), text);
+    if (flag == kUnmarkListItemNA && !isSelectableListItem(text))
+        return text.substring(int32_t(notAvailableMarker().length()));
+    return text;
+}
+
 } // namespace zel

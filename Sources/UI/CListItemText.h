@@ -17,4 +17,13 @@ void shutdownListItemTexts();
 // not-available marker; true for every other text.
 bool isSelectableListItem(const CString& text);
 
+// The flags of `markListItemNA`, fixed by the lists that call it.
+constexpr int32_t kMarkListItemNA = 0;   // mark a selectable item as not available
+constexpr int32_t kUnmarkListItemNA = 1; // take the marker off an unselectable item
+// The text with the not-available marker put in front of it (flag 0, only
+// when the text is selectable) or with its first five characters taken off
+// (flag 1, only when it is not selectable: the separator loses them too).
+// Any other case, and any other flag, gives the text unchanged.
+CString markListItemNA(const CString& text, int32_t flag);
+
 } // namespace zel
