@@ -230,3 +230,229 @@ void getScaledFresh(benchmark::State& state)
 
 BENCHMARK(resizeWarm)->Arg(100)->Arg(150)->Arg(300);
 BENCHMARK(getScaledFresh)->Arg(100)->Arg(150)->Arg(300);
+
+// The tile grid of the main window at scale 2.0 (1084 x 416 device pixels,
+// 5 x 3 cells) with 300 views: eight panels under the window, knobs and
+// labels in them, a few views over everything.
+//   gridFindViewAt: findViewAt at random points of the window, beside a
+//     plain hit test that checks every view's rectangle from the last one.
+//     Goal: under 1 us.
+//   gridMoveKnob: moveView of a knob (88 x 88) by 3 pixels back and forth,
+//     beside the least work of any grid: the cell range and a byte per cell
+//     marked, the rectangle united into a dirty rectangle. Goal: under 2 us.
+//   gridBuildNewScale: build alternately at 2.0 and 1.5 (a new cell size
+//     each time, so every tile is made anew and the views listed again),
+//     beside one fill of a window-sized bitmap. Reported; goal under 5 ms.
+
+#include "Core/CNotifyServer.h"
+#include "Core/CObject.h"
+#include "UI/Views/CSectorMap.h"
+#include "UI/Views/CView.h"
+#include "UI/Views/CViewArea.h"
+
+#include <cstring>
+#include <random>
+
+namespace {
+
+constexpr double kGridWidth = 1084.0;
+constexpr double kGridHeight = 416.0;
+
+const CCreatorRecord kGridViewClass[] = {
+    {"bench:view", &CView::create, &CView::bindClass},
+    {"", nullptr, nullptr},
+};
+
+struct CGridWindow {
+    CGridWindow()
+    {
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            CError::logAndRelease(CClassRegistry::instance().registerCreators(kGridViewClass));
+        }
+        root = CObject::createPlain();
+        root->makeRoot(new CNotifyServer());
+        window = add(root, {0, 0, kGridWidth, kGridHeight}, 0);
+        std::mt19937 rng(7);
+        auto at = [&rng](double from, double to) { return std::uniform_real_distribution<double>(from, to)(rng); };
+        for (int p = 0; p < 8; ++p) {
+            const CViewRect panelRect{8.0 + (p % 4) * 268.0, 8.0 + (p / 4) * 204.0, 260.0, 196.0};
+            CView* panel = add(window, panelRect, 1);
+            for (int k = 0; k < 18; ++k) {
+                const CViewRect knob{panelRect.x + at(0, 170), panelRect.y + at(0, 106), 88.0, 88.0};
+                CView* v = add(panel, knob, 2);
+                knobs.push_back(v);
+                add(v, {knob.x, knob.y + 70.0, 88.0, 18.0}, 3);
+            }
+        }
+        while (views.size() < 300)
+            add(window, {at(0, 1000), at(0, 380), at(20, 80), at(10, 30)}, 4);
+        map = window->getSectorMap();
+        map->build(window, kGridWidth, kGridHeight, 2.0);
+    }
+    ~CGridWindow() { CObject::destroy(root); }
+
+    CView* add(CObject* parent, const CViewRect& frame, int32_t z)
+    {
+        CObject* made = nullptr;
+        CError::logAndRelease(parent->addChild(&made, "bench:view", "v", false));
+        auto* view = static_cast<CView*>(made);
+        CError::logAndRelease(view->init());
+        view->setZIndex(z);
+        view->getArea()->setFrameRect(frame);
+        CError::logAndRelease(view->handleViewAreaUpdate(frame, frame));
+        views.push_back(view);
+        return view;
+    }
+
+    CObject* root = nullptr;
+    CView* window = nullptr;
+    CSectorMap* map = nullptr;
+    std::vector<CView*> views;
+    std::vector<CView*> knobs;
+};
+
+std::vector<std::pair<double, double>> gridPoints()
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> x(0.0, kGridWidth), y(0.0, kGridHeight);
+    std::vector<std::pair<double, double>> points(256);
+    for (auto& p : points)
+        p = {x(rng), y(rng)};
+    return points;
+}
+
+struct CFindRound {
+    const CSectorMap* map;
+    const std::vector<std::pair<double, double>>* points;
+    void operator()() const
+    {
+        for (const auto& p : *points)
+            benchmark::DoNotOptimize(map->findViewAt(false, true, p.first, p.second));
+    }
+};
+
+struct CPlainHitRound {
+    const std::vector<CView*>* views;
+    const std::vector<std::pair<double, double>>* points;
+    void operator()() const
+    {
+        for (const auto& p : *points) {
+            const CView* found = nullptr;
+            for (size_t i = views->size(); i-- > 0 && found == nullptr;) {
+                const CViewRect& r = (*views)[i]->getPlacedRect();
+                if (r.x <= p.first && p.first < r.x + r.width && r.y <= p.second && p.second < r.y + r.height)
+                    found = (*views)[i];
+            }
+            benchmark::DoNotOptimize(found);
+        }
+    }
+};
+
+void gridFindViewAt(benchmark::State& state)
+{
+    CGridWindow grid;
+    const auto points = gridPoints();
+    const CFindRound run{grid.map, &points};
+    for (auto _ : state)
+        run();
+    const int items = int(points.size());
+    state.SetItemsProcessed(state.iterations() * items);
+    const CBestPair vsPlain = bestInTurn(run, CPlainHitRound{&grid.views, &points}, items);
+    state.counters["ns_per_find"] = vsPlain.runNs;
+    state.counters["plain_ns"] = vsPlain.referenceNs;
+    state.counters["vs_plain"] = vsPlain.ratio();
+}
+
+struct CMoveRound {
+    CSectorMap* map;
+    CView* knob;
+    CViewRect at;
+    void operator()() const
+    {
+        const CViewRect moved{at.x + 3.0, at.y + 3.0, at.width, at.height};
+        map->moveView(knob, at, moved);
+        map->moveView(knob, moved, at);
+        // What the renderer would have emptied meanwhile.
+        map->dirtyCells().clear();
+    }
+};
+
+struct CPlainMarkRound {
+    std::vector<uint8_t>* flags;
+    CViewRect* dirty;
+    CViewRect rect;
+    void operator()() const
+    {
+        for (int i = 0; i < 2; ++i) {
+            const int32_t c0 = int32_t(rect.x) / 240, c1 = int32_t(rect.x + rect.width - 1.0) / 240;
+            const int32_t r0 = int32_t(rect.y) / 144, r1 = int32_t(rect.y + rect.height - 1.0) / 144;
+            for (int32_t r = r0; r <= r1; ++r)
+                for (int32_t c = c0; c <= c1; ++c)
+                    (*flags)[size_t(r * 5 + c)] = 1;
+            CSectorMap::uniteRect(*dirty, rect);
+            benchmark::DoNotOptimize(flags->data());
+        }
+        std::memset(flags->data(), 0, flags->size());
+    }
+};
+
+void gridMoveKnob(benchmark::State& state)
+{
+    CGridWindow grid;
+    CView* knob = grid.knobs[grid.knobs.size() / 2];
+    const CViewRect at = knob->getSectorRect();
+    const CMoveRound run{grid.map, knob, at};
+    for (auto _ : state)
+        run();
+    state.SetItemsProcessed(state.iterations() * 2);
+    std::vector<uint8_t> flags(15);
+    CViewRect dirty;
+    const CBestPair vsPlain = bestInTurn(run, CPlainMarkRound{&flags, &dirty, at}, 2);
+    state.counters["ns_per_move"] = vsPlain.runNs;
+    state.counters["plain_ns"] = vsPlain.referenceNs;
+    state.counters["vs_plain"] = vsPlain.ratio();
+}
+
+struct CBuildRound {
+    CGridWindow* grid;
+    bool* half;
+    void operator()() const
+    {
+        const double scale = *half ? 1.5 : 2.0;
+        grid->map->build(grid->window, kGridWidth * scale / 2.0, kGridHeight * scale / 2.0, scale);
+        *half = !*half;
+    }
+};
+
+struct CWindowFillRound {
+    CLinearBitmap* bitmap;
+    void operator()() const
+    {
+        std::memset(bitmap->pixels(), 0x40, size_t(bitmap->stride()) * size_t(bitmap->height()));
+        benchmark::DoNotOptimize(bitmap->pixels());
+    }
+};
+
+void gridBuildNewScale(benchmark::State& state)
+{
+    CGridWindow grid;
+    bool half = true;
+    const CBuildRound run{&grid, &half};
+    for (auto _ : state)
+        run();
+    state.SetItemsProcessed(state.iterations());
+    CLinearBitmap window;
+    CError::release(window.resize(int32_t(kGridWidth), int32_t(kGridHeight), CLinearBitmap::NewPixels::Cleared));
+    const CBestPair vsFill = bestInTurn(run, CWindowFillRound{&window}, 1);
+    state.counters["us_per_build"] = vsFill.runNs / 1000.0;
+    state.counters["window_fill_us"] = vsFill.referenceNs / 1000.0;
+    state.counters["vs_fill"] = vsFill.ratio();
+}
+
+} // namespace
+
+BENCHMARK(gridFindViewAt);
+BENCHMARK(gridMoveKnob);
+BENCHMARK(gridBuildNewScale)->Unit(benchmark::kMillisecond);
