@@ -62,6 +62,7 @@
 #include "UI/CUpdateTimer.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Resources/CFontObject.h"
 #include "fft/CFftSetupCache.h"
 #include "fft/CpuDispatch.h"
 
@@ -129,6 +130,7 @@ const CCreatorRecord kTable4[] = {
     {"audio:modDecimator", &CModDecimatorDef::create, &CObject::bindClass},
     {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::bindClass},
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create, &CObject::bindClass},
+    {CFontObject::kTag, &CFontObject::create, &CFontObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable5[] = {
