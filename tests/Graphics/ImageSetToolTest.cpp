@@ -5,11 +5,11 @@
 #include "Graphics/CImageLayer.h"
 #include "Graphics/CImageSet.h"
 
+#include "support/PngImage.h"
 #include "support/ToolRun.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -70,23 +70,6 @@ void fillSet(CImageSet& set)
 void save(CDataSet& set, const std::string& name)
 {
     ASSERT_OK(set.save(CString::fromUtf8(home() + "/" + name)));
-}
-
-std::vector<uint8_t> readPng(const std::string& path, uint32_t& width, uint32_t& height)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<uint8_t> rgb;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
-        return rgb;
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0)
-        rgb.clear();
-    width = image.width;
-    height = image.height;
-    return rgb;
 }
 
 // Each test finds the sample set of fillSet in "sample.is".
@@ -155,7 +138,7 @@ TEST_F(ImagesetTool, DrawsAnImageAsPng)
     const test::ToolRun run = imgset("png sample.is 3 draw.png");
     ASSERT_EQ(run.status, 0) << run.err;
     uint32_t width = 0, height = 0;
-    const std::vector<uint8_t> rgb = readPng(home() + "/draw.png", width, height);
+    const std::vector<uint8_t> rgb = test::readPngRgb(home() + "/draw.png", width, height);
     ASSERT_EQ(width, 3u);
     ASSERT_EQ(height, 2u);
     const std::vector<uint8_t> expected = {
@@ -174,11 +157,11 @@ TEST_F(ImagesetTool, DrawsAnImageAtADisplayScale)
     const test::ToolRun own = imgset("scale sample.is 3 2.0 own.png");
     ASSERT_EQ(own.status, 0) << own.err;
     uint32_t width = 0, height = 0;
-    EXPECT_EQ(readPng(home() + "/own.png", width, height), readPng(home() + "/draw.png", width, height));
+    EXPECT_EQ(test::readPngRgb(home() + "/own.png", width, height), test::readPngRgb(home() + "/draw.png", width, height));
 
     const test::ToolRun half = imgset("scale sample.is 3 1 half.png");
     ASSERT_EQ(half.status, 0) << half.err;
-    const std::vector<uint8_t> rgb = readPng(home() + "/half.png", width, height);
+    const std::vector<uint8_t> rgb = test::readPngRgb(home() + "/half.png", width, height);
     EXPECT_EQ(width, 2u);
     EXPECT_EQ(height, 2u);
     // Both one-pixel layers land on (1, 0), the 4-byte one drawn last.

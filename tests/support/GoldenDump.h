@@ -8,7 +8,9 @@
 //
 //     cmake --build <build folder> --target update-golden
 //
-// and commit the new files together with the change.
+// and commit the new files together with the change. The same target
+// writes the golden images of the picture tests (support/ImageCompare.h):
+// each picture suite's executable is run there with ZEL_UPDATE_GOLDEN set.
 
 #include "support/ToolRun.h"
 
