@@ -11,6 +11,7 @@
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "support/ClassRegistration.h"
+#include "support/GlyphImages.h"
 #include "support/ToolRun.h"
 #include "support/ZelTest.h"
 
@@ -42,22 +43,7 @@ protected:
     static std::string homePath(const std::string& name) { return std::string(std::getenv("HOME")) + "/" + name; }
 
     // One image of a single 1 x 1 layer whose advance tells it apart.
-    static CImage* markedImage(double mark)
-    {
-        auto* layer = new CImageLayer();
-        const uint8_t pixel = 200;
-        layer->pixels.assign(&pixel, 1);
-        CImageLayer::Properties p;
-        p.width = 1;
-        p.height = 1;
-        p.pixels = &pixel;
-        p.scale = 2.0;
-        p.advance = mark;
-        layer->setProperties(p);
-        auto* image = new CImage();
-        image->addLayer(layer);
-        return image;
-    }
+    static CImage* markedImage(double mark) { return solidGlyph(1, 1, 0, 0, mark, 200); }
     static double markOf(const CImage* image)
     {
         return image != nullptr && image->layers.count() > 0 ? image->layers[0]->advance : -1.0;
