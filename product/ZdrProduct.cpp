@@ -69,6 +69,7 @@
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Viz/CVizExchange.h"
+#include "UI/Resources/CFontObject.h"
 #include "fft/CFftSetupCache.h"
 #include "fft/CpuDispatch.h"
 
@@ -139,6 +140,7 @@ const CCreatorRecord kTable4[] = {
     {"audio:modDecimator", &CModDecimatorDef::create, &CObject::bindClass},
     {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::bindClass},
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create, &CObject::bindClass},
+    {CFontObject::kTag, &CFontObject::create, &CFontObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable5[] = {

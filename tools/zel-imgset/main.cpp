@@ -6,6 +6,10 @@
 //   zel-imgset scale FILE N SCALE OUT.png
 //                                 the same for image N's layers at a display
 //                                 scale (the built-in images are made for 2)
+//   zel-imgset proof FONT OUT.png [SCALE...]
+//                                 the font's proof sheet (ProofSheet.h): every
+//                                 glyph with its box, baseline, origin and
+//                                 advance, at each scale (default 1 and 2)
 // A file is read as a font when its second u32 is 1 (the version of the
 // glyph set), else as an image set. Exits with 1 and the error's text on
 // standard error when the file cannot be read or has no image N; with 2 on a
@@ -18,8 +22,10 @@
 #include "Graphics/CImage.h"
 #include "Graphics/CImageLayer.h"
 #include "Graphics/CImageSet.h"
+#include "Graphics/CLinearBitmap.h"
 #include "ImageComposer.h"
 #include "PngWriter.h"
+#include "ProofSheet.h"
 #include "SetDump.h"
 #include "common/ToolFiles.h"
 
@@ -39,7 +45,8 @@ int usage()
 {
     std::fputs("usage: zel-imgset dump FILE\n"
                "       zel-imgset png FILE N OUT.png\n"
-               "       zel-imgset scale FILE N SCALE OUT.png\n",
+               "       zel-imgset scale FILE N SCALE OUT.png\n"
+               "       zel-imgset proof FONT OUT.png [SCALE...]\n",
                stderr);
     return 2;
 }
@@ -118,6 +125,26 @@ int drawPng(const LoadedSet& loaded, int32_t number, const double* scale, const 
     return 0;
 }
 
+// The proof sheet of a font at the scales given (1 and 2 when none).
+int drawProof(const LoadedSet& loaded, const std::vector<double>& scales, const std::string& outPath)
+{
+    if (loaded.font == nullptr)
+        return tools::reportError(
+            CError::add(nullptr, ZEL_HERE, CString::empty(), "@zelstr_zelimgset_notfont The file is not a font."),
+            "zel-imgset: ");
+    CLinearBitmap sheet;
+    if (CError* error = tools::drawProofSheet(*loaded.font, scales, sheet))
+        return tools::reportError(error, "zel-imgset: ");
+    std::vector<uint8_t> rgb;
+    rgb.reserve(size_t(sheet.width()) * size_t(sheet.height()) * 3);
+    for (int32_t y = 0; y < sheet.height(); ++y)
+        for (int32_t x = 0; x < sheet.width(); ++x)
+            rgb.insert(rgb.end(), sheet.pixelAt(x, y), sheet.pixelAt(x, y) + 3);
+    if (CError* error = tools::writeRgbPng(outPath, rgb.data(), sheet.width(), sheet.height()))
+        return tools::reportError(error, "zel-imgset: ");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,9 +154,17 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     int32_t number = 0;
     double scale = 0.0;
-    const bool valid = (command == "dump" && argc == 3) ||
-                       (command == "png" && argc == 5 && parseNumber(argv[3], number)) ||
-                       (command == "scale" && argc == 6 && parseNumber(argv[3], number) && parseScale(argv[4], scale));
+    std::vector<double> scales;
+    if (command == "proof") {
+        for (int i = 4; i < argc; ++i)
+            if (!parseScale(argv[i], scales.emplace_back()))
+                return usage();
+        if (scales.empty())
+            scales = {1.0, 2.0};
+    }
+    const bool valid = (command == "dump" && argc == 3) || (command == "proof" && argc >= 4) ||
+        (command == "png" && argc == 5 && parseNumber(argv[3], number)) ||
+        (command == "scale" && argc == 6 && parseNumber(argv[3], number) && parseScale(argv[4], scale));
     if (!valid)
         return usage();
     LoadedSet loaded;
@@ -139,6 +174,8 @@ int main(int argc, char** argv)
         return drawPng(loaded, number, nullptr, argv[4]);
     if (command == "scale")
         return drawPng(loaded, number, &scale, argv[5]);
+    if (command == "proof")
+        return drawProof(loaded, scales, argv[3]);
     const std::string text = tools::dumpSet(*loaded.set, loaded.font, loaded.version);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;

@@ -4,8 +4,11 @@
 #include "Audio/Params/CAudioParamStateList.h"
 #include "Core/CClassRegistry.h"
 #include "Core/CObject.h"
+#include "UI/Resources/CFontObject.h"
+#include "UI/Resources/CImageSetObject.h"
 #include "ZdrProduct.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -13,11 +16,19 @@ namespace zel {
 
 namespace {
 
+// The product's classes, except those of the fonts and image sets: this
+// tool carries none of the product's built-in resources (it makes some of
+// them), so those objects load as plain objects here.
 CError* registerProductClasses()
 {
     for (const CCreatorRecord* const* table = productDefinition().creatorTables; *table != nullptr; ++table)
-        if (CError* error = CClassRegistry::instance().registerCreators(*table))
-            return CError::add(error, ZEL_HERE);
+        for (const CCreatorRecord* record = *table; record->create != nullptr; ++record) {
+            if (std::strcmp(record->tag, CFontObject::kTag) == 0 || std::strcmp(record->tag, CImageSetObject::kTag) == 0)
+                continue;
+            const CCreatorRecord one[] = {*record, {"", nullptr, nullptr}};
+            if (CError* error = CClassRegistry::instance().registerCreators(one))
+                return CError::add(error, ZEL_HERE);
+        }
     return nullptr;
 }
 

@@ -1,0 +1,63 @@
+#pragma once
+// Main thread only: loaded with the shared tree; the text layout reads it.
+//
+// A font of the product data (tag "font", "shared::font.base"): up to five
+// styles of one font, each declared by a child whose attribute
+// "is-font-style" is true, whose short name is the style ("regular",
+// "bold", ...) and whose "file" names the font resource. The fonts are
+// loaded when the object initialises its children.
+//
+//   <font name="base">
+//     <core:object name="regular" is-font-style="true" file="../../../Gfx/Fonts/base.fnt"/>
+//     <core:object name="bold" is-font-style="true" file="../../../Gfx/Fonts/base_b.fnt"/>
+//   </font>
+//
+// A font that fails to load is dropped, so that its style reads as absent
+// (readers fall back to the regular font, or get null and draw no text).
+
+#include "Core/CObject.h"
+
+#include <array>
+#include <cstdint>
+
+namespace zel {
+
+class CFont;
+
+class CFontObject : public CObject {
+public:
+    static constexpr char kTag[] = "font";
+    static constexpr char kStyleAttr[] = "is-font-style";
+    static constexpr char kFileAttr[] = "file";
+
+    // The style slots, in the sorted order of the style names.
+    enum class Style : int32_t { kBold = 0, kBoldItalic, kItalic, kRegular, kSuperscript };
+    static constexpr int32_t kStyleCount = 5;
+
+    CFontObject() = default;
+    ~CFontObject() override;
+
+    // Creator-table record: {CFontObject::kTag, &CFontObject::create, &CFontObject::bindClass}
+    static CObject* create() { return new CFontObject(); }
+    static void bindClass(CClassInfo& info) { CObject::bindClass(info); }
+
+    // Loads the font of every style child, in child order. An unknown style
+    // name or a failed load ends it with the error (this object's full name
+    // as detail); the styles of later children stay unloaded.
+    CError* initChilds() override;
+
+    // The font of the style, else the regular font; null when neither is
+    // loaded.
+    CFont* getFont(Style style) const;
+    // The font loaded for exactly that style, or null.
+    CFont* getStyleFont(Style style) const;
+
+    // The slot of a style name; false for a name that is none of the five.
+    static bool styleOfName(const CString& name, Style& style);
+
+private:
+    // Owned; null where no font is loaded for the style.
+    std::array<CFont*, kStyleCount> fonts_{};
+};
+
+} // namespace zel

@@ -1,0 +1,117 @@
+#include "CFaceRenderer.h"
+
+#include "Graphics/CImage.h"
+#include "Graphics/CImageLayer.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace zel::tools {
+
+namespace {
+
+// FreeType's linear advance: 16.16 fixed point, in pixels.
+constexpr double kLinearAdvanceUnit = 65536.0;
+
+CError* freetypeError(const char* what, const std::string& path, FT_Error code)
+{
+    return CError::add(nullptr, ZEL_HERE, CString::empty(),
+                       "@zelstr_zelfontgen_freetype %1 '%2' failed (FreeType error %3).", CString(what),
+                       CString::fromUtf8(path), CString::fromInt(int32_t(code)));
+}
+
+std::string codeText(uint32_t codePoint)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", unsigned(codePoint));
+    return text;
+}
+
+} // namespace
+
+CFaceRenderer::~CFaceRenderer()
+{
+    close();
+}
+
+void CFaceRenderer::close()
+{
+    if (face_ != nullptr)
+        FT_Done_Face(face_);
+    face_ = nullptr;
+    if (library_ != nullptr)
+        FT_Done_FreeType(library_);
+    library_ = nullptr;
+}
+
+CError* CFaceRenderer::open(const std::string& facePath, int emPixels)
+{
+    close();
+    path_ = facePath;
+    if (FT_Error code = FT_Init_FreeType(&library_)) {
+        library_ = nullptr;
+        return freetypeError("Starting FreeType for", facePath, code);
+    }
+    if (FT_Error code = FT_New_Face(library_, facePath.c_str(), 0, &face_)) {
+        face_ = nullptr;
+        return freetypeError("Opening the face", facePath, code);
+    }
+    if (FT_Error code = FT_Set_Pixel_Sizes(face_, 0, FT_UInt(emPixels)))
+        return freetypeError("Setting the pixel size of", facePath, code);
+    return nullptr;
+}
+
+CError* CFaceRenderer::renderGlyph(uint32_t codePoint, CImage*& image)
+{
+    image = nullptr;
+    if (face_ == nullptr)
+        return CError::add(nullptr, ZEL_HERE, CString::empty(), "@zelstr_zelfontgen_noface No face is open.");
+    const FT_UInt index = FT_Get_Char_Index(face_, codePoint);
+    if (index == 0)
+        return CError::add(nullptr, ZEL_HERE, CString::empty(),
+                           "@zelstr_zelfontgen_noglyph The face '%1' has no glyph for %2.", CString::fromUtf8(path_),
+                           CString::fromUtf8(codeText(codePoint)));
+    if (FT_Error code = FT_Load_Glyph(face_, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_RENDER))
+        return freetypeError(("Rendering " + codeText(codePoint) + " of").c_str(), path_, code);
+    const FT_GlyphSlot slot = face_->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    const int32_t width = int32_t(bitmap.width);
+    const int32_t height = int32_t(bitmap.rows);
+    const bool empty = width == 0 || height == 0;
+    if (!empty && (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.num_grays != 256 || bitmap.pitch < width))
+        return CError::add(
+            nullptr, ZEL_HERE, CString::empty(),
+            "@zelstr_zelfontgen_bitmap FreeType gave %1 of '%2' in a pixel format other than 8-bit grey.",
+            CString::fromUtf8(codeText(codePoint)), CString::fromUtf8(path_));
+
+    // Rows top to bottom without padding, as a layer holds them.
+    std::vector<uint8_t> coverage(size_t(width) * size_t(height));
+    for (int32_t row = 0; row < height; ++row)
+        for (int32_t column = 0; column < width; ++column)
+            coverage[size_t(row) * size_t(width) + size_t(column)] = bitmap.buffer[row * bitmap.pitch + column];
+
+    auto layer = std::make_unique<CImageLayer>();
+    layer->pixels.assign(coverage.data(), uint32_t(coverage.size()));
+    CImageLayer::Properties p;
+    p.colorSlot = 0;
+    p.width = empty ? 0 : width;
+    p.height = empty ? 0 : height;
+    p.x = slot->bitmap_left;
+    p.y = -slot->bitmap_top;
+    p.bytesPerPixel = 1;
+    p.bitsPerPixel = 8;
+    p.level = CImageLayer::kLevelUnknown;
+    p.pixels = empty ? nullptr : coverage.data();
+    p.scale = kGlyphScale;
+    p.advance = double(slot->linearHoriAdvance) / kLinearAdvanceUnit;
+    layer->setProperties(p);
+    image = new CImage();
+    image->addLayer(layer.release());
+    return nullptr;
+}
+
+} // namespace zel::tools
