@@ -68,8 +68,8 @@
 #include "UI/Params/CStateSwitch.h"
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CValueList.h"
-#include "UI/Viz/CVizExchange.h"
 #include "UI/Resources/CFontObject.h"
+#include "UI/Viz/CVizExchange.h"
 #include "fft/CFftSetupCache.h"
 #include "fft/CpuDispatch.h"
 
