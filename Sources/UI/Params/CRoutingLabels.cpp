@@ -14,7 +14,9 @@ namespace zel {
 
 using Mode = CValueListAudio::RoutingLabelMode;
 
-CRoutingLabels::CRoutingLabels(CValueListAudio& list) : list_(list) {}
+CRoutingLabels::CRoutingLabels(CValueListAudio& list) : list_(list)
+{
+}
 
 bool CRoutingLabels::toInt(double value, int32_t& out)
 {

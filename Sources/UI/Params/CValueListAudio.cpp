@@ -7,7 +7,6 @@
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CUIParamGroupSource.h"
 
-
 namespace zel {
 
 namespace {
@@ -18,14 +17,18 @@ struct CModeName {
 };
 
 constexpr CModeName kModes[] = {
-    {"manual", 0},        {"audio-groups", 1},         {"audio-curgroup", 2},   {"audio-channels", 3},
-    {"audio-ins", 4},     {"audio-min-max", 5},        {"audio-outs", 6},       {"audio-routing-labels", 7},
+    {"manual", 0},           {"audio-groups", 1},       {"audio-curgroup", 2}, {"audio-channels", 3},
+    {"audio-ins", 4},        {"audio-min-max", 5},      {"audio-outs", 6},     {"audio-routing-labels", 7},
     {"audio-enum-value", 8}, {"audio-param-values", 9},
 };
 
 constexpr CModeName kRoutingLabelModes[] = {
-    {"full", 0},           {"active-channels", 1},         {"active-channel-names", 2},
-    {"active-in-channel-labels", 3}, {"active-groups", 4}, {"active-groups-with-channels", 5},
+    {"full", 0},
+    {"active-channels", 1},
+    {"active-channel-names", 2},
+    {"active-in-channel-labels", 3},
+    {"active-groups", 4},
+    {"active-groups-with-channels", 5},
     {"active-group-per-channel", 6},
 };
 

@@ -193,7 +193,9 @@ void CValueListAudio::fillEnumValues(CStringArray& items)
     if (hi == kNoEnumMaximum || hi <= lo)
         return;
     if (indexMode) {
-        for (int64_t i = lo; i <= hi; ++i)
+        // Only elements that exist: product data could name billions.
+        const int64_t last = std::min<int64_t>(hi, int64_t(value->getElementCount()) - 1);
+        for (int64_t i = std::max(lo, 0); i <= last; ++i)
             items.add(value->getValueText(int32_t(i)));
         return;
     }

@@ -128,11 +128,7 @@ TEST_F(RoutingLabelsTest, ItemsOfEachLabelMode)
          {{"routing-label-mode", "active-channels"}, {"routing-label-show-all-groups", "true"}},
          0,
          {"1"}},
-        {"channel names",
-         {.inRouting = {2, 2, 1, 0}},
-         {{"routing-label-mode", "active-channel-names"}},
-         0,
-         {"C", "L"}},
+        {"channel names", {.inRouting = {2, 2, 1, 0}}, {{"routing-label-mode", "active-channel-names"}}, 0, {"C", "L"}},
         {"in-channel labels",
          {.inRouting = {8, 0, 0, 8}, .grouping = {0, 0, 1, 1, 2, 2, 3, 3}},
          {{"routing-label-mode", "active-in-channel-labels"}},
@@ -192,8 +188,8 @@ TEST_F(RoutingLabelsTest, InChannelLabelOfTheTenthChannel)
     routing->setValue(0, 0, CUIParamValue::of(10.0));
     routing->setValue(0, 5, CUIParamValue::of(10.0));
     drain();
-    CValueListAudio* list = audioList("labels", {{"mode", "audio-routing-labels"},
-                                                 {"routing-label-mode", "active-in-channel-labels"}});
+    CValueListAudio* list =
+        audioList("labels", {{"mode", "audio-routing-labels"}, {"routing-label-mode", "active-in-channel-labels"}});
     EXPECT_EQ(texts(list->getFullItems()), Lines({"L;10"}));
     EXPECT_EQ(texts(list->getShownItems()), Lines({"L;10"}));
 }
@@ -202,9 +198,10 @@ TEST_F(RoutingLabelsTest, GroupColoursComeFromTheSwatchList)
 {
     apply({.inRouting = {1, 0, 0, 0}});
     ASSERT_OK(create(ui, "test:color-swatch", "swatch", {}));
-    CValueListAudio* list = audioList("labels", {{"mode", "audio-routing-labels"},
-                                                 {"routing-label-mode", "active-groups"},
-                                                 {"group-color-swatch", "ui.swatch"}});
+    CValueListAudio* list = audioList("labels",
+                                      {{"mode", "audio-routing-labels"},
+                                       {"routing-label-mode", "active-groups"},
+                                       {"group-color-swatch", "ui.swatch"}});
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(texts(list->getFullItems()), Lines({"1;1", "2;2", "3;3", "4;4"})) << "no colour parameter";
     // Colour indices 0, 1, 2 and 9 (beyond the three texts).
@@ -227,14 +224,15 @@ TEST_F(RoutingLabelsTest, TheProductsRoutingDefaults)
     EXPECT_EQ(texts(full->getFullItems()), Lines({"L[SUP]1[/SUP]", "R[SUP]2[/SUP]"}));
     // The group modes do not follow the group source unless the current
     // group is to be marked.
-    CValueListAudio* active = audioList("active", {{"mode", "audio-routing-labels"},
-                                                   {"routing-label-mode", "active-groups"},
-                                                   {"routing-label-disable-current", "true"},
-                                                   {"separator-char", ";"}});
+    CValueListAudio* active = audioList("active",
+                                        {{"mode", "audio-routing-labels"},
+                                         {"routing-label-mode", "active-groups"},
+                                         {"routing-label-disable-current", "true"},
+                                         {"separator-char", ";"}});
     EXPECT_EQ(texts(active->getFullItems()), Lines({"[N/A]1;1", "2;2", "3;3", "4;4"}));
     EXPECT_EQ(texts(active->getShownItems()), Lines({"[N/A]1", "2", "3", "4"}));
-    CValueListAudio* plain = audioList("plain", {{"mode", "audio-routing-labels"},
-                                                 {"routing-label-mode", "active-groups"}});
+    CValueListAudio* plain =
+        audioList("plain", {{"mode", "audio-routing-labels"}, {"routing-label-mode", "active-groups"}});
     EXPECT_EQ(texts(plain->getFullItems()), Lines({"1;1", "2;2", "3;3", "4;4"}));
 }
 

@@ -206,8 +206,9 @@ private:
     }
     static Attrs singleGroupEnum(const char* visualName, const char* min, const char* max, const char* defaults)
     {
-        return {{"element-size", "1"},       {"is-storable", "true"},   {"visual-name", visualName},
-                {"min-values", min},         {"max-values", max},       {"def-values", defaults},
+        return {{"element-size", "1"},       {"is-storable", "true"},
+                {"visual-name", visualName}, {"min-values", min},
+                {"max-values", max},         {"def-values", defaults},
                 {"is-single-group", "true"}, {"converter", "shared::audio.paramcvt.enum"}};
     }
 };

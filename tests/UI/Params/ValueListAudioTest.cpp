@@ -51,9 +51,12 @@ TEST_F(ValueListAudioTest, ModesOverTheClientsCounts)
 
 TEST_F(ValueListAudioTest, MinMaxSpacesValuesOverTheRangeOrTheConverter)
 {
-    CValueListAudio* list = audioList(
-        "knob", {{"mode", "audio-min-max"}, {"min-value", "0"}, {"max-value", "100"}, {"format", "%1.0f"},
-                 {"value-count", "2"}});
+    CValueListAudio* list = audioList("knob",
+                                      {{"mode", "audio-min-max"},
+                                       {"min-value", "0"},
+                                       {"max-value", "100"},
+                                       {"format", "%1.0f"},
+                                       {"value-count", "2"}});
     EXPECT_EQ(shownOf(list), Lines({"0", "100"}));
     ASSERT_OK(list->setAttribute(CString("value-count"), CString("1")));
     EXPECT_EQ(shownOf(list), Lines({"50"}));
@@ -63,11 +66,11 @@ TEST_F(ValueListAudioTest, MinMaxSpacesValuesOverTheRangeOrTheConverter)
     // With a bridge and a converter text mode: the converter's texts of the
     // range's ends.
     CParamBridge* gain = bridge("gain-bridge");
-    CValueListAudio* knob = audioList("gain-scale", {{"mode", "audio-min-max"},
-                                                     {"bridge", "ui.gain-bridge"},
-                                                     {"format-id", "knob-circle"},
-                                                     {"value-count", "2"}});
-    EXPECT_EQ(shownOf(knob), Lines({gain->normToText(0, 1, 0.0).toStdString(), gain->normToText(0, 1, 1.0).toStdString()}));
+    CValueListAudio* knob = audioList(
+        "gain-scale",
+        {{"mode", "audio-min-max"}, {"bridge", "ui.gain-bridge"}, {"format-id", "knob-circle"}, {"value-count", "2"}});
+    EXPECT_EQ(shownOf(knob),
+              Lines({gain->normToText(0, 1, 0.0).toStdString(), gain->normToText(0, 1, 1.0).toStdString()}));
     EXPECT_NE(shownOf(knob)[0], shownOf(knob)[1]);
 }
 
@@ -97,11 +100,12 @@ TEST_F(ValueListAudioTest, OnlyAFormatOfOneFloatingConversionIsUsed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         log.texts.clear();
-        CValueListAudio* list = audioList("format", {{"mode", "audio-min-max"},
-                                                     {"min-value", "0"},
-                                                     {"max-value", "100"},
-                                                     {"format", c.format},
-                                                     {"value-count", "2"}});
+        CValueListAudio* list = audioList("format",
+                                          {{"mode", "audio-min-max"},
+                                           {"min-value", "0"},
+                                           {"max-value", "100"},
+                                           {"format", c.format},
+                                           {"value-count", "2"}});
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(shownOf(list), c.items);
         const bool unusable = c.items[0].empty();
@@ -139,6 +143,14 @@ TEST_F(ValueListAudioTest, EnumerationNamesNumbersAndBounds)
           {"enum-min-index", "1"},
           {"enum-max-index", "3"}},
          {"R", "IN3", "IN4"},
+         {}},
+        {"index mode beyond the elements",
+         {{"bridge", "ui.in-channel-names-bridge"},
+          {"is-enum-index-mode", "true"},
+          {"enum-min-index", "-2147483648"},
+          {"enum-max-index", "2147483647"}},
+         {"L", "R", "IN3", "IN4", "IN5", "IN6", "IN7", "IN8", "IN9", "IN10", "IN11", "IN12", "IN13", "IN14", "IN15",
+          "IN16"},
          {}},
         {"index mode, empty range",
          {{"bridge", "ui.in-channel-names-bridge"},
@@ -191,10 +203,9 @@ TEST_F(ValueListAudioTest, ParamValuesListsEveryElementOfTheGroup)
 TEST_F(ValueListAudioTest, EmptyWhileAParameterIsMissingOrInactive)
 {
     recorder->watch("ui.values", CValueList::kValuesChangedEvent);
-    auto* list = dynamic_cast<CCountingValueListAudio*>(
-        audioList("values",
-                  {{"mode", "audio-param-values"}, {"bridge", "ui.names-bridge"}, {"add-empty-value", "true"}},
-                  "test:counting-value-list-audio"));
+    auto* list = dynamic_cast<CCountingValueListAudio*>(audioList(
+        "values", {{"mode", "audio-param-values"}, {"bridge", "ui.names-bridge"}, {"add-empty-value", "true"}},
+        "test:counting-value-list-audio"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(shownOf(list), Lines({"---", "a", "b", "c"}));
     recorder->take();
@@ -220,8 +231,8 @@ TEST_F(ValueListAudioTest, EmptyWhileAParameterIsMissingOrInactive)
     EXPECT_EQ(recorder->take(), Lines({"values/values-changed"}));
 
     // A required parameter that never registers: ready, and "---".
-    CValueListAudio* unbound = audioList(
-        "unbound", {{"mode", "audio-enum-value"}, {"bridge", ""}, {"add-empty-value", "true"}});
+    CValueListAudio* unbound =
+        audioList("unbound", {{"mode", "audio-enum-value"}, {"bridge", ""}, {"add-empty-value", "true"}});
     EXPECT_TRUE(unbound->isReady());
     EXPECT_EQ(shownOf(unbound), Lines({"---"}));
     // Another parameter reports while the required one has no record.
@@ -232,9 +243,9 @@ TEST_F(ValueListAudioTest, EmptyWhileAParameterIsMissingOrInactive)
 
 TEST_F(ValueListAudioTest, UnchangedSettingsAndGroupsRebuildNothing)
 {
-    auto* list = dynamic_cast<CCountingValueListAudio*>(audioList(
-        "labels", {{"mode", "audio-routing-labels"}, {"routing-label-mode", "full"}, {"value-count", "2"}},
-        "test:counting-value-list-audio"));
+    auto* list = dynamic_cast<CCountingValueListAudio*>(
+        audioList("labels", {{"mode", "audio-routing-labels"}, {"routing-label-mode", "full"}, {"value-count", "2"}},
+                  "test:counting-value-list-audio"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(shownOf(list), Lines({"L[SUP]1[/SUP]", "R[SUP]2[/SUP]"}));
     const int builds = list->builds;
