@@ -413,6 +413,9 @@ TEST(LayoutDriver, ARunFromInsideAHandlerTakesTheCurrentLists)
         EXPECT_EQ(error, nullptr);
         CError::release(error);
         EXPECT_EQ(t.area("B")->getFrameRect(), (CViewRect{0, 0, 25, 20}));
+        // B waited in the outer run's list too; the inner run took it off, so
+        // the outer run never reaches a destroyed area.
+        t.remove("B");
     };
     t.layout();
     EXPECT_TRUE(nested);
