@@ -36,6 +36,26 @@ void removeFirst(CAreaList& list, CViewArea* area)
         list.removeAt(at);
 }
 
+// An area is in a list at most once; the driver looks for it from the end,
+// where it works.
+void removeFromEnd(CAreaList& list, CViewArea* area)
+{
+    for (int32_t i = list.count() - 1; i >= 0; --i)
+        if (list[i] == area) {
+            list.removeAt(i);
+            return;
+        }
+}
+
+void reverse(CAreaList& list)
+{
+    for (int32_t i = 0, j = list.count() - 1; i < j; ++i, --j) {
+        CViewArea* a = list[i];
+        list[i] = list[j];
+        list[j] = a;
+    }
+}
+
 // Takes the engine's list of a kind and marks its areas. An area still
 // marked by a list an outer run took leaves that list: it is in one taken
 // list at a time, so its destruction always finds it.
@@ -50,7 +70,8 @@ CAreaList* takeAndMark(CLayoutEngine& engine, const Mark& mark)
     return list;
 }
 
-// After an error: the areas not yet done go back on the engine's list.
+// After an error: the areas not yet done go back on the engine's list, in
+// their order.
 void requeueRest(CLayoutEngine& engine, const Mark& mark, CAreaList* list)
 {
     for (CViewArea* area : *list) {
@@ -139,15 +160,19 @@ CError* CLayoutDriver::runAreaUpdates(CViewArea* start, bool& done)
     CLayoutEngine& engine = *start->getEngine();
     if (!hasAreas(engine.list(PendingList::AreaUpdate)))
         return nullptr;
+    // First queued, first done: the list is turned round and worked from its
+    // end, so that taking an area off moves nothing.
     CAreaList* list = takeAndMark(engine, kUpdateMark);
+    reverse(*list);
     while (!list->isEmpty()) {
-        CViewArea* area = (*list)[0];
+        CViewArea* area = (*list)[list->count() - 1];
         CError* error = updateArea(start, area);
         // updateArea takes the area off through its mark; make sure it is off
         // even when a nested run has taken the mark over.
-        if (!list->isEmpty() && (*list)[0] == area)
-            list->removeAt(0);
+        if (!list->isEmpty() && (*list)[list->count() - 1] == area)
+            list->removeAt(list->count() - 1);
         if (error != nullptr) {
+            reverse(*list);
             requeueRest(engine, kUpdateMark, list);
             return CError::add(error, ZEL_HERE);
         }
@@ -226,7 +251,7 @@ CError* CLayoutDriver::updateArea(CViewArea* start, CViewArea* area)
 {
     (void)start; // the tree's scale and root are those of `area`
     if (CAreaList* mark = area->getUpdateMark()) {
-        removeFirst(*mark, area);
+        removeFromEnd(*mark, area);
         area->setUpdateMark(nullptr);
     }
     CViewAreaUpdateHandler* handler = area->getHandler();

@@ -45,11 +45,11 @@ int32_t queuedCount(const LayoutTree& t, PendingList which)
     return list != nullptr ? list->count() : 0;
 }
 
-// Overlay children A 10 x 10, B 20 x 20 and C 30 x 30 at the top left (the
-// first `count` of them), laid out, the log emptied.
+// Overlay children A 10 x 10, B 20 x 20, C 30 x 30 and D 40 x 40 at the top
+// left (the first `count` of them), laid out, the log emptied.
 void settleOverlays(LayoutTree& t, int count)
 {
-    const char* names[] = {"A", "B", "C"};
+    const char* names[] = {"A", "B", "C", "D"};
     for (int i = 0; i < count; ++i) {
         const std::string side = std::to_string(10 * (i + 1));
         t.add(names[i], "overlay w=" + side + " h=" + side);
@@ -335,8 +335,8 @@ TEST(LayoutDriver, TheDebugLineSaysNoWhenTheClipIsTheFrame)
 TEST(LayoutDriver, AnUpdateErrorEndsTheRunAndTheRestWaitsForTheNextOne)
 {
     LayoutTree t;
-    settleOverlays(t, 3);
-    for (const char* name : {"A", "B", "C"})
+    settleOverlays(t, 4);
+    for (const char* name : {"A", "B", "C", "D"})
         t.set(name, "unclip=0");
     t.handler("B").failUpdate = true;
     CError* error = t.run();
@@ -348,31 +348,37 @@ TEST(LayoutDriver, AnUpdateErrorEndsTheRunAndTheRestWaitsForTheNextOne)
               2);
     CError::release(error);
     EXPECT_EQ(t.takeLog().size(), 2u); // A, then B failed
+    const CAreaList* waiting = t.root()->getEngine()->list(PendingList::AreaUpdate);
+    ASSERT_NE(waiting, nullptr);
+    ASSERT_EQ(waiting->count(), 2);
+    EXPECT_EQ((*waiting)[0], t.area("C"));
+    EXPECT_EQ((*waiting)[1], t.area("D"));
     EXPECT_EQ(t.area("C")->getUpdateMark(), nullptr);
-    EXPECT_TRUE(queued(t, PendingList::AreaUpdate, "C"));
     t.remove("C"); // destruction touches no released list
     t.handler("B").failUpdate = false;
     t.set("B", "unclip=0");
     t.layout();
-    EXPECT_EQ(t.takeLog(), std::vector<std::string>{update("B", {0, 0, 20, 20}, {0, 0, 20, 20})});
+    EXPECT_EQ(t.takeLog(),
+              (std::vector<std::string>{update("D", {0, 0, 40, 40}, {0, 0, 40, 40}),
+                                        update("B", {0, 0, 20, 20}, {0, 0, 20, 20})}));
 }
 
 TEST(LayoutDriver, AMeasureErrorPutsTheRemainingAreasBackOnTheMeasureList)
 {
     LayoutTree t;
-    settleOverlays(t, 2);
+    settleOverlays(t, 3);
     CLayoutEngine& e = *t.root()->getEngine();
-    e.queueMeasure(t.area("A"));
-    e.queueMeasure(t.area("B"));
-    t.handler("B").failMeasure = true; // measured first
+    for (const char* name : {"A", "B", "C"})
+        e.queueMeasure(t.area(name));
+    t.handler("C").failMeasure = true; // measured first
     CError* error = t.run();
     ASSERT_NE(error, nullptr);
     CError::release(error);
-    EXPECT_EQ(t.takeLog(), std::vector<std::string>{"measure B"});
+    EXPECT_EQ(t.takeLog(), std::vector<std::string>{"measure C"});
     EXPECT_EQ(t.area("A")->getMeasureMark(), nullptr);
     EXPECT_TRUE(queued(t, PendingList::Measure, "A"));
     t.layout();
-    EXPECT_EQ(t.takeLog(), std::vector<std::string>{"measure A"});
+    EXPECT_EQ(t.takeLog(), (std::vector<std::string>{"measure B", "measure A"}));
 }
 
 TEST(LayoutDriver, ARunThatNeverSettlesStopsAfterSixtyFourNestedRunsAndSaysSoOnce)
