@@ -12,7 +12,18 @@
 // the C allocator, -1 where the hook cannot count, as under the sanitizers)
 // and pool_ops (pops and pushes of the pooled allocator's free lists), both
 // over 100 further rounds.
+//
+// The layout passes and the driver on a tree of 1,000 view areas: a root,
+// 9 balanced left panels, each with a top header, 100 inline children in 10
+// rows and 9 overlays. Rows firstLayout and rootResize: the first full run
+// of the driver on a new tree, and a change of the root's width with the
+// run that follows (every panel moves; only moved areas are reported), in
+// microseconds, beside a plain reference that computes the same positions
+// and sizes from the same description with direct arithmetic. Row idleTick:
+// a run with nothing queued, in nanoseconds (target under 100), beside three
+// plain pointer tests.
 
+#include "UI/Views/CLayoutDriver.h"
 #include "UI/Views/CViewArea.h"
 #include "UI/Views/CViewAreaUpdateHandler.h"
 
@@ -22,12 +33,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 using namespace zel;
 using zel::bench::bestInTurn;
+using zel::bench::bestNsPerItem;
 
 namespace {
 
@@ -233,5 +246,214 @@ void scaleChange(benchmark::State& state)
 }
 
 BENCHMARK(scaleChange)->Unit(benchmark::kMicrosecond);
+
+// --- layout passes and driver
+
+constexpr int kLayoutPanels = 9;
+constexpr int kRowsPerPanel = 10;
+constexpr int kPerRow = 10;
+constexpr int kOverlaysPerPanel = 9;
+constexpr double kCell = 20;   // inline children, square
+constexpr double kHeader = 20; // header height
+constexpr double kLayoutHeight = 600;
+
+// Counts the reports of the driver.
+class CCountingHandler : public CViewAreaUpdateHandler {
+public:
+    CError* handleViewAreaUpdate(const CViewRect&, const CViewRect&) override
+    {
+        ++reports;
+        return nullptr;
+    }
+    int64_t reports = 0;
+};
+
+class CLayoutTree {
+public:
+    explicit CLayoutTree(double width)
+    {
+        CViewArea* root = make(nullptr);
+        root->setWidth(width);
+        root->setHeight(kLayoutHeight);
+        for (int p = 0; p < kLayoutPanels; ++p) {
+            CViewArea* panel = make(root);
+            panel->setPlacement(CViewArea::Placement::Left);
+            panel->setWidthBalanced();
+            panel->setHeightFull();
+            CViewArea* header = make(panel);
+            header->setPlacement(CViewArea::Placement::Top);
+            header->setWidthFull();
+            header->setHeight(kHeader);
+            for (int i = 0; i < kRowsPerPanel * kPerRow; ++i) {
+                CViewArea* cell = make(panel);
+                cell->setPlacement(CViewArea::Placement::Inline);
+                cell->setNewInlineRow(i % kPerRow == 0);
+                cell->setWidth(kCell);
+                cell->setHeight(kCell);
+            }
+            for (int i = 0; i < kOverlaysPerPanel; ++i) {
+                CViewArea* overlay = make(panel);
+                overlay->setPlacement(CViewArea::Placement::Overlay);
+                overlay->setWidthFull();
+                overlay->setHeightFull();
+            }
+        }
+    }
+    ~CLayoutTree()
+    {
+        while (!areas_.empty())
+            areas_.pop_back(); // children first
+    }
+    CViewArea* root() const { return areas_.front().get(); }
+    size_t size() const { return areas_.size(); }
+    // Runs the driver; the renderer's part, taking the repaint list, too.
+    void layout()
+    {
+        CError::logAndRelease(CLayoutDriver::updateLayoutNow(root()));
+        CLayoutEngine::releaseList(root()->getEngine()->takeList(CLayoutEngine::PendingList::Repaint));
+    }
+    // x, y, width, height of every area, in creation order.
+    std::vector<double> geometry() const
+    {
+        std::vector<double> out;
+        for (const auto& a : areas_)
+            for (CViewArea::Var v :
+                 {CViewArea::Var::x, CViewArea::Var::y, CViewArea::Var::width, CViewArea::Var::height})
+                out.push_back(a->value(v));
+        return out;
+    }
+    CCountingHandler handler;
+
+private:
+    CViewArea* make(CViewArea* parent)
+    {
+        areas_.push_back(std::make_unique<CViewArea>(&handler, parent, CViewArea::Scrolling::Fixed));
+        return areas_.back().get();
+    }
+    std::vector<std::unique_ptr<CViewArea>> areas_;
+};
+
+// The plain reference: the same geometry by direct arithmetic, in the same
+// order as CLayoutTree::geometry.
+void plainLayout(double width, std::vector<double>& out)
+{
+    double* o = out.data();
+    auto put = [&o](double x, double y, double w, double h) {
+        *o++ = x;
+        *o++ = y;
+        *o++ = w;
+        *o++ = h;
+    };
+    put(0, 0, width, kLayoutHeight);
+    const double panelWidth = roundHalfAway(width / kLayoutPanels);
+    double panelX = 0;
+    for (int p = 0; p < kLayoutPanels; ++p) {
+        put(panelX, 0, panelWidth, kLayoutHeight);
+        put(panelX, 0, panelWidth, kHeader);
+        const double free = kLayoutHeight - kHeader - kRowsPerPanel * kCell;
+        const double top = kHeader + roundHalfAway(free * 0.5);
+        // Each child follows the rounded position of the one before it.
+        const double rowStart = roundHalfAway(panelX + (panelWidth - kPerRow * kCell) * 0.5);
+        for (int i = 0; i < kRowsPerPanel * kPerRow; ++i)
+            put(rowStart + (i % kPerRow) * kCell, top + (i / kPerRow) * kCell, kCell, kCell);
+        for (int i = 0; i < kOverlaysPerPanel; ++i)
+            put(panelX, 0, panelWidth, kLayoutHeight);
+        panelX += panelWidth;
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+}
+
+double microseconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+void firstLayout(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr double kWidth = 1000;
+    double best = 0;
+    int64_t reports = 0;
+    size_t areas = 0;
+    bool same = true;
+    for (auto _ : state) {
+        auto tree = std::make_unique<CLayoutTree>(kWidth);
+        const auto start = Clock::now();
+        tree->layout();
+        const double us = microseconds(Clock::now() - start);
+        state.SetIterationTime(us * 1e-6);
+        best = best == 0 || us < best ? us : best;
+        reports = tree->handler.reports;
+        areas = tree->size();
+        std::vector<double> plain(tree->geometry().size());
+        plainLayout(kWidth, plain);
+        same = same && plain == tree->geometry();
+    }
+    std::vector<double> plain(areas * 4);
+    const double plainUs = bestNsPerItem([&] { plainLayout(kWidth, plain); }, 1) * 1e-3;
+    state.counters["areas"] = double(areas);
+    state.counters["reports"] = double(reports);
+    state.counters["first_layout_us"] = best;
+    state.counters["plain_us"] = plainUs;
+    state.counters["vs_plain"] = best / plainUs;
+    state.counters["same_geometry"] = same ? 1 : 0;
+}
+
+BENCHMARK(firstLayout)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(20);
+
+void rootResize(benchmark::State& state)
+{
+    CLayoutTree tree(1000);
+    tree.layout();
+    std::vector<double> plain(tree.size() * 4);
+    bool wide = false;
+    auto resize = [&] {
+        wide = !wide;
+        tree.root()->setWidth(wide ? 1100 : 1000);
+        tree.layout();
+    };
+    auto reference = [&] {
+        wide = !wide;
+        plainLayout(wide ? 1100 : 1000, plain);
+    };
+    for (auto _ : state)
+        resize();
+    // Each resize moves the panels and everything in them but not the root's
+    // origin: the reports counted are those of one resize.
+    const int64_t before = tree.handler.reports;
+    resize();
+    state.counters["reports"] = double(tree.handler.reports - before);
+    plainLayout(wide ? 1100 : 1000, plain);
+    state.counters["same_geometry"] = plain == tree.geometry() ? 1 : 0;
+    const auto best = bestInTurn(resize, reference, 1);
+    state.counters["resize_us"] = best.runNs * 1e-3;
+    state.counters["plain_us"] = best.referenceNs * 1e-3;
+    state.counters["vs_plain"] = best.ratio();
+}
+
+BENCHMARK(rootResize)->Unit(benchmark::kMicrosecond);
+
+void idleTick(benchmark::State& state)
+{
+    CLayoutTree tree(1000);
+    tree.layout();
+    CViewArea* root = tree.root();
+    const CLayoutEngine* engine = root->getEngine();
+    auto tick = [root] { benchmark::DoNotOptimize(CLayoutDriver::updateLayoutNow(root)); };
+    auto reference = [engine] {
+        using L = CLayoutEngine::PendingList;
+        benchmark::DoNotOptimize(engine->list(L::Structure) != nullptr || engine->list(L::AreaUpdate) != nullptr ||
+                                 engine->list(L::Measure) != nullptr);
+    };
+    for (auto _ : state)
+        tick();
+    const auto best = bestInTurn(tick, reference, 1);
+    state.counters["tick_ns"] = best.runNs;
+    state.counters["plain_ns"] = best.referenceNs;
+    state.counters["reports"] = double(tree.handler.reports);
+}
+
+BENCHMARK(idleTick)->Unit(benchmark::kNanosecond);
 
 } // namespace

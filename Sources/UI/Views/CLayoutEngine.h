@@ -143,6 +143,13 @@ public:
     CAreaList* takeList(PendingList which);
     static void releaseList(CAreaList* list);
 
+    // What the layout driver keeps between its nested runs on this tree.
+    struct DriverState {
+        int32_t depth = 0;            // runs in progress, nested
+        bool unsettledLogged = false; // "did not settle" written in this call
+    };
+    DriverState& driverState() { return driverState_; }
+
 private:
     void linkDependants(int32_t index);
     void unlinkDependants(int32_t index);
@@ -157,6 +164,7 @@ private:
     uint32_t pageCount_ = 0;
     CArray<CLayoutVariable*, 8> pages_;
     uint64_t evaluations_ = 0;
+    DriverState driverState_;
 };
 
 } // namespace zel

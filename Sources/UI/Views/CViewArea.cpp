@@ -83,6 +83,7 @@ CViewArea::~CViewArea()
         removeFirstArea(parent_->children_, this);
         parent_->queueStructureUnlessMarked();
     }
+    freeRows();
     for (int32_t i = 0; i < variableCount(); ++i)
         engine_->freeVariable(varIndex_[i]);
     if (parent_ == nullptr) {

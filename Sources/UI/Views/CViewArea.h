@@ -265,6 +265,52 @@ public:
     // (top, right, bottom, left) and the placement box.
     void dumpPlacement(const CString& prefix) const;
 
+    // --- layout passes, run in this order by the layout driver for an area
+    // whose arrangement of children must be rebuilt. They only install
+    // programs for this area's and its children's variables.
+    // (CViewAreaRows.cpp: rows and compact size; CViewAreaPasses.cpp: the rest)
+
+    // One row of inline children (a column when the area runs them
+    // vertically): the child index range, which may include hidden children
+    // and children of other placements, and four engine variables owned by
+    // the area that measure the visible inline children of the range.
+    struct Row {
+        int32_t first;
+        int32_t last;
+        int32_t mainSum;           // outer main-axis sizes, added
+        int32_t crossMax;          // largest outer cross-axis size
+        int32_t mainSumIntrinsic;  // as mainSum, without balanced and percentage sizes
+        int32_t crossMaxIntrinsic; // as crossMax, the same
+    };
+    // Which row measures an aggregate reads.
+    enum class RowMeasure { All, Intrinsic };
+    // Whether the content box leaves out the inner borders.
+    enum class InnerBorders { Included, Excluded };
+
+    const CArray<Row, 1>& getRows() const { return rows_; }
+    void buildInlineRows();
+    void addInlineRow(int32_t first, int32_t last);
+    // Replace `program` by the rows' cross measures added up / the largest
+    // main measure; both give the constant 0 and return false without rows.
+    bool sumRowCrossSizes(CLayoutProgram& program, RowMeasure measure) const;
+    bool maxRowMainSizes(CLayoutProgram& program, RowMeasure measure) const;
+    // Appends CONST count, MAXN.
+    static void appendMaxN(CLayoutProgram& program, int32_t countConstant);
+    void buildCompactWidth();
+    void buildCompactHeight();
+    void updateFlowChildCount();
+    void buildContentBox(InnerBorders borders);
+    void resetChildPlacements();
+    void layoutDockedChildren();
+    void alignInlineRows();
+    void layoutInlineChildren();
+    void layoutOverlayChildren();
+    // The box programs: the part of the area still free during the passes.
+    const CLayoutProgram& getBoxX() const { return boxX_; }
+    const CLayoutProgram& getBoxY() const { return boxY_; }
+    const CLayoutProgram& getBoxWidth() const { return boxWidth_; }
+    const CLayoutProgram& getBoxHeight() const { return boxHeight_; }
+
 private:
     void allocVariables();
     void queueParentStructure();
@@ -282,6 +328,9 @@ private:
     void setMinSizeBalanced(const Axis& axis);
     void setMinSizeCompact(const Axis& axis);
     void setBoundPercent(const Axis& axis, Var target, double fraction);
+    void freeRows();
+    enum class LayoutAxis { Horizontal, Vertical };
+    void buildCompactSize(LayoutAxis axis);
 
     CArray<CViewArea*, 8> children_;
     CLayoutEngine* engine_ = nullptr;
@@ -332,6 +381,8 @@ private:
     // One bit per pending list of the engine that holds the area now
     // (CLayoutEngine::PendingList order); kept by the engine.
     uint8_t queuedIn_ = 0;
+    CArray<Row, 1> rows_;
+    CLayoutProgram boxX_, boxY_, boxWidth_, boxHeight_;
     friend class CLayoutEngine;
 };
 

@@ -3,6 +3,7 @@
 // the parent's layout passes fill in, so a size follows every later change of
 // them without a further call.
 
+#include "UI/Views/CProgramWriter.h"
 #include "UI/Views/CViewArea.h"
 
 #include <cmath>
@@ -19,51 +20,6 @@ struct CViewArea::Axis {
 };
 
 namespace {
-
-// Emits program words in formula order.
-class ProgramWords {
-public:
-    ProgramWords(CLayoutEngine& engine, const CViewArea& area) : engine_(engine), area_(area) {}
-
-    ProgramWords& var(CViewArea::Var v) { return varIndex(area_.variableIndex(v)); }
-    ProgramWords& varIndex(int32_t index)
-    {
-        words_.add(uint32_t(LayoutOp::VAR));
-        words_.add(uint32_t(index));
-        return *this;
-    }
-    ProgramWords& constant(double value)
-    {
-        words_.add(uint32_t(LayoutOp::CONST));
-        words_.add(uint32_t(engine_.addConstant(value)));
-        return *this;
-    }
-    ProgramWords& op(LayoutOp o)
-    {
-        words_.add(uint32_t(o));
-        return *this;
-    }
-    // x [ * f ], left out when f counts as 1.
-    ProgramWords& timesUnlessOne(double f);
-    const CLayoutProgram& words() const { return words_; }
-
-private:
-    CLayoutEngine& engine_;
-    const CViewArea& area_;
-    CLayoutProgram words_;
-};
-
-bool countsAsOne(double f)
-{
-    return std::fabs(f - 1.0) <= std::fabs(f) * CLayoutEngine::kChangeEpsilon + CLayoutEngine::kChangeEpsilon;
-}
-
-ProgramWords& ProgramWords::timesUnlessOne(double f)
-{
-    if (!countsAsOne(f))
-        constant(f).op(LayoutOp::MUL);
-    return *this;
-}
 
 double clampedFraction(double f)
 {
@@ -102,13 +58,13 @@ const CViewArea::Axis CViewArea::kHeightAxis = {Var::height,
 namespace {
 
 // The words of clamp(e): VAR min, VAR max, CLAMP (the maximum wins).
-void clampTo(ProgramWords& w, CViewArea::Var minSize, CViewArea::Var maxSize)
+void clampTo(CProgramWriter& w, CViewArea::Var minSize, CViewArea::Var maxSize)
 {
     w.var(minSize).var(maxSize).op(LayoutOp::CLAMP);
 }
 
 // The root's size is a whole number of points before the final rounding.
-void rootRounding(ProgramWords& w, int32_t backingFactor)
+void rootRounding(CProgramWriter& w, int32_t backingFactor)
 {
     w.varIndex(backingFactor).op(LayoutOp::DIV).op(LayoutOp::ROUND).varIndex(backingFactor).op(LayoutOp::MUL);
 }
@@ -117,7 +73,7 @@ void rootRounding(ProgramWords& w, int32_t backingFactor)
 
 void CViewArea::setSizeBalanced(const Axis& a)
 {
-    ProgramWords w(*engine_, *this);
+    CProgramWriter w(*engine_, *this);
     if (parent_ != nullptr) {
         w.var(a.available).varIndex(parent_->variableIndex(Var::flowChildCount)).var(a.available).op(LayoutOp::GDIV);
         w.var(a.outerStart).op(LayoutOp::SUB).var(a.outerEnd).op(LayoutOp::SUB);
@@ -132,7 +88,7 @@ void CViewArea::setSizeBalanced(const Axis& a)
 
 void CViewArea::setSizeCompact(const Axis& a)
 {
-    ProgramWords w(*engine_, *this);
+    CProgramWriter w(*engine_, *this);
     w.var(a.compact).var(a.innerStart).op(LayoutOp::ADD).var(a.innerEnd).op(LayoutOp::ADD);
     if (scrollable_)
         w.var(a.scroller).op(LayoutOp::ADD);
@@ -153,12 +109,12 @@ void CViewArea::setSizeCompactPercent(const Axis& a, double fraction)
         this->*a.form = SizeForm::CompactPercent;
         return;
     }
-    ProgramWords w(*engine_, *this);
+    CProgramWriter w(*engine_, *this);
     w.varIndex(parent_->variableIndex(a.compact));
     w.var(a.available).var(a.outerStart).op(LayoutOp::SUB).var(a.outerEnd).op(LayoutOp::SUB).op(LayoutOp::MAX);
     w.timesUnlessOne(fraction);
     clampTo(w, a.minSize, a.maxSize);
-    if (countsAsOne(fraction))
+    if (CProgramWriter::countsAsOne(fraction))
         w.op(LayoutOp::ROUND);
     engine_->setProgram(variableIndex(a.size), w.words());
     this->*a.form = SizeForm::CompactPercent;
@@ -166,7 +122,7 @@ void CViewArea::setSizeCompactPercent(const Axis& a, double fraction)
 
 void CViewArea::setSizeFull(const Axis& a)
 {
-    ProgramWords w(*engine_, *this);
+    CProgramWriter w(*engine_, *this);
     w.var(a.available).var(a.outerStart).op(LayoutOp::SUB).var(a.outerEnd).op(LayoutOp::SUB);
     if (scrollable_)
         w.var(a.scroller).op(LayoutOp::ADD);
@@ -178,7 +134,7 @@ void CViewArea::setSizeFull(const Axis& a)
 
 void CViewArea::setSizeNumber(const Axis& a, double pixels)
 {
-    ProgramWords w(*engine_, *this);
+    CProgramWriter w(*engine_, *this);
     w.constant(std::fmax(pixels, 0.0) / pixelScale()).varIndex(pixelScaleIndex_).op(LayoutOp::MUL);
     clampTo(w, a.minSize, a.maxSize);
     if (parent_ == nullptr)
@@ -191,7 +147,7 @@ void CViewArea::setSizeNumber(const Axis& a, double pixels)
 void CViewArea::setSizePercent(const Axis& a, double fraction)
 {
     const double f = clampedFraction(fraction);
-    ProgramWords w(*engine_, *this);
+    CProgramWriter w(*engine_, *this);
     w.var(a.available).timesUnlessOne(f);
     w.var(a.outerStart).op(LayoutOp::SUB).var(a.outerEnd).op(LayoutOp::SUB);
     clampTo(w, a.minSize, a.maxSize);
@@ -202,7 +158,7 @@ void CViewArea::setSizePercent(const Axis& a, double fraction)
 
 void CViewArea::setMinSizeBalanced(const Axis& a)
 {
-    ProgramWords w(*engine_, *this);
+    CProgramWriter w(*engine_, *this);
     if (parent_ != nullptr) {
         w.var(a.available).varIndex(parent_->variableIndex(Var::flowChildCount)).var(a.available).op(LayoutOp::GDIV);
         w.var(a.outerStart).op(LayoutOp::SUB).var(a.outerEnd).op(LayoutOp::SUB);
@@ -214,7 +170,7 @@ void CViewArea::setMinSizeBalanced(const Axis& a)
 
 void CViewArea::setMinSizeCompact(const Axis& a)
 {
-    ProgramWords w(*engine_, *this);
+    CProgramWriter w(*engine_, *this);
     w.var(a.compact).var(a.innerStart).op(LayoutOp::ADD).var(a.innerEnd).op(LayoutOp::ADD);
     if (scrollable_)
         w.var(a.scroller).op(LayoutOp::ADD);
@@ -224,7 +180,7 @@ void CViewArea::setMinSizeCompact(const Axis& a)
 
 void CViewArea::setBoundPercent(const Axis& a, Var target, double fraction)
 {
-    ProgramWords w(*engine_, *this);
+    CProgramWriter w(*engine_, *this);
     w.var(a.available).constant(clampedFraction(fraction)).op(LayoutOp::MUL);
     w.var(a.outerStart).op(LayoutOp::SUB).var(a.outerEnd).op(LayoutOp::SUB);
     engine_->setProgram(variableIndex(target), w.words());
