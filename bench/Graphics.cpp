@@ -230,3 +230,191 @@ void getScaledFresh(benchmark::State& state)
 
 BENCHMARK(resizeWarm)->Arg(100)->Arg(150)->Arg(300);
 BENCHMARK(getScaledFresh)->Arg(100)->Arg(150)->Arg(300);
+
+// Shapes in a 1084 x 416 bitmap (a window at scale 2). strokeCoverage: the
+// coverage pass of a 1000-point polyline (stamping the brush into the
+// stroke buffer, the buffer reused between strokes), beside a plain
+// byte-wise maximum of as many mask bytes at the same places; goal: vs_max
+// near 1, no per-stamp allocation. strokePolyline: the whole stroke, the
+// coverage pass and the fill of the bitmap, beside the same plain maximum.
+// fillCurve: a curve fill of 1084 columns in colour mode with its edge,
+// beside an opaque fillRect of the whole bitmap; goal: under 1 ms. Rows add
+// us_per_call.
+
+#include "Graphics/CBrushCache.h"
+#include "Graphics/CColor.h"
+#include "Graphics/CLinearBitmapDC.h"
+#include "Graphics/CShapeRecord.h"
+#include "Graphics/CStrokeBuffer.h"
+
+namespace {
+
+constexpr int32_t kShapeWidth = 1084;
+constexpr int32_t kShapeHeight = 416;
+
+std::vector<CShapePoint> strokePath()
+{
+    std::vector<CShapePoint> points;
+    for (int i = 0; i < 1000; ++i)
+        points.push_back({20.0 + i * 1.04, 208.0 + 160.0 * std::sin(i * 0.031) + 12.0 * std::sin(i * 0.4)});
+    return points;
+}
+
+// The plain reference: for every stamp the stroke makes, a byte-wise
+// maximum of an m x m mask into a buffer of the same layout.
+struct CPlainMaxRound {
+    std::vector<uint8_t>* buffer;
+    const std::vector<int32_t>* offsets;
+    const uint8_t* mask;
+    int32_t m;
+    int32_t stride;
+    void operator()() const
+    {
+        uint8_t* b = buffer->data();
+        for (int32_t offset : *offsets)
+            for (int32_t r = 0; r < m; ++r)
+                for (int32_t k = 0; k < m; ++k)
+                    b[offset + r * stride + k] = std::max(b[offset + r * stride + k], mask[r * m + k]);
+        benchmark::DoNotOptimize(b);
+    }
+};
+
+// The places of the stroke's stamps (every diameter / 3.7 along each
+// segment, and the end), as offsets into a buffer of the bitmap's size.
+std::vector<int32_t> stampOffsets(const std::vector<CShapePoint>& points, const CBrush& brush, int32_t stride)
+{
+    std::vector<int32_t> offsets;
+    const auto at = [&](double x, double y) {
+        offsets.push_back(int32_t(std::floor(y + 16.0 - brush.center)) * stride +
+                          int32_t(std::floor(x + 16.0 - brush.center)));
+    };
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const double sx = points[i + 1].x - points[i].x, sy = points[i + 1].y - points[i].y;
+        const int64_t steps = CLinearBitmap::CStrokeBuffer::stampCount(std::sqrt(sx * sx + sy * sy), brush.diameter,
+                                                                      3.7, brush.subShift);
+        for (int64_t j = 0; j < steps; ++j)
+            at(points[i].x + sx * double(j) / double(steps), points[i].y + sy * double(j) / double(steps));
+    }
+    at(points.back().x, points.back().y);
+    return offsets;
+}
+
+struct CCoverageRound {
+    CLinearBitmap* bitmap;
+    const std::vector<CShapePoint>* points;
+    const CBrush* brush;
+    void operator()() const
+    {
+        bitmap->strokeBuffer().stroke(points->data(), int32_t(points->size()), *brush, 0.0, 0.0);
+        benchmark::DoNotOptimize(bitmap->strokeBuffer().coverageAt(500, 208));
+    }
+};
+
+struct CStrokeRound {
+    CLinearBitmap* bitmap;
+    const CLinearBitmapDC::CShapeRecord* record;
+    void operator()() const
+    {
+        CLinearBitmapDC::strokePolyline(*bitmap, *record, 0, 0, bitmap->bounds());
+        benchmark::DoNotOptimize(bitmap->pixels());
+    }
+};
+
+void strokeFigures(benchmark::State& state, bool wholeStroke)
+{
+    CBrushCache brushes;
+    const CBrush& brush = brushes.getBrush(double(state.range(0)));
+    const std::vector<CShapePoint> points = strokePath();
+    CLinearBitmap bitmap;
+    bitmap.resize(kShapeWidth, kShapeHeight, CLinearBitmap::NewPixels::Cleared);
+    bitmap.strokeBuffer().fit(kShapeWidth, kShapeHeight);
+    CLinearBitmapDC::CShapeRecord record;
+    record.points = points.data();
+    record.count = int32_t(points.size());
+    record.brush = &brush;
+    record.opacity = 0.8;
+    const CCoverageRound coverage{&bitmap, &points, &brush};
+    const CStrokeRound stroke{&bitmap, &record};
+    const int32_t stride = kShapeWidth + 40;
+    const std::vector<int32_t> offsets = stampOffsets(points, brush, stride);
+    std::vector<uint8_t> buffer(size_t(stride) * size_t(kShapeHeight + 32));
+    const int32_t m = int32_t(brush.tileSize);
+    const CPlainMaxRound plain{&buffer, &offsets, brush.masks.data(), m, stride};
+    for (auto _ : state) {
+        if (wholeStroke)
+            stroke();
+        else
+            coverage();
+    }
+    const int maskBytes = int(offsets.size()) * m * m;
+    const CBestPair pair =
+        wholeStroke ? bestInTurn(stroke, plain, maskBytes) : bestInTurn(coverage, plain, maskBytes);
+    state.counters["us_per_call"] = pair.runNs * maskBytes / 1000.0;
+    state.counters["ns_per_mask_byte"] = pair.runNs;
+    state.counters["vs_max"] = pair.ratio();
+    state.counters["stamps"] = double(offsets.size());
+}
+
+void strokeCoverage(benchmark::State& state)
+{
+    strokeFigures(state, false);
+}
+
+void strokePolyline(benchmark::State& state)
+{
+    strokeFigures(state, true);
+}
+
+struct CCurveFillRound {
+    CLinearBitmap* bitmap;
+    const CLinearBitmapDC::CShapeRecord* record;
+    void operator()() const
+    {
+        CLinearBitmapDC::fillCurve(*bitmap, *record, 0, 0, bitmap->bounds());
+        benchmark::DoNotOptimize(bitmap->pixels());
+    }
+};
+
+struct CFillRectRound {
+    CLinearBitmap* bitmap;
+    const CColor* color;
+    void operator()() const
+    {
+        CLinearBitmapDC::fillRect(*bitmap, bitmap->bounds(), *color, 255, 1.0);
+        benchmark::DoNotOptimize(bitmap->pixels());
+    }
+};
+
+void fillCurve(benchmark::State& state)
+{
+    std::vector<CShapePoint> curve;
+    for (int i = 0; i < kShapeWidth; ++i)
+        curve.push_back({0.0, 150.0 + 100.0 * std::sin(i * 0.02)});
+    CColor color;
+    color.buildFromRGB(240, 150, 40, 0.5, 1.0, 0.0);
+    CLinearBitmapDC::CShapeRecord record;
+    record.points = curve.data();
+    record.count = int32_t(curve.size());
+    record.color = &color;
+    record.opacity = 0.9;
+    record.gradientTop = 0.0;
+    record.gradientHeight = kShapeHeight;
+    record.peakPosition = 0.35;
+    record.endValue = 0.2;
+    record.hasEdge = true;
+    CLinearBitmap bitmap;
+    bitmap.resize(kShapeWidth, kShapeHeight, CLinearBitmap::NewPixels::Cleared);
+    const CCurveFillRound run{&bitmap, &record};
+    for (auto _ : state)
+        run();
+    const CBestPair vsFill = bestInTurn(run, CFillRectRound{&bitmap, &color}, 1);
+    state.counters["us_per_call"] = vsFill.runNs / 1000.0;
+    state.counters["fillrect_us"] = vsFill.referenceNs / 1000.0;
+    state.counters["vs_fillrect"] = vsFill.ratio();
+}
+
+} // namespace
+
+BENCHMARK(strokeCoverage)->Arg(3)->Arg(12);
+BENCHMARK(strokePolyline)->Arg(3)->Arg(12);
+BENCHMARK(fillCurve);
