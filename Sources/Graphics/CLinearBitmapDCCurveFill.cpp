@@ -9,6 +9,7 @@
 #include "Graphics/ShapeColumns.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace zel {
@@ -60,10 +61,12 @@ public:
           alpha_(roundClamped(record.opacity * kAlphaOpaque, 0, kFullRamp)), profile_(record, dy, clip),
           colorMode_(record.gradientMode == CRecord::GradientMode::Color)
     {
-        buildRowTable();
+        buildTables();
     }
 
-    void column(const CCurveWalk::CColumn& curve, const CCurveWalk::CColumn* lower) const
+    // The first pass, column by column: the edge and the fills that vary
+    // along a row are drawn, the other fills are noted for the row pass.
+    void column(const CCurveWalk::CColumn& curve, const CCurveWalk::CColumn* lower)
     {
         if (!curve.valid)
             return;
@@ -75,13 +78,40 @@ public:
             fillBetween(curve, *lower);
     }
 
+    // The second pass: the noted fills row by row, each row's runs of
+    // columns with the row kernels. A pixel gets its column's edge before
+    // its fill, as a column-by-column fill would draw them.
+    void drawRows() const
+    {
+        const CPixelKernels& kernels = pixelKernels();
+        const uint32_t* from = columnFrom();
+        const uint32_t* to = columnTo();
+        for (int32_t k = rowsFrom_; k < rowsTo_; ++k) {
+            uint8_t* row = bitmap_.pixelAt(clip_.x, clip_.y + k);
+            const auto inRow = [&](int32_t i) { return int32_t(from[i]) <= k && k < int32_t(to[i]); };
+            for (int32_t i = 0; i < clip_.width;) {
+                if (!inRow(i)) {
+                    ++i;
+                    continue;
+                }
+                int32_t end = i + 1;
+                while (end < clip_.width && inRow(end))
+                    ++end;
+                drawRun(kernels, row + 4 * i, end - i, k);
+                i = end;
+            }
+        }
+    }
+
 private:
-    // Per clip row: the colour (colour mode) or the alpha (alpha mode) of
-    // the gradient's value, in the bitmap's scratch table.
-    void buildRowTable()
+    // The bitmap's scratch table: per clip row the colour (colour mode) or
+    // the alpha (alpha mode) of the gradient's value; then per clip column
+    // the rows (from the clip's top) that the row pass fills, from and to.
+    void buildTables()
     {
         CArray<uint32_t>& table = bitmap_.scratch();
-        table.resize(clip_.height);
+        table.resize(clip_.height + 2 * clip_.width);
+        std::fill(table.begin() + clip_.height, table.end(), 0u);
         for (int32_t k = 0; k < clip_.height; ++k) {
             const double v = profile_.at(k);
             if (colorMode_) {
@@ -96,6 +126,33 @@ private:
     }
 
     const uint32_t* rows() const { return bitmap_.scratch().begin(); }
+    uint32_t* columnFrom() const { return bitmap_.scratch().begin() + clip_.height; }
+    uint32_t* columnTo() const { return columnFrom() + clip_.width; }
+
+    // Notes rows from..to-1 of column x for the row pass.
+    void fillLater(int32_t x, int64_t from, int64_t to)
+    {
+        const int64_t k0 = std::clamp<int64_t>(from - clip_.y, 0, clip_.height);
+        const int64_t k1 = std::clamp<int64_t>(to - clip_.y, k0, clip_.height);
+        if (k1 == k0)
+            return;
+        columnFrom()[x - clip_.x] = uint32_t(k0);
+        columnTo()[x - clip_.x] = uint32_t(k1);
+        rowsFrom_ = std::min(rowsFrom_, int32_t(k0));
+        rowsTo_ = std::max(rowsTo_, int32_t(k1));
+    }
+
+    // n pixels of clip row k: colour mode, the row's colour at the fill's
+    // alpha (stored from 32640); alpha mode, the colour at the row's alpha.
+    void drawRun(const CPixelKernels& kernels, uint8_t* pixels, int32_t n, int32_t k) const
+    {
+        if (!colorMode_)
+            kernels.blendToward(pixels, n, color_.packed(), int32_t(rows()[k]));
+        else if (alpha_ >= kAlphaStore)
+            kernels.fill(pixels, n, rows()[k]);
+        else
+            kernels.blendToward(pixels, n, rows()[k], alpha_);
+    }
     CColumnSpan span(int32_t x, int64_t from, int64_t to) const
     {
         return CColumnSpan{x, from, to, clip_.y, clip_.bottom()};
@@ -118,30 +175,33 @@ private:
             shape_columns::alphaTableRamp(bitmap_, span(c.x, top, top + length), rows(), a0, da, color_.packed());
     }
 
-    void fillBelow(const CCurveWalk::CColumn& c) const
+    // Colour mode: down to the clip's bottom; alpha mode: to the peak row
+    // (kept to the clip).
+    void fillBelow(const CCurveWalk::CColumn& c)
     {
         if (colorMode_) {
             if (alpha_ > 0)
-                shape_columns::colorTable(bitmap_, span(c.x, c.bottom + 1, clip_.bottom()), rows(), alpha_);
+                fillLater(c.x, c.bottom + 1, clip_.bottom());
             return;
         }
-        // Between the curve and the peak row, kept to the clip.
         const int64_t peak = std::clamp<int64_t>(peakRowInBitmap(), clip_.y, clip_.bottom());
-        const CColumnSpan s = c.y >= peak ? span(c.x, peak, c.top + 1) : span(c.x, c.bottom + 1, peak);
-        shape_columns::alphaTable(bitmap_, s, rows(), color_.packed());
+        if (c.y >= peak)
+            fillLater(c.x, peak, c.top + 1);
+        else
+            fillLater(c.x, c.bottom + 1, peak);
     }
 
     // From below the upper run down through the other run; in alpha mode
     // the alpha runs from peak value x alpha at the curve to end value x
     // alpha at the lower curve, whichever of them lies above.
-    void fillBetween(const CCurveWalk::CColumn& c, const CCurveWalk::CColumn& lower) const
+    void fillBetween(const CCurveWalk::CColumn& c, const CCurveWalk::CColumn& lower)
     {
         const bool curveAbove = c.top <= lower.top;
         const CColumnSpan s =
             curveAbove ? span(c.x, c.bottom + 1, lower.bottom + 1) : span(c.x, lower.bottom + 1, c.bottom + 1);
         if (colorMode_) {
             if (alpha_ > 0)
-                shape_columns::colorTable(bitmap_, s, rows(), alpha_);
+                fillLater(c.x, s.y1, s.y2);
             return;
         }
         const int32_t atCurve = roundClamped(record_.peakValue * alpha_, 0, kFullRamp);
@@ -157,6 +217,9 @@ private:
     const int32_t alpha_;
     const CGradientProfile profile_;
     const bool colorMode_;
+    // The clip rows the row pass covers.
+    int32_t rowsFrom_ = INT32_MAX;
+    int32_t rowsTo_ = 0;
 };
 
 } // namespace
@@ -173,7 +236,7 @@ void CLinearBitmapDC::fillCurve(CLinearBitmap& bitmap, const CShapeRecord& recor
     checkPixelRect("fillCurve", clip, bitmap.width(), bitmap.height());
     CCurveWalk lower(record.points[0].x, record.useLowerCurve ? record.lowerPoints : nullptr, record.count, dx, dy,
                      firstColumn, endColumn);
-    const CCurveFill fill(bitmap, record, dy, clip);
+    CCurveFill fill(bitmap, record, dy, clip);
     CCurveWalk::CColumn c, l;
     while (curve.next(c) && c.x < clip.right()) {
         if (record.useLowerCurve && !lower.next(l))
@@ -181,6 +244,7 @@ void CLinearBitmapDC::fillCurve(CLinearBitmap& bitmap, const CShapeRecord& recor
         if (c.x >= clip.x)
             fill.column(c, record.useLowerCurve ? &l : nullptr);
     }
+    fill.drawRows();
 }
 
 } // namespace zel

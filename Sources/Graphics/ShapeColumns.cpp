@@ -49,17 +49,4 @@ void alphaRamp(CLinearBitmap& bitmap, const CColumnSpan& span, int32_t a0, int32
     eachRow(bitmap, span, [&](uint8_t* p, int64_t k, int32_t) { blendToward(p, color, a0 + k * step); });
 }
 
-void alphaTable(CLinearBitmap& bitmap, const CColumnSpan& span, const uint32_t* alphas, uint32_t color)
-{
-    eachRow(bitmap, span, [&](uint8_t* p, int64_t, int32_t t) { blendToward(p, color, alphas[t]); });
-}
-
-void colorTable(CLinearBitmap& bitmap, const CColumnSpan& span, const uint32_t* colors, int32_t alpha)
-{
-    if (alpha >= kAlphaStore)
-        eachRow(bitmap, span, [&](uint8_t* p, int64_t, int32_t t) { std::memcpy(p, &colors[t], 4); });
-    else
-        eachRow(bitmap, span, [&](uint8_t* p, int64_t, int32_t t) { blendToward(p, colors[t], alpha); });
-}
-
 } // namespace zel::shape_columns

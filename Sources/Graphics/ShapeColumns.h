@@ -1,9 +1,11 @@
 #pragma once
 // Threads: none of their own; they draw into the bitmap they are given.
 //
-// The column operations of the curve fill: each blends rows y1..y2-1 of one
-// column (nothing when y2 <= y1) with the rounded four-byte blend, drawing
-// only the rows inside the clip. Ramps count from y1, so a span cut by the
+// The column operations of the curve fill, for what changes along a row
+// (its edge and the alpha ramp between two curves; the fills that are the
+// same along a row run row by row with the row kernels): each blends rows
+// y1..y2-1 of one column (nothing when y2 <= y1) with the rounded four-byte
+// blend, drawing only the rows inside the clip. Ramps count from y1, so a span cut by the
 // clip keeps its values; row tables hold one entry per clip row, from the
 // clip's top. Colours are four bytes in pixel order packed into a u32
 // (byte 0 lowest), with 255 as byte 3.
@@ -30,9 +32,5 @@ void colorTableRamp(CLinearBitmap& bitmap, const CColumnSpan& span, const uint32
 // Toward one colour, weight from a0 at y1 by (a1 - a0) / max(rows - 1, 1)
 // per row (integer division).
 void alphaRamp(CLinearBitmap& bitmap, const CColumnSpan& span, int32_t a0, int32_t a1, uint32_t color);
-// Toward one colour, weight alphas[row].
-void alphaTable(CLinearBitmap& bitmap, const CColumnSpan& span, const uint32_t* alphas, uint32_t color);
-// Each row's colour at one alpha: stored from 32640, else blended.
-void colorTable(CLinearBitmap& bitmap, const CColumnSpan& span, const uint32_t* colors, int32_t alpha);
 
 } // namespace zel::shape_columns
