@@ -54,6 +54,19 @@ public:
         return pixels_ + intptr_t(y) * stride_ + intptr_t(x) * kBytesPerPixel;
     }
 
+    // Calls span(x, y, n) for the n pixels from (x, y) of each row of rect,
+    // or once for all of them when rect spans whole rows (which then lie end
+    // to end in memory).
+    template<typename Span> void forEachSpan(const CPixelRect& rect, Span span) const
+    {
+        if (rect.x == 0 && rect.width == width_) {
+            span(0, rect.y, rect.width * rect.height);
+            return;
+        }
+        for (int32_t y = rect.y; y < rect.bottom(); ++y)
+            span(rect.x, y, rect.width);
+    }
+
     // XORs every pixel of rect with the bytes (r, g, b, a) in pixel order.
     void xorRect(const CPixelRect& rect, uint8_t a, uint8_t r, uint8_t g, uint8_t b);
     // Resizes to the source's size (uncleared; resize errors are released

@@ -1,24 +1,20 @@
 #include "Graphics/PixelKernels.h"
 
-#include "Graphics/PixelScalar.h"
+#include "Graphics/PixelKernelsLevels.h"
+#include "fft/CpuDispatch.h"
 
 namespace zel {
 
 namespace {
 
-const CPixelKernels kScalarKernels = {
-    pixel_scalar::fill,          pixel_scalar::blendToward,        pixel_scalar::truncToward,
-    pixel_scalar::blendPixels,   pixel_scalar::coverageToward,     pixel_scalar::coverageAlphaToward,
-    pixel_scalar::shadeCoverage, pixel_scalar::shadeCoverageAlpha, pixel_scalar::shadeBlend,
-    pixel_scalar::shadeStore,    pixel_scalar::straightAlpha,      pixel_scalar::lighten,
-    pixel_scalar::xorWith,
-};
+// The dispatch level from which SSSE3 is there.
+constexpr int32_t kSsse3Level = 2;
 
 } // namespace
 
 const CPixelKernels& pixelKernels()
 {
-    return kScalarKernels;
+    return cpuLevel() >= kSsse3Level ? pixelKernelsSsse3() : pixelKernelsSse2();
 }
 
 } // namespace zel

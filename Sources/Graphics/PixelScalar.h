@@ -17,13 +17,13 @@
 
 namespace zel::pixel_scalar {
 
-inline uint8_t roundedByte(int32_t d, int32_t s, int32_t w)
+static inline uint8_t roundedByte(int32_t d, int32_t s, int32_t w)
 {
     const int32_t v = d + (((s - d) * w + 16384) >> 15);
     return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-inline void blendRounded(uint8_t* d, const uint8_t* s, int32_t w)
+static inline void blendRounded(uint8_t* d, const uint8_t* s, int32_t w)
 {
     for (int c = 0; c < 4; ++c)
         d[c] = roundedByte(d[c], s[c], w);
@@ -31,19 +31,19 @@ inline void blendRounded(uint8_t* d, const uint8_t* s, int32_t w)
 
 // w * (s - d) stays within 32 bits for every weight the blits use (at most
 // 255 * 32639 with k = 23).
-inline void blendTruncated(uint8_t* d, const uint8_t* s, int32_t w, int k)
+static inline void blendTruncated(uint8_t* d, const uint8_t* s, int32_t w, int k)
 {
     for (int c = 0; c < 3; ++c)
         d[c] = uint8_t(d[c] + (((int32_t(s[c]) - int32_t(d[c])) * w) >> k));
 }
 
-inline void fill(uint8_t* d, int32_t n, uint32_t color)
+static inline void fill(uint8_t* d, int32_t n, uint32_t color)
 {
     for (int32_t i = 0; i < n; ++i)
         std::memcpy(d + 4 * i, &color, 4);
 }
 
-inline void blendToward(uint8_t* d, int32_t n, uint32_t color, int32_t w)
+static inline void blendToward(uint8_t* d, int32_t n, uint32_t color, int32_t w)
 {
     uint8_t c[4];
     std::memcpy(c, &color, 4);
@@ -51,7 +51,7 @@ inline void blendToward(uint8_t* d, int32_t n, uint32_t color, int32_t w)
         blendRounded(d + 4 * i, c, w);
 }
 
-inline void truncToward(uint8_t* d, int32_t n, uint32_t color, int32_t w)
+static inline void truncToward(uint8_t* d, int32_t n, uint32_t color, int32_t w)
 {
     uint8_t c[4];
     std::memcpy(c, &color, 4);
@@ -59,13 +59,13 @@ inline void truncToward(uint8_t* d, int32_t n, uint32_t color, int32_t w)
         blendTruncated(d + 4 * i, c, w, 15);
 }
 
-inline void blendPixels(uint8_t* d, const uint8_t* s, int32_t n, int32_t w)
+static inline void blendPixels(uint8_t* d, const uint8_t* s, int32_t n, int32_t w)
 {
     for (int32_t i = 0; i < n; ++i)
         blendRounded(d + 4 * i, s + 4 * i, w);
 }
 
-inline void coverageToward(uint8_t* d, const uint8_t* coverage, int32_t n, uint32_t color)
+static inline void coverageToward(uint8_t* d, const uint8_t* coverage, int32_t n, uint32_t color)
 {
     uint8_t c[4];
     std::memcpy(c, &color, 4);
@@ -73,7 +73,7 @@ inline void coverageToward(uint8_t* d, const uint8_t* coverage, int32_t n, uint3
         blendTruncated(d + 4 * i, c, coverage[i], 8);
 }
 
-inline void coverageAlphaToward(uint8_t* d, const uint8_t* coverage, int32_t n, uint32_t color, int32_t alpha)
+static inline void coverageAlphaToward(uint8_t* d, const uint8_t* coverage, int32_t n, uint32_t color, int32_t alpha)
 {
     uint8_t c[4];
     std::memcpy(c, &color, 4);
@@ -82,46 +82,46 @@ inline void coverageAlphaToward(uint8_t* d, const uint8_t* coverage, int32_t n, 
 }
 
 // Pixels of two bytes: a shade index, then a coverage byte.
-inline void shadeCoverage(uint8_t* d, const uint8_t* s, int32_t n, const uint8_t* shades)
+static inline void shadeCoverage(uint8_t* d, const uint8_t* s, int32_t n, const uint8_t* shades)
 {
     for (int32_t i = 0; i < n; ++i)
         blendTruncated(d + 4 * i, shades + 4 * s[2 * i], s[2 * i + 1], 8);
 }
 
-inline void shadeCoverageAlpha(uint8_t* d, const uint8_t* s, int32_t n, const uint8_t* shades, int32_t alpha8)
+static inline void shadeCoverageAlpha(uint8_t* d, const uint8_t* s, int32_t n, const uint8_t* shades, int32_t alpha8)
 {
     for (int32_t i = 0; i < n; ++i)
         blendRounded(d + 4 * i, shades + 4 * s[2 * i], int32_t(s[2 * i + 1]) * alpha8);
 }
 
 // Pixels of one byte: a shade index.
-inline void shadeBlend(uint8_t* d, const uint8_t* index, int32_t n, const uint8_t* shades, int32_t w)
+static inline void shadeBlend(uint8_t* d, const uint8_t* index, int32_t n, const uint8_t* shades, int32_t w)
 {
     for (int32_t i = 0; i < n; ++i)
         blendRounded(d + 4 * i, shades + 4 * index[i], w);
 }
 
-inline void shadeStore(uint8_t* d, const uint8_t* index, int32_t n, const uint8_t* shades)
+static inline void shadeStore(uint8_t* d, const uint8_t* index, int32_t n, const uint8_t* shades)
 {
     for (int32_t i = 0; i < n; ++i)
         std::memcpy(d + 4 * i, shades + 4 * index[i], 4);
 }
 
 // Four-byte pixels whose byte 3 is their straight alpha A: weight A * alpha8.
-inline void straightAlpha(uint8_t* d, const uint8_t* s, int32_t n, int32_t alpha8)
+static inline void straightAlpha(uint8_t* d, const uint8_t* s, int32_t n, int32_t alpha8)
 {
     for (int32_t i = 0; i < n; ++i)
         blendRounded(d + 4 * i, s + 4 * i, int32_t(s[4 * i + 3]) * alpha8);
 }
 
-inline void lighten(uint8_t* d, int32_t n)
+static inline void lighten(uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < 4 * n; ++i)
         if (d[i] < 240)
             d[i] = uint8_t(d[i] + 16);
 }
 
-inline void xorWith(uint8_t* d, int32_t n, uint32_t mask)
+static inline void xorWith(uint8_t* d, int32_t n, uint32_t mask)
 {
     for (int32_t i = 0; i < n; ++i) {
         uint32_t v;
