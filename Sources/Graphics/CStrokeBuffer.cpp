@@ -229,10 +229,16 @@ void CLinearBitmap::CStrokeBuffer::fill(CLinearBitmap& bitmap, const CPixelRect&
         if (first == kEmptyRow)
             continue;
         const uint8_t* coverage = row + 8 + kMargin;
+        uint8_t* pixels = bitmap.pixelAt(0, y);
         const int32_t x1 = std::min(loadColumn(row, 1) - kMargin, clip.right());
         for (int32_t x = std::max(first - kMargin, clip.x); x < x1; ++x) {
-            if (coverage[x] >= 3)
-                pixel_scalar::blendRounded(bitmap.pixelAt(x, y), c.bytes, int32_t(coverage[x]) * a);
+            // A span holds long gaps of zeros between the places a stroke
+            // crosses its row: they are passed over eight at a time.
+            uint64_t eight;
+            while (x + 8 <= x1 && (std::memcpy(&eight, coverage + x, 8), eight == 0))
+                x += 8;
+            if (x < x1 && coverage[x] >= 3)
+                pixel_scalar::blendRounded(pixels + 4 * x, c.bytes, int32_t(coverage[x]) * a);
         }
     }
 }
