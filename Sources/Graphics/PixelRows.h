@@ -9,18 +9,17 @@
 //   static __m128i mulRound(__m128i x, __m128i w)
 // on 16-bit lanes, x in -255..255, w in 0..32767: (x * w + 16384) >> 15.
 //
-// The blends split the bytes into their even (bytes 0 and 2) and odd (1 and
-// 3) halves in 16-bit lanes with masks and shifts rather than unpacking, so
-// they never wait for the processor's one shuffle unit. Both halves of a
-// pixel sit in the same 32-bit lane, so a weight per pixel is a 32-bit lane
-// holding it twice. Per 16-bit lane, with x = s - d:
+// A weight per pixel is passed as a 32-bit lane holding it twice. The
+// rounded blend widens the bytes to 16-bit lanes, two pixels per register;
+// the truncated ones split them into their even (bytes 0 and 2) and odd (1
+// and 3) halves with masks and shifts, so that byte 3, the odd half's upper
+// lane, can get weight 0 and stay as it is. Per 16-bit lane, x = s - d:
 //   rounded blend        d + mulRound(x, w)
 //   truncated, k = 15    d + mulhi(2x, w)             = floor(x w / 2^15)
 //   truncated, k = 8     d + mulhi(x << 7, 2c)        = floor(x c / 2^8)
 // (mulhi is the signed high half of the 32-bit product, a floor division by
 // 2^16.) Every result lies between d and s, so the clamp of the rounded
-// blend never acts and the halves join without overflow. The truncated
-// forms leave byte 3 by giving its lane (the odd half's upper one) weight 0.
+// blend never acts and the halves join without overflow.
 
 #include "Graphics/PixelKernels.h"
 #include "Graphics/PixelScalar.h"
@@ -80,12 +79,17 @@ template<typename Isa> struct CPixelRows {
     }
 
     // Rounded blend of four pixels d toward s; w: a weight per pixel, twice.
+    // (Unpacked to two pixels per register: measured faster here than the
+    // even and odd halves.)
     static __m128i rounded(__m128i d, __m128i s, __m128i w)
     {
-        const __m128i de = even(d), dd = odd(d);
-        const __m128i re = _mm_add_epi16(de, Isa::mulRound(_mm_sub_epi16(even(s), de), w));
-        const __m128i ro = _mm_add_epi16(dd, Isa::mulRound(_mm_sub_epi16(odd(s), dd), w));
-        return join(re, ro);
+        const __m128i z = _mm_setzero_si128();
+        const __m128i dl = _mm_unpacklo_epi8(d, z), dh = _mm_unpackhi_epi8(d, z);
+        const __m128i xl = _mm_sub_epi16(_mm_unpacklo_epi8(s, z), dl);
+        const __m128i xh = _mm_sub_epi16(_mm_unpackhi_epi8(s, z), dh);
+        const __m128i rl = _mm_add_epi16(dl, Isa::mulRound(xl, _mm_unpacklo_epi32(w, w)));
+        const __m128i rh = _mm_add_epi16(dh, Isa::mulRound(xh, _mm_unpackhi_epi32(w, w)));
+        return _mm_packus_epi16(rl, rh);
     }
 
     // Truncated blend, k = 15, weight w (twice per pixel).
