@@ -57,7 +57,8 @@ public:
     void strokeColumns(double firstColumn, const CShapePoint* points, int32_t count, const CBrush& brush, double dx,
                        double dy);
     // count stamps of the current brush from (x, y), moving by the step
-    // after each (fixed point). Stamps reaching outside the buffer are left
+    // after each: the stamp's top-left corner in buffer pixels, fixed point
+    // with 20 fraction bits. Stamps reaching outside the buffer are left
     // out.
     void stamp(int64_t x, int64_t y, int64_t stepX, int64_t stepY, int64_t count);
     // Blends every covered pixel of clip (inside the bitmap) toward the

@@ -216,6 +216,20 @@ TEST_F(StrokeTest, NoBrushOrARefusedBrushDrawsNothing)
             ASSERT_EQ(test::pixelOf(bitmap, x, y), (Px{0, 0, 0, 0}));
 }
 
+TEST_F(StrokeTest, AZeroDiameterStampsOncePerSubPixelStep)
+{
+    // floor(length x 3.7 / 0) stamps would never end; one per sub-pixel
+    // step (a whole pixel here) still covers every column.
+    test::CTileBrush dot(1, {255}, 0.0, 0.0);
+    stroke({{2, 3}, {30, 3}}, dot.brush);
+    for (int32_t x = 0; x < bitmap.width(); ++x)
+        EXPECT_EQ(test::pixelOf(bitmap, x, 3)[0], x >= 2 && x <= 30 ? 254 : 0) << x;
+    CBrush zero;
+    zero.buildDisc(4, 0.0);
+    stroke({{2, 8}, {30, 8}}, zero);
+    EXPECT_EQ(test::pixelOf(bitmap, 10, 8)[0], 0);
+}
+
 TEST_F(StrokeTest, PointsThatAreNotNumbersLeaveTheirSegmentsOut)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
