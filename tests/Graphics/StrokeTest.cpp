@@ -128,6 +128,20 @@ TEST_F(StrokeTest, OverlappingStampsKeepTheLargerCoverage)
     EXPECT_EQ(test::pixelOf(bitmap, 20, 10), (Px{254, 254, 254, 254}));
 }
 
+TEST_F(StrokeTest, AStampLeftOfTheSpanTakesNoCoverageOfAnEarlierStroke)
+{
+    // The first stroke leaves full coverage in the buffer's bytes; the
+    // second, drawn right to left with a mask whose first column is empty,
+    // must read 0 there, not what the earlier stroke left.
+    stroke({{0, 5}, {30, 5}}, brushes.getBrush(12.0));
+    ASSERT_EQ(coverage(5, 5), 255);
+    test::CTileBrush hook(2, {0, 200, 0, 0});
+    stroke({{25, 5}, {5, 5}}, hook.brush);
+    EXPECT_EQ(coverage(5, 5), 0);
+    for (int32_t x = 6; x <= 26; ++x)
+        EXPECT_EQ(coverage(x, 5), 200) << x;
+}
+
 TEST_F(StrokeTest, CoverageBytesOneAndTwoAreNotDrawn)
 {
     test::CTileBrush dots(3, {1, 2, 3, 255, 0, 0, 0, 0, 0});
