@@ -5,7 +5,6 @@
 #include "Graphics/CTilePresenter.h"
 #include "Graphics/PixelChecks.h"
 #include "Graphics/PixelKernels.h"
-#include "Graphics/PixelScalar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -188,38 +187,16 @@ void CLinearBitmapDC::prepareLayerBlit(CLayerBlit& blit, const CImageLayerData& 
 
 namespace {
 
-// Runs shorter than this are drawn by the one-pixel forms inline: a call
-// into the vector kernels would cost more than the pixels (glyph text is
-// mostly such runs).
-constexpr int32_t kShortRun = 4;
-
-constexpr CPixelKernels kShortRunKernels = {
-    pixel_scalar::fill,          pixel_scalar::blendToward,        pixel_scalar::truncToward,
-    pixel_scalar::blendPixels,   pixel_scalar::coverageToward,     pixel_scalar::coverageAlphaToward,
-    pixel_scalar::shadeCoverage, pixel_scalar::shadeCoverageAlpha, pixel_scalar::shadeBlend,
-    pixel_scalar::shadeStore,    pixel_scalar::straightAlpha,      pixel_scalar::lighten,
-    pixel_scalar::xorWith,
-};
-
 // The span operation of one run: n pixels of run type `type` whose data
 // start at `data`, drawn into d.
 struct CSpanDrawer {
-    const CPixelKernels& kernels;
+    const CPixelKernels& k;
     const uint8_t* shades;
     int32_t bytesPerPixel;
     int32_t alpha;
     bool translucent;
 
     void operator()(uint8_t* d, CRunForm::RunType type, const uint8_t* data, int32_t n) const
-    {
-        if (n < kShortRun)
-            draw(kShortRunKernels, d, type, data, n);
-        else
-            draw(kernels, d, type, data, n);
-    }
-
-    [[gnu::always_inline]] inline void draw(const CPixelKernels& k, uint8_t* d, CRunForm::RunType type,
-                                            const uint8_t* data, int32_t n) const
     {
         using RunType = CRunForm::RunType;
         if (type == RunType::Transparent)
