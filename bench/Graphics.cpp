@@ -8,12 +8,16 @@
 // plain copy of the same raw bytes into a buffer (CBuffer::assign) in the same
 // run. The rows add ns_per_pixel and vs_copy (encode / copy, both timed as the
 // best of five 40 ms spans taken in turn); goal: vs_copy under 8. Then the
-// resampling of a layer for a display scale (below).
+// resampling of a layer for a display scale, and the bitmap's pixel loops
+// (below).
 
 #include "Core/CBuffer.h"
+#include "Graphics/CColor.h"
 #include "Graphics/CImageLayer.h"
 #include "Graphics/CImageLayerData.h"
 #include "Graphics/CImageResizer.h"
+#include "Graphics/CLinearBitmapDC.h"
+#include "fft/CpuDispatch.h"
 
 #include "BestSpan.h"
 
@@ -22,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 using namespace zel;
@@ -230,6 +235,446 @@ void getScaledFresh(benchmark::State& state)
 
 BENCHMARK(resizeWarm)->Arg(100)->Arg(150)->Arg(300);
 BENCHMARK(getScaledFresh)->Arg(100)->Arg(150)->Arg(300);
+
+// The bitmap's pixel loops, the hottest of the editor, on a 240 x 144 tile
+// (range 0 = 0) and a 1084 x 416 window bitmap (range 0 = 1), at dispatch
+// level range 1 (0: SSE2, the baseline; 2: SSSE3). Each row adds vs_memset
+// or vs_memcpy: its time over a memset or memcpy of the same pixel count's
+// bytes in the same run (spans taken in turn). Goals: opaque fillRect
+// within 1.3 of memset and copyFrom within 1.3 of memcpy; translucent
+// fillRect and blendAll at 0.5 within 4 of memcpy; the full-tile layer blits
+// (4-byte opaque panel, 2-byte translucent knob, 1-byte glyph text) beside
+// memcpy, the 2-byte translucent one within 6.
+
+namespace {
+
+struct CBitmapSize {
+    int width;
+    int height;
+};
+
+constexpr CBitmapSize kBitmapSizes[] = {{240, 144}, {1084, 416}};
+
+// Runs the benchmark at the level of its second argument; false (and the
+// row skipped) when the processor lacks it.
+bool atLevel(benchmark::State& state)
+{
+    if (zel::cpuForceLevel(uint32_t(state.range(1))) != 0) {
+        state.SkipWithError("the processor lacks this level");
+        return false;
+    }
+    return true;
+}
+
+struct CMemsetRound {
+    std::vector<uint8_t>* bytes;
+    void operator()() const
+    {
+        std::memset(bytes->data(), 0x5a, bytes->size());
+        benchmark::ClobberMemory();
+    }
+};
+
+struct CMemcpyRound {
+    std::vector<uint8_t>* to;
+    const std::vector<uint8_t>* from;
+    void operator()() const
+    {
+        std::memcpy(to->data(), from->data(), to->size());
+        benchmark::ClobberMemory();
+    }
+};
+
+void bitmapOf(CLinearBitmap& b, const CBitmapSize& size, uint8_t seed)
+{
+    b.resize(size.width, size.height, CLinearBitmap::NewPixels::Uncleared);
+    for (int i = 0; i < b.stride() * b.height(); ++i)
+        b.pixels()[i] = uint8_t(i * 7 + seed);
+}
+
+enum class Reference { Memset, Memcpy };
+
+// Times `run` (over `pixels` pixels) against the reference of the same bytes.
+template<typename Round> void reportPixels(benchmark::State& state, const Round& run, int pixels, Reference reference)
+{
+    for (auto _ : state)
+        run();
+    state.SetItemsProcessed(state.iterations() * pixels);
+    std::vector<uint8_t> a(size_t(pixels) * 4, 1), b(size_t(pixels) * 4, 2);
+    const CBestPair pair = reference == Reference::Memset ? bestInTurn(run, CMemsetRound{&a}, pixels)
+                                                          : bestInTurn(run, CMemcpyRound{&a, &b}, pixels);
+    state.counters["ns_per_pixel"] = pair.runNs;
+    state.counters[reference == Reference::Memset ? "vs_memset" : "vs_memcpy"] = pair.ratio();
+    zel::cpuInit();
+}
+
+struct CFillRound {
+    CLinearBitmap* bitmap;
+    const CColor* color;
+    double opacity;
+    void operator()() const
+    {
+        CLinearBitmapDC::fillRect(*bitmap, bitmap->bounds(), *color, 200, opacity);
+        benchmark::ClobberMemory();
+    }
+};
+
+void fillRect(benchmark::State& state, double opacity, Reference reference)
+{
+    if (!atLevel(state))
+        return;
+    CLinearBitmap b;
+    bitmapOf(b, kBitmapSizes[state.range(0)], 1);
+    CColor color;
+    color.buildFromRGB(200, 120, 60, 0.5, 1.0, 0.0);
+    reportPixels(state, CFillRound{&b, &color, opacity}, b.width() * b.height(), reference);
+}
+
+void fillRectOpaque(benchmark::State& state)
+{
+    fillRect(state, 1.0, Reference::Memset);
+}
+
+void fillRectTranslucent(benchmark::State& state)
+{
+    fillRect(state, 0.5, Reference::Memcpy);
+}
+
+struct CCopyFromRound {
+    CLinearBitmap* to;
+    const CLinearBitmap* from;
+    void operator()() const
+    {
+        to->copyFrom(*from);
+        benchmark::ClobberMemory();
+    }
+};
+
+struct CBlendAllRound {
+    CLinearBitmap* to;
+    const CLinearBitmap* from;
+    void operator()() const
+    {
+        to->blendAll(*from, 0.5);
+        benchmark::ClobberMemory();
+    }
+};
+
+void copyFrom(benchmark::State& state)
+{
+    if (!atLevel(state))
+        return;
+    CLinearBitmap to, from;
+    bitmapOf(to, kBitmapSizes[state.range(0)], 1);
+    bitmapOf(from, kBitmapSizes[state.range(0)], 2);
+    reportPixels(state, CCopyFromRound{&to, &from}, to.width() * to.height(), Reference::Memcpy);
+}
+
+void blendAllHalf(benchmark::State& state)
+{
+    if (!atLevel(state))
+        return;
+    CLinearBitmap to, from;
+    bitmapOf(to, kBitmapSizes[state.range(0)], 1);
+    bitmapOf(from, kBitmapSizes[state.range(0)], 2);
+    reportPixels(state, CBlendAllRound{&to, &from}, to.width() * to.height(), Reference::Memcpy);
+}
+
+// Glyph-like coverage: rows of letters 7 pixels wide with a pixel between,
+// each a few anti-aliased strokes, on lines 14 pixels apart.
+std::vector<uint8_t> textLayer(int width, int height)
+{
+    std::vector<uint8_t> raw(size_t(width) * size_t(height), 0);
+    for (int y = 0; y < height; ++y) {
+        const int line = y % 14;
+        if (line < 2 || line > 11)
+            continue;
+        for (int x = 0; x < width; ++x) {
+            const int letter = x / 8, column = x % 8;
+            if (column == 7)
+                continue;
+            const int shape = (letter * 37 + y / 14 * 11) % 5;
+            const bool stem = column == shape % 3 || column == 5 - shape % 2;
+            const bool bar = line == 2 + shape || line == 11;
+            const bool edge = column == shape % 3 + 1 || line == 3 + shape;
+            raw[size_t(y) * size_t(width) + size_t(x)] = stem || bar ? 255 : edge ? 96 : 0;
+        }
+    }
+    return raw;
+}
+
+// A knob-like 2-byte layer filling the tile: an anti-aliased disc, shaded.
+std::vector<uint8_t> discLayer(int width, int height)
+{
+    std::vector<uint8_t> raw(size_t(width) * size_t(height) * 2);
+    const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0, r = std::min(width, height) / 2.0 - 2.0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &raw[(size_t(y) * size_t(width) + size_t(x)) * 2];
+            const double dx = (x - cx) / r, dy = (y - cy) / r;
+            p[0] = uint8_t(std::clamp(128.0 - 100.0 * (dx + dy) / 2.0, 0.0, 255.0));
+            p[1] = coverage(std::sqrt(dx * dx + dy * dy) * r - r);
+        }
+    }
+    return raw;
+}
+
+struct CBlitRound {
+    CLinearBitmap* bitmap;
+    const CLinearBitmapDC::CLayerBlit* blit;
+    void operator()() const
+    {
+        CLinearBitmapDC::blitLayer(*bitmap, *blit, 0, 0, bitmap->bounds());
+        benchmark::ClobberMemory();
+    }
+};
+
+void blitLayer(benchmark::State& state, const std::vector<uint8_t>& raw, int bytesPerPixel, double opacity)
+{
+    if (!atLevel(state))
+        return;
+    const CBitmapSize size = kBitmapSizes[0];
+    CImageLayerData layer;
+    layer.width = size.width;
+    layer.height = size.height;
+    layer.bytesPerPixel = bytesPerPixel;
+    layer.encodeRuns(raw.data(), bytesPerPixel * 8);
+    CColor color;
+    color.buildFromRGB(90, 200, 250, 0.5, 1.0, 0.0);
+    CLinearBitmapDC::CLayerBlit blit;
+    CLinearBitmapDC::prepareLayerBlit(blit, layer, color, CLinearBitmapDC::ColorOpacity::Apply, opacity);
+    CLinearBitmap b;
+    bitmapOf(b, size, 3);
+    reportPixels(state, CBlitRound{&b, &blit}, size.width * size.height, Reference::Memcpy);
+    state.counters["form_bytes"] = double(layer.pixels.size());
+}
+
+void blitPanel4Opaque(benchmark::State& state)
+{
+    std::vector<uint8_t> raw = panelLayer(240, 144);
+    for (size_t i = 3; i < raw.size(); i += 4)
+        raw[i] = 255;
+    blitLayer(state, raw, 4, 1.0);
+}
+
+void blitKnob2Translucent(benchmark::State& state)
+{
+    blitLayer(state, discLayer(240, 144), 2, 0.5);
+}
+
+void blitText1(benchmark::State& state)
+{
+    blitLayer(state, textLayer(240, 144), 1, 1.0);
+}
+
+void sizesAndLevels(benchmark::internal::Benchmark* b)
+{
+    for (int size = 0; size < 2; ++size)
+        for (int level : {0, 2})
+            b->Args({size, level});
+}
+
+void tileAtLevels(benchmark::internal::Benchmark* b)
+{
+    for (int level : {0, 2})
+        b->Args({0, level});
+}
+
+} // namespace
+
+BENCHMARK(fillRectOpaque)->Apply(sizesAndLevels);
+BENCHMARK(fillRectTranslucent)->Apply(sizesAndLevels);
+BENCHMARK(copyFrom)->Apply(sizesAndLevels);
+BENCHMARK(blendAllHalf)->Apply(sizesAndLevels);
+BENCHMARK(blitPanel4Opaque)->Apply(tileAtLevels);
+BENCHMARK(blitKnob2Translucent)->Apply(tileAtLevels);
+BENCHMARK(blitText1)->Apply(tileAtLevels);
+
+// Shapes in a 1084 x 416 bitmap (a window at scale 2). strokeCoverage: the
+// coverage pass of a 1000-point polyline (stamping the brush into the
+// stroke buffer, the buffer reused between strokes), beside a plain
+// byte-wise maximum of as many mask bytes at the same places; goal: vs_max
+// near 1, no per-stamp allocation. strokePolyline: the whole stroke, the
+// coverage pass and the fill of the bitmap, beside the same plain maximum.
+// fillCurve: a curve fill of 1084 columns in colour mode with its edge,
+// beside an opaque fillRect of the whole bitmap; goal: under 1 ms. Rows add
+// us_per_call.
+
+#include "Graphics/CBrushCache.h"
+#include "Graphics/CShapeRecord.h"
+#include "Graphics/CStrokeBuffer.h"
+
+namespace {
+
+constexpr int32_t kShapeWidth = 1084;
+constexpr int32_t kShapeHeight = 416;
+
+std::vector<CShapePoint> strokePath()
+{
+    std::vector<CShapePoint> points;
+    for (int i = 0; i < 1000; ++i)
+        points.push_back({20.0 + i * 1.04, 208.0 + 160.0 * std::sin(i * 0.031) + 12.0 * std::sin(i * 0.4)});
+    return points;
+}
+
+// The plain reference: for every stamp the stroke makes, a byte-wise
+// maximum of an m x m mask into a buffer of the same layout.
+struct CPlainMaxRound {
+    std::vector<uint8_t>* buffer;
+    const std::vector<int32_t>* offsets;
+    const uint8_t* mask;
+    int32_t m;
+    int32_t stride;
+    void operator()() const
+    {
+        uint8_t* b = buffer->data();
+        for (int32_t offset : *offsets)
+            for (int32_t r = 0; r < m; ++r)
+                for (int32_t k = 0; k < m; ++k)
+                    b[offset + r * stride + k] = std::max(b[offset + r * stride + k], mask[r * m + k]);
+        benchmark::DoNotOptimize(b);
+    }
+};
+
+// The places of the stroke's stamps (every diameter / 3.7 along each
+// segment, and the end), as offsets into a buffer of the bitmap's size.
+std::vector<int32_t> stampOffsets(const std::vector<CShapePoint>& points, const CBrush& brush, int32_t stride)
+{
+    std::vector<int32_t> offsets;
+    const auto at = [&](double x, double y) {
+        offsets.push_back(int32_t(std::floor(y + 16.0 - brush.center)) * stride +
+                          int32_t(std::floor(x + 16.0 - brush.center)));
+    };
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const double sx = points[i + 1].x - points[i].x, sy = points[i + 1].y - points[i].y;
+        const int64_t steps = CLinearBitmap::CStrokeBuffer::stampCount(std::sqrt(sx * sx + sy * sy), brush.diameter,
+                                                                      3.7, brush.subShift);
+        for (int64_t j = 0; j < steps; ++j)
+            at(points[i].x + sx * double(j) / double(steps), points[i].y + sy * double(j) / double(steps));
+    }
+    at(points.back().x, points.back().y);
+    return offsets;
+}
+
+struct CCoverageRound {
+    CLinearBitmap* bitmap;
+    const std::vector<CShapePoint>* points;
+    const CBrush* brush;
+    void operator()() const
+    {
+        bitmap->strokeBuffer().stroke(points->data(), int32_t(points->size()), *brush, 0.0, 0.0);
+        benchmark::DoNotOptimize(bitmap->strokeBuffer().coverageAt(500, 208));
+    }
+};
+
+struct CStrokeRound {
+    CLinearBitmap* bitmap;
+    const CLinearBitmapDC::CShapeRecord* record;
+    void operator()() const
+    {
+        CLinearBitmapDC::strokePolyline(*bitmap, *record, 0, 0, bitmap->bounds());
+        benchmark::DoNotOptimize(bitmap->pixels());
+    }
+};
+
+void strokeFigures(benchmark::State& state, bool wholeStroke)
+{
+    CBrushCache brushes;
+    const CBrush& brush = brushes.getBrush(double(state.range(0)));
+    const std::vector<CShapePoint> points = strokePath();
+    CLinearBitmap bitmap;
+    bitmap.resize(kShapeWidth, kShapeHeight, CLinearBitmap::NewPixels::Cleared);
+    bitmap.strokeBuffer().fit(kShapeWidth, kShapeHeight);
+    CLinearBitmapDC::CShapeRecord record;
+    record.points = points.data();
+    record.count = int32_t(points.size());
+    record.brush = &brush;
+    record.opacity = 0.8;
+    const CCoverageRound coverage{&bitmap, &points, &brush};
+    const CStrokeRound stroke{&bitmap, &record};
+    const int32_t stride = kShapeWidth + 40;
+    const std::vector<int32_t> offsets = stampOffsets(points, brush, stride);
+    std::vector<uint8_t> buffer(size_t(stride) * size_t(kShapeHeight + 32));
+    const int32_t m = int32_t(brush.tileSize);
+    const CPlainMaxRound plain{&buffer, &offsets, brush.masks.data(), m, stride};
+    for (auto _ : state) {
+        if (wholeStroke)
+            stroke();
+        else
+            coverage();
+    }
+    const int maskBytes = int(offsets.size()) * m * m;
+    const CBestPair pair =
+        wholeStroke ? bestInTurn(stroke, plain, maskBytes) : bestInTurn(coverage, plain, maskBytes);
+    state.counters["us_per_call"] = pair.runNs * maskBytes / 1000.0;
+    state.counters["ns_per_mask_byte"] = pair.runNs;
+    state.counters["vs_max"] = pair.ratio();
+    state.counters["stamps"] = double(offsets.size());
+}
+
+void strokeCoverage(benchmark::State& state)
+{
+    strokeFigures(state, false);
+}
+
+void strokePolyline(benchmark::State& state)
+{
+    strokeFigures(state, true);
+}
+
+struct CCurveFillRound {
+    CLinearBitmap* bitmap;
+    const CLinearBitmapDC::CShapeRecord* record;
+    void operator()() const
+    {
+        CLinearBitmapDC::fillCurve(*bitmap, *record, 0, 0, bitmap->bounds());
+        benchmark::DoNotOptimize(bitmap->pixels());
+    }
+};
+
+struct CFillRectRound {
+    CLinearBitmap* bitmap;
+    const CColor* color;
+    void operator()() const
+    {
+        CLinearBitmapDC::fillRect(*bitmap, bitmap->bounds(), *color, 255, 1.0);
+        benchmark::DoNotOptimize(bitmap->pixels());
+    }
+};
+
+void fillCurve(benchmark::State& state)
+{
+    std::vector<CShapePoint> curve;
+    for (int i = 0; i < kShapeWidth; ++i)
+        curve.push_back({0.0, 150.0 + 100.0 * std::sin(i * 0.02)});
+    CColor color;
+    color.buildFromRGB(240, 150, 40, 0.5, 1.0, 0.0);
+    CLinearBitmapDC::CShapeRecord record;
+    record.points = curve.data();
+    record.count = int32_t(curve.size());
+    record.color = &color;
+    record.opacity = 0.9;
+    record.gradientTop = 0.0;
+    record.gradientHeight = kShapeHeight;
+    record.peakPosition = 0.35;
+    record.endValue = 0.2;
+    record.hasEdge = true;
+    CLinearBitmap bitmap;
+    bitmap.resize(kShapeWidth, kShapeHeight, CLinearBitmap::NewPixels::Cleared);
+    const CCurveFillRound run{&bitmap, &record};
+    for (auto _ : state)
+        run();
+    const CBestPair vsFill = bestInTurn(run, CFillRectRound{&bitmap, &color}, 1);
+    state.counters["us_per_call"] = vsFill.runNs / 1000.0;
+    state.counters["fillrect_us"] = vsFill.referenceNs / 1000.0;
+    state.counters["vs_fillrect"] = vsFill.ratio();
+}
+
+} // namespace
+
+BENCHMARK(strokeCoverage)->Arg(3)->Arg(12);
+BENCHMARK(strokePolyline)->Arg(3)->Arg(12);
+BENCHMARK(fillCurve);
 
 // The tile grid of the main window at scale 2.0 (1084 x 416 device pixels,
 // 5 x 3 cells) with 300 views: eight panels under the window, knobs and

@@ -55,8 +55,7 @@ void CLinearBitmap::xorRect(const CPixelRect& rect, uint8_t a, uint8_t r, uint8_
     checkPixelRect("xorRect", rect, width_, height_);
     const uint32_t mask = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
     const CPixelKernels& k = pixelKernels();
-    for (int32_t y = rect.y; y < rect.bottom(); ++y)
-        k.xorWith(pixelAt(rect.x, y), rect.width, mask);
+    forEachSpan(rect, [&](int32_t x, int32_t y, int32_t n) { k.xorWith(pixelAt(x, y), n, mask); });
 }
 
 bool CLinearBitmap::takeSizeOf(const CLinearBitmap& source)
@@ -139,8 +138,7 @@ void CLinearBitmap::blendFrom(const CLinearBitmap& source, const CPixelRect& rec
         return;
     checkPixelRect("blendFrom", rect, width_, height_);
     const CPixelKernels& k = pixelKernels();
-    for (int32_t y = rect.y; y < rect.bottom(); ++y)
-        k.blendPixels(pixelAt(rect.x, y), source.pixelAt(rect.x, y), rect.width, alpha);
+    forEachSpan(rect, [&](int32_t x, int32_t y, int32_t n) { k.blendPixels(pixelAt(x, y), source.pixelAt(x, y), n, alpha); });
 }
 
 void CLinearBitmap::blendAll(const CLinearBitmap& source, double opacity)

@@ -18,6 +18,7 @@
 #include "Graphics/CPixelRect.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace zel {
 
@@ -53,6 +54,19 @@ public:
         return pixels_ + intptr_t(y) * stride_ + intptr_t(x) * kBytesPerPixel;
     }
 
+    // Calls span(x, y, n) for the n pixels from (x, y) of each row of rect,
+    // or once for all of them when rect spans whole rows (which then lie end
+    // to end in memory).
+    template<typename Span> void forEachSpan(const CPixelRect& rect, Span span) const
+    {
+        if (rect.x == 0 && rect.width == width_) {
+            span(0, rect.y, rect.width * rect.height);
+            return;
+        }
+        for (int32_t y = rect.y; y < rect.bottom(); ++y)
+            span(rect.x, y, rect.width);
+    }
+
     // XORs every pixel of rect with the bytes (r, g, b, a) in pixel order.
     void xorRect(const CPixelRect& rect, uint8_t a, uint8_t r, uint8_t g, uint8_t b);
     // Resizes to the source's size (uncleared; resize errors are released
@@ -75,6 +89,22 @@ public:
     // A per-row table for the shape fills; keeps its size between calls.
     CArray<uint32_t>& scratch() { return scratch_; }
 
+    // The coverage buffer of the brush strokes (CStrokeBuffer.h): made on
+    // first use, kept with the bitmap.
+    class CStrokeBuffer;
+    CStrokeBuffer& strokeBuffer();
+    // A box of the segment clipper, bounds included.
+    struct CClipBox {
+        double xMin = 0.0;
+        double yMin = 0.0;
+        double xMax = 0.0;
+        double yMax = 0.0;
+    };
+    // Cohen-Sutherland: clips the segment to the box and returns true when
+    // nothing of it lies inside (or a coordinate is not finite); the end
+    // points are written back only when it is kept.
+    static bool clipSegment(const CClipBox& box, double& x0, double& y0, double& x1, double& y1);
+
 protected:
     // Frees the pixel memory and empties the bitmap.
     void freePixels();
@@ -91,7 +121,12 @@ protected:
     int32_t stride_ = 0;
 
 private:
+    struct CStrokeBufferDelete {
+        void operator()(CStrokeBuffer* buffer) const;
+    };
+
     CArray<uint32_t> scratch_;
+    std::unique_ptr<CStrokeBuffer, CStrokeBufferDelete> strokeBuffer_;
 };
 
 } // namespace zel

@@ -124,12 +124,12 @@ void CLinearBitmapDC::fillRect(CLinearBitmap& bitmap, const CPixelRect& rect, co
         ? kWhite
         : packed(&color.shades()[shadeIndex].red) | kByte3;
     const CPixelKernels& k = pixelKernels();
-    for (int32_t y = rect.y; y < rect.bottom(); ++y) {
+    bitmap.forEachSpan(rect, [&](int32_t x, int32_t y, int32_t n) {
         if (alpha >= kAlphaStore)
-            k.fill(bitmap.pixelAt(rect.x, y), rect.width, c);
+            k.fill(bitmap.pixelAt(x, y), n, c);
         else
-            k.blendToward(bitmap.pixelAt(rect.x, y), rect.width, c, alpha);
-    }
+            k.blendToward(bitmap.pixelAt(x, y), n, c, alpha);
+    });
 }
 
 void CLinearBitmapDC::drawHLine(CLinearBitmap& bitmap, int32_t x1, int32_t x2, int32_t y, uint8_t r, uint8_t g,

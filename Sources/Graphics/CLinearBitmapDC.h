@@ -83,6 +83,33 @@ public:
     // or 4 bytes draw nothing.
     static void blitLayer(CLinearBitmap& bitmap, const CLayerBlit& blit, int32_t x, int32_t y, const CPixelRect& clip);
 
+    // Shapes (CShapeRecord.h): each drawer draws a record's points moved by
+    // (dx, dy) inside clip (which lies inside the bitmap).
+    class CShapeRecord;
+    // Anti-aliased round strokes: the union of brush stamps in the bitmap's
+    // stroke buffer, filled in the record's colour at rnd(opacity x 128 x
+    // colour opacity) per coverage step; strokeCurve keeps the points within
+    // the brush's width of clip.
+    static void strokePolyline(CLinearBitmap& bitmap, const CShapeRecord& record, int32_t dx, int32_t dy,
+                               const CPixelRect& clip);
+    static void strokeCurve(CLinearBitmap& bitmap, const CShapeRecord& record, int32_t dx, int32_t dy,
+                            const CPixelRect& clip);
+    // The brush stamped straight into the bitmap every diameter / 3, each
+    // stamp blended on its own (truncated blends), so overlaps accumulate.
+    static void stampPolyline(CLinearBitmap& bitmap, const CShapeRecord& record, int32_t dx, int32_t dy,
+                              const CPixelRect& clip);
+    // One-pixel aliased polyline (Bresenham) at rnd(opacity x 32768).
+    static void drawPolyline(CLinearBitmap& bitmap, const CShapeRecord& record, int32_t dx, int32_t dy,
+                             const CPixelRect& clip);
+    // One-pixel curve, one vertical run per column joining its neighbours.
+    static void drawCurve(CLinearBitmap& bitmap, const CShapeRecord& record, int32_t dx, int32_t dy,
+                          const CPixelRect& clip);
+    // The area under a curve, or between two, with a vertical gradient.
+    static void fillCurve(CLinearBitmap& bitmap, const CShapeRecord& record, int32_t dx, int32_t dy,
+                          const CPixelRect& clip);
+    static void drawNothing(CLinearBitmap& bitmap, const CShapeRecord& record, int32_t dx, int32_t dy,
+                            const CPixelRect& clip);
+
     // Device pixels per view point.
     double scale = 1.0;
     // Drawn rectangles are widened to multiples of this many device pixels.

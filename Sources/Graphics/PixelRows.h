@@ -1,8 +1,7 @@
 #pragma once
 // The vector row loops of CPixelKernels, written once for every level that
-// has SSE2: 4 pixels per 16 bytes, widened to 16-bit lanes (2 pixels per
-// register) for the blends, and the one-pixel forms of PixelScalar.h for the
-// 0 to 3 pixels left at the end of a row.
+// has SSE2: 4 pixels per 16 bytes, and the one-pixel forms of PixelScalar.h
+// for the 0 to 3 pixels left at the end of a row.
 //
 // Only the level files include this, each instantiating CPixelRows with its
 // own Isa type (so each level's instantiation is its own code, compiled with
@@ -10,12 +9,17 @@
 //   static __m128i mulRound(__m128i x, __m128i w)
 // on 16-bit lanes, x in -255..255, w in 0..32767: (x * w + 16384) >> 15.
 //
-// The arithmetic, per 16-bit lane with x = s - d:
-//   rounded blend        d + mulRound(x, w), clamped by the unsigned pack
+// A weight per pixel is passed as a 32-bit lane holding it twice. The
+// rounded blend widens the bytes to 16-bit lanes, two pixels per register;
+// the truncated ones split them into their even (bytes 0 and 2) and odd (1
+// and 3) halves with masks and shifts, so that byte 3, the odd half's upper
+// lane, can get weight 0 and stay as it is. Per 16-bit lane, x = s - d:
+//   rounded blend        d + mulRound(x, w)
 //   truncated, k = 15    d + mulhi(2x, w)             = floor(x w / 2^15)
 //   truncated, k = 8     d + mulhi(x << 7, 2c)        = floor(x c / 2^8)
 // (mulhi is the signed high half of the 32-bit product, a floor division by
-// 2^16.) The truncated forms leave byte 3 by giving its lanes weight 0.
+// 2^16.) Every result lies between d and s, so the clamp of the rounded
+// blend never acts and the halves join without overflow.
 
 #include "Graphics/PixelKernels.h"
 #include "Graphics/PixelScalar.h"
@@ -24,84 +28,116 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 
 namespace zel {
 
 template<typename Isa> struct CPixelRows {
+    // From this many pixels on, fill calls wmemset.
+    static constexpr int32_t kLibraryFill = 64;
+
     static __m128i load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-    static __m128i lo16(__m128i v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
-    static __m128i hi16(__m128i v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
-    // Lanes 0-2 and 4-6 (bytes 0 to 2 of two pixels).
-    static __m128i colourLanes() { return _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0); }
+    static __m128i even(__m128i v) { return _mm_and_si128(v, _mm_set1_epi16(0x00ff)); }
+    static __m128i odd(__m128i v) { return _mm_srli_epi16(v, 8); }
+    static __m128i join(__m128i evenHalf, __m128i oddHalf) { return _mm_or_si128(evenHalf, _mm_slli_epi16(oddHalf, 8)); }
+    // Keeps the lower 16 bits of each 32-bit lane (the odd half's byte 1).
+    static __m128i withoutByte3(__m128i w) { return _mm_and_si128(w, _mm_set1_epi32(0xffff)); }
+    // A 16-bit value per pixel in the lower half of its 32-bit lane, twice.
+    static __m128i twice(__m128i v) { return _mm_or_si128(v, _mm_slli_epi32(v, 16)); }
 
-    // Four per-pixel 16-bit values in lanes 0 to 3 spread over the four
-    // lanes of their pixel: (lo: pixels 0 and 1, hi: pixels 2 and 3).
-    static void spread(__m128i v, __m128i& lo, __m128i& hi)
+    static __m128i shade(const uint8_t* shades, uint32_t index)
     {
-        const __m128i pairs = _mm_unpacklo_epi16(v, v);
-        lo = _mm_unpacklo_epi32(pairs, pairs);
-        hi = _mm_unpackhi_epi32(pairs, pairs);
+        int32_t v;
+        std::memcpy(&v, shades + 4 * index, 4);
+        return _mm_cvtsi32_si128(v);
     }
 
-    // Four shades by index, as one register.
-    static __m128i gather(const uint8_t* shades, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3)
+    // The shades of four indexes packed in a u32 (the first in the lowest
+    // byte), as one register. One load of the indexes, not four, keeps the
+    // load ports free for the shades themselves.
+    static __m128i gather(const uint8_t* shades, uint32_t indexes)
     {
-        uint32_t v[4];
-        std::memcpy(&v[0], shades + 4 * i0, 4);
-        std::memcpy(&v[1], shades + 4 * i1, 4);
-        std::memcpy(&v[2], shades + 4 * i2, 4);
-        std::memcpy(&v[3], shades + 4 * i3, 4);
-        return _mm_setr_epi32(int(v[0]), int(v[1]), int(v[2]), int(v[3]));
+        const __m128i a = _mm_unpacklo_epi32(shade(shades, indexes & 0xff), shade(shades, (indexes >> 8) & 0xff));
+        const __m128i b = _mm_unpacklo_epi32(shade(shades, (indexes >> 16) & 0xff), shade(shades, indexes >> 24));
+        return _mm_unpacklo_epi64(a, b);
     }
 
-    // Rounded blend of four pixels d toward s, weights per lane.
-    static __m128i rounded(__m128i d, __m128i s, __m128i wLo, __m128i wHi)
+    static uint32_t indexes4(const uint8_t* p)
     {
-        const __m128i dl = lo16(d), dh = hi16(d);
-        const __m128i rl = _mm_add_epi16(dl, Isa::mulRound(_mm_sub_epi16(lo16(s), dl), wLo));
-        const __m128i rh = _mm_add_epi16(dh, Isa::mulRound(_mm_sub_epi16(hi16(s), dh), wHi));
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+
+    // The even bytes of eight (the shade indexes of four 2-byte pixels).
+    static uint32_t evenBytes8(const uint8_t* p)
+    {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return uint32_t((v & 0xff) | (v >> 8 & 0xff00) | (v >> 16 & 0xff0000) | (v >> 24 & 0xff000000));
+    }
+
+    // Rounded blend of four pixels d toward s; w: a weight per pixel, twice.
+    // (Unpacked to two pixels per register: measured faster here than the
+    // even and odd halves.)
+    static __m128i rounded(__m128i d, __m128i s, __m128i w)
+    {
+        const __m128i z = _mm_setzero_si128();
+        const __m128i dl = _mm_unpacklo_epi8(d, z), dh = _mm_unpackhi_epi8(d, z);
+        const __m128i xl = _mm_sub_epi16(_mm_unpacklo_epi8(s, z), dl);
+        const __m128i xh = _mm_sub_epi16(_mm_unpackhi_epi8(s, z), dh);
+        const __m128i rl = _mm_add_epi16(dl, Isa::mulRound(xl, _mm_unpacklo_epi32(w, w)));
+        const __m128i rh = _mm_add_epi16(dh, Isa::mulRound(xh, _mm_unpackhi_epi32(w, w)));
         return _mm_packus_epi16(rl, rh);
     }
 
-    // Truncated blend, k = 15: weights per lane, 0 in the byte-3 lanes.
-    static __m128i truncated15(__m128i d, __m128i s, __m128i wLo, __m128i wHi)
+    // Truncated blend, k = 15, weight w (twice per pixel).
+    static __m128i truncated15(__m128i d, __m128i s, __m128i w)
     {
-        const __m128i dl = lo16(d), dh = hi16(d);
-        const __m128i xl = _mm_slli_epi16(_mm_sub_epi16(lo16(s), dl), 1);
-        const __m128i xh = _mm_slli_epi16(_mm_sub_epi16(hi16(s), dh), 1);
-        return _mm_packus_epi16(_mm_add_epi16(dl, _mm_mulhi_epi16(xl, wLo)), _mm_add_epi16(dh, _mm_mulhi_epi16(xh, wHi)));
+        const __m128i de = even(d), dd = odd(d);
+        const __m128i xe = _mm_slli_epi16(_mm_sub_epi16(even(s), de), 1);
+        const __m128i xo = _mm_slli_epi16(_mm_sub_epi16(odd(s), dd), 1);
+        return join(_mm_add_epi16(de, _mm_mulhi_epi16(xe, w)), _mm_add_epi16(dd, _mm_mulhi_epi16(xo, withoutByte3(w))));
     }
 
-    // Truncated blend, k = 8: coverage per pixel in lanes 0 to 3.
+    // Truncated blend, k = 8: coverage per pixel in the lower 16 bits of its
+    // 32-bit lane.
     static __m128i truncated8(__m128i d, __m128i s, __m128i coverage)
     {
-        __m128i cl, ch;
-        spread(_mm_slli_epi16(coverage, 1), cl, ch);
-        cl = _mm_and_si128(cl, colourLanes());
-        ch = _mm_and_si128(ch, colourLanes());
-        const __m128i dl = lo16(d), dh = hi16(d);
-        const __m128i xl = _mm_slli_epi16(_mm_sub_epi16(lo16(s), dl), 7);
-        const __m128i xh = _mm_slli_epi16(_mm_sub_epi16(hi16(s), dh), 7);
-        return _mm_packus_epi16(_mm_add_epi16(dl, _mm_mulhi_epi16(xl, cl)), _mm_add_epi16(dh, _mm_mulhi_epi16(xh, ch)));
+        const __m128i w = twice(_mm_slli_epi32(coverage, 1));
+        const __m128i de = even(d), dd = odd(d);
+        const __m128i xe = _mm_slli_epi16(_mm_sub_epi16(even(s), de), 7);
+        const __m128i xo = _mm_slli_epi16(_mm_sub_epi16(odd(s), dd), 7);
+        return join(_mm_add_epi16(de, _mm_mulhi_epi16(xe, w)), _mm_add_epi16(dd, _mm_mulhi_epi16(xo, withoutByte3(w))));
     }
 
-    // Four coverage bytes to 16-bit lanes 0 to 3.
+    // Four coverage bytes, one per 32-bit lane.
     static __m128i coverage4(const uint8_t* c)
     {
         int32_t v;
         std::memcpy(&v, c, 4);
-        return lo16(_mm_cvtsi32_si128(v));
+        const __m128i bytes = _mm_cvtsi32_si128(v);
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), _mm_setzero_si128());
     }
 
-    // The odd bytes of eight (the coverage of four 2-byte pixels) to lanes 0 to 3.
+    // The odd bytes of eight (the coverage of four 2-byte pixels), one per
+    // 32-bit lane.
     static __m128i oddBytes8(const uint8_t* s)
     {
-        return _mm_srli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), 8);
+        const __m128i c = _mm_srli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), 8);
+        return _mm_unpacklo_epi16(c, _mm_setzero_si128());
     }
 
+    // Long spans go to the C library's 4-byte fill, which picks the widest
+    // stores the processor has.
     static void fill(uint8_t* d, int32_t n, uint32_t color)
     {
+        if (n >= kLibraryFill) {
+            static_assert(sizeof(wchar_t) == 4, "pixels are filled as 4-byte wide characters");
+            std::wmemset(reinterpret_cast<wchar_t*>(d), wchar_t(color), size_t(n));
+            return;
+        }
         const __m128i c = _mm_set1_epi32(int(color));
         int32_t i = 0;
         for (; i + 16 <= n; i += 16) {
@@ -119,18 +155,24 @@ template<typename Isa> struct CPixelRows {
     {
         const __m128i c = _mm_set1_epi32(int(color)), wv = _mm_set1_epi16(int16_t(w));
         int32_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const __m128i a = rounded(load(d + 4 * i), c, wv);
+            const __m128i b = rounded(load(d + 4 * i + 16), c, wv);
+            store(d + 4 * i, a);
+            store(d + 4 * i + 16, b);
+        }
         for (; i + 4 <= n; i += 4)
-            store(d + 4 * i, rounded(load(d + 4 * i), c, wv, wv));
+            store(d + 4 * i, rounded(load(d + 4 * i), c, wv));
         pixel_scalar::blendToward(d + 4 * i, n - i, color, w);
     }
 
     static void truncToward(uint8_t* d, int32_t n, uint32_t color, int32_t w)
     {
         const __m128i c = _mm_set1_epi32(int(color));
-        const __m128i wv = _mm_and_si128(_mm_set1_epi16(int16_t(w)), colourLanes());
+        const __m128i wv = _mm_set1_epi16(int16_t(w));
         int32_t i = 0;
         for (; i + 4 <= n; i += 4)
-            store(d + 4 * i, truncated15(load(d + 4 * i), c, wv, wv));
+            store(d + 4 * i, truncated15(load(d + 4 * i), c, wv));
         pixel_scalar::truncToward(d + 4 * i, n - i, color, w);
     }
 
@@ -139,13 +181,13 @@ template<typename Isa> struct CPixelRows {
         const __m128i wv = _mm_set1_epi16(int16_t(w));
         int32_t i = 0;
         for (; i + 8 <= n; i += 8) {
-            const __m128i a = rounded(load(d + 4 * i), load(s + 4 * i), wv, wv);
-            const __m128i b = rounded(load(d + 4 * i + 16), load(s + 4 * i + 16), wv, wv);
+            const __m128i a = rounded(load(d + 4 * i), load(s + 4 * i), wv);
+            const __m128i b = rounded(load(d + 4 * i + 16), load(s + 4 * i + 16), wv);
             store(d + 4 * i, a);
             store(d + 4 * i + 16, b);
         }
         for (; i + 4 <= n; i += 4)
-            store(d + 4 * i, rounded(load(d + 4 * i), load(s + 4 * i), wv, wv));
+            store(d + 4 * i, rounded(load(d + 4 * i), load(s + 4 * i), wv));
         pixel_scalar::blendPixels(d + 4 * i, s + 4 * i, n - i, w);
     }
 
@@ -163,7 +205,7 @@ template<typename Isa> struct CPixelRows {
         int32_t i = 0;
         for (; i + 4 <= n; i += 4) {
             const uint8_t* p = s + 2 * i;
-            const __m128i c = gather(shades, p[0], p[2], p[4], p[6]);
+            const __m128i c = gather(shades, evenBytes8(p));
             store(d + 4 * i, truncated8(load(d + 4 * i), c, oddBytes8(p)));
         }
         pixel_scalar::shadeCoverage(d + 4 * i, s + 2 * i, n - i, shades);
@@ -175,10 +217,8 @@ template<typename Isa> struct CPixelRows {
         int32_t i = 0;
         for (; i + 4 <= n; i += 4) {
             const uint8_t* p = s + 2 * i;
-            const __m128i c = gather(shades, p[0], p[2], p[4], p[6]);
-            __m128i wl, wh;
-            spread(_mm_mullo_epi16(oddBytes8(p), a), wl, wh);
-            store(d + 4 * i, rounded(load(d + 4 * i), c, wl, wh));
+            const __m128i c = gather(shades, evenBytes8(p));
+            store(d + 4 * i, rounded(load(d + 4 * i), c, _mm_mullo_epi16(twice(oddBytes8(p)), a)));
         }
         pixel_scalar::shadeCoverageAlpha(d + 4 * i, s + 2 * i, n - i, shades, alpha8);
     }
@@ -188,8 +228,8 @@ template<typename Isa> struct CPixelRows {
         const __m128i wv = _mm_set1_epi16(int16_t(w));
         int32_t i = 0;
         for (; i + 4 <= n; i += 4) {
-            const __m128i c = gather(shades, index[i], index[i + 1], index[i + 2], index[i + 3]);
-            store(d + 4 * i, rounded(load(d + 4 * i), c, wv, wv));
+            const __m128i c = gather(shades, indexes4(index + i));
+            store(d + 4 * i, rounded(load(d + 4 * i), c, wv));
         }
         pixel_scalar::shadeBlend(d + 4 * i, index + i, n - i, shades, w);
     }
@@ -198,7 +238,7 @@ template<typename Isa> struct CPixelRows {
     {
         int32_t i = 0;
         for (; i + 4 <= n; i += 4)
-            store(d + 4 * i, gather(shades, index[i], index[i + 1], index[i + 2], index[i + 3]));
+            store(d + 4 * i, gather(shades, indexes4(index + i)));
         pixel_scalar::shadeStore(d + 4 * i, index + i, n - i, shades);
     }
 
@@ -208,12 +248,8 @@ template<typename Isa> struct CPixelRows {
         int32_t i = 0;
         for (; i + 4 <= n; i += 4) {
             const __m128i src = load(s + 4 * i);
-            // Each pixel's byte 3 in both 16-bit halves of its 32-bit lane.
-            const __m128i alpha = _mm_srli_epi32(src, 24);
-            const __m128i both = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
-            const __m128i wl = _mm_mullo_epi16(_mm_unpacklo_epi32(both, both), a);
-            const __m128i wh = _mm_mullo_epi16(_mm_unpackhi_epi32(both, both), a);
-            store(d + 4 * i, rounded(load(d + 4 * i), src, wl, wh));
+            const __m128i w = _mm_mullo_epi16(twice(_mm_srli_epi32(src, 24)), a);
+            store(d + 4 * i, rounded(load(d + 4 * i), src, w));
         }
         pixel_scalar::straightAlpha(d + 4 * i, s + 4 * i, n - i, alpha8);
     }

@@ -47,6 +47,9 @@ TEST(DrawToView, SourceAndDestinationRectangles)
          Mode::Scaled},
         {"the dirty part reaching past the tile", 1.0, 1, {100, 100, 50, 50}, {90, 120, 100, 5}, true,
          {0, 20, 50, 5}, {100, 120, 50, 5}, Mode::AtPoint},
+        // Widening to the grid unit never reads outside the tile's pixels.
+        {"a tile off the grid unit", 1.0, 2, {101, 0, 50, 50}, {101, 0, 10, 10}, true, {0, 0, 11, 10},
+         {101, 0, 11, 10}, Mode::AtPoint},
     };
     for (const ViewCase& c : cases) {
         CLinearBitmapDC dc;
