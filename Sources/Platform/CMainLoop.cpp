@@ -25,13 +25,30 @@ CMainLoop* CMainLoop::setInstance(CMainLoop* loop)
     return gLoop.set(loop);
 }
 
+void CMainLoop::lockPosted() const
+{
+    while (postedLock_.test_and_set(std::memory_order_acquire))
+        __builtin_ia32_pause();
+}
+
+bool CMainLoop::postedEmpty() const
+{
+    lockPosted();
+    bool empty = posted_.empty();
+    unlockPosted();
+    return empty;
+}
+
 void CMainLoop::post(Task task)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        posted_.push_back(std::move(task));
-    }
-    rearm();
+    lockPosted();
+    bool wasEmpty = posted_.empty();
+    posted_.push_back(std::move(task));
+    unlockPosted();
+    // Due now is the whole answer while tasks wait; rearm checks the queue
+    // after its own wakeAt, so a concurrent stale answer cannot hide this.
+    if (wasEmpty)
+        wakeAt(0);
 }
 
 int CMainLoop::addTimer(double intervalSeconds, Task tick, TimerId& id)
@@ -77,14 +94,19 @@ void CMainLoop::rearm()
     // The due time is read under the wake lock, so that a late caller with a
     // stale answer cannot overwrite a newer one.
     std::lock_guard<std::mutex> lock(wakeMutex_);
-    wakeAt(nextDueNs());
+    uint64_t due = nextDueNs();
+    wakeAt(due);
+    // A post that found the queue empty after nextDueNs read it may have
+    // called wakeAt(0) before ours; answer again for it.
+    if (due != 0 && !postedEmpty())
+        wakeAt(0);
 }
 
 uint64_t CMainLoop::nextDueNs() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!posted_.empty())
+    if (!postedEmpty())
         return 0;
+    std::lock_guard<std::mutex> lock(mutex_);
     uint64_t due = kNever;
     for (const auto& [id, timer] : timers_)
         due = std::min(due, timer.dueNs);
@@ -94,10 +116,9 @@ uint64_t CMainLoop::nextDueNs() const
 void CMainLoop::dispatch()
 {
     std::vector<Task> tasks;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        tasks.swap(posted_);
-    }
+    lockPosted();
+    tasks.swap(posted_);
+    unlockPosted();
     for (Task& task : tasks)
         task();
 

@@ -7,6 +7,7 @@
 // descriptor that the host's run loop watches; CTestMainLoop by tests on a
 // virtual clock.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,7 +31,9 @@ public:
     static CMainLoop* setInstance(CMainLoop* loop);
 
     // Any thread: runs `task` on the main thread at the next dispatch, after
-    // the tasks posted before it.
+    // the tasks posted before it. Called on the main thread, this is also the
+    // way to defer work until the caller has returned to the loop. Takes no
+    // sleeping lock; only a post into an empty queue wakes the driver.
     void post(Task task);
     // Main thread: calls `tick` every `intervalSeconds` (at least 1 ns). Returns
     // 0 and sets `id`, or a negative system status when no timer can be made.
@@ -53,8 +56,11 @@ public:
     uint64_t nextDueNs() const;
 
 protected:
-    // Tells the driver when dispatch next has work (kNever: none). Calls are
-    // serialised, and the last one always carries the current answer.
+    // Tells the driver when dispatch next has work (kNever: none). The loop's
+    // own calls are serialised and the last one carries the current answer;
+    // a post into an empty queue may also call wakeAt(0) from its own thread
+    // at any moment, so an implementation must take concurrent calls (at
+    // worst this wakes the driver once with nothing to do).
     virtual void wakeAt(uint64_t dueNs) = 0;
     // Whether a timer can be made now: 0 or a negative system status.
     virtual int timerStatus() { return 0; }
@@ -67,10 +73,15 @@ private:
     };
 
     void rearm();
+    bool postedEmpty() const;
+    void lockPosted() const;
+    void unlockPosted() const { postedLock_.clear(std::memory_order_release); }
 
+    // The posted queue has a spin lock of its own, held for a swap or a push.
+    mutable std::atomic_flag postedLock_ = ATOMIC_FLAG_INIT;
+    std::vector<Task> posted_;
     mutable std::mutex mutex_;
     std::mutex wakeMutex_;
-    std::vector<Task> posted_;
     std::map<TimerId, Timer> timers_;
     TimerId nextId_ = 1;
 };

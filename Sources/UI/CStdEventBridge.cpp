@@ -7,7 +7,13 @@ CStdEventBridge::CStdEventBridge() : bridge_(this)
     startEventContext(&bridge_);
 }
 
-// The bridge goes with the object; its pending events are dropped.
+void CStdEventBridge::uninit()
+{
+    bridge_.unregister();
+    CObjectEventBridgeHandler::uninit();
+}
+
+// The bridge goes with the object.
 CStdEventBridge::~CStdEventBridge() = default;
 
 } // namespace zel

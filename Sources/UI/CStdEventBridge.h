@@ -15,6 +15,9 @@ public:
     ~CStdEventBridge() override;
 
     CUIEventBridge& getBridge() { return bridge_; }
+    // Unregisters the bridge before any child goes: nothing posted for the
+    // tree is delivered once its teardown has begun.
+    void uninit() override;
 
     static CObject* create() { return new CStdEventBridge(); }
     static void bindClass(CClassInfo& info) { CObjectEventBridgeHandler::bindClass(info); }

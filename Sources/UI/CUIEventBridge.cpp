@@ -5,6 +5,7 @@
 #include "Core/CObjectEventBridgeHandler.h"
 #include "Core/CSpinLock.h"
 #include "Core/CTreeMap.h"
+#include "Core/CWorkerThreadPool.h"
 #include "Platform/CMainLoop.h"
 
 #include <mutex>
@@ -46,10 +47,19 @@ CUIEventBridge::CUIEventBridge(CObjectEventBridgeHandler* handler) : handler_(ha
 
 CUIEventBridge::~CUIEventBridge()
 {
+    unregister();
+    // The editor is going away: its idle worker threads need not linger.
+    CWorkerThreadPool::deleteIdleWorkers();
+}
+
+void CUIEventBridge::unregister()
+{
     CEventBridgeRegistry& r = eventBridgeRegistry();
     CTreeMap<uint64_t, CPostedEvent> dropped;
     {
         std::lock_guard<CSpinLock> lock(r.lock);
+        if (!r.bridges.contains(this))
+            return;
         r.bridges.remove(this);
         for (auto* node = r.pending.first(); node != nullptr;) {
             auto* next = CTreeMap<uint64_t, CPostedEvent>::next(node);

@@ -3,7 +3,8 @@
 // copy of the argument set under a process-wide number and asks the main loop
 // to run that number; `runPosted` (on the main thread) takes the copy out and
 // hands it to the handler object's `onBridgedEvent`. Events still pending
-// when their bridge goes away are dropped.
+// when their bridge is unregistered (at the latest when it goes away) are
+// freed undelivered, and later posts are dropped.
 
 #include "Core/CObjectEventBridge.h"
 
@@ -18,6 +19,7 @@ class CUIEventBridge : public CObjectEventBridge {
 public:
     // Bound to the calling thread; `handler` (not owned) outlives the bridge.
     explicit CUIEventBridge(CObjectEventBridgeHandler* handler);
+    // Unregisters, then ends the process's idle worker threads.
     ~CUIEventBridge() override;
     CUIEventBridge(const CUIEventBridge&) = delete;
     CUIEventBridge& operator=(const CUIEventBridge&) = delete;
@@ -27,6 +29,9 @@ public:
     // Runs the pending event of that number, if it is this bridge's and still
     // pending; returns the handler's error.
     CError* runPosted(uint64_t number);
+    // Takes the bridge out of the registry and frees its pending events
+    // undelivered; from then on posts are dropped. Repeating it does nothing.
+    void unregister();
 
     pthread_t getThread() const { return thread_; }
     // Events posted through any bridge and not yet run.

@@ -73,6 +73,29 @@ TEST(TestMainLoop, PostedTasksRunInOrderAtTheNextDispatch)
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
+// Counts the driver's wake-ups for due-now work.
+class WakeCountingLoop : public CTestMainLoop {
+public:
+    int wakesNow = 0;
+
+protected:
+    void wakeAt(uint64_t dueNs) override { wakesNow += dueNs == 0 ? 1 : 0; }
+};
+
+TEST(TestMainLoop, OnlyAPostIntoAnEmptyQueueWakesTheDriver)
+{
+    WakeCountingLoop loop;
+    loop.post([] {});
+    loop.post([] {});
+    loop.post([] {});
+    EXPECT_EQ(loop.wakesNow, 1);
+    EXPECT_EQ(loop.nextDueNs(), 0u);
+    loop.runPending();
+    EXPECT_EQ(loop.nextDueNs(), CMainLoop::kNever);
+    loop.post([] {});
+    EXPECT_EQ(loop.wakesNow, 2);
+}
+
 TEST(TestMainLoop, InstallationFailureIsReported)
 {
     CTestMainLoop loop;

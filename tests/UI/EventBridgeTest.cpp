@@ -1,5 +1,6 @@
 #include "Core/CNotifyServer.h"
 #include "Core/EventProbe.h"
+#include "Core/CWorkerThreadPool.h"
 #include "UI/CStdEventBridge.h"
 #include "support/CTestMainLoop.h"
 #include "support/ZelTest.h"
@@ -16,9 +17,30 @@ using namespace zel::test;
 
 namespace {
 
+// A child that, at its own teardown, posts through the bridge and notes how
+// many events are still pending.
+class CTeardownPoster : public CObject {
+public:
+    static inline int64_t pendingAtTeardown = -1;
+    void uninit() override
+    {
+        CAttrMap args;
+        postBridgedEvent("ui.src", "plain", args);
+        pendingAtTeardown = CUIEventBridge::pendingCount();
+        CObject::uninit();
+    }
+    static CObject* create() { return new CTeardownPoster(); }
+};
+
 const CCreatorRecord kBridgeClass[] = {
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
+    {"test:teardown-poster", &CTeardownPoster::create, &CObject::bindClass},
     {"", nullptr, nullptr},
+};
+
+class IdleTask : public CWorkerThread {
+public:
+    CError* run() override { return nullptr; }
 };
 
 using Trace = std::vector<std::string>;
@@ -162,6 +184,73 @@ TEST_F(Bridge, DestroyingTheBridgeDropsItsPendingEvents)
     EXPECT_EQ(CUIEventBridge::pendingCount(), 0u);
     loop.runPending();
     EXPECT_TRUE(trace().empty());
+}
+
+TEST_F(Bridge, TeardownUnregistersTheBridgeBeforeAnyChildGoes)
+{
+    auto p = probes(1);
+    p[0]->listenObject("ui.src", "go", "plain");
+    add(ui, "test:teardown-poster", "poster");
+    ASSERT_OK(src->raiseEvent("go", true));
+    EXPECT_EQ(CUIEventBridge::pendingCount(), 1u);
+    CTeardownPoster::pendingAtTeardown = -1;
+    CObject::destroy(ui);
+    ui = nullptr;
+    // The pending event was freed and the child's own post dropped before
+    // the child was torn down.
+    EXPECT_EQ(CTeardownPoster::pendingAtTeardown, 0);
+    loop.runPending();
+    EXPECT_TRUE(trace().empty());
+}
+
+TEST_F(Bridge, AHandlerErrorIsLoggedAndLaterDeliveriesStillRun)
+{
+    auto p = probes(2);
+    p[0]->listenObject("ui.src", "go", "fail");
+    p[1]->listenObject("ui.src", "go", "plain");
+    ASSERT_OK(src->raiseEvent("go", true));
+    ASSERT_OK(src->raiseEvent("go", true));
+    loop.runPending();
+    const std::string failing = str(p[0]->getName()) + ".fail";
+    const std::string plain = str(p[1]->getName()) + ".plain";
+    EXPECT_EQ(trace(), (Trace{failing, plain, failing, plain}));
+    std::string log;
+    for (const std::string& t : console.texts)
+        log += t;
+    size_t first = log.find("Handler failed.");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find("Handler failed.", first + 1), std::string::npos) << log;
+}
+
+TEST_F(Bridge, AWorkDeferredOnTheMainThreadRunsAfterTheCallerReturned)
+{
+    auto p = probes(1);
+    p[0]->listenObject("ui.src", "go", "plain");
+    std::vector<std::string> order;
+    loop.post([&] {
+        CMainLoop::instance().post([&] { order.push_back("deferred"); });
+        ASSERT_OK(src->raiseEvent("go", true)); // bridged: also after the caller
+        order.push_back("caller returns");
+    });
+    loop.runPending();
+    EXPECT_EQ(order, (std::vector<std::string>{"caller returns"}));
+    EXPECT_TRUE(trace().empty());
+    loop.runPending();
+    EXPECT_EQ(order, (std::vector<std::string>{"caller returns", "deferred"}));
+    EXPECT_EQ(trace(), (Trace{str(p[0]->getName()) + ".plain"}));
+}
+
+TEST_F(Bridge, DestroyingTheBridgeEndsTheIdleWorkerThreads)
+{
+    {
+        CWorkerThreadPool pool;
+        ASSERT_OK(pool.addTask(new IdleTask()));
+        ASSERT_OK(pool.runAll(true));
+    }
+    EXPECT_GT(CWorkerThreadPool::idleWorkerCount(), 0);
+    CObject::destroy(ui);
+    ui = nullptr;
+    EXPECT_EQ(CWorkerThreadPool::idleWorkerCount(), 0);
 }
 
 } // namespace

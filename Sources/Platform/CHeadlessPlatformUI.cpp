@@ -1,0 +1,355 @@
+#include "Platform/CHeadlessPlatformUI.h"
+
+#include "Platform/CMainLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace zel {
+
+namespace {
+
+constexpr uint8_t kDesktopGrey = 64;
+
+// The device pixels that cover a rectangle of points.
+CUIPixelRect devicePixels(const CUIRect& r, double scale)
+{
+    int32_t left = int32_t(std::floor(r.x * scale));
+    int32_t top = int32_t(std::floor(r.y * scale));
+    int32_t right = int32_t(std::ceil((r.x + r.width) * scale));
+    int32_t bottom = int32_t(std::ceil((r.y + r.height) * scale));
+    return CUIPixelRect{left, top, right - left, bottom - top};
+}
+
+CUIPixelRect intersect(const CUIPixelRect& a, const CUIPixelRect& b)
+{
+    int32_t left = std::max(a.x, b.x);
+    int32_t top = std::max(a.y, b.y);
+    int32_t right = std::min(a.x + a.width, b.x + b.width);
+    int32_t bottom = std::min(a.y + a.height, b.y + b.height);
+    return right > left && bottom > top ? CUIPixelRect{left, top, right - left, bottom - top} : CUIPixelRect{};
+}
+
+} // namespace
+
+CHeadlessPlatformUI::CHeadlessPlatformUI() : alive_(std::make_shared<bool>(true))
+{
+    screens_.push_back(CScreenInfo{{0, 0, 1920, 1080}, {0, 25, 1920, 1055}, 1.0});
+}
+
+CHeadlessPlatformUI::~CHeadlessPlatformUI() = default;
+
+CHeadlessPlatformUI::CWindow* CHeadlessPlatformUI::find(ViewHandle view)
+{
+    auto it = windows_.find(uint64_t(view));
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+const CHeadlessPlatformUI::CWindow* CHeadlessPlatformUI::find(ViewHandle view) const
+{
+    auto it = windows_.find(uint64_t(view));
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+double CHeadlessPlatformUI::scaleAt(const CUIRect& frame) const
+{
+    CUIPoint centre{frame.x + frame.width / 2, frame.y + frame.height / 2};
+    for (const CScreenInfo& screen : screens_)
+        if (screen.frame.contains(centre))
+            return screen.backingScale;
+    return screens_.empty() ? 1.0 : screens_.front().backingScale;
+}
+
+void CHeadlessPlatformUI::layOut(CWindow& window)
+{
+    window.scale = scaleAt(window.frame);
+    int32_t width = int32_t(std::lround(std::max(0.0, window.frame.width) * window.scale));
+    int32_t height = int32_t(std::lround(std::max(0.0, window.frame.height) * window.scale));
+    if (width == window.width && height == window.height)
+        return;
+    window.width = width;
+    window.height = height;
+    window.pixels.assign(size_t(width) * size_t(height) * 4, 0);
+    window.dirty = CUIRect{0, 0, window.frame.width, window.frame.height};
+    if (window.client != nullptr)
+        schedulePaint();
+}
+
+ViewHandle CHeadlessPlatformUI::addWindow(CWindow window)
+{
+    window.handle = ViewHandle(nextHandle_++);
+    auto owned = std::make_unique<CWindow>(std::move(window));
+    layOut(*owned);
+    ViewHandle handle = owned->handle;
+    windows_.emplace(uint64_t(handle), std::move(owned));
+    zOrder_.push_back(handle);
+    return handle;
+}
+
+uint64_t CHeadlessPlatformUI::addHostWindow(const CUIRect& frame)
+{
+    CWindow host;
+    host.frame = frame;
+    ViewHandle handle = addWindow(std::move(host));
+    show(handle);
+    return uint64_t(handle);
+}
+
+ViewHandle CHeadlessPlatformUI::attachView(uint64_t hostParent, const CUISize& size, CPlatformViewClient* client)
+{
+    const CWindow* host = find(ViewHandle(hostParent));
+    if (host == nullptr || host->host != kNoView)
+        return kNoView;
+    CWindow view;
+    view.frame = CUIRect{host->frame.x, host->frame.y, size.width, size.height};
+    view.host = host->handle;
+    view.visible = host->visible;
+    view.client = client;
+    return addWindow(std::move(view));
+}
+
+ViewHandle CHeadlessPlatformUI::createWindow(const CWindowOptions& options, CPlatformViewClient* client)
+{
+    CWindow window;
+    window.kind = options.kind;
+    window.frame = options.frame;
+    window.acceptsFileDrops = options.acceptsFileDrops;
+    window.client = client;
+    return addWindow(std::move(window));
+}
+
+void CHeadlessPlatformUI::setFrame(ViewHandle view, const CUIRect& frame)
+{
+    if (CWindow* window = find(view)) {
+        window->frame = frame;
+        layOut(*window);
+    }
+}
+
+CUIRect CHeadlessPlatformUI::frame(ViewHandle view) const
+{
+    const CWindow* window = find(view);
+    return window != nullptr ? window->frame : CUIRect{};
+}
+
+CUIRect CHeadlessPlatformUI::rectOnScreen(ViewHandle view) const
+{
+    return frame(view); // every view fills its window here
+}
+
+void CHeadlessPlatformUI::raise(ViewHandle view)
+{
+    auto it = std::find(zOrder_.begin(), zOrder_.end(), view);
+    if (it != zOrder_.end()) {
+        zOrder_.erase(it);
+        zOrder_.push_back(view);
+    }
+}
+
+void CHeadlessPlatformUI::show(ViewHandle view)
+{
+    CWindow* window = find(view);
+    if (window == nullptr)
+        return;
+    window->visible = true;
+    window->minimised = false;
+    raise(view);
+    // The views attached to a host window stay in front of it.
+    for (auto& [id, other] : windows_)
+        if (other->host == view) {
+            other->visible = true;
+            raise(other->handle);
+        }
+    if (window->kind != WindowKind::Popup && window->host == kNoView && window->client != nullptr)
+        keyView_ = view;
+    if (!window->dirty.empty())
+        schedulePaint();
+    updateHover();
+}
+
+void CHeadlessPlatformUI::hide(ViewHandle view)
+{
+    if (CWindow* window = find(view)) {
+        window->visible = false;
+        leaveScreen(view);
+    }
+}
+
+void CHeadlessPlatformUI::minimise(ViewHandle view)
+{
+    if (CWindow* window = find(view)) {
+        window->minimised = true;
+        leaveScreen(view);
+    }
+}
+
+void CHeadlessPlatformUI::leaveScreen(ViewHandle view)
+{
+    if (keyView_ == view)
+        keyView_ = kNoView;
+    updateHover();
+}
+
+void CHeadlessPlatformUI::close(ViewHandle view)
+{
+    auto it = windows_.find(uint64_t(view));
+    if (it == windows_.end())
+        return;
+    windows_.erase(it);
+    zOrder_.erase(std::remove(zOrder_.begin(), zOrder_.end(), view), zOrder_.end());
+    for (ViewHandle* ref : {&grab_, &hover_, &keyView_, &captured_, &painting_})
+        if (*ref == view)
+            *ref = kNoView;
+    updateHover();
+}
+
+bool CHeadlessPlatformUI::canBecomeKey(ViewHandle view) const
+{
+    const CWindow* window = find(view);
+    return window != nullptr && window->kind != WindowKind::Popup;
+}
+
+double CHeadlessPlatformUI::backingScale(ViewHandle view) const
+{
+    const CWindow* window = find(view);
+    return window != nullptr ? window->scale : 1.0;
+}
+
+bool CHeadlessPlatformUI::isVisible(ViewHandle view) const
+{
+    const CWindow* window = find(view);
+    return window != nullptr && window->visible && !window->minimised;
+}
+
+std::vector<ViewHandle> CHeadlessPlatformUI::windowsBackToFront() const
+{
+    std::vector<ViewHandle> out;
+    for (ViewHandle view : zOrder_)
+        if (isVisible(view))
+            out.push_back(view);
+    return out;
+}
+
+void CHeadlessPlatformUI::setScreens(std::vector<CScreenInfo> screens)
+{
+    screens_ = std::move(screens);
+    for (auto& [id, window] : windows_)
+        layOut(*window);
+}
+
+double CHeadlessPlatformUI::largestBackingScale() const
+{
+    double largest = 1.0;
+    for (const CScreenInfo& screen : screens_)
+        largest = std::max(largest, screen.backingScale);
+    return largest;
+}
+
+// --- present
+
+void CHeadlessPlatformUI::requestRedraw(ViewHandle view, const CUIRect& rect)
+{
+    CWindow* window = find(view);
+    if (window == nullptr || rect.empty())
+        return;
+    window->dirty = window->dirty.united(rect);
+    schedulePaint();
+}
+
+void CHeadlessPlatformUI::schedulePaint()
+{
+    if (paintPosted_)
+        return;
+    paintPosted_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    CMainLoop::instance().post([this, alive] {
+        if (!alive.expired())
+            paintAll();
+    });
+}
+
+void CHeadlessPlatformUI::paintAll()
+{
+    paintPosted_ = false;
+    std::vector<ViewHandle> order = zOrder_;
+    for (ViewHandle view : order) {
+        CWindow* window = find(view);
+        if (window == nullptr || window->client == nullptr || !window->visible || window->dirty.empty())
+            continue;
+        CUIRect dirty = window->dirty;
+        window->dirty = CUIRect{};
+        painting_ = view;
+        paintClip_ = intersect(devicePixels(dirty, window->scale), CUIPixelRect{0, 0, window->width, window->height});
+        ++paintCount_;
+        window->client->onPaint(dirty);
+        painting_ = kNoView;
+    }
+}
+
+void CHeadlessPlatformUI::presentCell(ViewHandle view, const CCellPresentation& cell)
+{
+    CWindow* window = find(view);
+    if (window == nullptr || view != painting_ || cell.pixels == nullptr || cell.source.width <= 0 ||
+        cell.source.height <= 0)
+        return;
+    const double s = window->scale;
+    CUIPixelRect target = cell.mode == CCellPresentation::Mode::AtPoint
+        ? CUIPixelRect{int32_t(std::lround(cell.destination.x * s)), int32_t(std::lround(cell.destination.y * s)),
+                       cell.source.width, cell.source.height}
+        : devicePixels(CUIRect{double(cell.destination.x), double(cell.destination.y), double(cell.destination.width),
+                               double(cell.destination.height)},
+                       s);
+    if (target.width <= 0 || target.height <= 0)
+        return;
+    CUIPixelRect clip = intersect(target, paintClip_);
+    const int32_t stride = window->width * 4;
+    for (int32_t y = clip.y; y < clip.y + clip.height; ++y) {
+        int32_t sy = cell.source.y + int32_t(int64_t(y - target.y) * cell.source.height / target.height);
+        const uint8_t* srcRow = cell.pixels + size_t(sy) * size_t(cell.stride);
+        uint8_t* dstRow = window->pixels.data() + size_t(y) * size_t(stride);
+        for (int32_t x = clip.x; x < clip.x + clip.width; ++x) {
+            int32_t sx = cell.source.x + int32_t(int64_t(x - target.x) * cell.source.width / target.width);
+            std::memcpy(dstRow + size_t(x) * 4, srcRow + size_t(sx) * 4, 4);
+        }
+    }
+}
+
+CHeadlessPlatformUI::CFramebuffer CHeadlessPlatformUI::framebuffer(ViewHandle view) const
+{
+    const CWindow* window = find(view);
+    if (window == nullptr)
+        return {};
+    return CFramebuffer{window->pixels.data(), window->width, window->height, window->width * 4};
+}
+
+std::vector<uint8_t> CHeadlessPlatformUI::composeDesktop(double factor, int32_t& width, int32_t& height,
+                                                         CUIPoint& origin) const
+{
+    CUIRect all;
+    for (const CScreenInfo& screen : screens_)
+        all = all.united(screen.frame);
+    origin = CUIPoint{all.x, all.y};
+    CUIPixelRect area = devicePixels(CUIRect{0, 0, all.width, all.height}, factor);
+    width = area.width;
+    height = area.height;
+    std::vector<uint8_t> out(size_t(width) * size_t(height) * 4, kDesktopGrey);
+    for (ViewHandle view : windowsBackToFront()) {
+        const CWindow& w = *find(view);
+        CUIRect local{w.frame.x - all.x, w.frame.y - all.y, w.frame.width, w.frame.height};
+        CUIPixelRect target = intersect(devicePixels(local, factor), CUIPixelRect{0, 0, width, height});
+        for (int32_t y = target.y; y < target.y + target.height; ++y)
+            for (int32_t x = target.x; x < target.x + target.width; ++x) {
+                // The window's pixel under the centre of this one.
+                int32_t wx = int32_t(std::floor(((x + 0.5) / factor - local.x) * w.scale));
+                int32_t wy = int32_t(std::floor(((y + 0.5) / factor - local.y) * w.scale));
+                if (wx < 0 || wy < 0 || wx >= w.width || wy >= w.height)
+                    continue;
+                std::memcpy(&out[(size_t(y) * size_t(width) + size_t(x)) * 4],
+                            &w.pixels[(size_t(wy) * size_t(w.width) + size_t(wx)) * 4], 4);
+            }
+    }
+    return out;
+}
+
+} // namespace zel

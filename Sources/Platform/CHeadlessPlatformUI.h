@@ -1,0 +1,170 @@
+#pragma once
+// Main thread only.
+//
+// The headless backend of the windowing interface: a virtual desktop for the
+// tests (and tools). Screens are configurable (by default one of 1920 x 1080
+// points with the visible frame (0, 25, 1920, 1055) at a backing factor of
+// 1). Windows keep a z-order and a framebuffer in device pixels (points times
+// the backing factor of their screen). Redraw requests are merged per window
+// and painted, one paint per window with the union of its requests, when
+// the main loop next dispatches. Input is injected by the caller: it goes to
+// the window under the virtual pointer, with an implicit grab from press to
+// release; a window the pointer leaves gets an Exit. Cursor hides and warps,
+// file-dialog requests and opened URLs are recorded; file-dialog answers
+// come from a scripted queue (cancel when it is empty).
+
+#include "Platform/CPlatformUI.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+
+namespace zel {
+
+class CHeadlessPlatformUI : public CPlatformUI {
+public:
+    CHeadlessPlatformUI();
+    ~CHeadlessPlatformUI() override;
+    CHeadlessPlatformUI(const CHeadlessPlatformUI&) = delete;
+    CHeadlessPlatformUI& operator=(const CHeadlessPlatformUI&) = delete;
+
+    // --- CPlatformUI
+    ViewHandle attachView(uint64_t hostParent, const CUISize& size, CPlatformViewClient* client) override;
+    ViewHandle createWindow(const CWindowOptions& options, CPlatformViewClient* client) override;
+    void setFrame(ViewHandle view, const CUIRect& frame) override;
+    CUIRect frame(ViewHandle view) const override;
+    void show(ViewHandle view) override;
+    void hide(ViewHandle view) override;
+    void close(ViewHandle view) override;
+    void minimise(ViewHandle view) override;
+    bool canBecomeKey(ViewHandle view) const override;
+    double backingScale(ViewHandle view) const override;
+    CUIRect rectOnScreen(ViewHandle view) const override;
+    void requestRedraw(ViewHandle view, const CUIRect& rect) override;
+    void presentCell(ViewHandle view, const CCellPresentation& cell) override;
+    CUIPoint pointerPosition() const override { return pointer_; }
+    uint32_t modifierState() const override { return modifiers_; }
+    uint32_t buttonState() const override { return buttons_; }
+    void warpPointer(const CUIPoint& where) override;
+    void hideCursor() override;
+    void showCursor() override;
+    void captureKeys(ViewHandle view) override;
+    std::vector<CScreenInfo> screens() const override { return screens_; }
+    void openFileDialog(const CFileDialogRequest& request, FileDialogDone done) override;
+    void openUrl(const std::string& url) override { openedUrls_.push_back(url); }
+    void terminateApplication() override { ++terminateRequests_; }
+
+    // --- the desktop
+    // Replaces the screens (the first is the main screen); windows take the
+    // backing factor of their new screen.
+    void setScreens(std::vector<CScreenInfo> screens);
+    // A window standing for the host's, to attach views in; returns the
+    // parent handle to pass to attachView. Shown at once.
+    uint64_t addHostWindow(const CUIRect& frame);
+    // Visible windows, the frontmost last.
+    std::vector<ViewHandle> windowsBackToFront() const;
+    bool isVisible(ViewHandle view) const;
+    ViewHandle keyView() const { return keyView_; }
+
+    struct CFramebuffer {
+        const uint8_t* pixels = nullptr; // 4-byte pixels red, green, blue, unused
+        int32_t width = 0, height = 0, stride = 0;
+    };
+    // Empty for an unknown view.
+    CFramebuffer framebuffer(ViewHandle view) const;
+    // The screens' union drawn at `factor` device pixels per point: a grey
+    // desktop with the visible windows in z-order. `origin` receives the
+    // global point of its top left pixel.
+    std::vector<uint8_t> composeDesktop(double factor, int32_t& width, int32_t& height, CUIPoint& origin) const;
+    // The largest backing factor of the screens.
+    double largestBackingScale() const;
+
+    // --- input, in global points
+    void setModifiers(uint32_t modifiers) { modifiers_ = modifiers; }
+    void movePointer(const CUIPoint& to);
+    void press(PointerButton button = PointerButton::Left, uint32_t clickCount = 1);
+    void release(PointerButton button = PointerButton::Left, uint32_t clickCount = 1);
+    // Move, press, release.
+    void click(const CUIPoint& at, PointerButton button = PointerButton::Left, uint32_t clickCount = 1);
+    // Press at `from`, move in `steps` equal steps to `to`, release there.
+    void drag(const CUIPoint& from, const CUIPoint& to, int steps = 4, PointerButton button = PointerButton::Left);
+    void wheel(double dx, double dy);
+    // Down then up, to the view with the keyboard (the captured one, else the
+    // frontmost visible window that can take keys).
+    void key(char32_t character, uint32_t privateCode = 0);
+    // Types UTF-8 text, one key per character.
+    void typeText(const std::string& utf8);
+    // Drops files on the window under `at`; only windows made with file
+    // drops take them. False when none did.
+    bool dropFiles(const std::vector<std::string>& paths, const CUIPoint& at);
+
+    // --- recorders and scripted answers
+    int cursorHideDepth() const { return hideDepth_; }
+    int cursorHideCalls() const { return hideCalls_; }
+    const std::vector<CUIPoint>& warps() const { return warps_; }
+    const std::vector<std::string>& openedUrls() const { return openedUrls_; }
+    int terminateRequests() const { return terminateRequests_; }
+    const std::vector<CFileDialogRequest>& fileDialogRequests() const { return dialogRequests_; }
+    void queueFileDialogAnswer(std::vector<std::string> paths);
+    void queueFileDialogCancel();
+    // Paints delivered so far (all windows).
+    int paintCount() const { return paintCount_; }
+
+private:
+    struct CWindow {
+        ViewHandle handle = kNoView;
+        WindowKind kind = WindowKind::Main;
+        CUIRect frame;
+        bool visible = false;
+        bool minimised = false;
+        bool acceptsFileDrops = false;
+        ViewHandle host = kNoView; // the host window of an attached view
+        CPlatformViewClient* client = nullptr;
+        double scale = 1.0;
+        int32_t width = 0, height = 0; // device pixels
+        std::vector<uint8_t> pixels;
+        CUIRect dirty; // view points
+    };
+
+    CWindow* find(ViewHandle view);
+    const CWindow* find(ViewHandle view) const;
+    ViewHandle addWindow(CWindow window);
+    double scaleAt(const CUIRect& frame) const;
+    void layOut(CWindow& window);
+    void raise(ViewHandle view);
+    void leaveScreen(ViewHandle view); // hidden or minimised
+    ViewHandle windowAt(const CUIPoint& global) const;
+    void schedulePaint();
+    void paintAll();
+    void sendPointer(ViewHandle target, PointerAction action, PointerButton button, uint32_t clickCount);
+    void updateHover();
+    void sendKey(const CKeyEvent& event);
+
+    std::vector<CScreenInfo> screens_;
+    std::map<uint64_t, std::unique_ptr<CWindow>> windows_;
+    std::vector<ViewHandle> zOrder_; // back to front
+    uint64_t nextHandle_ = 1;
+    std::shared_ptr<bool> alive_;
+    bool paintPosted_ = false;
+    ViewHandle painting_ = kNoView;
+    CUIPixelRect paintClip_;
+    int paintCount_ = 0;
+
+    CUIPoint pointer_;
+    uint32_t modifiers_ = 0;
+    uint32_t buttons_ = 0;
+    ViewHandle grab_ = kNoView;
+    ViewHandle hover_ = kNoView;
+    ViewHandle keyView_ = kNoView;
+    ViewHandle captured_ = kNoView;
+
+    int hideDepth_ = 0;
+    int hideCalls_ = 0;
+    std::vector<CUIPoint> warps_;
+    std::vector<std::string> openedUrls_;
+    int terminateRequests_ = 0;
+    std::vector<CFileDialogRequest> dialogRequests_;
+    std::deque<CFileDialogResult> dialogAnswers_;
+};
+
+} // namespace zel

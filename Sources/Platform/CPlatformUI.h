@@ -1,0 +1,100 @@
+#pragma once
+// Main thread only.
+//
+// The windowing interface: everything the editor takes from the window
+// system (views and windows, presenting pixels, the pointer and keys,
+// screens, dialogs, URLs) goes through one process-wide CPlatformUI. Handles
+// are opaque numbers; coordinates are global points with the origin at the
+// top left of the main screen and y downward. A backend converts from and to
+// its system's conventions. The built-in instance is the headless backend
+// (CHeadlessPlatformUI); the X11 backend installs itself with setInstance.
+//
+// Timers and posted tasks stay with CMainLoop (a post on the main thread is
+// the deferral to the next loop pass), the clipboard with CClipboard.
+
+#include "Platform/PlatformUITypes.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zel {
+
+class CClipboard;
+
+// What a backend calls on a view's owner, on the main thread.
+class CPlatformViewClient {
+public:
+    virtual ~CPlatformViewClient() = default;
+    // Draw `dirty` (view points, the union of the requested rectangles)
+    // through presentCell; pixels outside it stay as they were.
+    virtual void onPaint(const CUIRect& dirty) = 0;
+    virtual void onPointer(const CPointerEvent& event) = 0;
+    virtual void onKey(const CKeyEvent& event) = 0;
+    // Files dropped at `where` (view points); only windows made with file
+    // drops receive them.
+    virtual void onDropFiles(const std::vector<std::string>& paths, const CUIPoint& where) = 0;
+};
+
+class CPlatformUI {
+public:
+    virtual ~CPlatformUI() = default;
+
+    static CPlatformUI& instance();
+    // Makes `ui` (not owned) the process-wide one and returns the previous
+    // one; null restores the built-in headless backend.
+    static CPlatformUI* setInstance(CPlatformUI* ui);
+
+    // --- views and windows (a window and its content view share a handle)
+    // A content view of `size` points at (0, 0) inside the host's parent
+    // handle; kNoView when the parent is unknown.
+    virtual ViewHandle attachView(uint64_t hostParent, const CUISize& size, CPlatformViewClient* client) = 0;
+    // A window of its own, hidden until shown.
+    virtual ViewHandle createWindow(const CWindowOptions& options, CPlatformViewClient* client) = 0;
+    virtual void setFrame(ViewHandle view, const CUIRect& frame) = 0;
+    // Global points; empty for an unknown handle.
+    virtual CUIRect frame(ViewHandle view) const = 0;
+    virtual void show(ViewHandle view) = 0; // order front
+    virtual void hide(ViewHandle view) = 0; // order out
+    // Destroys the window (or detaches the view); the handle becomes unknown.
+    virtual void close(ViewHandle view) = 0;
+    virtual void minimise(ViewHandle view) = 0;
+    virtual bool canBecomeKey(ViewHandle view) const = 0;
+    // Device pixels per point of the screen the view is on.
+    virtual double backingScale(ViewHandle view) const = 0;
+    virtual CUIRect rectOnScreen(ViewHandle view) const = 0;
+
+    // --- present
+    // Asks for a paint of `rect` (view points); requests are merged.
+    virtual void requestRedraw(ViewHandle view, const CUIRect& rect) = 0;
+    // Inside onPaint: copies a cell's pixels into the view.
+    virtual void presentCell(ViewHandle view, const CCellPresentation& cell) = 0;
+
+    // --- pointer and keys
+    virtual CUIPoint pointerPosition() const = 0;
+    virtual uint32_t modifierState() const = 0; // ModifierKey bits
+    virtual uint32_t buttonState() const = 0;   // bit 1 << button
+    virtual void warpPointer(const CUIPoint& where) = 0;
+    // Nested: the cursor shows again after as many shows as hides.
+    virtual void hideCursor() = 0;
+    virtual void showCursor() = 0;
+    // Gives the view's window the keyboard (kNoView: release it).
+    virtual void captureKeys(ViewHandle view) = 0;
+
+    // --- screens, in the system's order; the main screen first
+    virtual std::vector<CScreenInfo> screens() const = 0;
+    CUIRect mainVisibleFrame() const;
+
+    // --- the rest
+    CClipboard& clipboard();
+    // Asynchronous: `done` runs on the main thread, after this call returned.
+    virtual void openFileDialog(const CFileDialogRequest& request, FileDialogDone done) = 0;
+    virtual void openUrl(const std::string& url) = 0;
+    // Ends the application's loop. A plug-in never owns the loop, so every
+    // backend of the plug-in does nothing; a standalone harness may end its
+    // own loop here.
+    virtual void terminateApplication() {}
+};
+
+} // namespace zel

@@ -1,0 +1,131 @@
+#pragma once
+// The plain types of the windowing interface (CPlatformUI.h): geometry in
+// points, events, screens, window kinds and the file-dialog request.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zel {
+
+enum class ViewHandle : uint64_t {};
+inline constexpr ViewHandle kNoView{};
+
+struct CUIPoint {
+    double x = 0, y = 0;
+    bool operator==(const CUIPoint&) const = default;
+};
+
+struct CUISize {
+    double width = 0, height = 0;
+    bool operator==(const CUISize&) const = default;
+};
+
+struct CUIRect {
+    double x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const CUIRect&) const = default;
+    bool empty() const { return !(width > 0 && height > 0); }
+    bool contains(const CUIPoint& p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
+    // The smallest rectangle holding both; an empty one adds nothing.
+    CUIRect united(const CUIRect& other) const;
+};
+
+// Whole device pixels, for framebuffers and presented cells.
+struct CUIPixelRect {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const CUIPixelRect&) const = default;
+};
+
+// Modifier bits. Control is the editor's "is-ctrl" (what the text calls the
+// command key), Alt its "is-alt".
+namespace ModifierKey {
+inline constexpr uint32_t kShift = 1u << 0;
+inline constexpr uint32_t kControl = 1u << 1;
+inline constexpr uint32_t kAlt = 1u << 2;
+inline constexpr uint32_t kSuper = 1u << 3;
+} // namespace ModifierKey
+
+enum class PointerButton : uint8_t { Left = 0, Right = 1, Middle = 2 };
+
+enum class PointerAction : uint8_t { Move, Press, Release, Drag, Wheel, Exit };
+
+struct CPointerEvent {
+    PointerAction action = PointerAction::Move;
+    CUIPoint where;  // view points
+    CUIPoint global; // global points
+    PointerButton button = PointerButton::Left;
+    // Presses in a row at one place; at least 1 in every backend.
+    uint32_t clickCount = 1;
+    uint32_t modifiers = 0;
+    double wheelX = 0, wheelY = 0;
+};
+
+// "is-double-click": an even count of at least 2. A count of 0 (a synthetic
+// event) is no double click.
+constexpr bool isDoubleClick(uint32_t clickCount)
+{
+    return clickCount >= 2 && clickCount % 2 == 0;
+}
+
+struct CKeyEvent {
+    enum class Action : uint8_t { Down, Up };
+    Action action = Action::Down;
+    // The character typed (UTF-32), or 0 for a key without one.
+    char32_t character = 0;
+    // The backend's private code of keys without a character (arrows, ...).
+    uint32_t privateCode = 0;
+    uint32_t modifiers = 0;
+};
+
+struct CScreenInfo {
+    CUIRect frame;
+    CUIRect visibleFrame; // without panels and menu bars
+    double backingScale = 1.0;
+};
+
+enum class WindowKind : uint8_t {
+    Main,     // an ordinary window
+    Floating, // above the main windows
+    Modal,    // above everything of the application while open
+    Popup,    // menus and helpers: never takes the keyboard
+};
+
+struct CWindowOptions {
+    WindowKind kind = WindowKind::Main;
+    CUIRect frame;
+    bool acceptsFileDrops = false;
+};
+
+// A cell of the window's bitmap to copy into the view (the platform's side of
+// CLinearBitmapDC::drawToView): 4-byte pixels red, green, blue, unused.
+struct CCellPresentation {
+    enum class Mode : uint8_t {
+        AtPoint, // copied unscaled, its top left at destination.x, destination.y
+        Scaled,  // scaled into the destination rectangle
+    };
+    const uint8_t* pixels = nullptr;
+    int32_t width = 0, height = 0, stride = 0;
+    CUIPixelRect source;      // cell pixels
+    CUIPixelRect destination; // view points
+    Mode mode = Mode::AtPoint;
+};
+
+struct CFileDialogRequest {
+    enum class Kind : uint8_t { Open, Save, ChooseFolder };
+    Kind kind = Kind::Open;
+    std::string title;
+    std::string folder;
+    std::string fileName;
+    std::vector<std::string> extensions; // without the dot; empty: any
+    bool multiple = false;
+};
+
+struct CFileDialogResult {
+    bool cancelled = true;
+    std::vector<std::string> paths;
+};
+
+using FileDialogDone = std::function<void(const CFileDialogResult&)>;
+
+} // namespace zel
