@@ -75,9 +75,24 @@ void CSatFNShaper::setup(int32_t n, double* buffer)
     invS_ = 1.0 / p.shift;
     negInvS2_ = -1.0 / (p.shift * p.shift);
 
-    n_ = n < 1 ? 1 : n;
-    start_ = buffer;
-    restartWindow();
+    // The RMS window survives a new set-up: the same window goes on as it
+    // is, one of another length (a new sample rate) starts from the mean
+    // square the old one held. A restart would let the RMS fall to its floor
+    // for a sample and step the output.
+    const int32_t length = n < 1 ? 1 : n;
+    const int32_t stored = filled_ ? n_ : int32_t(write_ - start_);
+    const bool ran = start_ != nullptr && stored > 0;
+    if (!(ran && length == n_ && buffer == start_)) {
+        const double held = ran && sum_ > 0.0 ? sum_ / double(stored) : 0.0;
+        n_ = length;
+        start_ = buffer;
+        restartWindow();
+        if (ran && start_ != nullptr) {
+            std::fill(start_, end_, held);
+            sum_ = held * double(n_);
+            filled_ = true;
+        }
+    }
 
     // The input half's silence point: the bent bias that zero input settles to.
     double v = 0.0;
