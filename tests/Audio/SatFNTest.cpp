@@ -310,10 +310,11 @@ TEST(SatFN, RunningSumClampedAtZero)
     EXPECT_TRUE(belowZero) << "the case must take the sum below 0";
 }
 
-// A new set-up (a parameter or format change) keeps the RMS: the same
-// window goes on untouched, one of another length (another rate) starts full
-// at the mean square the old one held, instead of at the floor.
-TEST(SatFN, SetUpKeepsTheRmsWindow)
+// A set-up for a format change keeps the RMS: the same window goes on
+// untouched, one of another length (another rate) starts full at the mean
+// square the old one held, instead of at the floor. A parameter change still
+// restarts it empty.
+TEST(SatFN, FormatSetUpKeepsTheRmsWindow)
 {
     CSatFNSettings p = productSettings();
     Half in(p);
@@ -323,17 +324,20 @@ TEST(SatFN, SetUpKeepsTheRmsWindow)
         x[i] = 0.25 * std::sin(0.03 * double(i));
     in.shaper.processInput(x.data(), mid.data(), rms.data(), int32_t(x.size()));
     const double sum = in.shaper.sum();
-    in.shaper.setup(n, in.buffer.data());
+    in.shaper.setup(n, in.buffer.data(), CSatFNShaper::EWindow::kKeep);
     EXPECT_EQ(in.shaper.sum(), sum);
     EXPECT_TRUE(in.shaper.isFilled());
 
     std::vector<double> twice(size_t(2 * n));
-    in.shaper.setup(2 * n, twice.data());
+    in.shaper.setup(2 * n, twice.data(), CSatFNShaper::EWindow::kKeep);
     EXPECT_TRUE(in.shaper.isFilled());
     EXPECT_NEAR(in.shaper.sum() / double(2 * n), sum / double(n), 1e-12);
     double r = 0.0;
     in.shaper.process(x[0], r);
     EXPECT_NEAR(r * r, sum / double(n), 1e-4) << "the RMS goes on at the held level";
+    in.shaper.setup(2 * n, twice.data());
+    EXPECT_FALSE(in.shaper.isFilled());
+    EXPECT_EQ(in.shaper.sum(), 0.0);
 }
 
 TEST(SatFN, NaNInputRestartsTheWindowAtTheNextBlock)

@@ -62,7 +62,7 @@ void CSatFNShaper::restartWindow()
     filled_ = false;
 }
 
-void CSatFNShaper::setup(int32_t n, double* buffer)
+void CSatFNShaper::setup(int32_t n, double* buffer, EWindow window)
 {
     const CSatFNSettings& p = settings;
     curvature_ = p.curvature;
@@ -75,19 +75,17 @@ void CSatFNShaper::setup(int32_t n, double* buffer)
     invS_ = 1.0 / p.shift;
     negInvS2_ = -1.0 / (p.shift * p.shift);
 
-    // The RMS window survives a new set-up: the same window goes on as it
-    // is, one of another length (a new sample rate) starts from the mean
-    // square the old one held. A restart would let the RMS fall to its floor
-    // for a sample and step the output.
+    // A format change keeps the RMS of a full window: a restart would let it
+    // fall to its floor for a sample and step the output. (A window still
+    // filling, as at the start, restarts.)
     const int32_t length = n < 1 ? 1 : n;
-    const int32_t stored = filled_ ? n_ : int32_t(write_ - start_);
-    const bool ran = start_ != nullptr && stored > 0;
-    if (!(ran && length == n_ && buffer == start_)) {
-        const double held = ran && sum_ > 0.0 ? sum_ / double(stored) : 0.0;
+    const bool carry = window == EWindow::kKeep && start_ != nullptr && filled_;
+    if (!(carry && length == n_ && buffer == start_)) {
+        const double held = carry && sum_ > 0.0 ? sum_ / double(n_) : 0.0;
         n_ = length;
         start_ = buffer;
         restartWindow();
-        if (ran && start_ != nullptr) {
+        if (carry && start_ != nullptr) {
             std::fill(start_, end_, held);
             sum_ = held * double(n_);
             filled_ = true;
