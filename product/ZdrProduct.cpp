@@ -60,6 +60,9 @@
 #include "UI/CListItemText.h"
 #include "UI/CStdEventBridge.h"
 #include "UI/CUpdateTimer.h"
+#include "UI/Colors/CColorSwatch.h"
+#include "UI/Colors/CDynamicColor.h"
+#include "UI/Colors/CDynamicPalette.h"
 #include "UI/Params/CDynListValueList.h"
 #include "UI/Params/CDynListWhatsNew.h"
 #include "UI/Params/CMinMax.h"
@@ -151,6 +154,7 @@ const CCreatorRecord kTable5[] = {
     {"audio:modFilterFIR", &CModFilterFIRDef::create, &CObject::bindClass},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::bindClass},
     {"audio:process-def", &CAudioProcessDef::create, &CObject::bindClass},
+    {CColorSwatch::kTag, &CColorSwatch::create, &CObject::bindClass},
     {CParamGroupSelector::kTag, &CParamGroupSelector::create, &CParamGroupSelector::bindClass},
     {CVizExchange::kTag, &CVizExchange::create, &CVizExchange::bindClass},
     {"", nullptr, nullptr},
@@ -176,6 +180,7 @@ const CCreatorRecord kTable7[] = {
     {"audio:modProcessSwitch", &CModProcessSwitchDef::create, &CObject::bindClass},
     {"audio:param-filter-bypass-os", &CAudioParamFilterBypassOSDef::create, &CObject::bindClass},
     {"audio:viz-collector", &CAudioVizCollector::create, &CObject::bindClass},
+    {CDynamicColor::kTag, &CDynamicColor::create, &CDynamicColor::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable8[] = {
@@ -187,6 +192,7 @@ const CCreatorRecord kTable8[] = {
     {"audio:modResampler", &CModResamplerDef::create, &CObject::bindClass},
     {"audio:param-filter-fixedag", &CAudioParamFilterFixedAGDef::create, &CObject::bindClass},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::bindClass},
+    {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
     {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},
     {CValueListAudio::kTag, &CValueListAudio::create, &CValueListAudio::bindClass},
     {CValueList::kTag, &CValueList::create, &CValueList::bindClass},
