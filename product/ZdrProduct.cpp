@@ -73,7 +73,9 @@
 #include "UI/Params/CValueList.h"
 #include "UI/Params/CValueListAudio.h"
 #include "UI/Resources/CFontObject.h"
+#include "UI/Views/CView.h"
 #include "UI/Viz/CVizExchange.h"
+#include "UI/Windows/CWindowSharedData.h"
 #include "fft/CFftSetupCache.h"
 #include "fft/CpuDispatch.h"
 
@@ -100,7 +102,9 @@ const CCreatorRecord kTable1[] = {
     {"audio:modSatFN", &CModSatFNDef::create, &CObject::bindClass},
     {"audio:param-registry", &CAudioParamRegistry::create, &CObject::bindClass},
     {"core:object", &CObject::createPlain, &CObject::bindClass},
+    {CView::kMultichangeDisplayItemTag, &CView::create, &CView::bindClass},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
+    {CView::kViewTag, &CView::create, &CView::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable2[] = {
@@ -136,6 +140,7 @@ const CCreatorRecord kTable3[] = {
     // The editor's update timer; its own main-loop timer until the windows
     // add their timer groups.
     {CUpdateTimer::kTag, &CUpdateTimer::create, &CUpdateTimer::bindClass},
+    {CWindowSharedData::kTag, &CWindowSharedData::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable4[] = {
