@@ -4,6 +4,7 @@
 #include "ViewChainFixture.h"
 
 #include "UI/Views/CViewSlot.h"
+#include "support/EventRecorder.h"
 
 namespace zel::test {
 
@@ -75,6 +76,17 @@ TEST_F(ViewChainTest, TheTreeLoadsWithItsLinksAndTileGrid)
     // initChilds of the root laid the tree out.
     EXPECT_EQ(view("ui.main.first")->getArea()->getFrameRect().height, 20.0);
     EXPECT_EQ(main->getArea()->getFrameRect(), (CViewRect{0, 0, 400, 300}));
+}
+
+TEST_F(ViewChainTest, EveryViewAnnouncesItIsReady)
+{
+    CEventRecorder* recorder = addEventRecorder(root->findObject(CString("ui")));
+    ASSERT_NE(recorder, nullptr);
+    recorder->watch("ui.main.late", "view-ready");
+    recorder->watch("ui.popup", "view-ready");
+    addView(main, "late", {{"placement", "top"}, {"height", "5"}});
+    addView(root->findObject(CString("ui")), "popup", {{"is-root-view", "true"}});
+    EXPECT_EQ(recorder->take(), Lines({"late/view-ready", "popup/view-ready"}));
 }
 
 TEST_F(ViewChainTest, TheClockIsTheSharedWindowData)
