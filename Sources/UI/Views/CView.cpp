@@ -350,7 +350,9 @@ CError* CView::onRequestViewAreaUpdates()
     return nullptr;
 }
 
-void CView::draw(CTileContext&) {}
+void CView::draw(CTileContext&)
+{
+}
 
 bool CView::prepareLayers(CTileContext&)
 {

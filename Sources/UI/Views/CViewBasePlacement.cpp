@@ -80,8 +80,8 @@ CError* CViewBasePlacement::replaceArea(CViewArea* parentArea, bool scrollable)
                            "@zelstr_CViewBasePlacement_init_HasChildAreas Cannot re-initialise a view whose children "
                            "are laid out.");
     delete area_;
-    area_ = new CViewArea(this, parentArea,
-                          scrollable ? CViewArea::Scrolling::Scrollable : CViewArea::Scrolling::Fixed);
+    area_ =
+        new CViewArea(this, parentArea, scrollable ? CViewArea::Scrolling::Scrollable : CViewArea::Scrolling::Fixed);
     return nullptr;
 }
 

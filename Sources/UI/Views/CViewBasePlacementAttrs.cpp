@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace zel {
 
@@ -47,14 +48,10 @@ double roundHalfAway(double x)
     return x >= 0.0 ? std::floor(x + 0.5) : -std::floor(0.5 - x);
 }
 
+// A side letter of either case, or '*' (an additive item).
 bool isSideLetter(uint32_t c)
 {
-    switch (c) {
-    case 'B': case 'b': case 'L': case 'l': case 'R': case 'r': case 'T': case 't': case '*':
-        return true;
-    default:
-        return false;
-    }
+    return c != 0 && c < 128 && std::strchr("BbLlRrTt*", int(c)) != nullptr;
 }
 
 bool isNumberChar(uint32_t c)
@@ -100,13 +97,12 @@ CViewBasePlacement::CBorder CViewBasePlacement::parseBorder(const CString& text,
         bool left = false, top = false, right = false, bottom = false, additive = false;
         uint32_t i = 0;
         for (; i < item.length() && isSideLetter(item[i]); ++i) {
-            switch (item[i]) {
-            case 'L': case 'l': left = true; break;
-            case 'T': case 't': top = true; break;
-            case 'R': case 'r': right = true; break;
-            case 'B': case 'b': bottom = true; break;
-            default: additive = true; break;
-            }
+            const uint32_t c = item[i] | 0x20u; // lower case; '*' stays
+            left = left || c == 'l';
+            top = top || c == 't';
+            right = right || c == 'r';
+            bottom = bottom || c == 'b';
+            additive = additive || item[i] == '*';
         }
         if (i == item.length())
             continue; // letters only

@@ -167,8 +167,8 @@ TEST_F(PlacementAttrs, Opacities)
         double own;
     };
     const Case cases[] = {
-        {"opacity", "50%", 0.5}, {"opacity", "2", 1.0},        {"opacity", "150%", 1.0},
-        {"opacity", "abc", 0.0}, {"opacity", "0.25", 0.25},    {"draw-opacity", "-0.5", 0.0},
+        {"opacity", "50%", 0.5},        {"opacity", "2", 1.0},        {"opacity", "150%", 1.0},
+        {"opacity", "abc", 0.0},        {"opacity", "0.25", 0.25},    {"draw-opacity", "-0.5", 0.0},
         {"draw-opacity", "0.75", 0.75}, {"draw-opacity", "abc", 1.0},
     };
     for (const Case& c : cases) {
@@ -193,14 +193,10 @@ TEST_F(PlacementAttrs, AlignmentWords)
         std::string error;
     };
     const Case cases[] = {
-        {"alignment-h", "left", ""},
-        {"alignment-h", "Left", "Invalid alignment-h 'Left'."},
-        {"alignment-v", "bottom", ""},
-        {"alignment-v", "right", "Invalid alignment-v 'right'."},
-        {"inline-alignment-h", "right", ""},
-        {"inline-alignment-h", "top", "Invalid inline-alignment-h 'top'."},
-        {"inline-alignment-v", "top", ""},
-        {"inline-alignment-v", "centre", "Invalid inline-alignment-v 'centre'."},
+        {"alignment-h", "left", ""},         {"alignment-h", "Left", "Invalid alignment-h 'Left'."},
+        {"alignment-v", "bottom", ""},       {"alignment-v", "right", "Invalid alignment-v 'right'."},
+        {"inline-alignment-h", "right", ""}, {"inline-alignment-h", "top", "Invalid inline-alignment-h 'top'."},
+        {"inline-alignment-v", "top", ""},   {"inline-alignment-v", "centre", "Invalid inline-alignment-v 'centre'."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(set(v, c.attr, c.text), c.error) << c.attr << " " << c.text;
@@ -243,10 +239,10 @@ TEST_F(PlacementAttrs, FlagsAndBounds)
     for (const Bound& b : bounds) {
         EXPECT_EQ(set(v, b.attr, b.text), "") << b.attr;
         const std::string attr = b.attr;
-        const Form form = attr == "min-width"    ? area()->getMinWidthForm()
-                          : attr == "min-height" ? area()->getMinHeightForm()
-                          : attr == "max-width"  ? area()->getMaxWidthForm()
-                                                 : area()->getMaxHeightForm();
+        const Form form = attr == "min-width" ? area()->getMinWidthForm()
+            : attr == "min-height"            ? area()->getMinHeightForm()
+            : attr == "max-width"             ? area()->getMaxWidthForm()
+                                              : area()->getMaxHeightForm();
         EXPECT_EQ(form, b.form) << b.attr << " " << b.text;
     }
     EXPECT_EQ(area()->value(Var::maxHeight), 80.0);

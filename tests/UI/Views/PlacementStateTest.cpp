@@ -75,8 +75,8 @@ TEST_F(PlacementState, ZIndexForms)
     const Case cases[] = {
         {"topmost 45", "ui.main", 904500000, false},
         {"topmost", "ui.main", INT32_MIN, false},
-        {"-1 ^", "ui.main", INT32_MIN, false},    // -1 + 0 is the unset value
-        {"3 ^", "ui.main.first", 101004, false},  // three above the parent
+        {"-1 ^", "ui.main", INT32_MIN, false},   // -1 + 0 is the unset value
+        {"3 ^", "ui.main.first", 101004, false}, // three above the parent
         {"-2 ui.main.item", "ui.main", 904499998, false},
         {"5 ui.nothing", "ui.main", INT32_MIN, true},
         {"topmost 30000", "ui.main", int32_t(uint32_t(30000) * 100000u + 900000000u), false},
@@ -107,8 +107,9 @@ TEST_F(PlacementState, ForceNonDynamicWins)
     EXPECT_FALSE(v->isDynamic());
     CView* d = addView(main, "moving", {{"is-dynamic", "true"}});
     EXPECT_TRUE(d->isDynamic());
-    EXPECT_EQ(d->getZIndex(), main->getChildCount() + CViewBasePlacement::kDynamicOffset +
-                                  main->getChildCount() * CViewBasePlacement::kRootChildStep);
+    EXPECT_EQ(d->getZIndex(),
+              main->getChildCount() + CViewBasePlacement::kDynamicOffset +
+                  main->getChildCount() * CViewBasePlacement::kRootChildStep);
 }
 
 TEST_F(PlacementState, UnclipLevelsInherit)

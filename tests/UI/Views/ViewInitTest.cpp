@@ -152,15 +152,24 @@ TEST_F(ViewChainTest, InitErrors)
         std::string message;
     };
     const Case cases[] = {
-        {"shared colour names no view", "ui.main", {{"shared-color", "ui.window-shared-data"}}, "test:probe-view",
+        {"shared colour names no view",
+         "ui.main",
+         {{"shared-color", "ui.window-shared-data"}},
+         "test:probe-view",
          "Unable to find shared color."},
-        {"shared colour names nothing", "ui.main", {{"shared-color", "ui.nothing"}}, "test:probe-view",
+        {"shared colour names nothing",
+         "ui.main",
+         {{"shared-color", "ui.nothing"}},
+         "test:probe-view",
          "Unable to find shared color."},
         // The placement level runs first: no parent view, whatever CView
         // would have said.
         {"under a plain object", "ui", {}, "test:probe-view", "Unable to locate parent view."},
         {"under a placement that is no view", "ui.main.holder", {}, "test:probe-view", "Unable to find sector map."},
-        {"placement with no root view", "ui.main.holder.inner", {}, "test:placement-only",
+        {"placement with no root view",
+         "ui.main.holder.inner",
+         {},
+         "test:placement-only",
          "Unable to locate root view."},
     };
     addView(main, "holder", {}, nullptr, "test:placement-only");
