@@ -180,6 +180,12 @@ TEST_F(PlacementAttrs, Opacities)
             << c.attr << " " << c.text;
         CObject::destroy(fresh);
     }
+    // A change repaints the view; the same value again does nothing.
+    EXPECT_EQ(set(v, "opacity", "40%"), "");
+    EXPECT_TRUE(v->isWholeViewDirty());
+    v->clearDirty();
+    EXPECT_EQ(set(v, "opacity", "0.4"), "");
+    EXPECT_FALSE(v->isWholeViewDirty());
     CAttrValue empty;
     EXPECT_OK(v->attrOpacity(empty));
     EXPECT_EQ(v->getOwnOpacity(), 0.0);

@@ -57,6 +57,9 @@ TEST(ViewBinding, EachLevelAddsItsNamesOverItsBase)
 TEST_F(ViewChainTest, TheTreeLoadsWithItsLinksAndTileGrid)
 {
     EXPECT_TRUE(main->isRootView());
+    // The area's handler carries the view's name for its debug lines.
+    EXPECT_EQ(main->handlerName().toStdString(), "ui.main");
+    EXPECT_EQ(main->getArea()->getHandler(), static_cast<CViewAreaUpdateHandler*>(main));
     EXPECT_EQ(main->getRootView(), main);
     EXPECT_EQ(main->getParentView(), nullptr);
     ASSERT_NE(main->getSectorMap(), nullptr);
