@@ -694,6 +694,8 @@ BENCHMARK(fillCurve);
 #include "UI/Views/CSectorMap.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
+#include "UI/Colors/CDynamicPalette.h"
+#include "UI/Windows/CWindowSharedData.h"
 
 #include <cstring>
 #include <random>
@@ -705,6 +707,9 @@ constexpr double kGridHeight = 416.0;
 
 const CCreatorRecord kGridViewClass[] = {
     {"bench:view", &CView::create, &CView::bindClass},
+    {"bench:window-shared-data", &CWindowSharedData::create, &CObject::bindClass},
+    {"bench:palette", &CDynamicPalette::create, &CObject::bindClass},
+    {"bench:object", &CObject::createPlain, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 
@@ -716,8 +721,20 @@ struct CGridWindow {
             registered = true;
             CError::logAndRelease(CClassRegistry::instance().registerCreators(kGridViewClass));
         }
+        // Objects take attributes only once a shared object exists.
+        if (CObject::getSharedObject() == nullptr) {
+            shared = CObject::createPlain();
+            shared->makeRoot(nullptr);
+            CObject::setSharedObject(shared);
+        }
         root = CObject::createPlain();
         root->makeRoot(new CNotifyServer());
+        // What every view tree finds at "ui".
+        CObject* ui = make(root, "bench:object", "ui");
+        make(ui, "bench:window-shared-data", "window-shared-data");
+        CObject* palette = nullptr;
+        CError::logAndRelease(ui->addChild(&palette, "bench:palette", "palette", false));
+        CError::logAndRelease(palette->init());
         window = add(root, {0, 0, kGridWidth, kGridHeight}, 0);
         std::mt19937 rng(7);
         auto at = [&rng](double from, double to) { return std::uniform_real_distribution<double>(from, to)(rng); };
@@ -736,13 +753,32 @@ struct CGridWindow {
         map = window->getSectorMap();
         map->build(window, kGridWidth, kGridHeight, 2.0);
     }
-    ~CGridWindow() { CObject::destroy(root); }
+    ~CGridWindow()
+    {
+        CObject::destroy(root);
+        if (shared != nullptr) {
+            CObject::setSharedObject(nullptr);
+            CObject::destroy(shared);
+        }
+    }
+
+    static CObject* make(CObject* parent, const char* tag, const char* name)
+    {
+        CObject* made = nullptr;
+        CError::logAndRelease(parent->addChild(&made, tag, name, false));
+        CError::logAndRelease(made->init());
+        CError::logAndRelease(made->postInit());
+        CError::logAndRelease(made->initChilds());
+        return made;
+    }
 
     CView* add(CObject* parent, const CViewRect& frame, int32_t z)
     {
         CObject* made = nullptr;
         CError::logAndRelease(parent->addChild(&made, "bench:view", "v", false));
         auto* view = static_cast<CView*>(made);
+        if (parent == root)
+            CError::logAndRelease(view->setAttribute(CString("is-root-view"), CString("true"), false));
         CError::logAndRelease(view->init());
         view->setZIndex(z);
         view->getArea()->setFrameRect(frame);
@@ -751,6 +787,7 @@ struct CGridWindow {
         return view;
     }
 
+    CObject* shared = nullptr; // made here when none exists
     CObject* root = nullptr;
     CView* window = nullptr;
     CSectorMap* map = nullptr;

@@ -60,6 +60,9 @@
 #include "UI/CListItemText.h"
 #include "UI/CStdEventBridge.h"
 #include "UI/CUpdateTimer.h"
+#include "UI/Colors/CColorSwatch.h"
+#include "UI/Colors/CDynamicColor.h"
+#include "UI/Colors/CDynamicPalette.h"
 #include "UI/Params/CDynListValueList.h"
 #include "UI/Params/CDynListWhatsNew.h"
 #include "UI/Params/CMinMax.h"
@@ -70,7 +73,9 @@
 #include "UI/Params/CValueList.h"
 #include "UI/Params/CValueListAudio.h"
 #include "UI/Resources/CFontObject.h"
+#include "UI/Views/CView.h"
 #include "UI/Viz/CVizExchange.h"
+#include "UI/Windows/CWindowSharedData.h"
 #include "fft/CFftSetupCache.h"
 #include "fft/CpuDispatch.h"
 
@@ -97,7 +102,9 @@ const CCreatorRecord kTable1[] = {
     {"audio:modSatFN", &CModSatFNDef::create, &CObject::bindClass},
     {"audio:param-registry", &CAudioParamRegistry::create, &CObject::bindClass},
     {"core:object", &CObject::createPlain, &CObject::bindClass},
+    {CView::kMultichangeDisplayItemTag, &CView::create, &CView::bindClass},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
+    {CView::kViewTag, &CView::create, &CView::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable2[] = {
@@ -133,6 +140,7 @@ const CCreatorRecord kTable3[] = {
     // The editor's update timer; its own main-loop timer until the windows
     // add their timer groups.
     {CUpdateTimer::kTag, &CUpdateTimer::create, &CUpdateTimer::bindClass},
+    {CWindowSharedData::kTag, &CWindowSharedData::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable4[] = {
@@ -151,6 +159,7 @@ const CCreatorRecord kTable5[] = {
     {"audio:modFilterFIR", &CModFilterFIRDef::create, &CObject::bindClass},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::bindClass},
     {"audio:process-def", &CAudioProcessDef::create, &CObject::bindClass},
+    {CColorSwatch::kTag, &CColorSwatch::create, &CObject::bindClass},
     {CParamGroupSelector::kTag, &CParamGroupSelector::create, &CParamGroupSelector::bindClass},
     {CVizExchange::kTag, &CVizExchange::create, &CVizExchange::bindClass},
     {"", nullptr, nullptr},
@@ -176,6 +185,7 @@ const CCreatorRecord kTable7[] = {
     {"audio:modProcessSwitch", &CModProcessSwitchDef::create, &CObject::bindClass},
     {"audio:param-filter-bypass-os", &CAudioParamFilterBypassOSDef::create, &CObject::bindClass},
     {"audio:viz-collector", &CAudioVizCollector::create, &CObject::bindClass},
+    {CDynamicColor::kTag, &CDynamicColor::create, &CDynamicColor::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable8[] = {
@@ -187,6 +197,7 @@ const CCreatorRecord kTable8[] = {
     {"audio:modResampler", &CModResamplerDef::create, &CObject::bindClass},
     {"audio:param-filter-fixedag", &CAudioParamFilterFixedAGDef::create, &CObject::bindClass},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::bindClass},
+    {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
     {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},
     {CValueListAudio::kTag, &CValueListAudio::create, &CValueListAudio::bindClass},
     {CValueList::kTag, &CValueList::create, &CValueList::bindClass},

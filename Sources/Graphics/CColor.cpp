@@ -106,6 +106,13 @@ void CColor::buildLinear(int r, int g, int b)
     }
 }
 
+void CColor::buildUniform(const Shade& shade)
+{
+    Shade* shades = beginBuild();
+    for (int i = 0; i < kShadeCount; ++i)
+        shades[i] = shade;
+}
+
 CError* CColor::read(CInputStream& in)
 {
     double opacity = 0.0;

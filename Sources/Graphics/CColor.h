@@ -45,6 +45,8 @@ public:
     void buildFromRGB(int r, int g, int b, double contrast, double opacity, double brightness);
     // A linear ramp from black to r, g, b; opacity 1.
     void buildLinear(int r, int g, int b);
+    // Every shade the same colour (no ramp); the opacity stays.
+    void buildUniform(const Shade& shade);
 
     // One colour record. A failed read changes nothing.
     CError* read(CInputStream& in);

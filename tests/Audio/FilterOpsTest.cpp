@@ -272,8 +272,8 @@ TEST(FilterOps, OpSetsNameTheirRecords)
     for (int k = 1; k <= 8; ++k) {
         const CDCDAWOpSet* set = halfBandOpSet(k);
         ASSERT_NE(set, nullptr);
-        EXPECT_EQ(set->init, set->update);
         EXPECT_EQ(std::string(set->init->name), "VORUD_flthbf" + std::to_string(2 * k) + "i");
+        EXPECT_EQ(std::string(set->update->name), "VORUD_flthbf" + std::to_string(2 * k) + "u");
         EXPECT_EQ(std::string(set->process->name), "VORUD_flthbf" + std::to_string(2 * k));
         EXPECT_EQ(set->stateSize, uint32_t(80 * (k + 1)));
         EXPECT_EQ(set->process->argumentCount, 3u);
@@ -368,6 +368,22 @@ std::vector<double> halfBandCoefficients(int k)
     return c;
 }
 
+// A redesign hands a running half-band its coefficients again (its format
+// changed, the coefficients did not): the rings go on, where a restart from
+// silence would step the output.
+TEST(FilterOps, HalfBandUpdateKeepsTheRunningHistory)
+{
+    for (int k = 1; k <= 8; ++k) {
+        const std::vector<double> c = halfBandCoefficients(k);
+        OpStage updated(*halfBandOpSet(k), c, 96000.0), plain(*halfBandOpSet(k), c, 96000.0);
+        const Signal x = testSignal(600);
+        const Signal head(x.begin(), x.begin() + 300), tail(x.begin() + 300, x.end());
+        EXPECT_EQ(updated.run(head), plain.run(head));
+        updated.update(c);
+        EXPECT_EQ(updated.run(tail), plain.run(tail)) << k;
+    }
+}
+
 TEST(FilterOps, HalfBandIsThePolyphaseSumOfTwoAllpassChains)
 {
     const Signal impulse = [] {
@@ -409,15 +425,12 @@ TEST(FilterOps, HalfBandOutputDoesNotDependOnTheBlockSizes)
     }
 }
 
-TEST(FilterOps, HalfBandUpdateRestartsFromSilence)
+TEST(FilterOps, HalfBandInitRestartsFromSilence)
 {
     const std::vector<double> c = halfBandCoefficients(3);
     const Signal x = testSignal(200);
     OpStage fresh(*halfBandOpSet(3), c, 48000), used(*halfBandOpSet(3), c, 48000);
     const Signal expected = fresh.run(x);
-    used.run(testSignal(77, 9));
-    used.update(c); // unchanged coefficients
-    EXPECT_EQ(used.run(x), expected);
     used.run(testSignal(33, 5));
     used.init(c);
     EXPECT_EQ(used.run(x), expected);

@@ -310,6 +310,36 @@ TEST(SatFN, RunningSumClampedAtZero)
     EXPECT_TRUE(belowZero) << "the case must take the sum below 0";
 }
 
+// A set-up for a format change keeps the RMS: the same window goes on
+// untouched, one of another length (another rate) starts full at the mean
+// square the old one held, instead of at the floor. A parameter change still
+// restarts it empty.
+TEST(SatFN, FormatSetUpKeepsTheRmsWindow)
+{
+    CSatFNSettings p = productSettings();
+    Half in(p);
+    const int32_t n = in.shaper.window();
+    std::vector<double> x(size_t(n) + 100), mid(x.size()), rms(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.25 * std::sin(0.03 * double(i));
+    in.shaper.processInput(x.data(), mid.data(), rms.data(), int32_t(x.size()));
+    const double sum = in.shaper.sum();
+    in.shaper.setup(n, in.buffer.data(), CSatFNShaper::EWindow::kKeep);
+    EXPECT_EQ(in.shaper.sum(), sum);
+    EXPECT_TRUE(in.shaper.isFilled());
+
+    std::vector<double> twice(size_t(2 * n));
+    in.shaper.setup(2 * n, twice.data(), CSatFNShaper::EWindow::kKeep);
+    EXPECT_TRUE(in.shaper.isFilled());
+    EXPECT_NEAR(in.shaper.sum() / double(2 * n), sum / double(n), 1e-12);
+    double r = 0.0;
+    in.shaper.process(x[0], r);
+    EXPECT_NEAR(r * r, sum / double(n), 1e-4) << "the RMS goes on at the held level";
+    in.shaper.setup(2 * n, twice.data());
+    EXPECT_FALSE(in.shaper.isFilled());
+    EXPECT_EQ(in.shaper.sum(), 0.0);
+}
+
 TEST(SatFN, NaNInputRestartsTheWindowAtTheNextBlock)
 {
     CSatFNSettings p = productSettings();

@@ -60,7 +60,8 @@ TEST_F(ModMainGraph, WorkedExampleOrdersTheRealDefinitions)
               collector->getSharedParam(CString("plugin.modMain.modZDR33.eq-params.freq")));
 
     set("plugin.modMain.oversampling", 1.0); // 1X: oversampling bypassed
-    runBlock();
+    for (int b = 0; b < 16; ++b)
+        runBlock(); // the resamplers fade out over 15 ms before they leave
     EXPECT_FALSE(hasProcess("modUpsampler"));
     EXPECT_FALSE(hasProcess("modDownsampler"));
     EXPECT_EQ(runPosition("modUpsampler"), -1);

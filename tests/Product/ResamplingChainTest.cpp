@@ -118,6 +118,10 @@ protected:
 
 using Names = std::vector<std::string>;
 
+// Blocks of 256 frames at 48 kHz past a change of the factor or phase mode:
+// the old and new chains crossfade for 15 ms after the new one warmed up.
+constexpr int32_t kPastChangeover = 12;
+
 TEST(ResamplingChainTool, PrintsTheChainAndPaddingBeforeTheLatency)
 {
     const std::string dir = std::getenv("HOME"); // the run's own temporary home
@@ -178,7 +182,7 @@ TEST_F(ResamplingChain, EightTimesBuildsThreePairsInProcessingOrder)
 {
     ASSERT_NO_FATAL_FAILURE(build(48000.0));
     set("oversampling", "4");
-    run(2);
+    run(kPastChangeover);
     EXPECT_EQ(stages("modUpsampler"), (Names{"modInterpInterp0:interp", "modFilter1:steep-up", "modInterpInterp2:interp",
                                              "modFilter3:soft", "modInterpInterp4:interp", "modFilter5:soft"}));
     EXPECT_EQ(stages("modDownsampler"), (Names{"modFilter5:soft", "modInterpDecim4:decim", "modFilter3:soft",
@@ -186,11 +190,11 @@ TEST_F(ResamplingChain, EightTimesBuildsThreePairsInProcessingOrder)
 
     // Lowering keeps the base-rate pair; the counter goes on from where it was.
     set("oversampling", "2");
-    run(1);
+    run(kPastChangeover);
     EXPECT_EQ(stages("modUpsampler"), (Names{"modInterpInterp0:interp", "modFilter1:steep-up"}));
     EXPECT_EQ(stages("modDownsampler"), (Names{"modFilter1:steep-down", "modInterpDecim0:decim"}));
     set("oversampling", "3");
-    run(1);
+    run(kPastChangeover);
     EXPECT_EQ(stages("modUpsampler"),
               (Names{"modInterpInterp0:interp", "modFilter1:steep-up", "modInterpInterp6:interp", "modFilter7:soft"}));
 }
@@ -206,7 +210,7 @@ TEST_F(ResamplingChain, TheHostModeOverridesAndAutoFollowsIt)
     for (const Case& c : cases) {
         set("oversampling", c.mode);
         set("host-oversampling-mode", c.hostMode);
-        run(1);
+        run(kPastChangeover);
         EXPECT_EQ(stages("modUpsampler").size(), c.stages) << c.mode << " " << c.hostMode;
         EXPECT_EQ(stages("modDownsampler").size(), c.stages) << c.mode << " " << c.hostMode;
     }
@@ -229,7 +233,7 @@ TEST_F(ResamplingChain, LinearPhaseReportsTheUniformLatencyAtEveryFactor)
     set("lp-oversampling-enable", "1");
     for (const LatencyRow& row : kLatencies) {
         set("oversampling", row.factor);
-        run(2);
+        run(kPastChangeover);
         const auto* uniformer = child<CModLatencyUniformer>("modLatencyUniformer");
         ASSERT_NE(uniformer, nullptr) << row.factor;
         EXPECT_EQ(uniformer->getInputLatency(), row.chain) << row.factor;
@@ -246,7 +250,7 @@ TEST_F(ResamplingChain, MinimumPhaseReportsNoLatencyAndBypassesTheUniformer)
     ASSERT_NO_FATAL_FAILURE(build(48000.0));
     for (const LatencyRow& row : kLatencies) {
         set("oversampling", row.factor);
-        run(2);
+        run(kPastChangeover);
         EXPECT_EQ(runner->getLatency(), 0) << row.factor;
         EXPECT_EQ(child<CModLatencyUniformer>("modLatencyUniformer"), nullptr) << row.factor;
     }

@@ -3,6 +3,7 @@
 #include "Core/CWorkerThreadPool.h"
 #include "UI/CStdEventBridge.h"
 #include "support/CTestMainLoop.h"
+#include "support/ClassRegistration.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,8 @@ protected:
     {
         ObjectTreeTest::SetUp();
         registerEventProbe();
-        registerClassesOnce(kBridgeClass);
+        // The editor fixtures of this suite register the same tag.
+        registerMissingClasses(kBridgeClass);
         previousLoop = CMainLoop::setInstance(&loop);
         ui = static_cast<CStdEventBridge*>(add(root, "ui:ui-event-bridge", "ui"));
         src = add(ui, "core:object", "src");

@@ -4,16 +4,14 @@
 // output's second difference stays within 4 times its steady value (the
 // larger of the 20 ms before the change and 20 ms well after it, so that a
 // change of level counts at its louder side), and the output stays finite.
-//
-// A change of the oversampling factor or of the phase mode still restarts
-// the oversampled stages without a crossfade: those rows are measured and
-// their figures printed, but not yet held to the bound.
+// The same bound holds up to 60 ms after the change, past the end of the
+// slowest changeover (an oversampling filter's warm-up, then its 15 ms
+// crossfade, then the removal of what faded out).
 
 #include "SignalRun.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,6 +25,7 @@ constexpr double kAmplitude = 0.25;
 constexpr double kSettleSeconds = 0.4;
 constexpr double kAfterSeconds = 0.25;
 constexpr double kWindowSeconds = 0.02;
+constexpr double kChangeoverSeconds = 0.06;
 constexpr double kLaterSeconds = 0.2; // where the steady value after the change is taken
 constexpr double kMaxRatio = 4.0;
 
@@ -43,13 +42,10 @@ constexpr double k1X = 1, k2X = 2, k8X = 4;
 constexpr double kPlus9Db = 2.8183829312644537;
 constexpr int32_t kBand = 1; // the middle band
 
-enum class EBound { kHeld, kOpen };
-
 struct ChangeCase {
     const char* label;
     std::vector<CSetting> before;
     std::vector<CSetting> change;
-    EBound bound = EBound::kHeld;
 };
 
 std::vector<ChangeCase> changeCases()
@@ -68,18 +64,18 @@ std::vector<ChangeCase> changeCases()
         {"solo off", {solo(1, 1)}, {solo(1, 0)}},
         {"bypass on", {}, {{kBypass, 0, 0, 1}}},
         {"bypass off", {{kBypass, 0, 0, 1}}, {{kBypass, 0, 0, 0}}},
-        {"oversampling 1X to 2X", {}, {{kOversampling, 0, 0, k2X}}, EBound::kOpen},
-        {"oversampling 2X to 8X", {{kOversampling, 0, 0, k2X}}, {{kOversampling, 0, 0, k8X}}, EBound::kOpen},
-        {"oversampling 8X to 1X", {{kOversampling, 0, 0, k8X}}, {{kOversampling, 0, 0, k1X}}, EBound::kOpen},
-        {"linear phase on at 2X", {{kOversampling, 0, 0, k2X}}, {{kLinearPhase, 0, 0, 1}}, EBound::kOpen},
-        {"linear phase off at 2X", {{kOversampling, 0, 0, k2X}, {kLinearPhase, 0, 0, 1}}, {{kLinearPhase, 0, 0, 0}},
-         EBound::kOpen},
+        {"oversampling 1X to 2X", {}, {{kOversampling, 0, 0, k2X}}},
+        {"oversampling 2X to 8X", {{kOversampling, 0, 0, k2X}}, {{kOversampling, 0, 0, k8X}}},
+        {"oversampling 8X to 1X", {{kOversampling, 0, 0, k8X}}, {{kOversampling, 0, 0, k1X}}},
+        {"linear phase on at 2X", {{kOversampling, 0, 0, k2X}}, {{kLinearPhase, 0, 0, 1}}},
+        {"linear phase off at 2X", {{kOversampling, 0, 0, k2X}, {kLinearPhase, 0, 0, 1}}, {{kLinearPhase, 0, 0, 0}}},
     };
 }
 
 struct Measured {
     double steady = 0.0;
-    double atChange = 0.0;
+    double atChange = 0.0;  // within kWindowSeconds
+    double changeover = 0.0; // within kChangeoverSeconds
     int64_t nonFinite = -1;
 };
 
@@ -104,6 +100,8 @@ protected:
             m.steady = std::max({m.steady, largestSecondDifference(x, settle - window, settle - 1),
                                  largestSecondDifference(x, later, later + window)});
             m.atChange = std::max(m.atChange, largestSecondDifference(x, settle - 1, settle + window));
+            m.changeover = std::max(m.changeover,
+                                    largestSecondDifference(x, settle - 1, settle + run.frames(kChangeoverSeconds)));
             const int64_t bad = firstNonFinite(x);
             if (bad >= 0 && (m.nonFinite < 0 || bad < m.nonFinite))
                 m.nonFinite = bad;
@@ -120,14 +118,12 @@ TEST_P(ChangeSmoothness, EveryChangeStaysWithinFourTimesTheSteadySecondDifferenc
         const Measured m = measure(c, rate);
         EXPECT_EQ(m.nonFinite, -1);
         EXPECT_GT(m.steady, 0.0);
-        if (c.bound == EBound::kOpen) {
-            std::printf("not yet bounded: %s at %g Hz, %g times the steady second difference\n", c.label, rate,
-                        m.atChange / m.steady);
-            continue;
-        }
         EXPECT_LE(m.atChange, kMaxRatio * m.steady)
             << c.label << " at " << rate << " Hz: " << m.atChange << " against steady " << m.steady << " ("
             << m.atChange / m.steady << " times)";
+        EXPECT_LE(m.changeover, kMaxRatio * m.steady)
+            << c.label << " at " << rate << " Hz, within " << kChangeoverSeconds << " s: " << m.changeover / m.steady
+            << " times";
     }
 }
 

@@ -128,11 +128,11 @@ bool CModFilterIIRModule::readValues()
 
 void CModFilterIIRModule::updateParams()
 {
-    if (reconfigure != 0) {
-        stages_[current_].clear();
-        dropStates();
+    // A new rate or latency (another oversampling factor) redesigns the
+    // stages but keeps their states, as a parameter change does: zeroed
+    // states would restart the filter with a step in its output.
+    if (reconfigure != 0)
         rebuild_ = true;
-    }
     if (config_ == nullptr || config_->genArray == nullptr)
         return;
     for (const CModuleParamSlot& slot : inputSlots_)

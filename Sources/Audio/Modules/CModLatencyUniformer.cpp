@@ -29,6 +29,18 @@ int32_t CModLatencyUniformer::getPaddingDelay() const
     return module != nullptr ? module->delayLine().getDelay() : 0;
 }
 
+double CModLatencyUniformer::beginBypassFade(EBypassFade direction)
+{
+    if (direction == EBypassFade::kIn) {
+        entering_ = true;
+        return 0.0;
+    }
+    for (int32_t i = 0; i < getSlotCount(); ++i)
+        if (auto* module = dynamic_cast<CModLatencyUniformerModule*>(slotAt(i).module))
+            module->fadeToInput();
+    return CDSPModDelay::kCrossfadeSeconds;
+}
+
 // --- module
 
 void CModLatencyUniformerModule::init()
@@ -40,6 +52,14 @@ void CModLatencyUniformerModule::init()
 void CModLatencyUniformerModule::reset()
 {
     line_.reset();
+    framesHeld_ = 0;
+}
+
+void CModLatencyUniformerModule::fadeToInput()
+{
+    leaving_ = true;
+    delayWaiting_ = -1;
+    line_.setDelay(0, CDSPModDelay::kPlainValue);
 }
 
 void CModLatencyUniformerModule::logLine(const char* text) const
@@ -59,10 +79,18 @@ void CModLatencyUniformerModule::updateParams()
 
 void CModLatencyUniformerModule::configure()
 {
-    CDSPModDelay::CSetup setup;
-    setup.segmentLength = CDSPModDelay::kModuleSegment;
-    setup.crossfadeLength = CDSPModDelay::crossfadeSamples(sampleRate);
-    line_.init(pool, setup);
+    // A new rate starts the line afresh; a new input latency at the same rate
+    // (another oversampling chain) keeps its history and crossfades from the
+    // old delay to the new one.
+    const bool fresh = configuredRate_ == 0.0;
+    if (!(sampleRate == configuredRate_)) {
+        CDSPModDelay::CSetup setup;
+        setup.segmentLength = CDSPModDelay::kModuleSegment;
+        setup.crossfadeLength = CDSPModDelay::crossfadeSamples(sampleRate);
+        line_.init(pool, setup);
+        configuredRate_ = sampleRate;
+        framesHeld_ = 0;
+    }
     const int32_t rate = roundedIndex(sampleRate);
     const CLatencyDef::CEntry* entry = table_ != nullptr ? table_->findLatency(rate) : nullptr;
     char text[160];
@@ -79,7 +107,15 @@ void CModLatencyUniformerModule::configure()
         line_.setDelay(0, CDSPModDelay::kPlainValue);
         return; // the outputs keep the input latency the terminal gave them
     }
-    line_.setDelay(entry->latency - inputLatency, CDSPModDelay::kPlainValue);
+    const int32_t delay = leaving_ ? 0 : entry->latency - inputLatency;
+    const auto* owner = dynamic_cast<const CModLatencyUniformer*>(terminal);
+    if (fresh && owner != nullptr && owner->isEnteringRunningChain()) {
+        line_.setDelay(0, CDSPModDelay::kPlainValue);
+        delayWaiting_ = delay;
+    } else {
+        line_.setDelay(delay, CDSPModDelay::kPlainValue);
+        delayWaiting_ = -1;
+    }
     for (int32_t k = 0; k < outputCount; ++k)
         outputs[k].latency = entry->latency;
 }
@@ -94,6 +130,11 @@ void CModLatencyUniformerModule::process()
     }
     line_.process(in, out, blockLength);
     outputs[0].block = out;
+    framesHeld_ += blockLength;
+    if (delayWaiting_ >= 0 && framesHeld_ >= delayWaiting_) {
+        line_.setDelay(delayWaiting_, CDSPModDelay::kPlainValue);
+        delayWaiting_ = -1;
+    }
 }
 
 } // namespace zel

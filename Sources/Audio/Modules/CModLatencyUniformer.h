@@ -31,6 +31,9 @@ public:
     void reset() override;
     void updateParams() override;
     void process() override;
+    // Taken out of the chain: the delay fades to 0, so that the module ends
+    // passing its input on.
+    void fadeToInput();
 
     // --- inspection
     const CDSPModDelay& delayLine() const { return line_; }
@@ -40,15 +43,33 @@ private:
     void logLine(const char* text) const;
 
     CDSPModDelay line_;
+    double configuredRate_ = 0.0; // the rate the line was set up for
+    // Put into a running chain, the line starts at delay 0 and fades to its
+    // delay once it holds that much audio.
+    int32_t delayWaiting_ = -1;
+    bool leaving_ = false; // fading to its input before the graph removes it
+    int64_t framesHeld_ = 0;
     const CLatencyDef* table_ = nullptr;
     CDenormNoise noise_;
 };
 
+// Put into or taken out of a running chain (the linear-phase option), the
+// uniformer changes its delay from or to 0 with the line's crossfade instead
+// of starting empty or cutting off: the signal before it has a latency of
+// its own that the new delay does not match until the chain before it has
+// changed over, and a fresh line would give silence for the whole delay.
 class CModLatencyUniformer : public CAudioProcessTerminal<CModLatencyUniformerModule> {
 public:
+    double beginBypassFade(EBypassFade direction) override;
+    bool hasBypassFade() const override { return true; }
+    bool isEnteringRunningChain() const { return entering_; }
+
     // The delay the first channel's module pads with (samples), 0 before the
     // first block.
     int32_t getPaddingDelay() const;
+
+private:
+    bool entering_ = false;
 };
 
 // "audio:modLatencyUniformer" in the product data: its "latencies" table, and

@@ -92,7 +92,8 @@ void CModSatFNModule::updateParams()
             publishRmsTrack();
         }
     }
-    shaper_.setup(n, window_);
+    // A format change (another rate or latency) keeps the RMS window.
+    shaper_.setup(n, window_, reconfigure != 0 ? CSatFNShaper::EWindow::kKeep : CSatFNShaper::EWindow::kRestart);
 }
 
 CModSatFNModule* CModSatFNModule::inputHalfPartner() const

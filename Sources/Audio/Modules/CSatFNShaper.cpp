@@ -62,7 +62,7 @@ void CSatFNShaper::restartWindow()
     filled_ = false;
 }
 
-void CSatFNShaper::setup(int32_t n, double* buffer)
+void CSatFNShaper::setup(int32_t n, double* buffer, EWindow window)
 {
     const CSatFNSettings& p = settings;
     curvature_ = p.curvature;
@@ -75,9 +75,22 @@ void CSatFNShaper::setup(int32_t n, double* buffer)
     invS_ = 1.0 / p.shift;
     negInvS2_ = -1.0 / (p.shift * p.shift);
 
-    n_ = n < 1 ? 1 : n;
-    start_ = buffer;
-    restartWindow();
+    // A format change keeps the RMS of a full window: a restart would let it
+    // fall to its floor for a sample and step the output. (A window still
+    // filling, as at the start, restarts.)
+    const int32_t length = n < 1 ? 1 : n;
+    const bool carry = window == EWindow::kKeep && start_ != nullptr && filled_;
+    if (!(carry && length == n_ && buffer == start_)) {
+        const double held = carry && sum_ > 0.0 ? sum_ / double(n_) : 0.0;
+        n_ = length;
+        start_ = buffer;
+        restartWindow();
+        if (carry && start_ != nullptr) {
+            std::fill(start_, end_, held);
+            sum_ = held * double(n_);
+            filled_ = true;
+        }
+    }
 
     // The input half's silence point: the bent bias that zero input settles to.
     double v = 0.0;

@@ -66,10 +66,15 @@ public:
     // (NaN gives 1).
     static int32_t windowLength(double seconds, double fs);
 
-    // Derived values from the settings, and the window restarted empty on
-    // `buffer` (at least `n` doubles; its contents are not read before they
-    // are written).
-    void setup(int32_t n, double* buffer);
+    // What a set-up does to the RMS window.
+    enum class EWindow {
+        kRestart, // empty (a parameter changed)
+        kKeep,    // a full window goes on; one of another length (another
+                  // rate) starts full at the mean square the old one held
+    };
+    // Derived values from the settings, and the window on `buffer` (at least
+    // `n` doubles; its contents are not read before they are written).
+    void setup(int32_t n, double* buffer, EWindow window = EWindow::kRestart);
 
     // The curve's argument held to +-kInputLimit; NaN stays NaN.
     static double limitInput(double u)

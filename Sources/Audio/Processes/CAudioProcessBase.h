@@ -137,6 +137,10 @@ public:
     // Starts that fade; returns its length in seconds, or 0 for a process
     // without one (the container then switches it at once).
     virtual double beginBypassFade(EBypassFade direction);
+    // True for a process that fades itself in and out of its container's
+    // chain whatever its definition says (the container then treats it as a
+    // smooth child).
+    virtual bool hasBypassFade() const { return false; }
     // A process switch crossfading two chains (summed at their targets)
     // fades the old chain's output out and the new one's in, both along the
     // terminal's raised cosine over `seconds`; after a fade out the output is

@@ -182,7 +182,8 @@ bool CAudioProcess::isBypassed(const CChildRecord* record) const
 
 bool CAudioProcess::isSmoothChild(const CChildRecord* record) const
 {
-    return !record->node && record->definition->isSmoothUpdate();
+    return !record->node &&
+           (record->definition->isSmoothUpdate() || (record->process != nullptr && record->process->hasBypassFade()));
 }
 
 // A smooth child in the chain whose state turned on fades to its input and

@@ -73,6 +73,9 @@ public:
         double previous;
         double c;
     };
+    // The weight oscillator of a fade over `length` samples (at least 1): g
+    // starts at 0.5 and follows 0.5 cos(pi k / length).
+    static CFadeOscillator fadeOscillator(int32_t length);
     struct CModuleSlot : CZelMemAllocator {
         CAudioModule* module = nullptr;   // current; its outputs are the slot's
         CAudioModule* fadedOut = nullptr; // during a crossfade, the old copy

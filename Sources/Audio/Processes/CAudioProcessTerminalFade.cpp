@@ -31,13 +31,6 @@ void mixFadeChannel(CAudioProcessTerminalBase::CFadeOscillator& osc, const doubl
     osc.previous = previous;
 }
 
-// The weight oscillator of a fade over `length` samples: g starts at 0.5.
-CAudioProcessTerminalBase::CFadeOscillator fadeOscillator(int32_t length)
-{
-    const double x = std::numbers::pi / double(length);
-    return {0.5, 0.5 * std::sin(std::numbers::pi / 2.0 - x), 2.0 * std::cos(x)};
-}
-
 // Copies a segment, or writes zeros for a block a module left unset.
 void copySegment(double* out, const double* in, int32_t frames)
 {
@@ -48,6 +41,12 @@ void copySegment(double* out, const double* in, int32_t frames)
 }
 
 } // namespace
+
+CAudioProcessTerminalBase::CFadeOscillator CAudioProcessTerminalBase::fadeOscillator(int32_t length)
+{
+    const double x = std::numbers::pi / double(length);
+    return {0.5, 0.5 * std::sin(std::numbers::pi / 2.0 - x), 2.0 * std::cos(x)};
+}
 
 bool CAudioProcessTerminalBase::sameOutputIds(const CAudioModule& a, const CAudioModule& b) const
 {

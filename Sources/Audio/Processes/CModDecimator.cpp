@@ -24,7 +24,7 @@ void CModDecimator::dropLines()
     lines_.clear();
 }
 
-void CModDecimator::buildLines(int32_t channels)
+void CModDecimator::buildLines(int32_t channels, int32_t delay)
 {
     CDSPModDelay::CSetup setup;
     setup.segmentLength = CDSPModDelay::kModuleSegment;
@@ -32,20 +32,53 @@ void CModDecimator::buildLines(int32_t channels)
     for (int32_t k = 0; k < channels; ++k) {
         auto* line = poolNew<CDSPModDelay>();
         line->init(getPool(), setup);
-        line->setDelay(1, CDSPModDelay::kPlainValue);
+        line->setDelay(delay, CDSPModDelay::kPlainValue);
         lines_.add(line);
     }
 }
 
 void CModDecimator::update()
 {
+    if (linesIdle_ != 0) {
+        linesIdle_ = 0;
+        if ((getInputLatency() & 1) == 0)
+            dropLines();
+    }
     if (!isFormatChanged())
         return;
     const int32_t latency = getInputLatency();
     publishFormat(getInputSampleRate() * 0.5, (latency + (latency & 1)) / 2);
+    const bool odd = (latency & 1) != 0;
+    const int32_t channels = port0() != nullptr ? port0()->channelCount : 0;
+    if (running_ && fadeParity(odd, channels))
+        return;
     dropLines();
-    if ((latency & 1) != 0)
-        buildLines(port0() != nullptr ? port0()->channelCount : 0);
+    delayOnePending_ = false;
+    if (odd)
+        buildLines(channels, 1);
+}
+
+bool CModDecimator::fadeParity(bool odd, int32_t channels)
+{
+    if (channels <= 0)
+        return false;
+    if (lines_.isEmpty()) {
+        if (!odd)
+            return true;
+        buildLines(channels, 0); // no history yet: delay 1 once a block ran
+        delayOnePending_ = true;
+        return true;
+    }
+    if (lines_.count() != channels)
+        return false;
+    delayOnePending_ = false;
+    for (CDSPModDelay* line : lines_)
+        line->setDelay(odd ? 1 : 0, CDSPModDelay::kPlainValue);
+    if (!odd) {
+        linesIdle_ = 0;
+        armTimedFlag(&linesIdle_, CDSPModDelay::kCrossfadeSeconds);
+    }
+    return true;
 }
 
 void CModDecimator::reset()
@@ -67,6 +100,12 @@ void CModDecimator::process()
                     }
                     decimateBlock(in, out, n);
                 });
+    running_ = true;
+    if (delayOnePending_) {
+        delayOnePending_ = false;
+        for (CDSPModDelay* line : lines_)
+            line->setDelay(1, CDSPModDelay::kPlainValue);
+    }
 }
 
 } // namespace zel

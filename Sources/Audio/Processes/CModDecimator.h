@@ -9,6 +9,12 @@
 // the input latency L halved and rounded up, (L + (L & 1)) / 2: when L is odd
 // each channel first passes a one-sample delay line, so the halved latency
 // is exact. The low-pass before it is the caller's.
+//
+// When the parity of L changes while audio runs (another oversampling filter
+// before it), the lines crossfade between delays 0 and 1 over 15 ms instead
+// of appearing or vanishing at once: a line made fresh would give a zero
+// sample, and either way the kept samples would jump by one input sample.
+// Lines faded to delay 0 are dropped when the fade is over.
 
 #include "Audio/Processes/CAudioProcessDefBase.h"
 #include "Audio/Processes/CRateChanger.h"
@@ -33,9 +39,14 @@ public:
 
 private:
     void dropLines();
-    void buildLines(int32_t channels);
+    void buildLines(int32_t channels, int32_t delay);
+    // A parity change while running; false when the lines must be rebuilt.
+    bool fadeParity(bool odd, int32_t channels);
 
     CArray<CDSPModDelay*, 8> lines_; // one per input channel while the input latency is odd
+    bool running_ = false;
+    bool delayOnePending_ = false; // lines made while running fade to 1 after their first block
+    uint8_t linesIdle_ = 0;        // set by the timed flag once lines faded to 0
 };
 
 // "audio:modDecimator" in the product data: makes a `CModDecimator`.

@@ -14,6 +14,8 @@ CModProcessSeq::CModProcessSeq(bool numbering) : numbering_(numbering)
 
 CModProcessSeq::~CModProcessSeq()
 {
+    if (junction_.active)
+        endJunction();
     deleteStages(0);
 }
 
@@ -108,13 +110,21 @@ void CModProcessSeq::process()
 {
     gatherInputs();
     releaseBuffers();
+    hasRun_ = true;
+    if (junction_.active) {
+        runJunction();
+        return;
+    }
     for (const CStage& stage : stages_)
         if (stage.process != nullptr)
             stage.process->process();
 }
 
+// A reset ends a crossfade: the new chain stays.
 void CModProcessSeq::reset()
 {
+    if (junction_.active)
+        endJunction();
     CAudioProcessBase::reset();
     for (const CStage& stage : stages_)
         if (stage.process != nullptr)
@@ -123,6 +133,8 @@ void CModProcessSeq::reset()
 
 void CModProcessSeq::disconnect()
 {
+    if (junction_.active)
+        endJunction();
     for (const CStage& stage : stages_)
         if (stage.process != nullptr)
             stage.process->disconnect();

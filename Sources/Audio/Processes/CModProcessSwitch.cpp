@@ -1,5 +1,7 @@
 #include "Audio/Processes/CModProcessSwitch.h"
 
+#include "Audio/Processes/CModBridge.h"
+
 #include "Audio/Params/CAudioParamConverter.h"
 #include "Audio/Params/CAudioParamStorage.h"
 #include "Core/CError.h"
@@ -96,6 +98,8 @@ CModProcessSwitch::CModProcessSwitch()
 
 CModProcessSwitch::~CModProcessSwitch()
 {
+    if (bridging_)
+        endCrossfade();
     destroyChildren(fadingChildren_, fadingChain_);
     destroyChildren(children_, chain_);
 }
@@ -140,7 +144,9 @@ void CModProcessSwitch::update()
     const auto* def = dynamic_cast<const CModProcessSwitchDef*>(getDefinition());
     const CModProcessSwitchDef::CEntry* entry = def != nullptr ? def->choose(index) : nullptr;
     const int32_t n = def != nullptr && def->isAllpassBank() ? count - int32_t(getElementIndex()) - 1 : 1;
-    const bool smooth = def != nullptr && def->isSmoothUpdate() && entry != nullptr && n >= 1 && !chain_.isEmpty();
+    const bool bridged = bridged_ && hasRun_;
+    const bool smooth =
+        def != nullptr && (def->isSmoothUpdate() || bridged) && entry != nullptr && n >= 1 && !chain_.isEmpty();
     if (smooth) {
         fadingChildren_ = children_;
         fadingChain_ = chain_;
@@ -153,8 +159,34 @@ void CModProcessSwitch::update()
         return;
     buildChildren(*entry, n);
     wireChildren();
-    if (smooth && !startCrossfade(*def))
+    if (smooth && !(bridged ? startBridgedCrossfade() : startCrossfade(*def)))
         destroyChildren(fadingChildren_, fadingChain_);
+}
+
+void CModProcessSwitch::setBridgedCrossfade()
+{
+    bridges_.prepare(*this);
+    bridged_ = true;
+}
+
+// Each chain's output goes through its bridge to the targets; the new chain
+// starts empty, so the bridges hold before they fade (CBridgePair::settle).
+bool CModProcessSwitch::startBridgedCrossfade()
+{
+    if (chain_.isEmpty() || fadingChain_.isEmpty())
+        return false;
+    CAudioProcessBase* oldLast = fadingChain_[fadingChain_.count() - 1];
+    CAudioProcessBase* newLast = chain_[chain_.count() - 1];
+    bridges_.start(int32_t(CModBridge::EAdapt::kNone), 1, true);
+    oldLast->connectOutput(bridges_.oldBridge(), 0, 0);
+    newLast->connectOutput(bridges_.newBridge(), 0, 0);
+    addOutputChild(bridges_.oldBridge());
+    addOutputChild(bridges_.newBridge());
+    removeOutputChild(oldLast);
+    removeOutputChild(newLast);
+    bridging_ = true;
+    crossfadeOver_ = 0;
+    return true;
 }
 
 // Both chains deliver to the targets, which add them up: the old one fades
@@ -181,6 +213,17 @@ bool CModProcessSwitch::startCrossfade(const CModProcessSwitchDef& def)
 void CModProcessSwitch::endCrossfade()
 {
     crossfadeOver_ = 0;
+    if (bridging_) {
+        bridging_ = false;
+        CAudioProcessBase* oldLast = fadingChain_[fadingChain_.count() - 1];
+        CAudioProcessBase* newLast = chain_[chain_.count() - 1];
+        addOutputChild(newLast);
+        removeOutputChild(bridges_.newBridge());
+        removeOutputChild(bridges_.oldBridge());
+        newLast->disconnectOutput(bridges_.newBridge(), 0, 0);
+        oldLast->disconnectOutput(bridges_.oldBridge(), 0, 0);
+        bridges_.disconnect();
+    }
     destroyChildren(fadingChildren_, fadingChain_);
 }
 
@@ -247,12 +290,22 @@ void CModProcessSwitch::process()
         child->process();
     for (CAudioProcessBase* child : chain_)
         child->process();
+    hasRun_ = true;
+    if (!bridging_)
+        return;
+    const double seconds = bridges_.settle(-1);
+    if (seconds >= 0.0)
+        armTimedFlag(&crossfadeOver_, seconds);
+    bridges_.oldBridge()->process();
+    bridges_.newBridge()->process();
 }
 
 // A reset ends a crossfade: the new chain stays.
 void CModProcessSwitch::reset()
 {
     CAudioProcessBase::reset();
+    if (bridging_)
+        endCrossfade();
     if (isCrossfading()) {
         destroyChildren(fadingChildren_, fadingChain_);
         if (!chain_.isEmpty())
@@ -264,6 +317,8 @@ void CModProcessSwitch::reset()
 
 void CModProcessSwitch::disconnect()
 {
+    if (bridging_)
+        endCrossfade();
     for (CAudioProcessBase* child : fadingChain_)
         child->disconnect();
     for (CAudioProcessBase* child : chain_)

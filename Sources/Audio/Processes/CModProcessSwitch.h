@@ -23,6 +23,13 @@
 // children on one side (no entry), or with a chain that cannot fade, the
 // switch rebuilds at once.
 //
+// A switch whose owner asks for bridged crossfades (`setBridgedCrossfade`,
+// the oversampling filters, whose entries differ in latency) crossfades
+// every rebuild through a pair of bridges (CBridgePair) instead: the new
+// chain warms up on the same input while the old one is heard, both reach
+// the targets with the larger latency, and the old one fades out as the new
+// one fades in.
+//
 // Wiring: the switch's input reaches the last child, each child feeds the
 // one created before it, and the first child feeds the switch's targets; the
 // children run in that order of the data. A child that cannot be created is
@@ -30,6 +37,7 @@
 
 #include "Audio/Processes/CAudioProcessBase.h"
 #include "Audio/Processes/CAudioProcessDefBase.h"
+#include "Audio/Processes/CBridgePair.h"
 #include "Core/CArray.h"
 #include "Core/CString.h"
 #include "Core/CTreeMap.h"
@@ -89,6 +97,9 @@ public:
     int32_t getCurrentIndex() const { return currentIndex_; }
     int32_t getCurrentCount() const { return currentCount_; }
     bool isCrossfading() const { return !fadingChain_.isEmpty(); }
+    // Every rebuild while audio runs crossfades through bridges (made here,
+    // where the switch is set up).
+    void setBridgedCrossfade();
 
 private:
     using CChildren = CArray<CAudioProcessBase*, 4>;
@@ -98,6 +109,7 @@ private:
     void wireChildren();
     void unwireChildren(CChildren& chain);
     bool startCrossfade(const CModProcessSwitchDef& def);
+    bool startBridgedCrossfade();
     void endCrossfade();
     double readValue(const CAudioParamStorage* values) const;
 
@@ -115,6 +127,10 @@ private:
     CChildren fadingChain_;
     uint8_t crossfadeOver_ = 0; // set by the timed flag
     bool changeWaiting_ = false; // a change that came during the crossfade
+    bool bridged_ = false;       // rebuilds crossfade through the bridges
+    bool bridging_ = false;      // the bridges carry the running crossfade
+    bool hasRun_ = false;
+    CBridgePair bridges_;
 };
 
 } // namespace zel

@@ -2,6 +2,7 @@
 
 #include "Audio/Modules/CModFilterGenDef.h"
 #include "Audio/Params/CAudioParamStorage.h"
+#include "Audio/Processes/CModProcessSwitch.h"
 #include "Core/CError.h"
 #include "Core/CString.h"
 
@@ -42,6 +43,7 @@ CError* CModResampler::init()
             return CError::add(err, ZEL_HERE);
         *lookup.slot = found;
     }
+    prepareBridges();
     bindParamByIndex(0, {&modeValues_, &modeChanged_});
     bindParamByIndex(1, {&hostModeValues_, &hostModeChanged_});
     return nullptr;
@@ -56,29 +58,71 @@ int32_t CModResampler::readRounded(const CAudioParamStorage* values, int32_t fal
 
 void CModResampler::update()
 {
+    CModProcessSeq::update();
     modeChanged_ = 0;
     hostModeChanged_ = 0;
-    if (changer_ == nullptr)
-        return; // init failed: no stage can be made
+    if (changer_ == nullptr || isCrossfading())
+        return; // init failed, or the change waits for the crossfade's end (a timed flag)
     const int32_t hostMode = readRounded(hostModeValues_, CModResamplerDef::kHostModeDefault);
     const int32_t mode = readRounded(modeValues_, CModResamplerDef::kModeDefault);
-    const int32_t target = stageCount(mode, hostMode);
+    resize(stageCount(mode, hostMode), hasRun() || enteringFromBypass_);
+    enteringFromBypass_ = false;
+}
+
+void CModResampler::resize(int32_t target, bool smooth)
+{
+    const int32_t count = getStageCount();
+    if (target == count)
+        return;
+    const int32_t factor = 1 << (std::abs(target - count) / 2);
+    if (target > count) {
+        while (getStageCount() < target)
+            addPair();
+        if (smooth)
+            beginJunction(upsampler_ ? EJunction::kAppend : EJunction::kPrepend, upsampler_ ? count : 0,
+                          target - count, factor);
+        return;
+    }
+    if (smooth && beginJunction(upsampler_ ? EJunction::kDropEnd : EJunction::kDropStart, upsampler_ ? target : 0,
+                                count - target, factor))
+        return; // the stages go when the crossfade ends
     while (getStageCount() > target)
         removeStage(upsampler_ ? getStageCount() - 1 : 0);
-    while (getStageCount() < target)
-        addPair();
+}
+
+// Taken out, the chain fades to the plain input; put back (a new process),
+// the first build fades in.
+double CModResampler::beginBypassFade(EBypassFade direction)
+{
+    if (direction == EBypassFade::kIn) {
+        enteringFromBypass_ = !hasRun();
+        return kCrossfadeSeconds;
+    }
+    endJunction();
+    const int32_t count = getStageCount();
+    if (count == 0 || !hasRun())
+        return 0.0;
+    if (!beginJunction(upsampler_ ? EJunction::kDropEnd : EJunction::kDropStart, 0, count, 1 << (count / 2)))
+        return 0.0;
+    return kCrossfadeSeconds;
 }
 
 void CModResampler::addPair()
 {
     const int32_t k = getStageCount();
+    int32_t filter = 0;
     if (upsampler_) {
         insertStage(k, kUpChangerName, changer_, kOwnElement);
-        insertStage(getStageCount(), kFilterName, k == 0 ? upSteep_ : soft_, kOwnElement);
+        filter = getStageCount();
+        insertStage(filter, kFilterName, k == 0 ? upSteep_ : soft_, kOwnElement);
     } else {
         insertStage(0, kDownChangerName, changer_, kOwnElement);
         insertStage(0, kFilterName, k == 0 ? downSteep_ : soft_, kOwnElement);
     }
+    // A change of the phase mode swaps the filter switch's child (half-band
+    // IIR or linear-phase FIR): crossfaded, since both differ in latency.
+    if (auto* stage = dynamic_cast<CModProcessSwitch*>(stageAt(filter)))
+        stage->setBridgedCrossfade();
 }
 
 } // namespace zel

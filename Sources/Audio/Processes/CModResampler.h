@@ -17,6 +17,15 @@
 // Pairs come and go at the high-rate end only (the end of the upsampler,
 // the start of the downsampler), so the base-rate pair and its filter
 // states stay across changes of the factor.
+//
+// While audio runs, a change of the factor crossfades (CModProcessSeq): pairs
+// that come start beside a bridge that carries the old chain's signal at the
+// new rate, warm up on the same input and fade in over 15 ms; pairs that go
+// keep running beside a bridge that carries the shortened chain and fade
+// out, then they are removed. A change during a crossfade waits for its end.
+// The same happens when the graph takes a resampler out of its chain (no
+// oversampling left) or puts it back: it leaves with its stages fading out
+// and comes in with its first pairs fading in.
 
 #include "Audio/Processes/CAudioProcessDefBase.h"
 #include "Audio/Processes/CModProcessSeq.h"
@@ -50,6 +59,8 @@ public:
     CError* init() override;
     // Rebuilds the chain to the stage count of the current parameters.
     void update() override;
+    double beginBypassFade(EBypassFade direction) override;
+    bool hasBypassFade() const override { return true; }
 
     // The stage count for a manual mode and a host mode (at most 2 kMaxPairs).
     static int32_t stageCount(int32_t mode, int32_t hostMode);
@@ -57,6 +68,8 @@ public:
 
 private:
     void addPair();
+    // Changes the stage count to `target`, crossfading when `smooth`.
+    void resize(int32_t target, bool smooth);
     // The value at group 0, element 0 (its first default when the storage
     // has no such element), rounded half away from zero; `fallback` when
     // unbound or empty.
@@ -71,6 +84,7 @@ private:
     uint32_t modeChanged_ = 0;
     const CAudioParamStorage* hostModeValues_ = nullptr;
     uint32_t hostModeChanged_ = 0;
+    bool enteringFromBypass_ = false; // the first build fades in
 };
 
 // "audio:modResampler" in the product data: makes a `CModResampler`.

@@ -97,6 +97,17 @@ template<int K> void initHalfBand(CDCDAWOpCall& call)
     s.position = 3;
 }
 
+// New coefficients for running rings: a redesign (the filter's format
+// changed, its coefficients did not) must not restart the filter from
+// silence.
+template<int K> void updateHalfBand(CDCDAWOpCall& call)
+{
+    auto& s = *static_cast<CDCDAWHalfBandState<K>*>(call.args[0]);
+    const double* c = static_cast<const double*>(call.args[1]);
+    std::memcpy(s.a, c, sizeof s.a);
+    std::memcpy(s.b, c + K, sizeof s.b);
+}
+
 template<int K> void processHalfBand(CDCDAWOpCall& call)
 {
     auto& s = *static_cast<CDCDAWHalfBandState<K>*>(call.args[1]);
@@ -126,20 +137,26 @@ template<int K> void processHalfBand(CDCDAWOpCall& call)
 
 template<int K> struct Records {
     static const CDCDAWOp init;
+    static const CDCDAWOp update;
     static const CDCDAWOp process;
     static const CDCDAWOpSet set;
 };
 
 constexpr const char* kInitNames[] = {"VORUD_flthbf2i",  "VORUD_flthbf4i",  "VORUD_flthbf6i",  "VORUD_flthbf8i",
                                       "VORUD_flthbf10i", "VORUD_flthbf12i", "VORUD_flthbf14i", "VORUD_flthbf16i"};
+constexpr const char* kUpdateNames[] = {"VORUD_flthbf2u",  "VORUD_flthbf4u",  "VORUD_flthbf6u",  "VORUD_flthbf8u",
+                                        "VORUD_flthbf10u", "VORUD_flthbf12u", "VORUD_flthbf14u", "VORUD_flthbf16u"};
 constexpr const char* kProcessNames[] = {"VORUD_flthbf2",  "VORUD_flthbf4",  "VORUD_flthbf6",  "VORUD_flthbf8",
                                          "VORUD_flthbf10", "VORUD_flthbf12", "VORUD_flthbf14", "VORUD_flthbf16"};
 
 template<int K> const CDCDAWOp Records<K>::init = {&initHalfBand<K>, 2, CDCDAWOpKind::kSetup, kInitNames[K - 1]};
 template<int K>
+const CDCDAWOp Records<K>::update = {&updateHalfBand<K>, 2, CDCDAWOpKind::kSetup, kUpdateNames[K - 1]};
+template<int K>
 const CDCDAWOp Records<K>::process = {&processHalfBand<K>, 3, CDCDAWOpKind::kProcess, kProcessNames[K - 1]};
 template<int K>
-const CDCDAWOpSet Records<K>::set = {&Records<K>::init, &Records<K>::init, &Records<K>::process, halfBandStateSize(K)};
+const CDCDAWOpSet Records<K>::set = {&Records<K>::init, &Records<K>::update, &Records<K>::process,
+                                     halfBandStateSize(K)};
 
 template<int... Ks> struct Table {
     static constexpr const CDCDAWOpSet* sets[] = {&Records<Ks>::set...};

@@ -368,7 +368,7 @@ CView* CSectorMap::findViewAt(bool hintMode, bool skipClickThrough, double x, do
             CView* view = list[i];
             if (!view->isEffectivelyVisible())
                 continue;
-            const double o = std::fabs(view->getEffectiveOpacity());
+            const double o = std::fabs(view->getCumulativeOpacity());
             if (!(o > o * kOpacityEpsilon))
                 continue;
             if (view->isDecorative() && !(hintMode && hasHint(view)))

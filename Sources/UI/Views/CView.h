@@ -1,113 +1,196 @@
 #pragma once
 // Main thread only.
 //
-// The base of every visible object of the editor. So far it carries what the
-// window's tile grid (CSectorMap) reads of a view: its layout area with the
-// placed rectangle and effective visibility, the computed z-index, the
-// is-decorative, is-dynamic and is-click-through flags, the effective
-// opacity, the "hint" text, and in a root view the window's sector map. The
-// setters store plain values; the attributes that fill them come with the
-// view chain.
+// The base of every visible object of the editor, the last level of the
+// view chain CObject > CViewBasePlacement > CViewBaseState >
+// CViewBaseCtlEvents > CViewBase > CView. It adds the link to the editor's
+// shared window data (its clock), the window's tile grid (made and owned by
+// a root view), the drawing slots, the colour record (own, or shared with
+// the view named by "shared-color"), and the attribute and event handlers of
+// drawing, images, windows and popups.
 //
-// A root view is a view whose parent is not a view. Its `init` makes the
-// window's sector map (replacing an earlier one); the map lives until the
-// root view is deleted. Every view keeps the map told of its placement:
-// a new frame moves it between the cells, and detaching takes it and every
-// view below it out of the cells, so no cell lists a view that is gone.
+// Every view keeps the tile grid told of its placement: a new frame moves
+// it between the cells, and detaching takes it and every view below it out
+// of the cells, so no cell lists a view that is gone.
+//
+// A root view resolves the palette "ui.palette" for its tree, follows its
+// "dynamic-palette-updated", and after its children are ready brings the
+// layout up to date. Every view raises "view-ready" at the end of
+// `initChilds`.
 
+#include "Core/CArray.h"
 #include "Core/CError.h"
-#include "Core/CObject.h"
 #include "Core/CString.h"
-#include "UI/Views/CViewAreaUpdateHandler.h"
+#include "Core/CStringArray.h"
+#include "Core/CTreeMap.h"
+#include "UI/Views/CViewBase.h"
 #include "UI/Views/CViewRect.h"
 
 #include <cstdint>
 
 namespace zel {
 
+class CDynamicPalette;
 class CSectorMap;
 class CViewArea;
+class CViewColors;
+class CWindowSharedData;
+struct CTileContext;
+struct CViewSlot;
 
-class CView : public CObject, public CViewAreaUpdateHandler {
+class CView : public CViewBase {
 public:
 #if defined(ZEL_DEBUG) || defined(ZEL_SANITIZE)
     static constexpr bool kTrackLiveViews = true;
 #else
     static constexpr bool kTrackLiveViews = false;
 #endif
+    static constexpr char kViewTag[] = "ui:view";
+    static constexpr char kMultichangeDisplayItemTag[] = "ui:multichange-display-item";
+    static constexpr char kPalettePath[] = "ui.palette";
+    static constexpr char kPaletteUpdatedEvent[] = "dynamic-palette-updated";
+    static constexpr char kViewReadyEvent[] = "view-ready";
 
     CView();
     ~CView() override;
 
     static CObject* create() { return new CView(); }
-    static void bindClass(CClassInfo& info) { CObject::bindClass(info); }
 
-    // Makes the view's layout area under its parent view's area; a root view
-    // also makes the window's sector map.
+    // Placement, tile grid (root), shared window data, colour record, links,
+    // palette (root), slots 0 and 1, colour state and slot-colour names.
     CError* init() override;
-    // Takes the view and the views below it out of the window's sector map,
-    // then leaves the parent.
+    // The template's children, then `measureContent`.
+    CError* postInit() override;
+    // States; a root view brings its layout up to date; then "view-ready".
+    CError* initChilds() override;
+    // Frees an own colour record and takes the view and the views below it
+    // out of the window's tile grid, then leaves the parent.
     void detachFromParent() override;
-    // Moves the view in the sector map from the rectangle it was placed at
-    // to the new frame, which becomes its placed rectangle.
-    CError* handleViewAreaUpdate(const CViewRect& frame, const CViewRect& clip) override;
 
-    // Marks the cells under the view's placed rectangle for drawing; drops
-    // their static caches where they hold `object` (when it is a view).
-    void placeInSectorMap(CObject* object);
+    double getCurrentTime() override;
+    void placeInSectorMap(const CViewRect& frame, CViewBasePlacement* view) override;
+    CError* refreshHover() override;
+
+    // --- virtual operations after those of CViewBaseCtlEvents, in this order
+    virtual CError* dumpTree(CObject* object, int32_t depth, CStringArray* extraLines);
+    virtual CError* attrColor(CAttrValue& value);
+    virtual CError* attrDebugArea(CAttrValue& value);
+    virtual CError* attrImageSet(CAttrValue& value);
+    virtual CError* attrImageSetRange(CAttrValue& value);
+    virtual CError* attrIsGradientAnimated(CAttrValue& value);
+    virtual CError* onCloseWindow();
+    virtual CError* onDropFiles(CAttrMap& args);
+    virtual CError* onDynamicPaletteUpdated();
+    virtual CError* onGradientTimer();
+    virtual CError* onMinimizeWindow();
+    virtual CError* onPreCloseWindow(CAttrMap& args);
+    virtual CError* onPopupClosed();
+    virtual CError* onPopupCreated(CAttrMap& args);
+    virtual CError* onPopupToggle(CAttrMap& args);
+    virtual CError* onPopupResult(CAttrMap& args);
+    virtual CError* onRequestViewAreaUpdates();
+    // Moves the view in the tile grid from the rectangle it was placed at to
+    // the new frame, which becomes its placed rectangle.
+    CError* handleViewAreaUpdate(const CViewRect& frame, const CViewRect& clip) override;
+    virtual void draw(CTileContext& tile);
+    virtual bool prepareLayers(CTileContext& tile);
+
+    static void bindClass(CClassInfo& info)
+    {
+        CViewBase::bindClass(info);
+        ZEL_BIND_ATTR(info, CView, "color", attrColor);
+        ZEL_BIND_ATTR(info, CView, "debug-area", attrDebugArea);
+        ZEL_BIND_ATTR(info, CView, "image-set", attrImageSet);
+        ZEL_BIND_ATTR(info, CView, "image-set-range", attrImageSetRange);
+        ZEL_BIND_ATTR(info, CView, "is-gradient-animated", attrIsGradientAnimated);
+        ZEL_BIND_EVENT(info, CView, "close-window", onCloseWindow);
+        ZEL_BIND_EVENT_ARGS(info, CView, "drop-files", onDropFiles);
+        ZEL_BIND_EVENT(info, CView, "dynamic-palette-updated", onDynamicPaletteUpdated);
+        ZEL_BIND_EVENT(info, CView, "gradient-timer", onGradientTimer);
+        ZEL_BIND_EVENT(info, CView, "minimize-window", onMinimizeWindow);
+        ZEL_BIND_EVENT_ARGS(info, CView, "pre-close-window", onPreCloseWindow);
+        ZEL_BIND_EVENT(info, CView, "popup-closed", onPopupClosed);
+        ZEL_BIND_EVENT_ARGS(info, CView, "popup-created", onPopupCreated);
+        ZEL_BIND_EVENT_ARGS(info, CView, "popup-result", onPopupResult);
+        ZEL_BIND_EVENT_ARGS(info, CView, "popup-toggle", onPopupToggle);
+        ZEL_BIND_EVENT(info, CView, "request-view-area-updates", onRequestViewAreaUpdates);
+    }
 
     // Debug and sanitizer builds keep a record of the views that exist:
     // false for a view that was deleted. Release builds always say true.
     static bool isLive(const CView* view);
 
-    // --- tree
-    // The parent when it is a view, else null.
-    CView* getParentView() const { return dynamic_cast<CView*>(getParent()); }
-    bool isRootView() const { return getParentView() == nullptr; }
-    // The root view's sector map, from any view of the tree; null before the
+    // --- tree (valid after init)
+    // Null for a root view.
+    CView* getParentView() const { return parentView_; }
+    CView* getRootView() const { return rootView_; }
+    // The root view's tile grid, from any view of the tree; null before the
     // root's init.
     CSectorMap* findSectorMap() const;
-    // In a root view after init: the window's sector map; else null.
+    // In a root view after init: the window's tile grid; else null.
     CSectorMap* getSectorMap() const { return sectorMap_; }
+    CWindowSharedData* getWindowSharedData() const { return windowSharedData_; }
 
-    // --- what the sector map reads
-    // Null before init.
-    CViewArea* getArea() const { return area_; }
+    // --- colours and slots
+    CViewColors* getColors() const { return colors_; }
+    bool isColorsShared() const { return colorsShared_; }
+    int32_t getSlotCount() const { return slots_.count(); }
+    CViewSlot* getSlot(int32_t i) const { return slots_[i]; }
+    // Appends a zeroed slot; every slot but slot 0 has slot 0 as its parent.
+    int32_t addSlot();
+
+    // --- flags
+    bool isDebugArea() const { return debugArea_; }
+    bool isAutoRatioX() const { return isAutoRatioX_; }
+    bool isAutoRatioY() const { return isAutoRatioY_; }
+    bool isWindowDraggable() const { return isWindowDraggable_; }
+    bool isViewAreaUpdatesRequested() const { return viewAreaUpdatesRequested_; }
+
+    // --- what the tile grid reads
     // The placed rectangle that the layout keeps in the view's area (window
-    // device pixels); empty before init.
+    // pixels); empty before init.
     const CViewRect& getPlacedRect() const;
-    // The frame the view last moved to in the sector map.
+    // The frame the view last moved to in the tile grid.
     const CViewRect& getSectorRect() const { return sectorRect_; }
-    bool isEffectivelyVisible() const;
-    int32_t getZIndex() const { return zIndex_; }
-    // A view already placed in the sector map is listed again under the new
+    // A view already placed in the tile grid is listed again under the new
     // index.
     void setZIndex(int32_t zIndex);
-    bool isDecorative() const { return decorative_; }
-    void setDecorative(bool decorative) { decorative_ = decorative; }
-    bool isDynamic() const { return dynamic_; }
-    void setDynamic(bool dynamic) { dynamic_ = dynamic; }
-    bool isClickThrough() const { return clickThrough_; }
-    void setClickThrough(bool clickThrough) { clickThrough_ = clickThrough; }
-    // The product of the own opacities up the parent chain.
-    double getEffectiveOpacity() const { return effectiveOpacity_; }
-    void setEffectiveOpacity(double opacity) { effectiveOpacity_ = opacity; }
     const CString& getHint() const { return hint_; }
     void setHint(const CString& hint) { hint_ = hint; }
 
 private:
+    CError* initColors();
+    CError* initLinks();
+    CError* initRootPalette();
+    void applyColorSlots();
+    void releaseColors();
     // Takes this view (and, with children, every view below it) out of map.
     void leaveSectorMap(CSectorMap* map);
 
-    CViewArea* area_ = nullptr;
+    bool debugArea_ = false;
+    CWindowSharedData* windowSharedData_ = nullptr;
     CSectorMap* sectorMap_ = nullptr;
+    CArray<CViewSlot*, 8> slots_;
+    CViewColors* colors_ = nullptr;
+    double gradientStart_ = 0.0;
+    const void* imageSet_ = nullptr;
+    bool isAutoRatioX_ = false;
+    bool isAutoRatioY_ = false;
+    bool colorsShared_ = false;
+    bool drawDisabled_ = false;
+    bool isGradientAnimated_ = false;
+    bool layersPrepared_ = false;
+    bool viewAreaUpdatesRequested_ = false;
+    bool isWindowDraggable_ = false;
+    CViewRect lastClipRect_;
+    CViewRect lastFrameRect_;
+    CTreeMap<CString, CString> popupWindows_;
+    CView* parentView_ = nullptr;
+    CString* localPopupName_ = nullptr;
+    CView* rootView_ = nullptr;
+    // Tile-grid bookkeeping.
     CViewRect sectorRect_;
-    int32_t zIndex_ = 0;
-    double effectiveOpacity_ = 1.0;
     CString hint_;
-    bool decorative_ = false;
-    bool dynamic_ = false;
-    bool clickThrough_ = false;
 };
 
 } // namespace zel

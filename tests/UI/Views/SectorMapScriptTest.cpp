@@ -169,7 +169,7 @@ public:
                 CView* v = *it;
                 const CViewRect& r = v->getPlacedRect();
                 const bool hinted = !v->getHint().isEmpty();
-                if (!v->isEffectivelyVisible() || v->getEffectiveOpacity() == 0.0 ||
+                if (!v->isEffectivelyVisible() || v->getCumulativeOpacity() == 0.0 ||
                     (v->isDecorative() && !(hintMode && hinted)) || (skipClickThrough && v->isClickThrough()) ||
                     !(r.x <= x && x < r.x + r.width && r.y <= y && y < r.y + r.height))
                     continue;
@@ -224,7 +224,8 @@ protected:
         view->setDecorative(chance(0.1));
         view->setDynamic(chance(0.3));
         view->setClickThrough(chance(0.1));
-        view->setEffectiveOpacity(chance(0.05) ? 0.0 : 0.5 + 0.5 * chance(0.5));
+        CError::logAndRelease(
+            view->setAttributeDouble(CString("opacity"), chance(0.05) ? 0.0 : 0.5 + 0.5 * chance(0.5)));
         view->setHint(chance(0.2) ? CString("hint") : CString());
     }
 

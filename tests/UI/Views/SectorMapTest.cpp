@@ -402,7 +402,7 @@ TEST_F(SectorMap, FindViewAtTakesTheTopmostCandidateHoldingThePoint)
     CView* overlay = addView(window, "overlay", {110, 30, 10, 10}, 4);
     overlay->setClickThrough(true);
     CView* faded = addView(window, "faded", {200, 40, 20, 20}, 4);
-    faded->setEffectiveOpacity(0.0);
+    EXPECT_TRUE(isOk("opacity", faded->setAttributeDouble(CString("opacity"), 0.0)));
     CView* hidden = addView(window, "hidden", {230, 40, 20, 20}, 4);
     hidden->getArea()->setVisible(false);
     map->build(window, 542, 208, 1.0);
@@ -509,7 +509,6 @@ TEST_F(SectorMap, ADetachedSubtreeLeavesTheGrid)
 
 TEST_F(SectorMap, InitOfTheRootMakesANewMap)
 {
-    addView(window, "a", {10, 10, 20, 20});
     map->build(window, 542, 208, 1.0);
     ASSERT_TRUE(isOk("init", window->init()));
     CSectorMap* fresh = window->getSectorMap();
@@ -517,9 +516,22 @@ TEST_F(SectorMap, InitOfTheRootMakesANewMap)
     EXPECT_EQ(fresh->getCellCount(), 0);
     EXPECT_EQ(fresh->getCellWidth(), 256);
     map = fresh;
-    CView* child = static_cast<CView*>(window->getChild(0));
+    CView* child = addView(window, "a", {10, 10, 20, 20});
     EXPECT_EQ(child->getSectorMap(), nullptr);
     EXPECT_EQ(child->findSectorMap(), fresh);
+}
+
+TEST_F(SectorMap, ARootWithLaidOutChildrenKeepsItsMapOverASecondInit)
+{
+    CView* child = addView(window, "a", {10, 10, 20, 20});
+    map->build(window, 542, 208, 1.0);
+    CViewArea* area = window->getArea();
+    CError* err = window->init();
+    EXPECT_NE(CError::getText(err).find(CString("Cannot re-initialise a view whose children are laid out.")), -1);
+    CError::release(err);
+    EXPECT_EQ(window->getSectorMap(), map);
+    EXPECT_EQ(window->getArea(), area);
+    EXPECT_EQ(child->getArea()->getParent(), area);
 }
 
 TEST_F(SectorMap, PlaceInSectorMapMarksTheViewsCells)
@@ -528,9 +540,9 @@ TEST_F(SectorMap, PlaceInSectorMapMarksTheViewsCells)
     map->build(window, 542, 208, 1.0);
     clearDirty();
     map->getCell(0, 0)->cachedList.add(a);
-    window->placeInSectorMap(a);  // the window's own rectangle is empty
+    window->placeInSectorMap(CViewRect{}, a);  // the window's own rectangle is empty
     EXPECT_TRUE(map->dirtyCells().isEmpty());
-    a->placeInSectorMap(a);
+    a->placeInSectorMap(CViewRect{}, a);
     EXPECT_EQ(dirtyCellNames(), (std::vector<std::string>{"0,0", "1,0"}));
     EXPECT_EQ(map->getCell(0, 0)->cachedList.count(), 0);
 }

@@ -5,6 +5,8 @@
 // ends with the check that no cell lists a view that is gone.
 
 #include "Core/TestObjects.h"
+#include "UI/Colors/CDynamicPalette.h"
+#include "UI/Windows/CWindowSharedData.h"
 #include "UI/Views/CSectorMap.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
@@ -20,6 +22,8 @@ namespace zel::test {
 
 inline const CCreatorRecord kTestViewClasses[] = {
     {"test:view", &CView::create, &CView::bindClass},
+    {CWindowSharedData::kTag, &CWindowSharedData::create, &CObject::bindClass},
+    {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
 };
 
 class ViewTreeTest : public ObjectTreeTest {
@@ -28,7 +32,17 @@ protected:
     {
         ObjectTreeTest::SetUp();
         registerMissingClasses(kTestViewClasses);
-        window = addView(root, "window");
+        // What every view tree finds at "ui": the shared window data and
+        // the palette.
+        CObject* ui = addInitialised(root, "core:object", "ui");
+        addInitialised(ui, CWindowSharedData::kTag, "window-shared-data");
+        // The palette's own start-up (its colour list) is not needed here.
+        CObject* palette = nullptr;
+        ASSERT_TRUE(isOk("palette", ui->addChild(&palette, CString(CDynamicPalette::kTag), CString("palette"), false)));
+        ASSERT_TRUE(isOk("palette init", palette->init()));
+        CAttrMap rootAttrs;
+        rootAttrs.get("is-root-view").setBool(true);
+        window = static_cast<CView*>(addInitialised(root, "test:view", "window", &rootAttrs));
         map = window->getSectorMap();
         ASSERT_NE(map, nullptr);
     }
@@ -40,10 +54,13 @@ protected:
         ObjectTreeTest::TearDown();
     }
 
-    // A view under parent, initialised, not placed yet.
+    // A view under parent, initialised, not placed yet; the grid tests give
+    // z-indexes themselves (0 here).
     CView* addView(CObject* parent, const char* name)
     {
-        return static_cast<CView*>(addInitialised(parent, "test:view", name));
+        auto* view = static_cast<CView*>(addInitialised(parent, "test:view", name));
+        view->setZIndex(0);
+        return view;
     }
     CView* addView(CObject* parent, const char* name, const CViewRect& frame, int32_t zIndex = 0)
     {

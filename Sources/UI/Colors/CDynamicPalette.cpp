@@ -1,0 +1,253 @@
+#include "UI/Colors/CDynamicPalette.h"
+
+#include "Core/CLoadTime.h"
+#include "Core/CStringArray.h"
+#include "UI/CListItemText.h"
+#include "UI/Colors/CDynamicColor.h"
+#include "UI/Colors/CDynamicColorData.h"
+#include "UI/Colors/ColorConversion.h"
+#include "UI/Params/CValueList.h"
+
+#include <cstdio>
+#include <string>
+
+namespace zel {
+
+namespace {
+
+constexpr char kGroupTag[] = "core:object";
+
+double secondsSince(uint64_t start)
+{
+    return double(monotonicNanos() - start) * 1e-9;
+}
+
+// The colour editor's line of a colour: its swatch, its title and, after
+// ";", its name as the item's value.
+CString colorItem(const CString& name, const CString& title)
+{
+    CString item("[IMG=is.button#Color:");
+    item.append(name);
+    item.append("] ");
+    item.append(title);
+    item.append(";");
+    item.append(name);
+    return item;
+}
+
+// A group heading: not selectable.
+CString headingItem(const CString& title)
+{
+    CString item("[IMG=is.button#Color:Invisible] [B]");
+    item.append(title);
+    item.append("[/B][IMG=is.button#IconCMD:Invisible]");
+    return markListItemNA(item, kMarkListItemNA);
+}
+
+} // namespace
+
+CDynamicPalette::CDynamicPalette() = default;
+
+CDynamicPalette::~CDynamicPalette()
+{
+    for (auto& entry : records_)
+        delete entry.value;
+    for (CDynamicColorData* record : retired_)
+        delete record;
+}
+
+CError* CDynamicPalette::init()
+{
+    if (CError* error = CObject::init())
+        return CError::add(error, ZEL_HERE, getFullName());
+    const uint64_t start = monotonicNanos();
+    isCacheDirty_ = false;
+    isApplying_ = false;
+    paletteParamId_ = registerUIParam(CString(kPaletteParamPath), true);
+    logTiming("Dynamic palette init time 1", start);
+    fallback_.buildFromRGB((kFallbackTone >> 16) & 0xFF, (kFallbackTone >> 8) & 0xFF, kFallbackTone & 0xFF,
+                           kFallbackContrast, 1.0, 0.0);
+    return nullptr;
+}
+
+CError* CDynamicPalette::initChilds()
+{
+    if (CError* error = CObject::initChilds())
+        return CError::add(error, ZEL_HERE, getFullName());
+    const uint64_t start = monotonicNanos();
+    if (CError* error = applyPalette())
+        return CError::add(error, ZEL_HERE, getFullName());
+    if (CError* error = buildColorList())
+        return CError::add(error, ZEL_HERE, getFullName());
+    logTiming("Dynamic palette init time 2", start);
+    return nullptr;
+}
+
+void CDynamicPalette::logTiming(const char* label, uint64_t start) const
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "%s: %.4f s @ %.4f s", label, secondsSince(start), secondsSinceLoad());
+    logWithName(line);
+}
+
+CError* CDynamicPalette::onUIParamUpdateById(const CUIParamUpdate& update)
+{
+    return updateUIParamById(update);
+}
+
+CError* CDynamicPalette::updateUIParamById(const CUIParamUpdate& update)
+{
+    if (getStage() < kStageLoaded)
+        return nullptr;
+    if (update.id == paletteParamId_) {
+        if (CError* error = applyPalette())
+            return CError::add(error, ZEL_HERE, getFullName());
+    }
+    if (CError* error = raiseEvent(CString(kUpdatedFromParamEvent)))
+        return CError::add(error, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CDynamicColorData* CDynamicPalette::getColorData(const CString& name, int32_t gradientSize, bool hoverable)
+{
+    CDynamicColorData*& record = records_[name];
+    const bool matches = record != nullptr && record->getGradientSize() == gradientSize &&
+        (record->getHoverColor() != nullptr) == hoverable;
+    if (matches)
+        return record;
+    // A colour may still point to the record it replaces.
+    if (record != nullptr)
+        retired_.add(record);
+    record = new CDynamicColorData(gradientSize, hoverable);
+    return record;
+}
+
+void CDynamicPalette::registerColor(CDynamicColor* owner, const CString& name, const CString& hoverName)
+{
+    colorsByName_[name] = owner;
+    if (!hoverName.isEmpty())
+        colorsByHoverName_[hoverName] = owner;
+}
+
+CDynamicColor* CDynamicPalette::findRegisteredColor(const CString& name) const
+{
+    CDynamicColor* const* color = colorsByName_.lookup(name);
+    return color != nullptr ? *color : nullptr;
+}
+
+CColor* CDynamicPalette::findColor(const CString& name, double position)
+{
+    CColor* color = nullptr;
+    if (CDynamicColor* const* owner = colorsByName_.lookup(name))
+        color = (*owner)->getGradientColor(position);
+    else if (CDynamicColor* const* hoverOwner = colorsByHoverName_.lookup(name))
+        color = (*hoverOwner)->getHoverColor(position);
+    else
+        logWithName(("Color not found: '" + name.toStdString() + "'").c_str());
+    if (color == nullptr)
+        return &fallback_;
+    if (color->shades() == nullptr)
+        color->buildUniform(kNotDerivedShade);
+    return color;
+}
+
+CError* CDynamicPalette::onColorChanged()
+{
+    isCacheDirty_ = true;
+    if (isApplying_ || getStage() < kStageLoaded)
+        return nullptr;
+    if (CError* error = raiseEvent(CString(kUpdatedEvent)))
+        return CError::add(error, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CError* CDynamicPalette::buildColorList()
+{
+    CValueList* list = nullptr;
+    if (CError* error = findObjectByAttr(list, CString("color-list"), true))
+        return CError::add(error, ZEL_HERE, getFullName());
+    CStringArray items;
+    for (CObject* child : getChildren()) {
+        if (auto* color = dynamic_cast<CDynamicColor*>(child)) {
+            if (color->getFeatures().isEditable())
+                items.add(colorItem(color->getColorName(), color->getAttrString("title")));
+        } else if (child->getTag() == kGroupTag) {
+            const CString& title = child->getAttrString("title");
+            if (!title.isEmpty())
+                items.add(headingItem(title));
+        }
+    }
+    if (CError* error = list->setValues(items))
+        return CError::add(error, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CError* CDynamicPalette::applyPalette()
+{
+    isApplying_ = true;
+    CError* error = applyDefaultsAndDerive();
+    // Also after an error: later changes are announced again.
+    isApplying_ = false;
+    if (error != nullptr)
+        return CError::add(error, ZEL_HERE, getFullName());
+    if (CError* raised = raiseEvent(CString(kUpdatedEvent)))
+        return CError::add(raised, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CError* CDynamicPalette::applyDefaultsAndDerive()
+{
+    for (auto& entry : colorsByName_) {
+        entry.value->setReady(false);
+        entry.value->setSetFromPalette(false);
+    }
+    // Each colour is derived at most once: none is ready while its
+    // attributes are set, and a colour met again under another name finds
+    // its values unchanged.
+    for (auto& entry : colorsByName_) {
+        CDynamicColor* color = entry.value;
+        if (!color->isSetFromPalette() && color->getFeatures().isEditable()) {
+            if (CError* error = applyDefaults(color))
+                return CError::add(error, ZEL_HERE, getFullName());
+        }
+        color->setReady(true);
+        if (CError* error = color->readAdjustments())
+            return CError::add(error, ZEL_HERE, getFullName());
+    }
+    return nullptr;
+}
+
+CError* CDynamicPalette::applyDefaults(CDynamicColor* color)
+{
+    const CDynamicColor::CEditableFeatures& features = color->getFeatures();
+    CDynamicColor* source = nullptr;
+    if (!color->getCopyDefaultFrom().isEmpty())
+        source = findRegisteredColor(color->getCopyDefaultFrom());
+    struct Adjustment {
+        bool editable;
+        const char* attribute;
+        double ownDefault;
+    };
+    const Adjustment adjustments[] = {
+        {features.brightness, "brightness", color->getDefaultBrightness()},
+        {features.contrast, "contrast", color->getDefaultContrast()},
+        {features.opacity, "opacity", color->getDefaultOpacity()},
+    };
+    for (const Adjustment& adjustment : adjustments) {
+        if (!adjustment.editable)
+            continue;
+        const CString name(adjustment.attribute);
+        const double value = source != nullptr ? source->getAttrDouble(name) : adjustment.ownDefault;
+        if (CError* error = color->setAttributeDouble(name, value))
+            return CError::add(error, ZEL_HERE, color->getFullName());
+    }
+    if (features.tone) {
+        const CString name("tone");
+        const CString tone = source != nullptr ? source->getAttrString(name) : colorToHexText(color->getDefaultTone());
+        if (CError* error = color->setAttribute(name, tone))
+            return CError::add(error, ZEL_HERE, color->getFullName());
+    }
+    return nullptr;
+}
+
+} // namespace zel

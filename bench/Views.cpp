@@ -1,0 +1,151 @@
+// Repaint requests of a view: a knob under a panel of a window's view tree
+// asks for two rectangles and for the whole view, and the window renderer
+// takes the repaint list and clears the requests, as on every render tick.
+//
+// Row invalidate: nanoseconds per request (three per round, the taking of
+// the list included), beside a plain reference in the same run: the same
+// flag writes and appends into a two-slot array and a one-entry queue with
+// no view (ratio vs_plain). heap_allocs counts the system-heap calls of 100
+// further rounds (-1 where the hook cannot count, as under the sanitizers):
+// the first two rectangles are held inline, so it is 0.
+
+#include "Core/CNotifyServer.h"
+#include "Core/CObject.h"
+#include "UI/Colors/CDynamicPalette.h"
+#include "UI/Views/CLayoutEngine.h"
+#include "UI/Views/CView.h"
+#include "UI/Views/CViewArea.h"
+#include "UI/Windows/CWindowSharedData.h"
+
+#include "BestSpan.h"
+#include "SystemHeapHook.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace zel;
+using zel::bench::bestInTurn;
+
+namespace {
+
+const CCreatorRecord kViewBenchClasses[] = {
+    {"bench:object", &CObject::createPlain, &CObject::bindClass},
+    {"bench:view", &CView::create, &CView::bindClass},
+    {"bench:window-shared-data", &CWindowSharedData::create, &CObject::bindClass},
+    {"bench:palette", &CDynamicPalette::create, &CObject::bindClass},
+    {"", nullptr, nullptr},
+};
+
+// A window's view tree: "ui" with the shared window data and a palette, a
+// root view, a panel and a knob.
+struct CViewWindow {
+    CViewWindow()
+    {
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            CError::logAndRelease(CClassRegistry::instance().registerCreators(kViewBenchClasses));
+        }
+        shared = CObject::createPlain();
+        shared->makeRoot(nullptr);
+        CObject::setSharedObject(shared);
+        root = CObject::createPlain();
+        root->makeRoot(new CNotifyServer());
+        CObject* ui = make(root, "bench:object", "ui", {});
+        make(ui, "bench:window-shared-data", "window-shared-data", {});
+        CObject* palette = nullptr;
+        CError::logAndRelease(ui->addChild(&palette, "bench:palette", "palette", false));
+        CError::logAndRelease(palette->init());
+        window = static_cast<CView*>(make(root, "bench:view", "window", {{"is-root-view", "true"}}));
+        CObject* panel = make(window, "bench:view", "panel", {{"placement", "overlay"}});
+        knob = static_cast<CView*>(
+            make(panel, "bench:view", "knob", {{"placement", "overlay"}, {"width", "40"}, {"height", "40"}}));
+        CError::logAndRelease(window->updateLayout());
+    }
+    ~CViewWindow()
+    {
+        CObject::destroy(root);
+        CObject::setSharedObject(nullptr);
+        CObject::destroy(shared);
+    }
+
+    static CObject* make(CObject* parent, const char* tag, const char* name,
+                         std::initializer_list<std::pair<const char*, const char*>> attrs)
+    {
+        CObject* made = nullptr;
+        CError::logAndRelease(parent->addChild(&made, tag, name, false));
+        for (const auto& [key, value] : attrs)
+            CError::logAndRelease(made->setAttribute(CString(key), CString(value), false));
+        CError::logAndRelease(made->init());
+        CError::logAndRelease(made->postInit());
+        CError::logAndRelease(made->initChilds());
+        return made;
+    }
+
+    // What the render tick does with the repaint list.
+    void takeRepaints()
+    {
+        CLayoutEngine* engine = window->getArea()->getEngine();
+        CAreaList* list = engine->takeList(CLayoutEngine::PendingList::Repaint);
+        if (list == nullptr)
+            return;
+        for (CViewArea* area : *list)
+            static_cast<CView*>(area->getHandler())->clearDirty();
+        poolDelete(list);
+    }
+
+    CObject* shared = nullptr;
+    CObject* root = nullptr;
+    CView* window = nullptr;
+    CView* knob = nullptr;
+};
+
+// The least the requests do: flags, two inline rectangles, one queue entry.
+struct CPlainRequests {
+    CViewRect rects[2];
+    int32_t rectCount = 0;
+    bool whole = false;
+    int32_t stamp = 0;
+    void* queue[1] = {};
+    int32_t queued = 0;
+};
+
+void invalidate(benchmark::State& state)
+{
+    CViewWindow tree;
+    CView* knob = tree.knob;
+    auto round = [&] {
+        knob->invalidateRect({1, 1, 4, 4});
+        knob->invalidateRect({9, 9, 4, 4});
+        knob->invalidate();
+        tree.takeRepaints();
+    };
+    CPlainRequests plain;
+    auto reference = [&] {
+        CPlainRequests* p = &plain;
+        benchmark::DoNotOptimize(p);
+        const CViewRect& frame = knob->getArea()->getFrameRect();
+        for (const CViewRect& r : {CViewRect{1, 1, 4, 4}, CViewRect{9, 9, 4, 4}}) {
+            if (p->stamp < 0 || p->whole || r.isEmpty())
+                continue;
+            p->stamp = 0;
+            p->rects[p->rectCount++] = CViewRect{r.x + frame.x, r.y + frame.y, r.width, r.height};
+            if (p->queued == 0)
+                p->queue[p->queued++] = p;
+        }
+        p->whole = true;
+        p->queued = 0;
+        p->rectCount = 0;
+        p->whole = false;
+        benchmark::ClobberMemory();
+    };
+    zel::bench::CBestPair best;
+    for (auto _ : state)
+        best = bestInTurn(round, reference, 3);
+    state.counters["ns_per_request"] = best.runNs;
+    state.counters["plain_ns"] = best.referenceNs;
+    state.counters["vs_plain"] = best.ratio();
+    state.counters["heap_allocs"] = heapCallsOf(round, 100);
+}
+BENCHMARK(invalidate)->Unit(benchmark::kMicrosecond)->Iterations(1);
+
+} // namespace
