@@ -197,6 +197,13 @@ void CHeadlessPlatformUI::close(ViewHandle view)
     if (it == windows_.end())
         return;
     windows_.erase(it);
+    // A host window takes its attached views with it.
+    std::vector<ViewHandle> attached;
+    for (auto& [id, other] : windows_)
+        if (other->host == view)
+            attached.push_back(other->handle);
+    for (ViewHandle child : attached)
+        close(child);
     zOrder_.erase(std::remove(zOrder_.begin(), zOrder_.end(), view), zOrder_.end());
     for (ViewHandle* ref : {&grab_, &hover_, &keyView_, &captured_, &painting_})
         if (*ref == view)

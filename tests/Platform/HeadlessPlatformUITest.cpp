@@ -128,6 +128,9 @@ TEST_F(Headless, AViewAttachedToAHostWindowSitsAtItsOrigin)
                                                             PointerAction::Release}));
     EXPECT_EQ(client.pointer[1].where, (CUIPoint{10, 5}));
     EXPECT_EQ(desktop.ui.attachView(12345, {10, 10}, &client), kNoView);
+    desktop.ui.close(ViewHandle(host)); // the host's window goes, and the view with it
+    EXPECT_EQ(desktop.ui.frame(client.view), CUIRect{});
+    client.view = kNoView;
 }
 
 TEST_F(Headless, PressGrabsThePointerUntilReleaseAndLeavingRaisesExit)
