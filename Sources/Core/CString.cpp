@@ -723,19 +723,13 @@ std::string CString::toStdString() const
 
 // ---------------------------------------------------------------- queries
 
-int CString::compare(const CString& a, const CString& b)
+int CString::compareWide(const CString& a, const CString& b)
 {
     const uint32_t n = a.length_ < b.length_ ? a.length_ : b.length_;
-    if (!a.wide_ && !b.wide_) {
-        int c = n ? std::memcmp(a.text_, b.text_, n) : 0;
-        if (c != 0)
-            return c;
-    } else {
-        for (uint32_t i = 0; i < n; ++i) {
-            int64_t x = orderValue(a.text_, a.wide_, i), y = orderValue(b.text_, b.wide_, i);
-            if (x != y)
-                return x < y ? -1 : 1;
-        }
+    for (uint32_t i = 0; i < n; ++i) {
+        int64_t x = orderValue(a.text_, a.wide_, i), y = orderValue(b.text_, b.wide_, i);
+        if (x != y)
+            return x < y ? -1 : 1;
     }
     return a.length_ < b.length_ ? -1 : (a.length_ > b.length_ ? 1 : 0);
 }

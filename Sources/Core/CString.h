@@ -8,6 +8,7 @@
 #include "Core/CTreeMap.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -105,7 +106,17 @@ public:
     const uint32_t* data32() const { return static_cast<const uint32_t*>(text_); }
     const void* rawData() const { return text_; }
 
-    static int compare(const CString& a, const CString& b);
+    // Code-unit order; inline for two 8-bit strings, the ordered maps' keys.
+    static int compare(const CString& a, const CString& b)
+    {
+        if (a.wide_ || b.wide_)
+            return compareWide(a, b);
+        const uint32_t n = a.length_ < b.length_ ? a.length_ : b.length_;
+        const int c = n != 0 ? std::memcmp(a.text_, b.text_, n) : 0;
+        if (c != 0)
+            return c;
+        return a.length_ < b.length_ ? -1 : (a.length_ > b.length_ ? 1 : 0);
+    }
     bool equals(const char* bytes) const;
     bool notEquals(const char* bytes) const { return !equals(bytes); }
     bool operator==(const CString& o) const { return compare(*this, o) == 0; }
@@ -129,6 +140,8 @@ public:
 
 private:
     friend class CStringTest;
+    // `compare` when either string holds 32-bit units.
+    static int compareWide(const CString& a, const CString& b);
     void setInlineEmpty()
     {
         text_ = inline_;

@@ -157,9 +157,13 @@ const CDynamicColor* CDynamicColor::recordOwner() const
 CColor* CDynamicColor::getGradientColor(double position) const
 {
     const CDynamicColorData* data = recordOwner()->colorData_;
-    if (data == nullptr || data->getGradientSize() == 0)
+    if (data == nullptr)
         return nullptr;
-    return data->getColor(gradientIndex(position, data->getGradientSize()));
+    // Most colours have one: every position gives it.
+    const int32_t count = data->getGradientSize();
+    if (count <= 1)
+        return count == 1 ? data->getColor(0) : nullptr;
+    return data->getColor(gradientIndex(position, count));
 }
 
 CColor* CDynamicColor::getHoverColor(double position) const
