@@ -53,6 +53,10 @@ struct CLayoutVariable {
     CViewArea* owner = nullptr;
     CLayoutProgram program;                        // empty for a constant
     int32_t nextFree = -1;                         // free-list link
+    // The program, as `setProgram` stored it, can neither fault nor end
+    // with other than one value (it stays so: records and constants are
+    // only ever added), so it runs without the word loop's checks.
+    bool wellFormed = false;
     CArray<int32_t, kInlineDependants> dependants; // readers of this variable, link order
 };
 
@@ -149,6 +153,16 @@ private:
     void addPage();
     void logMalformed(int32_t index, const char* fault) const;
     bool runScaledLength(const uint32_t* words, int32_t count, double& result) const;
+    void assignRecord(CLayoutVariable* v, int32_t level, double value);
+    // The word loop with every check; `maxn` (optional) is set when a MAXN
+    // ran.
+    EvalResult runChecked(const uint32_t* words, int32_t count, double& result, const char** fault,
+                          bool* maxn) const;
+    bool isWellFormed(const uint32_t* words, int32_t count) const;
+    // The value of a well-formed program.
+    double runWellFormed(const uint32_t* words, int32_t count) const;
+    // Adds an area not yet in the list.
+    void append(PendingList which, CViewArea* area);
 
     CArray<double, 8> pool_;
     int32_t freeHead_ = -1;
