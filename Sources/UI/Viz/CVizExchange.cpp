@@ -212,6 +212,36 @@ CError* CVizExchange::vizDataReceived(CParamMessageReader& payload)
     return nullptr;
 }
 
+void CVizExchange::findTargets(const CString& name, CDeliveryTargets& found)
+{
+    found.targets.clear();
+    if (CListenerMap* entries = listeners_.lookup(name))
+        for (auto& node : *entries)
+            found.targets.add({node.key, &node.value});
+    found.found = true;
+    found.generation = listenerGeneration_;
+}
+
+void CVizExchange::deliver(const CString& name, const CAudioVizData& record, CDeliveryTargets& found)
+{
+    // The listeners as they are now. While no listener is added or removed
+    // their entries stay where they are; after a change each is looked up
+    // again, since an earlier call may have removed it.
+    if (!found.found || found.generation != listenerGeneration_)
+        findTargets(name, found);
+    const CArray<CDeliveryTarget, 8>& targets = found.targets;
+    const uint32_t generation = found.generation;
+    for (int32_t i = 0; i < targets.count(); ++i) {
+        CVizListener* listener = targets[i].listener;
+        CListenerEntry* entry = generation == listenerGeneration_ ? targets[i].entry : findEntry(listener, name);
+        if (entry == nullptr || !accepts(*entry, record))
+            continue;
+        entry->silentTicks = 0;
+        entry->silent = false;
+        listener->onVizData(name, record);
+    }
+}
+
 CError* CVizExchange::readGroups(CParamMessageReader& payload, double now)
 {
     CDeliveryTargets targets;
@@ -244,36 +274,6 @@ void CVizExchange::deliverDue(double now)
             deliver(entry->name, *entry->record, targets);
         }
         delete list;
-    }
-}
-
-void CVizExchange::findTargets(const CString& name, CDeliveryTargets& found)
-{
-    found.targets.clear();
-    if (CListenerMap* entries = listeners_.lookup(name))
-        for (auto& node : *entries)
-            found.targets.add({node.key, &node.value});
-    found.found = true;
-    found.generation = listenerGeneration_;
-}
-
-void CVizExchange::deliver(const CString& name, const CAudioVizData& record, CDeliveryTargets& found)
-{
-    // The listeners as they are now. While no listener is added or removed
-    // their entries stay where they are; after a change each is looked up
-    // again, since an earlier call may have removed it.
-    if (!found.found || found.generation != listenerGeneration_)
-        findTargets(name, found);
-    const CArray<CDeliveryTarget, 8>& targets = found.targets;
-    const uint32_t generation = found.generation;
-    for (int32_t i = 0; i < targets.count(); ++i) {
-        CVizListener* listener = targets[i].listener;
-        CListenerEntry* entry = generation == listenerGeneration_ ? targets[i].entry : findEntry(listener, name);
-        if (entry == nullptr || !accepts(*entry, record))
-            continue;
-        entry->silentTicks = 0;
-        entry->silent = false;
-        listener->onVizData(name, record);
     }
 }
 

@@ -161,7 +161,7 @@ private:
     void deliverDue(double now);
     // Hands one record to the accepting listeners of its name; `targets`
     // are those of that name, or not yet found.
-    void deliver(const CString& name, const CAudioVizData& record, CDeliveryTargets& targets);
+    inline void deliver(const CString& name, const CAudioVizData& record, CDeliveryTargets& targets);
     void findTargets(const CString& name, CDeliveryTargets& targets);
     // Reads the groups of a "viz-data" after its time.
     CError* readGroups(CParamMessageReader& payload, double now);
