@@ -16,6 +16,13 @@ double roundHalfAwayFromZero(double v)
     return v >= 0.0 ? std::floor(v + 0.5) : -std::floor(0.5 - v);
 }
 
+// CLAMP: min(max(lo, x), hi).
+inline double clampLayout(double x, double lo, double hi)
+{
+    const double raised = lo > x ? lo : x;
+    return raised < hi ? raised : hi;
+}
+
 // Whether `words[i]` carries an operand word.
 bool takesOperand(uint32_t word)
 {
@@ -170,7 +177,7 @@ void CLayoutEngine::setProgram(int32_t index, const uint32_t* words, int32_t cou
     p.resize(count);
     if (count > 0)
         std::memcpy(p.data(), words, size_t(count) * sizeof(uint32_t));
-    v->wellFormed = isWellFormed(words, count);
+    v->form = formOf(words, count);
     linkDependants(index);
     evaluate(index, 0);
 }
@@ -209,6 +216,22 @@ inline bool CLayoutEngine::runScaledLength(const uint32_t* w, int32_t count, dou
     return true;
 }
 
+LayoutProgramForm CLayoutEngine::formOf(const uint32_t* w, int32_t count) const
+{
+    if (!isWellFormed(w, count))
+        return LayoutProgramForm::Checked;
+    auto is = [w](int32_t i, LayoutOp op) { return w[i] == uint32_t(op); };
+    if (count == 2 && is(0, LayoutOp::VAR))
+        return LayoutProgramForm::Copy;
+    const bool scaled = count >= 5 && is(0, LayoutOp::CONST) && is(2, LayoutOp::VAR) && is(4, LayoutOp::MUL);
+    if (scaled && (count == 5 || (count == 6 && is(5, LayoutOp::ROUND))))
+        return LayoutProgramForm::ScaledLength;
+    if (scaled && count >= 10 && is(5, LayoutOp::VAR) && is(7, LayoutOp::VAR) && is(9, LayoutOp::CLAMP) &&
+        (count == 10 || (count == 11 && is(10, LayoutOp::ROUND))))
+        return LayoutProgramForm::ClampedLength;
+    return LayoutProgramForm::Words;
+}
+
 namespace {
 
 // Values each operation needs on the stack, and how many fewer it leaves
@@ -241,12 +264,9 @@ inline void applyOp(LayoutOp op, double*& s)
     case LayoutOp::MIN:
         s[-2] = s[-2] < s[-1] ? s[-2] : s[-1];
         break;
-    case LayoutOp::CLAMP: {
-        const double x = s[-3], lo = s[-2], hi = s[-1];
-        const double raised = lo > x ? lo : x;
-        s[-3] = raised < hi ? raised : hi;
+    case LayoutOp::CLAMP:
+        s[-3] = clampLayout(s[-3], s[-2], s[-1]);
         break;
-    }
     case LayoutOp::SUB:
         s[-2] = s[-2] - s[-1];
         break;
@@ -355,8 +375,7 @@ double CLayoutEngine::runWellFormed(const uint32_t* words, int32_t count) const
         if (word == uint32_t(LayoutOp::CONST)) {
             *s++ = pool_[int32_t(*++w)];
         } else if (word == uint32_t(LayoutOp::VAR)) {
-            const uint32_t read = *++w;
-            *s++ = pages_[int32_t(read >> kPageShift)][read & (kPageSize - 1)].value;
+            *s++ = valueAt(*++w);
         } else if (word < uint32_t(LayoutOp::VAR)) {
             applyOp(LayoutOp(word), s);
         }
@@ -382,10 +401,25 @@ void CLayoutEngine::evaluate(int32_t index, int32_t level)
     double result = 0.0;
     const uint32_t* words = v->program.data();
     const int32_t count = v->program.count();
-    if (v->wellFormed) {
-        if (!runScaledLength(words, count, result))
-            result = runWellFormed(words, count);
-    } else {
+    switch (v->form) {
+    case LayoutProgramForm::Copy:
+        result = valueAt(words[1]);
+        break;
+    case LayoutProgramForm::ScaledLength: {
+        const double x = pool_[int32_t(words[1])] * valueAt(words[3]);
+        result = count == 6 ? roundHalfAwayFromZero(x) : x;
+        break;
+    }
+    case LayoutProgramForm::ClampedLength: {
+        const double x = pool_[int32_t(words[1])] * valueAt(words[3]);
+        const double clamped = clampLayout(x, valueAt(words[6]), valueAt(words[8]));
+        result = count == 11 ? roundHalfAwayFromZero(clamped) : clamped;
+        break;
+    }
+    case LayoutProgramForm::Words:
+        result = runWellFormed(words, count);
+        break;
+    case LayoutProgramForm::Checked: {
         const char* fault = "";
         switch (run(words, count, result, &fault)) {
         case EvalResult::Value:
@@ -396,6 +430,8 @@ void CLayoutEngine::evaluate(int32_t index, int32_t level)
             logMalformed(index, fault);
             return;
         }
+        break;
+    }
     }
     assignRecord(v, level + 1, result);
 }
