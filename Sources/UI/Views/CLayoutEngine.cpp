@@ -159,8 +159,7 @@ void CLayoutEngine::setValue(int32_t index, double value)
     if (!isChange(value, v->value))
         return;
     v->value = value;
-    for (int32_t i = 0; i < v->dependants.count(); ++i)
-        evaluate(v->dependants[i], 0);
+    evaluateDependants(v, 0);
     if (v->owner)
         queueAreaUpdate(v->owner);
 }
@@ -436,6 +435,20 @@ void CLayoutEngine::evaluate(int32_t index, int32_t level)
     assignRecord(v, level + 1, result);
 }
 
+// In link order, depth first. A dependant's record is mostly far from the
+// one evaluated before it: the next one is fetched while this one runs.
+void CLayoutEngine::evaluateDependants(const CLayoutVariable* v, int32_t level)
+{
+    for (int32_t i = 0; i < v->dependants.count(); ++i) {
+        if (i + 1 < v->dependants.count())
+            if (const CLayoutVariable* next = variable(v->dependants[i + 1])) {
+                __builtin_prefetch(next);
+                __builtin_prefetch(reinterpret_cast<const char*>(next) + sizeof(CLayoutVariable) - 1);
+            }
+        evaluate(v->dependants[i], level);
+    }
+}
+
 void CLayoutEngine::assign(int32_t index, int32_t level, double value)
 {
     if (CLayoutVariable* v = variable(index))
@@ -451,8 +464,7 @@ void CLayoutEngine::assignRecord(CLayoutVariable* v, int32_t level, double value
         return;
     }
     v->value = value;
-    for (int32_t i = 0; i < v->dependants.count(); ++i)
-        evaluate(v->dependants[i], level);
+    evaluateDependants(v, level);
     if (v->owner)
         queueAreaUpdate(v->owner);
 }

@@ -163,6 +163,7 @@ private:
     void logMalformed(int32_t index, const char* fault) const;
     bool runScaledLength(const uint32_t* words, int32_t count, double& result) const;
     void assignRecord(CLayoutVariable* v, int32_t level, double value);
+    void evaluateDependants(const CLayoutVariable* v, int32_t level);
     // The word loop with every check; `maxn` (optional) is set when a MAXN
     // ran.
     EvalResult runChecked(const uint32_t* words, int32_t count, double& result, const char** fault,
