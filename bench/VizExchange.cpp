@@ -3,15 +3,14 @@
 //
 // vizData: one "viz-data" of 40 meter records of one visualisation name,
 // all due, read by `CVizExchange::vizDataReceived` and handed to two
-// listeners of that name (each record rebuilt once, in the pooled
-// allocator, and handed on without copying). Beside it the plain
-// reference: a loop that parses the same bytes with the same message reader
-// into structs on the stack. Target: at most 3x the reference, and no
-// system-heap allocation (heap_allocs over 1000 further messages, counted by
-// the hook of SystemHeapHook.h; -1 under the sanitizers). Row counters:
-// ns_per_record, vs_plain (spans taken in turn with the reference's),
-// vs_memcpy (the same against a bare field-by-field copy of the bytes, a
-// lower bound no reader reaches), heap_allocs.
+// listeners of that name (each record handed on without copying). Beside it
+// the plain reference: a hand-written loop that parses the same bytes into
+// structs on the stack with the bounds checks a safe parser needs. Target:
+// at most 3x the reference, and no system-heap allocation (heap_allocs over
+// 1000 further messages, counted by the hook of SystemHeapHook.h; -1 under
+// the sanitizers). Row counters: ns_per_record, vs_plain (spans taken in
+// turn with the reference's), vs_reader (the same against a parse through
+// the general message reader, for comparison), heap_allocs.
 //
 // idleTick: a tick of the exchange's timer with listeners but nothing to
 // deliver: the silence count, the rate estimate and one "request-viz-data"
@@ -19,6 +18,7 @@
 
 #include "Audio/Viz/CAudioVizDataMeter.h"
 #include "Core/CBuffer.h"
+#include "Core/CInputStream.h"
 #include "Core/CObject.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Other/CParamMessageReader.h"
@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 using namespace zel;
 using zel::bench::bestInTurn;
@@ -145,56 +146,80 @@ struct Meter {
     double level, peak;
 };
 
-// A lower bound: the same bytes copied field by field into structs on the
-// stack, no checks, no strings.
-struct CMemcpyRound {
+// Bounds-checked little-endian reads from a message in memory: a field that
+// does not fit in the bytes left fails and moves nothing.
+struct CCursor {
+    const uint8_t* p;
+    const uint8_t* end;
+
+    template<typename T> bool take(T& value)
+    {
+        if (size_t(end - p) < sizeof(T))
+            return false;
+        std::memcpy(&value, p, sizeof(T));
+        p += sizeof(T);
+        return true;
+    }
+    bool skip(uint32_t n)
+    {
+        if (size_t(end - p) < n)
+            return false;
+        p += n;
+        return true;
+    }
+    // A stream string left in place: its byte count is checked against the
+    // longest text a reader takes and against the bytes left.
+    bool text(std::string_view& out)
+    {
+        uint32_t n = 0;
+        if (!take(n) || n > CInputStream::kMaxStringBytes || size_t(end - p) < n)
+            return false;
+        out = std::string_view(reinterpret_cast<const char*>(p), n);
+        p += n;
+        return true;
+    }
+};
+
+// The plain reference: the same bytes parsed by hand into structs on the
+// stack, with the checks a safe parser needs (every field and string within
+// the bytes left, the string length limit, a frame of another kind skipped
+// by its byte count, the first failure ending the parse), without records,
+// listener maps or delivery.
+struct CPlainRound {
     const CBuffer* message;
     void operator()() const
     {
-        const uint8_t* p = message->data();
-        const uint8_t* end = p + message->size();
-        auto take = [&](void* to, size_t n) {
-            if (size_t(end - p) < n)
-                return false;
-            std::memcpy(to, p, n);
-            p += n;
-            return true;
-        };
-        uint32_t nameBytes = 0;
-        take(&nameBytes, 4);
-        p += nameBytes;
+        CCursor in{message->data(), message->data() + message->size()};
+        std::string_view name;
         double now = 0.0;
-        take(&now, 8);
         double sum = 0.0;
-        for (;;) {
+        bool ok = in.text(name) && in.take(now);
+        while (ok) {
             uint32_t count = 0;
-            if (!take(&count, 4) || count == 0)
+            if (!in.take(count) || count == 0)
                 break;
-            take(&nameBytes, 4);
-            p += nameBytes;
-            for (uint32_t i = 0; i < count; ++i) {
+            ok = in.text(name);
+            for (uint32_t i = 0; i < count && ok; ++i) {
                 Meter m{};
-                take(&m.type, 4);
-                take(&m.bytes, 4);
-                take(&m.source, 4);
-                take(&m.group, 4);
-                take(&m.element, 4);
-                take(&m.time, 8);
-                take(&m.slot, 4);
-                take(&m.level, 8);
-                take(&m.peak, 8);
-                if (m.time <= now && m.slot == 0xFFFFFFFFu)
+                ok = in.take(m.type) && in.take(m.bytes);
+                if (ok && m.type != uint32_t(CAudioVizKind::meter)) {
+                    ok = in.skip(m.bytes);
+                    continue;
+                }
+                ok = ok && in.take(m.source) && in.take(m.group) && in.take(m.element) && in.take(m.time) &&
+                    in.take(m.slot) && in.take(m.level) && in.take(m.peak);
+                if (ok && m.time <= now && m.slot == 0xFFFFFFFFu)
                     sum += 2 * m.level; // two listeners
             }
         }
         benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(ok);
     }
 };
 
-// The plain reference: the same bytes parsed with the same message reader
-// into structs on the stack (every field bounds-checked, the name read as
-// text), without records, listener maps or delivery.
-struct CPlainRound {
+// For comparison only: the same parse through the general message reader
+// (virtual stream reads, the name validated and decoded as text).
+struct CReaderRound {
     const CBuffer* message;
     void operator()() const
     {
@@ -251,7 +276,7 @@ void vizData(benchmark::State& state)
     const zel::bench::CBestPair best = bestInTurn(run, CPlainRound{&message}, kRecords);
     state.counters["ns_per_record"] = best.runNs;
     state.counters["vs_plain"] = best.ratio();
-    state.counters["vs_memcpy"] = bestInTurn(run, CMemcpyRound{&message}, kRecords).ratio();
+    state.counters["vs_reader"] = bestInTurn(run, CReaderRound{&message}, kRecords).ratio();
 
     state.counters["heap_allocs"] = heapCallsOf(run, 1000);
 }
@@ -260,7 +285,7 @@ void plainParse(benchmark::State& state)
 {
     const CBuffer message = vizDataMessage();
     const CPlainRound run{&message};
-    state.counters["memcpy_ns_per_record"] = bestNsPerItem(CMemcpyRound{&message}, kRecords);
+    state.counters["reader_ns_per_record"] = bestNsPerItem(CReaderRound{&message}, kRecords);
     for (auto _ : state)
         run();
     state.SetItemsProcessed(state.iterations() * kRecords);

@@ -565,6 +565,20 @@ namespace {
 // the terminator, since a zero byte is no continuation byte.
 constexpr uint32_t kUntilZero = 0xFFFFFFFFu;
 
+// A byte of 1..127: a whole code point of its own, and no terminator.
+bool isPlainAsciiByte(uint8_t byte)
+{
+    return uint8_t(byte - 1u) < 0x7Fu;
+}
+
+bool isPlainAscii(const uint8_t* bytes, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (!isPlainAsciiByte(bytes[i]))
+            return false;
+    return true;
+}
+
 // Shared by assignUtf8 (counted input) and setUtf8 (zero-terminated input):
 // a zero byte ends the text, each malformed sequence becomes one replacement
 // character.
@@ -591,6 +605,11 @@ void CString::assignUtf8(const uint8_t* bytes, uint32_t count)
     resize(0, false);
     narrowInPlace();
     resize(count, false);
+    // Plain ASCII (names, tags, most texts) decodes to itself.
+    if (count > 0 && isPlainAscii(bytes, count)) {
+        std::memcpy(text_, bytes, count);
+        return;
+    }
     decodeUtf8(*this, bytes, count, true);
 }
 
@@ -650,6 +669,10 @@ Utf8Sequence readUtf8Sequence(const uint8_t* bytes, uint32_t left)
 int64_t findInvalidUtf8(const uint8_t* bytes, uint32_t count)
 {
     for (uint32_t i = 0; i < count;) {
+        if (isPlainAsciiByte(bytes[i])) {
+            ++i;
+            continue;
+        }
         const Utf8Sequence s = readUtf8Sequence(bytes + i, count - i);
         if (!s.valid || bytes[i] == 0)
             return int64_t(i);

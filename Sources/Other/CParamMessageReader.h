@@ -35,6 +35,9 @@ public:
     uint32_t size() const { return size_; }
     uint32_t position() const { return position_; }
     uint32_t bytesLeft() const { return size_ - position_; }
+    // Moves past `n` bytes (at most bytesLeft()) that the caller decoded in
+    // place from data() + position().
+    void advance(uint32_t n) { position_ += n; }
 
     // A stream string; on failure the position stays at its count, like
     // every other field's.

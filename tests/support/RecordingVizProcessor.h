@@ -57,10 +57,10 @@ public:
         if (CError* error = payload.readF64(blockTime))
             return CError::add(error, ZEL_HERE);
         blockTimes.push_back(blockTime);
-        CError* error = readVizDataGroups(payload, [this](const CString& name, CAudioVizData* record) {
-            frames.push_back({name.toStdString(), record->kind(), record->source, record->group, record->element,
-                              record->time, record->exportSlot});
-            CAudioVizData::release(record);
+        CError* error = readVizDataGroups(payload, [this](const CString& name, CVizRecordRead& read) {
+            const CAudioVizData& record = read.record();
+            frames.push_back({name.toStdString(), record.kind(), record.source, record.group, record.element,
+                              record.time, record.exportSlot});
         });
         return error != nullptr ? CError::add(error, ZEL_HERE) : nullptr;
     }

@@ -21,8 +21,10 @@
 #include "Core/CCheckedObject.h"
 #include "Core/CMemPool.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace zel {
@@ -47,6 +49,8 @@ public:
     static constexpr uint32_t kOwnData = 0xFFFFFFFFu;
     // Bytes of the base fields on the wire.
     static constexpr uint32_t kBaseBytes = 24;
+    // Bytes before every payload: type code and payload byte count.
+    static constexpr uint32_t kFrameHeadBytes = 8;
     // Longest value or cell array a reader accepts.
     static constexpr uint32_t kMaxArrayCount = 1u << 20;
 
@@ -109,6 +113,15 @@ protected:
     explicit CAudioVizData(CAudioVizKind kind) : type(uint32_t(kind)) {}
     CError* saveBase(COutputStream& out) const;
     CError* loadBase(CInputStream& in);
+    // The base fields from a payload in memory (kBaseBytes, little-endian).
+    void loadBaseInPlace(const uint8_t* payload)
+    {
+        std::memcpy(&source, payload, 4);
+        std::memcpy(&group, payload + 4, 4);
+        std::memcpy(&element, payload + 8, 4);
+        std::memcpy(&time, payload + 12, 8);
+        std::memcpy(&exportSlot, payload + 20, 4);
+    }
     void copyBase(const CAudioVizData& from);
     // Reads an array's u32 count; fails when it is beyond kMaxArrayCount or
     // beyond the bytes the stream still holds (`elementBytes` each).

@@ -16,6 +16,13 @@ double roundHalfAwayFromZero(double v)
     return v >= 0.0 ? std::floor(v + 0.5) : -std::floor(0.5 - v);
 }
 
+// CLAMP: min(max(lo, x), hi).
+inline double clampLayout(double x, double lo, double hi)
+{
+    const double raised = lo > x ? lo : x;
+    return raised < hi ? raised : hi;
+}
+
 // Whether `words[i]` carries an operand word.
 bool takesOperand(uint32_t word)
 {
@@ -152,8 +159,7 @@ void CLayoutEngine::setValue(int32_t index, double value)
     if (!isChange(value, v->value))
         return;
     v->value = value;
-    for (int32_t i = 0; i < v->dependants.count(); ++i)
-        evaluate(v->dependants[i], 0);
+    evaluateDependants(v, 0);
     if (v->owner)
         queueAreaUpdate(v->owner);
 }
@@ -170,6 +176,7 @@ void CLayoutEngine::setProgram(int32_t index, const uint32_t* words, int32_t cou
     p.resize(count);
     if (count > 0)
         std::memcpy(p.data(), words, size_t(count) * sizeof(uint32_t));
+    v->form = formOf(words, count);
     linkDependants(index);
     evaluate(index, 0);
 }
@@ -194,7 +201,7 @@ int32_t CLayoutEngine::addConstant(double value)
 // Most programs are lengths that follow the pixel scale: CONST c, VAR s, MUL
 // and an optional ROUND. They are computed here without the word loop, whose
 // branch per word costs more than the arithmetic; the result is the same.
-bool CLayoutEngine::runScaledLength(const uint32_t* w, int32_t count, double& result) const
+inline bool CLayoutEngine::runScaledLength(const uint32_t* w, int32_t count, double& result) const
 {
     if (!(count == 5 || (count == 6 && w[5] == uint32_t(LayoutOp::ROUND))))
         return false;
@@ -208,11 +215,90 @@ bool CLayoutEngine::runScaledLength(const uint32_t* w, int32_t count, double& re
     return true;
 }
 
+LayoutProgramForm CLayoutEngine::formOf(const uint32_t* w, int32_t count) const
+{
+    if (!isWellFormed(w, count))
+        return LayoutProgramForm::Checked;
+    auto is = [w](int32_t i, LayoutOp op) { return w[i] == uint32_t(op); };
+    if (count == 2 && is(0, LayoutOp::VAR))
+        return LayoutProgramForm::Copy;
+    const bool scaled = count >= 5 && is(0, LayoutOp::CONST) && is(2, LayoutOp::VAR) && is(4, LayoutOp::MUL);
+    if (scaled && (count == 5 || (count == 6 && is(5, LayoutOp::ROUND))))
+        return LayoutProgramForm::ScaledLength;
+    if (scaled && count >= 10 && is(5, LayoutOp::VAR) && is(7, LayoutOp::VAR) && is(9, LayoutOp::CLAMP) &&
+        (count == 10 || (count == 11 && is(10, LayoutOp::ROUND))))
+        return LayoutProgramForm::ClampedLength;
+    return LayoutProgramForm::Words;
+}
+
+namespace {
+
+// Values each operation needs on the stack, and how many fewer it leaves
+// (MAXN: besides its count).
+constexpr int32_t kOperands[] = {0, 2, 3, 1, 1, 2, 1, 2, 3, 2, 2, 2, 1, 0};
+constexpr int32_t kPops[] = {0, 1, 2, 0, 0, 1, 0, 1, 2, 1, 1, 1, 0, 0};
+
+// One operation other than CONST, VAR and MAXN on the values below `s`
+// (s[-1] is the top, kOperands of them present); `s` follows the stack.
+inline void applyOp(LayoutOp op, double*& s)
+{
+    switch (op) {
+    case LayoutOp::DIV:
+        s[-2] = s[-2] / s[-1];
+        break;
+    case LayoutOp::GDIV: {
+        const double b = s[-2];
+        s[-3] = std::fabs(b) > CLayoutEngine::kConstantTolerance * std::fabs(b) ? s[-3] / b : s[-1];
+        break;
+    }
+    case LayoutOp::HALF:
+        s[-1] *= 0.5;
+        break;
+    case LayoutOp::FLOOR:
+        s[-1] = std::floor(s[-1]);
+        break;
+    case LayoutOp::MAX:
+        s[-2] = s[-2] > s[-1] ? s[-2] : s[-1];
+        break;
+    case LayoutOp::MIN:
+        s[-2] = s[-2] < s[-1] ? s[-2] : s[-1];
+        break;
+    case LayoutOp::CLAMP:
+        s[-3] = clampLayout(s[-3], s[-2], s[-1]);
+        break;
+    case LayoutOp::SUB:
+        s[-2] = s[-2] - s[-1];
+        break;
+    case LayoutOp::MUL:
+        s[-2] = s[-2] * s[-1];
+        break;
+    case LayoutOp::ADD:
+        s[-2] = s[-2] + s[-1];
+        break;
+    case LayoutOp::ROUND:
+        s[-1] = roundHalfAwayFromZero(s[-1]);
+        break;
+    case LayoutOp::CONST:
+    case LayoutOp::VAR:
+    case LayoutOp::MAXN:
+        return;
+    }
+    s -= kPops[int(op)];
+}
+
+} // namespace
+
 CLayoutEngine::EvalResult CLayoutEngine::run(const uint32_t* words, int32_t count, double& result,
                                              const char** fault) const
 {
     if (runScaledLength(words, count, result))
         return EvalResult::Value;
+    return runChecked(words, count, result, fault, nullptr);
+}
+
+CLayoutEngine::EvalResult CLayoutEngine::runChecked(const uint32_t* words, int32_t count, double& result,
+                                                    const char** fault, bool* maxn) const
+{
     double stack[kStackSize];
     int32_t top = 0; // number of values on the stack
     auto malformed = [&](const char* why) {
@@ -243,32 +329,12 @@ CLayoutEngine::EvalResult CLayoutEngine::run(const uint32_t* words, int32_t coun
             }
             continue;
         }
-        static constexpr int32_t kOperands[] = {0, 2, 3, 1, 1, 2, 1, 2, 3, 2, 2, 2, 1, 0};
         if (top < kOperands[word])
             return malformed("too few operands");
-        double* s = stack + top; // s[-1] is the top
-        switch (op) {
-        case LayoutOp::DIV:
-            s[-2] = s[-2] / s[-1];
-            top -= 1;
-            break;
-        case LayoutOp::GDIV: {
-            const double b = s[-2];
-            s[-3] = std::fabs(b) > kConstantTolerance * std::fabs(b) ? s[-3] / b : s[-1];
-            top -= 2;
-            break;
-        }
-        case LayoutOp::HALF:
-            s[-1] *= 0.5;
-            break;
-        case LayoutOp::FLOOR:
-            s[-1] = std::floor(s[-1]);
-            break;
-        case LayoutOp::MAX:
-            s[-2] = s[-2] > s[-1] ? s[-2] : s[-1];
-            top -= 1;
-            break;
-        case LayoutOp::MAXN: {
+        if (op == LayoutOp::MAXN) {
+            if (maxn)
+                *maxn = true;
+            double* s = stack + top; // s[-1] is the top
             const double n = roundHalfAwayFromZero(s[-1]);
             if (!(n >= 0.0) || n > double(top - 1))
                 return malformed("MAXN count outside the stack");
@@ -278,38 +344,11 @@ CLayoutEngine::EvalResult CLayoutEngine::run(const uint32_t* words, int32_t coun
                 m = s[-2 - j] > m ? s[-2 - j] : m;
             top -= k;
             stack[top - 1] = m;
-            break;
+            continue;
         }
-        case LayoutOp::MIN:
-            s[-2] = s[-2] < s[-1] ? s[-2] : s[-1];
-            top -= 1;
-            break;
-        case LayoutOp::CLAMP: {
-            const double x = s[-3], lo = s[-2], hi = s[-1];
-            const double raised = lo > x ? lo : x;
-            s[-3] = raised < hi ? raised : hi;
-            top -= 2;
-            break;
-        }
-        case LayoutOp::SUB:
-            s[-2] = s[-2] - s[-1];
-            top -= 1;
-            break;
-        case LayoutOp::MUL:
-            s[-2] = s[-2] * s[-1];
-            top -= 1;
-            break;
-        case LayoutOp::ADD:
-            s[-2] = s[-2] + s[-1];
-            top -= 1;
-            break;
-        case LayoutOp::ROUND:
-            s[-1] = roundHalfAwayFromZero(s[-1]);
-            break;
-        case LayoutOp::CONST:
-        case LayoutOp::VAR:
-            break;
-        }
+        double* s = stack + top;
+        applyOp(op, s);
+        top = int32_t(s - stack);
     }
     if (top != 1)
         return EvalResult::NoValue;
@@ -317,43 +356,115 @@ CLayoutEngine::EvalResult CLayoutEngine::run(const uint32_t* words, int32_t coun
     return EvalResult::Value;
 }
 
+bool CLayoutEngine::isWellFormed(const uint32_t* words, int32_t count) const
+{
+    // Without MAXN every check of the word loop has the same outcome on every
+    // run, so one run that gives a value shows that all runs do.
+    double result = 0.0;
+    bool maxn = false;
+    return runChecked(words, count, result, nullptr, &maxn) == EvalResult::Value && !maxn;
+}
+
+double CLayoutEngine::runWellFormed(const uint32_t* words, int32_t count) const
+{
+    double stack[kStackSize];
+    double* s = stack;
+    for (const uint32_t *w = words, *end = words + count; w < end; ++w) {
+        const uint32_t word = *w;
+        if (word == uint32_t(LayoutOp::CONST)) {
+            *s++ = pool_[int32_t(*++w)];
+        } else if (word == uint32_t(LayoutOp::VAR)) {
+            *s++ = valueAt(*++w);
+        } else if (word < uint32_t(LayoutOp::VAR)) {
+            applyOp(LayoutOp(word), s);
+        }
+    }
+    return stack[0];
+}
+
 void CLayoutEngine::logMalformed(int32_t index, const char* fault) const
 {
     logFormat("Malformed layout program of variable %i (%s); nothing assigned", int(index), fault);
 }
 
+// Propagation is the hot path of every change: one evaluation runs the
+// scaled-length form inline, assigns through the record it already holds and
+// recurses into the dependants directly; only other programs go through the
+// word loop.
 void CLayoutEngine::evaluate(int32_t index, int32_t level)
 {
-    const CLayoutVariable* v = variable(index);
+    CLayoutVariable* v = variable(index);
     if (v == nullptr || v->program.isEmpty())
         return;
     ++evaluations_;
     double result = 0.0;
-    const char* fault = "";
-    switch (run(v->program.data(), v->program.count(), result, &fault)) {
-    case EvalResult::Value:
-        assign(index, level + 1, result);
+    const uint32_t* words = v->program.data();
+    const int32_t count = v->program.count();
+    switch (v->form) {
+    case LayoutProgramForm::Copy:
+        result = valueAt(words[1]);
         break;
-    case EvalResult::NoValue:
+    case LayoutProgramForm::ScaledLength: {
+        const double x = pool_[int32_t(words[1])] * valueAt(words[3]);
+        result = count == 6 ? roundHalfAwayFromZero(x) : x;
         break;
-    case EvalResult::Malformed:
-        logMalformed(index, fault);
+    }
+    case LayoutProgramForm::ClampedLength: {
+        const double x = pool_[int32_t(words[1])] * valueAt(words[3]);
+        const double clamped = clampLayout(x, valueAt(words[6]), valueAt(words[8]));
+        result = count == 11 ? roundHalfAwayFromZero(clamped) : clamped;
         break;
+    }
+    case LayoutProgramForm::Words:
+        result = runWellFormed(words, count);
+        break;
+    case LayoutProgramForm::Checked: {
+        const char* fault = "";
+        switch (run(words, count, result, &fault)) {
+        case EvalResult::Value:
+            break;
+        case EvalResult::NoValue:
+            return;
+        case EvalResult::Malformed:
+            logMalformed(index, fault);
+            return;
+        }
+        break;
+    }
+    }
+    assignRecord(v, level + 1, result);
+}
+
+// In link order, depth first. A dependant's record is mostly far from the
+// one evaluated before it: the next one is fetched while this one runs.
+void CLayoutEngine::evaluateDependants(const CLayoutVariable* v, int32_t level)
+{
+    for (int32_t i = 0; i < v->dependants.count(); ++i) {
+        if (i + 1 < v->dependants.count())
+            if (const CLayoutVariable* next = variable(v->dependants[i + 1])) {
+                __builtin_prefetch(next);
+                __builtin_prefetch(reinterpret_cast<const char*>(next) + sizeof(CLayoutVariable) - 1);
+            }
+        evaluate(v->dependants[i], level);
     }
 }
 
 void CLayoutEngine::assign(int32_t index, int32_t level, double value)
 {
-    CLayoutVariable* v = variable(index);
-    if (v == nullptr || !isChange(value, v->value))
+    if (CLayoutVariable* v = variable(index))
+        assignRecord(v, level, value);
+}
+
+void CLayoutEngine::assignRecord(CLayoutVariable* v, int32_t level, double value)
+{
+    if (!isChange(value, v->value))
         return;
     if (level >= kMaxLevel) {
         logFormat("Too many recursions (level %i)", int(level));
         return;
     }
     v->value = value;
-    for (int32_t i = 0; i < v->dependants.count(); ++i)
-        evaluate(v->dependants[i], level);
+    evaluateDependants(v, level);
     if (v->owner)
         queueAreaUpdate(v->owner);
 }
@@ -362,9 +473,14 @@ void CLayoutEngine::assign(int32_t index, int32_t level, double value)
 // at-most-once test costs no search of the list.
 void CLayoutEngine::queue(PendingList which, CViewArea* area)
 {
-    const uint8_t bit = uint8_t(1u << int(which));
-    if (area->queuedIn_ & bit)
+    if (area->queuedIn_ & (1u << int(which)))
         return;
+    append(which, area);
+}
+
+void CLayoutEngine::append(PendingList which, CViewArea* area)
+{
+    const uint8_t bit = uint8_t(1u << int(which));
     CAreaList*& list = lists_[int(which)];
     if (list == nullptr)
         list = poolNew<CAreaList>();

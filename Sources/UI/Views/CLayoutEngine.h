@@ -44,6 +44,18 @@ enum class LayoutOp : uint32_t {
     VAR = 13,   // push a variable's value
 };
 
+// How a stored program runs. Every form but Checked belongs to a program
+// that can neither fault nor end with other than one value (it stays so:
+// records and constants are only ever added), so it runs without the word
+// loop's checks; the common shapes run without the word loop at all.
+enum class LayoutProgramForm : uint8_t {
+    Checked,       // the word loop with every check
+    Words,         // the word loop without checks
+    Copy,          // VAR x
+    ScaledLength,  // CONST c, VAR s, MUL [, ROUND]
+    ClampedLength, // CONST c, VAR s, MUL, VAR lo, VAR hi, CLAMP [, ROUND]
+};
+
 using CLayoutProgram = CArray<uint32_t, 12>;
 using CAreaList = CArray<CViewArea*, 8>;
 
@@ -53,6 +65,7 @@ struct CLayoutVariable {
     CViewArea* owner = nullptr;
     CLayoutProgram program;                        // empty for a constant
     int32_t nextFree = -1;                         // free-list link
+    LayoutProgramForm form = LayoutProgramForm::Checked; // of the program as `setProgram` stored it
     CArray<int32_t, kInlineDependants> dependants; // readers of this variable, link order
 };
 
@@ -156,6 +169,20 @@ private:
     void addPage();
     void logMalformed(int32_t index, const char* fault) const;
     bool runScaledLength(const uint32_t* words, int32_t count, double& result) const;
+    void assignRecord(CLayoutVariable* v, int32_t level, double value);
+    void evaluateDependants(const CLayoutVariable* v, int32_t level);
+    // The word loop with every check; `maxn` (optional) is set when a MAXN
+    // ran.
+    EvalResult runChecked(const uint32_t* words, int32_t count, double& result, const char** fault,
+                          bool* maxn) const;
+    bool isWellFormed(const uint32_t* words, int32_t count) const;
+    LayoutProgramForm formOf(const uint32_t* words, int32_t count) const;
+    // The value of a record whose index is known to be inside the records.
+    double valueAt(uint32_t index) const { return pages_[int32_t(index >> kPageShift)][index & (kPageSize - 1)].value; }
+    // The value of a well-formed program.
+    double runWellFormed(const uint32_t* words, int32_t count) const;
+    // Adds an area not yet in the list.
+    void append(PendingList which, CViewArea* area);
 
     CArray<double, 8> pool_;
     int32_t freeHead_ = -1;

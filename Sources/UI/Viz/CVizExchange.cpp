@@ -212,20 +212,53 @@ CError* CVizExchange::vizDataReceived(CParamMessageReader& payload)
     return nullptr;
 }
 
+void CVizExchange::findTargets(const CString& name, CDeliveryTargets& found)
+{
+    found.targets.clear();
+    if (CListenerMap* entries = listeners_.lookup(name))
+        for (auto& node : *entries)
+            found.targets.add({node.key, &node.value});
+    found.found = true;
+    found.generation = listenerGeneration_;
+}
+
+void CVizExchange::deliver(const CString& name, const CAudioVizData& record, CDeliveryTargets& found)
+{
+    // The listeners as they are now. While no listener is added or removed
+    // their entries stay where they are; after a change each is looked up
+    // again, since an earlier call may have removed it.
+    if (!found.found || found.generation != listenerGeneration_)
+        findTargets(name, found);
+    const CArray<CDeliveryTarget, 8>& targets = found.targets;
+    const uint32_t generation = found.generation;
+    for (int32_t i = 0; i < targets.count(); ++i) {
+        CVizListener* listener = targets[i].listener;
+        CListenerEntry* entry = generation == listenerGeneration_ ? targets[i].entry : findEntry(listener, name);
+        if (entry == nullptr || !accepts(*entry, record))
+            continue;
+        entry->silentTicks = 0;
+        entry->silent = false;
+        listener->onVizData(name, record);
+    }
+}
+
 CError* CVizExchange::readGroups(CParamMessageReader& payload, double now)
 {
-    return readVizDataGroups(payload, [this, now](const CString& name, CAudioVizData* record) {
-        if (record->time <= now) {
-            deliver(name, *record);
-            CAudioVizData::release(record);
+    CDeliveryTargets targets;
+    return readVizDataGroups(payload, [this, now, &targets](const CString& name, CVizRecordRead& read) {
+        const CAudioVizData& record = read.record();
+        if (read.firstOfGroup())
+            targets.found = false;
+        if (record.time <= now) {
+            deliver(name, record, targets);
             return;
         }
-        CPendingList*& list = pending_[record->time];
+        CPendingList*& list = pending_[record.time];
         if (list == nullptr)
             list = new CPendingList();
         CPendingRecord* entry = list->add();
         entry->name = name;
-        entry->record = record;
+        entry->record = read.take();
     });
 }
 
@@ -236,36 +269,11 @@ void CVizExchange::deliverDue(double now)
         CPendingList* list = node->value;
         node->value = nullptr;
         pending_.erase(node);
-        for (const CPendingRecord* entry : *list)
-            deliver(entry->name, *entry->record);
+        for (const CPendingRecord* entry : *list) {
+            CDeliveryTargets targets;
+            deliver(entry->name, *entry->record, targets);
+        }
         delete list;
-    }
-}
-
-void CVizExchange::deliver(const CString& name, const CAudioVizData& record)
-{
-    CListenerMap* entries = listeners_.lookup(name);
-    if (entries == nullptr)
-        return;
-    // The listeners as they are now. While no listener is added or removed
-    // their entries stay where they are; after a change each is looked up
-    // again, since an earlier call may have removed it.
-    struct CDeliveryTarget {
-        CVizListener* listener;
-        CListenerEntry* entry;
-    };
-    CArray<CDeliveryTarget, 8> targets;
-    for (auto& node : *entries)
-        targets.add({node.key, &node.value});
-    const uint32_t generation = listenerGeneration_;
-    for (int32_t i = 0; i < targets.count(); ++i) {
-        CVizListener* listener = targets[i].listener;
-        CListenerEntry* entry = generation == listenerGeneration_ ? targets[i].entry : findEntry(listener, name);
-        if (entry == nullptr || !accepts(*entry, record))
-            continue;
-        entry->silentTicks = 0;
-        entry->silent = false;
-        listener->onVizData(name, record);
     }
 }
 

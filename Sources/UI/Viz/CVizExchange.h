@@ -144,11 +144,25 @@ private:
     void countSilence();
     // The rate estimate after a tick `dt` seconds after the last one.
     void updateEstimate(double dt);
+    // The listeners of one name as a delivery found them: the next record of
+    // that name reuses them while no listener was added or removed.
+    struct CDeliveryTarget {
+        CVizListener* listener;
+        CListenerEntry* entry;
+    };
+    struct CDeliveryTargets {
+        bool found = false;
+        uint32_t generation = 0;
+        CArray<CDeliveryTarget, 8> targets;
+    };
+
     // Delivers and destroys the pending records whose time is not after
     // `now`, oldest first.
     void deliverDue(double now);
-    // Hands one record to the accepting listeners of its name.
-    void deliver(const CString& name, const CAudioVizData& record);
+    // Hands one record to the accepting listeners of its name; `targets`
+    // are those of that name, or not yet found.
+    inline void deliver(const CString& name, const CAudioVizData& record, CDeliveryTargets& targets);
+    void findTargets(const CString& name, CDeliveryTargets& targets);
     // Reads the groups of a "viz-data" after its time.
     CError* readGroups(CParamMessageReader& payload, double now);
     // Tells the listeners of the list their data stopped, each still

@@ -474,3 +474,59 @@ TEST_F(LayoutEngine, PropagationAllocatesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Programs of the shapes the engine runs without its word loop, their
+// near misses and a general program: each stored program gives, and follows
+// its inputs to, what the checked word loop gives for the same words.
+TEST_F(LayoutEngine, EveryProgramShapeGivesWhatTheWordLoopGives)
+{
+    using O = LayoutOp;
+    const int32_t s = constant(1.5);
+    const int32_t lo = constant(2.0);
+    const int32_t hi = constant(40.0);
+    const std::vector<W> programs = {
+        W(engine).v(s),                                                                     // copy
+        W(engine).c(12.3).v(s).op(O::MUL),                                                  // scaled
+        W(engine).c(12.3).v(s).op(O::MUL).op(O::ROUND),                                     // scaled, rounded
+        W(engine).c(12.3).v(s).op(O::MUL).v(lo).v(hi).op(O::CLAMP),                         // clamped
+        W(engine).c(12.3).v(s).op(O::MUL).v(lo).v(hi).op(O::CLAMP).op(O::ROUND),            // clamped, rounded
+        W(engine).c(12.3).v(s).op(O::MUL).v(lo).v(hi).op(O::CLAMP).op(O::HALF),             // near miss
+        W(engine).c(12.3).v(s).op(O::ADD).op(O::ROUND),                                     // near miss
+        W(engine).v(s).c(0.25).op(O::MUL).v(lo).op(O::SUB).v(lo).op(O::SUB).v(lo).v(hi).op(O::CLAMP).op(O::ROUND),
+        W(engine).c(3).v(s).v(lo).c(2).op(O::MAXN).op(O::ADD),                              // MAXN
+        W(engine).v(s).raw(99).c(2).op(O::DIV),                                             // unknown word
+    };
+    for (double scale : {1.5, 7.0, 200.0}) {
+        engine.setValue(s, scale);
+        for (size_t i = 0; i < programs.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "program " << i << " at scale " << scale);
+            const std::vector<uint32_t>& w = programs[i].words;
+            const int32_t v = computed(programs[i]);
+            double expected = 0.0;
+            ASSERT_EQ(engine.run(w.data(), int32_t(w.size()), expected), CLayoutEngine::EvalResult::Value);
+            EXPECT_EQ(engine.value(v), expected);
+            engine.freeVariable(v);
+        }
+    }
+}
+
+// A program reading an index beyond the records is refused (one log line)
+// while it is; once the records grow to hold it, an evaluation reads it.
+TEST_F(LayoutEngine, AProgramReadingBeyondTheRecordsReadsItOnceItExists)
+{
+    const int32_t beyond = CLayoutEngine::kPageSize + 5;
+    LogCapture log;
+    const int32_t v = computed(W(engine).v(beyond).c(2).op(LayoutOp::MUL));
+    EXPECT_EQ(engine.value(v), 0.0);
+    EXPECT_EQ(log.texts.size(), 1u);
+    while (engine.recordCapacity() <= uint32_t(beyond))
+        engine.allocVariable(nullptr);
+    engine.setValue(beyond, 21.0);
+    engine.evaluate(v, 0);
+    EXPECT_EQ(engine.value(v), 42.0);
+    EXPECT_EQ(log.texts.size(), 1u);
+}
+
+} // namespace

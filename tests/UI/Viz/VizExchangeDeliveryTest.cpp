@@ -4,6 +4,9 @@
 
 #include "VizExchangeFixture.h"
 
+#include "Audio/Viz/CAudioVizDataInfo.h"
+#include "Audio/Viz/CAudioVizDataSpectrum.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -45,6 +48,38 @@ TEST_F(VizExchange, LaterRecordsWaitForTheirTime)
     EXPECT_EQ(exchange->pendingRecordCount(), 0u);
     EXPECT_EQ(meter.calls.back(), "inactive");
     EXPECT_EQ(other.calls.back(), "inactive");
+}
+
+// Meter records are read in place, other kinds are rebuilt: mixed in one
+// group, due and waiting, each reaches the listener once, in order, with its
+// kind and fields.
+TEST_F(VizExchange, RecordsOfEveryKindArriveInOrderDueOrWaiting)
+{
+    CVizExchange* exchange = makeExchange({{"fps", "40"}});
+    RecordingVizListener listener;
+    exchange->addListener(&listener, CString("m"), kAny, kAny, kAny);
+    CAudioVizDataMeter meter;
+    CAudioVizDataInfo info;
+    CAudioVizDataSpectrum spectrum;
+    const CBuffer message = clientMessage(clientmsg::kVizData, [&](CParamMessageWriter& w) {
+        w.f64(1.0).u32(6).string(CString("m"));
+        CWriteSeqBuffer scratch;
+        const double times[] = {0.5, 0.6, 0.7, 2.0, 2.1, 2.2};
+        CAudioVizData* records[] = {&meter, &info, &spectrum, &spectrum, &meter, &info};
+        for (int i = 0; i < 6; ++i) {
+            records[i]->time = times[i];
+            records[i]->source = uint32_t(i);
+            w.keep(CAudioVizData::writeFrame(w.stream(), *records[i], scratch));
+        }
+        w.u32(0);
+    });
+    ASSERT_OK(deliver(client, message));
+    EXPECT_EQ(exchange->pendingRecordCount(), 3u);
+    ASSERT_OK(deliver(client, vizData(3.0, {})));
+    EXPECT_EQ(listener.calls, (std::vector<std::string>{"m t=0.5 s=0", "m t=0.6 s=1", "m t=0.7 s=2", "m t=2 s=3",
+                                                        "m t=2.1 s=4", "m t=2.2 s=5"}));
+    using K = CAudioVizKind;
+    EXPECT_EQ(listener.kinds, (std::vector<K>{K::meter, K::info, K::spectrum, K::spectrum, K::meter, K::info}));
 }
 
 TEST_F(VizExchange, ListenerFilter)
