@@ -70,6 +70,7 @@
 #include "UI/Params/CValueList.h"
 #include "UI/Params/CValueListAudio.h"
 #include "UI/Resources/CFontObject.h"
+#include "UI/Resources/CImageSetObject.h"
 #include "UI/Viz/CVizExchange.h"
 #include "fft/CFftSetupCache.h"
 #include "fft/CpuDispatch.h"
@@ -151,6 +152,7 @@ const CCreatorRecord kTable5[] = {
     {"audio:modFilterFIR", &CModFilterFIRDef::create, &CObject::bindClass},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::bindClass},
     {"audio:process-def", &CAudioProcessDef::create, &CObject::bindClass},
+    {CImageSetObject::kTag, &CImageSetObject::create, &CImageSetObject::bindClass},
     {CParamGroupSelector::kTag, &CParamGroupSelector::create, &CParamGroupSelector::bindClass},
     {CVizExchange::kTag, &CVizExchange::create, &CVizExchange::bindClass},
     {"", nullptr, nullptr},
