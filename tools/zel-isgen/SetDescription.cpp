@@ -8,6 +8,12 @@ namespace zel::tools {
 
 namespace {
 
+// Limits that keep every image within what a layer record holds and every
+// stroke within the largest brush.
+constexpr int32_t kMaxSide = 4096;
+constexpr int32_t kMaxImageNumber = 65535;
+constexpr double kMaxBrush = 15.0;
+
 const std::map<std::string, std::pair<PrimitiveSpec::Kind, size_t>>& primitiveKinds()
 {
     // Name, kind and the least count of numbers after the shade.
@@ -20,12 +26,25 @@ const std::map<std::string, std::pair<PrimitiveSpec::Kind, size_t>>& primitiveKi
     return kinds;
 }
 
+// The whole word as an integer (std::stoi alone would take "2z5" as 2).
+int32_t wholeInt(const std::string& word)
+{
+    size_t used = 0;
+    const int32_t value = std::stoi(word, &used);
+    if (used != word.size())
+        throw std::invalid_argument(word);
+    return value;
+}
+
 bool parseShade(const std::string& word, ShadeSpec& shade)
 {
     std::string text = word;
     const size_t at = text.find('@');
     if (at != std::string::npos) {
-        shade.opacity = std::stod(text.substr(at + 1));
+        size_t used = 0;
+        shade.opacity = std::stod(text.substr(at + 1), &used);
+        if (used != text.size() - at - 1)
+            return false;
         text.resize(at);
         if (!(shade.opacity >= 0.0 && shade.opacity <= 1.0))
             return false;
@@ -40,10 +59,10 @@ bool parseShade(const std::string& word, ShadeSpec& shade)
         const size_t colon = text.find(':');
         if (colon == std::string::npos)
             return false;
-        shade.from = std::stoi(text.substr(0, colon));
-        shade.to = std::stoi(text.substr(colon + 1));
+        shade.from = wholeInt(text.substr(0, colon));
+        shade.to = wholeInt(text.substr(colon + 1));
     } else {
-        shade.from = shade.to = std::stoi(text);
+        shade.from = shade.to = wholeInt(text);
     }
     return shade.from >= 0 && shade.from <= 255 && shade.to >= 0 && shade.to <= 255;
 }
@@ -77,8 +96,9 @@ public:
                 in >> image.number >> image.corner >> image.edge;
                 image.width = image.height = 2 * image.corner + image.edge;
             }
-            if (in.fail() || image.width <= 0 || image.height <= 0)
-                return fail(message, "image needs a number and a positive size");
+            if (in.fail() || image.width <= 0 || image.height <= 0 || image.width > kMaxSide ||
+                image.height > kMaxSide || image.number < 0 || image.number > kMaxImageNumber - 8)
+                return fail(message, "image needs a number and a size of 1 to " + std::to_string(kMaxSide));
             std::string option;
             while (in >> option) {
                 if (option.rfind("anchor=", 0) == 0)
@@ -94,7 +114,9 @@ public:
         ImageSpec& image = set.images.back();
         if (keyword == "frames") {
             in >> image.frameCount >> image.sweep >> image.startAngle;
-            return (!in.fail() && image.frameCount >= 1) || fail(message, "frames needs a count, sweep and start");
+            return (!in.fail() && image.frameCount >= 1 && image.number + image.frameCount - 1 <= kMaxImageNumber &&
+                    !image.ninePieces) ||
+                   fail(message, "frames needs a count, sweep and start, and an image that is no nine");
         }
         if (keyword == "layer") {
             LayerSpec layer;
@@ -137,6 +159,11 @@ public:
             primitive.values.push_back(value);
         if (!in.eof() || primitive.values.size() < found->second.second)
             return fail(message, kind + " needs at least " + std::to_string(found->second.second) + " numbers");
+        const bool stroked = primitive.kind == PrimitiveSpec::Kind::Line || primitive.kind == PrimitiveSpec::Kind::Arc;
+        if (stroked && !(primitive.values[0] > 0.0 && primitive.values[0] <= kMaxBrush))
+            return fail(message, "a brush's diameter lies above 0 and at most " + std::to_string(int(kMaxBrush)));
+        if (primitive.kind == PrimitiveSpec::Kind::Line && primitive.values.size() % 2 == 0)
+            return fail(message, "line needs a diameter and pairs of coordinates");
         image.layers.back().primitives.push_back(primitive);
         return true;
     }
