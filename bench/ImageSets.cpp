@@ -19,10 +19,10 @@
 namespace {
 
 const char* const kSets[] = {
-    "button",  "buttonab",     "checkbox",  "colorpicker", "csurface", "editbox",      "frame",
-    "framedecor", "framesimple3", "framex1", "framex2",    "groupcaption", "kestrelin", "knob3",
-    "knoblabels", "levelmetersimple", "multichange", "popup", "popup2", "scroller", "shadow",
-    "shadowhard", "statusbar", "texture", "texturealt",
+    "button",     "buttonab",         "checkbox",    "colorpicker", "csurface",     "editbox",   "frame",
+    "framedecor", "framesimple3",     "framex1",     "framex2",     "groupcaption", "kestrelin", "knob3",
+    "knoblabels", "levelmetersimple", "multichange", "popup",       "popup2",       "scroller",  "shadow",
+    "shadowhard", "statusbar",        "texture",     "texturealt",
 };
 
 std::string resourceName(const char* set)

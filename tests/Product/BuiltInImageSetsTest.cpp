@@ -34,9 +34,9 @@ using Strings = std::vector<std::string>;
 
 constexpr double kArtScale = 2.0;
 const Strings kNineStates = {""};
-const Strings kGlyphRanges = {"HR",           "ArrowSm",      "Arrow",     "ArrowRight", "GlyphClose",
-                              "GlyphSettings", "GlyphUndo",    "GlyphRedo", "GlyphBypass", "Color",
-                              "X",             "IconCMD",      "DynListCircle", "DynListArrow"};
+const Strings kGlyphRanges = {
+    "HR",        "ArrowSm",     "Arrow", "ArrowRight", "GlyphClose", "GlyphSettings", "GlyphUndo",
+    "GlyphRedo", "GlyphBypass", "Color", "X",          "IconCMD",    "DynListCircle", "DynListArrow"};
 
 enum class Kind { NinePieces, Button, Knob, Other };
 
@@ -230,7 +230,7 @@ TEST_F(BuiltInImageSets, FramesMeetTheirCentreFillWithoutASeam)
                 const uint8_t* p = frame.pixelAt(x0, y0);
                 const uint8_t* q = frame.pixelAt(x1, y1);
                 return ::testing::AssertionResult(p[0] == q[0] && p[1] == q[1] && p[2] == q[2])
-                       << "(" << x0 << "," << y0 << ") against (" << x1 << "," << y1 << ")";
+                    << "(" << x0 << "," << y0 << ") against (" << x1 << "," << y1 << ")";
             };
             EXPECT_TRUE(same(l - 1, h / 2, l, h / 2));         // left edge
             EXPECT_TRUE(same(w - r, h / 2, w - r - 1, h / 2)); // right edge
@@ -315,7 +315,9 @@ TEST_F(BuiltInImageSets, TexturesTileWithoutSeams)
         loadBuiltIn(c, set);
         const CImageLayer& layer = *set.getImage(0)->layers[0];
         const uint8_t* p = layer.pixelBytes();
-        auto shade = [&](int32_t x, int32_t y) { return int32_t(p[(size_t(y) * size_t(layer.width) + size_t(x)) * 2]); };
+        auto shade = [&](int32_t x, int32_t y) {
+            return int32_t(p[(size_t(y) * size_t(layer.width) + size_t(x)) * 2]);
+        };
         double inside = 0.0, acrossX = 0.0, acrossY = 0.0;
         for (int32_t i = 0; i < layer.height; ++i) {
             acrossX += std::abs(shade(layer.width - 1, i) - shade(0, i));

@@ -13,6 +13,7 @@ namespace zel::test {
 namespace {
 
 constexpr double kArtScale = 2.0;
+// Rows break before this width.
 constexpr int32_t kSheetWidth = 1200;
 constexpr int32_t kGap = 6;
 
@@ -24,10 +25,12 @@ struct Placement {
     CImageExtent extent;
 };
 
-// Rows of every image at each scale; returns the height they take.
-int32_t layOut(CImageSet& set, std::vector<Placement>& placements)
+// Rows of every image at each scale; returns the height they take and the
+// width they reach.
+int32_t layOut(CImageSet& set, std::vector<Placement>& placements, int32_t& width)
 {
     int32_t y = kGap;
+    width = 1;
     for (double scale : {2.0, 1.0}) {
         int32_t x = kGap, rowHeight = 0;
         for (int32_t n = 0; n < set.getImageCount(); ++n) {
@@ -42,6 +45,7 @@ int32_t layOut(CImageSet& set, std::vector<Placement>& placements)
             }
             placements.push_back({n, scale, x, y, extent});
             x += std::max(extent.width, 1) + kGap;
+            width = std::max(width, x);
             rowHeight = std::max(rowHeight, extent.height);
         }
         y += rowHeight + 3 * kGap;
@@ -124,19 +128,20 @@ void drawNinePieceFrame(CLinearBitmap& bitmap, CImageSet& set, int32_t first, co
 void drawContactSheet(CLinearBitmap& bitmap, CImageSet& set, const CTestPalette& palette, std::string& text)
 {
     std::vector<Placement> placements;
-    const int32_t height = layOut(set, placements);
-    if (CError* error = bitmap.resize(kSheetWidth, height, CLinearBitmap::NewPixels::Cleared))
+    int32_t width = 0;
+    const int32_t height = layOut(set, placements, width);
+    if (CError* error = bitmap.resize(width, height, CLinearBitmap::NewPixels::Cleared))
         CError::release(error);
     CLinearBitmapDC::fillRect(bitmap, bitmap.bounds(), palette.ground(), 255, 1.0);
     text.clear();
     for (const CImageSet::RangeMap::Node& range : set.ranges())
         text += "range \"" + range.key.toStdString() + "\" " + std::to_string(range.value.first) + " " +
-                std::to_string(range.value.last) + "\n";
+            std::to_string(range.value.last) + "\n";
     for (const Placement& p : placements) {
         drawImage(bitmap, *set.getImage(p.number), palette, p.scale, p.x, p.y, bitmap.bounds());
         text += "image " + std::to_string(p.number) + " scale " + std::to_string(int(p.scale)) + " at " +
-                std::to_string(p.x) + "," + std::to_string(p.y) + " size " + std::to_string(p.extent.width) + "x" +
-                std::to_string(p.extent.height) + "\n";
+            std::to_string(p.x) + "," + std::to_string(p.y) + " size " + std::to_string(p.extent.width) + "x" +
+            std::to_string(p.extent.height) + "\n";
     }
 }
 

@@ -49,8 +49,8 @@ void drawNinePieceFrame(CLinearBitmap& bitmap, CImageSet& set, int32_t first, co
                         int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
 
 // The contact sheet of a set: every image at scale 2 and then at 1, left to
-// right in rows, over the palette's ground; `text` gets the ranges and where
-// each image lies.
+// right in rows (as wide as they reach), over the palette's ground; `text`
+// gets the ranges and where each image lies.
 void drawContactSheet(CLinearBitmap& bitmap, CImageSet& set, const CTestPalette& palette, std::string& text);
 
 } // namespace zel::test

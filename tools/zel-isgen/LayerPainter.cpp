@@ -176,8 +176,7 @@ std::vector<double> CLayerPainter::roundRectCoverage(int32_t width, int32_t heig
     return coverage;
 }
 
-void CLayerPainter::layOver(Canvas& canvas, const std::vector<double>& coverage, const ShadeSpec& shade,
-                            const Box& box)
+void CLayerPainter::layOver(Canvas& canvas, const std::vector<double>& coverage, const ShadeSpec& shade, const Box& box)
 {
     const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
     const double reach = std::max(box.right - box.left, box.bottom - box.top) / 2.0;
@@ -243,8 +242,8 @@ void CLayerPainter::hue(Canvas& canvas, const PrimitiveSpec& p)
         const int32_t sector = int32_t(std::floor(turnPart)) % 6;
         const double f = turnPart - std::floor(turnPart), value = p.shade.from / 255.0;
         const double rise = f * value, fall = (1.0 - f) * value;
-        const double rgb[6][3] = {{value, rise, 0},   {fall, value, 0}, {0, value, rise},
-                                  {0, fall, value},   {rise, 0, value}, {value, 0, fall}};
+        const double rgb[6][3] = {{value, rise, 0}, {fall, value, 0}, {0, value, rise},
+                                  {0, fall, value}, {rise, 0, value}, {value, 0, fall}};
         for (int32_t x = std::max(0, x0); x < std::min(canvas.width, x0 + w); ++x) {
             const size_t k = size_t(y) * size_t(canvas.width) + size_t(x);
             canvas.red[k] = rgb[sector][0];
@@ -255,8 +254,8 @@ void CLayerPainter::hue(Canvas& canvas, const PrimitiveSpec& p)
     }
 }
 
-std::vector<uint8_t> CLayerPainter::pixels(const Canvas& canvas, int32_t bytesPerPixel, int32_t x, int32_t y,
-                                           int32_t w, int32_t h)
+std::vector<uint8_t> CLayerPainter::pixels(const Canvas& canvas, int32_t bytesPerPixel, int32_t x, int32_t y, int32_t w,
+                                           int32_t h)
 {
     std::vector<uint8_t> out;
     out.reserve(size_t(w) * size_t(h) * size_t(bytesPerPixel));

@@ -44,8 +44,8 @@ private:
     void paintPrimitive(Canvas& canvas, const PrimitiveSpec& primitive, double angle);
     std::vector<double> strokeCoverage(int32_t width, int32_t height, const std::vector<double>& points,
                                        double diameter, Box& box);
-    static std::vector<double> roundRectCoverage(int32_t width, int32_t height, double x, double y, double w,
-                                                 double h, double radius);
+    static std::vector<double> roundRectCoverage(int32_t width, int32_t height, double x, double y, double w, double h,
+                                                 double radius);
     static void noise(Canvas& canvas, const PrimitiveSpec& primitive);
     static void hue(Canvas& canvas, const PrimitiveSpec& primitive);
     static void layOver(Canvas& canvas, const std::vector<double>& coverage, const ShadeSpec& shade, const Box& box);

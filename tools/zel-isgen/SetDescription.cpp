@@ -18,9 +18,9 @@ const std::map<std::string, std::pair<PrimitiveSpec::Kind, size_t>>& primitiveKi
 {
     // Name, kind and the least count of numbers after the shade.
     static const std::map<std::string, std::pair<PrimitiveSpec::Kind, size_t>> kinds = {
-        {"rect", {PrimitiveSpec::Kind::Rect, 4}},   {"rrect", {PrimitiveSpec::Kind::RoundRect, 5}},
-        {"disc", {PrimitiveSpec::Kind::Disc, 3}},   {"line", {PrimitiveSpec::Kind::Line, 5}},
-        {"arc", {PrimitiveSpec::Kind::Arc, 6}},     {"noise", {PrimitiveSpec::Kind::Noise, 2}},
+        {"rect", {PrimitiveSpec::Kind::Rect, 4}}, {"rrect", {PrimitiveSpec::Kind::RoundRect, 5}},
+        {"disc", {PrimitiveSpec::Kind::Disc, 3}}, {"line", {PrimitiveSpec::Kind::Line, 5}},
+        {"arc", {PrimitiveSpec::Kind::Arc, 6}},   {"noise", {PrimitiveSpec::Kind::Noise, 2}},
         {"hue", {PrimitiveSpec::Kind::Hue, 4}},
     };
     return kinds;
@@ -116,7 +116,7 @@ public:
             in >> image.frameCount >> image.sweep >> image.startAngle;
             return (!in.fail() && image.frameCount >= 1 && image.number + image.frameCount - 1 <= kMaxImageNumber &&
                     !image.ninePieces) ||
-                   fail(message, "frames needs a count, sweep and start, and an image that is no nine");
+                fail(message, "frames needs a count, sweep and start, and an image that is no nine");
         }
         if (keyword == "layer") {
             LayerSpec layer;

@@ -41,7 +41,7 @@ struct PieceRect {
 // bottom-right, top-left, top-right, centre texture.
 std::vector<PieceRect> pieceRects(int32_t c, int32_t e)
 {
-    return {{c, c + e, e, c}, {0, c, c, e}, {c + e, c, c, e}, {c, 0, e, c}, {0, c + e, c, c},
+    return {{c, c + e, e, c},     {0, c, c, e}, {c + e, c, c, e}, {c, 0, e, c}, {0, c + e, c, c},
             {c + e, c + e, c, c}, {0, 0, c, c}, {c + e, 0, c, c}, {c, c, e, e}};
 }
 
@@ -68,11 +68,10 @@ CImageLayer* makeLayer(const LayerSpec& spec, const CLayerPainter::Canvas& canva
 
 void addImages(CImageSet& set, const ImageSpec& spec, CLayerPainter& painter)
 {
-    const std::vector<PieceRect> rects = spec.ninePieces ? pieceRects(spec.corner, spec.edge)
-                                                         : std::vector<PieceRect>{{0, 0, spec.width, spec.height}};
+    const std::vector<PieceRect> rects =
+        spec.ninePieces ? pieceRects(spec.corner, spec.edge) : std::vector<PieceRect>{{0, 0, spec.width, spec.height}};
     for (int32_t frame = 0; frame < spec.frameCount; ++frame) {
-        const double angle =
-            spec.startAngle + (spec.frameCount > 1 ? spec.sweep * frame / (spec.frameCount - 1) : 0.0);
+        const double angle = spec.startAngle + (spec.frameCount > 1 ? spec.sweep * frame / (spec.frameCount - 1) : 0.0);
         std::vector<CImage*> images;
         for (size_t i = 0; i < rects.size(); ++i)
             images.push_back(new CImage());
