@@ -211,36 +211,39 @@ TEST_F(BuiltInImageSets, NinePieceRangesHoldTheirPiecesInFrameOrder)
     }
 }
 
-// A 200 x 100 point frame from each nine-piece range: across each edge and
-// each inner corner the pieces meet the centre fill without a seam.
+// A 200 x 100 point frame from each nine-piece range, at display scales 2
+// and 1: across each edge and each inner corner the pieces meet the centre
+// fill without a seam.
 TEST_F(BuiltInImageSets, FramesMeetTheirCentreFillWithoutASeam)
 {
     const CTestPalette palette;
     for (const SetCase& c : kSets) {
         CImageSet set;
         loadBuiltIn(c, set);
-        for (int32_t first : ninePieceFirsts(c, set)) {
-            SCOPED_TRACE(std::string(c.file) + " from " + std::to_string(first));
-            CLinearBitmap frame;
-            ASSERT_OK(frame.resize(400, 200, CLinearBitmap::NewPixels::Cleared));
-            int32_t l = 0, t = 0, r = 0, b = 0;
-            drawNinePieceFrame(frame, set, first, palette, l, t, r, b);
-            const int32_t w = frame.width(), h = frame.height();
-            auto same = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-                const uint8_t* p = frame.pixelAt(x0, y0);
-                const uint8_t* q = frame.pixelAt(x1, y1);
-                return ::testing::AssertionResult(p[0] == q[0] && p[1] == q[1] && p[2] == q[2])
-                    << "(" << x0 << "," << y0 << ") against (" << x1 << "," << y1 << ")";
-            };
-            EXPECT_TRUE(same(l - 1, h / 2, l, h / 2));         // left edge
-            EXPECT_TRUE(same(w - r, h / 2, w - r - 1, h / 2)); // right edge
-            EXPECT_TRUE(same(w / 2, t - 1, w / 2, t));         // top edge
-            EXPECT_TRUE(same(w / 2, h - b, w / 2, h - b - 1)); // bottom edge
-            EXPECT_TRUE(same(l - 1, t - 1, l, t));             // inner corners
-            EXPECT_TRUE(same(w - r, t - 1, w - r - 1, t));
-            EXPECT_TRUE(same(l - 1, h - b, l, h - b - 1));
-            EXPECT_TRUE(same(w - r, h - b, w - r - 1, h - b - 1));
-        }
+        for (int32_t first : ninePieceFirsts(c, set))
+            for (double scale : {2.0, 1.0}) {
+                SCOPED_TRACE(std::string(c.file) + " from " + std::to_string(first) + " at scale " +
+                             std::to_string(scale));
+                CLinearBitmap frame;
+                ASSERT_OK(frame.resize(int32_t(200 * scale), int32_t(100 * scale), CLinearBitmap::NewPixels::Cleared));
+                int32_t l = 0, t = 0, r = 0, b = 0;
+                drawNinePieceFrame(frame, set, first, palette, scale, l, t, r, b);
+                const int32_t w = frame.width(), h = frame.height();
+                auto same = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+                    const uint8_t* p = frame.pixelAt(x0, y0);
+                    const uint8_t* q = frame.pixelAt(x1, y1);
+                    return ::testing::AssertionResult(p[0] == q[0] && p[1] == q[1] && p[2] == q[2])
+                        << "(" << x0 << "," << y0 << ") against (" << x1 << "," << y1 << ")";
+                };
+                EXPECT_TRUE(same(l - 1, h / 2, l, h / 2));         // left edge
+                EXPECT_TRUE(same(w - r, h / 2, w - r - 1, h / 2)); // right edge
+                EXPECT_TRUE(same(w / 2, t - 1, w / 2, t));         // top edge
+                EXPECT_TRUE(same(w / 2, h - b, w / 2, h - b - 1)); // bottom edge
+                EXPECT_TRUE(same(l - 1, t - 1, l, t));             // inner corners
+                EXPECT_TRUE(same(w - r, t - 1, w - r - 1, t));
+                EXPECT_TRUE(same(l - 1, h - b, l, h - b - 1));
+                EXPECT_TRUE(same(w - r, h - b, w - r - 1, h - b - 1));
+            }
     }
 }
 

@@ -12,7 +12,6 @@ namespace zel::test {
 
 namespace {
 
-constexpr double kArtScale = 2.0;
 // Rows break before this width.
 constexpr int32_t kSheetWidth = 1200;
 constexpr int32_t kGap = 6;
@@ -93,10 +92,10 @@ void drawImage(CLinearBitmap& bitmap, CImage& image, const CTestPalette& palette
 }
 
 void drawNinePieceFrame(CLinearBitmap& bitmap, CImageSet& set, int32_t first, const CTestPalette& palette,
-                        int32_t& left, int32_t& top, int32_t& right, int32_t& bottom)
+                        double displayScale, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom)
 {
     const int32_t w = bitmap.width(), h = bitmap.height();
-    auto size = [&](int32_t piece) { return imageExtent(*set.getImage(first + piece), kArtScale); };
+    auto size = [&](int32_t piece) { return imageExtent(*set.getImage(first + piece), displayScale); };
     left = std::max(size(6).width, size(4).width);
     right = std::max(size(5).width, size(7).width);
     top = std::max(size(6).height, size(7).height);
@@ -106,7 +105,7 @@ void drawNinePieceFrame(CLinearBitmap& bitmap, CImageSet& set, int32_t first, co
     CLinearBitmapDC::fillRect(bitmap, CPixelRect{left, top, w - left - right, h - top - bottom},
                               palette.slot(fill->colorSlot), uint32_t(fill->level), 1.0);
     auto draw = [&](int32_t piece, int32_t x, int32_t y, const CPixelRect& cell) {
-        drawImage(bitmap, *set.getImage(first + piece), palette, kArtScale, x, y, cell);
+        drawImage(bitmap, *set.getImage(first + piece), palette, displayScale, x, y, cell);
     };
     auto tile = [&](int32_t piece, int32_t x, int32_t y, const CPixelRect& cell, bool across) {
         const CImageExtent e = size(piece);

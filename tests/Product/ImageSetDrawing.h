@@ -40,13 +40,13 @@ CImageExtent imageExtent(CImage& image, double displayScale);
 void drawImage(CLinearBitmap& bitmap, CImage& image, const CTestPalette& palette, double displayScale, int32_t x,
                int32_t y, const CPixelRect& clip);
 
-// A frame of the nine pieces from image `first` on, width x height pixels at
-// scale 2, as the frame view lays them out: corners, edges tiled from their
-// start, the centre filled with the colour and level of the bottom-right
-// corner's first layer. Returns the cell bounds (left, top, right, bottom
-// widths) through the out parameters.
+// A frame of the nine pieces from image `first` on, as large as the bitmap,
+// at a display scale, as the frame view lays them out: corners, edges tiled
+// from their start, the centre filled with the colour and level of the
+// bottom-right corner's first layer. Gives the widths of the left, top,
+// right and bottom cells.
 void drawNinePieceFrame(CLinearBitmap& bitmap, CImageSet& set, int32_t first, const CTestPalette& palette,
-                        int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
+                        double displayScale, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
 
 // The contact sheet of a set: every image at scale 2 and then at 1, left to
 // right in rows (as wide as they reach), over the palette's ground; `text`
