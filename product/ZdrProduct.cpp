@@ -73,6 +73,7 @@
 #include "UI/Params/CValueList.h"
 #include "UI/Params/CValueListAudio.h"
 #include "UI/Resources/CFontObject.h"
+#include "UI/Resources/CImageSetObject.h"
 #include "UI/Views/CView.h"
 #include "UI/Viz/CVizExchange.h"
 #include "UI/Windows/CWindowSharedData.h"
@@ -159,6 +160,7 @@ const CCreatorRecord kTable5[] = {
     {"audio:modFilterFIR", &CModFilterFIRDef::create, &CObject::bindClass},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::bindClass},
     {"audio:process-def", &CAudioProcessDef::create, &CObject::bindClass},
+    {CImageSetObject::kTag, &CImageSetObject::create, &CImageSetObject::bindClass},
     {CColorSwatch::kTag, &CColorSwatch::create, &CObject::bindClass},
     {CParamGroupSelector::kTag, &CParamGroupSelector::create, &CParamGroupSelector::bindClass},
     {CVizExchange::kTag, &CVizExchange::create, &CVizExchange::bindClass},

@@ -145,10 +145,21 @@ CError* CImageLayerData::check() const
     return nullptr;
 }
 
+int32_t CImageLayerData::storedLevel() const
+{
+    if (level >= 0)
+        return level;
+    const uint64_t rawBytes = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)) *
+                              uint64_t(std::max(bytesPerPixel, 0));
+    if (isRunForm != 0 || pixelByteCount() < rawBytes)
+        return kLevelDefault;
+    return computeLevel(pixelBytes(), bytesPerPixel * 8);
+}
+
 CError* CImageLayerData::write(COutputStream& out) const
 {
     CError* error = out.writeF64(scale);
-    for (int32_t field : {width, height, x, y, extraWidth, extraHeight, anchor, level})
+    for (int32_t field : {width, height, x, y, extraWidth, extraHeight, anchor, storedLevel()})
         if (error == nullptr)
             error = writeI16(out, field);
     if (error == nullptr)

@@ -51,7 +51,10 @@ public:
     // a memory pointer) stay there and are referenced; from other streams
     // they are copied into `pixels`. A failed read leaves the layer reset.
     CError* read(CInputStream& in);
-    // One record, with the pixel bytes wherever they lie.
+    // One record, with the pixel bytes wherever they lie. A level not yet
+    // computed (or read as negative) is never stored: readers take the level
+    // as a shade index, so the record gets the level of the raw pixels, or
+    // kLevelDefault for a layer in run form.
     CError* write(COutputStream& out) const;
 
     // Builds the run form of raw pixels (width x height pixels of the layer's
@@ -94,6 +97,8 @@ public:
     uint32_t externalByteCount = 0;
 
 private:
+    // The level write stores (see write).
+    int32_t storedLevel() const;
     CError* readFields(CInputStream& in);
     CError* readPixels(CInputStream& in);
     // Null when the fields and bytes hold together, else the error.

@@ -84,7 +84,10 @@ TEST(ImageLayer, ReadsEveryFieldInRecordOrderSignExtended)
     EXPECT_EQ(read.bytesPerPixel, 4);
     EXPECT_EQ(read.isRunForm, 0);
     EXPECT_EQ(read.pixelByteCount(), 24u);
-    EXPECT_EQ(written([&](COutputStream& out) { return image.write(out); }), record);
+    // Written back, the negative level becomes the pixels' own level.
+    l.level = read.computeLevel(read.pixelBytes(), 32);
+    EXPECT_GE(l.level, 0);
+    EXPECT_EQ(written([&](COutputStream& out) { return image.write(out); }), imageRecord({l}).data);
 }
 
 TEST(ImageLayer, CountsBelowOneGiveNoLayers)
@@ -189,6 +192,38 @@ TEST(ImageLayer, LevelsComputedFromPixelsByCase)
         EXPECT_EQ(layer.level, c.expected) << c.name;
         EXPECT_EQ(layer.isRunForm, 0) << c.name;
         EXPECT_EQ(layer.invScale, 0.25) << c.name;
+    }
+}
+
+// Readers take the level as a shade index (a frame's centre fill), so a
+// level not yet computed is never stored: raw layers get their pixels'
+// level, layers in run form the default.
+TEST(ImageLayer, ANegativeLevelIsNeverWritten)
+{
+    const uint8_t raw[] = {77, 255, 10, 128};
+    for (const bool runForm : {false, true}) {
+        SCOPED_TRACE(runForm ? "run form" : "raw");
+        auto* layer = new CImageLayer();
+        CImageLayer::Properties p;
+        p.width = 2;
+        p.height = 1;
+        p.bytesPerPixel = 2;
+        p.bitsPerPixel = 16;
+        p.pixels = raw;
+        p.scale = 2.0;
+        layer->setProperties(p);
+        if (runForm)
+            layer->encodeRuns(raw, 16);
+        else
+            layer->pixels.assign(raw, sizeof(raw));
+        layer->level = CImageLayer::kLevelUnknown;
+        CImage image;
+        image.addLayer(layer);
+        const std::string record = written([&](COutputStream& out) { return image.write(out); });
+        CImage read;
+        ASSERT_OK(readImage(read, record));
+        ASSERT_EQ(read.layers.count(), 1);
+        EXPECT_EQ(read.layers[0]->level, runForm ? CImageLayer::kLevelDefault : 77);
     }
 }
 
