@@ -1,5 +1,7 @@
 #include "support/PngImage.h"
 
+#include "common/PngFile.h"
+
 #include <png.h>
 
 #include <cstring>
@@ -22,18 +24,8 @@ std::string writeRgbPng(const std::string& path, const uint8_t* rgb, uint32_t wi
 {
     if (width == 0 || height == 0)
         return "an image without pixels cannot be written as PNG";
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGB;
-    if (png_image_write_to_file(&image, path.c_str(), 0, rgb, png_int_32(3 * width), nullptr) == 0) {
-        const std::string reason = image.message;
-        png_image_free(&image);
-        return "cannot write " + path + ": " + reason;
-    }
-    return std::string();
+    const std::string reason = png::writeRgbFile(path, rgb, width, height);
+    return reason.empty() ? reason : "cannot write " + path + ": " + reason;
 }
 
 std::string writePng(const std::string& path, const CPixelView& image)

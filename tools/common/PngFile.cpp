@@ -1,0 +1,27 @@
+#include "common/PngFile.h"
+
+#include <png.h>
+
+#include <cstring>
+
+namespace zel::png {
+
+std::string writeRgbFile(const std::string& path, const uint8_t* rgb, uint32_t width, uint32_t height)
+{
+    if (width == 0 || height == 0)
+        return "an image without pixels";
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGB;
+    if (png_image_write_to_file(&image, path.c_str(), 0, rgb, png_int_32(3 * width), nullptr) == 0) {
+        const std::string reason = image.message;
+        png_image_free(&image);
+        return reason.empty() ? "libpng gave no reason" : reason;
+    }
+    return std::string();
+}
+
+} // namespace zel::png
