@@ -12,6 +12,11 @@ if(ZEL_SANITIZE)
                                              -fno-sanitize-recover=undefined)
   target_link_options(zel_flags INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(zel_flags INTERFACE ZEL_SANITIZE=1)
+  # Sanitized programs link as fixed-address executables: a position-independent
+  # one spends about half of its start-up applying millions of relative
+  # relocations (the sanitizers' global descriptors), and ctest starts one
+  # process per test.
+  target_link_options(zel_flags INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 # DSP and FFT sources: results must not depend on the compiler's choice to
