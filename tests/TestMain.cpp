@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr int kSkippedExitCode = 77;
+
 int removeEntry(const char* path, const struct stat*, int, struct FTW*)
 {
     return ::remove(path);
@@ -31,6 +33,12 @@ int main(int argc, char** argv)
 
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
+
+    // ctest reports an entry as skipped on this code: only when every test it
+    // ran was skipped (a missing tool), never when one passed or failed.
+    const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
+    if (rc == 0 && run.test_to_run_count() > 0 && run.skipped_test_count() == run.test_to_run_count())
+        rc = kSkippedExitCode;
 
     ::nftw(home, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     return rc;
