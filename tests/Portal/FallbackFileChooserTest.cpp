@@ -1,6 +1,10 @@
 #include "ChooserFixture.h"
 #include "Platform/Portal/CFallbackFileChooser.h"
 
+#include <chrono>
+#include <sys/socket.h>
+#include <sys/un.h>
+
 namespace zel::test {
 namespace {
 
@@ -25,6 +29,29 @@ TEST_F(Fallback, WithNeitherPortalNorProgramTheRequestCancelsWithTheNotice)
     EXPECT_TRUE(result.paths.empty());
     EXPECT_EQ(result.notice, CLinuxFileChooser::kNoChooserNotice);
     EXPECT_EQ(host.watchCount(), 1u) << "no connection is left open";
+}
+
+TEST_F(Fallback, ABusThatNeverAnswersIsGivenUpAfterItsTimeout)
+{
+    // A socket that takes connections and never says a word.
+    const std::string socketPath = bus->makeFolder("mute") + "/bus";
+    const int mute = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(mute, 0);
+    struct sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(mute, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(mute, 4), 0);
+    chooser = std::make_unique<CLinuxFileChooser>(host, CLinuxFileChooser::COptions{"unix:path=" + socketPath});
+
+    const auto start = std::chrono::steady_clock::now();
+    const CFileDialogResult result = run(dialogRequest(Kind::Open));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(result.notice, CLinuxFileChooser::kNoChooserNotice);
+    // One bounded wait, not the library's default of 25 s.
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_EQ(host.watchCount(), 1u);
+    ::close(mute);
 }
 
 TEST_F(Fallback, ZenityGetsTheRequestsArgumentsAndItsOutputIsTheResult)
@@ -62,7 +89,7 @@ TEST_F(Fallback, ZenityGetsTheRequestsArgumentsAndItsOutputIsTheResult)
         {"save",
          save,
          "/home/u/preset.cpf\n",
-         {"--file-selection", "--title=Save", "--attach=60817438", "--save", "--confirm-overwrite",
+         {"--file-selection", "--title=Save", "--save", "--confirm-overwrite",
           "--filename=" + folder + "/preset", "--file-filter=Compressed preset files | *.cpf"},
          {"/home/u/preset.cpf"}},
         {"folder", choose, "/x/y", {"--file-selection", "--title=Choose Folder", "--directory"}, {"/x/y"}},
@@ -98,10 +125,11 @@ TEST_F(Fallback, KdialogServesWhenZenityIsMissing)
     request.extensions = {"ccf", "cpf"};
     request.descriptions = {"Colours", "Presets"};
     request.folder = folder;
+    request.parentWindow = 0x3a0001e;
     scriptAnswer("/home/u/preset.cpf\n");
     EXPECT_EQ(run(request).paths, (std::vector<std::string>{"/home/u/preset.cpf"}));
-    EXPECT_EQ(chooserRuns(), runLine("kdialog", {"--title", "Save", "--getsavefilename", folder + "/preset",
-                                                  "Colours (*.ccf)\nPresets (*.cpf)"}));
+    EXPECT_EQ(chooserRuns(), runLine("kdialog", {"--title", "Save", "--attach", "60817438", "--getsavefilename",
+                                                  folder + "/preset", "Colours (*.ccf)\nPresets (*.cpf)"}));
 
     ::truncate(chooserLog.c_str(), 0);
     CFileDialogRequest open = dialogRequest(Kind::Open);

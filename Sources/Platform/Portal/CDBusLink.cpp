@@ -2,8 +2,10 @@
 
 #include "Platform/CMainLoop.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <dbus/dbus.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 namespace zel {
@@ -67,7 +69,8 @@ bool CDBusLink::open(const std::string& address, int timeoutMs, std::string& err
     dbus_connection_set_exit_on_disconnect(connection_, FALSE);
 
     // The bus's Hello by hand, since the library's own registration waits
-    // for its default timeout.
+    // for its default timeout (and for ever while the bus does not even
+    // authenticate the connection).
     DBusMessage* hello = dbus_message_new_method_call(kBusName, kBusPath, kBusName, "Hello");
     DBusMessage* reply = hello != nullptr ? call(hello, timeoutMs, error) : nullptr;
     if (hello != nullptr)
@@ -88,7 +91,8 @@ bool CDBusLink::open(const std::string& address, int timeoutMs, std::string& err
                                         nullptr);
     dbus_connection_set_dispatch_status_function(
         connection_, reinterpret_cast<DBusDispatchStatusFunction>(&dispatchStatusThunk), this, nullptr);
-    dbus_connection_add_filter(connection_, reinterpret_cast<DBusHandleMessageFunction>(&filterThunk), this, nullptr);
+    filterAdded_ =
+        dbus_connection_add_filter(connection_, reinterpret_cast<DBusHandleMessageFunction>(&filterThunk), this, nullptr);
     // Messages read during the registration wait in the queue.
     dispatchStatusThunk(connection_, int(dbus_connection_get_dispatch_status(connection_)), this);
     return true;
@@ -115,23 +119,73 @@ void CDBusLink::drop()
     uniqueName_.clear();
     dbus_connection_set_watch_functions(connection, nullptr, nullptr, nullptr, nullptr, nullptr);
     dbus_connection_set_dispatch_status_function(connection, nullptr, nullptr, nullptr);
-    dbus_connection_remove_filter(connection, reinterpret_cast<DBusHandleMessageFunction>(&filterThunk), this);
+    if (filterAdded_)
+        dbus_connection_remove_filter(connection, reinterpret_cast<DBusHandleMessageFunction>(&filterThunk), this);
+    filterAdded_ = false;
     dbus_connection_close(connection);
     dbus_connection_unref(connection);
 }
 
 DBusMessage* CDBusLink::call(DBusMessage* message, int timeoutMs, std::string& error)
 {
-    if (connection_ == nullptr) {
+    DBusPendingCall* pending = nullptr;
+    if (connection_ == nullptr || !dbus_connection_send_with_reply(connection_, message, &pending, timeoutMs) ||
+        pending == nullptr) {
         error = "not connected";
         return nullptr;
     }
-    DBusError dbusError;
-    dbus_error_init(&dbusError);
-    DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection_, message, timeoutMs, &dbusError);
-    if (reply == nullptr)
-        error = takeError(dbusError, "no reply");
+    // Our own wait: the library's blocking call has no limit while the
+    // connection authenticates.
+    const bool answered = pump([pending] { return dbus_pending_call_get_completed(pending) != FALSE; }, timeoutMs);
+    DBusMessage* reply = answered ? dbus_pending_call_steal_reply(pending) : nullptr;
+    if (!answered)
+        dbus_pending_call_cancel(pending);
+    dbus_pending_call_unref(pending);
+    if (reply == nullptr) {
+        error = "no reply in time";
+        return nullptr;
+    }
+    if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_ERROR) {
+        const char* name = dbus_message_get_error_name(reply);
+        error = name != nullptr ? name : "error reply";
+        dbus_message_unref(reply);
+        return nullptr;
+    }
     return reply;
+}
+
+bool CDBusLink::pump(const std::function<bool()>& done, int timeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int fd = -1;
+    if (!dbus_connection_get_unix_fd(connection_, &fd))
+        return done();
+    for (;;) {
+        // What can be written and read now, without waiting; a reply
+        // completes its call when it is dispatched.
+        if (connection_ == nullptr || !dbus_connection_read_write(connection_, 0))
+            return done(); // disconnected
+        ++dispatchDepth_;
+        while (!done() && dbus_connection_dispatch(connection_) == DBUS_DISPATCH_DATA_REMAINS) {}
+        --dispatchDepth_;
+        if (closeRequested_ && dispatchDepth_ == 0) {
+            closeRequested_ = false;
+            drop();
+            return done();
+        }
+        if (done())
+            return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        struct pollfd p {
+            fd, POLLIN, 0
+        };
+        // Output the connection could not write yet is retried at least
+        // every 10 ms.
+        ::poll(&p, 1, int(left < 10 ? left : 10));
+    }
 }
 
 uint32_t CDBusLink::send(DBusMessage* message)

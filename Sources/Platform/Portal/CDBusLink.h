@@ -50,7 +50,8 @@ public:
     void setFilter(Filter filter) { filter_ = std::move(filter); }
 
     // Sends and waits up to `timeoutMs` for the reply (the caller unrefs
-    // it); null with `error` set on an error reply or no reply in time.
+    // it), also while the bus has not yet authenticated the connection;
+    // null with `error` set on an error reply or no reply in time.
     DBusMessage* call(DBusMessage* message, int timeoutMs, std::string& error);
     // Sends without waiting; the message's serial, 0 when it could not be
     // queued.
@@ -63,6 +64,9 @@ private:
     static void dispatchStatusThunk(DBusConnection* connection, int status, void* data);
     static int filterThunk(DBusConnection* connection, DBusMessage* message, void* data);
 
+    // Reads and writes (without dispatching) until `done` answers true or
+    // `timeoutMs` passed; returns the last answer.
+    bool pump(const std::function<bool()>& done, int timeoutMs);
     void updateWatch(DBusWatch* watch);
     void unwatch(DBusWatch* watch);
     void onReadable(DBusWatch* watch);
@@ -74,6 +78,7 @@ private:
     std::string uniqueName_;
     Filter filter_;
     std::map<DBusWatch*, CLoopHost::WatchId> watches_;
+    bool filterAdded_ = false;
     int dispatchDepth_ = 0;
     bool closeRequested_ = false;
     // Posted dispatches check it: the link may be gone by then.

@@ -32,9 +32,9 @@ std::string startPath(const CFileDialogRequest& request, bool withName)
 std::vector<std::string> zenityArguments(const CFileDialogRequest& request, const std::string& title)
 {
     using Kind = CFileDialogRequest::Kind;
+    // No parent window: not every zenity knows an option for it, and an
+    // unknown option ends it at once.
     std::vector<std::string> args = {"--file-selection", "--title=" + title};
-    if (request.parentWindow != 0)
-        args.push_back("--attach=" + std::to_string(request.parentWindow));
     switch (request.kind) {
     case Kind::Open:
         if (request.multiple) {
