@@ -3,8 +3,8 @@
 #include "Core/CAppData.h"
 #include "Core/CLog.h"
 #include "Core/CMemoryReader.h"
-#include "Core/CObject.h"
 #include "Core/CNotifyServer.h"
+#include "Core/CObject.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Platform/CMainLoop.h"
 #include "Platform/CPlatformUI.h"
@@ -57,7 +57,7 @@ CFileDialogRequest platformRequest(const CFileDialog::CPendingDialog& dialog)
 {
     const CFileDialog::CRequest& request = dialog.request;
     CFileDialogRequest out;
-    out.kind = request.mode == CFileDialog::kModeSave       ? CFileDialogRequest::Kind::Save
+    out.kind = request.mode == CFileDialog::kModeSave    ? CFileDialogRequest::Kind::Save
         : request.mode == CFileDialog::kModeChooseFolder ? CFileDialogRequest::Kind::ChooseFolder
                                                          : CFileDialogRequest::Kind::Open;
     // Narrow text holds Latin-1 characters; the platform takes UTF-8.
@@ -269,7 +269,8 @@ void CFileDialog::finishDialog(uint32_t id, const CStringArray& chosen)
             for (int32_t i = 1; i < chosen.count(); ++i) {
                 if (chosen[i].isEmpty())
                     continue;
-                params.get(CString::fromInt(counter)).setText(withDefaultExtension(chosen[i], request.defaultExtension));
+                params.get(CString::fromInt(counter))
+                    .setText(withDefaultExtension(chosen[i], request.defaultExtension));
                 ++counter;
             }
             params.get("count").setInt(counter);

@@ -40,9 +40,15 @@ TEST(SelectLoopHost, ReadableWatchesAreCalledInWatchOrderAndOthersWait)
     CSelectLoopHost host;
     Pipe a, b, quiet;
     std::vector<std::string> calls;
-    host.watchFd(b.readEnd(), [&] { calls.push_back("b"); b.drain(); });
+    host.watchFd(b.readEnd(), [&] {
+        calls.push_back("b");
+        b.drain();
+    });
     host.watchFd(quiet.readEnd(), [&] { calls.push_back("quiet"); });
-    host.watchFd(a.readEnd(), [&] { calls.push_back("a"); a.drain(); });
+    host.watchFd(a.readEnd(), [&] {
+        calls.push_back("a");
+        a.drain();
+    });
 
     EXPECT_EQ(host.runOnce(0), 0); // nothing readable yet
     a.put('x');
@@ -104,7 +110,9 @@ TEST(SelectLoopHost, TheMainLoopsTasksAndTimersRunThroughIt)
     int posted = 0, ticks = 0;
     loop.post([&] { ++posted; });
     CMainLoop::TimerId timer = 0;
-    ASSERT_EQ(loop.addTimer(0.005, [&] { ++ticks; }, timer), 0);
+    ASSERT_EQ(loop.addTimer(
+                  0.005, [&] { ++ticks; }, timer),
+              0);
     EXPECT_TRUE(host.runUntil([&] { return posted == 1 && ticks >= 2; }, 5000));
     loop.removeTimer(timer);
 }

@@ -86,7 +86,10 @@ protected:
         return result;
     }
     // Runs the loop for a while (work that should not complete anything).
-    void idle(int ms) { host.runUntil([] { return false; }, ms); }
+    void idle(int ms)
+    {
+        host.runUntil([] { return false; }, ms);
+    }
 
     CTestBus* bus = nullptr;
     CLinuxMainLoop loop;

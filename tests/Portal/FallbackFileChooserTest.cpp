@@ -89,8 +89,8 @@ TEST_F(Fallback, ZenityGetsTheRequestsArgumentsAndItsOutputIsTheResult)
         {"save",
          save,
          "/home/u/preset.cpf\n",
-         {"--file-selection", "--title=Save", "--save", "--confirm-overwrite",
-          "--filename=" + folder + "/preset", "--file-filter=Compressed preset files | *.cpf"},
+         {"--file-selection", "--title=Save", "--save", "--confirm-overwrite", "--filename=" + folder + "/preset",
+          "--file-filter=Compressed preset files | *.cpf"},
          {"/home/u/preset.cpf"}},
         {"folder", choose, "/x/y", {"--file-selection", "--title=Choose Folder", "--directory"}, {"/x/y"}},
     };
@@ -128,16 +128,18 @@ TEST_F(Fallback, KdialogServesWhenZenityIsMissing)
     request.parentWindow = 0x3a0001e;
     scriptAnswer("/home/u/preset.cpf\n");
     EXPECT_EQ(run(request).paths, (std::vector<std::string>{"/home/u/preset.cpf"}));
-    EXPECT_EQ(chooserRuns(), runLine("kdialog", {"--title", "Save", "--attach", "60817438", "--getsavefilename",
-                                                  folder + "/preset", "Colours (*.ccf)\nPresets (*.cpf)"}));
+    EXPECT_EQ(chooserRuns(),
+              runLine("kdialog",
+                      {"--title", "Save", "--attach", "60817438", "--getsavefilename", folder + "/preset",
+                       "Colours (*.ccf)\nPresets (*.cpf)"}));
 
     ::truncate(chooserLog.c_str(), 0);
     CFileDialogRequest open = dialogRequest(Kind::Open);
     open.multiple = true;
     scriptAnswer("/a\n/b\n");
     EXPECT_EQ(run(open).paths, (std::vector<std::string>{"/a", "/b"}));
-    EXPECT_EQ(chooserRuns(), runLine("kdialog", {"--title", "Open", "--multiple", "--separate-output",
-                                                  "--getopenfilename", "", ""}));
+    EXPECT_EQ(chooserRuns(),
+              runLine("kdialog", {"--title", "Open", "--multiple", "--separate-output", "--getopenfilename", "", ""}));
 }
 
 TEST_F(Fallback, CloseAllEndsARunningChildWithoutCompleting)

@@ -1,6 +1,9 @@
 #include "ChooserFixture.h"
+#include "Platform/CHeadlessPlatformUI.h"
 #include "Platform/Portal/CFileUri.h"
 #include "Platform/Portal/CPortalFileChooser.h"
+#include "UI/CFileDialog.h"
+#include "support/ZelTest.h"
 #include "support/portal/CFakePortal.h"
 
 #include <map>
@@ -63,10 +66,11 @@ TEST_F(Portal, OpenAsksOpenFileWithFiltersMultipleAndTheStartFolder)
     EXPECT_EQ(call.method, "OpenFile");
     EXPECT_EQ(call.parentWindow, "x11:3a0001e");
     EXPECT_EQ(call.title, "Open");
-    EXPECT_EQ(withoutToken(call), (Options{{"current_folder", folder + "\\0"},
-                                           {"filters", "Compressed bank files:*.cbf;Compressed preset files:*.cpf"},
-                                           {"modal", "true"},
-                                           {"multiple", "true"}}));
+    EXPECT_EQ(withoutToken(call),
+              (Options{{"current_folder", folder + "\\0"},
+                       {"filters", "Compressed bank files:*.cbf;Compressed preset files:*.cpf"},
+                       {"modal", "true"},
+                       {"multiple", "true"}}));
 }
 
 TEST_F(Portal, SaveAsksSaveFileWithTheNameAndAnExistingFolderOnly)
@@ -172,6 +176,40 @@ TEST_F(Portal, CloseAllClosesTheOpenRequestsAndNothingCompletes)
     idle(50);
     EXPECT_FALSE(completed);
     EXPECT_EQ(chooser->openCount(), 0u);
+}
+
+// A desktop whose file dialogs are the desktop's chooser, as the X11
+// backend's are.
+class CChooserDesktop : public CHeadlessPlatformUI {
+public:
+    explicit CChooserDesktop(CLinuxFileChooser& chooser) : chooser_(chooser) {}
+    void openFileDialog(const CFileDialogRequest& request, FileDialogDone done) override
+    {
+        chooser_.open(request, std::move(done));
+    }
+    void closeFileDialogs() override { chooser_.closeAll(); }
+
+private:
+    CLinuxFileChooser& chooser_;
+};
+
+TEST_F(Portal, UnloadingTheServiceClosesItsPortalRequests)
+{
+    CChooserDesktop desktop(*chooser);
+    CPlatformUI* previousUi = CPlatformUI::setInstance(&desktop);
+    CFileDialog::startup();
+    CFileDialog::CRequest request;
+    request.mode = CFileDialog::kModeSave;
+    request.resultEvent = "file-chosen";
+    ASSERT_OK(CFileDialog::instance()->openDialog(nullptr, request));
+    ASSERT_TRUE(host.runUntil([&] { return portal->calls().size() == 1; }, 5000));
+    idle(50);
+
+    CFileDialog::shutdown();
+    ASSERT_TRUE(portal->waitForCloses(1));
+    EXPECT_EQ(portal->closedHandles(), (std::vector<std::string>{portal->calls()[0].handle}));
+    EXPECT_EQ(host.watchCount(), 1u) << "only the main loop is left";
+    CPlatformUI::setInstance(previousUi);
 }
 
 TEST(PortalParent, TheParentWindowIsItsLowerCaseHexadecimalId)

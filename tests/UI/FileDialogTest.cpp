@@ -355,8 +355,8 @@ TEST_F(FileDialog, SplitPathSeparatesTheFolderFromTheName)
         const char* folder;
         const char* name;
     };
-    for (const Case& c : {Case{"/x/y/z.cbf", "/x/y", "z.cbf"}, Case{"/z", "", "z"}, Case{"x/", "x", ""},
-                          Case{"plain", "", ""}}) {
+    for (const Case& c :
+         {Case{"/x/y/z.cbf", "/x/y", "z.cbf"}, Case{"/z", "", "z"}, Case{"x/", "x", ""}, Case{"plain", "", ""}}) {
         CString folder, name;
         CFileDialog::splitPath(CString(c.path), folder, name);
         EXPECT_EQ(folder.toStdString(), c.folder) << c.path;

@@ -9,9 +9,12 @@ std::string CChooserRequest::title(const CFileDialogRequest& request)
     if (!request.title.empty())
         return request.title;
     switch (request.kind) {
-    case CFileDialogRequest::Kind::Save: return "Save";
-    case CFileDialogRequest::Kind::ChooseFolder: return "Choose Folder";
-    case CFileDialogRequest::Kind::Open: break;
+    case CFileDialogRequest::Kind::Save:
+        return "Save";
+    case CFileDialogRequest::Kind::ChooseFolder:
+        return "Choose Folder";
+    case CFileDialogRequest::Kind::Open:
+        break;
     }
     return "Open";
 }

@@ -91,8 +91,8 @@ bool CDBusLink::open(const std::string& address, int timeoutMs, std::string& err
                                         nullptr);
     dbus_connection_set_dispatch_status_function(
         connection_, reinterpret_cast<DBusDispatchStatusFunction>(&dispatchStatusThunk), this, nullptr);
-    filterAdded_ =
-        dbus_connection_add_filter(connection_, reinterpret_cast<DBusHandleMessageFunction>(&filterThunk), this, nullptr);
+    filterAdded_ = dbus_connection_add_filter(connection_, reinterpret_cast<DBusHandleMessageFunction>(&filterThunk),
+                                              this, nullptr);
     // Messages read during the registration wait in the queue.
     dispatchStatusThunk(connection_, int(dbus_connection_get_dispatch_status(connection_)), this);
     return true;
@@ -225,8 +225,7 @@ void CDBusLink::updateWatch(DBusWatch* watch)
             unwatch(watch);
         return;
     }
-    const CLoopHost::WatchId id =
-        host_.watchFd(dbus_watch_get_unix_fd(watch), [this, watch] { onReadable(watch); });
+    const CLoopHost::WatchId id = host_.watchFd(dbus_watch_get_unix_fd(watch), [this, watch] { onReadable(watch); });
     if (id != CLoopHost::kNoWatch)
         watches_.emplace(watch, id);
 }

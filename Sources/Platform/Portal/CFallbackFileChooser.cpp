@@ -46,14 +46,17 @@ std::vector<std::string> zenityArguments(const CFileDialogRequest& request, cons
         args.push_back("--save");
         args.push_back("--confirm-overwrite");
         break;
-    case Kind::ChooseFolder: args.push_back("--directory"); break;
+    case Kind::ChooseFolder:
+        args.push_back("--directory");
+        break;
     }
     const std::string start = startPath(request, request.kind == Kind::Save);
     if (!start.empty())
         args.push_back("--filename=" + start);
     if (request.kind != Kind::ChooseFolder)
         for (size_t i = 0; i < request.extensions.size(); ++i)
-            args.push_back("--file-filter=" + CChooserRequest::filterLabel(request, i) + " | *." + request.extensions[i]);
+            args.push_back("--file-filter=" + CChooserRequest::filterLabel(request, i) + " | *." +
+                           request.extensions[i]);
     return args;
 }
 
@@ -67,7 +70,8 @@ std::vector<std::string> kdialogArguments(const CFileDialogRequest& request, con
     }
     std::string filter;
     for (size_t i = 0; i < request.extensions.size(); ++i)
-        filter += (i == 0 ? "" : "\n") + CChooserRequest::filterLabel(request, i) + " (*." + request.extensions[i] + ")";
+        filter +=
+            (i == 0 ? "" : "\n") + CChooserRequest::filterLabel(request, i) + " (*." + request.extensions[i] + ")";
     switch (request.kind) {
     case Kind::Open:
         if (request.multiple) {
@@ -117,7 +121,8 @@ std::string CFallbackFileChooser::findOnPath(const std::string& name)
         if (!folder.empty()) {
             const std::string candidate = folder + "/" + name;
             struct stat info;
-            if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                ::access(candidate.c_str(), X_OK) == 0)
                 return candidate;
         }
         start = end + 1;
@@ -154,8 +159,7 @@ CFallbackFileChooser::Start CFallbackFileChooser::open(const CFileDialogRequest&
     return Start::Started;
 }
 
-bool CFallbackFileChooser::spawn(const std::string& executable, const std::vector<std::string>& args,
-                                 CChild& child)
+bool CFallbackFileChooser::spawn(const std::string& executable, const std::vector<std::string>& args, CChild& child)
 {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)

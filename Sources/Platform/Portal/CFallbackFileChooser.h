@@ -6,8 +6,8 @@
 // (one chosen path a line) is read through the loop host. Exit status 0 with
 // at least one path confirms; anything else counts as cancelled.
 
-#include "Platform/CLoopHost.h"
 #include "Platform/CFileDialogCompletion.h"
+#include "Platform/CLoopHost.h"
 #include "Platform/PlatformUITypes.h"
 
 #include <cstdint>

@@ -8,11 +8,11 @@
 // open request, removes the descriptors from the loop host and drops the
 // connection, so that no callback reaches unloaded code.
 
-#include "Platform/CLoopHost.h"
 #include "Platform/CFileDialogCompletion.h"
+#include "Platform/CLoopHost.h"
+#include "Platform/PlatformUITypes.h"
 #include "Platform/Portal/CFallbackFileChooser.h"
 #include "Platform/Portal/CPortalFileChooser.h"
-#include "Platform/PlatformUITypes.h"
 
 #include <string>
 

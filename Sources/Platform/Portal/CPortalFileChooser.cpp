@@ -48,9 +48,8 @@ public:
     void addString(const char* key, const std::string& value)
     {
         const char* text = value.c_str();
-        entry(key, DBUS_TYPE_STRING_AS_STRING, [&](DBusMessageIter& v) {
-            dbus_message_iter_append_basic(&v, DBUS_TYPE_STRING, &text);
-        });
+        entry(key, DBUS_TYPE_STRING_AS_STRING,
+              [&](DBusMessageIter& v) { dbus_message_iter_append_basic(&v, DBUS_TYPE_STRING, &text); });
     }
     void addBool(const char* key, bool value)
     {
@@ -116,9 +115,8 @@ private:
 DBusMessage* chooserCall(const CFileDialogRequest& request, const std::string& token)
 {
     const bool save = request.kind == CFileDialogRequest::Kind::Save;
-    DBusMessage* message =
-        dbus_message_new_method_call(CPortalFileChooser::kPortalName, kPortalPath, kChooserInterface,
-                                     save ? "SaveFile" : "OpenFile");
+    DBusMessage* message = dbus_message_new_method_call(CPortalFileChooser::kPortalName, kPortalPath, kChooserInterface,
+                                                        save ? "SaveFile" : "OpenFile");
     if (message == nullptr)
         return nullptr;
     const std::string parent = CPortalFileChooser::parentWindowText(request.parentWindow);
@@ -134,8 +132,12 @@ DBusMessage* chooserCall(const CFileDialogRequest& request, const std::string& t
     options.addString("handle_token", token);
     options.addBool("modal", true);
     switch (request.kind) {
-    case CFileDialogRequest::Kind::Open: options.addBool("multiple", request.multiple); break;
-    case CFileDialogRequest::Kind::ChooseFolder: options.addBool("directory", true); break;
+    case CFileDialogRequest::Kind::Open:
+        options.addBool("multiple", request.multiple);
+        break;
+    case CFileDialogRequest::Kind::ChooseFolder:
+        options.addBool("directory", true);
+        break;
     case CFileDialogRequest::Kind::Save:
         if (!request.fileName.empty())
             options.addString("current_name", request.fileName);
@@ -302,8 +304,9 @@ void CPortalFileChooser::onCallReply(DBusMessage* message)
             continue;
         if (dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_ERROR) {
             const char* name = dbus_message_get_error_name(message);
-            complete(it, CFileDialogCompletion::cancelled(std::string("The file chooser failed: ") +
-                                                       (name != nullptr ? name : "unknown error")));
+            complete(it,
+                     CFileDialogCompletion::cancelled(std::string("The file chooser failed: ") +
+                                                      (name != nullptr ? name : "unknown error")));
             return;
         }
         // An older portal may answer on a path of its own.

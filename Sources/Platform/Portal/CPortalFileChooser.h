@@ -11,10 +11,10 @@
 // connection's registration and the check that the portal runs, each
 // bounded by kBlockingTimeoutMs.
 
-#include "Platform/CLoopHost.h"
 #include "Platform/CFileDialogCompletion.h"
-#include "Platform/Portal/CDBusLink.h"
+#include "Platform/CLoopHost.h"
 #include "Platform/PlatformUITypes.h"
+#include "Platform/Portal/CDBusLink.h"
 
 #include <cstdint>
 #include <map>

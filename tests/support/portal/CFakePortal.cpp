@@ -59,8 +59,8 @@ std::string variantText(DBusMessageIter& variant)
         text += (text.empty() ? "" : ";") + std::string(label) + ":";
         dbus_message_iter_next(&filter);
         bool first = true;
-        for (dbus_message_iter_recurse(&filter, &patterns); dbus_message_iter_get_arg_type(&patterns) == DBUS_TYPE_STRUCT;
-             dbus_message_iter_next(&patterns)) {
+        for (dbus_message_iter_recurse(&filter, &patterns);
+             dbus_message_iter_get_arg_type(&patterns) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&patterns)) {
             DBusMessageIter pattern;
             dbus_message_iter_recurse(&patterns, &pattern);
             dbus_uint32_t kind;
