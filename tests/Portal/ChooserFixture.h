@@ -40,6 +40,7 @@ protected:
         ::unsetenv("ZEL_CHOOSER_ANSWER");
         ::unsetenv("ZEL_CHOOSER_STATUS");
         ::unsetenv("ZEL_CHOOSER_HOLD");
+        ::unsetenv("ZEL_CHOOSER_LINGER");
         chooser = std::make_unique<CLinuxFileChooser>(host, CLinuxFileChooser::COptions{bus->address()});
     }
     void TearDown() override

@@ -2,6 +2,7 @@
 #include "Platform/Portal/CFallbackFileChooser.h"
 
 #include <chrono>
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -114,6 +115,30 @@ TEST_F(Fallback, AnExitStatusOtherThanZeroCancels)
     EXPECT_TRUE(result.cancelled);
     EXPECT_TRUE(result.paths.empty());
     EXPECT_EQ(result.notice, "");
+}
+
+TEST_F(Fallback, AChildThatGoesOnAfterItsAnswerIsEndedAndCancels)
+{
+    install("zenity");
+    scriptAnswer("/x/y/a.cbf\n");
+    ::setenv("ZEL_CHOOSER_LINGER", "1", 1);
+    const CFileDialogResult result = run(dialogRequest(Kind::Open));
+    EXPECT_TRUE(result.cancelled) << "no exit status, no choice";
+    EXPECT_EQ(chooser->openCount(), 0u);
+}
+
+TEST_F(Fallback, WhenTheHostIgnoresChildrenTheOutputDecides)
+{
+    install("zenity");
+    scriptAnswer("/x/y/a.cbf\n");
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGCHLD, &ignore, &previous);
+    const CFileDialogResult result = run(dialogRequest(Kind::Open));
+    ::sigaction(SIGCHLD, &previous, nullptr);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.paths, (std::vector<std::string>{"/x/y/a.cbf"}));
 }
 
 TEST_F(Fallback, KdialogServesWhenZenityIsMissing)

@@ -3,12 +3,14 @@
 #include "Platform/Portal/CChooserRequest.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -16,6 +18,38 @@ extern char** environ;
 namespace zel {
 
 namespace {
+
+// How long a child may take to end: after its output closed, and after it
+// was asked to terminate. Then it is killed.
+constexpr int kExitGraceMs = 1000;
+constexpr int kTerminateGraceMs = 200;
+// What `reap` answers besides an exit status.
+constexpr int kNoExitStatus = -1; // ended by a signal, or killed here
+constexpr int kStatusGone = -2;   // reaped elsewhere (the host ignores SIGCHLD)
+
+// Waits up to `graceMs` for the child to end, killing it when it does not;
+// returns its exit status or one of the two answers above.
+int reap(pid_t pid, int graceMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+    for (;;) {
+        int status = 0;
+        const pid_t waited = ::waitpid(pid, &status, WNOHANG);
+        if (waited == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : kNoExitStatus;
+        if (waited < 0 && errno != EINTR)
+            return kStatusGone;
+        if (waited == 0 && std::chrono::steady_clock::now() >= end) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+            return kNoExitStatus;
+        }
+        const struct timespec pause {
+            0, 2000000
+        };
+        ::nanosleep(&pause, nullptr);
+    }
+}
 
 // The start of the dialog: the folder when it exists (with the proposed name
 // in save mode), else the name alone.
@@ -223,13 +257,8 @@ void CFallbackFileChooser::finish(uint64_t key)
 
     // The output is complete: the child is exiting. When the host ignores
     // SIGCHLD the status is gone; the output then decides.
-    int status = 0;
-    pid_t waited;
-    do {
-        waited = ::waitpid(child.pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    const bool exited = waited == child.pid;
-    const bool confirmed = !exited || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const int status = reap(child.pid, kExitGraceMs);
+    const bool confirmed = status == 0 || status == kStatusGone;
 
     CFileDialogResult result;
     size_t start = 0;
@@ -251,8 +280,7 @@ void CFallbackFileChooser::closeAll()
         host_.unwatchFd(child.watch);
         ::close(child.fd);
         ::kill(child.pid, SIGTERM);
-        int status;
-        while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {}
+        reap(child.pid, kTerminateGraceMs);
     }
     children_.clear();
     completion_.dropAll();
