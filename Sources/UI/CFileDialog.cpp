@@ -17,6 +17,15 @@ namespace zel {
 namespace {
 
 CFileDialog* gFileDialog = nullptr;
+// Counts the services made: what a service posted to the main loop reaches
+// only that service, never a later one with the same ids.
+uint64_t gServiceNumber = 0;
+
+// The service, when it is still the one numbered `number`.
+CFileDialog* serviceNumbered(uint64_t number)
+{
+    return number == gServiceNumber ? gFileDialog : nullptr;
+}
 
 // Characters a file name of the save dialog cannot hold, in the order in
 // which they are replaced by blanks.
@@ -89,8 +98,10 @@ CFileDialog::CFileDialog() : defaultFolder_(".")
 
 void CFileDialog::startup()
 {
-    if (gFileDialog == nullptr)
+    if (gFileDialog == nullptr) {
         gFileDialog = new CFileDialog();
+        ++gServiceNumber;
+    }
 }
 
 void CFileDialog::shutdown()
@@ -171,8 +182,8 @@ CError* CFileDialog::openDialog(CObject* owner, const CRequest& request)
         pending_[id] = dialog;
     }
     // The open runs from the main loop, after the caller returned.
-    CMainLoop::instance().post([id] {
-        if (CFileDialog* service = instance())
+    CMainLoop::instance().post([id, number = gServiceNumber] {
+        if (CFileDialog* service = serviceNumbered(number))
             CError::logAndRelease(service->handleEvent(id));
     });
     return nullptr;
@@ -193,10 +204,11 @@ CError* CFileDialog::handleEvent(uint32_t id)
         if (CPendingDialog* filed = pending_.lookup(id))
             filed->stage = Stage::Running;
     }
-    CPlatformUI::instance().openFileDialog(platformRequest(dialog), [id](const CFileDialogResult& result) {
-        if (CFileDialog* service = instance())
-            service->completePlatformDialog(id, result);
-    });
+    CPlatformUI::instance().openFileDialog(platformRequest(dialog),
+                                           [id, number = gServiceNumber](const CFileDialogResult& result) {
+                                               if (CFileDialog* service = serviceNumbered(number))
+                                                   service->completePlatformDialog(id, result);
+                                           });
     return nullptr;
 }
 
@@ -296,8 +308,8 @@ void CFileDialog::finishDialog(uint32_t id, const CStringArray& chosen)
 
 void CFileDialog::postClose(uint32_t id)
 {
-    CMainLoop::instance().post([id] {
-        if (CFileDialog* service = instance())
+    CMainLoop::instance().post([id, number = gServiceNumber] {
+        if (CFileDialog* service = serviceNumbered(number))
             service->closeDialog(id);
     });
 }

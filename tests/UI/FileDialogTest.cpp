@@ -333,13 +333,13 @@ TEST_F(FileDialog, ShutdownClosesTheOpenPlatformDialogs)
     ASSERT_OK(service->openDialog(owner, request(CFileDialog::kModeOpen)));
     CFileDialog::shutdown(); // filed only: no platform dialog to close
     EXPECT_EQ(ui.fileDialogCloseRequests(), 0);
-    drain();
-    EXPECT_TRUE(ui.fileDialogRequests().empty());
 
     CFileDialog::startup();
     service = CFileDialog::instance();
+    // Id 1 again; the first service's posted open does not reach this one.
     ASSERT_OK(service->openDialog(owner, request(CFileDialog::kModeOpen)));
-    loop.runPending(); // running
+    loop.runPending();
+    EXPECT_EQ(ui.fileDialogRequests().size(), 1u);
     CFileDialog::shutdown();
     EXPECT_EQ(ui.fileDialogCloseRequests(), 1);
     drain(); // the answer is dropped
