@@ -6,6 +6,9 @@
 #include "support/ZelTest.h"
 #include "support/portal/CFakePortal.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <map>
 
 namespace zel::test {
@@ -210,6 +213,45 @@ TEST_F(Portal, UnloadingTheServiceClosesItsPortalRequests)
     EXPECT_EQ(portal->closedHandles(), (std::vector<std::string>{portal->calls()[0].handle}));
     EXPECT_EQ(host.watchCount(), 1u) << "only the main loop is left";
     CPlatformUI::setInstance(previousUi);
+}
+
+TEST(SessionBus, TheAddressComesFromTheEnvironmentAndNeverLaunchesABus)
+{
+    // A runtime folder with the per-user bus socket.
+    char pattern[] = "/tmp/zel-runtime-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string runtime = pattern, socketPath = runtime + "/bus";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    const char* saved[] = {std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR")};
+    const bool had[] = {saved[0] != nullptr, saved[1] != nullptr};
+    const std::string savedText[] = {had[0] ? saved[0] : "", had[1] ? saved[1] : ""};
+    struct Case {
+        const char* busAddress; // null: unset
+        const char* runtimeDir;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"unix:path=/run/user/7/bus", runtime.c_str(), "unix:path=/run/user/7/bus"},
+        {"autolaunch:", runtime.c_str(), "unix:path=" + socketPath},
+        {nullptr, runtime.c_str(), "unix:path=" + socketPath},
+        {nullptr, "/nonexistent", ""},
+        {"autolaunch:", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        c.busAddress ? ::setenv("DBUS_SESSION_BUS_ADDRESS", c.busAddress, 1) : ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        c.runtimeDir ? ::setenv("XDG_RUNTIME_DIR", c.runtimeDir, 1) : ::unsetenv("XDG_RUNTIME_DIR");
+        EXPECT_EQ(CDBusLink::sessionBusAddress(), c.expected) << (c.busAddress ? c.busAddress : "(unset)");
+    }
+    had[0] ? ::setenv("DBUS_SESSION_BUS_ADDRESS", savedText[0].c_str(), 1) : ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    had[1] ? ::setenv("XDG_RUNTIME_DIR", savedText[1].c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+    ::close(listener);
+    ::unlink(socketPath.c_str());
+    ::rmdir(runtime.c_str());
 }
 
 TEST(PortalParent, TheParentWindowIsItsLowerCaseHexadecimalId)

@@ -39,8 +39,9 @@ CDBusLink::~CDBusLink()
 
 std::string CDBusLink::sessionBusAddress()
 {
+    // An "autolaunch:" address would start a bus of its own.
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address != nullptr && *address != '\0')
+    if (address != nullptr && *address != '\0' && std::string(address).find("autolaunch:") == std::string::npos)
         return address;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime == nullptr || *runtime == '\0')

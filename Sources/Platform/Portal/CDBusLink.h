@@ -32,9 +32,9 @@ public:
     CDBusLink(const CDBusLink&) = delete;
     CDBusLink& operator=(const CDBusLink&) = delete;
 
-    // The session bus's address: $DBUS_SESSION_BUS_ADDRESS, else the
-    // per-user socket of $XDG_RUNTIME_DIR when it exists; empty when
-    // neither (a bus is never launched).
+    // The session bus's address: $DBUS_SESSION_BUS_ADDRESS (unless it
+    // would launch a bus), else the per-user socket of $XDG_RUNTIME_DIR
+    // when it exists; empty when neither.
     static std::string sessionBusAddress();
 
     // Connects to the bus at `address` and registers, waiting at most
