@@ -11,8 +11,10 @@
 // the window under the virtual pointer, with an implicit grab from press to
 // release; a window the pointer leaves gets an Exit. Cursor hides and warps,
 // file-dialog requests and opened URLs are recorded; file-dialog answers
-// come from a scripted queue (cancel when it is empty).
+// come from a scripted queue (cancel when it is empty) and are delivered at
+// the next dispatch unless the dialogs were closed before.
 
+#include "Platform/CFileDialogCompletion.h"
 #include "Platform/CPlatformUI.h"
 
 #include <deque>
@@ -51,6 +53,7 @@ public:
     void captureKeys(ViewHandle view) override;
     std::vector<CScreenInfo> screens() const override { return screens_; }
     void openFileDialog(const CFileDialogRequest& request, FileDialogDone done) override;
+    void closeFileDialogs() override;
     void openUrl(const std::string& url) override { openedUrls_.push_back(url); }
     void terminateApplication() override { ++terminateRequests_; }
 
@@ -107,6 +110,9 @@ public:
     const std::vector<CFileDialogRequest>& fileDialogRequests() const { return dialogRequests_; }
     void queueFileDialogAnswer(std::vector<std::string> paths);
     void queueFileDialogCancel();
+    // An answer as when no dialog could be shown: cancelled, with `notice`.
+    void queueFileDialogUnavailable(std::string notice);
+    int fileDialogCloseRequests() const { return dialogCloses_; }
     // Paints delivered so far (all windows).
     int paintCount() const { return paintCount_; }
 
@@ -165,6 +171,9 @@ private:
     int terminateRequests_ = 0;
     std::vector<CFileDialogRequest> dialogRequests_;
     std::deque<CFileDialogResult> dialogAnswers_;
+    // Answers posted before the latest closeFileDialogs are dropped.
+    CFileDialogCompletion dialogCompletion_;
+    int dialogCloses_ = 0;
 };
 
 } // namespace zel

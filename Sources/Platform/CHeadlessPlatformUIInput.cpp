@@ -2,8 +2,6 @@
 
 #include "Platform/CHeadlessPlatformUI.h"
 
-#include "Platform/CMainLoop.h"
-
 #include <algorithm>
 
 namespace zel {
@@ -184,7 +182,7 @@ void CHeadlessPlatformUI::showCursor()
 
 void CHeadlessPlatformUI::queueFileDialogAnswer(std::vector<std::string> paths)
 {
-    dialogAnswers_.push_back(CFileDialogResult{false, std::move(paths)});
+    dialogAnswers_.push_back(CFileDialogResult{false, std::move(paths), {}});
 }
 
 void CHeadlessPlatformUI::queueFileDialogCancel()
@@ -200,8 +198,20 @@ void CHeadlessPlatformUI::openFileDialog(const CFileDialogRequest& request, File
         answer = std::move(dialogAnswers_.front());
         dialogAnswers_.pop_front();
     }
-    if (done)
-        CMainLoop::instance().post([done = std::move(done), answer = std::move(answer)] { done(answer); });
+    dialogCompletion_.post(std::move(done), std::move(answer));
+}
+
+void CHeadlessPlatformUI::queueFileDialogUnavailable(std::string notice)
+{
+    CFileDialogResult answer;
+    answer.notice = std::move(notice);
+    dialogAnswers_.push_back(std::move(answer));
+}
+
+void CHeadlessPlatformUI::closeFileDialogs()
+{
+    dialogCompletion_.dropAll();
+    ++dialogCloses_;
 }
 
 } // namespace zel

@@ -90,6 +90,9 @@ public:
     CClipboard& clipboard();
     // Asynchronous: `done` runs on the main thread, after this call returned.
     virtual void openFileDialog(const CFileDialogRequest& request, FileDialogDone done) = 0;
+    // Closes every file dialog still open; their completions never run. For
+    // the module's unload, so that no callback reaches unloaded code.
+    virtual void closeFileDialogs() {}
     virtual void openUrl(const std::string& url) = 0;
     // Ends the application's loop. A plug-in never owns the loop, so every
     // backend of the plug-in does nothing; a standalone harness may end its

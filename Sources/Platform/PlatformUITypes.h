@@ -119,11 +119,20 @@ struct CFileDialogRequest {
     std::string fileName;
     std::vector<std::string> extensions; // without the dot; empty: any
     bool multiple = false;
+    // The label of each extension's filter, in the order of `extensions`
+    // (missing or empty: the extension itself).
+    std::vector<std::string> descriptions;
+    // The system id of the window the dialog belongs to (on X11 the window
+    // id); 0: none.
+    uint64_t parentWindow = 0;
 };
 
 struct CFileDialogResult {
     bool cancelled = true;
     std::vector<std::string> paths;
+    // Why no dialog could be shown at all (the result then counts as
+    // cancelled); empty when one was.
+    std::string notice;
 };
 
 using FileDialogDone = std::function<void(const CFileDialogResult&)>;

@@ -1,0 +1,63 @@
+#pragma once
+// Main thread only.
+//
+// The file chooser when no desktop portal answers: "zenity", else "kdialog",
+// found on the search path and run as a child process whose standard output
+// (one chosen path a line) is read through the loop host. Exit status 0 with
+// at least one path confirms; anything else counts as cancelled.
+
+#include "Platform/CFileDialogCompletion.h"
+#include "Platform/CLoopHost.h"
+#include "Platform/PlatformUITypes.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace zel {
+
+class CFallbackFileChooser {
+public:
+    enum class Program : uint8_t { Zenity, Kdialog };
+
+    explicit CFallbackFileChooser(CLoopHost& host);
+    ~CFallbackFileChooser();
+    CFallbackFileChooser(const CFallbackFileChooser&) = delete;
+    CFallbackFileChooser& operator=(const CFallbackFileChooser&) = delete;
+
+    enum class Start : uint8_t { Started, NoProgram };
+    // Runs the first program found; `done` runs later from the main loop.
+    // With NoProgram (neither found, or it could not be started) `done` is
+    // dropped.
+    Start open(const CFileDialogRequest& request, FileDialogDone done);
+    // Ends every child still running; their completions are dropped.
+    void closeAll();
+    size_t openCount() const { return children_.size(); }
+
+    // The executable of that name in $PATH, empty when there is none.
+    static std::string findOnPath(const std::string& name);
+    // The program's arguments for a request (without the program itself).
+    static std::vector<std::string> arguments(Program program, const CFileDialogRequest& request);
+
+private:
+    struct CChild {
+        pid_t pid = -1;
+        int fd = -1;
+        CLoopHost::WatchId watch = CLoopHost::kNoWatch;
+        std::string output;
+        FileDialogDone done;
+    };
+
+    bool spawn(const std::string& executable, const std::vector<std::string>& args, CChild& child);
+    void onReadable(uint64_t key);
+    void finish(uint64_t key);
+
+    CLoopHost& host_;
+    CFileDialogCompletion completion_;
+    std::map<uint64_t, CChild> children_;
+    uint64_t nextKey_ = 1;
+};
+
+} // namespace zel

@@ -1,0 +1,42 @@
+#pragma once
+// Main thread only.
+//
+// The file dialogs of the X11 backend: the desktop portal first; when no
+// portal answers, zenity or kdialog; with neither, the request completes as
+// cancelled with kNoChooserNotice. Completions run from the main loop, after
+// `open` returned. `closeAll` is for the module's unload: it closes every
+// open request, removes the descriptors from the loop host and drops the
+// connection, so that no callback reaches unloaded code.
+
+#include "Platform/CFileDialogCompletion.h"
+#include "Platform/CLoopHost.h"
+#include "Platform/PlatformUITypes.h"
+#include "Platform/Portal/CFallbackFileChooser.h"
+#include "Platform/Portal/CPortalFileChooser.h"
+
+#include <string>
+
+namespace zel {
+
+class CLinuxFileChooser {
+public:
+    static constexpr const char* kNoChooserNotice = "No file chooser available: the XDG desktop portal is not running.";
+
+    struct COptions {
+        // The bus of the portal; empty: the session bus.
+        std::string busAddress;
+    };
+
+    explicit CLinuxFileChooser(CLoopHost& host, COptions options = {});
+
+    void open(const CFileDialogRequest& request, FileDialogDone done);
+    void closeAll();
+    size_t openCount() const { return portal_.openCount() + fallback_.openCount(); }
+
+private:
+    CPortalFileChooser portal_;
+    CFallbackFileChooser fallback_;
+    CFileDialogCompletion completion_;
+};
+
+} // namespace zel

@@ -1,0 +1,193 @@
+#include "ChooserFixture.h"
+#include "Platform/Portal/CFallbackFileChooser.h"
+
+#include <chrono>
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+namespace zel::test {
+namespace {
+
+using Kind = CFileDialogRequest::Kind;
+
+// No portal runs on the private bus in these tests.
+using Fallback = ChooserTest;
+
+// The stand-in's log of one run: the name, the arguments, "--end".
+std::string runLine(const char* program, const std::vector<std::string>& args)
+{
+    std::string text = std::string(program) + "\n";
+    for (const std::string& arg : args)
+        text += arg + "\n";
+    return text + "--end\n";
+}
+
+TEST_F(Fallback, WithNeitherPortalNorProgramTheRequestCancelsWithTheNotice)
+{
+    const CFileDialogResult result = run(dialogRequest(Kind::Open));
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.paths.empty());
+    EXPECT_EQ(result.notice, CLinuxFileChooser::kNoChooserNotice);
+    EXPECT_EQ(host.watchCount(), 1u) << "no connection is left open";
+}
+
+TEST_F(Fallback, ABusThatNeverAnswersIsGivenUpAfterItsTimeout)
+{
+    // A socket that takes connections and never says a word.
+    const std::string socketPath = bus->makeFolder("mute") + "/bus";
+    const int mute = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(mute, 0);
+    struct sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(mute, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(mute, 4), 0);
+    chooser = std::make_unique<CLinuxFileChooser>(host, CLinuxFileChooser::COptions{"unix:path=" + socketPath});
+
+    const auto start = std::chrono::steady_clock::now();
+    const CFileDialogResult result = run(dialogRequest(Kind::Open));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(result.notice, CLinuxFileChooser::kNoChooserNotice);
+    // One bounded wait, not the library's default of 25 s.
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_EQ(host.watchCount(), 1u);
+    ::close(mute);
+}
+
+TEST_F(Fallback, ZenityGetsTheRequestsArgumentsAndItsOutputIsTheResult)
+{
+    install("zenity");
+    const std::string folder = bus->makeFolder("start");
+    struct Case {
+        const char* label;
+        CFileDialogRequest request;
+        std::string output;
+        std::vector<std::string> args;
+        std::vector<std::string> paths;
+    };
+    CFileDialogRequest open = dialogRequest(Kind::Open);
+    open.multiple = true;
+    open.extensions = {"cbf", "cpf"};
+    open.descriptions = {"Compressed bank files", ""};
+    open.folder = folder;
+    CFileDialogRequest save = dialogRequest(Kind::Save);
+    save.fileName = "preset";
+    save.extensions = {"cpf"};
+    save.descriptions = {"Compressed preset files"};
+    save.folder = folder;
+    save.parentWindow = 0x3a0001e;
+    CFileDialogRequest choose = dialogRequest(Kind::ChooseFolder);
+    choose.extensions = {"cpf"};
+    choose.folder = "."; // not an absolute folder: no start
+    const Case cases[] = {
+        {"open",
+         open,
+         "/x/y/a.cbf\n/x/y/b c.cpf\n",
+         {"--file-selection", "--title=Open", "--multiple", "--separator=\n", "--filename=" + folder + "/",
+          "--file-filter=Compressed bank files | *.cbf", "--file-filter=cpf | *.cpf"},
+         {"/x/y/a.cbf", "/x/y/b c.cpf"}},
+        {"save",
+         save,
+         "/home/u/preset.cpf\n",
+         {"--file-selection", "--title=Save", "--save", "--confirm-overwrite", "--filename=" + folder + "/preset",
+          "--file-filter=Compressed preset files | *.cpf"},
+         {"/home/u/preset.cpf"}},
+        {"folder", choose, "/x/y", {"--file-selection", "--title=Choose Folder", "--directory"}, {"/x/y"}},
+    };
+    for (const Case& c : cases) {
+        ::truncate(chooserLog.c_str(), 0);
+        scriptAnswer(c.output);
+        const CFileDialogResult result = run(c.request);
+        EXPECT_FALSE(result.cancelled) << c.label;
+        EXPECT_EQ(result.paths, c.paths) << c.label;
+        EXPECT_EQ(chooserRuns(), runLine("zenity", c.args)) << c.label;
+    }
+    EXPECT_EQ(chooser->openCount(), 0u);
+    EXPECT_EQ(host.watchCount(), 1u) << "the child's output is no longer watched";
+}
+
+TEST_F(Fallback, AnExitStatusOtherThanZeroCancels)
+{
+    install("zenity");
+    scriptAnswer("/x/y/a.cbf\n", 1);
+    const CFileDialogResult result = run(dialogRequest(Kind::Open));
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.paths.empty());
+    EXPECT_EQ(result.notice, "");
+}
+
+TEST_F(Fallback, AChildThatGoesOnAfterItsAnswerIsEndedAndCancels)
+{
+    install("zenity");
+    scriptAnswer("/x/y/a.cbf\n");
+    ::setenv("ZEL_CHOOSER_LINGER", "1", 1);
+    const CFileDialogResult result = run(dialogRequest(Kind::Open));
+    EXPECT_TRUE(result.cancelled) << "no exit status, no choice";
+    EXPECT_EQ(chooser->openCount(), 0u);
+}
+
+TEST_F(Fallback, WhenTheHostIgnoresChildrenTheOutputDecides)
+{
+    install("zenity");
+    scriptAnswer("/x/y/a.cbf\n");
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGCHLD, &ignore, &previous);
+    const CFileDialogResult result = run(dialogRequest(Kind::Open));
+    ::sigaction(SIGCHLD, &previous, nullptr);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.paths, (std::vector<std::string>{"/x/y/a.cbf"}));
+}
+
+TEST_F(Fallback, KdialogServesWhenZenityIsMissing)
+{
+    install("kdialog");
+    const std::string folder = bus->makeFolder("start");
+    CFileDialogRequest request = dialogRequest(Kind::Save);
+    request.fileName = "preset";
+    request.extensions = {"ccf", "cpf"};
+    request.descriptions = {"Colours", "Presets"};
+    request.folder = folder;
+    request.parentWindow = 0x3a0001e;
+    scriptAnswer("/home/u/preset.cpf\n");
+    EXPECT_EQ(run(request).paths, (std::vector<std::string>{"/home/u/preset.cpf"}));
+    EXPECT_EQ(chooserRuns(),
+              runLine("kdialog",
+                      {"--title", "Save", "--attach", "60817438", "--getsavefilename", folder + "/preset",
+                       "Colours (*.ccf)\nPresets (*.cpf)"}));
+
+    ::truncate(chooserLog.c_str(), 0);
+    CFileDialogRequest open = dialogRequest(Kind::Open);
+    open.multiple = true;
+    scriptAnswer("/a\n/b\n");
+    EXPECT_EQ(run(open).paths, (std::vector<std::string>{"/a", "/b"}));
+    EXPECT_EQ(chooserRuns(),
+              runLine("kdialog", {"--title", "Open", "--multiple", "--separate-output", "--getopenfilename", "", ""}));
+}
+
+TEST_F(Fallback, CloseAllEndsARunningChildWithoutCompleting)
+{
+    install("zenity");
+    ::setenv("ZEL_CHOOSER_HOLD", "1", 1);
+    bool completed = false;
+    chooser->open(dialogRequest(Kind::Open), [&](const CFileDialogResult&) { completed = true; });
+    EXPECT_EQ(chooser->openCount(), 1u);
+    EXPECT_EQ(host.watchCount(), 2u);
+    chooser->closeAll();
+    EXPECT_EQ(chooser->openCount(), 0u);
+    EXPECT_EQ(host.watchCount(), 1u);
+    idle(50);
+    EXPECT_FALSE(completed);
+}
+
+TEST(FallbackSearch, OnlyExecutableFilesOnThePathAreFound)
+{
+    EXPECT_EQ(CFallbackFileChooser::findOnPath("sh").empty(), false);
+    EXPECT_EQ(CFallbackFileChooser::findOnPath("no-such-program-here"), "");
+    EXPECT_EQ(CFallbackFileChooser::findOnPath("/bin/sh"), "") << "names only";
+}
+
+} // namespace
+} // namespace zel::test
