@@ -243,8 +243,4 @@ void CWindowRenderer::storeWindowPosition()
 {
 }
 
-void CWindowRenderer::forgetOpenPopup()
-{
-}
-
 } // namespace zel
