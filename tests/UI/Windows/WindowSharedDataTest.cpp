@@ -78,6 +78,25 @@ TEST_F(WindowSharedData, UnregisteringTheMainWindowOnlyForgetsItsName)
     ASSERT_OK(shared->registerWindow(mainWindow)); // for the teardown
 }
 
+TEST_F(WindowSharedData, WindowsAreFoundByNameAndStaleNamesCountAsNone)
+{
+    CWindowRenderer* other = openWindow(ui(), "test:window", "other", {{"unique-name", "main"}});
+    EXPECT_EQ(shared->findWindowByUniqueName(CString("main")), mainWindow); // the first in the list
+    EXPECT_EQ(shared->findWindowByUniqueName(CString("none")), nullptr);
+    shared->setLastPressedWindow(other);
+    CWindowRenderer* popup = openWindow(rootOfMain(), "test:popup-window", "popup-1");
+    EXPECT_EQ(shared->getLastPressedWindow(), other);
+    EXPECT_EQ(shared->getPopupWindow(), popup);
+    EXPECT_EQ(shared->getPopupOpener().toStdString(), ""); // no "opener" given
+
+    CObject::destroy(rootOf(other));
+    CObject::destroy(rootOf(popup));
+    EXPECT_EQ(shared->getLastPressedWindow(), nullptr);
+    EXPECT_EQ(shared->getPopupWindow(), nullptr);
+    EXPECT_EQ(shared->getPopupRootView(), nullptr);
+    shared->setLastPressedWindow(nullptr);
+}
+
 TEST_F(WindowSharedData, ClosingAWindowListsModalWindowsFirstEachGroupNewestFirst)
 {
     CView* mainRoot = rootOf(mainWindow);
