@@ -12,6 +12,7 @@
 #include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
 #include "Core/CTimerQueued.h"
+#include "UI/CStdEventBridge.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/CUpdateTimerGroup.h"
 #include "UI/Windows/CWindowSharedData.h"
@@ -31,7 +32,13 @@ constexpr int kMembers = 8;
 // The owner of one update timer; its tick does nothing.
 class CIdleOwner : public CObject {
 public:
-    virtual CError* onTimerTick() { return nullptr; }
+    // Counts only, so that the run can check every member was heard.
+    virtual CError* onTimerTick()
+    {
+        ++calls;
+        return nullptr;
+    }
+    int64_t calls = 0;
 
     static CObject* create() { return new CIdleOwner(); }
     static void bindClass(CClassInfo& info)
@@ -45,13 +52,15 @@ const CCreatorRecord kTimerBenchClasses[] = {
     {"bench:object", &CObject::createPlain, &CObject::bindClass},
     {"bench:owner", &CIdleOwner::create, &CIdleOwner::bindClass},
     {"bench:window-shared-data", &CWindowSharedData::create, &CObject::bindClass},
+    {"bench:ui", &CStdEventBridge::create, &CStdEventBridge::bindClass},
     {"core:timer", &CTimerQueued::create, &CTimerQueued::bindClass},
     {CUpdateTimer::kTag, &CUpdateTimer::create, &CUpdateTimer::bindClass},
     {CUpdateTimerGroup::kTag, &CUpdateTimerGroup::create, &CUpdateTimerGroup::bindClass},
     {"", nullptr, nullptr},
 };
 
-// "ui" with the window shared data and 8 owners, each with a timer at 40 fps.
+// "ui" (the event bridge of this thread) with the window shared data and 8
+// owners, each with a timer at 40 fps.
 struct CTimerTree {
     CTimerTree()
     {
@@ -67,7 +76,8 @@ struct CTimerTree {
         CObject::setSharedObject(sharedObject);
         root = CObject::createPlain();
         root->makeRoot(new CNotifyServer());
-        CObject* ui = make(root, "bench:object", "ui");
+        // The editor's event bridge: the owners hear "tick" on this thread.
+        CObject* ui = make(root, "bench:ui", "ui");
         shared = static_cast<CWindowSharedData*>(make(ui, "bench:window-shared-data", "window-shared-data"));
         for (int i = 0; i < kMembers; ++i) {
             auto* owner = static_cast<CIdleOwner*>(make(ui, "bench:owner", ("owner" + std::to_string(i)).c_str()));
@@ -110,6 +120,13 @@ void groupTick(benchmark::State& state)
         return;
     }
     auto tick = [&] { CError::logAndRelease(tree.group->onSystemTimerTick()); };
+    tick();
+    for (CIdleOwner* owner : tree.owners) {
+        if (owner->calls != 1) {
+            state.SkipWithError("a member's owner did not hear its tick");
+            return;
+        }
+    }
     auto reference = [&] {
         CIdleOwner* const* owners = tree.owners;
         benchmark::DoNotOptimize(owners);
