@@ -272,5 +272,25 @@ TEST_F(WindowLifeCycle, TeardownStoresForgetsUnregistersAndClosesInThatOrder)
     EXPECT_EQ(windowList(), (std::vector<std::string>{"ui.main-window.window-renderer"}));
 }
 
+TEST_F(WindowLifeCycle, AnUnregisteringErrorIsLoggedAndTheTeardownCompletes)
+{
+    std::vector<std::string> steps;
+    CTeardownRecorder::steps = &steps;
+    openWindow(ui(), "test:recorded-window", "w");
+    auto& list = const_cast<CStringArray&>(shared->getWindowList());
+    list.add(CString("ui.gone.window-renderer")); // a window destroyed without unregistering
+    log.clear();
+    CObject::destroy(root->findObject(CString("ui.w")));
+    CTeardownRecorder::steps = nullptr;
+    EXPECT_EQ(steps.back(), "close unlisten=0 unlisted");
+    EXPECT_EQ(root->findObject(CString("ui.w")), nullptr);
+    bool logged = false;
+    for (const std::string& line : log.texts)
+        logged = logged || line.find("Unable to find object 'ui.gone.window-renderer'") != std::string::npos;
+    EXPECT_TRUE(logged);
+    list.remove(CString("ui.gone.window-renderer"));
+    EXPECT_EQ(windowList(), (std::vector<std::string>{"ui.main-window.window-renderer"}));
+}
+
 } // namespace
 } // namespace zel
