@@ -58,15 +58,13 @@ TEST_F(WindowSharedData, AModalWindowBlocksEveryWindowNotBelowIt)
 
 TEST_F(WindowSharedData, AStaleEntryFailsTheModalUpdateBeforeAnythingChanges)
 {
-    CWindowRenderer* dialog = openWindow(ui(), "test:modal-window", "dialog");
+    openWindow(ui(), "test:modal-window", "dialog");
     ASSERT_EQ(blocked("ui.main-window"), 1);
-    shared->getWindowList();
     const_cast<CStringArray&>(shared->getWindowList()).add(CString("ui.gone.window-renderer"));
     const std::string message = takeMessage(shared->updateModalState());
     EXPECT_EQ(message.rfind("Unable to find object 'ui.gone.window-renderer'", 0), 0u) << message;
     EXPECT_EQ(blocked("ui.main-window"), 1);
     const_cast<CStringArray&>(shared->getWindowList()).remove(CString("ui.gone.window-renderer"));
-    (void)dialog;
 }
 
 TEST_F(WindowSharedData, UnregisteringTheMainWindowOnlyForgetsItsName)
