@@ -8,7 +8,8 @@
 // and the built-in base font's metrics (ascent 14.5, descent 3.25, height
 // 10.5). "shared::small" has only regular and bold fonts of 128 images (no
 // image 164). The set "is.button" has the ranges "HR" (40 x 6 layer
-// pixels), "Arrow" (16 x 16) and "X" (12 x 12).
+// pixels), "Arrow" (16 x 16), "X" (12 x 12) and "Tall" (8 x 48, taller than
+// a line of the base font).
 
 #include "Graphics/CFont.h"
 #include "Graphics/CImage.h"
@@ -89,9 +90,11 @@ protected:
         set->setImage(0, solidGlyph(40, 6, 0, 0, 0.0));
         set->setImage(1, solidGlyph(16, 16, 0, 0, 0.0));
         set->setImage(2, solidGlyph(12, 12, 0, 0, 0.0));
+        set->setImage(3, solidGlyph(8, 48, 0, 0, 0.0));
         set->setRange(CString("HR"), 0, 0);
         set->setRange(CString("Arrow"), 1, 1);
         set->setRange(CString("X"), 2, 2);
+        set->setRange(CString("Tall"), 3, 3);
         object->setImageSet(set);
         buttons = set;
     }
