@@ -2,6 +2,7 @@
 
 #include "Core/CError.h"
 #include "UI/Resources/CFontObject.h"
+#include "UI/Text/CTextGlyphCache.h"
 #include "UI/Text/CTextMarkup.h"
 #include "UI/Views/CLayoutEngine.h"
 #include "UI/Views/CView.h"
@@ -26,6 +27,15 @@ CTextWrapper::CTextWrapper(CView* owner_) : owner(owner_) {}
 CTextWrapper::~CTextWrapper()
 {
     clearParagraphs();
+    destroySpareLines();
+    delete glyphCache_;
+}
+
+void CTextWrapper::destroySpareLines()
+{
+    for (CLine* line : spareLines_)
+        delete line;
+    spareLines_.clear();
 }
 
 double CTextWrapper::readScale() const
@@ -42,6 +52,10 @@ CError* CTextWrapper::setFontObject(CFontObject* fontObject)
     if (fontObject == nullptr)
         return CError::add(nullptr, ZEL_HERE, CString::empty(),
                            "@zelstr_CTextWrapper_setFontObject_NoFontObject Font object is empty.");
+    // Glyphs are measured afresh after every call, so a font replaced in
+    // place is never read through the glyphs of the one before.
+    if (glyphCache_ != nullptr)
+        glyphCache_->invalidate();
     for (int32_t slot = 0; slot < kFontSlotCount; ++slot) {
         CFont* font = fontObject->getFont(CFontObject::Style(slot));
         if (font != fonts[size_t(slot)]) {

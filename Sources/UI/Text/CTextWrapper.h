@@ -31,6 +31,7 @@ class CError;
 class CFont;
 class CFontObject;
 class CImage;
+class CTextGlyphCache;
 class CView;
 
 class CTextWrapper : public CZelMemAllocator {
@@ -209,6 +210,16 @@ private:
     void markDirty(int32_t index);
     void renumberLinesFrom(int32_t index);
     void positionLines(double scale);
+    void destroySpareLines();
+
+    // Made at the first wrap; owned.
+    CTextGlyphCache* glyphCache_ = nullptr;
+    // The runs of the line being built, kept between wraps.
+    CArray<CRun, 1> lineRuns_;
+    // Lines of rewrapped paragraphs that new lines reuse (with their run
+    // storage) before new ones are made; what is left is destroyed when
+    // `updateLayout` ends. No paragraph, link or index refers to them.
+    CArray<CLine*, 8> spareLines_;
 };
 
 } // namespace zel

@@ -6,6 +6,7 @@
 #include "Graphics/CImage.h"
 #include "Graphics/CImageLayer.h"
 #include "Graphics/RoundHalfAway.h"
+#include "UI/Text/CTextGlyphCache.h"
 #include "UI/Text/CTextMarkup.h"
 #include "UI/Views/CLayoutEngine.h"
 
@@ -16,22 +17,9 @@ namespace zel {
 
 namespace {
 
-// A missing glyph draws this image of a font that has it.
-constexpr int32_t kReplacementGlyph = 164;
-// Characters below this code have no glyph.
-constexpr uint32_t kFirstPrintable = 32;
-constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
+using CRun = CTextWrapper::CRun;
 
-// The glyph image of a character in a font, or null (nothing is placed).
-CImage* glyphOf(const CFont* font, uint32_t code)
-{
-    if (font == nullptr || code < kFirstPrintable)
-        return nullptr;
-    CImage* image = code < uint32_t(font->getImageCount()) ? font->getImage(int32_t(code)) : nullptr;
-    if (image == nullptr && font->getImageCount() > kReplacementGlyph)
-        image = font->getImage(kReplacementGlyph);
-    return image != nullptr && !image->layers.isEmpty() ? image : nullptr;
-}
+constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
 
 // What reading a blank remembers, for a break there.
 struct CBlankMark {
@@ -55,18 +43,35 @@ CString dumpNumber(double value)
 
 // The line being built by wrapParagraph, and how a line is finished.
 struct CTextLineBuilder {
-    CTextLineBuilder(CTextWrapper& w, CTextWrapper::CParagraph& p, uint32_t index, double s, double a)
-        : wrapper(w), paragraph(p), paragraphIndex(index), scale(s), avail(a)
+    CTextLineBuilder(CTextWrapper& w, CArray<CRun, 1>& r, CArray<CTextWrapper::CLine*, 8>& spare,
+                     CTextWrapper::CParagraph& p, uint32_t index, double s, double a)
+        : wrapper(w), runStorage(r), spareLines(spare), paragraph(p), paragraphIndex(index), scale(s), avail(a),
+          wrap(w.wrapped)
     {
     }
 
+    // Room for every run of a text of n characters, so that appending
+    // checks nothing.
+    void reserveRuns(uint32_t n)
+    {
+        if (runStorage.capacity() < int32_t(n))
+            runStorage.setCapacity(int32_t(n));
+        runs = runStorage.data();
+    }
+    void appendRun(const CRun& run) { runs[runCount++] = run; }
+
     CTextWrapper& wrapper;
+    // The working array (its storage; the count is runCount).
+    CArray<CRun, 1>& runStorage;
+    CArray<CTextWrapper::CLine*, 8>& spareLines;
     CTextWrapper::CParagraph& paragraph;
     uint32_t paragraphIndex;
     double scale;
     double avail;
+    const bool wrap;
 
-    CArray<CTextWrapper::CRun, 1> runs;
+    CRun* runs = nullptr;
+    int32_t runCount = 0;
     double pen = 0.0;
     double gapPen = 0.0;
     double right = 0.0;
@@ -78,7 +83,7 @@ struct CTextLineBuilder {
 
     void startLine(uint32_t start)
     {
-        runs.clear();
+        runCount = 0;
         pen = gapPen = right = 0.0;
         blanks = 0;
         lineHeight = wrapper.ascent + wrapper.descent;
@@ -89,8 +94,18 @@ struct CTextLineBuilder {
 
     void endLine(bool broken)
     {
-        auto* line = new CTextWrapper::CLine();
-        line->runs = runs;
+        CTextWrapper::CLine* line = nullptr;
+        if (spareLines.isEmpty()) {
+            line = new CTextWrapper::CLine();
+        } else {
+            line = spareLines[spareLines.count() - 1];
+            spareLines.removeAt(spareLines.count() - 1);
+            line->next = line->prev = nullptr;
+        }
+        if (line->runs.capacity() < runCount)
+            line->runs.setCapacity(runCount);
+        line->runs.resize(runCount);
+        std::copy(runs, runs + runCount, line->runs.data());
         line->naturalHeight = lineHeight;
         line->firstChar = lineStart;
         line->paragraph = paragraphIndex;
@@ -127,18 +142,112 @@ struct CTextLineBuilder {
         }
     }
 
-    // The run that a line overflowing at the item at k breaks before, or
-    // -1: the blank read last, unless it is run 0 or placed no run (then
-    // the word stays on the line rather than losing the text after it).
+    // An item that places nothing (a tag, a character without glyph).
+    void skipItem()
+    {
+        right = pen;
+        gapPen = pen;
+    }
+
+    // An item with a glyph or picture moves the pen. True when that runs
+    // past the room and the line broke at the blank of `mark` (the new line
+    // is started, the style is as it was at the blank).
+    bool advanceOrBreak(double advance, bool itemIsBlank, const CBlankMark& mark, CTextStyle& style)
+    {
+        right = pen + advance;
+        gapPen = right + 1.0;
+        pen = right;
+        if (!wrap || right <= avail)
+            return false;
+        const int32_t b = findBreak(itemIsBlank, mark);
+        if (b < 1)
+            return false;
+        runCount = b;
+        --blanks;
+        lineHeight = mark.lineHeight;
+        topOffset = mark.topOffset;
+        pen = right = mark.pen;
+        rule = mark.rule;
+        style = mark.style;
+        endLine(/*broken=*/true);
+        startLine(mark.position + 1);
+        return true;
+    }
+
+    // The run before which a line overflowing at an item breaks, or -1: the
+    // item itself when it is a blank, else the blank read last, unless that
+    // is run 0 or placed no run (then the word stays on the line rather
+    // than losing the text after that blank).
     int32_t findBreak(bool itemIsBlank, const CBlankMark& mark) const
     {
         if (itemIsBlank)
-            return runs.count() >= 1 ? runs.count() : -1;
-        for (int32_t r = runs.count() - 1; r >= 1; --r)
+            return runCount >= 1 ? runCount : -1;
+        for (int32_t r = runCount - 1; r >= 1; --r)
             if (runs[r].isBlank)
                 return runs[r].charIndex == mark.position ? r : -1;
         return -1;
     }
+
+    // The entry of a picture's colour name in the paragraph's list.
+    int32_t colourEntry(const CString& name)
+    {
+        int32_t entry = paragraph.colourNames.indexOf(name);
+        if (entry < 0) {
+            paragraph.colourNames.add(name);
+            entry = paragraph.colourNames.count() - 1;
+        }
+        return entry;
+    }
+};
+
+// Writes the line index anew in ascending keys. While the keys strictly
+// ascend it rewrites the nodes it has in order (no node is made or freed on
+// a relayout of as many lines); from the first key that does not, or when
+// the nodes run out, it drops the nodes it has not rewritten and inserts,
+// so a line at the key of the line before replaces it.
+class CLineIndexWriter {
+public:
+    using Map = CTreeMap<double, CTextWrapper::CLine*>;
+
+    explicit CLineIndexWriter(Map& map) : map_(map), node_(map.first()) {}
+
+    void add(double key, CTextWrapper::CLine* line)
+    {
+        if (inPlace_ && node_ != nullptr && (!haveKey_ || key > lastKey_)) {
+            node_->key = key;
+            node_->value = line;
+            node_ = Map::next(node_);
+        } else {
+            if (inPlace_)
+                dropRest();
+            map_[key] = line;
+        }
+        lastKey_ = key;
+        haveKey_ = true;
+    }
+
+    void finish()
+    {
+        if (inPlace_)
+            dropRest();
+    }
+
+private:
+    void dropRest()
+    {
+        inPlace_ = false;
+        while (node_ != nullptr) {
+            Map::Node* next = Map::next(node_);
+            map_.erase(node_);
+            node_ = next;
+        }
+    }
+
+    Map& map_;
+    Map::Node* node_;
+    bool inPlace_ = true;
+    bool haveKey_ = false;
+    double lastKey_ = 0.0;
 };
 
 } // namespace
@@ -150,11 +259,14 @@ void CTextWrapper::wrapParagraph(int32_t index)
     ++wrapCount;
     CParagraph& paragraph = *paragraphs[index];
     paragraph.colourNames.clear();
-    paragraph.destroyLines();
+    for (CLine* old : paragraph.lines)
+        spareLines_.add(old);
+    paragraph.lines.clear();
     layoutDirty = true;
 
     const double scale = readScale();
-    CTextLineBuilder line(*this, paragraph, uint32_t(index), scale, width - insets.left - insets.right);
+    CTextLineBuilder line(*this, lineRuns_, spareLines_, paragraph, uint32_t(index), scale,
+                          width - insets.left - insets.right);
     if (wrapped && line.avail < 1.0)
         return;
     CString composed;
@@ -163,6 +275,7 @@ void CTextWrapper::wrapParagraph(int32_t index)
         composed = composedText(index);
     const CString& text = plain ? paragraph.text : composed;
     const uint32_t n = text.length();
+    line.reserveRuns(n);
     line.startLine(0);
     if (n == 0) {
         line.endLine(/*broken=*/false);
@@ -171,36 +284,136 @@ void CTextWrapper::wrapParagraph(int32_t index)
     if (text == CTextMarkup::kSeparator)
         line.lineHeight = 0.0;
 
+    if (glyphCache_ == nullptr)
+        glyphCache_ = new CTextGlyphCache();
+    glyphCache_->update(fonts, scale);
+    const CTextGlyphCache& glyphs = *glyphCache_;
+    const uint8_t* units8 = text.isWide() ? nullptr : text.data8();
+    const uint32_t* units32 = text.isWide() ? text.data32() : nullptr;
+    const auto unitAt = [units8, units32](uint32_t i) { return units8 != nullptr ? uint32_t(units8[i]) : units32[i]; };
+    // A character that is no blank, no control character and opens no tag.
+    const auto isOrdinary = [](uint32_t c) { return c > CTextMarkup::kBlank && c != '['; };
+
     const double base = roundHalfAway(lineHeightModifier * 0.5 * scale);
     const double plainHeight = ascent + descent;
-    const double glyphShift = base + std::ceil(plainHeight) - std::ceil(descent);
     CTextStyle style;
+    int32_t slot = 0;
+    double glyphShiftY = 0.0;
+    const auto restyle = [&] {
+        slot = style.fontSlot();
+        glyphShiftY = base + std::ceil(plainHeight) - std::ceil(descent) + (style.superscript ? -0.5 * fontHeight : 0.0);
+    };
+    restyle();
     CBlankMark mark;
     CTextMarkupItem item;
     uint32_t k = 0;
     while (k <= n) {
-        const bool isBlank = k < n && text.at(k) == CTextMarkup::kBlank;
+        uint32_t c = k < n ? unitAt(k) : CTextMarkup::kLineFeed;
+        const bool isBlank = c == CTextMarkup::kBlank;
+        if (isOrdinary(c)) {
+            // Ordinary characters, the common case: no markup to read. The
+            // pen and the runs stay in locals while they last; a character
+            // that would run past the room is left to advanceOrBreak.
+            CRun* runs = line.runs;
+            int32_t count = line.runCount;
+            double pen = line.pen;
+            double gapPen = line.gapPen;
+            double right = line.right;
+            const double limit = line.wrap ? line.avail : HUGE_VAL;
+            const uint32_t colour = style.colour();
+            const uint8_t rule = line.rule;
+            CTextGlyphCache::Entry glyph;
+            double advance = 0.0;
+            bool overflow = false;
+            for (;;) {
+                glyph = glyphs.lookup(slot, c);
+                if (glyph.image == nullptr) {
+                    right = gapPen = pen;
+                } else {
+                    const bool lastOfLine = k + 1 >= n || unitAt(k + 1) == CTextMarkup::kLineFeed;
+                    advance = lastOfLine ? glyph.roundAdvance : glyph.floorAdvance;
+                    if (pen + advance > limit) {
+                        overflow = true;
+                        break;
+                    }
+                    right = pen + advance;
+                    gapPen = right + 1.0;
+                    pen = right;
+                    runs[count++] = CRun{.colour = colour, .image = glyph.image, .colourName = -1,
+                                         .advance = advance, .followsTextColour = 1, .isGlyph = 1, .isRule = rule,
+                                         .isBlank = 0, .charIndex = k, .shiftY = glyphShiftY};
+                }
+                if (++k >= n)
+                    break;
+                c = unitAt(k);
+                if (!isOrdinary(c))
+                    break;
+            }
+            line.runCount = count;
+            line.pen = pen;
+            line.gapPen = gapPen;
+            line.right = right;
+            if (!overflow)
+                continue;
+            if (line.advanceOrBreak(advance, /*itemIsBlank=*/false, mark, style)) {
+                k = line.lineStart;
+                restyle();
+                continue;
+            }
+            line.appendRun(CRun{.colour = colour, .image = glyph.image, .colourName = -1, .advance = advance,
+                               .followsTextColour = 1, .isGlyph = 1, .isRule = rule, .isBlank = 0, .charIndex = k,
+                               .shiftY = glyphShiftY});
+            ++k;
+            continue;
+        }
+
         if (isBlank) {
             ++line.blanks;
-            mark = CBlankMark{k, line.lineHeight, line.topOffset, line.gapPen, style, line.rule};
+            // Field by field: a whole-record copy here stalls on its byte fields.
+            mark.position = k;
+            mark.lineHeight = line.lineHeight;
+            mark.topOffset = line.topOffset;
+            mark.pen = line.gapPen;
+            mark.style = style;
+            mark.rule = line.rule;
+            // What the markup reader gives for a blank, without the call.
+            item.kind = CTextMarkupItem::Kind::Character;
+            item.code = CTextMarkup::kBlank;
+            item.next = k + 1;
+        } else {
+            CTextMarkup::readItem(text, k, style, item);
         }
-        CTextMarkup::readItem(text, k, style, item);
-
-        CImage* image = nullptr;
-        double advance = 0.0;
-        double shiftY = 0.0;
-        if (item.kind == CTextMarkupItem::Kind::Character) {
-            image = glyphOf(fonts[size_t(style.fontSlot())], item.code);
-            if (image != nullptr) {
-                const CImageLayer* layer = image->layers[0];
-                const double exact = layer->advance * scale * layer->invScale;
-                const bool lastOfLine = k + 1 >= n || text.at(k + 1) == CTextMarkup::kLineFeed;
-                advance = lastOfLine ? double(roundHalfAway(exact)) : std::floor(exact);
-                shiftY = glyphShift + (style.superscript ? -0.5 * fontHeight : 0.0);
+        switch (item.kind) {
+        case CTextMarkupItem::Kind::Switch:
+            restyle();
+            line.skipItem();
+            break;
+        case CTextMarkupItem::Kind::LineEnd:
+            line.skipItem();
+            line.endLine(/*broken=*/false);
+            line.startLine(item.next);
+            break;
+        case CTextMarkupItem::Kind::Character: {
+            // A blank, a "[" that opens no tag, or a control character.
+            const CTextGlyphCache::Entry glyph = glyphs.lookup(slot, item.code);
+            if (glyph.image == nullptr) {
+                line.skipItem();
+                break;
             }
-        } else if (item.kind == CTextMarkupItem::Kind::Picture) {
-            image = item.picture;
-            const CImageLayer* layer = image->layers[0];
+            const bool lastOfLine = k + 1 >= n || unitAt(k + 1) == CTextMarkup::kLineFeed;
+            const double advance = lastOfLine ? glyph.roundAdvance : glyph.floorAdvance;
+            if (line.advanceOrBreak(advance, isBlank, mark, style)) {
+                restyle();
+                k = line.lineStart;
+                continue;
+            }
+            line.appendRun(CRun{.colour = style.colour(), .image = glyph.image, .colourName = -1, .advance = advance,
+                               .followsTextColour = 1, .isGlyph = 1, .isRule = uint8_t(line.rule),
+                               .isBlank = uint8_t(isBlank), .charIndex = k, .shiftY = glyphShiftY});
+            break;
+        }
+        case CTextMarkupItem::Kind::Picture: {
+            const CImageLayer* layer = item.picture->layers[0];
             const double h = (layer->height + layer->extraHeight) * scale * layer->invScale;
             if (h > line.lineHeight) {
                 line.topOffset = 0.5 * h + 0.5 * fontHeight - ascent;
@@ -210,63 +423,21 @@ void CTextWrapper::wrapParagraph(int32_t index)
                 line.topOffset = 0.0;
                 line.rule = true;
             }
-            advance = line.rule ? 0.0 : std::trunc((layer->width + layer->extraWidth) * scale * layer->invScale);
-            shiftY = line.rule ? base : base + plainHeight * 0.5 - h * 0.5;
-        }
-
-        if (image != nullptr) {
-            line.right = line.pen + advance;
-            line.gapPen = line.right + 1.0;
-            line.pen = line.right;
-        } else {
-            line.right = line.pen;
-            line.gapPen = line.pen;
-        }
-
-        if (image != nullptr && wrapped && line.right > line.avail) {
-            const int32_t b = line.findBreak(isBlank, mark);
-            if (b >= 1) {
-                line.runs.resize(b);
-                --line.blanks;
-                line.lineHeight = mark.lineHeight;
-                line.topOffset = mark.topOffset;
-                line.pen = line.right = mark.pen;
-                line.rule = mark.rule;
-                style = mark.style;
-                line.endLine(/*broken=*/true);
-                k = mark.position + 1;
-                line.startLine(k);
+            const double advance =
+                line.rule ? 0.0 : std::trunc((layer->width + layer->extraWidth) * scale * layer->invScale);
+            if (line.advanceOrBreak(advance, /*itemIsBlank=*/false, mark, style)) {
+                restyle();
+                k = line.lineStart;
                 continue;
             }
+            const bool named = !item.colourName.isEmpty();
+            line.appendRun(CRun{.colour = style.colour(), .image = item.picture,
+                               .colourName = named ? line.colourEntry(item.colourName) : -1, .advance = advance,
+                               .followsTextColour = uint8_t(named ? 0 : 1), .isGlyph = 0, .isRule = uint8_t(line.rule),
+                               .isBlank = 0, .charIndex = k,
+                               .shiftY = line.rule ? base : base + plainHeight * 0.5 - h * 0.5});
+            break;
         }
-
-        if (item.kind == CTextMarkupItem::Kind::LineEnd) {
-            line.endLine(/*broken=*/false);
-            k = item.next;
-            line.startLine(k);
-            continue;
-        }
-
-        if (image != nullptr) {
-            CRun& run = *line.runs.addEmpty();
-            run.colour = style.colour();
-            run.image = image;
-            run.colourName = -1;
-            run.advance = advance;
-            run.isGlyph = item.kind == CTextMarkupItem::Kind::Character;
-            run.followsTextColour = 1;
-            if (!run.isGlyph && !item.colourName.isEmpty()) {
-                run.colourName = paragraph.colourNames.indexOf(item.colourName);
-                if (run.colourName < 0) {
-                    paragraph.colourNames.add(item.colourName);
-                    run.colourName = paragraph.colourNames.count() - 1;
-                }
-                run.followsTextColour = 0;
-            }
-            run.isRule = line.rule;
-            run.isBlank = isBlank;
-            run.charIndex = k;
-            run.shiftY = shiftY;
         }
         k = item.next;
     }
@@ -291,6 +462,7 @@ void CTextWrapper::updateLayout()
             wrapParagraph(dirtyParagraphs[i]);
     }
     dirtyParagraphs.clear();
+    destroySpareLines();
     if (!layoutDirty && !scaleChanged)
         return;
     layoutDirty = false;
@@ -300,10 +472,10 @@ void CTextWrapper::updateLayout()
 
 void CTextWrapper::positionLines(double scale)
 {
-    lineIndex.clear();
     textWidth = 0.0;
     double y = 0.0;
     CLine* prev = nullptr;
+    CLineIndexWriter index(lineIndex);
     const double margin = roundHalfAway(lineHeightModifier * 0.5 * scale);
     for (int32_t i = 0; i < paragraphs.count(); ++i) {
         CParagraph& paragraph = *paragraphs[i];
@@ -318,13 +490,14 @@ void CTextWrapper::positionLines(double scale)
             const double t = line->naturalHeight + 2.0 * margin;
             line->height = std::ceil(t);
             line->y = y + (line->height - t) * 0.5;
-            lineIndex[y] = line;
+            index.add(y, line);
             y += line->height;
             paragraph.height += line->height;
             textWidth = std::max(textWidth, line->width);
             prev = line;
         }
     }
+    index.finish();
     if (prev != nullptr)
         prev->next = nullptr;
     textHeight = prev != nullptr ? y : ascent + descent;

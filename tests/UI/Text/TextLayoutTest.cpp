@@ -425,6 +425,48 @@ TEST_F(TextLayoutTest, TheLineIndexAndLinksFollowTextOrder)
     }
 }
 
+TEST_F(TextLayoutTest, TheLineIndexFollowsMoreFewerAndCoincidingLines)
+{
+    const auto indexedTexts = [&] {
+        std::vector<std::string> texts;
+        for (const CTextWrapper::CLine* l : indexedLines())
+            texts.push_back(shown(*l));
+        return texts;
+    };
+    layOutParagraphs({"a", "b"});
+    wrapper->setParagraphText(0, CString("a\nc\nd"));
+    wrapper->updateLayout();
+    EXPECT_EQ(indexedTexts(), (std::vector<std::string>{"a", "c", "d", "b"}));
+    wrapper->setParagraphText(0, CString("x"));
+    wrapper->updateLayout();
+    EXPECT_EQ(indexedTexts(), (std::vector<std::string>{"x", "b"}));
+
+    // Lines of height 0 share one key: the later line replaces the earlier.
+    CFontObject* none = makeFontObject("none", {3}, 128, 0.0, 0.0, 0.0);
+    ASSERT_TRUE(isOk("setFontObject", wrapper->setFontObject(none)));
+    wrapper->setParagraphText(0, CString("p\nq"));
+    wrapper->updateLayout();
+    EXPECT_EQ(indexedTexts(), (std::vector<std::string>{"b"}));
+    ASSERT_TRUE(isOk("setFontObject", wrapper->setFontObject(base)));
+    wrapper->updateLayout();
+    EXPECT_EQ(indexedTexts(), (std::vector<std::string>{"p", "q", "b"}));
+}
+
+TEST_F(TextLayoutTest, AFontReplacedInItsObjectIsUsedAfterSetFontObject)
+{
+    layOut("a");
+    auto* font = new CFont();
+    font->setImage('a', solidGlyph(8, 16, 0, -14, 40.0));
+    font->ascent = kAscent;
+    font->descent = kDescent;
+    font->height = kHeight;
+    base->setStyleFont(CFontObject::Style::kRegular, font);
+    ASSERT_TRUE(isOk("setFontObject", wrapper->setFontObject(base)));
+    wrapper->updateLayout();
+    EXPECT_EQ(line(0, 0).runs[0].image, font->getImage('a'));
+    EXPECT_EQ(line(0, 0).runs[0].advance, 20.0);
+}
+
 TEST_F(TextLayoutTest, NoLineThatIsGoneStaysReachableAfterALayout)
 {
     // Under AddressSanitizer any read of a destroyed line fails the test.
