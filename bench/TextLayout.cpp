@@ -1,8 +1,8 @@
 // The text wrapper's layout, on the typing path and run for every list
 // shown: 200 paragraphs of 60 characters (some with style and colour tags)
-// wrapped at 300 pixels and laid out whole (a remeasure), at total scale 1
-// and 2, in fonts made in code like the built-in ones (glyph layers of
-// layer scale 2).
+// in a view 300 units wide (300 pixels at total scale 1, 600 at scale 2),
+// wrapped and laid out whole (a remeasure), in fonts made in code like the
+// built-in ones (glyph layers of layer scale 2).
 //
 // full_wrap: nanoseconds per character of a whole remeasure and layout,
 // beside a plain reference in the same run: one loop that sums the same
@@ -38,6 +38,7 @@ namespace {
 
 constexpr int32_t kParagraphs = 200;
 constexpr int32_t kCharacters = 60;
+// The view's inner width in units; its pixels follow the total scale.
 constexpr double kWidth = 300.0;
 
 const CCreatorRecord kTextBenchClasses[] = {
@@ -98,7 +99,6 @@ struct CTextBench {
         CError::logAndRelease(wrapper->setFontObject(fonts));
         wrapper->setWrapped(true);
         wrapper->setAlignment(CTextWrapper::Alignment::Justify);
-        wrapper->setWidth(kWidth);
         for (int32_t i = 0; i < kParagraphs; ++i)
             wrapper->addParagraph(CString::fromUtf8(paragraphText(i)));
     }
@@ -162,6 +162,7 @@ void fullWrap(benchmark::State& state)
     CTextBench bench;
     bench.window->getArea()->setScales(scale, 1.0);
     CTextWrapper& wrapper = *bench.wrapper;
+    wrapper.setWidth(kWidth * scale);
     wrapper.updateLayout();
     // The glyphs the layout placed, for the reference.
     std::vector<const CImageLayer*> placed;
@@ -199,6 +200,7 @@ void idle(benchmark::State& state)
 {
     CTextBench bench;
     CTextWrapper& wrapper = *bench.wrapper;
+    wrapper.setWidth(kWidth);
     wrapper.updateLayout();
     const uint64_t wraps = wrapper.wrapCount;
     auto round = [&] {

@@ -46,6 +46,9 @@ public:
         return code < kCodes ? entries_[size_t(slot)][code] : measure(fonts_[size_t(slot)], code, scale_);
     }
 
+    // The table's entries of a slot, codes 0 to kCodes - 1.
+    const Entry* row(int32_t slot) const { return entries_[size_t(slot)].data(); }
+
     // The glyph image of a character in a font, or null (nothing placed):
     // none below code 32; the image of the code, else image 164 of a font
     // that has one; an image without layers places nothing.

@@ -59,25 +59,38 @@ void CTextLineBuilder::restyle()
 
 uint32_t CTextLineBuilder::readOrdinaryRun(uint32_t k)
 {
-    // The common case, without the markup reader: the pen and the runs stay
-    // in locals while the run lasts; a character that would run past the
-    // room is left to advanceOrBreak.
-    CRun* runs = runs_;
+    // The common case, without the markup reader. Everything the loop reads
+    // is copied into locals first: the run stores hold byte fields, which
+    // could alias any member, so members would be read again for every
+    // character. A character that would run past the room is left to
+    // advanceOrBreak.
+    CRun* const runs = runs_;
     int32_t count = runCount_;
     double pen = pen_;
     double gapPen = gapPen_;
     double right = right_;
+    bool onlyGlyphs = onlyGlyphsSinceMark_;
     const double limit = wrap_ ? avail_ : HUGE_VAL;
     const uint8_t rule = rule_;
+    const uint32_t colour = colour_;
+    const double shiftY = glyphShiftY_;
+    const int32_t slot = slot_;
+    const CTextGlyphCache::Entry* const table = glyphs_.row(slot);
+    const uint8_t* const units8 = units8_;
+    const uint32_t* const units32 = units32_;
+    const uint32_t n = length_;
+    const auto unit = [units8, units32](uint32_t i) { return units8 != nullptr ? uint32_t(units8[i]) : units32[i]; };
     CTextGlyphCache::Entry glyph;
     double advance = 0.0;
     bool overflow = false;
-    for (uint32_t c = unitAt(k);;) {
-        glyph = glyphs_.lookup(slot_, c);
+    for (uint32_t c = unit(k);;) {
+        glyph = c < CTextGlyphCache::kCodes ? table[c] : glyphs_.lookup(slot, c);
         if (glyph.image == nullptr) {
             right = gapPen = pen;
+            onlyGlyphs = false;
         } else {
-            advance = isLastOfLine(k) ? glyph.roundAdvance : glyph.floorAdvance;
+            const bool lastOfLine = k + 1 >= n || unit(k + 1) == CTextMarkup::kLineFeed;
+            advance = lastOfLine ? glyph.roundAdvance : glyph.floorAdvance;
             if (pen + advance > limit) {
                 overflow = true;
                 break;
@@ -85,13 +98,13 @@ uint32_t CTextLineBuilder::readOrdinaryRun(uint32_t k)
             right = pen + advance;
             gapPen = right + 1.0;
             pen = right;
-            runs[count++] = CRun{.colour = colour_, .image = glyph.image, .colourName = -1, .advance = advance,
+            runs[count++] = CRun{.colour = colour, .image = glyph.image, .colourName = -1, .advance = advance,
                                  .followsTextColour = 1, .isGlyph = 1, .isRule = rule, .isBlank = 0, .charIndex = k,
-                                 .shiftY = glyphShiftY_};
+                                 .shiftY = shiftY};
         }
-        if (++k >= length_)
+        if (++k >= n)
             break;
-        c = unitAt(k);
+        c = unit(k);
         if (!isOrdinary(c))
             break;
     }
@@ -99,12 +112,13 @@ uint32_t CTextLineBuilder::readOrdinaryRun(uint32_t k)
     pen_ = pen;
     gapPen_ = gapPen;
     right_ = right;
+    onlyGlyphsSinceMark_ = onlyGlyphs;
     if (!overflow)
         return k;
-    if (advanceOrBreak(advance, /*itemIsBlank=*/false))
-        return lineStart_;
+    if (advanceOrBreak(advance, /*itemIsBlank=*/false, k))
+        return resumeAt_;
     runs_[runCount_++] = CRun{.colour = colour_, .image = glyph.image, .colourName = -1, .advance = advance,
-                              .followsTextColour = 1, .isGlyph = 1, .isRule = rule, .isBlank = 0, .charIndex = k,
+                              .followsTextColour = 1, .isGlyph = 1, .isRule = rule_, .isBlank = 0, .charIndex = k,
                               .shiftY = glyphShiftY_};
     return k + 1;
 }
@@ -120,8 +134,10 @@ uint32_t CTextLineBuilder::readItem(uint32_t k)
         mark_.pen = gapPen_;
         mark_.style = style_;
         mark_.rule = rule_;
+        onlyGlyphsSinceMark_ = true;
         return placeCharacter(k, CTextMarkup::kBlank, /*isBlank=*/true);
     }
+    onlyGlyphsSinceMark_ = false;
     CTextMarkup::readItem(*text_, k, style_, item_);
     switch (item_.kind) {
     case CTextMarkupItem::Kind::Switch:
@@ -150,8 +166,8 @@ uint32_t CTextLineBuilder::placeCharacter(uint32_t k, uint32_t code, bool isBlan
         return k + 1;
     }
     const double advance = isLastOfLine(k) ? glyph.roundAdvance : glyph.floorAdvance;
-    if (advanceOrBreak(advance, isBlank))
-        return lineStart_;
+    if (advanceOrBreak(advance, isBlank, k))
+        return resumeAt_;
     runs_[runCount_++] = CRun{.colour = colour_, .image = glyph.image, .colourName = -1, .advance = advance,
                               .followsTextColour = 1, .isGlyph = 1, .isRule = uint8_t(rule_),
                               .isBlank = uint8_t(isBlank), .charIndex = k, .shiftY = glyphShiftY_};
@@ -172,8 +188,8 @@ uint32_t CTextLineBuilder::placePicture(uint32_t k)
         rule_ = true;
     }
     const double advance = rule_ ? 0.0 : std::trunc((layer->width + layer->extraWidth) * scale_ * layer->invScale);
-    if (advanceOrBreak(advance, /*itemIsBlank=*/false))
-        return lineStart_;
+    if (advanceOrBreak(advance, /*itemIsBlank=*/false, k))
+        return resumeAt_;
     const bool named = !item_.colourName.isEmpty();
     runs_[runCount_++] =
         CRun{.colour = colour_, .image = item_.picture, .colourName = named ? colourEntry(item_.colourName) : -1,
@@ -259,7 +275,7 @@ void CTextLineBuilder::skipItem()
     gapPen_ = pen_;
 }
 
-bool CTextLineBuilder::advanceOrBreak(double advance, bool itemIsBlank)
+bool CTextLineBuilder::advanceOrBreak(double advance, bool itemIsBlank, uint32_t k)
 {
     right_ = pen_ + advance;
     gapPen_ = right_ + 1.0;
@@ -269,6 +285,11 @@ bool CTextLineBuilder::advanceOrBreak(double advance, bool itemIsBlank)
     const int32_t b = findBreak(itemIsBlank);
     if (b < 1)
         return false;
+    // Glyph runs alone after the break blank (no tag, picture or rule) are
+    // what reading them again would give: they move to the new line as they
+    // are, and reading goes on at the item that overflowed.
+    const bool carry = !itemIsBlank && onlyGlyphsSinceMark_ && !rule_;
+    const int32_t carried = carry ? runCount_ - (b + 1) : 0;
     runCount_ = b;
     --blanks_;
     lineHeight_ = mark_.lineHeight;
@@ -279,6 +300,16 @@ bool CTextLineBuilder::advanceOrBreak(double advance, bool itemIsBlank)
     endLine(/*broken=*/true);
     startLine(mark_.position + 1);
     restyle();
+    resumeAt_ = lineStart_;
+    if (carry) {
+        std::copy(runs_ + b + 1, runs_ + b + 1 + carried, runs_);
+        runCount_ = carried;
+        for (int32_t r = 0; r < carried; ++r)
+            pen_ += runs_[r].advance;
+        right_ = pen_;
+        gapPen_ = carried > 0 ? pen_ + 1.0 : pen_;
+        resumeAt_ = k;
+    }
     return true;
 }
 

@@ -75,7 +75,9 @@ private:
     void endLine(bool broken);
     void align(CLine& line, bool broken) const;
     void skipItem();
-    bool advanceOrBreak(double advance, bool itemIsBlank);
+    // Moves the pen by an item's advance; true when the line broke, reading
+    // to go on at resumeAt_.
+    bool advanceOrBreak(double advance, bool itemIsBlank, uint32_t k);
     int32_t findBreak(bool itemIsBlank) const;
     int32_t colourEntry(const CString& name);
 
@@ -108,6 +110,9 @@ private:
     uint32_t colour_ = 0;
     double glyphShiftY_ = 0.0;
     BlankMark mark_;
+    // Nothing but glyphs has been read since the mark.
+    bool onlyGlyphsSinceMark_ = false;
+    uint32_t resumeAt_ = 0;
     CTextMarkupItem item_;
 
     // The line: its runs live in the working array (runCount_ of them).

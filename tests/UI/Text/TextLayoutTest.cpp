@@ -7,6 +7,7 @@
 #include "support/GoldenDump.h"
 
 #include <cmath>
+#include <random>
 
 namespace zel::test {
 namespace {
@@ -99,6 +100,68 @@ TEST_F(TextLayoutTest, WrappedLinesBreakAtTheLastBlankThatFits)
         layOut(c.text);
         expectLines(c.lines);
     }
+}
+
+TEST_F(TextLayoutTest, ATagThatChangesNothingChangesNoBreak)
+{
+    // The same words with and without a tag inside each word lay out the
+    // same (only the character indices differ), however the line breaks
+    // fall: words that run past the line move with or without markup.
+    std::mt19937 random(74);
+    wrapper->setWrapped(true);
+    wrapper->setAlignment(CTextWrapper::Alignment::Justify);
+    for (int32_t round = 0; round < 60; ++round) {
+        std::string plain;
+        std::string marked;
+        const int32_t words = 1 + int32_t(random() % 12);
+        for (int32_t w = 0; w < words; ++w) {
+            const int32_t length = 1 + int32_t(random() % 9);
+            std::string word;
+            for (int32_t c = 0; c < length; ++c)
+                word += char('a' + random() % 26);
+            const std::string separator = w + 1 < words ? std::string(1 + random() % 2, ' ') : "";
+            plain += word + separator;
+            // Never just before a blank, where a tag takes the extra pixel
+            // off a broken line's width.
+            const size_t cut = word.size() > 1 ? 1 + random() % (word.size() - 1) : 0;
+            marked += word.substr(0, cut) + "[/I]" + word.substr(cut) + separator;
+        }
+        const double scale = round % 3 == 0 ? 2.0 : 1.0;
+        const double width = 30.0 + double(random() % 150);
+        SCOPED_TRACE(plain + " | " + marked + " width " + std::to_string(width) + " scale " + std::to_string(scale));
+        setScale(scale);
+        wrapper->setWidth(width);
+        layOutParagraphs({plain, marked});
+        ASSERT_EQ(lineCount(0), lineCount(1));
+        for (int32_t l = 0; l < lineCount(0); ++l) {
+            const CTextWrapper::CLine& a = line(0, l);
+            const CTextWrapper::CLine& b = line(1, l);
+            EXPECT_EQ(shown(a), shown(b)) << "line " << l;
+            EXPECT_EQ(a.width, b.width) << "line " << l;
+            EXPECT_EQ(a.x, b.x) << "line " << l;
+            EXPECT_EQ(a.blankExtra, b.blankExtra) << "line " << l;
+            ASSERT_EQ(a.runs.count(), b.runs.count());
+            for (int32_t r = 0; r < a.runs.count(); ++r) {
+                EXPECT_EQ(a.runs[r].advance, b.runs[r].advance);
+                EXPECT_EQ(a.runs[r].isBlank, b.runs[r].isBlank);
+                EXPECT_EQ(a.runs[r].shiftY, b.runs[r].shiftY);
+            }
+        }
+    }
+}
+
+TEST_F(TextLayoutTest, TextAfterARuleMovesToTheNextLineUnmarked)
+{
+    wrapper->setWrapped(true);
+    wrapper->setAlignment(CTextWrapper::Alignment::Right);
+    wrapper->setWidth(50.0);
+    layOut("[IMG=is.button#HR] abcdefg");
+    ASSERT_EQ(lineCount(), 2);
+    EXPECT_EQ(line(0, 0).x, 0.0);
+    EXPECT_EQ(shown(line(0, 1)), "abcdefg");
+    for (const CTextWrapper::CRun& run : line(0, 1).runs)
+        EXPECT_EQ(run.isRule, 0);
+    EXPECT_EQ(line(0, 1).x, 50.0 - 70.0 - 2.0);
 }
 
 TEST_F(TextLayoutTest, UnwrappedTextBreaksOnlyAtLineFeeds)
