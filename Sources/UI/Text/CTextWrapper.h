@@ -154,7 +154,7 @@ public:
     }
     int32_t getParagraphCount() const { return paragraphs.count(); }
 
-    // --- layout (CTextWrapperLayout.cpp)
+    // --- layout (CTextWrapperLayout.cpp, the dump CTextWrapperDump.cpp)
     // Rebuilds the lines of one paragraph; nothing for an index outside.
     void wrapParagraph(int32_t index);
     void updateLayout();
