@@ -269,19 +269,8 @@ void CTextLineBuilder::align(CLine& line, bool broken) const
     }
 }
 
-void CTextLineBuilder::skipItem()
+bool CTextLineBuilder::breakLine(bool itemIsBlank, uint32_t k)
 {
-    right_ = pen_;
-    gapPen_ = pen_;
-}
-
-bool CTextLineBuilder::advanceOrBreak(double advance, bool itemIsBlank, uint32_t k)
-{
-    right_ = pen_ + advance;
-    gapPen_ = right_ + 1.0;
-    pen_ = right_;
-    if (!wrap_ || right_ <= avail_)
-        return false;
     const int32_t b = findBreak(itemIsBlank);
     if (b < 1)
         return false;

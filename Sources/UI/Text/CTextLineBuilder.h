@@ -74,10 +74,23 @@ private:
     void startLine(uint32_t start);
     void endLine(bool broken);
     void align(CLine& line, bool broken) const;
-    void skipItem();
-    // Moves the pen by an item's advance; true when the line broke, reading
-    // to go on at resumeAt_.
-    bool advanceOrBreak(double advance, bool itemIsBlank, uint32_t k);
+    // An item that places nothing (a tag, a character without glyph).
+    void skipItem()
+    {
+        right_ = pen_;
+        gapPen_ = pen_;
+    }
+    // Moves the pen by an item's advance; true when that ran past the room
+    // and the line broke, reading to go on at resumeAt_.
+    bool advanceOrBreak(double advance, bool itemIsBlank, uint32_t k)
+    {
+        right_ = pen_ + advance;
+        gapPen_ = right_ + 1.0;
+        pen_ = right_;
+        return wrap_ && right_ > avail_ && breakLine(itemIsBlank, k);
+    }
+    // Ends the line before the break blank when there is one (true).
+    bool breakLine(bool itemIsBlank, uint32_t k);
     int32_t findBreak(bool itemIsBlank) const;
     int32_t colourEntry(const CString& name);
 
