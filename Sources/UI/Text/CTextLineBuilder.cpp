@@ -84,13 +84,15 @@ uint32_t CTextLineBuilder::readOrdinaryRun(uint32_t k)
     double advance = 0.0;
     bool overflow = false;
     for (uint32_t c = unit(k);;) {
+        // The next character (a line feed past the end) tells the last of a
+        // line, and is the next one to read.
+        const uint32_t next = k + 1 < n ? unit(k + 1) : CTextMarkup::kLineFeed;
         glyph = c < CTextGlyphCache::kCodes ? table[c] : glyphs_.lookup(slot, c);
         if (glyph.image == nullptr) {
             right = gapPen = pen;
             onlyGlyphs = false;
         } else {
-            const bool lastOfLine = k + 1 >= n || unit(k + 1) == CTextMarkup::kLineFeed;
-            advance = lastOfLine ? glyph.roundAdvance : glyph.floorAdvance;
+            advance = next == CTextMarkup::kLineFeed ? glyph.roundAdvance : glyph.floorAdvance;
             if (pen + advance > limit) {
                 overflow = true;
                 break;
@@ -102,9 +104,8 @@ uint32_t CTextLineBuilder::readOrdinaryRun(uint32_t k)
                                  .followsTextColour = 1, .isGlyph = 1, .isRule = rule, .isBlank = 0, .charIndex = k,
                                  .shiftY = shiftY};
         }
-        if (++k >= n)
-            break;
-        c = unit(k);
+        ++k;
+        c = next;
         if (!isOrdinary(c))
             break;
     }
