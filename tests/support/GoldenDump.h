@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace zel::test {
@@ -78,6 +80,29 @@ inline ::testing::AssertionResult matchesGoldenDump(const std::string& compileTo
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << treeName << " differs from " << golden << " at " << difference
                                          << "\nIf the change is intended, regenerate the golden dumps with"
+                                            " `cmake --build <build folder> --target update-golden` and review them.";
+}
+
+// Compares a text with the golden text file tests/data/golden/`fileName`;
+// with ZEL_UPDATE_GOLDEN set (the `update-golden` target) writes it instead.
+inline ::testing::AssertionResult matchesGoldenText(const std::string& fileName, const std::string& text)
+{
+    const std::string golden = std::string(ZEL_TEST_DATA "/golden/") + fileName;
+    if (std::getenv("ZEL_UPDATE_GOLDEN") != nullptr) {
+        std::ofstream out(golden, std::ios::binary);
+        out << text;
+        if (!out)
+            return ::testing::AssertionFailure() << "cannot write " << golden;
+        std::printf("wrote %s\n", golden.c_str());
+        return ::testing::AssertionSuccess();
+    }
+    const std::string expected = readFileText(golden);
+    const std::string difference =
+        expected.empty() ? "the golden text is missing or empty" : firstDifferentLine(expected, text);
+    if (difference.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << fileName << " differs from " << golden << " at " << difference
+                                         << "\nIf the change is intended, regenerate the goldens with"
                                             " `cmake --build <build folder> --target update-golden` and review them.";
 }
 

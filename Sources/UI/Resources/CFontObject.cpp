@@ -61,6 +61,18 @@ CFont* CFontObject::getStyleFont(Style style) const
     return i >= 0 && i < kStyleCount ? fonts_[size_t(i)] : nullptr;
 }
 
+void CFontObject::setStyleFont(Style style, CFont* font)
+{
+    const int32_t i = int32_t(style);
+    if (i < 0 || i >= kStyleCount) {
+        delete font;
+        return;
+    }
+    if (fonts_[size_t(i)] != font)
+        delete fonts_[size_t(i)];
+    fonts_[size_t(i)] = font;
+}
+
 CFont* CFontObject::getFont(Style style) const
 {
     CFont* font = getStyleFont(style);

@@ -51,6 +51,9 @@ public:
     CFont* getFont(Style style) const;
     // The font loaded for exactly that style, or null.
     CFont* getStyleFont(Style style) const;
+    // Gives the object an owned font for the style (null empties the slot),
+    // destroying the one it had: fonts made in code rather than loaded.
+    void setStyleFont(Style style, CFont* font);
 
     // The slot of a style name; false for a name that is none of the five.
     static bool styleOfName(const CString& name, Style& style);

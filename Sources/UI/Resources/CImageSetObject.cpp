@@ -26,6 +26,13 @@ CError* CImageSetObject::attrFile(CAttrValue& value)
     return nullptr;
 }
 
+void CImageSetObject::setImageSet(CImageSet* set)
+{
+    if (set != imageSet_)
+        delete imageSet_;
+    imageSet_ = set;
+}
+
 CImage* CImageSetObject::findImage(const CString& path, const CString& imageName, bool fallback)
 {
     CObject* shared = CObject::getSharedObject();

@@ -42,6 +42,9 @@ public:
 
     // The loaded set, or null.
     CImageSet* getImageSet() const { return imageSet_; }
+    // Gives the object an owned set (or none), destroying the one it had: a
+    // set made in code rather than loaded.
+    void setImageSet(CImageSet* set);
 
     // The image `imageName` (a range name; its first number) of the image-set
     // object at `path` from the shared object. Null when there is no such

@@ -1,0 +1,225 @@
+#pragma once
+// Main thread only (the editor's); no locks, never shared between views.
+//
+// The text model behind a text view: the view's text as a list of
+// paragraphs with inline markup (CTextMarkup.h), wrapped into lines of glyph
+// and picture runs in the view's fonts, and the positions that drawing and
+// hit testing read back.
+//
+// Setters and paragraph operations only mark (remeasure, layoutDirty, the
+// dirty list); `updateLayout` does the work and clears the marks, and every
+// reader calls it first. Between a change and the next `updateLayout` the
+// line index and the line links may name lines that are gone; once it has
+// returned they name only the lines the paragraphs own.
+//
+// Sizes are window pixels: font metrics and image sizes times the total
+// scale of the owner's window (the scale record of its view tree; 1 without
+// an owner).
+
+#include "Core/CArray.h"
+#include "Core/CMemPool.h"
+#include "Core/CString.h"
+#include "Core/CStringArray.h"
+#include "Core/CTreeMap.h"
+
+#include <array>
+#include <cstdint>
+
+namespace zel {
+
+class CError;
+class CFont;
+class CFontObject;
+class CImage;
+class CTextGlyphCache;
+class CView;
+
+class CTextWrapper : public CZelMemAllocator {
+public:
+    // One glyph or picture.
+    struct CRun {
+        // CTextStyle::kColourText, kColourFirst or kColourSecond.
+        uint32_t colour;
+        CImage* image; // not owned
+        // Index into the paragraph's colourNames; -1 none.
+        int32_t colourName;
+        double advance;
+        // 1 for glyphs and pictures without a colour name: drawn in the text
+        // colours.
+        uint8_t followsTextColour;
+        uint8_t isGlyph;
+        // The rule picture, and the pictures after it on its line.
+        uint8_t isRule;
+        uint8_t isBlank;
+        // In the composed text: the character, or the "[" of a picture tag.
+        uint32_t charIndex;
+        double shiftY;
+    };
+
+    struct CLine : public CZelMemAllocator {
+        CArray<CRun, 1> runs;
+        double height = 0.0;
+        // ascent + descent, or the height of the tallest picture.
+        double naturalHeight = 0.0;
+        CLine* next = nullptr;
+        // In the composed text.
+        uint32_t firstChar = 0;
+        uint32_t paragraph = 0;
+        CLine* prev = nullptr;
+        double x = 0.0;
+        double y = 0.0;
+        // Extra downward offset of the content caused by a tall picture.
+        double topOffset = 0.0;
+        double width = 0.0;
+        double blankExtra = 0.0;
+    };
+
+    struct CParagraph : public CZelMemAllocator {
+        CParagraph() = default;
+        ~CParagraph();
+        CParagraph(const CParagraph&) = delete;
+        CParagraph& operator=(const CParagraph&) = delete;
+        void destroyLines();
+
+        // Palette colour names of this paragraph's pictures; refilled by
+        // every wrap.
+        CStringArray colourNames;
+        double height = 0.0;
+        bool notAvailable = false;
+        CArray<CLine*, 8> lines; // owned
+        double top = 0.0;
+        // The display text: rawText without the not-available marker, cut
+        // to maxParagraphLength.
+        CString text;
+        CString rawText;
+    };
+
+    // The view's inner border; wrapping and alignment use left and right.
+    struct CInsets {
+        double left = 0.0;
+        double right = 0.0;
+        double top = 0.0;
+        double bottom = 0.0;
+    };
+
+    enum class Alignment : uint32_t { Centre = 0, Left = 1, Right = 2, Justify = 3 };
+    enum class VerticalAlignment : uint32_t { Centre = 0, Top = 1 };
+
+    static constexpr int32_t kFontSlotCount = 5;
+    // The regular font's ascent is taken a little smaller.
+    static constexpr double kAscentFactor = 0.9998;
+
+    explicit CTextWrapper(CView* owner);
+    ~CTextWrapper();
+    CTextWrapper(const CTextWrapper&) = delete;
+    CTextWrapper& operator=(const CTextWrapper&) = delete;
+
+    // --- settings (they only mark)
+    // The fonts of the five style slots, an empty slot taking the regular
+    // font; a slot whose font changes sets remeasure. Without an object:
+    // the error, nothing changed.
+    CError* setFontObject(CFontObject* fontObject);
+    void setWrapped(bool wrap);
+    void setAlignment(Alignment align);
+    void setTopAligned(VerticalAlignment vertical);
+    void setWidth(double newWidth);
+    // Sets remeasure too unless the text is top-aligned.
+    void setAvailableHeight(double height);
+    void setLineHeightModifier(double modifier);
+    // Sets layoutDirty only.
+    void setParagraphSpacing(double spacing);
+    void requestRemeasure() { remeasure = true; }
+
+    // --- paragraphs (they only mark). An index outside the list does
+    // nothing (a caller may hold a stale one).
+    int32_t addParagraph(const CString& text);
+    // 0 <= index <= count. Insertion and removal renumber the lines and
+    // the waiting (dirty) indices of the paragraphs after the index, so a
+    // paragraph waiting to be wrapped is still wrapped; activeParagraph is
+    // the caller's to move.
+    void insertParagraph(int32_t index, const CString& text);
+    void removeParagraph(int32_t index);
+    void clearParagraphs();
+    void setParagraphText(int32_t index, const CString& text);
+    // False for an index outside the list or a text equal to the display
+    // text (nothing marked then).
+    bool updateParagraphText(int32_t index, const CString& text);
+    // -1 clears it. A new index marks the old and the new paragraph and
+    // queues the owner's area for an update, so that the view redraws.
+    void setActiveParagraph(int32_t index);
+    // The paragraph, or defaultParagraph for an index outside the list.
+    const CParagraph& getParagraph(int32_t index) const
+    {
+        return index >= 0 && index < paragraphs.count() ? *paragraphs[index] : defaultParagraph;
+    }
+    int32_t getParagraphCount() const { return paragraphs.count(); }
+
+    // --- layout (CTextWrapperLayout.cpp, the dump CTextWrapperDump.cpp)
+    // Rebuilds the lines of one paragraph; nothing for an index outside.
+    void wrapParagraph(int32_t index);
+    void updateLayout();
+    void getTextSize(double& outWidth, double& outHeight);
+    // Appends the layout dump lines; nothing without a regular font.
+    void dumpLayout(CStringArray& lines);
+
+    // The text wrapping reads for a paragraph: the display text, as "*"s in
+    // password mode, after the prefix when it is the active paragraph.
+    CString composedText(int32_t index) const;
+    // The owner's total scale; 1 without an owner.
+    double readScale() const;
+    // The vertical offset of a text not top-aligned (0 when top-aligned or
+    // without paragraphs); the line index keys lack it.
+    double alignOffsetY() const;
+
+    // --- fields, in this order
+    CInsets insets;
+    // Every line by the top of its line box (before the vertical offset).
+    CTreeMap<double, CLine*> lineIndex;
+    uint32_t maxParagraphLength = 0; // 0: unlimited
+    CView* owner = nullptr;          // not owned
+    int32_t activeParagraph = -1;
+    CString activeParagraphPrefix;
+    double availableHeight = 0.0;
+    // Always empty; stands for every index outside the list.
+    CParagraph defaultParagraph;
+    // By style slot (CTextStyle::kSlot...); not owned.
+    std::array<CFont*, kFontSlotCount> fonts{};
+    bool layoutDirty = false;
+    bool allowNoParagraphs = false;
+    bool password = false;
+    bool wrapped = false;
+    double lastScale = 0.0;
+    double lineHeightModifier = 0.0;
+    double ascent = 0.0;
+    double descent = 0.0;
+    double fontHeight = 0.0;
+    bool remeasure = false;
+    double paragraphSpacing = 0.0;
+    CArray<CParagraph*, 8> paragraphs; // owned
+    Alignment alignment = Alignment::Centre;
+    VerticalAlignment topAligned = VerticalAlignment::Centre;
+    double textHeight = 0.0;
+    double textWidth = 0.0;
+    CArray<int32_t, 16> dirtyParagraphs;
+    double width = 0.0;
+
+    // Paragraph wraps since creation, for checks that a layout did no work.
+    uint64_t wrapCount = 0;
+
+private:
+    void markDirty(int32_t index);
+    void renumberLinesFrom(int32_t index);
+    void positionLines(double scale);
+    void destroySpareLines();
+
+    // Made at the first wrap; owned.
+    CTextGlyphCache* glyphCache_ = nullptr;
+    // The runs of the line being built, kept between wraps.
+    CArray<CRun, 1> lineRuns_;
+    // Lines of rewrapped paragraphs that new lines reuse (with their run
+    // storage) before new ones are made; what is left is destroyed when
+    // `updateLayout` ends. No paragraph, link or index refers to them.
+    CArray<CLine*, 8> spareLines_;
+};
+
+} // namespace zel
