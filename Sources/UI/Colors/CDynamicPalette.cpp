@@ -1,11 +1,17 @@
 #include "UI/Colors/CDynamicPalette.h"
 
+#include "Core/CAppData.h"
+#include "Core/CBuffer.h"
 #include "Core/CLoadTime.h"
+#include "Core/CMemoryReader.h"
 #include "Core/CStringArray.h"
+#include "Core/CWriteSeqBuffer.h"
 #include "UI/CListItemText.h"
 #include "UI/Colors/CDynamicColor.h"
 #include "UI/Colors/CDynamicColorData.h"
+#include "UI/Colors/CPaletteCache.h"
 #include "UI/Colors/ColorConversion.h"
+#include "UI/Params/CUIParam.h"
 #include "UI/Params/CValueList.h"
 
 #include <cstdio>
@@ -63,6 +69,8 @@ CError* CDynamicPalette::init()
     const uint64_t start = monotonicNanos();
     isCacheDirty_ = false;
     isApplying_ = false;
+    if (CError* error = loadCache())
+        return CError::add(error, ZEL_HERE, getFullName());
     paletteParamId_ = registerUIParam(CString(kPaletteParamPath), true);
     logTiming("Dynamic palette init time 1", start);
     fallback_.buildFromRGB((kFallbackTone >> 16) & 0xFF, (kFallbackTone >> 8) & 0xFF, kFallbackTone & 0xFF,
@@ -151,11 +159,19 @@ CColor* CDynamicPalette::findColor(const CString& name, double position)
     return color;
 }
 
+void CDynamicPalette::detachFromParent()
+{
+    saveCache();
+    CObject::detachFromParent();
+}
+
 CError* CDynamicPalette::onColorChanged()
 {
     isCacheDirty_ = true;
     if (isApplying_ || getStage() < kStageLoaded)
         return nullptr;
+    if (CError* error = storePalette())
+        return CError::add(error, ZEL_HERE, getFullName());
     if (CError* error = raiseEvent(CString(kUpdatedEvent)))
         return CError::add(error, ZEL_HERE, getFullName());
     return nullptr;
@@ -182,9 +198,37 @@ CError* CDynamicPalette::buildColorList()
     return nullptr;
 }
 
+CUIParam* CDynamicPalette::paletteParam() const
+{
+    if (!isIdMode() || !isUIParamActive())
+        return nullptr;
+    return getRegisteredUIParam(paletteParamId_);
+}
+
 CError* CDynamicPalette::applyPalette()
 {
+    CUIParam* param = paletteParam();
+    if (param == nullptr)
+        return nullptr;
+    const CBuffer* data = param->getElementData(0, 0);
+    if (data == nullptr || data->size() == 0)
+        return nullptr;
+    // The parameter's buffer may change while the colours announce changes.
+    const CBuffer copy(*data);
+    return applyPaletteData(copy);
+}
+
+CError* CDynamicPalette::applyPaletteData(const CBuffer& data)
+{
     isApplying_ = true;
+    for (auto& entry : colorsByName_) {
+        entry.value->setReady(false);
+        entry.value->setSetFromPalette(false);
+    }
+    // The data come from user files and colour schemes: damaged data are
+    // reported, and every colour still gets its values below.
+    if (CError* error = applyStoredColors(data))
+        CError::logAndRelease(CError::add(error, ZEL_HERE, getFullName()));
     CError* error = applyDefaultsAndDerive();
     // Also after an error: later changes are announced again.
     isApplying_ = false;
@@ -195,12 +239,140 @@ CError* CDynamicPalette::applyPalette()
     return nullptr;
 }
 
+CError* CDynamicPalette::applyStoredColors(const CBuffer& data)
+{
+    CMemoryReader in(data.data(), data.size());
+    uint32_t version = 0;
+    if (CError* error = CPaletteData::readVersion(in, version))
+        return CError::add(error, ZEL_HERE);
+    if (version != CPaletteData::kVersion)
+        return nullptr;
+    for (;;) {
+        CPaletteData::CEntry entry;
+        if (CError* error = CPaletteData::readEntry(in, entry))
+            return CError::add(error, ZEL_HERE);
+        if (entry.name.isEmpty())
+            return nullptr;
+        CDynamicColor* color = findRegisteredColor(entry.name);
+        if (color == nullptr)
+            continue;
+        color->setSetFromPalette(true);
+        if (CError* error = applyEntry(color, entry))
+            return CError::add(error, ZEL_HERE);
+    }
+}
+
+CError* CDynamicPalette::applyEntry(CDynamicColor* color, const CPaletteData::CEntry& entry)
+{
+    const CDynamicColor::CEditableFeatures& features = color->getFeatures();
+    const struct {
+        bool editable;
+        const char* attribute;
+        double value;
+    } adjustments[] = {
+        {features.brightness, "brightness", entry.brightness},
+        {features.contrast, "contrast", entry.contrast},
+        {features.opacity, "opacity", entry.opacity},
+    };
+    for (const auto& adjustment : adjustments)
+        if (adjustment.editable)
+            if (CError* error = color->setAttributeDouble(CString(adjustment.attribute), adjustment.value))
+                return CError::add(error, ZEL_HERE, color->getFullName());
+    // tone2 and tone3 of an entry are not applied.
+    if (features.tone)
+        if (CError* error = color->setAttribute(CString("tone"), colorToHexText(entry.tone)))
+            return CError::add(error, ZEL_HERE, color->getFullName());
+    return nullptr;
+}
+
+CError* CDynamicPalette::writePaletteData(CBuffer& data) const
+{
+    CWriteSeqBuffer out;
+    if (CError* error = CPaletteData::writeVersion(out))
+        return CError::add(error, ZEL_HERE, getFullName());
+    for (const auto& registered : colorsByName_) {
+        CDynamicColor* owner = registered.value;
+        if (!owner->getFeatures().isEditable())
+            continue;
+        CPaletteData::CEntry entry;
+        entry.name = registered.key;
+        entry.brightness = owner->getAttrDouble("brightness");
+        entry.contrast = owner->getAttrDouble("contrast");
+        entry.opacity = owner->getAttrDouble("opacity");
+        entry.tone = parseHexColorText(owner->getAttrString("tone"));
+        entry.tone2 = parseHexColorText(owner->getAttrString("tone2"));
+        entry.tone3 = parseHexColorText(owner->getAttrString("tone3"));
+        if (CError* error = CPaletteData::writeEntry(out, entry))
+            return CError::add(error, ZEL_HERE, getFullName());
+    }
+    if (CError* error = CPaletteData::writeEnd(out))
+        return CError::add(error, ZEL_HERE, getFullName());
+    out.detachData(data);
+    return nullptr;
+}
+
+CError* CDynamicPalette::storePalette()
+{
+    CUIParam* param = paletteParam();
+    if (param == nullptr)
+        return nullptr;
+    CBuffer data;
+    if (CError* error = writePaletteData(data))
+        return CError::add(error, ZEL_HERE, getFullName());
+    // One undo step; consecutive stores (a drag in the colour editor) merge.
+    const bool bracket = getStage() >= kStageLoaded;
+    if (bracket)
+        param->beginEdit(/*mergeable=*/true, CParamBridge::kNoMergeId, nullptr, /*usesAttachedAction=*/false);
+    param->setKindTwoValue(0, 0, data);
+    if (bracket)
+        param->endEdit(false);
+    return nullptr;
+}
+
+CError* CDynamicPalette::loadCache()
+{
+    CAppData* store = CAppData::local();
+    if (store == nullptr)
+        return nullptr;
+    CBuffer bytes;
+    store->readData(CString(CPaletteCache::kRecordName), bytes, CAppData::kTypeData, false);
+    if (bytes.size() == 0)
+        return nullptr;
+    CMemoryReader in(bytes.data(), bytes.size());
+    bool isOtherVersion = false;
+    CStringArray namesRead;
+    if (CError* error = CPaletteCache::read(in, *this, isOtherVersion, namesRead)) {
+        // A damaged cache is dropped and written anew at tear-down.
+        CError::logAndRelease(CError::add(error, ZEL_HERE, getFullName()));
+        for (const CString& name : namesRead) {
+            if (CDynamicColorData* const* record = records_.lookup(name))
+                delete *record;
+            records_.remove(name);
+        }
+        isCacheDirty_ = true;
+        return nullptr;
+    }
+    isCacheDirty_ = false;
+    return nullptr;
+}
+
+void CDynamicPalette::saveCache()
+{
+    if (!isCacheDirty_)
+        return;
+    isCacheDirty_ = false;
+    CAppData* store = CAppData::local();
+    if (store == nullptr)
+        return;
+    CWriteSeqBuffer out;
+    CPaletteCache::write(out, records_);
+    CBuffer bytes;
+    out.detachData(bytes);
+    store->writeData(CString(CPaletteCache::kRecordName), bytes, this, CAppData::kTypeData);
+}
+
 CError* CDynamicPalette::applyDefaultsAndDerive()
 {
-    for (auto& entry : colorsByName_) {
-        entry.value->setReady(false);
-        entry.value->setSetFromPalette(false);
-    }
     // Each colour is derived at most once: none is ready while its
     // attributes are set, and a colour met again under another name finds
     // its values unchanged.
