@@ -21,6 +21,7 @@
 #include "support/EditorParamFixture.h"
 #include "support/EventRecorder.h"
 
+#include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
 
 #include <string>
@@ -50,6 +51,30 @@ inline const CCreatorRecord kColorClasses[] = {
     {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
+// The entries of stored palette data (which must end where its end mark is).
+inline std::vector<CPaletteData::CEntry> readPaletteEntries(const uint8_t* bytes, uint32_t size, uint32_t& version)
+{
+    CMemoryReader in(bytes, size);
+    std::vector<CPaletteData::CEntry> entries;
+    EXPECT_OK(CPaletteData::readVersion(in, version));
+    for (;;) {
+        CPaletteData::CEntry e;
+        EXPECT_OK(CPaletteData::readEntry(in, e));
+        if (e.name.isEmpty())
+            break;
+        entries.push_back(e);
+    }
+    EXPECT_EQ(in.getRemaining(), 0u);
+    return entries;
+}
+
+// An empty palette cache record, so that no cache of an earlier test of the
+// process is read.
+inline void clearPaletteCache()
+{
+    CAppData::local()->writeData(CString("ui-palette-cache"), CBuffer(), nullptr, CAppData::kTypeData);
+}
+
 // The builds of every record of the palette.
 inline uint32_t totalBuilds(const CDynamicPalette* palette)
 {
@@ -89,7 +114,7 @@ protected:
 
     // What the palette parameter holds when the tree loads.
     virtual CBuffer initialStoredPalette() { return paletteData({}, 2); }
-    static void clearCache() { CAppData::local()->writeData(CString("ui-palette-cache"), CBuffer(), nullptr, CAppData::kTypeData); }
+    static void clearCache() { clearPaletteCache(); }
     static CBuffer cacheRecord()
     {
         CBuffer bytes;

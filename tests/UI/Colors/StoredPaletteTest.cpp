@@ -35,18 +35,7 @@ CPaletteData::CEntry entry(const char* name, double brightness, double contrast,
 
 std::vector<CPaletteData::CEntry> readEntries(const std::vector<uint8_t>& bytes, uint32_t& version)
 {
-    CMemoryReader in(bytes.data(), uint32_t(bytes.size()));
-    std::vector<CPaletteData::CEntry> entries;
-    EXPECT_OK(CPaletteData::readVersion(in, version));
-    for (;;) {
-        CPaletteData::CEntry e;
-        EXPECT_OK(CPaletteData::readEntry(in, e));
-        if (e.name.isEmpty())
-            break;
-        entries.push_back(e);
-    }
-    EXPECT_EQ(in.getRemaining(), 0u);
-    return entries;
+    return readPaletteEntries(bytes.data(), uint32_t(bytes.size()), version);
 }
 
 class EmptyStoredPaletteTest : public PaletteTest {
