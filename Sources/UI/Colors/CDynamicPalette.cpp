@@ -1,15 +1,14 @@
 #include "UI/Colors/CDynamicPalette.h"
 
-#include "Core/CAppData.h"
 #include "Core/CBuffer.h"
 #include "Core/CLoadTime.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CStringArray.h"
 #include "Core/CWriteSeqBuffer.h"
-#include "UI/CListItemText.h"
 #include "UI/Colors/CDynamicColor.h"
 #include "UI/Colors/CDynamicColorData.h"
 #include "UI/Colors/CPaletteCache.h"
+#include "UI/Colors/CPaletteColorList.h"
 #include "UI/Colors/ColorConversion.h"
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CValueList.h"
@@ -21,33 +20,9 @@ namespace zel {
 
 namespace {
 
-constexpr char kGroupTag[] = "core:object";
-
 double secondsSince(uint64_t start)
 {
     return double(monotonicNanos() - start) * 1e-9;
-}
-
-// The colour editor's line of a colour: its swatch, its title and, after
-// ";", its name as the item's value.
-CString colorItem(const CString& name, const CString& title)
-{
-    CString item("[IMG=is.button#Color:");
-    item.append(name);
-    item.append("] ");
-    item.append(title);
-    item.append(";");
-    item.append(name);
-    return item;
-}
-
-// A group heading: not selectable.
-CString headingItem(const CString& title)
-{
-    CString item("[IMG=is.button#Color:Invisible] [B]");
-    item.append(title);
-    item.append("[/B][IMG=is.button#IconCMD:Invisible]");
-    return markListItemNA(item, kMarkListItemNA);
 }
 
 } // namespace
@@ -183,16 +158,7 @@ CError* CDynamicPalette::buildColorList()
     if (CError* error = findObjectByAttr(list, CString("color-list"), true))
         return CError::add(error, ZEL_HERE, getFullName());
     CStringArray items;
-    for (CObject* child : getChildren()) {
-        if (auto* color = dynamic_cast<CDynamicColor*>(child)) {
-            if (color->getFeatures().isEditable())
-                items.add(colorItem(color->getColorName(), color->getAttrString("title")));
-        } else if (child->getTag() == kGroupTag) {
-            const CString& title = child->getAttrString("title");
-            if (!title.isEmpty())
-                items.add(headingItem(title));
-        }
-    }
+    CPaletteColorList::collect(*this, items);
     if (CError* error = list->setValues(items))
         return CError::add(error, ZEL_HERE, getFullName());
     return nullptr;
@@ -331,28 +297,18 @@ CError* CDynamicPalette::storePalette()
 
 CError* CDynamicPalette::loadCache()
 {
-    CAppData* store = CAppData::local();
-    if (store == nullptr)
-        return nullptr;
-    CBuffer bytes;
-    store->readData(CString(CPaletteCache::kRecordName), bytes, CAppData::kTypeData, false);
-    if (bytes.size() == 0)
-        return nullptr;
-    CMemoryReader in(bytes.data(), bytes.size());
-    bool isOtherVersion = false;
-    CStringArray namesRead;
-    if (CError* error = CPaletteCache::read(in, *this, isOtherVersion, namesRead)) {
-        // A damaged cache is dropped and written anew at tear-down.
-        CError::logAndRelease(CError::add(error, ZEL_HERE, getFullName()));
-        for (const CString& name : namesRead) {
-            if (CDynamicColorData* const* record = records_.lookup(name))
-                delete *record;
-            records_.remove(name);
-        }
+    switch (CPaletteCache::load(*this)) {
+    case CPaletteCache::CLoadResult::kNothing:
+        break;
+    case CPaletteCache::CLoadResult::kRead:
+    case CPaletteCache::CLoadResult::kOtherVersion:
+        isCacheDirty_ = false;
+        break;
+    case CPaletteCache::CLoadResult::kDamaged:
+        // Written anew at tear-down.
         isCacheDirty_ = true;
-        return nullptr;
+        break;
     }
-    isCacheDirty_ = false;
     return nullptr;
 }
 
@@ -361,14 +317,14 @@ void CDynamicPalette::saveCache()
     if (!isCacheDirty_)
         return;
     isCacheDirty_ = false;
-    CAppData* store = CAppData::local();
-    if (store == nullptr)
-        return;
-    CWriteSeqBuffer out;
-    CPaletteCache::write(out, records_);
-    CBuffer bytes;
-    out.detachData(bytes);
-    store->writeData(CString(CPaletteCache::kRecordName), bytes, this, CAppData::kTypeData);
+    CPaletteCache::save(*this);
+}
+
+void CDynamicPalette::dropColorData(const CString& name)
+{
+    if (CDynamicColorData* const* record = records_.lookup(name))
+        delete *record;
+    records_.remove(name);
 }
 
 CError* CDynamicPalette::applyDefaultsAndDerive()

@@ -107,9 +107,13 @@ public:
     CError* storePalette();
     // The stored palette of the current colours (what `storePalette` sets).
     CError* writePaletteData(CBuffer& data) const;
-    // The cache record: read at `init`, written at tear-down when dirty.
+    // The cache record: read at `init` (a damaged one is logged and marks
+    // the cache dirty; never an error), written at tear-down when dirty.
     CError* loadCache();
     void saveCache();
+    // Deletes the record kept under the name (the cache reader's, before
+    // any colour uses it).
+    void dropColorData(const CString& name);
 
     // --- read access
     const CTreeMap<CString, CDynamicColorData*>& getColorRecords() const { return records_; }

@@ -1,9 +1,13 @@
 #include "UI/Colors/CPaletteCache.h"
 
+#include "Core/CAppData.h"
+#include "Core/CBuffer.h"
 #include "Core/CError.h"
 #include "Core/CInputStream.h"
 #include "Core/COutputStream.h"
+#include "Core/CMemoryReader.h"
 #include "Core/CStringArray.h"
+#include "Core/CWriteSeqBuffer.h"
 #include "UI/Colors/CDynamicColorData.h"
 #include "UI/Colors/CDynamicPalette.h"
 
@@ -42,6 +46,39 @@ CError* CPaletteCache::read(CInputStream& in, CDynamicPalette& palette, bool& is
             return CError::add(error, ZEL_HERE, name);
     }
     return nullptr;
+}
+
+CPaletteCache::CLoadResult CPaletteCache::load(CDynamicPalette& palette)
+{
+    CAppData* store = CAppData::local();
+    if (store == nullptr)
+        return CLoadResult::kNothing;
+    CBuffer bytes;
+    store->readData(CString(kRecordName), bytes, CAppData::kTypeData, false);
+    if (bytes.size() == 0)
+        return CLoadResult::kNothing;
+    CMemoryReader in(bytes.data(), bytes.size());
+    bool isOtherVersion = false;
+    CStringArray namesRead;
+    if (CError* error = read(in, palette, isOtherVersion, namesRead)) {
+        CError::logAndRelease(CError::add(error, ZEL_HERE, palette.getFullName()));
+        for (const CString& name : namesRead)
+            palette.dropColorData(name);
+        return CLoadResult::kDamaged;
+    }
+    return isOtherVersion ? CLoadResult::kOtherVersion : CLoadResult::kRead;
+}
+
+void CPaletteCache::save(CDynamicPalette& palette)
+{
+    CAppData* store = CAppData::local();
+    if (store == nullptr)
+        return;
+    CWriteSeqBuffer out;
+    write(out, palette.getColorRecords());
+    CBuffer bytes;
+    out.detachData(bytes);
+    store->writeData(CString(kRecordName), bytes, &palette, CAppData::kTypeData);
 }
 
 } // namespace zel

@@ -35,6 +35,20 @@ public:
 
     using CRecords = CTreeMap<CString, CDynamicColorData*>;
 
+    enum class CLoadResult {
+        kNothing,      // no store, or the record yields no bytes
+        kRead,         // every record read into the palette
+        kOtherVersion, // a cache of another version, ignored
+        kDamaged,      // read failed: logged, and the records it made dropped
+    };
+
+    // Reads the local store's record into the palette, which has no colours
+    // yet.
+    static CLoadResult load(CDynamicPalette& palette);
+    // Writes the palette's records as the local store's record (with the
+    // palette as sender); nothing without a store.
+    static void save(CDynamicPalette& palette);
+
     // The version, the count and every record in name order. A failing
     // write is logged and dropped, and writing goes on with the next field.
     static void write(COutputStream& out, const CRecords& records);

@@ -57,6 +57,23 @@ TEST_F(PaletteTest, AStartWithAMatchingCacheDerivesNothingAndWritesNothing)
     reload();
     const CBuffer written = cacheRecord();
     EXPECT_EQ(versionOf(written), 2u);
+    // Every record in ascending name order.
+    CMemoryReader in(written.data(), written.size());
+    uint32_t version = 0;
+    uint32_t count = 0;
+    ASSERT_OK(in.readU32(version));
+    ASSERT_OK(in.readU32(count));
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < count; ++i) {
+        CString name;
+        ASSERT_OK(in.readString(name));
+        names.push_back(name.toStdString());
+        CDynamicColorData record(0, false);
+        ASSERT_OK(record.read(in));
+    }
+    EXPECT_EQ(in.getRemaining(), 0u);
+    EXPECT_EQ(names, (std::vector<std::string>{"Accent", "Alarm", "Button", "ButtonABIndicator",
+                                               "ButtonABIndicator_Hover", "Panel", "Sky", "Switch"}));
     EXPECT_EQ(totalBuilds(palette), 0u) << "every record came from the cache with its colours";
     EXPECT_FALSE(palette->isCacheDirty());
     EXPECT_EQ(find("Panel"), (Rgb{230, 121, 51}));

@@ -43,6 +43,29 @@ protected:
     CBuffer initialStoredPalette() override { return CBuffer(); }
 };
 
+class DamagedStoredPaletteTest : public PaletteTest {
+protected:
+    // A cut entry: the colours before it are set, the rest take defaults.
+    CBuffer initialStoredPalette() override
+    {
+        const CBuffer whole =
+            paletteData({entry("Alarm", 0, 0.5, 0.5, 0xfe5555), entry("Panel", 0, 0.5, 1, 0x102030)});
+        return CBuffer(whole.data(), whole.size() - 10);
+    }
+};
+
+TEST_F(DamagedStoredPaletteTest, DamagedDataAtStartUpIsLoggedAndTheEditorStillStarts)
+{
+    EXPECT_THAT(loadLog, ::testing::Contains(::testing::HasSubstr("Premature end of memory resource")));
+    EXPECT_EQ(color("Alarm")->getAttrDouble("opacity"), 0.5);
+    EXPECT_EQ(color("Panel")->getAttrString("tone"), CString("e67933"));
+    for (const char* name : {"Panel", "Button", "Alarm", "Sky"})
+        EXPECT_TRUE(color(name)->isReady()) << name;
+    EXPECT_EQ(find("Panel"), (Rgb{230, 121, 51}));
+    EXPECT_EQ(recorder->take(), Lines({"palette/dynamic-palette-updated"}));
+    EXPECT_FALSE(palette->isApplying());
+}
+
 TEST_F(EmptyStoredPaletteTest, EmptyDataLeavesTheColoursNotReadyAndGrey)
 {
     for (const char* name : {"Panel", "Button", "Alarm"}) {
