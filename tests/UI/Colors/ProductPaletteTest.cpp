@@ -116,6 +116,23 @@ TEST_F(ProductPaletteTest, NineGroupsHold102ColoursWith168DerivedOnes)
     EXPECT_EQ(all, 270);
     EXPECT_THAT(log.texts, ::testing::Not(::testing::Contains(::testing::HasSubstr("Error"))));
 
+    // The derived colours the views name, under their parents.
+    const struct {
+        const char* parent;
+        std::vector<const char*> children;
+    } derived[] = {
+        {"Border", {"LevelMeter"}},
+        {"Panel", {"RealisticPanel", "RealisticPanelGradient", "PanelBorder", "KnobLabels"}},
+        {"Action", {"Button", "ButtonAB", "Bypass", "ComplexButton", "OfflineRender", "ShadowLight"}},
+        {"ActionKnob", {"Knob"}},
+        {"Selection", {"Button_Active", "ScrollerBar"}},
+    };
+    for (const auto& d : derived)
+        for (const char* child : d.children) {
+            const CObject* found = palette->findObject(CString::fromUtf8(std::string(".") + d.parent + "." + child));
+            EXPECT_NE(dynamic_cast<const CDynamicColor*>(found), nullptr) << d.parent << "." << child;
+        }
+
     // The names registered with an editable owner: the stored ones and the switches.
     Names editable;
     for (const auto& entry : palette->getColorsByName())
