@@ -173,6 +173,9 @@ TEST_F(PresetRecords, BuiltInRecordsUnpackToTheirSizes)
         {"AppDataLocal_verevuro-presets", "alst", 6399},
         {"AppDataLocal_satfn-presets", "alst", 8834},
         {"AppDataLocal_uicolor-name", "dstr", 8},
+        // Generated from product/colors/Colors.xml: 15 schemes of 180 colours.
+        {"AppDataGlobal_uicolor-presets", "alst", 147925},
+        {"AppDataLocal_uicolor-palette", "adat", 9644},
     };
     for (const Record& r : records) {
         SCOPED_TRACE(r.resource);

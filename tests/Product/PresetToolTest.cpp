@@ -125,6 +125,28 @@ std::string masterBank(const std::string& values)
         values + "  </preset>\n</bank>\n";
 }
 
+// A colour scheme around one preset's value lines.
+std::string colorPreset(const std::string& values)
+{
+    return "<preset record=\"aprs\" name=\"ZLUS:X\" hierarchy=\"plugin.modMain.uicolor-params\" "
+           "remap=\"plugin=audio\">\n" +
+        values + "</preset>\n";
+}
+
+TEST_F(PresetTool, RawValuesCompileFromHexadecimalAndDumpBackToIt)
+{
+    writeText(dir + "/scheme.xml", colorPreset("    <value key=\"mode-name\" text=\"User\"/>\n"
+                                               "    <value key=\"palette\" raw=\"0100000000000000\"/>\n"));
+    ToolRun r = presets("scheme.xml scheme.bin");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = presets("--dump scheme.bin dumped.xml");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readFileText(dir + "/dumped.xml").find("raw=\"0100000000000000\""), std::string::npos);
+    r = presets("dumped.xml again.bin");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(readFileText(dir + "/again.bin") == readFileText(dir + "/scheme.bin"));
+}
+
 TEST_F(PresetTool, BadSourcesAreRefusedWithTheirLine)
 {
     struct Case {
@@ -168,6 +190,14 @@ TEST_F(PresetTool, BadSourcesAreRefusedWithTheirLine)
         {"record of another kind", "<?xml version=\"1.0\"?>\n<bank record=\"alst\" name=\"B\"/>\n",
          "bad.xml:2: <bank> needs record=\"abnk\""},
         {"text content", "<list record=\"alst\">\n  stray\n</list>\n", "bad.xml:2: text content is not allowed"},
+        {"raw form of a float parameter", masterBank("    <value key=\"oversampling\" raw=\"00\"/>\n"),
+         "bad.xml:3: value of 'oversampling': the raw form is for a raw parameter of one element"},
+        {"raw bytes with an odd digit", colorPreset("    <value key=\"palette\" raw=\"010\"/>\n"),
+         "bad.xml:2: value of 'palette': raw bytes need two hexadecimal digits each"},
+        {"raw bytes that are no hexadecimal", colorPreset("    <value key=\"palette\" raw=\"01zz\"/>\n"),
+         "bad.xml:2: value of 'palette': 'zz' at offset 2 is no hexadecimal byte"},
+        {"text and raw", colorPreset("    <value key=\"palette\" raw=\"01\" text=\"x\"/>\n"),
+         "bad.xml:2: value of 'palette' needs one of text, plain or raw"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -28,6 +28,7 @@ struct Entry {
     std::string definitionName;
     bool declared = false;
     std::string plain;
+    std::string raw; // hexadecimal bytes of a raw element, else empty
 };
 
 struct PresetSource {
@@ -157,7 +158,10 @@ private:
                 value.append_attribute("undeclared") = "true";
             if (!e.declared || e.definitionName != preset.hierarchy + "." + e.key)
                 value.append_attribute("def") = e.definitionName.c_str();
-            value.append_attribute("plain") = e.plain.c_str();
+            if (!e.raw.empty())
+                value.append_attribute("raw") = e.raw.c_str();
+            else
+                value.append_attribute("plain") = e.plain.c_str();
         }
     }
 
@@ -194,6 +198,8 @@ private:
             return CError::add(e, ZEL_HERE);
         if (in.getRemaining() != 0)
             return refuse(joinText("the value of '", entry.key, "' has trailing bytes"));
+        if (CPresetValues::formatRaw(values, entry.raw))
+            return nullptr;
         std::string reason;
         if (!CPresetValues::formatPlain(values, entry.plain, reason))
             return refuse(joinText("the value of '", entry.key, "': ", reason));

@@ -303,7 +303,7 @@ private:
                       std::map<std::string, uint32_t>& seen) const
     {
         const uint32_t line = lineOf(node);
-        if (CError* e = checkAttributes(node, {"key", "text", "plain", "def", "undeclared"}))
+        if (CError* e = checkAttributes(node, {"key", "text", "plain", "raw", "def", "undeclared"}))
             return e;
         const std::string key = node.attribute("key").value();
         if (key.empty())
@@ -312,8 +312,9 @@ private:
             return fail(line, joinText("duplicate key '", key, "' (first at line ", std::to_string(it->second), ")"));
         const pugi::xml_attribute text = node.attribute("text");
         const pugi::xml_attribute plain = node.attribute("plain");
-        if (bool(text) == bool(plain))
-            return fail(line, joinText("value of '", key, "' needs either text or plain"));
+        const pugi::xml_attribute raw = node.attribute("raw");
+        if (int(bool(text)) + int(bool(plain)) + int(bool(raw)) != 1)
+            return fail(line, joinText("value of '", key, "' needs one of text, plain or raw"));
         const CPresetValues::Form form = plain ? CPresetValues::Form::kPlain : CPresetValues::Form::kDisplay;
         const CString valueText = CString::fromUtf8(plain ? plain.value() : text.value());
         const std::string undeclared = node.attribute("undeclared").value();
@@ -323,6 +324,8 @@ private:
 
         CBuffer bytes;
         std::string reason;
+        if (raw && undeclared == "true")
+            return fail(line, joinText("undeclared key '", key, "' takes plain values"));
         if (undeclared == "true") {
             if (!def || *def.value() == 0)
                 return fail(line, joinText("undeclared key '", key, "' needs def"));
@@ -345,7 +348,9 @@ private:
             }
             if (definition == nullptr)
                 return fail(line, joinText("unknown key '", key, "': no parameter definition '", tried, "'"));
-            if (!CPresetValues::encode(definition->getInfo(), form, valueText, bytes, reason))
+            const bool encoded = raw ? CPresetValues::encodeRaw(definition->getInfo(), CString::fromUtf8(raw.value()), bytes, reason)
+                                     : CPresetValues::encode(definition->getInfo(), form, valueText, bytes, reason);
+            if (!encoded)
                 return fail(line, joinText("value of '", key, "': ", reason));
         }
         preset.values.findOrInsert(CString::fromUtf8(key))->value = std::move(bytes);

@@ -19,7 +19,8 @@
 // separated by blanks) whose "from" begins it and that names a definition,
 // else taken as it is; `def` names a definition directly instead. `text`
 // gives the value in the display form of the definition's converters, `plain`
-// in stored numbers (see CPresetValues.h). `undeclared="true"` with `def`
+// in stored numbers (see CPresetValues.h), `raw` the bytes of a raw
+// parameter of one element in hexadecimal ("0100000006000000..."). `undeclared="true"` with `def`
 // stores plain floats for a parameter the product does not declare.
 //
 // Refused, with "SOURCE:LINE: reason": malformed XML, unknown elements and

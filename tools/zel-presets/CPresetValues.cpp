@@ -1,7 +1,9 @@
 #include "CPresetValues.h"
 #include "TextJoin.h"
 
+#include "Audio/Params/CAudioParamChange.h"
 #include "Audio/Params/CAudioParamConverter.h"
+#include "Audio/Params/CAudioParamData.h"
 #include "Audio/Params/CAudioParamInfo.h"
 #include "Audio/Params/CAudioParamStorage.h"
 #include "Audio/Params/CAudioParamValueBytes.h"
@@ -165,6 +167,79 @@ bool CPresetValues::encodeUndeclared(const CString& definitionName, const CStrin
                                      std::string& reason)
 {
     return encodeWith(nullptr, definitionName, Form::kPlain, text, bytes, reason);
+}
+
+bool CPresetValues::encodeRaw(const CAudioParamInfo& definition, const CString& hex, CBuffer& bytes,
+                              std::string& reason)
+{
+    reason.clear();
+    if (definition.dataType != ParamDataType::kRaw || definition.elementSize != 1 || !definition.singleGroup ||
+        !definition.singleElement) {
+        reason = "the raw form is for a raw parameter of one element";
+        return false;
+    }
+    const std::string text = utf8(hex);
+    if (text.size() % 2 != 0) {
+        reason = "raw bytes need two hexadecimal digits each";
+        return false;
+    }
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    CBuffer raw;
+    raw.resize(uint32_t(text.size() / 2));
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0) {
+            reason = joinText("'", text.substr(i, 2), "' at offset ", std::to_string(i), " is no hexadecimal byte");
+            return false;
+        }
+        raw.data()[i / 2] = uint8_t(high * 16 + low);
+    }
+    CAudioParamStorage storage;
+    storage.resetLayout(definition.getLayout());
+    CAudioParamData items;
+    const double id = double(items.addRawCopy(raw));
+    CAudioParamChange change;
+    change.group = 0;
+    change.firstElement = 0;
+    change.elementCount = 1;
+    change.setCount = true;
+    change.layout = definition.getLayout();
+    change.values = &id;
+    change.items = &items;
+    storage.applyChange(change);
+    if (CError* error = CAudioParamValueBytes::write(bytes, definition.fullName, storage)) {
+        reason = utf8(error->message());
+        CError::release(error);
+        return false;
+    }
+    return true;
+}
+
+bool CPresetValues::formatRaw(const CAudioParamStorage& values, std::string& hex)
+{
+    if (values.layout().dataType != ParamDataType::kRaw || values.layout().elementSize != 1 ||
+        values.groupCount() != 1 || values.elementCount(0) != 1)
+        return false;
+    const CBuffer& raw = values.dataItems().getRaw(values.itemId(0, 0));
+    if (raw.isEmpty())
+        return false;
+    static const char kDigits[] = "0123456789abcdef";
+    hex.clear();
+    hex.reserve(size_t(raw.size()) * 2);
+    for (uint32_t i = 0; i < raw.size(); ++i) {
+        hex += kDigits[raw.data()[i] >> 4];
+        hex += kDigits[raw.data()[i] & 15];
+    }
+    return true;
 }
 
 bool CPresetValues::formatPlain(const CAudioParamStorage& values, std::string& text, std::string& reason)

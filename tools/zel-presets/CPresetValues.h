@@ -39,6 +39,15 @@ public:
     static bool encodeUndeclared(const CString& definitionName, const CString& text, CBuffer& bytes,
                                  std::string& reason);
 
+    // The raw form: one element of a raw parameter given as its bytes in
+    // hexadecimal (two digits a byte, either case). False with `reason` set
+    // when the parameter is not raw data of one element or the text is no
+    // byte sequence.
+    static bool encodeRaw(const CAudioParamInfo& definition, const CString& hex, CBuffer& bytes, std::string& reason);
+    // The bytes of a storage of one raw element in lower-case hexadecimal;
+    // false when the storage is not of that form or its element is empty.
+    static bool formatRaw(const CAudioParamStorage& values, std::string& hex);
+
     // A stored storage as plain "def-values" text that encodes back to it;
     // false with `reason` when the text form cannot express it.
     static bool formatPlain(const CAudioParamStorage& values, std::string& text, std::string& reason);

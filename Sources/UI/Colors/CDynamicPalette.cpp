@@ -1,11 +1,16 @@
 #include "UI/Colors/CDynamicPalette.h"
 
+#include "Core/CBuffer.h"
 #include "Core/CLoadTime.h"
+#include "Core/CMemoryReader.h"
 #include "Core/CStringArray.h"
-#include "UI/CListItemText.h"
+#include "Core/CWriteSeqBuffer.h"
 #include "UI/Colors/CDynamicColor.h"
 #include "UI/Colors/CDynamicColorData.h"
+#include "UI/Colors/CPaletteCache.h"
+#include "UI/Colors/CPaletteColorList.h"
 #include "UI/Colors/ColorConversion.h"
+#include "UI/Params/CUIParam.h"
 #include "UI/Params/CValueList.h"
 
 #include <cstdio>
@@ -15,33 +20,9 @@ namespace zel {
 
 namespace {
 
-constexpr char kGroupTag[] = "core:object";
-
 double secondsSince(uint64_t start)
 {
     return double(monotonicNanos() - start) * 1e-9;
-}
-
-// The colour editor's line of a colour: its swatch, its title and, after
-// ";", its name as the item's value.
-CString colorItem(const CString& name, const CString& title)
-{
-    CString item("[IMG=is.button#Color:");
-    item.append(name);
-    item.append("] ");
-    item.append(title);
-    item.append(";");
-    item.append(name);
-    return item;
-}
-
-// A group heading: not selectable.
-CString headingItem(const CString& title)
-{
-    CString item("[IMG=is.button#Color:Invisible] [B]");
-    item.append(title);
-    item.append("[/B][IMG=is.button#IconCMD:Invisible]");
-    return markListItemNA(item, kMarkListItemNA);
 }
 
 } // namespace
@@ -63,6 +44,8 @@ CError* CDynamicPalette::init()
     const uint64_t start = monotonicNanos();
     isCacheDirty_ = false;
     isApplying_ = false;
+    if (CError* error = loadCache())
+        return CError::add(error, ZEL_HERE, getFullName());
     paletteParamId_ = registerUIParam(CString(kPaletteParamPath), true);
     logTiming("Dynamic palette init time 1", start);
     fallback_.buildFromRGB((kFallbackTone >> 16) & 0xFF, (kFallbackTone >> 8) & 0xFF, kFallbackTone & 0xFF,
@@ -151,11 +134,19 @@ CColor* CDynamicPalette::findColor(const CString& name, double position)
     return color;
 }
 
+void CDynamicPalette::detachFromParent()
+{
+    saveCache();
+    CObject::detachFromParent();
+}
+
 CError* CDynamicPalette::onColorChanged()
 {
     isCacheDirty_ = true;
     if (isApplying_ || getStage() < kStageLoaded)
         return nullptr;
+    if (CError* error = storePalette())
+        return CError::add(error, ZEL_HERE, getFullName());
     if (CError* error = raiseEvent(CString(kUpdatedEvent)))
         return CError::add(error, ZEL_HERE, getFullName());
     return nullptr;
@@ -167,24 +158,43 @@ CError* CDynamicPalette::buildColorList()
     if (CError* error = findObjectByAttr(list, CString("color-list"), true))
         return CError::add(error, ZEL_HERE, getFullName());
     CStringArray items;
-    for (CObject* child : getChildren()) {
-        if (auto* color = dynamic_cast<CDynamicColor*>(child)) {
-            if (color->getFeatures().isEditable())
-                items.add(colorItem(color->getColorName(), color->getAttrString("title")));
-        } else if (child->getTag() == kGroupTag) {
-            const CString& title = child->getAttrString("title");
-            if (!title.isEmpty())
-                items.add(headingItem(title));
-        }
-    }
+    CPaletteColorList::collect(*this, items);
     if (CError* error = list->setValues(items))
         return CError::add(error, ZEL_HERE, getFullName());
     return nullptr;
 }
 
+CUIParam* CDynamicPalette::paletteParam() const
+{
+    if (!isIdMode() || !isUIParamActive())
+        return nullptr;
+    return getRegisteredUIParam(paletteParamId_);
+}
+
 CError* CDynamicPalette::applyPalette()
 {
+    CUIParam* param = paletteParam();
+    if (param == nullptr)
+        return nullptr;
+    const CBuffer* data = param->getElementData(0, 0);
+    if (data == nullptr || data->size() == 0)
+        return nullptr;
+    // The parameter's buffer may change while the colours announce changes.
+    const CBuffer copy(*data);
+    return applyPaletteData(copy);
+}
+
+CError* CDynamicPalette::applyPaletteData(const CBuffer& data)
+{
     isApplying_ = true;
+    for (auto& entry : colorsByName_) {
+        entry.value->setReady(false);
+        entry.value->setSetFromPalette(false);
+    }
+    // The data come from user files and colour schemes: damaged data are
+    // reported, and every colour still gets its values below.
+    if (CError* error = applyStoredColors(data))
+        CError::logAndRelease(CError::add(error, ZEL_HERE, getFullName()));
     CError* error = applyDefaultsAndDerive();
     // Also after an error: later changes are announced again.
     isApplying_ = false;
@@ -195,12 +205,130 @@ CError* CDynamicPalette::applyPalette()
     return nullptr;
 }
 
+CError* CDynamicPalette::applyStoredColors(const CBuffer& data)
+{
+    CMemoryReader in(data.data(), data.size());
+    uint32_t version = 0;
+    if (CError* error = CPaletteData::readVersion(in, version))
+        return CError::add(error, ZEL_HERE);
+    if (version != CPaletteData::kVersion)
+        return nullptr;
+    for (;;) {
+        CPaletteData::CEntry entry;
+        if (CError* error = CPaletteData::readEntry(in, entry))
+            return CError::add(error, ZEL_HERE);
+        if (entry.name.isEmpty())
+            return nullptr;
+        CDynamicColor* color = findRegisteredColor(entry.name);
+        if (color == nullptr)
+            continue;
+        color->setSetFromPalette(true);
+        if (CError* error = applyEntry(color, entry))
+            return CError::add(error, ZEL_HERE);
+    }
+}
+
+CError* CDynamicPalette::applyEntry(CDynamicColor* color, const CPaletteData::CEntry& entry)
+{
+    const CDynamicColor::CEditableFeatures& features = color->getFeatures();
+    const struct {
+        bool editable;
+        const char* attribute;
+        double value;
+    } adjustments[] = {
+        {features.brightness, "brightness", entry.brightness},
+        {features.contrast, "contrast", entry.contrast},
+        {features.opacity, "opacity", entry.opacity},
+    };
+    for (const auto& adjustment : adjustments)
+        if (adjustment.editable)
+            if (CError* error = color->setAttributeDouble(CString(adjustment.attribute), adjustment.value))
+                return CError::add(error, ZEL_HERE, color->getFullName());
+    // tone2 and tone3 of an entry are not applied.
+    if (features.tone)
+        if (CError* error = color->setAttribute(CString("tone"), colorToHexText(entry.tone)))
+            return CError::add(error, ZEL_HERE, color->getFullName());
+    return nullptr;
+}
+
+CError* CDynamicPalette::writePaletteData(CBuffer& data) const
+{
+    CWriteSeqBuffer out;
+    if (CError* error = CPaletteData::writeVersion(out))
+        return CError::add(error, ZEL_HERE, getFullName());
+    for (const auto& registered : colorsByName_) {
+        CDynamicColor* owner = registered.value;
+        if (!owner->getFeatures().isEditable())
+            continue;
+        CPaletteData::CEntry entry;
+        entry.name = registered.key;
+        entry.brightness = owner->getAttrDouble("brightness");
+        entry.contrast = owner->getAttrDouble("contrast");
+        entry.opacity = owner->getAttrDouble("opacity");
+        entry.tone = parseHexColorText(owner->getAttrString("tone"));
+        entry.tone2 = parseHexColorText(owner->getAttrString("tone2"));
+        entry.tone3 = parseHexColorText(owner->getAttrString("tone3"));
+        if (CError* error = CPaletteData::writeEntry(out, entry))
+            return CError::add(error, ZEL_HERE, getFullName());
+    }
+    if (CError* error = CPaletteData::writeEnd(out))
+        return CError::add(error, ZEL_HERE, getFullName());
+    out.detachData(data);
+    return nullptr;
+}
+
+CError* CDynamicPalette::storePalette()
+{
+    CUIParam* param = paletteParam();
+    if (param == nullptr)
+        return nullptr;
+    CBuffer data;
+    if (CError* error = writePaletteData(data))
+        return CError::add(error, ZEL_HERE, getFullName());
+    // One undo step; consecutive stores (a drag in the colour editor) merge.
+    const bool bracket = getStage() >= kStageLoaded;
+    if (bracket)
+        param->beginEdit(/*mergeable=*/true, CParamBridge::kNoMergeId, nullptr, /*usesAttachedAction=*/false);
+    param->setKindTwoValue(0, 0, data);
+    if (bracket)
+        param->endEdit(false);
+    return nullptr;
+}
+
+CError* CDynamicPalette::loadCache()
+{
+    switch (CPaletteCache::load(*this)) {
+    case CPaletteCache::CLoadResult::kNothing:
+        break;
+    case CPaletteCache::CLoadResult::kRead:
+    case CPaletteCache::CLoadResult::kOtherVersion:
+        isCacheDirty_ = false;
+        break;
+    case CPaletteCache::CLoadResult::kDamaged:
+        // Written anew at tear-down.
+        isCacheDirty_ = true;
+        break;
+    }
+    return nullptr;
+}
+
+void CDynamicPalette::saveCache()
+{
+    if (!isCacheDirty_)
+        return;
+    isCacheDirty_ = false;
+    CPaletteCache::save(*this);
+}
+
+void CDynamicPalette::dropColorData(const CString& name)
+{
+    if (CDynamicColorData* const* record = records_.lookup(name))
+        delete *record;
+    records_.remove(name);
+}
+
 CError* CDynamicPalette::applyDefaultsAndDerive()
 {
-    for (auto& entry : colorsByName_) {
-        entry.value->setReady(false);
-        entry.value->setSetFromPalette(false);
-    }
     // Each colour is derived at most once: none is ready while its
     // attributes are set, and a colour met again under another name finds
     // its values unchanged.

@@ -8,11 +8,20 @@
 // name (`findColor`), and raises "dynamic-palette-updated" when colours
 // changed after start-up.
 //
-// Start-up: the colours register themselves while they initialise; then
-// `initChilds` gives every editable colour its defaults, makes every colour
-// ready and derives it once (`applyPalette`), and fills the colour list
-// (the value list named by "color-list"). A colour change during that pass
-// only marks the palette changed.
+// Start-up: `init` reads the palette cache (CPaletteCache), whose records
+// then wait for their colours; the colours register themselves while they
+// initialise; then `initChilds` applies the user's stored palette, the raw
+// value of the UI parameter ".ui-param-palette" (CPaletteData), makes every
+// colour ready and derives it at most once (`applyPalette`), and fills the
+// colour list (the value list named by "color-list"). A colour change
+// during that pass only marks the cache dirty. Once fully initialised, a
+// colour change stores the palette into the parameter as one undo step, and
+// a change of the parameter applies it again. The cache is written back
+// when the palette is detached, if a colour changed since it was read.
+//
+// Damaged data never stops the editor: a stored palette that cannot be read
+// still gives every colour not set its defaults (the error is logged), and
+// a cache that cannot be read is dropped and written anew at tear-down.
 //
 // The records and the name maps are independent: a record outlives its
 // colour objects, and a colour that copies its parent is entered with its
@@ -25,14 +34,17 @@
 #include "Core/CString.h"
 #include "Core/CTreeMap.h"
 #include "Graphics/CColor.h"
+#include "UI/Colors/CPaletteData.h"
 #include "UI/Params/CUIParamUpdateHandler.h"
 
 #include <cstdint>
 
 namespace zel {
 
+class CBuffer;
 class CDynamicColor;
 class CDynamicColorData;
+class CUIParam;
 
 class CDynamicPalette : public CObject, public CUIParamUpdateHandler {
 public:
@@ -50,12 +62,14 @@ public:
     CDynamicPalette();
     ~CDynamicPalette() override;
 
-    // Registers the palette parameter, writes the first timing line and
-    // builds the fallback colour.
+    // Reads the cache, registers the palette parameter, writes the first
+    // timing line and builds the fallback colour.
     CError* init() override;
     // Makes every colour ready and derived, fills the colour list, writes
     // the second timing line.
     CError* initChilds() override;
+    // Writes the cache when a colour changed since it was read.
+    void detachFromParent() override;
 
     // --- virtual operations after those of CObject, in this order
     // The palette parameter (or another registered one) changed.
@@ -79,9 +93,27 @@ public:
     CError* onColorChanged();
     // Fills the colour editor's list.
     CError* buildColorList();
-    // Gives every editable colour its defaults, then makes every colour
-    // ready and derives it; "dynamic-palette-updated" at the end.
+    // Applies the stored palette of the parameter (`applyPaletteData`);
+    // nothing without the parameter or without data.
     CError* applyPalette();
+    // Sets the editable colours named by the data, gives every other
+    // editable colour its defaults, then makes every colour ready and
+    // derives it; "dynamic-palette-updated" at the end. Data that cannot be
+    // read is logged, not returned: the entries before the failure stay.
+    CError* applyPaletteData(const CBuffer& data);
+    // Writes every colour registered with an editable owner into the
+    // parameter; once the palette is fully initialised as one mergeable
+    // undo step.
+    CError* storePalette();
+    // The stored palette of the current colours (what `storePalette` sets).
+    CError* writePaletteData(CBuffer& data) const;
+    // The cache record: read at `init` (a damaged one is logged and marks
+    // the cache dirty; never an error), written at tear-down when dirty.
+    CError* loadCache();
+    void saveCache();
+    // Deletes the record kept under the name (the cache reader's, before
+    // any colour uses it).
+    void dropColorData(const CString& name);
 
     // --- read access
     const CTreeMap<CString, CDynamicColorData*>& getColorRecords() const { return records_; }
@@ -96,6 +128,13 @@ public:
     static CObject* create() { return new CDynamicPalette(); }
 
 private:
+    // The palette parameter when the handler is active and it is
+    // registered, else null.
+    CUIParam* paletteParam() const;
+    // Steps of `applyPaletteData`: the entries of the data onto the
+    // colours, then the defaults and the derivation.
+    CError* applyStoredColors(const CBuffer& data);
+    CError* applyEntry(CDynamicColor* color, const CPaletteData::CEntry& entry);
     // The "%s" line with the seconds since `start` and since the module was
     // loaded, followed by the palette's name.
     void logTiming(const char* label, uint64_t start) const;

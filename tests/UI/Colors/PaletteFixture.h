@@ -4,7 +4,9 @@
 // (the palette "ui.palette" and the swatch "ui.color-swatch"; the tree says
 // what each colour shows); the debug log's lines of the load are kept in
 // `loadLog`. An event recorder "ui.recorder" hears the
-// palette's events from before the load on.
+// palette's events from before the load on. Before the load the palette
+// parameter (the raw "plugin.blob") holds stored data of version 2, which
+// gives every editable colour its defaults.
 
 #include "ColorShades.h"
 #include "Graphics/CColor.h"
@@ -13,15 +15,35 @@
 #include "UI/Colors/CDynamicColor.h"
 #include "UI/Colors/CDynamicColorData.h"
 #include "UI/Colors/CDynamicPalette.h"
+#include "UI/Colors/CPaletteData.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Params/ListFixture.h"
 #include "support/EditorParamFixture.h"
 #include "support/EventRecorder.h"
 
+#include "Core/CMemoryReader.h"
+#include "Core/CWriteSeqBuffer.h"
+
 #include <string>
 #include <vector>
 
 namespace zel::test {
+
+// Stored palette data: the version, the entries as given, the end.
+inline CBuffer paletteData(const std::vector<CPaletteData::CEntry>& entries, uint32_t version = CPaletteData::kVersion,
+                           bool withEnd = true)
+{
+    CWriteSeqBuffer out;
+    EXPECT_OK(out.writeU32(version));
+    for (const CPaletteData::CEntry& entry : entries)
+        EXPECT_OK(CPaletteData::writeEntry(out, entry));
+    if (withEnd) {
+        EXPECT_OK(CPaletteData::writeEnd(out));
+    }
+    CBuffer bytes;
+    out.detachData(bytes);
+    return bytes;
+}
 
 inline const CCreatorRecord kColorClasses[] = {
     {CColorSwatch::kTag, &CColorSwatch::create, &CObject::bindClass},
@@ -29,6 +51,39 @@ inline const CCreatorRecord kColorClasses[] = {
     {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
+// The entries of stored palette data (which must end where its end mark is).
+inline std::vector<CPaletteData::CEntry> readPaletteEntries(const uint8_t* bytes, uint32_t size, uint32_t& version)
+{
+    CMemoryReader in(bytes, size);
+    std::vector<CPaletteData::CEntry> entries;
+    EXPECT_OK(CPaletteData::readVersion(in, version));
+    for (;;) {
+        CPaletteData::CEntry e;
+        EXPECT_OK(CPaletteData::readEntry(in, e));
+        if (e.name.isEmpty())
+            break;
+        entries.push_back(e);
+    }
+    EXPECT_EQ(in.getRemaining(), 0u);
+    return entries;
+}
+
+// An empty palette cache record, so that no cache of an earlier test of the
+// process is read.
+inline void clearPaletteCache()
+{
+    CAppData::local()->writeData(CString("ui-palette-cache"), CBuffer(), nullptr, CAppData::kTypeData);
+}
+
+// The builds of every record of the palette.
+inline uint32_t totalBuilds(const CDynamicPalette* palette)
+{
+    uint32_t n = 0;
+    for (const auto& record : palette->getColorRecords())
+        n += builds(*record.value);
+    return n;
+}
+
 class PaletteTest : public EditorParamTest {
 protected:
     void SetUp() override
@@ -41,6 +96,9 @@ protected:
         ASSERT_NE(recorder, nullptr);
         recorder->watch("ui.palette", CDynamicPalette::kUpdatedEvent);
         recorder->watch("ui.palette", CDynamicPalette::kUpdatedFromParamEvent);
+        // No cache from an earlier test of the process.
+        clearCache();
+        setStoredPalette(initialStoredPalette());
         log.clear();
         loadEditorTree("Palette.xml");
         loadLog = log.texts;
@@ -52,6 +110,40 @@ protected:
     {
         EditorParamTest::TearDown();
         shutdownListItemTexts();
+    }
+
+    // What the palette parameter holds when the tree loads.
+    virtual CBuffer initialStoredPalette() { return paletteData({}, 2); }
+    static void clearCache() { clearPaletteCache(); }
+    static CBuffer cacheRecord()
+    {
+        CBuffer bytes;
+        CAppData::local()->readData(CString("ui-palette-cache"), bytes, CAppData::kTypeData, false);
+        return bytes;
+    }
+    // Destroys the palette, which writes the cache when it is dirty, and
+    // loads the tree again.
+    void reload()
+    {
+        CObject::destroy(palette);
+        CObject::destroy(ui->findChild(CString("color-swatch")));
+        log.clear();
+        loadEditorTree("Palette.xml");
+        palette = dynamic_cast<CDynamicPalette*>(ui->findChild(CString("palette")));
+        ASSERT_NE(palette, nullptr);
+    }
+
+    // The palette parameter's value, set on the audio side and delivered.
+    void setStoredPalette(CBuffer bytes)
+    {
+        audioParam(kBlob)->setRaw(0, 0, bytes, nullptr, nullptr, {});
+        drain();
+    }
+    // The palette parameter's value as the editor sees it.
+    std::vector<uint8_t> storedPalette()
+    {
+        const CBuffer* data = palette->getRegisteredUIParam(palette->getPaletteParamId())->getElementData(0, 0);
+        return data != nullptr ? std::vector<uint8_t>(data->data(), data->data() + data->size()) : std::vector<uint8_t>();
     }
 
     // A colour of the palette by its path below "ui.palette".

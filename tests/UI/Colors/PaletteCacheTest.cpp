@@ -1,0 +1,167 @@
+// The palette cache: records kept between sessions so that a start with
+// unchanged colours derives nothing, and what happens with caches of
+// another version, damaged caches and records that no longer match.
+
+#include "PaletteFixture.h"
+
+#include "Core/CMemoryReader.h"
+#include "Core/CStringArray.h"
+#include "UI/Colors/CPaletteCache.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+uint32_t versionOf(const CBuffer& bytes)
+{
+    CMemoryReader in(bytes.data(), bytes.size());
+    uint32_t version = 0;
+    EXPECT_OK(in.readU32(version));
+    return version;
+}
+
+// A cache of the given records, each made with its gradient size and hover
+// presence and derived from one tone.
+CBuffer cacheOf(const std::vector<std::pair<const char*, int32_t>>& records, bool hoverable = false)
+{
+    CWriteSeqBuffer out;
+    EXPECT_OK(out.writeU32(CPaletteCache::kVersion));
+    EXPECT_OK(out.writeU32(uint32_t(records.size())));
+    for (const auto& [name, size] : records) {
+        CDynamicColorData record(size, hoverable);
+        record.setValues(0x336699, CDynamicColorData::kNoTone, CDynamicColorData::kNoTone, 0, 0.5, 1, 0);
+        EXPECT_OK(out.writeString(CString(name)));
+        EXPECT_OK(record.write(out));
+    }
+    CBuffer bytes;
+    out.detachData(bytes);
+    return bytes;
+}
+
+void writeCache(const CBuffer& bytes)
+{
+    CAppData::local()->writeData(CString(CPaletteCache::kRecordName), bytes, nullptr, CAppData::kTypeData);
+}
+
+TEST_F(PaletteTest, AStartWithAMatchingCacheDerivesNothingAndWritesNothing)
+{
+    EXPECT_GT(totalBuilds(palette), 0u);
+    EXPECT_TRUE(palette->isCacheDirty());
+    reload();
+    const CBuffer written = cacheRecord();
+    EXPECT_EQ(versionOf(written), 2u);
+    // Every record in ascending name order.
+    CMemoryReader in(written.data(), written.size());
+    uint32_t version = 0;
+    uint32_t count = 0;
+    ASSERT_OK(in.readU32(version));
+    ASSERT_OK(in.readU32(count));
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < count; ++i) {
+        CString name;
+        ASSERT_OK(in.readString(name));
+        names.push_back(name.toStdString());
+        CDynamicColorData record(0, false);
+        ASSERT_OK(record.read(in));
+    }
+    EXPECT_EQ(in.getRemaining(), 0u);
+    EXPECT_EQ(names, (std::vector<std::string>{"Accent", "Alarm", "Button", "ButtonABIndicator",
+                                               "ButtonABIndicator_Hover", "Panel", "Sky", "Switch"}));
+    EXPECT_EQ(totalBuilds(palette), 0u) << "every record came from the cache with its colours";
+    EXPECT_FALSE(palette->isCacheDirty());
+    EXPECT_EQ(find("Panel"), (Rgb{230, 121, 51}));
+    EXPECT_EQ(find("Panel_Hover"), (Rgb{249, 137, 66}));
+    EXPECT_EQ(find("Alarm", 255, 1.0), (Rgb{0, 0, 0}));
+
+    // Opened and closed without a change: nothing is written.
+    clearCache();
+    reload();
+    EXPECT_EQ(cacheRecord().size(), 0u);
+}
+
+TEST_F(PaletteTest, ACacheOfAnotherVersionIsIgnoredAndRewritten)
+{
+    CObject::destroy(palette);
+    CObject::destroy(ui->findChild(CString("color-swatch")));
+    palette = nullptr;
+    writeCache(CBuffer("\x01\x00\x00\x00\x00\x00\x00\x00", 8));
+    loadEditorTree("Palette.xml");
+    palette = dynamic_cast<CDynamicPalette*>(ui->findChild(CString("palette")));
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(builds("Panel"), 2u);
+    EXPECT_TRUE(palette->isCacheDirty()) << "set again by the colours derived at start";
+    EXPECT_THAT(log.texts, ::testing::Not(::testing::Contains(::testing::HasSubstr("CPaletteCache"))));
+    reload();
+    EXPECT_EQ(versionOf(cacheRecord()), 2u);
+}
+
+TEST_F(PaletteTest, ADamagedCacheIsDroppedAndWrittenAnewAtTearDown)
+{
+    reload(); // a good cache of every colour
+    CBuffer good = cacheRecord();
+    ASSERT_GT(good.size(), 100u);
+    CObject::destroy(palette);
+    CObject::destroy(ui->findChild(CString("color-swatch")));
+    palette = nullptr;
+    writeCache(CBuffer(good.data(), good.size() - 100));
+    log.clear();
+    loadEditorTree("Palette.xml");
+    palette = dynamic_cast<CDynamicPalette*>(ui->findChild(CString("palette")));
+    ASSERT_NE(palette, nullptr);
+    EXPECT_THAT(log.texts, ::testing::Contains(::testing::HasSubstr("UI/Colors/CPaletteCache")));
+    EXPECT_EQ(builds("Panel"), 2u) << "no record of the damaged cache is kept";
+    EXPECT_EQ(builds("Sky"), 3u);
+    EXPECT_TRUE(palette->isCacheDirty());
+    reload();
+    EXPECT_EQ(totalBuilds(palette), 0u) << "the cache written at tear-down is whole again";
+}
+
+TEST_F(PaletteTest, ACachedRecordThatNoLongerMatchesItsColourIsReplacedAndDerived)
+{
+    CObject::destroy(palette);
+    CObject::destroy(ui->findChild(CString("color-swatch")));
+    palette = nullptr;
+    // Alarm declares 16 colours, Button one without hover colour.
+    writeCache(cacheOf({{"Alarm", 1}, {"Button", 16}, {"Gone", 1}}));
+    loadEditorTree("Palette.xml");
+    palette = dynamic_cast<CDynamicPalette*>(ui->findChild(CString("palette")));
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(builds("Alarm"), 16u);
+    EXPECT_EQ(color("Alarm")->getColorData()->getGradientSize(), 16);
+    EXPECT_EQ(builds("Button"), 1u);
+    EXPECT_TRUE(palette->getColorRecords().contains(CString("Gone"))) << "kept and written back";
+}
+
+TEST(PaletteCache, TwoEntriesOfOneNameKeepTheSecond)
+{
+    CWriteSeqBuffer out;
+    ASSERT_OK(out.writeU32(CPaletteCache::kVersion));
+    ASSERT_OK(out.writeU32(2));
+    for (int32_t size : {3, 1}) {
+        CDynamicColorData record(size, false);
+        record.setValues(0x102030, CDynamicColorData::kNoTone, CDynamicColorData::kNoTone, double(size), 0.5, 1, 0);
+        ASSERT_OK(out.writeString(CString("Alarm")));
+        ASSERT_OK(record.write(out));
+    }
+    CBuffer bytes;
+    out.detachData(bytes);
+    CDynamicPalette palette;
+    CMemoryReader in(bytes.data(), bytes.size());
+    bool isOtherVersion = true;
+    CStringArray names;
+    ASSERT_OK(CPaletteCache::read(in, palette, isOtherVersion, names));
+    EXPECT_FALSE(isOtherVersion);
+    EXPECT_EQ(names.count(), 2);
+    const CDynamicColorData* alarm = *palette.getColorRecords().lookup(CString("Alarm"));
+    EXPECT_EQ(alarm->getGradientSize(), 1);
+    EXPECT_EQ(alarm->getBrightness(), 1.0);
+}
+
+} // namespace
