@@ -121,10 +121,20 @@ ViewHandle CHeadlessPlatformUI::createWindow(const CWindowOptions& options, CPla
 
 void CHeadlessPlatformUI::setFrame(ViewHandle view, const CUIRect& frame)
 {
-    if (CWindow* window = find(view)) {
-        window->frame = frame;
-        layOut(*window);
-    }
+    CWindow* window = find(view);
+    if (window == nullptr)
+        return;
+    const double dx = frame.x - window->frame.x, dy = frame.y - window->frame.y;
+    window->frame = frame;
+    layOut(*window);
+    // The views attached to a host window move with it, as child windows do.
+    if (dx != 0 || dy != 0)
+        for (auto& [id, other] : windows_)
+            if (other->host == view) {
+                other->frame.x += dx;
+                other->frame.y += dy;
+                layOut(*other);
+            }
 }
 
 CUIRect CHeadlessPlatformUI::frame(ViewHandle view) const

@@ -43,6 +43,18 @@ CUIRect CPlatformUI::mainVisibleFrame() const
     return all.empty() ? CUIRect{} : all.front().visibleFrame;
 }
 
+bool CPlatformUI::screenOf(ViewHandle view, CScreenInfo& out) const
+{
+    const CUIRect r = rectOnScreen(view);
+    const CUIPoint centre{r.x + r.width / 2, r.y + r.height / 2};
+    for (const CScreenInfo& screen : screens())
+        if (screen.frame.contains(centre)) {
+            out = screen;
+            return true;
+        }
+    return false;
+}
+
 CClipboard& CPlatformUI::clipboard()
 {
     return CClipboard::instance();

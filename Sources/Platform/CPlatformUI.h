@@ -85,6 +85,9 @@ public:
     // --- screens, in the system's order; the main screen first
     virtual std::vector<CScreenInfo> screens() const = 0;
     CUIRect mainVisibleFrame() const;
+    // The screen a view is on: the first whose frame holds the centre of the
+    // view's rectangle on the screen; false when none does.
+    virtual bool screenOf(ViewHandle view, CScreenInfo& out) const;
 
     // --- the rest
     CClipboard& clipboard();

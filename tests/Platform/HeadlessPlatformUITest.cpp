@@ -133,6 +133,31 @@ TEST_F(Headless, AViewAttachedToAHostWindowSitsAtItsOrigin)
     client.view = kNoView;
 }
 
+TEST_F(Headless, OnTwoScreensAViewTakesTheScreenUnderItsCentreAndMovesWithItsHost)
+{
+    const CScreenInfo second{{1920, 0, 1440, 900}, {1920, 0, 1440, 875}, 2.0};
+    desktop.ui.setScreens({{{0, 0, 1920, 1080}, {0, 25, 1920, 1055}, 1.0}, second});
+    uint64_t host = desktop.ui.addHostWindow({100, 100, 800, 600});
+    RecordingViewClient client;
+    client.view = desktop.ui.attachView(host, {542, 208}, &client);
+    CScreenInfo screen;
+    ASSERT_TRUE(desktop.ui.screenOf(client.view, screen));
+    EXPECT_EQ(screen.visibleFrame, (CUIRect{0, 25, 1920, 1055}));
+    EXPECT_EQ(desktop.ui.backingScale(client.view), 1.0);
+    // Across the edge, the centre decides.
+    desktop.ui.setFrame(ViewHandle(host), {1700, 50, 800, 600});
+    EXPECT_EQ(desktop.ui.rectOnScreen(client.view), (CUIRect{1700, 50, 542, 208}));
+    ASSERT_TRUE(desktop.ui.screenOf(client.view, screen));
+    EXPECT_EQ(screen.visibleFrame, second.visibleFrame);
+    EXPECT_EQ(desktop.ui.backingScale(client.view), 2.0);
+    EXPECT_EQ(desktop.ui.framebuffer(client.view).width, 1084);
+    // Below both screens: on none.
+    desktop.ui.setFrame(ViewHandle(host), {100, 2000, 800, 600});
+    EXPECT_FALSE(desktop.ui.screenOf(client.view, screen));
+    desktop.ui.close(ViewHandle(host));
+    client.view = kNoView;
+}
+
 TEST_F(Headless, PressGrabsThePointerUntilReleaseAndLeavingRaisesExit)
 {
     RecordingViewClient left, right;
