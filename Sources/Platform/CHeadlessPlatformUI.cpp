@@ -119,6 +119,19 @@ ViewHandle CHeadlessPlatformUI::createWindow(const CWindowOptions& options, CPla
     return addWindow(std::move(window));
 }
 
+bool CHeadlessPlatformUI::adoptView(ViewHandle view, const CUISize& size, CPlatformViewClient* client)
+{
+    CWindow* window = find(view);
+    if (window == nullptr)
+        return false;
+    window->client = client;
+    window->dirty = CUIRect{0, 0, size.width, size.height};
+    setFrame(view, CUIRect{window->frame.x, window->frame.y, size.width, size.height});
+    if (window->visible)
+        schedulePaint();
+    return true;
+}
+
 void CHeadlessPlatformUI::setFrame(ViewHandle view, const CUIRect& frame)
 {
     CWindow* window = find(view);

@@ -52,6 +52,10 @@ public:
     virtual ViewHandle attachView(uint64_t hostParent, const CUISize& size, CPlatformViewClient* client) = 0;
     // A window of its own, hidden until shown.
     virtual ViewHandle createWindow(const CWindowOptions& options, CPlatformViewClient* client) = 0;
+    // Makes a view made beforehand (by a harness) the content view of
+    // `client`: it takes `size` at its place and its events go to the
+    // client. False for an unknown handle.
+    virtual bool adoptView(ViewHandle view, const CUISize& size, CPlatformViewClient* client) = 0;
     virtual void setFrame(ViewHandle view, const CUIRect& frame) = 0;
     // Global points; empty for an unknown handle.
     virtual CUIRect frame(ViewHandle view) const = 0;

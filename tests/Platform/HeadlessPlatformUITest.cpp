@@ -158,6 +158,22 @@ TEST_F(Headless, OnTwoScreensAViewTakesTheScreenUnderItsCentreAndMovesWithItsHos
     client.view = kNoView;
 }
 
+TEST_F(Headless, AnAdoptedViewTakesItsNewSizeAndSendsItsEventsToTheNewClient)
+{
+    ViewHandle view = desktop.ui.createWindow(CWindowOptions{WindowKind::Main, {50, 60, 10, 10}}, nullptr);
+    desktop.ui.show(view);
+    RecordingViewClient client;
+    ASSERT_TRUE(desktop.ui.adoptView(view, {200, 100}, &client));
+    client.view = view;
+    EXPECT_EQ(desktop.ui.frame(view), (CUIRect{50, 60, 200, 100}));
+    desktop.pump();
+    ASSERT_EQ(client.paints.size(), 1u);
+    EXPECT_EQ(client.paints[0], (CUIRect{0, 0, 200, 100}));
+    desktop.ui.click({240, 150});
+    EXPECT_EQ(client.actions().size(), 3u);
+    EXPECT_FALSE(desktop.ui.adoptView(ViewHandle(999), {1, 1}, &client));
+}
+
 TEST_F(Headless, PressGrabsThePointerUntilReleaseAndLeavingRaisesExit)
 {
     RecordingViewClient left, right;
