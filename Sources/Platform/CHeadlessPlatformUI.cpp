@@ -54,10 +54,9 @@ const CHeadlessPlatformUI::CWindow* CHeadlessPlatformUI::find(ViewHandle view) c
 
 double CHeadlessPlatformUI::scaleAt(const CUIRect& frame) const
 {
-    CUIPoint centre{frame.x + frame.width / 2, frame.y + frame.height / 2};
-    for (const CScreenInfo& screen : screens_)
-        if (screen.frame.contains(centre))
-            return screen.backingScale;
+    CScreenInfo screen;
+    if (screenHolding(screens_, frame, screen))
+        return screen.backingScale;
     return screens_.empty() ? 1.0 : screens_.front().backingScale;
 }
 

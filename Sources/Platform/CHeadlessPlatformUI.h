@@ -5,7 +5,7 @@
 // tests (and tools). Screens are configurable (by default one of 1920 x 1080
 // points with the visible frame (0, 25, 1920, 1055) at a backing factor of
 // 1). Windows keep a z-order and a framebuffer in device pixels (points times
-// the backing factor of the screen under their centre); the views attached to
+// the backing factor of the screen that holds most of them); the views attached to
 // a host window move with it. Redraw requests are merged per window
 // and painted, one paint per window with the union of its requests, when
 // the main loop next dispatches. Input is injected by the caller: it goes to

@@ -45,14 +45,22 @@ CUIRect CPlatformUI::mainVisibleFrame() const
 
 bool CPlatformUI::screenOf(ViewHandle view, CScreenInfo& out) const
 {
-    const CUIRect r = rectOnScreen(view);
-    const CUIPoint centre{r.x + r.width / 2, r.y + r.height / 2};
-    for (const CScreenInfo& screen : screens())
-        if (screen.frame.contains(centre)) {
+    return screenHolding(screens(), rectOnScreen(view), out);
+}
+
+bool CPlatformUI::screenHolding(const std::vector<CScreenInfo>& screens, const CUIRect& rect, CScreenInfo& out)
+{
+    double largest = 0.0;
+    for (const CScreenInfo& screen : screens) {
+        const CUIRect& f = screen.frame;
+        const double w = std::min(rect.x + rect.width, f.x + f.width) - std::max(rect.x, f.x);
+        const double h = std::min(rect.y + rect.height, f.y + f.height) - std::max(rect.y, f.y);
+        if (w > 0 && h > 0 && w * h > largest) {
+            largest = w * h;
             out = screen;
-            return true;
         }
-    return false;
+    }
+    return largest > 0.0;
 }
 
 CClipboard& CPlatformUI::clipboard()

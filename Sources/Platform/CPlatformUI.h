@@ -89,9 +89,11 @@ public:
     // --- screens, in the system's order; the main screen first
     virtual std::vector<CScreenInfo> screens() const = 0;
     CUIRect mainVisibleFrame() const;
-    // The screen a view is on: the first whose frame holds the centre of the
-    // view's rectangle on the screen; false when none does.
+    // The screen a view is on: the one that holds the largest part of the
+    // view's rectangle on the screen (the first of equals); false when the
+    // rectangle meets none.
     virtual bool screenOf(ViewHandle view, CScreenInfo& out) const;
+    static bool screenHolding(const std::vector<CScreenInfo>& screens, const CUIRect& rect, CScreenInfo& out);
 
     // --- the rest
     CClipboard& clipboard();

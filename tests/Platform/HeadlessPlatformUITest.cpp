@@ -133,7 +133,7 @@ TEST_F(Headless, AViewAttachedToAHostWindowSitsAtItsOrigin)
     client.view = kNoView;
 }
 
-TEST_F(Headless, OnTwoScreensAViewTakesTheScreenUnderItsCentreAndMovesWithItsHost)
+TEST_F(Headless, OnTwoScreensAViewTakesTheScreenThatHoldsMostOfItAndMovesWithItsHost)
 {
     const CScreenInfo second{{1920, 0, 1440, 900}, {1920, 0, 1440, 875}, 2.0};
     desktop.ui.setScreens({{{0, 0, 1920, 1080}, {0, 25, 1920, 1055}, 1.0}, second});
@@ -144,7 +144,7 @@ TEST_F(Headless, OnTwoScreensAViewTakesTheScreenUnderItsCentreAndMovesWithItsHos
     ASSERT_TRUE(desktop.ui.screenOf(client.view, screen));
     EXPECT_EQ(screen.visibleFrame, (CUIRect{0, 25, 1920, 1055}));
     EXPECT_EQ(desktop.ui.backingScale(client.view), 1.0);
-    // Across the edge, the centre decides.
+    // Across the edge, the larger part decides.
     desktop.ui.setFrame(ViewHandle(host), {1700, 50, 800, 600});
     EXPECT_EQ(desktop.ui.rectOnScreen(client.view), (CUIRect{1700, 50, 542, 208}));
     ASSERT_TRUE(desktop.ui.screenOf(client.view, screen));
