@@ -84,6 +84,13 @@ protected:
     CUIPoint position(const CWindowRenderer* w) const { return CUIPoint{w->getPositionX(), w->getPositionY()}; }
     CUIRect nativeFrame(const CWindowRenderer* w) const { return desktop.ui.frame(w->getContentView()); }
 
+    bool logged(const std::string& line) const
+    {
+        for (const std::string& text : log.texts)
+            if (text.find(line) != std::string::npos)
+                return true;
+        return false;
+    }
     static void writeRecord(const char* name, const char* text, CAppData* store = CAppData::local())
     {
         CAppData::writeString(store, CString(name), CString(text), nullptr);
