@@ -98,8 +98,7 @@ CError* CWindowRenderer::createNativeWindow()
     if (hostParent != nullptr) {
         hostParentView_ = uint64_t(handleOf(hostParent));
         embedded_ = 1;
-        contentView_ = ui.attachView(hostParentView_,
-                                     CUISize{double(appliedFrameWidth_), double(appliedFrameHeight_)},
+        contentView_ = ui.attachView(hostParentView_, CUISize{double(appliedFrameWidth_), double(appliedFrameHeight_)},
                                      getViewClient());
     } else {
         hostParentView_ = 0;

@@ -191,8 +191,7 @@ CError* CWindowRenderer::updatePlacement()
         if (parent != nullptr && rootView_->getAttrBool(CString("is-window-centered-at-parent"))) {
             CError::logAndRelease(parent->updateActualPos(true));
             const CUISize own = getPointSize(), around = parent->getPointSize();
-            if (CError* err = setPosition(PositionAxes::Both,
-                                          (around.width - own.width) / 2 + parent->actualPosX_,
+            if (CError* err = setPosition(PositionAxes::Both, (around.width - own.width) / 2 + parent->actualPosX_,
                                           (around.height - own.height) / 2 + parent->actualPosY_))
                 return CError::add(err, ZEL_HERE, getFullName());
         } else if (!rootView_->getAttrBool(CString("is-window-alignment-auto"))) {
@@ -270,8 +269,8 @@ CError* CWindowRenderer::createWindow()
     const CView* opener = alignment == WindowAlignment::Bottom ? nullptr : findOpenerView();
     if (opener != nullptr) {
         const CViewRect& o = opener->getPlacedRect();
-        const CAlignmentOffsets d = alignmentOffsets(alignment, CUIRect{o.x, o.y, o.width, o.height},
-                                                     pixelSizeOf(opener->getRootView()), own);
+        const CAlignmentOffsets d =
+            alignmentOffsets(alignment, CUIRect{o.x, o.y, o.width, o.height}, pixelSizeOf(opener->getRootView()), own);
         const double ratio = totalScaleOf(rootView_) / totalScaleOf(opener->getRootView());
         const double inverse = 1.0 / getPixelRatio();
         if (const std::optional<double> x = alignedCoordinate(windowX_, d.dx, d.sx, ratio, inverse))

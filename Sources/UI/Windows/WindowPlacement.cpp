@@ -75,8 +75,7 @@ CAlignmentOffsets alignmentOffsets(WindowAlignment alignment, const CUIRect& o, 
     return {};
 }
 
-std::optional<double> alignedCoordinate(double anchor, double d, double s, double scaleRatio,
-                                        double inversePixelRatio)
+std::optional<double> alignedCoordinate(double anchor, double d, double s, double scaleRatio, double inversePixelRatio)
 {
     const double offset = d * scaleRatio + s;
     if (offset == 0.0)

@@ -59,8 +59,7 @@ CAlignmentOffsets alignmentOffsets(WindowAlignment alignment, const CUIRect& ope
 // own total scale over the opener window's); nothing when the offset is 0 (the
 // coordinate stays at the anchor), else anchor + offset x own inverse pixel
 // ratio.
-std::optional<double> alignedCoordinate(double anchor, double d, double s, double scaleRatio,
-                                        double inversePixelRatio);
+std::optional<double> alignedCoordinate(double anchor, double d, double s, double scaleRatio, double inversePixelRatio);
 
 // How close (points) a popup may come to the visible bottom and top.
 inline constexpr double kPopupScreenMargin = 50.0;
@@ -73,7 +72,7 @@ struct CPopupFlip {
     double y = 0;          // the popup's placed top
     double anchorY = 0;    // "window-y"
     bool manualCoords = false;
-    double openerTop = 0;  // the opener's top below its window's content top, points
+    double openerTop = 0; // the opener's top below its window's content top, points
     bool openerInLowerHalf = false;
 };
 

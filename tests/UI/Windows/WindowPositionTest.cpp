@@ -13,8 +13,7 @@ class WindowPosition : public PlacementTest {
 protected:
     // A 300 x 200 window that stores its position under `id`, placed at
     // (500, 500) and open.
-    CProbeRenderer* stored(const char* name, const char* id, CObject* parent = nullptr,
-                           const CAttrList& more = {})
+    CProbeRenderer* stored(const char* name, const char* id, CObject* parent = nullptr, const CAttrList& more = {})
     {
         CAttrList attrs{{"window-alignment", "bottom"},
                         {"window-x", "500"},
@@ -126,8 +125,8 @@ TEST_F(WindowPosition, SwitchingStoringOffStopsRestoringButNotStoring)
 TEST_F(WindowPosition, EmptyIdsFailTheRestoreOrSkipItAndStoreUnderTheBarePrefix)
 {
     // The window's own id empty: its restore fails, its store takes "winpos-".
-    CProbeRenderer* w = place("test:placed-window", "w",
-                              {{"window-alignment", "bottom"}, {"is-window-position-stored", "true"}});
+    CProbeRenderer* w =
+        place("test:placed-window", "w", {{"window-alignment", "bottom"}, {"is-window-position-stored", "true"}});
     EXPECT_ERROR(w->restoreWindowPosition(), "Window position ID is empty.");
     EXPECT_ERROR(w->runEvent(CString("content-ready")), "Window position ID is empty.");
     w->setPointerSeen();

@@ -53,8 +53,11 @@ TEST_F(WindowScale, UnchangedInputsChangeNothing)
 {
     openMainInHost({100, 100, 800, 600});
     CProbeRenderer* w = place("test:placed-window", "settings",
-                              {{"window-alignment", "bottom"}, {"window-x", "500"}, {"window-y", "500"},
-                               {"is-window-position-stored", "true"}, {"window-position-id", "unchanged"}});
+                              {{"window-alignment", "bottom"},
+                               {"window-x", "500"},
+                               {"window-y", "500"},
+                               {"is-window-position-stored", "true"},
+                               {"window-position-id", "unchanged"}});
     ASSERT_OK(w->runEvent(CString("content-ready")));
     ASSERT_OK(root->setAttributeDouble(CString("VisualScale"), 2.0));
     ASSERT_OK(w->updateScale(false)); // a change: relayout, restore, repaint
@@ -72,8 +75,8 @@ TEST_F(WindowScale, TheMainWindowsRetinaSwitchReachesEveryOtherWindow)
     CProbeRenderer* a = place("test:placed-window", "a", {{"window-alignment", "bottom"}});
     CProbeRenderer* b = place("test:placed-popup", "b", {});
     ASSERT_OK(main->setAttributeInt(CString("is-retina-mode"), 1));
-    for (CWindowRenderer* w : {static_cast<CWindowRenderer*>(main), static_cast<CWindowRenderer*>(a),
-                               static_cast<CWindowRenderer*>(b)}) {
+    for (CWindowRenderer* w :
+         {static_cast<CWindowRenderer*>(main), static_cast<CWindowRenderer*>(a), static_cast<CWindowRenderer*>(b)}) {
         SCOPED_TRACE(w->getFullName().toStdString());
         EXPECT_TRUE(w->getAttrBool(CString("is-retina-mode")));
         EXPECT_EQ(scalesOf(w).backingFactor, 2.0);
@@ -201,8 +204,8 @@ TEST_F(WindowPlacement, FitToScreenMovesOnlyWindowsThatHangOutByMoreThanTwoThird
 
 TEST_F(WindowPlacement, AfterTheFirstPaintASizeChangeWaitsForTheRenderTickAndAMoveDoesNot)
 {
-    CProbeRenderer* w = place("test:placed-window", "w", {{"window-alignment", "bottom"}, {"window-x", "100"},
-                                                           {"window-y", "100"}});
+    CProbeRenderer* w =
+        place("test:placed-window", "w", {{"window-alignment", "bottom"}, {"window-x", "100"}, {"window-y", "100"}});
     ASSERT_OK(w->runEvent(CString("content-ready")));
     EXPECT_EQ(nativeFrame(w), (CUIRect{100, 100, 300, 200}));
     // Before the first paint a new size applies at once.
@@ -244,8 +247,11 @@ TEST_F(WindowPlacement, UpdateWindowScaleStoresThenRescales)
 {
     openMainInHost({300, 200, 800, 600});
     CProbeRenderer* w = place("test:placed-window", "settings",
-                              {{"window-alignment", "bottom"}, {"window-x", "500"}, {"window-y", "500"},
-                               {"is-window-position-stored", "true"}, {"window-position-id", "scaled"}});
+                              {{"window-alignment", "bottom"},
+                               {"window-x", "500"},
+                               {"window-y", "500"},
+                               {"is-window-position-stored", "true"},
+                               {"window-position-id", "scaled"}});
     ASSERT_OK(w->runEvent(CString("content-ready")));
     w->setPointerSeen();
     auto run = [&](CAttrMap& args) { return w->runEvent(CString("update-window-scale"), args); };
