@@ -131,6 +131,24 @@ bool CHeadlessPlatformUI::adoptView(ViewHandle view, const CUISize& size, CPlatf
     return true;
 }
 
+void CHeadlessPlatformUI::attachChildWindow(ViewHandle child, ViewHandle parent)
+{
+    CWindow* window = find(child);
+    if (window == nullptr || find(parent) == nullptr)
+        return;
+    // A window never ends up among its own parents.
+    for (ViewHandle up = parent; up != kNoView; up = parentWindowOf(up))
+        if (up == child)
+            return;
+    window->parent = parent;
+}
+
+ViewHandle CHeadlessPlatformUI::parentWindowOf(ViewHandle view) const
+{
+    const CWindow* window = find(view);
+    return window != nullptr ? window->parent : kNoView;
+}
+
 void CHeadlessPlatformUI::setFrame(ViewHandle view, const CUIRect& frame)
 {
     CWindow* window = find(view);
@@ -139,13 +157,13 @@ void CHeadlessPlatformUI::setFrame(ViewHandle view, const CUIRect& frame)
     const double dx = frame.x - window->frame.x, dy = frame.y - window->frame.y;
     window->frame = frame;
     layOut(*window);
-    // The views attached to a host window move with it, as child windows do.
+    // The views attached to a host window move with it, and child windows
+    // with their parent.
     if (dx != 0 || dy != 0)
         for (auto& [id, other] : windows_)
-            if (other->host == view) {
-                other->frame.x += dx;
-                other->frame.y += dy;
-                layOut(*other);
+            if (other->host == view || other->parent == view) {
+                const CUIRect& f = other->frame;
+                setFrame(other->handle, CUIRect{f.x + dx, f.y + dy, f.width, f.height});
             }
 }
 
@@ -227,6 +245,9 @@ void CHeadlessPlatformUI::close(ViewHandle view)
     for (ViewHandle child : attached)
         close(child);
     zOrder_.erase(std::remove(zOrder_.begin(), zOrder_.end(), view), zOrder_.end());
+    for (auto& [id, other] : windows_)
+        if (other->parent == view)
+            other->parent = kNoView;
     for (ViewHandle* ref : {&grab_, &hover_, &keyView_, &captured_, &painting_})
         if (*ref == view)
             *ref = kNoView;

@@ -6,7 +6,7 @@
 // points with the visible frame (0, 25, 1920, 1055) at a backing factor of
 // 1). Windows keep a z-order and a framebuffer in device pixels (points times
 // the backing factor of the screen that holds most of them); the views attached to
-// a host window move with it. Redraw requests are merged per window
+// a host window, and child windows, move with it. Redraw requests are merged per window
 // and painted, one paint per window with the union of its requests, when
 // the main loop next dispatches. Input is injected by the caller: it goes to
 // the window under the virtual pointer, with an implicit grab from press to
@@ -33,6 +33,7 @@ public:
     ViewHandle attachView(uint64_t hostParent, const CUISize& size, CPlatformViewClient* client) override;
     ViewHandle createWindow(const CWindowOptions& options, CPlatformViewClient* client) override;
     bool adoptView(ViewHandle view, const CUISize& size, CPlatformViewClient* client) override;
+    void attachChildWindow(ViewHandle child, ViewHandle parent) override;
     void setFrame(ViewHandle view, const CUIRect& frame) override;
     CUIRect frame(ViewHandle view) const override;
     void show(ViewHandle view) override;
@@ -66,6 +67,8 @@ public:
     // Visible windows, the frontmost last.
     std::vector<ViewHandle> windowsBackToFront() const;
     bool isVisible(ViewHandle view) const;
+    // The window `view` is a child window of; kNoView when none.
+    ViewHandle parentWindowOf(ViewHandle view) const;
     ViewHandle keyView() const { return keyView_; }
 
     struct CFramebuffer {
@@ -121,6 +124,7 @@ private:
         bool minimised = false;
         bool acceptsFileDrops = false;
         ViewHandle host = kNoView; // the host window of an attached view
+        ViewHandle parent = kNoView; // of a child window
         CPlatformViewClient* client = nullptr;
         double scale = 1.0;
         int32_t width = 0, height = 0; // device pixels

@@ -56,6 +56,9 @@ public:
     // `client`: it takes `size` at its place and its events go to the
     // client. False for an unknown handle.
     virtual bool adoptView(ViewHandle view, const CUISize& size, CPlatformViewClient* client) = 0;
+    // Makes the window `child` a child window of `parent`: kept above it
+    // and moved with it.
+    virtual void attachChildWindow(ViewHandle child, ViewHandle parent) = 0;
     virtual void setFrame(ViewHandle view, const CUIRect& frame) = 0;
     // Global points; empty for an unknown handle.
     virtual CUIRect frame(ViewHandle view) const = 0;

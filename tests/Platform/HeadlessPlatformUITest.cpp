@@ -174,6 +174,24 @@ TEST_F(Headless, AnAdoptedViewTakesItsNewSizeAndSendsItsEventsToTheNewClient)
     EXPECT_FALSE(desktop.ui.adoptView(ViewHandle(999), {1, 1}, &client));
 }
 
+TEST_F(Headless, AChildWindowMovesWithItsParentAndNeverParentsItsParents)
+{
+    RecordingViewClient a, b, c;
+    open(a, {0, 100, 100, 100});
+    open(b, {50, 150, 10, 10});
+    open(c, {60, 160, 10, 10});
+    desktop.ui.attachChildWindow(b.view, a.view);
+    desktop.ui.attachChildWindow(c.view, b.view);
+    desktop.ui.attachChildWindow(a.view, c.view); // a loop: refused
+    EXPECT_EQ(desktop.ui.parentWindowOf(a.view), kNoView);
+    desktop.ui.setFrame(a.view, {10, 90, 100, 100});
+    EXPECT_EQ(desktop.ui.frame(b.view), (CUIRect{60, 140, 10, 10}));
+    EXPECT_EQ(desktop.ui.frame(c.view), (CUIRect{70, 150, 10, 10}));
+    desktop.ui.close(a.view);
+    a.view = kNoView;
+    EXPECT_EQ(desktop.ui.parentWindowOf(b.view), kNoView);
+}
+
 TEST_F(Headless, PressGrabsThePointerUntilReleaseAndLeavingRaisesExit)
 {
     RecordingViewClient left, right;

@@ -24,6 +24,8 @@ namespace zel {
 namespace {
 
 constexpr char kPopupPositionTimer[] = "popup-position-timer";
+// Parent windows followed at most (a chain longer than this is a loop).
+constexpr int32_t kMaxWindowDepth = 64;
 
 ViewHandle handleOf(void* opaque)
 {
@@ -148,6 +150,22 @@ void CWindowRenderer::createOwnWindow()
     options.acceptsFileDrops = getAttrBool(CString("is-drop-files-enabled"));
     nativeWindow_ = ui.createWindow(options, getViewClient());
     contentView_ = nativeWindow_;
+    if (isMainWindow_)
+        return;
+    // A window of a standalone editor rides on its parent window; nothing
+    // rides on a main window embedded in a host's view.
+    CWindowRenderer* parent = getParentWindow();
+    CWindowRenderer* top = parent;
+    for (int32_t depth = 0; top != nullptr && depth < kMaxWindowDepth; ++depth) {
+        CWindowRenderer* up = top->getParentWindow();
+        if (up == nullptr)
+            break;
+        top = up;
+    }
+    if (top == nullptr || top->embedded_)
+        return;
+    if (parent->nativeWindow_ != kNoView)
+        ui.attachChildWindow(nativeWindow_, parent->nativeWindow_);
 }
 
 void CWindowRenderer::closeNativeWindow(bool unlisten)
