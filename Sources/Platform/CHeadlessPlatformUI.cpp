@@ -54,10 +54,9 @@ const CHeadlessPlatformUI::CWindow* CHeadlessPlatformUI::find(ViewHandle view) c
 
 double CHeadlessPlatformUI::scaleAt(const CUIRect& frame) const
 {
-    CUIPoint centre{frame.x + frame.width / 2, frame.y + frame.height / 2};
-    for (const CScreenInfo& screen : screens_)
-        if (screen.frame.contains(centre))
-            return screen.backingScale;
+    CScreenInfo screen;
+    if (screenHolding(screens_, frame, screen))
+        return screen.backingScale;
     return screens_.empty() ? 1.0 : screens_.front().backingScale;
 }
 
@@ -119,12 +118,53 @@ ViewHandle CHeadlessPlatformUI::createWindow(const CWindowOptions& options, CPla
     return addWindow(std::move(window));
 }
 
+bool CHeadlessPlatformUI::adoptView(ViewHandle view, const CUISize& size, CPlatformViewClient* client)
+{
+    CWindow* window = find(view);
+    if (window == nullptr)
+        return false;
+    window->client = client;
+    window->dirty = CUIRect{0, 0, size.width, size.height};
+    setFrame(view, CUIRect{window->frame.x, window->frame.y, size.width, size.height});
+    if (window->visible)
+        schedulePaint();
+    return true;
+}
+
+void CHeadlessPlatformUI::attachChildWindow(ViewHandle child, ViewHandle parent)
+{
+    CWindow* window = find(child);
+    if (window == nullptr || find(parent) == nullptr)
+        return;
+    // A window never ends up among its own parents.
+    for (ViewHandle up = parent; up != kNoView; up = parentWindowOf(up))
+        if (up == child)
+            return;
+    window->parent = parent;
+}
+
+ViewHandle CHeadlessPlatformUI::parentWindowOf(ViewHandle view) const
+{
+    const CWindow* window = find(view);
+    return window != nullptr ? window->parent : kNoView;
+}
+
 void CHeadlessPlatformUI::setFrame(ViewHandle view, const CUIRect& frame)
 {
-    if (CWindow* window = find(view)) {
-        window->frame = frame;
-        layOut(*window);
-    }
+    CWindow* window = find(view);
+    if (window == nullptr)
+        return;
+    const double dx = frame.x - window->frame.x, dy = frame.y - window->frame.y;
+    window->frame = frame;
+    layOut(*window);
+    // The views attached to a host window move with it, and child windows
+    // with their parent.
+    if (dx != 0 || dy != 0)
+        for (auto& [id, other] : windows_)
+            if (other->host == view || other->parent == view) {
+                const CUIRect& f = other->frame;
+                setFrame(other->handle, CUIRect{f.x + dx, f.y + dy, f.width, f.height});
+            }
 }
 
 CUIRect CHeadlessPlatformUI::frame(ViewHandle view) const
@@ -205,6 +245,9 @@ void CHeadlessPlatformUI::close(ViewHandle view)
     for (ViewHandle child : attached)
         close(child);
     zOrder_.erase(std::remove(zOrder_.begin(), zOrder_.end(), view), zOrder_.end());
+    for (auto& [id, other] : windows_)
+        if (other->parent == view)
+            other->parent = kNoView;
     for (ViewHandle* ref : {&grab_, &hover_, &keyView_, &captured_, &painting_})
         if (*ref == view)
             *ref = kNoView;

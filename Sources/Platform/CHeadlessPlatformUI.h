@@ -5,7 +5,8 @@
 // tests (and tools). Screens are configurable (by default one of 1920 x 1080
 // points with the visible frame (0, 25, 1920, 1055) at a backing factor of
 // 1). Windows keep a z-order and a framebuffer in device pixels (points times
-// the backing factor of their screen). Redraw requests are merged per window
+// the backing factor of the screen that holds most of them); the views attached to
+// a host window, and child windows, move with it. Redraw requests are merged per window
 // and painted, one paint per window with the union of its requests, when
 // the main loop next dispatches. Input is injected by the caller: it goes to
 // the window under the virtual pointer, with an implicit grab from press to
@@ -33,6 +34,8 @@ public:
     // --- CPlatformUI
     ViewHandle attachView(uint64_t hostParent, const CUISize& size, CPlatformViewClient* client) override;
     ViewHandle createWindow(const CWindowOptions& options, CPlatformViewClient* client) override;
+    bool adoptView(ViewHandle view, const CUISize& size, CPlatformViewClient* client) override;
+    void attachChildWindow(ViewHandle child, ViewHandle parent) override;
     void setFrame(ViewHandle view, const CUIRect& frame) override;
     CUIRect frame(ViewHandle view) const override;
     void show(ViewHandle view) override;
@@ -67,6 +70,8 @@ public:
     // Visible windows, the frontmost last.
     std::vector<ViewHandle> windowsBackToFront() const;
     bool isVisible(ViewHandle view) const;
+    // The window `view` is a child window of; kNoView when none.
+    ViewHandle parentWindowOf(ViewHandle view) const;
     ViewHandle keyView() const { return keyView_; }
 
     struct CFramebuffer {
@@ -125,6 +130,7 @@ private:
         bool minimised = false;
         bool acceptsFileDrops = false;
         ViewHandle host = kNoView; // the host window of an attached view
+        ViewHandle parent = kNoView; // of a child window
         CPlatformViewClient* client = nullptr;
         double scale = 1.0;
         int32_t width = 0, height = 0; // device pixels

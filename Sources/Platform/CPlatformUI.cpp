@@ -43,6 +43,26 @@ CUIRect CPlatformUI::mainVisibleFrame() const
     return all.empty() ? CUIRect{} : all.front().visibleFrame;
 }
 
+bool CPlatformUI::screenOf(ViewHandle view, CScreenInfo& out) const
+{
+    return screenHolding(screens(), rectOnScreen(view), out);
+}
+
+bool CPlatformUI::screenHolding(const std::vector<CScreenInfo>& screens, const CUIRect& rect, CScreenInfo& out)
+{
+    double largest = 0.0;
+    for (const CScreenInfo& screen : screens) {
+        const CUIRect& f = screen.frame;
+        const double w = std::min(rect.x + rect.width, f.x + f.width) - std::max(rect.x, f.x);
+        const double h = std::min(rect.y + rect.height, f.y + f.height) - std::max(rect.y, f.y);
+        if (w > 0 && h > 0 && w * h > largest) {
+            largest = w * h;
+            out = screen;
+        }
+    }
+    return largest > 0.0;
+}
+
 CClipboard& CPlatformUI::clipboard()
 {
     return CClipboard::instance();

@@ -52,6 +52,13 @@ public:
     virtual ViewHandle attachView(uint64_t hostParent, const CUISize& size, CPlatformViewClient* client) = 0;
     // A window of its own, hidden until shown.
     virtual ViewHandle createWindow(const CWindowOptions& options, CPlatformViewClient* client) = 0;
+    // Makes a view made beforehand (by a harness) the content view of
+    // `client`: it takes `size` at its place and its events go to the
+    // client. False for an unknown handle.
+    virtual bool adoptView(ViewHandle view, const CUISize& size, CPlatformViewClient* client) = 0;
+    // Makes the window `child` a child window of `parent`: kept above it
+    // and moved with it.
+    virtual void attachChildWindow(ViewHandle child, ViewHandle parent) = 0;
     virtual void setFrame(ViewHandle view, const CUIRect& frame) = 0;
     // Global points; empty for an unknown handle.
     virtual CUIRect frame(ViewHandle view) const = 0;
@@ -85,6 +92,11 @@ public:
     // --- screens, in the system's order; the main screen first
     virtual std::vector<CScreenInfo> screens() const = 0;
     CUIRect mainVisibleFrame() const;
+    // The screen a view is on: the one that holds the largest part of the
+    // view's rectangle on the screen (the first of equals); false when the
+    // rectangle meets none.
+    virtual bool screenOf(ViewHandle view, CScreenInfo& out) const;
+    static bool screenHolding(const std::vector<CScreenInfo>& screens, const CUIRect& rect, CScreenInfo& out);
 
     // --- the rest
     CClipboard& clipboard();

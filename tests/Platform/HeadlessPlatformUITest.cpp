@@ -133,6 +133,65 @@ TEST_F(Headless, AViewAttachedToAHostWindowSitsAtItsOrigin)
     client.view = kNoView;
 }
 
+TEST_F(Headless, OnTwoScreensAViewTakesTheScreenThatHoldsMostOfItAndMovesWithItsHost)
+{
+    const CScreenInfo second{{1920, 0, 1440, 900}, {1920, 0, 1440, 875}, 2.0};
+    desktop.ui.setScreens({{{0, 0, 1920, 1080}, {0, 25, 1920, 1055}, 1.0}, second});
+    uint64_t host = desktop.ui.addHostWindow({100, 100, 800, 600});
+    RecordingViewClient client;
+    client.view = desktop.ui.attachView(host, {542, 208}, &client);
+    CScreenInfo screen;
+    ASSERT_TRUE(desktop.ui.screenOf(client.view, screen));
+    EXPECT_EQ(screen.visibleFrame, (CUIRect{0, 25, 1920, 1055}));
+    EXPECT_EQ(desktop.ui.backingScale(client.view), 1.0);
+    // Across the edge, the larger part decides.
+    desktop.ui.setFrame(ViewHandle(host), {1700, 50, 800, 600});
+    EXPECT_EQ(desktop.ui.rectOnScreen(client.view), (CUIRect{1700, 50, 542, 208}));
+    ASSERT_TRUE(desktop.ui.screenOf(client.view, screen));
+    EXPECT_EQ(screen.visibleFrame, second.visibleFrame);
+    EXPECT_EQ(desktop.ui.backingScale(client.view), 2.0);
+    EXPECT_EQ(desktop.ui.framebuffer(client.view).width, 1084);
+    // Below both screens: on none.
+    desktop.ui.setFrame(ViewHandle(host), {100, 2000, 800, 600});
+    EXPECT_FALSE(desktop.ui.screenOf(client.view, screen));
+    desktop.ui.close(ViewHandle(host));
+    client.view = kNoView;
+}
+
+TEST_F(Headless, AnAdoptedViewTakesItsNewSizeAndSendsItsEventsToTheNewClient)
+{
+    ViewHandle view = desktop.ui.createWindow(CWindowOptions{WindowKind::Main, {50, 60, 10, 10}}, nullptr);
+    desktop.ui.show(view);
+    RecordingViewClient client;
+    ASSERT_TRUE(desktop.ui.adoptView(view, {200, 100}, &client));
+    client.view = view;
+    EXPECT_EQ(desktop.ui.frame(view), (CUIRect{50, 60, 200, 100}));
+    desktop.pump();
+    ASSERT_EQ(client.paints.size(), 1u);
+    EXPECT_EQ(client.paints[0], (CUIRect{0, 0, 200, 100}));
+    desktop.ui.click({240, 150});
+    EXPECT_EQ(client.actions().size(), 3u);
+    EXPECT_FALSE(desktop.ui.adoptView(ViewHandle(999), {1, 1}, &client));
+}
+
+TEST_F(Headless, AChildWindowMovesWithItsParentAndNeverParentsItsParents)
+{
+    RecordingViewClient a, b, c;
+    open(a, {0, 100, 100, 100});
+    open(b, {50, 150, 10, 10});
+    open(c, {60, 160, 10, 10});
+    desktop.ui.attachChildWindow(b.view, a.view);
+    desktop.ui.attachChildWindow(c.view, b.view);
+    desktop.ui.attachChildWindow(a.view, c.view); // a loop: refused
+    EXPECT_EQ(desktop.ui.parentWindowOf(a.view), kNoView);
+    desktop.ui.setFrame(a.view, {10, 90, 100, 100});
+    EXPECT_EQ(desktop.ui.frame(b.view), (CUIRect{60, 140, 10, 10}));
+    EXPECT_EQ(desktop.ui.frame(c.view), (CUIRect{70, 150, 10, 10}));
+    desktop.ui.close(a.view);
+    a.view = kNoView;
+    EXPECT_EQ(desktop.ui.parentWindowOf(b.view), kNoView);
+}
+
 TEST_F(Headless, PressGrabsThePointerUntilReleaseAndLeavingRaisesExit)
 {
     RecordingViewClient left, right;

@@ -8,6 +8,7 @@
 #include "Core/CAppData.h"
 #include "Core/CAttrValue.h"
 #include "Core/CObject.h"
+#include "Core/UIScaleSetting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,9 +35,7 @@ int32_t pixels(double value)
 
 double CAudioWrapper::readUIScale()
 {
-    bool ok = false;
-    const double scale = CAppData::readString(CAppData::local(), CString("ui-scale"), CString("1.0")).toDouble(&ok);
-    return ok && std::isfinite(scale) && scale > 0.0 ? scale : 1.0; // the sizes are divided by it
+    return readStoredUIScale();
 }
 
 void CAudioWrapper::initWindowSize()

@@ -26,6 +26,7 @@
 #include "Core/CObject.h"
 #include "Core/CString.h"
 #include "Core/CTarget.h"
+#include "Graphics/CPixelRect.h"
 #include "Platform/PlatformUITypes.h"
 
 #include <cstdint>
@@ -34,6 +35,7 @@ namespace zel {
 
 class CIntervalTimer;
 class CObjectEventBridge;
+class CPlatformViewClient;
 class CSectorMap;
 class CUpdateTimer;
 class CView;
@@ -110,6 +112,49 @@ public:
     // Takes the root view's "window-tag" out of the open-popup map of the
     // top-level window's root view.
     virtual void forgetOpenPopup();
+
+    // --- scale, coordinates and placement (CWindowRendererPlacement.cpp);
+    // screen coordinates are global points, origin top left, y downward
+    // Re-places the window and brings the native frame up to date.
+    CError* updatePlacement();
+    // Position rounded (0, 0 when embedded) and root size in points.
+    CPixelRect computeNativeFrame() const;
+    // Placement by the root view's "window-alignment".
+    CError* createWindow();
+    // Opens a popup above its opener when it does not fit below.
+    CError* flipPopupIfNeeded();
+    // Keeps the window on its screen.
+    CError* fitToScreen();
+    // Where the content view's top-left corner really is; `fieldsOnly`
+    // false also moves the position there and writes "actual-x",
+    // "actual-y", "x" and "y".
+    CError* updateActualPos(bool fieldsOnly);
+    // Gives the computed frame to the native side.
+    CError* applyNativeFrame();
+    // The visible frame of the screen of `window`'s content view (zero when
+    // on no screen) and the content view's rectangle; false without one.
+    static bool getScreenRects(const CWindowRenderer* window, CUIRect& vis, CUIRect& cont);
+    static CUIRect getMainScreenVisibleFrame();
+    // The visible frame of the first screen whose frame holds `p`.
+    static bool getMonitorRect(const CUIPoint& p, CUIRect& out);
+    // The window of the view that is the parent of the root view, or null.
+    CWindowRenderer* getParentWindow() const;
+    // The root view's size in pixels and in points.
+    CUISize getPixelSize() const;
+    CUISize getPointSize() const;
+    // Total scale over pixel ratio.
+    double getVisualScale() const;
+    // The view named by the root view's "opener", or null.
+    CView* findOpenerView() const;
+
+    // --- opening (CWindowRendererOpen.cpp)
+    CError* createNativeWindow();
+    // An own window, or the ready-made view of "ContentView"; never fails.
+    void createOwnWindow();
+
+    // --- stored position (CWindowRendererPosition.cpp)
+    // Moves the window to its stored position, kept on the screen.
+    CError* restoreWindowPosition();
 
     // The window of a view: the renderer named by its root view's "window",
     // or null.
@@ -203,6 +248,14 @@ protected:
     CError* initWindow();
     // The main window drains the interface client's queued messages.
     CError* pollInterfaceClient();
+
+    // Sets the position fields and mirrors them in "x" and "y" without
+    // running the attribute's handler.
+    enum class PositionAxes : uint8_t { X, Y, Both };
+    CError* setPosition(PositionAxes axes, double x, double y);
+    // What the content view reports to (paint and input); null until the
+    // content view's events are served.
+    virtual CPlatformViewClient* getViewClient() { return nullptr; }
 
     // Fields in record order (after CObject's).
     // The window's own native window; kNoView for a window embedded in a

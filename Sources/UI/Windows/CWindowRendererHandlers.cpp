@@ -8,23 +8,6 @@
 
 namespace zel {
 
-// placement and scale
-CError* CWindowRenderer::attrIsRetinaMode(CAttrValue&)
-{
-    return nullptr;
-}
-
-// placement and scale: for now the window is where "x" and "y" say, once
-// it is initialised
-CError* CWindowRenderer::attrPos(CAttrValue&)
-{
-    if (getStage() < kStageChildrenInitialised)
-        return nullptr;
-    positionX_ = getAttrDouble(CString("x"));
-    positionY_ = getAttrDouble(CString("y"));
-    return nullptr;
-}
-
 // activation and popups
 CError* CWindowRenderer::onActivateWindow()
 {
@@ -57,12 +40,6 @@ CError* CWindowRenderer::onCloseWindow()
 
 // activation and popups
 CError* CWindowRenderer::onConstrainWindow()
-{
-    return nullptr;
-}
-
-// native window
-CError* CWindowRenderer::onContentReady()
 {
     return nullptr;
 }
@@ -187,60 +164,10 @@ CError* CWindowRenderer::onResetAutoClick()
     return nullptr;
 }
 
-// placement and scale
-CError* CWindowRenderer::onUpdateActualPosTimer()
-{
-    return nullptr;
-}
-
-// placement and scale
-CError* CWindowRenderer::onUpdatePixelSize()
-{
-    return nullptr;
-}
-
-// placement and scale
-CError* CWindowRenderer::onUpdateWindowBounds(CAttrMap&)
-{
-    return nullptr;
-}
-
-// placement and scale
-CError* CWindowRenderer::onUpdateWindowOrigin()
-{
-    return nullptr;
-}
-
-// placement and scale
-CError* CWindowRenderer::onUpdateWindowScale(CAttrMap&)
-{
-    return nullptr;
-}
-
 // cursor and auto-click
 CError* CWindowRenderer::onWrapAroundMouseCursor()
 {
     return nullptr;
-}
-
-CError* CWindowRenderer::updateScale(bool)
-{
-    return nullptr;
-}
-
-CError* CWindowRenderer::openNativeWindow()
-{
-    return nullptr;
-}
-
-// Nothing is open before the native window exists.
-void CWindowRenderer::closeNativeWindow(bool)
-{
-}
-
-// A window that never saw the pointer stores no position.
-void CWindowRenderer::storeWindowPosition()
-{
 }
 
 } // namespace zel

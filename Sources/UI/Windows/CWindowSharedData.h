@@ -97,6 +97,12 @@ public:
     // Recomputes "is-blocked" on the root view of every registered window.
     CError* updateModalState();
 
+    // --- key focus (so far only who holds it: the view's and its window's
+    // full names; null clears both)
+    CError* setKeyFocus(CView* view);
+    const CString& getKeyFocusView() const { return keyFocusView_; }
+    const CString& getKeyFocusWindow() const { return keyFocusWindow_; }
+
     // --- modal loop, opening and closing
     // Hands up to `count` main-loop dispatches over (the first awaited when
     // `wait`); whether an open, non-closing window remains. Re-entered from

@@ -65,11 +65,12 @@ protected:
         CObject::setSharedObject(sharedObject);
         root = CObject::createPlain();
         root->makeRoot(new CNotifyServer());
-        std::ifstream in(std::string(ZEL_TEST_TREES) + "/Windows.xml", std::ios::binary);
+        std::ifstream in(std::string(ZEL_TEST_TREES) + "/" + treeFile(), std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty());
-        ASSERT_OK(CObject::loadCompiledData(
-            root, CString("Windows.xml"), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, false));
+        ASSERT_OK(CObject::loadCompiledData(root, CString(treeFile().c_str()),
+                                            reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false,
+                                            false));
         shared = dynamic_cast<CWindowSharedData*>(root->findObject(CString(CWindowSharedData::kPath)));
         ASSERT_NE(shared, nullptr);
         mainWindow = window("ui.main-window");
@@ -84,6 +85,9 @@ protected:
         CMainLoop::setInstance(previousLoop);
         shutdownListItemTexts();
     }
+
+    // The compiled fixture tree the test loads.
+    virtual std::string treeFile() const { return "Windows.xml"; }
 
     CObject* ui() const { return root->findObject(CString("ui")); }
     CView* rootOfMain() const { return mainWindow->getRootView(); }

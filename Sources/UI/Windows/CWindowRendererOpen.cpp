@@ -1,0 +1,187 @@
+// Opening the native side of a window when its root view is first laid out
+// ("content-ready"): placing it, restoring its stored position, building the
+// tile grid, creating the native view, subscribing to the timers and showing
+// it. The native side is one of three shapes: the main window's content
+// view attached inside the host's parent handle ("ParentWindow"), a view
+// made beforehand and handed in by the UI root ("ContentView", the test
+// harness's), or a window of its own of the backend's kind for it (popup
+// and helper windows are of the popup kind, which never takes the
+// keyboard).
+
+#include "Core/CLog.h"
+#include "Platform/CPlatformUI.h"
+#include "UI/CIntervalTimer.h"
+#include "UI/CUpdateTimer.h"
+#include "UI/Views/CSectorMap.h"
+#include "UI/Views/CView.h"
+#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowSharedData.h"
+
+#include <cstdint>
+
+namespace zel {
+
+namespace {
+
+constexpr char kPopupPositionTimer[] = "popup-position-timer";
+// Parent windows followed at most (a chain longer than this is a loop).
+constexpr int32_t kMaxWindowDepth = 64;
+
+ViewHandle handleOf(void* opaque)
+{
+    return ViewHandle(uint64_t(reinterpret_cast<uintptr_t>(opaque)));
+}
+
+} // namespace
+
+CError* CWindowRenderer::onContentReady()
+{
+    if (CError* err = openNativeWindow())
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (!embedded_ && nativeWindow_ != kNoView)
+        CPlatformUI::instance().show(nativeWindow_);
+    if (CError* err = fitToScreen())
+        return CError::add(err, ZEL_HERE, getFullName());
+    // Hover states follow the pointer at once.
+    CAttrMap args;
+    CWindowSharedData* shared = sharedData_.resolve();
+    args.get("x").setDouble(shared != nullptr ? shared->getHIDInfo().pointerX : 0.0);
+    args.get("y").setDouble(shared != nullptr ? shared->getHIDInfo().pointerY : 0.0);
+    if (CError* err = onMouseMove(args))
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CError* CWindowRenderer::openNativeWindow()
+{
+    const CUISize pixels = getPixelSize();
+    if (getStage() < kStageChildrenInitialised || pixels.width < 1.0 || pixels.height < 1.0)
+        return nullptr;
+    if (open_) {
+        if (CError* err = updatePlacement())
+            return CError::add(err, ZEL_HERE, getFullName());
+        return nullptr;
+    }
+    if (isPopupWindow_)
+        if (CWindowSharedData* shared = sharedData_.resolve())
+            if (CError* err = shared->setKeyFocus(nullptr))
+                return CError::add(err, ZEL_HERE, getFullName());
+    if (CError* err = createWindow())
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (CError* err = restoreWindowPosition())
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (sectorMap_ != nullptr)
+        sectorMap_->build(rootView_, pixels.width, pixels.height, getPixelRatio());
+    const CPixelRect frame = computeNativeFrame();
+    appliedFrameX_ = frame.x;
+    appliedFrameY_ = frame.y;
+    appliedFrameWidth_ = frame.width;
+    appliedFrameHeight_ = frame.height;
+    if (CError* err = createNativeWindow())
+        return CError::add(err, ZEL_HERE, getFullName());
+    const std::pair<CObject*, const char*> timers[] = {
+        {autoClickTimer_, "auto-click-timer"},
+        {deactivateTimer_, "deactivate-timer"},
+        {renderTimer_, "render-timer"},
+        {actualPosTimer_, "update-actual-pos-timer"},
+    };
+    for (const auto& [timer, handler] : timers)
+        if (timer != nullptr)
+            listenObject(timer->getFullName(), CString(CUpdateTimer::kTickEvent), CString(handler));
+    open_ = 1;
+    return nullptr;
+}
+
+CError* CWindowRenderer::createNativeWindow()
+{
+    CPlatformUI& ui = CPlatformUI::instance();
+    CObject* uiRoot = getRoot() != nullptr ? getRoot() : this;
+    void* hostParent = isMainWindow_ ? uiRoot->getAttrPtr(CString("ParentWindow")) : nullptr;
+    if (hostParent != nullptr) {
+        hostParentView_ = uint64_t(handleOf(hostParent));
+        embedded_ = 1;
+        contentView_ = ui.attachView(hostParentView_, CUISize{double(appliedFrameWidth_), double(appliedFrameHeight_)},
+                                     getViewClient());
+    } else {
+        hostParentView_ = 0;
+        createOwnWindow();
+    }
+    if (!isPopupWindow_ && !isHelperWindow_)
+        return nullptr;
+
+    // Popups and helpers follow their opener at the window's frame rate.
+    CAttrMap pending;
+    pending.get("fps").setText("{*/^ fps}");
+    CObject* timer = nullptr;
+    if (CError* err = createChild(&timer, getAttrString(CString("timer-tag")), CString(kPopupPositionTimer), true,
+                                  &pending, nullptr))
+        return CError::add(err, ZEL_HERE, getFullName());
+    listenObject(timer->getFullName(), CString(CUpdateTimer::kTickEvent), CString(kPopupPositionTimer));
+    if (CError* err = onPopupPositionTimer())
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+void CWindowRenderer::createOwnWindow()
+{
+    CPlatformUI& ui = CPlatformUI::instance();
+    const CUISize size{double(appliedFrameWidth_), double(appliedFrameHeight_)};
+    CObject* uiRoot = getRoot() != nullptr ? getRoot() : this;
+    void* ready = isMainWindow_ ? uiRoot->getAttrPtr(CString("ContentView")) : nullptr;
+    if (ready != nullptr) {
+        contentView_ = handleOf(ready);
+        embedded_ = 1;
+        if (!ui.adoptView(contentView_, size, getViewClient()))
+            logWithName("NSView create error");
+        return;
+    }
+    contentView_ = kNoView;
+    embedded_ = 0;
+    CWindowOptions options;
+    if (isMainWindow_)
+        options.kind = WindowKind::Main;
+    else if (rootView_->getAttrBool(CString("is-modal-window")))
+        options.kind = WindowKind::Modal;
+    else if (isPopupWindow_ || isHelperWindow_)
+        options.kind = WindowKind::Popup;
+    else
+        options.kind = WindowKind::Floating;
+    options.frame = CUIRect{double(appliedFrameX_), double(appliedFrameY_), size.width, size.height};
+    options.acceptsFileDrops = getAttrBool(CString("is-drop-files-enabled"));
+    nativeWindow_ = ui.createWindow(options, getViewClient());
+    contentView_ = nativeWindow_;
+    if (isMainWindow_)
+        return;
+    // A window of a standalone editor rides on its parent window; nothing
+    // rides on a main window embedded in a host's view.
+    CWindowRenderer* parent = getParentWindow();
+    CWindowRenderer* top = parent;
+    for (int32_t depth = 0; top != nullptr && depth < kMaxWindowDepth; ++depth) {
+        CWindowRenderer* up = top->getParentWindow();
+        if (up == nullptr)
+            break;
+        top = up;
+    }
+    if (top == nullptr || top->embedded_)
+        return;
+    if (parent->nativeWindow_ != kNoView)
+        ui.attachChildWindow(nativeWindow_, parent->nativeWindow_);
+}
+
+void CWindowRenderer::closeNativeWindow(bool unlisten)
+{
+    if (unlisten) {
+        const CObject* timers[] = {autoClickTimer_, deactivateTimer_, renderTimer_, actualPosTimer_};
+        for (const CObject* timer : timers)
+            if (timer != nullptr)
+                unlistenObject(timer->getFullName(), CString(CUpdateTimer::kTickEvent));
+    }
+    if (contentView_ != kNoView)
+        CPlatformUI::instance().close(contentView_);
+    nativeWindow_ = kNoView;
+    contentView_ = kNoView;
+    hostParentView_ = 0;
+    open_ = 0;
+}
+
+} // namespace zel
