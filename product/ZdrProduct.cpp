@@ -75,6 +75,7 @@
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Views/CView.h"
+#include "UI/Views/CViewColorSlot.h"
 #include "UI/Viz/CVizExchange.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "fft/CFftSetupCache.h"
@@ -118,6 +119,7 @@ const CCreatorRecord kTable2[] = {
     {CDynListValueList::kTag, &CDynListValueList::create, &CDynListValueList::bindClass},
     {CParamBridge::kTag, &CParamBridge::create, &CParamBridge::bindClass},
     {CUIParam::kTag, &CUIParam::create, &CUIParam::bindClass},
+    {CViewColorSlot::kTag, &CViewColorSlot::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable3[] = {

@@ -212,14 +212,6 @@ void CView::setZIndex(int32_t zIndex)
     map->moveView(this, CViewRect{}, sectorRect_);
 }
 
-CError* CView::handleViewAreaUpdate(const CViewRect& frame, const CViewRect& clip)
-{
-    if (CSectorMap* map = findSectorMap())
-        map->moveView(this, sectorRect_, frame);
-    sectorRect_ = frame;
-    return CViewAreaUpdateHandler::handleViewAreaUpdate(frame, clip);
-}
-
 void CView::placeInSectorMap(const CViewRect&, CViewBasePlacement* view)
 {
     if (CSectorMap* map = findSectorMap())
@@ -341,12 +333,6 @@ CError* CView::onPopupToggle(CAttrMap&)
 
 CError* CView::onPopupResult(CAttrMap&)
 {
-    return nullptr;
-}
-
-CError* CView::onRequestViewAreaUpdates()
-{
-    viewAreaUpdatesRequested_ = true;
     return nullptr;
 }
 

@@ -24,12 +24,14 @@
 #include "Core/CStringArray.h"
 #include "Core/CTreeMap.h"
 #include "UI/Views/CViewBase.h"
+#include "Graphics/CPixelRect.h"
 #include "UI/Views/CViewRect.h"
 
 #include <cstdint>
 
 namespace zel {
 
+class CColor;
 class CDynamicPalette;
 class CSectorMap;
 class CViewArea;
@@ -89,8 +91,10 @@ public:
     virtual CError* onPopupToggle(CAttrMap& args);
     virtual CError* onPopupResult(CAttrMap& args);
     virtual CError* onRequestViewAreaUpdates();
-    // Moves the view in the tile grid from the rectangle it was placed at to
-    // the new frame, which becomes its placed rectangle.
+    // The new rectangles: drawing slots, the tile grid (the view moves to its
+    // new frame), the window's bounds (root), "view-area-update" when they
+    // changed and it was requested, automatic scroll ratios and the
+    // scroller.
     CError* handleViewAreaUpdate(const CViewRect& frame, const CViewRect& clip) override;
     virtual void draw(CTileContext& tile);
     virtual bool prepareLayers(CTileContext& tile);
@@ -138,6 +142,34 @@ public:
     CViewSlot* getSlot(int32_t i) const { return slots_[i]; }
     // Appends a zeroed slot; every slot but slot 0 has slot 0 as its parent.
     int32_t addSlot();
+    // Places slot i (2 and up; slots 0 and 1 follow the area) at a rectangle
+    // in pixels relative to the view's frame, snapped to whole window pixels
+    // and clipped to slot 0.
+    void setSlotRect(int32_t i, double x, double y, double width, double height);
+    // Slot i's rectangle inside the tile's clip rectangle, relative to the
+    // tile origin; false when they do not meet.
+    bool clipSlotToContext(int32_t i, const CTileContext& tile, CPixelRect& out) const;
+    // Slot i's opaque rectangle relative to the tile origin, when it has one.
+    bool getOpaqueRect(int32_t i, const CTileContext& tile, CPixelRect& out) const;
+    // Fills slot i (slot 1: the tile's whole clip rectangle) with a shade of
+    // the colour, the disabled colour while drawing disabled, at the view's
+    // cumulative draw opacity.
+    void fillSlot(CTileContext& tile, int32_t i, const CColor* color, uint32_t shadeIndex);
+    // XORs the pixels of slot i inside the tile with 0xFF40FFFF; twice
+    // restores them.
+    void drawSlotHighlight(CTileContext& tile, int32_t i);
+    // Colour i and slot colour i of the current colour state (see CViewColors).
+    const CColor* getColor(int32_t i);
+    const CColor* getSlotColor(int32_t i);
+    int32_t selectColorState(const CString& state);
+    // Written by the tile renderer: the view or an ancestor is disabled.
+    bool isDrawDisabled() const { return drawDisabled_; }
+    void setDrawDisabled(bool disabled) { drawDisabled_ = disabled; }
+    bool isGradientAnimated() const { return isGradientAnimated_; }
+
+    // --- window services
+    // Raises "update-scroller" to the view's listeners.
+    CError* updateScroller();
 
     // --- flags
     bool isDebugArea() const { return debugArea_; }
@@ -163,6 +195,14 @@ private:
     CError* initLinks();
     CError* initRootPalette();
     void applyColorSlots();
+    enum class Axis { X, Y };
+    // The drawing slots after an area update.
+    void updateSlots(const CViewRect& frame, const CViewRect& clip);
+    // A root view tells its window its new bounds.
+    CError* updateWindowBounds();
+    // The automatic scroll ratio of one axis from the content size, and the
+    // offset pulled back inside it.
+    CError* updateAutoRatio(Axis axis, double clipLength);
     void releaseColors();
     // Takes this view (and, with children, every view below it) out of map.
     void leaveSectorMap(CSectorMap* map);
