@@ -245,11 +245,6 @@ void CView::leaveSectorMap(CSectorMap* map)
 
 // --- handlers
 
-CError* CView::dumpTree(CObject*, int32_t, CStringArray*)
-{
-    return nullptr;
-}
-
 CError* CView::attrColor(CAttrValue& value)
 {
     if (!colorsShared_ && colors_ != nullptr)
