@@ -36,7 +36,9 @@ class CDynamicPalette;
 class CSectorMap;
 class CViewArea;
 class CViewColors;
+class CWindowRenderer;
 class CWindowSharedData;
+struct CHIDInfo;
 struct CTileContext;
 struct CViewSlot;
 
@@ -52,6 +54,8 @@ public:
     static constexpr char kPalettePath[] = "ui.palette";
     static constexpr char kPaletteUpdatedEvent[] = "dynamic-palette-updated";
     static constexpr char kViewReadyEvent[] = "view-ready";
+    // Run on the window by its root view once the first layout is done.
+    static constexpr char kContentReadyEvent[] = "content-ready";
 
     CView();
     ~CView() override;
@@ -63,7 +67,8 @@ public:
     CError* init() override;
     // The template's children, then `measureContent`.
     CError* postInit() override;
-    // States; a root view brings its layout up to date; then "view-ready".
+    // States; a root view brings its layout up to date and tells its window
+    // "content-ready"; then "view-ready".
     CError* initChilds() override;
     // Frees an own colour record and takes the view and the views below it
     // out of the window's tile grid, then leaves the parent.
@@ -167,9 +172,37 @@ public:
     void setDrawDisabled(bool disabled) { drawDisabled_ = disabled; }
     bool isGradientAnimated() const { return isGradientAnimated_; }
 
-    // --- window services
+    // --- window services (CViewWindow.cpp)
+    // Without a window (no "window" on the root view, or not a window
+    // renderer) the commands do nothing and report no error.
+    // The renderer named by the root view's "window", or null.
+    CWindowRenderer* getWindow() const;
+    // The input state of the editor; null before init.
+    CHIDInfo* getHIDInfo() const;
+    // Counted hide or show of the system cursor.
+    void setMouseCursorHidden(bool hidden);
+    // 1.0 without an open native window.
+    double getPointerMotionFactor() const;
+    // The window's origin on the screen (points), re-read first; (0, 0)
+    // without an open native window.
+    CViewPoint getWindowOrigin() const;
+    // The pointer in window pixels, or, relative, from the origin of the
+    // view's clip (useClipRect) or frame rectangle. The result: relative,
+    // whether the point lies inside that rectangle (0.01 pixel of slack);
+    // else whether the pointer is inside the window. Without an open native
+    // window (-1, -1) and false.
+    bool getMousePos(CViewPoint& point, bool useClipRect, bool relative) const;
+    // Moves the system pointer to a point relative to the view's frame, or
+    // in window pixels (Abs). Errors of the window are logged and dropped.
+    void moveMouseCursor(const CViewPoint& point);
+    void moveMouseCursorAbs(const CViewPoint& point);
     // Raises "update-scroller" to the view's listeners.
     CError* updateScroller();
+    // "mouse-wheel" with the same arguments on the child ".scroller-v.bar".
+    CError* forwardMouseWheel(CAttrMap& args);
+    // Answers a "pre-close-window" of the window closer named in the
+    // arguments: "confirm-close-window" or "deny-close-window".
+    CError* answerWindowCloser(CAttrMap& args, bool confirm);
 
     // --- flags
     bool isDebugArea() const { return debugArea_; }
@@ -200,6 +233,8 @@ private:
     void updateSlots(const CViewRect& frame, const CViewRect& clip);
     // A root view tells its window its new bounds.
     CError* updateWindowBounds();
+    // Runs the event on the window; nothing without a window.
+    CError* runOnWindow(const char* event);
     // The automatic scroll ratio of one axis from the content size, and the
     // offset pulled back inside it.
     CError* updateAutoRatio(Axis axis, double clipLength);

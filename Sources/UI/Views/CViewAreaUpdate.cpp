@@ -83,12 +83,6 @@ CError* CView::updateScroller()
     return nullptr;
 }
 
-// Until the window services arrive: views have no window.
-CError* CView::updateWindowBounds()
-{
-    return nullptr;
-}
-
 CError* CView::onRequestViewAreaUpdates()
 {
     viewAreaUpdatesRequested_ = true;

@@ -6,6 +6,7 @@
 #include "UI/Views/CViewArea.h"
 #include "UI/Views/CViewColors.h"
 #include "UI/Views/CViewSlot.h"
+#include "UI/Windows/CWindowRenderer.h"
 
 #include <cmath>
 
@@ -17,6 +18,12 @@ namespace {
 constexpr uint8_t kHighlightR = 0xFF, kHighlightG = 0xFF, kHighlightB = 0x40, kHighlightA = 0xFF;
 // Narrower than this, an opaque rectangle counts as none.
 constexpr double kMinOpaqueSide = 1e-5;
+// The gradient animation: 0.5 sin(t w - pi/2) + 0.5, a period of about
+// 0.987 s starting at phase 0.
+constexpr double kGradientRate = 6.366197723675814;
+constexpr double kQuarterTurn = 1.5707963267948966;
+constexpr char kGradientAttr[] = "is-gradient-animated";
+constexpr char kGradientTimerEvent[] = "gradient-timer";
 
 } // namespace
 
@@ -120,6 +127,43 @@ const CColor* CView::getSlotColor(int32_t i)
 int32_t CView::selectColorState(const CString& state)
 {
     return colors_ != nullptr ? colors_->selectColorState(state) : 0;
+}
+
+// --- gradient animation
+
+CError* CView::attrIsGradientAnimated(CAttrValue& value)
+{
+    const bool animated = value.getBool(false);
+    if (animated == isGradientAnimated_)
+        return nullptr;
+    isGradientAnimated_ = animated;
+    if (animated) {
+        gradientStart_ = getCurrentTime();
+        if (CWindowRenderer* window = getWindow())
+            listenObject(window->getFullName(), CString(CWindowRenderer::kRenderEvent), CString(kGradientTimerEvent));
+    }
+    for (CObject* child : getChildren())
+        if (dynamic_cast<CView*>(child) != nullptr)
+            if (CError* err = child->setAttributeInt(CString(kGradientAttr), animated ? 1 : 0))
+                return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CError* CView::onGradientTimer()
+{
+    if (isGradientAnimated_) {
+        const double phase =
+            0.5 * std::sin((getCurrentTime() - gradientStart_) * kGradientRate - kQuarterTurn) + 0.5;
+        if (colors_ != nullptr)
+            colors_->setGradientPhase(phase);
+    } else {
+        if (colors_ != nullptr)
+            colors_->setGradientPhase(0.0);
+        if (CWindowRenderer* window = getWindow())
+            unlistenObject(window->getFullName(), CString(CWindowRenderer::kRenderEvent));
+    }
+    invalidate();
+    return nullptr;
 }
 
 } // namespace zel
