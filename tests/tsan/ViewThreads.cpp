@@ -118,15 +118,18 @@ int main()
     auto* palette = static_cast<CDynamicPalette*>(paletteObject);
     for (const char* name : kPrefixes)
         add(palette, CDynamicColor::kTag, name,
-            {{"palette", "ui.palette"}, {"tone", "336699"}, {"contrast", "0.5"}, {"opacity", "1.0"},
+            {{"palette", "ui.palette"},
+             {"tone", "336699"},
+             {"contrast", "0.5"},
+             {"opacity", "1.0"},
              {"gradient-size", "1"}});
     ok(palette->applyPalette(), "applyPalette");
 
-    auto* window = static_cast<CView*>(add(root, CView::kViewTag, "window",
-                                            {{"is-root-view", "true"}, {"width", "64"}, {"height", "32"}}));
+    auto* window = static_cast<CView*>(
+        add(root, CView::kViewTag, "window", {{"is-root-view", "true"}, {"width", "64"}, {"height", "32"}}));
     auto* view = static_cast<CView*>(add(window, CView::kViewTag, "view", {{"placement", "full"}}));
-    auto* twin = static_cast<CView*>(add(window, CView::kViewTag, "twin",
-                                          {{"placement", "full"}, {"shared-color", "window.view"}}));
+    auto* twin = static_cast<CView*>(
+        add(window, CView::kViewTag, "twin", {{"placement", "full"}, {"shared-color", "window.view"}}));
     if (window == nullptr || view == nullptr || twin == nullptr || failures > 0)
         return 1;
     ok(window->updateLayout(), "layout");

@@ -23,8 +23,8 @@
 #include "Core/CString.h"
 #include "Core/CStringArray.h"
 #include "Core/CTreeMap.h"
-#include "UI/Views/CViewBase.h"
 #include "Graphics/CPixelRect.h"
+#include "UI/Views/CViewBase.h"
 #include "UI/Views/CViewRect.h"
 
 #include <cstdint>

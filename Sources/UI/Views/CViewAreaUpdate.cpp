@@ -20,7 +20,7 @@ constexpr double kFullRatio = 0.99;
 bool rectChanged(const CViewRect& before, const CViewRect& now)
 {
     return CLayoutEngine::isChange(now.x, before.x) || CLayoutEngine::isChange(now.y, before.y) ||
-           CLayoutEngine::isChange(now.width, before.width) || CLayoutEngine::isChange(now.height, before.height);
+        CLayoutEngine::isChange(now.width, before.width) || CLayoutEngine::isChange(now.height, before.height);
 }
 
 } // namespace

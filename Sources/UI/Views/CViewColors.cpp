@@ -126,18 +126,13 @@ int32_t CViewColors::selectColorState(const CString& state)
     return at;
 }
 
-void CViewColors::resolve()
+void CViewColors::resolveChanged()
 {
     CViewColors* root = rootColors_;
     if (root == nullptr) {
         logMessage("RootColors IS NULL");
         return;
     }
-    // The clean path: no lock, nothing written.
-    if (!dirty_.load(std::memory_order_acquire) &&
-        palette_.load(std::memory_order_relaxed) == root->palette_.load(std::memory_order_relaxed))
-        return;
-
     std::lock_guard<std::mutex> guard(lock_);
     const bool dirty = dirty_.load(std::memory_order_relaxed);
     if (dirty)
@@ -193,7 +188,8 @@ void CViewColors::rebuild(CDynamicPalette* palette)
     }
     for (int32_t s = 0; s < states; ++s)
         for (int32_t k = 0; k < next->slotCount; ++k)
-            next->slotColors[s * next->slotCount + k] = resolveName(palette, slotColorNames_[k], stateNames_[s], k, false);
+            next->slotColors[s * next->slotCount + k] =
+                resolveName(palette, slotColorNames_[k], stateNames_[s], k, false);
     next->disabledColor = palette->findColor(disabledColorName_, 0.0);
     next->disabledTextColor = palette->findColor(disabledTextColorName_, 0.0);
     // Readers may still hold the old tables: kept until the main thread's
@@ -208,20 +204,11 @@ const CColor* CViewColors::fallback() const
     return palette != nullptr ? &palette->getFallbackColor() : nullptr;
 }
 
-const CColor* CViewColors::lookup(Table table, int32_t i)
+const CColor* CViewColors::lookupFailed(Table table, int32_t i) const
 {
-    resolve();
-    const CResolved* tables = resolved_.load(std::memory_order_acquire);
-    const int32_t state = currentState_.load(std::memory_order_relaxed);
-    if (tables != nullptr) {
-        const bool slots = table == Table::Slots;
-        const CArray<const CColor*, 4>& entries = slots ? tables->slotColors : tables->colors;
-        const int64_t at = int64_t(state) * (slots ? tables->slotCount : tables->colorCount) + i;
-        if (at >= 0 && at < entries.count())
-            return entries[int32_t(at)];
-    }
     if (table == Table::Slots)
-        logFormat("WRONG SLOT INDEX %i (state %i) // %p", i, state, static_cast<const void*>(this));
+        logFormat("WRONG SLOT INDEX %i (state %i) // %p", i, currentState_.load(std::memory_order_relaxed),
+                  static_cast<const void*>(this));
     else
         logFormat("WRONG COLOR INDEX %i", i);
     return fallback();

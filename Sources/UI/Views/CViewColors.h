@@ -61,7 +61,14 @@ public:
     // --- lookups (any thread)
     // Brings the resolved tables up to date with the names and the root
     // record's palette; does nothing while both are unchanged.
-    void resolve();
+    void resolve()
+    {
+        const CViewColors* root = rootColors_;
+        if (root != nullptr && !dirty_.load(std::memory_order_acquire) &&
+            palette_.load(std::memory_order_relaxed) == root->palette_.load(std::memory_order_relaxed))
+            return;
+        resolveChanged();
+    }
     // Colour i of the current state; out of the table: a "WRONG COLOR INDEX"
     // log line and the palette's fallback colour (null without palette).
     const CColor* getColor(int32_t i) { return lookup(Table::Colors, i); }
@@ -115,7 +122,25 @@ public:
 
 private:
     enum class Table { Colors, Slots };
-    const CColor* lookup(Table table, int32_t i);
+    const CColor* lookup(Table table, int32_t i)
+    {
+        resolve();
+        const CResolved* tables = resolved_.load(std::memory_order_acquire);
+        if (tables != nullptr) {
+            const bool slots = table == Table::Slots;
+            const CArray<const CColor*, 4>& entries = slots ? tables->slotColors : tables->colors;
+            const int64_t at = int64_t(currentState_.load(std::memory_order_relaxed)) *
+                    (slots ? tables->slotCount : tables->colorCount) +
+                i;
+            if (at >= 0 && at < entries.count())
+                return entries[int32_t(at)];
+        }
+        return lookupFailed(table, i);
+    }
+    // Logs the index and answers the fallback colour.
+    const CColor* lookupFailed(Table table, int32_t i) const;
+    // The record is dirty or the palette changed (or there is no root).
+    void resolveChanged();
     // Under lock_: the new tables, published.
     void rebuild(CDynamicPalette* palette);
     const CColor* resolveName(CDynamicPalette* palette, const CString& name, const CString& state, int32_t rawIndex,

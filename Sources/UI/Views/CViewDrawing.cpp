@@ -152,8 +152,7 @@ CError* CView::attrIsGradientAnimated(CAttrValue& value)
 CError* CView::onGradientTimer()
 {
     if (isGradientAnimated_) {
-        const double phase =
-            0.5 * std::sin((getCurrentTime() - gradientStart_) * kGradientRate - kQuarterTurn) + 0.5;
+        const double phase = 0.5 * std::sin((getCurrentTime() - gradientStart_) * kGradientRate - kQuarterTurn) + 0.5;
         if (colors_ != nullptr)
             colors_->setGradientPhase(phase);
     } else {

@@ -84,11 +84,13 @@ bool CView::getMousePos(CViewPoint& point, bool useClipRect, bool relative) cons
     if (!relative)
         return window->isPointerInside();
     static const CViewRect kNone;
-    const CViewRect& r = getArea() == nullptr ? kNone : useClipRect ? getArea()->getClipRect() : getArea()->getFrameRect();
+    const CViewRect& r = getArea() == nullptr ? kNone
+        : useClipRect                         ? getArea()->getClipRect()
+                                              : getArea()->getFrameRect();
     point.x -= r.x;
     point.y -= r.y;
     return -kInsideSlack < point.x && -kInsideSlack < point.y && point.x < r.width + kInsideSlack &&
-           point.y < r.height + kInsideSlack;
+        point.y < r.height + kInsideSlack;
 }
 
 void CView::moveMouseCursor(const CViewPoint& point)

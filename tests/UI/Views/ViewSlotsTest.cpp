@@ -20,8 +20,8 @@ TEST(ViewSlotSnap, EdgesRoundToSubPixelsThenToWholePixelsHalfAway)
     };
     const Row rows[] = {
         {2.4999999, 10.0, 3, 10}, // 1/128 first: 2.5, then away from zero
-        {2.49, 10.0, 2, 10},      {-0.5, 1.0, -1, 2},   {-0.4, 0.8, 0, 0},
-        {0.4, 0.2, 0, 1},         {1.5, 1.0, 2, 1},     {-1.5, 1.0, -2, 1},
+        {2.49, 10.0, 2, 10},      {-0.5, 1.0, -1, 2}, {-0.4, 0.8, 0, 0},
+        {0.4, 0.2, 0, 1},         {1.5, 1.0, 2, 1},   {-1.5, 1.0, -2, 1},
     };
     for (const Row& row : rows) {
         const CPixelRect r = CViewSlot::snap(CViewRect{row.x, row.x, row.width, row.width});
@@ -154,7 +154,8 @@ TEST_F(ViewSlotsDrawTest, FillSlotFillsThePartInsideTheTile)
     expectFilled(CPixelRect{5, 3, 2, 2}, color, 1.0);
     const CColor::Shade& shade = color->shades()[255];
     const uint8_t* px = bitmap.pixelAt(5, 3);
-    EXPECT_EQ((std::array<uint8_t, 3>{px[0], px[1], px[2]}), (std::array<uint8_t, 3>{shade.red, shade.green, shade.blue}));
+    EXPECT_EQ((std::array<uint8_t, 3>{px[0], px[1], px[2]}),
+              (std::array<uint8_t, 3>{shade.red, shade.green, shade.blue}));
 }
 
 TEST_F(ViewSlotsDrawTest, FillSlotOneFillsTheTilesClip)

@@ -2,8 +2,8 @@
 // position, cursor moves, window commands, the window closer's answer, the
 // area update, hover refreshing, wheel forwarding and the debug dump.
 
-#include "ViewWindowFixture.h"
 #include "UI/Views/CSectorMap.h"
+#include "ViewWindowFixture.h"
 #include "support/EventRecorder.h"
 
 #include <cmath>
@@ -74,9 +74,8 @@ TEST_F(ViewWindowTest, RelativeMousePositionCountsAHundredthOfAPixelAsInside)
         double relX;
     };
     const Row rows[] = {
-        {10 - 0.005, 25, false, true, -0.005}, {10 - 0.02, 25, false, false, -0.02},
-        {50.005, 25, false, true, 40.005},     {50.02, 25, false, false, 40.02},
-        {35.005, 25, true, true, 25.005},      {35.02, 25, true, false, 25.02},
+        {10 - 0.005, 25, false, true, -0.005}, {10 - 0.02, 25, false, false, -0.02}, {50.005, 25, false, true, 40.005},
+        {50.02, 25, false, false, 40.02},      {35.005, 25, true, true, 25.005},     {35.02, 25, true, false, 25.02},
         {20, 20 - 0.005, true, true, 10},      {20, 50.02, true, false, 10},
     };
     for (const Row& row : rows) {
@@ -253,8 +252,7 @@ TEST_F(ViewWindowTest, GradientAnimationReachesEveryDescendantAndStopsAtTheNextT
     EXPECT_EQ(bar->getColors()->getGradientPhase(), 0.0);
     sharedData->setCurrentTime(10.25);
     ASSERT_OK(recorder->raiseEvent(render));
-    EXPECT_NEAR(bar->getColors()->getGradientPhase(), 0.5 * std::sin(0.25 * 6.366197723675814 - M_PI / 2) + 0.5,
-                1e-15);
+    EXPECT_NEAR(bar->getColors()->getGradientPhase(), 0.5 * std::sin(0.25 * 6.366197723675814 - M_PI / 2) + 0.5, 1e-15);
     sharedData->setCurrentTime(10.4935);
     ASSERT_OK(recorder->raiseEvent(render));
     EXPECT_NEAR(bar->getColors()->getGradientPhase(), 1.0, 1e-6);
@@ -272,6 +270,23 @@ TEST_F(ViewWindowTest, GradientAnimationReachesEveryDescendantAndStopsAtTheNextT
     EXPECT_FALSE(bar->isWholeViewDirty());
 }
 
+TEST_F(ViewWindowTest, CursorHidingIsCounted)
+{
+    CView* panel = view("ui.main.panel");
+    panel->setMouseCursorHidden(true);
+    panel->setMouseCursorHidden(true);
+    EXPECT_TRUE(hid().isCursorHidden);
+    EXPECT_EQ(hid().cursorHideCount, 2);
+    panel->setMouseCursorHidden(false);
+    EXPECT_TRUE(hid().isCursorHidden) << "one hide still outstanding";
+    panel->setMouseCursorHidden(false);
+    EXPECT_FALSE(hid().isCursorHidden);
+    EXPECT_TRUE(log.texts.empty());
+    panel->setMouseCursorHidden(false);
+    EXPECT_EQ(hid().cursorHideCount, 0);
+    EXPECT_EQ(log.texts, std::vector<std::string>{"ERROR: Number of cursor hide/show calls mismatch"});
+}
+
 TEST_F(ViewWindowTest, DumpTreeWritesTheWholeTree)
 {
     CView* dump = view("ui.main.dump");
@@ -283,34 +298,35 @@ TEST_F(ViewWindowTest, DumpTreeWritesTheWholeTree)
     std::string all;
     for (const std::string& line : log.texts)
         all += line + "\n";
-    EXPECT_EQ(all, "<ui:view> // ui.main.dump\n"
-                   "    first extra line\n"
-                   "    * COMPACT-SIZE: 0.0 0.0 (AUTO 1 1)\n"
-                   "    * CLIP-AREA: 0.0 0.0 20.0 10.0\n"
-                   "    * INNER-BORDER: 0.0 0.0 0.0 0.0\n"
-                   "    * OUTER-BORDER: 0.0 0.0 0.0 0.0\n"
-                   "    * PLACEMENT: 0.0 0.0 0.0 0.0 | 0.0 0.0\n"
-                   "    full-name=\"ui.main.dump\"\n"
-                   "    height=\"10\"\n"
-                   "    is-hidden=\"true\"\n"
-                   "    placement=\"overlay\"\n"
-                   "    width=\"20\"\n"
-                   "    <ui:view>    \n"
-                   "        * COMPACT-SIZE: 0.0 0.0 (AUTO 1 1)\n"
-                   "        * CLIP-AREA: 0.0 0.0 4.0 2.0\n"
-                   "        * INNER-BORDER: 0.0 0.0 0.0 0.0\n"
-                   "        * OUTER-BORDER: 0.0 0.0 0.0 0.0\n"
-                   "        * PLACEMENT: 0.0 0.0 0.0 0.0 | 0.0 0.0\n"
-                   "        full-name=\"ui.main.dump.leaf\"\n"
-                   "        height=\"2\"\n"
-                   "        placement=\"overlay\"\n"
-                   "        width=\"4\"\n"
-                   "    </ui:view>    \n"
-                   "    <core:object>    \n"
-                   "        full-name=\"ui.main.dump.data\"\n"
-                   "        mood=\"calm\"\n"
-                   "    </core:object>    \n"
-                   "</ui:view>\n");
+    EXPECT_EQ(all,
+              "<ui:view> // ui.main.dump\n"
+              "    first extra line\n"
+              "    * COMPACT-SIZE: 0.0 0.0 (AUTO 1 1)\n"
+              "    * CLIP-AREA: 0.0 0.0 20.0 10.0\n"
+              "    * INNER-BORDER: 0.0 0.0 0.0 0.0\n"
+              "    * OUTER-BORDER: 0.0 0.0 0.0 0.0\n"
+              "    * PLACEMENT: 0.0 0.0 0.0 0.0 | 0.0 0.0\n"
+              "    full-name=\"ui.main.dump\"\n"
+              "    height=\"10\"\n"
+              "    is-hidden=\"true\"\n"
+              "    placement=\"overlay\"\n"
+              "    width=\"20\"\n"
+              "    <ui:view>    \n"
+              "        * COMPACT-SIZE: 0.0 0.0 (AUTO 1 1)\n"
+              "        * CLIP-AREA: 0.0 0.0 4.0 2.0\n"
+              "        * INNER-BORDER: 0.0 0.0 0.0 0.0\n"
+              "        * OUTER-BORDER: 0.0 0.0 0.0 0.0\n"
+              "        * PLACEMENT: 0.0 0.0 0.0 0.0 | 0.0 0.0\n"
+              "        full-name=\"ui.main.dump.leaf\"\n"
+              "        height=\"2\"\n"
+              "        placement=\"overlay\"\n"
+              "        width=\"4\"\n"
+              "    </ui:view>    \n"
+              "    <core:object>    \n"
+              "        full-name=\"ui.main.dump.data\"\n"
+              "        mood=\"calm\"\n"
+              "    </core:object>    \n"
+              "</ui:view>\n");
 }
 
 } // namespace
