@@ -6,6 +6,10 @@
 // colour the palette gives for the new name. A second view shares the
 // record, and both views are drawn in every round.
 //
+// Then, in further rounds, both workers select a colour state the record
+// has not met yet while they draw: the state must be listed once, and the
+// lookups of one worker must never read tables the other is rebuilding.
+//
 // Exit code 0 when every check holds; ThreadSanitizer's own reports fail the
 // run through its exit code.
 
@@ -26,6 +30,7 @@
 #include <barrier>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -35,6 +40,7 @@ using namespace zel;
 namespace {
 
 constexpr int kRounds = 40;
+constexpr int kStateRounds = 10;
 constexpr int kDrawsPerRound = 50;
 const char* const kPrefixes[] = {"Panel", "Button", "Knob"};
 
@@ -88,9 +94,9 @@ struct Tile {
 };
 
 // What a worker does with a view in a tile, as a view's draw would.
-void drawInto(CView* view, Tile& tile)
+void drawInto(CView* view, Tile& tile, const CString& colorState)
 {
-    view->selectColorState(CString::empty());
+    view->selectColorState(colorState);
     const CColor* color = view->getColor(0);
     view->fillSlot(tile.context, 1, color, 255);
     view->fillSlot(tile.context, 0, view->getSlotColor(0), 128);
@@ -147,6 +153,8 @@ int main()
 
     std::barrier start(3), done(3);
     bool stop = false;
+    // Written by the main thread between rounds only.
+    CString colorState;
     std::vector<std::thread> workers;
     for (int t = 0; t < 2; ++t)
         workers.emplace_back([&, t] {
@@ -155,7 +163,7 @@ int main()
                 if (stop)
                     return;
                 for (int i = 0; i < kDrawsPerRound; ++i)
-                    drawInto((i + t) % 2 == 0 ? view : twin, tiles[t]);
+                    drawInto((i + t) % 2 == 0 ? view : twin, tiles[t], colorState);
                 done.arrive_and_wait();
             }
         });
@@ -181,6 +189,15 @@ int main()
         }
         check(!colors->isDirty(), "clean after the round", round);
     }
+    for (int round = 0; round < kStateRounds; ++round) {
+        const int32_t statesBefore = colors->getStateNames().count();
+        colorState = CString(("State" + std::to_string(round)).c_str());
+        start.arrive_and_wait();
+        done.arrive_and_wait();
+        check(colors->getStateNames().count() == statesBefore + 1, "a new state listed once", kRounds + round);
+        for (const Tile& tile : tiles)
+            check(tile.seen != nullptr, "a colour in the new state", kRounds + round);
+    }
     stop = true;
     start.arrive_and_wait();
     for (std::thread& w : workers)
@@ -191,6 +208,6 @@ int main()
     CObject::destroy(shared);
     if (failures > 0)
         return 1;
-    std::printf("view_threads: %d rounds, two workers, one record: clean\n", kRounds);
+    std::printf("view_threads: %d rounds, two workers, one record: clean\n", kRounds + kStateRounds);
     return 0;
 }
