@@ -221,6 +221,9 @@ public:
     // index.
     void setZIndex(int32_t zIndex);
     const CString& getHint() const { return hint_; }
+    // Window tag -> full name of the popup window opened under that tag; kept
+    // in the root view of the top-level window of a popup chain.
+    CTreeMap<CString, CString>& getPopupWindows() { return popupWindows_; }
     void setHint(const CString& hint) { hint_ = hint; }
 
 private:

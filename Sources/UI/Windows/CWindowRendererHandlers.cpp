@@ -249,8 +249,4 @@ void CWindowRenderer::storeWindowPosition()
 {
 }
 
-void CWindowRenderer::forgetOpenPopup()
-{
-}
-
 } // namespace zel

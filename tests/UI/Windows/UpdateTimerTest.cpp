@@ -64,12 +64,13 @@ protected:
 
 TEST_F(UpdateTimers, TimersOfOneIntervalShareOneGroupAndOneSystemTimer)
 {
-    // The main window's render timer is in the 25 ms group already.
+    // The main window's render and auto-click timers are in the 25 ms group
+    // already.
     CTickOwner* a = owner("a");
-    CTickOwner* b = owner("b", "39.9");
-    CTickOwner* c = owner("c", "7");
+    owner("b", "39.9");
+    owner("c", "7");
     ASSERT_NE(group(25), nullptr);
-    EXPECT_EQ(group(25)->getMembers().count(), 4); // with the main window's two
+    EXPECT_EQ(group(25)->getMembers().count(), 4);
     EXPECT_EQ(group(143)->getMembers().count(), 1);
     EXPECT_EQ(shared->getTimerGroups().count(), 2u);
     EXPECT_EQ(groupChildren(), 2);
@@ -81,8 +82,6 @@ TEST_F(UpdateTimers, TimersOfOneIntervalShareOneGroupAndOneSystemTimer)
 
     loop.advance(0.025);
     EXPECT_EQ(trace, (std::vector<std::string>{"a", "b"}));
-    (void)c;
-    (void)b;
     CObject::destroy(a);
     EXPECT_EQ(group(25)->getMembers().count(), 3);
 }
@@ -126,7 +125,7 @@ TEST_F(UpdateTimers, OrderZeroTicksInJoiningOrderBeforeTheRenderTimers)
     owner("a");
     owner("render2", "40", 1000);
     owner("b");
-    CTickOwner* c = owner("c");
+    owner("c");
     ASSERT_OK(tick25());
     EXPECT_EQ(trace, (std::vector<std::string>{"a", "b", "c", "render1", "render2"}));
 
@@ -138,7 +137,6 @@ TEST_F(UpdateTimers, OrderZeroTicksInJoiningOrderBeforeTheRenderTimers)
     ASSERT_OK(a->timer->setAttribute(CString("fps"), CString("40")));
     ASSERT_OK(tick25());
     EXPECT_EQ(trace, (std::vector<std::string>{"b", "c", "a", "render1", "render2"}));
-    (void)c;
 }
 
 TEST_F(UpdateTimers, MembersRemovedOrAddedDuringATickWaitForTheNextPeriod)
@@ -147,11 +145,10 @@ TEST_F(UpdateTimers, MembersRemovedOrAddedDuringATickWaitForTheNextPeriod)
     CTickOwner* a = owner("a");
     CTickOwner* b = owner("b");
     owner("c");
-    CTickOwner* added = nullptr;
     a->action = [&]() -> CError* {
         CObject::destroy(b);
         b = nullptr;
-        added = owner("d");
+        owner("d");
         return nullptr;
     };
     ASSERT_OK(tick25());
@@ -160,7 +157,6 @@ TEST_F(UpdateTimers, MembersRemovedOrAddedDuringATickWaitForTheNextPeriod)
     trace.clear();
     ASSERT_OK(tick25());
     EXPECT_EQ(trace, (std::vector<std::string>{"a", "c", "d"}));
-    (void)added;
 }
 
 TEST_F(UpdateTimers, AGroupEmptiedByItsOwnTickGoesAfterTheTick)

@@ -1,6 +1,8 @@
 #include "UI/Windows/WindowFixture.h"
 
 #include "Core/CClassRegistry.h"
+#include "Other/CParamInterfaceClient.h"
+#include "Other/CParamInterfaceClientConnector.h"
 
 #include <algorithm>
 #include <thread>
@@ -132,7 +134,25 @@ private:
 };
 std::vector<std::string>* CTeardownRecorder::steps = nullptr;
 
+// A client connector that drops what the client sends and counts the
+// drains it is asked for.
+class CCountingConnector : public CParamInterfaceClientConnector {
+public:
+    static CObject* create() { return new CCountingConnector(); }
+    bool sendClientData(const CBuffer&) override { return true; }
+    CError* pollBaseData() override
+    {
+        ++polls;
+        return pollError ? CError::add(nullptr, ZEL_HERE, getFullName(), "Queue unreadable.") : nullptr;
+    }
+    int polls = 0;
+    bool pollError = false;
+};
+
 const CCreatorRecord kRecorderClass[] = {
+    {"test:counting-connector", &CCountingConnector::create, &CParamInterfaceClientConnector::bindClass},
+    {"test:interface-client", [] { return static_cast<CObject*>(new CParamInterfaceClient()); },
+     &CParamInterfaceClient::bindClass},
     {"test:recording-renderer", &CTeardownRecorder::create, &CWindowRenderer::bindClass},
     {"", nullptr, nullptr},
 };
@@ -200,6 +220,46 @@ TEST_F(WindowLifeCycle, TimersAreRequiredAsTheWindowKindAsks)
     EXPECT_EQ(clicking->getAutoClickTimer(), root->findObject(CString("ui.clicking.window-renderer.auto-click-timer")));
 }
 
+TEST_F(WindowLifeCycle, TheMainWindowDrainsTheInterfaceClientsQueue)
+{
+    CObject* made = nullptr;
+    ASSERT_OK(
+        ui()->createChild(&made, CString("test:counting-connector"), CString("connector"), false, nullptr, nullptr));
+    auto* connector = dynamic_cast<CCountingConnector*>(made);
+    CAttrMap clientAttrs;
+    clientAttrs.get("client-connector").setText("^connector");
+    ASSERT_OK(ui()->createChild(&made, CString("test:interface-client"), CString("interface-client"), false,
+                                &clientAttrs, nullptr));
+
+    openWindow(ui(), "test:window", "plain"); // not a main window: no drain
+    EXPECT_EQ(connector->polls, 0);
+    CWindowRenderer* second = openWindow(ui(), "test:main-window", "second");
+    EXPECT_EQ(connector->polls, 1);
+    EXPECT_EQ(shared->getMainWindow(), second);
+
+    connector->pollError = true;
+    CError* err = nullptr;
+    openWindow(ui(), "test:main-window", "third", {}, &err);
+    EXPECT_EQ(takeMessage(err), "Queue unreadable.");
+}
+
+TEST_F(WindowLifeCycle, ClosingAPopupForgetsItsTagInTheTopLevelWindow)
+{
+    CWindowRenderer* popup = openWindow(rootOfMain(), "test:popup-window", "popup-1", {{"window-tag", "presets"}});
+    openWindow(popup->getRootView(), "test:popup-window", "popup-2", {{"window-tag", "sub"}});
+    CTreeMap<CString, CString>& open = rootOfMain()->getPopupWindows();
+    open[CString("presets")] = CString("ui.main-window.popup-1");
+    open[CString("sub")] = CString("ui.main-window.popup-1.popup-2");
+    open[CString("other")] = CString("ui.elsewhere");
+
+    CObject::destroy(root->findObject(CString("ui.main-window.popup-1.popup-2")));
+    EXPECT_FALSE(open.contains(CString("sub"))); // the nested one reaches the top level too
+    EXPECT_TRUE(open.contains(CString("presets")));
+    CObject::destroy(popup->getRootView());
+    EXPECT_FALSE(open.contains(CString("presets")));
+    EXPECT_TRUE(open.contains(CString("other")));
+}
+
 TEST_F(WindowLifeCycle, TeardownStoresForgetsUnregistersAndClosesInThatOrder)
 {
     std::vector<std::string> steps;
@@ -209,6 +269,26 @@ TEST_F(WindowLifeCycle, TeardownStoresForgetsUnregistersAndClosesInThatOrder)
     CObject::destroy(root->findObject(CString("ui.w")));
     CTeardownRecorder::steps = nullptr;
     EXPECT_EQ(steps, (std::vector<std::string>{"store-position", "forget-popup", "close unlisten=0 unlisted"}));
+    EXPECT_EQ(windowList(), (std::vector<std::string>{"ui.main-window.window-renderer"}));
+}
+
+TEST_F(WindowLifeCycle, AnUnregisteringErrorIsLoggedAndTheTeardownCompletes)
+{
+    std::vector<std::string> steps;
+    CTeardownRecorder::steps = &steps;
+    openWindow(ui(), "test:recorded-window", "w");
+    auto& list = const_cast<CStringArray&>(shared->getWindowList());
+    list.add(CString("ui.gone.window-renderer")); // a window destroyed without unregistering
+    log.clear();
+    CObject::destroy(root->findObject(CString("ui.w")));
+    CTeardownRecorder::steps = nullptr;
+    EXPECT_EQ(steps.back(), "close unlisten=0 unlisted");
+    EXPECT_EQ(root->findObject(CString("ui.w")), nullptr);
+    bool logged = false;
+    for (const std::string& line : log.texts)
+        logged = logged || line.find("Unable to find object 'ui.gone.window-renderer'") != std::string::npos;
+    EXPECT_TRUE(logged);
+    list.remove(CString("ui.gone.window-renderer"));
     EXPECT_EQ(windowList(), (std::vector<std::string>{"ui.main-window.window-renderer"}));
 }
 

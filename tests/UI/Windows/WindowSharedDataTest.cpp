@@ -58,15 +58,13 @@ TEST_F(WindowSharedData, AModalWindowBlocksEveryWindowNotBelowIt)
 
 TEST_F(WindowSharedData, AStaleEntryFailsTheModalUpdateBeforeAnythingChanges)
 {
-    CWindowRenderer* dialog = openWindow(ui(), "test:modal-window", "dialog");
+    openWindow(ui(), "test:modal-window", "dialog");
     ASSERT_EQ(blocked("ui.main-window"), 1);
-    shared->getWindowList();
     const_cast<CStringArray&>(shared->getWindowList()).add(CString("ui.gone.window-renderer"));
     const std::string message = takeMessage(shared->updateModalState());
     EXPECT_EQ(message.rfind("Unable to find object 'ui.gone.window-renderer'", 0), 0u) << message;
     EXPECT_EQ(blocked("ui.main-window"), 1);
     const_cast<CStringArray&>(shared->getWindowList()).remove(CString("ui.gone.window-renderer"));
-    (void)dialog;
 }
 
 TEST_F(WindowSharedData, UnregisteringTheMainWindowOnlyForgetsItsName)
@@ -76,6 +74,25 @@ TEST_F(WindowSharedData, UnregisteringTheMainWindowOnlyForgetsItsName)
     EXPECT_EQ(shared->getMainWindow(), nullptr);
     EXPECT_TRUE(windowList().empty());
     ASSERT_OK(shared->registerWindow(mainWindow)); // for the teardown
+}
+
+TEST_F(WindowSharedData, WindowsAreFoundByNameAndStaleNamesCountAsNone)
+{
+    CWindowRenderer* other = openWindow(ui(), "test:window", "other", {{"unique-name", "main"}});
+    EXPECT_EQ(shared->findWindowByUniqueName(CString("main")), mainWindow); // the first in the list
+    EXPECT_EQ(shared->findWindowByUniqueName(CString("none")), nullptr);
+    shared->setLastPressedWindow(other);
+    CWindowRenderer* popup = openWindow(rootOfMain(), "test:popup-window", "popup-1");
+    EXPECT_EQ(shared->getLastPressedWindow(), other);
+    EXPECT_EQ(shared->getPopupWindow(), popup);
+    EXPECT_EQ(shared->getPopupOpener().toStdString(), ""); // no "opener" given
+
+    CObject::destroy(rootOf(other));
+    CObject::destroy(rootOf(popup));
+    EXPECT_EQ(shared->getLastPressedWindow(), nullptr);
+    EXPECT_EQ(shared->getPopupWindow(), nullptr);
+    EXPECT_EQ(shared->getPopupRootView(), nullptr);
+    shared->setLastPressedWindow(nullptr);
 }
 
 TEST_F(WindowSharedData, ClosingAWindowListsModalWindowsFirstEachGroupNewestFirst)
