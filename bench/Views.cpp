@@ -148,4 +148,42 @@ void invalidate(benchmark::State& state)
 }
 BENCHMARK(invalidate)->Unit(benchmark::kMicrosecond)->Iterations(1);
 
+// Colour lookups of a clean colour record, as drawing code does them: the
+// knob's colour 0 and slot colour 0 in its current state, the record
+// resolved before. Row colorLookup: nanoseconds per lookup, beside a plain
+// reference in the same run: the same two reads from a table of colour
+// pointers by state and index (ratio vs_plain). heap_allocs counts the
+// system-heap calls of 100 further rounds: a clean lookup takes no lock and
+// allocates nothing, so it is 0.
+void colorLookup(benchmark::State& state)
+{
+    CViewWindow tree;
+    CView* knob = tree.knob;
+    const CColor* seen = knob->getColor(0);
+    auto round = [&] {
+        seen = knob->getColor(0);
+        benchmark::DoNotOptimize(seen);
+        seen = knob->getSlotColor(0);
+        benchmark::DoNotOptimize(seen);
+    };
+    const CColor* table[2] = {seen, seen};
+    int32_t current = 0;
+    auto reference = [&] {
+        const int32_t* at = &current;
+        benchmark::DoNotOptimize(at);
+        seen = table[*at * 2];
+        benchmark::DoNotOptimize(seen);
+        seen = table[*at * 2 + 1];
+        benchmark::DoNotOptimize(seen);
+    };
+    zel::bench::CBestPair best;
+    for (auto _ : state)
+        best = bestInTurn(round, reference, 2);
+    state.counters["ns_per_lookup"] = best.runNs;
+    state.counters["plain_ns"] = best.referenceNs;
+    state.counters["vs_plain"] = best.ratio();
+    state.counters["heap_allocs"] = heapCallsOf(round, 100);
+}
+BENCHMARK(colorLookup)->Unit(benchmark::kMicrosecond)->Iterations(1);
+
 } // namespace

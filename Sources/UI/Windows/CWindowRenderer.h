@@ -127,8 +127,8 @@ public:
     CError* fitToScreen();
     // Where the content view's top-left corner really is; `fieldsOnly`
     // false also moves the position there and writes "actual-x",
-    // "actual-y", "x" and "y".
-    CError* updateActualPos(bool fieldsOnly);
+    // "actual-y", "x" and "y". Virtual for the recording test window.
+    virtual CError* updateActualPos(bool fieldsOnly);
     // Gives the computed frame to the native side.
     CError* applyNativeFrame();
     // The visible frame of the screen of `window`'s content view (zero when
@@ -200,6 +200,15 @@ public:
     virtual CUIRect getScreenRect() const;
     // Whether the root view's "is-blocked" is set.
     bool isBlocked() const;
+
+    // --- what the views of the window read (their window services)
+    // The pointer is inside the window (mouse dispatch).
+    bool isPointerInside() const { return pointerInside_ != 0; }
+    // The window's origin on the screen (points): its actual position.
+    double getActualPosX() const { return actualPosX_; }
+    double getActualPosY() const { return actualPosY_; }
+    // Pointer motion per unit of mouse motion; 1.0 on this platform.
+    double getPointerMotionFactor() const { return 1.0; }
 
     // Creator-table record: {CWindowRenderer::kTag, &CWindowRenderer::create, &CWindowRenderer::bindClass}
     static void bindClass(CClassInfo& info)

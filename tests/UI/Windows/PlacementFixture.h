@@ -53,7 +53,7 @@ inline const CScreenInfo kSecondScreen{{1920, 0, 1440, 900}, {1920, 0, 1440, 875
 
 class PlacementTest : public WindowTest {
 protected:
-    std::string treeFile() const override { return "Placement.xml"; }
+    const char* treeFile() const override { return "Placement.xml"; }
 
     void SetUp() override
     {

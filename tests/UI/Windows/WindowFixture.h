@@ -68,12 +68,11 @@ protected:
         std::ifstream in(std::string(ZEL_TEST_TREES) + "/" + treeFile(), std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty());
-        ASSERT_OK(CObject::loadCompiledData(root, CString(treeFile().c_str()),
-                                            reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false,
-                                            false));
+        ASSERT_OK(CObject::loadCompiledData(
+            root, CString(treeFile()), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, false));
         shared = dynamic_cast<CWindowSharedData*>(root->findObject(CString(CWindowSharedData::kPath)));
         ASSERT_NE(shared, nullptr);
-        mainWindow = window("ui.main-window");
+        mainWindow = window(mainWindowRoot());
         ASSERT_NE(mainWindow, nullptr);
     }
     void TearDown() override
@@ -86,8 +85,9 @@ protected:
         shutdownListItemTexts();
     }
 
-    // The compiled fixture tree the test loads.
-    virtual std::string treeFile() const { return "Windows.xml"; }
+    // The compiled fixture tree and the root view of its main window.
+    virtual const char* treeFile() const { return "Windows.xml"; }
+    virtual const char* mainWindowRoot() const { return "ui.main-window"; }
 
     CObject* ui() const { return root->findObject(CString("ui")); }
     CView* rootOfMain() const { return mainWindow->getRootView(); }
