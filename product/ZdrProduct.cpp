@@ -75,6 +75,8 @@
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Views/CView.h"
+#include "UI/Views/CViewCommand.h"
+#include "UI/Views/CViewState.h"
 #include "UI/Viz/CVizExchange.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "fft/CFftSetupCache.h"
@@ -141,6 +143,7 @@ const CCreatorRecord kTable3[] = {
     // The editor's update timer; its own main-loop timer until the windows
     // add their timer groups.
     {CUpdateTimer::kTag, &CUpdateTimer::create, &CUpdateTimer::bindClass},
+    {CViewCommand::kTag, &CViewCommand::create, &CObject::bindClass},
     {CWindowSharedData::kTag, &CWindowSharedData::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
@@ -151,6 +154,7 @@ const CCreatorRecord kTable4[] = {
     {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::bindClass},
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create, &CObject::bindClass},
     {CFontObject::kTag, &CFontObject::create, &CFontObject::bindClass},
+    {CViewState::kTag, &CViewState::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable5[] = {
