@@ -26,6 +26,21 @@ bool isReservedStateAttr(const CString& name)
     return name == "full-name" || name == "state-attrs" || name == "state-name" || isDurationKey(name);
 }
 
+// `to` := `from`, in place when both hold the same names (no node is
+// made or freed then).
+void copyAttrs(const CAttrMap& from, CAttrMap& to)
+{
+    bool sameNames = from.count() == to.count();
+    for (auto a = from.begin(), b = to.begin(); sameNames && a != from.end(); ++a, ++b)
+        sameNames = a->key == b->key;
+    if (!sameNames) {
+        to = from;
+        return;
+    }
+    for (auto a = from.begin(), b = to.begin(); a != from.end(); ++a, ++b)
+        b->value.assign(a->value);
+}
+
 } // namespace
 
 CViewBaseState::~CViewBaseState()
@@ -225,7 +240,9 @@ bool CViewBaseState::isCurrent(const CApplication& run) const
 CError* CViewBaseState::mergeSetStates(double& duration, double& morphDuration)
 {
     CStateData& data = *stateData_;
-    data.merged = data.baseAttrs;
+    // Every name a registered state lists is among the base names, so the
+    // merged map keeps its names from one application to the next.
+    copyAttrs(data.baseAttrs, data.merged);
     CAttrValue* baseDuration = data.baseAttrs.findValue(kDurationAttr);
     CAttrValue* baseMorphDuration = data.baseAttrs.findValue(kMorphDurationAttr);
     duration = baseDuration != nullptr ? baseDuration->getDouble(0.0) : 0.0;
@@ -326,8 +343,7 @@ CError* CViewBaseState::startLookMorph(const CStateLook& look, double morphDurat
     return nullptr;
 }
 
-CError* CViewBaseState::startAttrMorph(CAttrMorph& morph, const CString& attrName, const CString& text,
-                                       double duration)
+CError* CViewBaseState::startAttrMorph(CAttrMorph& morph, const CString& attrName, const CString& text, double duration)
 {
     if (stateData_ == nullptr)
         return nullptr;

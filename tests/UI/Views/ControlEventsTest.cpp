@@ -50,8 +50,11 @@ TEST_F(ControlEvents, TheMouseEventsRunTheirCommandsWithTheirArgumentsAndTheOthe
 {
     CView* button = view("ui.main.button");
     for (const auto& e : kControlEvents)
-        command(button, e.event, {{"on-event", e.event}, {"run-event", "select"}, {"run-event-target", "ui.target"},
-                                  {"run-event-forward-params", "x"}});
+        command(button, e.event,
+                {{"on-event", e.event},
+                 {"run-event", "select"},
+                 {"run-event-target", "ui.target"},
+                 {"run-event-forward-params", "x"}});
     for (const auto& e : kControlEvents) {
         SCOPED_TRACE(e.event);
         trace().clear();
@@ -69,10 +72,16 @@ TEST_F(ControlEvents, EnteringAndLeavingRunTheCommandsBeforeTheHoverState)
 {
     CView* button = view("ui.main.button");
     // Each runs only while "hover" still has its value from before.
-    command(button, "enter", {{"on-event", "mouse-enter"}, {"condition-state-unset", "hover"}, {"run-event", "show"},
-                              {"run-event-target", "ui.target"}});
-    command(button, "exit", {{"on-event", "mouse-exit"}, {"condition-state-set", "hover"}, {"run-event", "open"},
-                             {"run-event-target", "ui.target"}});
+    command(button, "enter",
+            {{"on-event", "mouse-enter"},
+             {"condition-state-unset", "hover"},
+             {"run-event", "show"},
+             {"run-event-target", "ui.target"}});
+    command(button, "exit",
+            {{"on-event", "mouse-exit"},
+             {"condition-state-set", "hover"},
+             {"run-event", "open"},
+             {"run-event-target", "ui.target"}});
     EXPECT_OK(button->runEvent(CString("mouse-enter")));
     settle();
     EXPECT_TRUE(button->isStateSet(CString("hover")));
@@ -110,8 +119,11 @@ TEST_F(ControlEvents, AViewWithoutRecordGetsNoHoverState)
 TEST_F(ControlEvents, AnEnterCommandThatDestroysTheViewEndsTheEvent)
 {
     CView* closer = view("ui.main.closer");
-    command(closer, "leave", {{"on-event", "mouse-enter"}, {"run-event", "destroy"}, {"run-event-target", "ui.target"},
-                              {"run-event-params", "^.params"}});
+    command(closer, "leave",
+            {{"on-event", "mouse-enter"},
+             {"run-event", "destroy"},
+             {"run-event-target", "ui.target"},
+             {"run-event-params", "^.params"}});
     EXPECT_OK(closer->runEvent(CString("mouse-enter")));
     EXPECT_EQ(object("ui.main.closer"), nullptr);
 }

@@ -64,7 +64,8 @@ TEST_F(ViewCommands, RunEventTargetsRunInOrderAndAMissingOneIsLoggedAndSkipped)
     } cases[] = {
         {"", {}, {}},
         {". ^", {"inner.select", "panel.select"}, {}},
-        {"  ui.nowhere   ui.target ", {"target.select"},
+        {"  ui.nowhere   ui.target ",
+         {"target.select"},
          {"Target not found: 'ui.nowhere' (command select) // ui.main.panel.inner"}},
     };
     for (const auto& c : cases) {
@@ -120,8 +121,11 @@ TEST_F(ViewCommands, ParametersComeFromTheParameterObjectThenThePopupTagThenTheF
 TEST_F(ViewCommands, AParameterObjectWithAChildOfAnotherTagEndsTheRun)
 {
     CView* button = view("ui.main.button");
-    command(button, "stray", {{"on-event", "mouse-release"}, {"run-event", "select"}, {"run-event-target", "ui.target"},
-                              {"run-event-params", "ui.params.stray"}});
+    command(button, "stray",
+            {{"on-event", "mouse-release"},
+             {"run-event", "select"},
+             {"run-event-target", "ui.target"},
+             {"run-event-params", "ui.params.stray"}});
     command(button, "after", {{"on-event", "mouse-release"}, {"run-event", "show"}, {"run-event-target", "ui.target"}});
     CError* err = runCommands(button, "mouse-release", {});
     ASSERT_NE(err, nullptr);
@@ -134,14 +138,19 @@ TEST_F(ViewCommands, AParameterObjectWithAChildOfAnotherTagEndsTheRun)
 TEST_F(ViewCommands, ABridgedRunEventReportsNothingAndArrivesWhenTheLoopRuns)
 {
     CView* button = view("ui.main.button");
-    command(button, "cmd", {{"on-event", "mouse-release"}, {"run-event", "fail"}, {"run-event-target", "ui.target"},
-                            {"run-event-params", "ui.params.select"}, {"is-run-event-bridged", "true"}});
+    command(button, "cmd",
+            {{"on-event", "mouse-release"},
+             {"run-event", "fail"},
+             {"run-event-target", "ui.target"},
+             {"run-event-params", "ui.params.select"},
+             {"is-run-event-bridged", "true"}});
     EXPECT_OK(runCommands(button, "mouse-release", {}));
     EXPECT_TRUE(trace().empty());
     loop.runPending();
     const std::string id = std::to_string(object("ui.target")->getObjectId());
-    EXPECT_EQ(trace(), Trace({"target.fail index=1 listener=ui.target listener-id=" + id +
-                              " listener-proc=fail mode=fast popup-tag=menu sender=ui.main.button"}));
+    EXPECT_EQ(trace(),
+              Trace({"target.fail index=1 listener=ui.target listener-id=" + id +
+                     " listener-proc=fail mode=fast popup-tag=menu sender=ui.main.button"}));
 }
 
 TEST_F(ViewCommands, ConditionsTestTheWholeTextAgainstTheSetStatesAndWaitForMorphs)
@@ -200,18 +209,16 @@ TEST_F(ViewCommands, StateActionsChangeTheStateTarget)
         const char* innerStatesAfter;
         const char* panelStatesAfter;
     } cases[] = {
-        {"set-state", "a  b", ".", "a b", ""},
-        {"set-state", "a", "^", "", "a"},
+        {"set-state", "a  b", ".", "a b", ""},    {"set-state", "a", "^", "", "a"},
         {"set-state", "a", "ui.target", "", ""}, // not a view
-        {"set-state", "a", "ui.nowhere", "", ""},
-        {"unset-state", "a", ".", "b", ""},
-        {"toggle-state", "b", ".", "", ""},
-        {"toggle-state", "b", ".", "b", ""},
+        {"set-state", "a", "ui.nowhere", "", ""}, {"unset-state", "a", ".", "b", ""},
+        {"toggle-state", "b", ".", "", ""},       {"toggle-state", "b", ".", "b", ""},
         {"toggle-state", "a b", ".", "a b", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.action) + " '" + c.names + "' on " + c.target);
-        CViewCommand* cmd = command(inner, "cmd", {{"on-event", "mouse-press"}, {c.action, c.names}, {"state-target", c.target}});
+        CViewCommand* cmd =
+            command(inner, "cmd", {{"on-event", "mouse-press"}, {c.action, c.names}, {"state-target", c.target}});
         if (std::string(c.action) == "unset-state") {
             EXPECT_OK(inner->setState(CString("a b"), false));
         }
@@ -242,12 +249,19 @@ TEST_F(ViewCommands, AttributeActionsSetToggleAndResetTheirTargets)
     ASSERT_EQ(attr(shared, "value"), "0.9");
 
     command(button, "set-own", {{"on-event", "mouse-press"}, {"set-attr", "title"}, {"set-attr-value", "Pressed"}});
-    command(button, "set-other", {{"on-event", "mouse-press"}, {"set-attr", "title"}, {"set-attr-target", "ui.target"},
-                                  {"set-attr-value", "Hit"}});
-    command(button, "set-missing", {{"on-event", "mouse-press"}, {"set-attr", "note"}, {"set-attr-target", "ui.nowhere"},
-                                    {"set-attr-value", "Here"}});
+    command(button, "set-other",
+            {{"on-event", "mouse-press"},
+             {"set-attr", "title"},
+             {"set-attr-target", "ui.target"},
+             {"set-attr-value", "Hit"}});
+    command(button, "set-missing",
+            {{"on-event", "mouse-press"},
+             {"set-attr", "note"},
+             {"set-attr-target", "ui.nowhere"},
+             {"set-attr-value", "Here"}});
     command(button, "toggle-own", {{"on-event", "mouse-press"}, {"toggle-attr", "is-active"}});
-    command(button, "toggle-other", {{"on-event", "mouse-press"}, {"toggle-attr", "is-on"}, {"toggle-attr-target", "ui.target"}});
+    command(button, "toggle-other",
+            {{"on-event", "mouse-press"}, {"toggle-attr", "is-on"}, {"toggle-attr-target", "ui.target"}});
     command(button, "reset", {{"on-event", "mouse-press"}, {"reset-shared-attr", "ui.drag-precision"}});
     command(button, "reset-nothing", {{"on-event", "mouse-press"}, {"reset-shared-attr", "ui.target"}});
     ASSERT_OK(target->setAttribute(CString("is-on"), CString("true")));
@@ -269,10 +283,13 @@ TEST_F(ViewCommands, AttributeActionsSetToggleAndResetTheirTargets)
 TEST_F(ViewCommands, CommandsOfAnEventRunInChildOrderUntilOneFails)
 {
     CView* button = view("ui.main.button");
-    CViewCommand* first =
-        command(button, "first", {{"on-event", "mouse-release"}, {"run-event", "open"}, {"run-event-target", "ui.target"}});
-    command(button, "second", {{"on-event", "mouse-release"}, {"run-event", "show"}, {"run-event-target", "ui.target"},
-                               {"set-state", "hover"}});
+    CViewCommand* first = command(
+        button, "first", {{"on-event", "mouse-release"}, {"run-event", "open"}, {"run-event-target", "ui.target"}});
+    command(button, "second",
+            {{"on-event", "mouse-release"},
+             {"run-event", "show"},
+             {"run-event-target", "ui.target"},
+             {"set-state", "hover"}});
     EXPECT_OK(runCommands(button, "mouse-release", {}));
     EXPECT_EQ(trace(), Trace({"target.open", "target.show"}));
 
@@ -299,8 +316,12 @@ TEST_F(ViewCommands, ARunThatDestroysItsViewStopsWithoutTouchingIt)
 TEST_F(ViewCommands, ARunThatDestroysTheRunningCommandStopsThere)
 {
     CView* button = view("ui.main.button");
-    command(button, "self", {{"on-event", "mouse-release"}, {"run-event", "destroy"}, {"run-event-target", "ui.target"},
-                             {"run-event-params", "ui.self-params"}, {"set-state", "hover"}});
+    command(button, "self",
+            {{"on-event", "mouse-release"},
+             {"run-event", "destroy"},
+             {"run-event-target", "ui.target"},
+             {"run-event-params", "ui.self-params"},
+             {"set-state", "hover"}});
     command(button, "after", {{"on-event", "mouse-release"}, {"run-event", "show"}, {"run-event-target", "ui.target"}});
     CObject* params = make(object("ui"), "core:object", "self-params", {});
     make(params, "ui:param-data", "path", {{"attr", "path"}, {"value", "ui.main.button.self"}});

@@ -1,4 +1,5 @@
 #include "UI/Views/ViewBehaviourFixture.h"
+#include "support/SystemHeapCounter.h"
 
 namespace zel::test {
 namespace {
@@ -155,8 +156,8 @@ TEST_F(ViewStates, StatesSetBeforeTheChildrenAreInitialisedWaitForTheFirstApplic
     auto* v = static_cast<CView*>(child);
     ASSERT_OK(v->init());
     ASSERT_OK(v->postInit());
-    make(v, "ui:view-state", "t", {{"state-name", "t"}, {"state-attrs", "title color-state"}, {"title", "T"},
-                                   {"color-state", "On"}});
+    make(v, "ui:view-state", "t",
+         {{"state-name", "t"}, {"state-attrs", "title color-state"}, {"title", "T"}, {"color-state", "On"}});
     EXPECT_OK(v->setState(CString("t"), false));
     EXPECT_OK(v->applyStates(false));
     EXPECT_TRUE(v->isStateSet(CString("t")));
@@ -275,10 +276,26 @@ TEST_F(ViewStates, TheStateReadyCommandsRunOnceTheLookHasChanged)
 TEST_F(ViewStates, AnApplicationStartedByItsOwnCommandsDecidesTheLook)
 {
     CView* button = view("ui.main.button");
-    command(button, "chain", {{"on-event", "state-ready"}, {"condition-state-unset", "active"}, {"set-state", "active"}});
+    command(button, "chain",
+            {{"on-event", "state-ready"}, {"condition-state-unset", "active"}, {"set-state", "active"}});
     EXPECT_OK(button->setState(CString("hover"), false));
     settle();
     EXPECT_EQ(look(button), "active hover|ActiveHover|Active");
+}
+
+TEST_F(ViewStates, ApplyingStatesWithoutMorphedAttributesTakesNothingFromTheSystemHeap)
+{
+    CView* spread = view("ui.main.spread");
+    const auto cycle = [&] {
+        EXPECT_OK(spread->setState(CString("a x"), false));
+        EXPECT_OK(spread->unsetState(CString("x"), false));
+        EXPECT_OK(spread->applyStates(false));
+        EXPECT_OK(spread->unsetState(CString("a"), false));
+    };
+    cycle(); // the working maps take their names, the pools their blocks
+    SystemHeapCounter::begin();
+    cycle();
+    EXPECT_EQ(SystemHeapCounter::end(), 0);
 }
 
 } // namespace
