@@ -283,6 +283,24 @@ TEST_F(ViewStates, AnApplicationStartedByItsOwnCommandsDecidesTheLook)
     EXPECT_EQ(look(button), "active hover|ActiveHover|Active");
 }
 
+TEST_F(ViewStates, AnApplicationWhoseCommandsDestroyTheViewEndsWithoutTouchingIt)
+{
+    CView* v = static_cast<CView*>(make(main, "ui:view", "doomed", {}));
+    make(v, "ui:view-state", "gone",
+         {{"state-name", "gone"}, {"state-attrs", "color-state title"}, {"color-state", "Gone"}, {"title", "T"}});
+    CObject* params = make(v, "core:object", "params", {});
+    make(params, "ui:param-data", "path", {{"attr", "path"}, {"value", "ui.main.doomed"}});
+    command(v, "ready",
+            {{"on-event", "state-ready"},
+             {"run-event", "destroy"},
+             {"run-event-target", "ui.target"},
+             {"run-event-params", "^.params"}});
+    trace().clear();
+    EXPECT_OK(v->setState(CString("gone"), false));
+    EXPECT_EQ(object("ui.main.doomed"), nullptr);
+    EXPECT_EQ(trace().front(), "target.destroy path=ui.main.doomed");
+}
+
 TEST_F(ViewStates, ApplyingStatesWithoutMorphedAttributesTakesNothingFromTheSystemHeap)
 {
     CView* spread = view("ui.main.spread");
