@@ -42,7 +42,8 @@ CError* CViewCommand::init()
     if (view_ == nullptr)
         return CError::add(nullptr, ZEL_HERE, getFullName(),
                            "@zelstr_CViewCommand_init_InvalidParent Parent object is not a view.");
-    if (CError* err = view_->addViewCommand(text("on-event"), this))
+    event_ = text("on-event");
+    if (CError* err = view_->addViewCommand(event_, this))
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }
@@ -50,7 +51,9 @@ CError* CViewCommand::init()
 void CViewCommand::detachFromParent()
 {
     if (view_ != nullptr) {
-        view_->removeViewCommand(text("on-event"), this);
+        // A list keyed by a later "on-event" would keep a command that is
+        // gone.
+        view_->removeViewCommand(event_, this);
         view_ = nullptr;
     }
     CObject::detachFromParent();

@@ -2,7 +2,8 @@
 // Main thread only.
 //
 // "ui:view-command": a small declarative action attached to an event of its
-// parent view ("on-event", read at init and at detach). When the view runs
+// parent view ("on-event", read at init; the command leaves the list it
+// joined, even when "on-event" changed since). When the view runs
 // the commands of that event (`CViewBaseState::runCommand`), each command in
 // turn, reading its attributes afresh:
 //   a, b  "condition-state-set" / "condition-state-unset": runs only while
@@ -47,7 +48,7 @@ public:
     // The parent must be a view; the command joins the view's list of its
     // "on-event".
     CError* init() override;
-    // Leaves the view's list of "on-event" (read again now).
+    // Leaves the view's list that init put it in.
     void detachFromParent() override;
 
     // The actions a to i on `view`, the command's parent. Returns at once,
@@ -76,6 +77,8 @@ private:
     CString text(const char* attr);
 
     CView* view_ = nullptr;
+    // The event whose list holds the command.
+    CString event_;
     CLiveToken liveToken_;
 };
 

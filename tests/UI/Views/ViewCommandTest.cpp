@@ -27,10 +27,11 @@ TEST_F(ViewCommands, CommandsJoinTheListOfTheirEventInChildOrderAndLeaveItWhenDe
     EXPECT_OK(v->addViewCommand(CString("mouse-press"), first));
     EXPECT_EQ(list->count(), 2);
 
-    // The event name is read again at detach.
+    // A command leaves the list it joined, whatever its event name says now.
     ASSERT_OK(other->setAttribute(CString("on-event"), CString("mouse-press")));
     CObject::destroy(other);
-    EXPECT_NE(v->findCommandList(CString("mouse-release"), false), nullptr);
+    EXPECT_EQ(v->findCommandList(CString("mouse-release"), false), nullptr);
+    EXPECT_EQ(list->count(), 2);
     CObject::destroy(first);
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ((*list)[0], second);
