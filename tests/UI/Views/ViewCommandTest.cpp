@@ -281,6 +281,26 @@ TEST_F(ViewCommands, AttributeActionsSetToggleAndResetTheirTargets)
     EXPECT_EQ(target->getAttrInt(CString("is-on")), 1);
 }
 
+// Each pair of actions below ends differently in the other order.
+TEST_F(ViewCommands, TheActionsOfOneCommandRunInTheirOrder)
+{
+    CView* button = view("ui.main.button");
+    command(button, "all",
+            {{"on-event", "mouse-press"},
+             {"run-event", "unset-state"},
+             {"run-event-forward-params", "state"},
+             {"set-state", "active hover"},
+             {"unset-state", "hover"},
+             {"toggle-state", "hover"},
+             {"set-attr", "is-on"},
+             {"set-attr-value", "true"},
+             {"toggle-attr", "is-on"}});
+    ASSERT_OK(button->setState(CString("active"), false));
+    EXPECT_OK(runCommands(button, "mouse-press", {{"state", "active"}}));
+    EXPECT_EQ(setStates(button), "active hover");
+    EXPECT_EQ(attr(button, "is-on"), "0");
+}
+
 TEST_F(ViewCommands, CommandsOfAnEventRunInChildOrderUntilOneFails)
 {
     CView* button = view("ui.main.button");
