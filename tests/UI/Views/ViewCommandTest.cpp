@@ -119,6 +119,27 @@ TEST_F(ViewCommands, ParametersComeFromTheParameterObjectThenThePopupTagThenTheF
     }
 }
 
+// A button makes its parameter objects from the templates at run time.
+TEST_F(ViewCommands, ParameterObjectsFromTheTemplatesPassTheirParametersButNoEmptyPopupTag)
+{
+    CView* button = view("ui.main.button");
+    CObject* params = nullptr;
+    ASSERT_OK(button->createChild(&params, CString("ui:run-event-params"), CString("params"), true, nullptr, nullptr));
+    CAttrMap pending;
+    pending.get("attr").setText("index");
+    pending.get("value").setText("7");
+    CObject* param = nullptr;
+    ASSERT_OK(params->createChild(&param, CString("ui:param"), CString("index"), true, &pending, nullptr));
+    EXPECT_EQ(str(param->getTag()), "ui:param-data");
+    command(button, "cmd",
+            {{"on-event", "mouse-release"},
+             {"run-event", "select"},
+             {"run-event-target", "ui.target"},
+             {"run-event-params", "^.params"}});
+    EXPECT_OK(runCommands(button, "mouse-release", {}));
+    EXPECT_EQ(trace(), Trace({"target.select index=7"}));
+}
+
 TEST_F(ViewCommands, AParameterObjectWithAChildOfAnotherTagEndsTheRun)
 {
     CView* button = view("ui.main.button");
