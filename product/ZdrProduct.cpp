@@ -57,9 +57,11 @@
 #include "Other/CParamInterfaceClientConnectorUni.h"
 #include "ProductResources.h"
 #include "UI/CFileDialog.h"
+#include "UI/CIntervalTimer.h"
 #include "UI/CListItemText.h"
 #include "UI/CStdEventBridge.h"
 #include "UI/CUpdateTimer.h"
+#include "UI/CUpdateTimerGroup.h"
 #include "UI/Colors/CColorSwatch.h"
 #include "UI/Colors/CDynamicColor.h"
 #include "UI/Colors/CDynamicPalette.h"
@@ -76,7 +78,9 @@
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Views/CGlobalSettings.h"
 #include "UI/Views/CView.h"
+#include "UI/Views/CViewColorSlot.h"
 #include "UI/Viz/CVizExchange.h"
+#include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "fft/CFftSetupCache.h"
 #include "fft/CpuDispatch.h"
@@ -119,6 +123,8 @@ const CCreatorRecord kTable2[] = {
     {CDynListValueList::kTag, &CDynListValueList::create, &CDynListValueList::bindClass},
     {CParamBridge::kTag, &CParamBridge::create, &CParamBridge::bindClass},
     {CUIParam::kTag, &CUIParam::create, &CUIParam::bindClass},
+    {CViewColorSlot::kTag, &CViewColorSlot::create, &CObject::bindClass},
+    {CWindowRenderer::kTag, &CWindowRenderer::create, &CWindowRenderer::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable3[] = {
@@ -139,8 +145,8 @@ const CCreatorRecord kTable3[] = {
     {"ui:param-data", &CObject::createPlain, &CObject::bindClass},
     {"ui:state-data", &CObject::createPlain, &CObject::bindClass},
     {CStateSwitch::kTag, &CStateSwitch::create, &CObject::bindClass},
-    // The editor's update timer; its own main-loop timer until the windows
-    // add their timer groups.
+    // The editor's update timer, which ticks in the timer group of its
+    // interval.
     {CUpdateTimer::kTag, &CUpdateTimer::create, &CUpdateTimer::bindClass},
     {CWindowSharedData::kTag, &CWindowSharedData::create, &CObject::bindClass},
     {"", nullptr, nullptr},
@@ -165,6 +171,7 @@ const CCreatorRecord kTable5[] = {
     {CColorSwatch::kTag, &CColorSwatch::create, &CObject::bindClass},
     {CGlobalSettings::kTag, &CGlobalSettings::create, &CGlobalSettings::bindClass},
     {CParamGroupSelector::kTag, &CParamGroupSelector::create, &CParamGroupSelector::bindClass},
+    {CUpdateTimerGroup::kTag, &CUpdateTimerGroup::create, &CUpdateTimerGroup::bindClass},
     {CVizExchange::kTag, &CVizExchange::create, &CVizExchange::bindClass},
     {"", nullptr, nullptr},
 };
@@ -202,6 +209,7 @@ const CCreatorRecord kTable8[] = {
     {"audio:param-filter-fixedag", &CAudioParamFilterFixedAGDef::create, &CObject::bindClass},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::bindClass},
     {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
+    {CIntervalTimer::kTag, &CIntervalTimer::create, &CIntervalTimer::bindClass},
     {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},
     {CValueListAudio::kTag, &CValueListAudio::create, &CValueListAudio::bindClass},
     {CValueList::kTag, &CValueList::create, &CValueList::bindClass},

@@ -134,11 +134,11 @@ TEST_F(ClientConnector, AFailingMessageInABatchFromAnotherThreadLeavesTheRestToR
 TEST_F(ClientConnector, TheTimerIsAChildOfTheTaggedClassAtTheConnectorsFps)
 {
     Client c = addClient("20");
-    auto* timer = dynamic_cast<CTimerQueued*>(c.connector->getTimer());
+    auto* timer = dynamic_cast<CUpdateTimer*>(c.connector->getTimer());
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->getName(), "timer");
     EXPECT_EQ(timer->getParent(), c.connector);
-    EXPECT_DOUBLE_EQ(timer->getInterval(), 0.05);
+    EXPECT_EQ(timer->getInterval(), 50); // milliseconds
     EXPECT_EQ(loop.timerCount(), 1u);
 }
 
@@ -155,19 +155,19 @@ TEST_F(ClientConnector, ChangingTheGlobalFpsRetimesTheOneTimer)
         add(ui, "other:param-interface-client-connector-uni", "bound", &attrs));
     CObject* timer = connector->getTimer();
     ASSERT_NE(timer, nullptr);
-    EXPECT_DOUBLE_EQ(static_cast<CTimerQueued*>(timer)->getInterval(), 0.025);
+    EXPECT_EQ(static_cast<CUpdateTimer*>(timer)->getInterval(), 25);
 
     ASSERT_OK(global->setAttribute("frames-per-second", "60"));
     EXPECT_EQ(connector->getTimer(), timer);
     EXPECT_EQ(connector->getChildCount(), 1);
-    EXPECT_DOUBLE_EQ(static_cast<CTimerQueued*>(timer)->getInterval(), 1.0 / 60);
+    EXPECT_EQ(static_cast<CUpdateTimer*>(timer)->getInterval(), 17); // whole milliseconds
     EXPECT_EQ(loop.timerCount(), 1u);
 
     // Drains now come at the new rate.
     CParamInterfaceClientConnectorUni* drained = connector;
     CBuffer m = noteMessage(1);
     baseConnector->sendBaseData(drained->getClientId(), m);
-    loop.advance(1.0 / 60 + 1e-6);
+    loop.advance(0.017 + 1e-6);
     EXPECT_EQ(baseConnector->queuedCount(drained->getClientId()), 0);
 }
 

@@ -192,6 +192,7 @@ protected:
             add(plugin, "other:param-interface-base-connector-uni", "interface-base-connector"));
         uiRoot = makeEditorRoot(root);
         ui = add(uiRoot, "ui:ui-event-bridge", "ui");
+        addWindowSharedData(ui);
     }
     void TearDown() override
     {

@@ -12,6 +12,7 @@
 #include "Other/CAudioInterfaceClient.h"
 #include "Other/CParamInterfaceBaseConnectorUni.h"
 #include "support/CTestMainLoop.h"
+#include "support/InterfaceConnectors.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,7 @@ protected:
         uiRoot->makeRoot(new CNotifyServer());
         ASSERT_OK(uiRoot->setAttributePtr("BaseConnectorRootPtr", root));
         ui = makeIn(uiRoot, "ui:ui-event-bridge", "ui", {});
+        addWindowSharedData(ui);
         makeIn(
             ui, "other:param-interface-client-connector-uni", "interface-client-connector",
             {{"timer-tag", "ui:update-timer"}, {"base-connector", "plugin.interface-base-connector"}, {"fps", "40"}});

@@ -89,6 +89,7 @@ protected:
         ASSERT_NE(base, nullptr);
         uiRoot = makeEditorRoot(instance->root);
         ASSERT_OK(this->create(uiRoot, "ui:ui-event-bridge", "ui", {}, &ui));
+        addWindowSharedData(ui);
     }
     void TearDown() override
     {

@@ -11,7 +11,10 @@
 #include "Other/CParamInterfaceBaseConnectorUni.h"
 #include "Other/CParamInterfaceClientConnectorUni.h"
 #include "UI/CStdEventBridge.h"
+#include "Core/CTimerQueued.h"
 #include "UI/CUpdateTimer.h"
+#include "UI/CUpdateTimerGroup.h"
+#include "UI/Windows/CWindowSharedData.h"
 #include "support/ClassRegistration.h"
 #include "support/MessageLog.h"
 #include "support/ZelTest.h"
@@ -31,6 +34,25 @@ inline const CCreatorRecord kConnectorClasses[] = {
     {"ui:update-timer", &CUpdateTimer::create, &CUpdateTimer::bindClass},
     {"", nullptr, nullptr},
 };
+
+// What the update timers of an editor need in its tree: the window shared
+// data "ui.window-shared-data", whose children are their timer groups.
+inline const CCreatorRecord kTimerGroupClasses[] = {
+    {CWindowSharedData::kTag, &CWindowSharedData::create, &CObject::bindClass},
+    {CUpdateTimerGroup::kTag, &CUpdateTimerGroup::create, &CUpdateTimerGroup::bindClass},
+    {CUpdateTimer::kTag, &CUpdateTimer::create, &CUpdateTimer::bindClass},
+    {"core:timer", &CTimerQueued::create, &CTimerQueued::bindClass},
+};
+
+// Adds the window shared data "window-shared-data" under `ui`, initialised.
+inline CObject* addWindowSharedData(CObject* ui)
+{
+    registerMissingClasses(kTimerGroupClasses);
+    CObject* shared = nullptr;
+    EXPECT_OK(ui->createChild(&shared, CString(CWindowSharedData::kTag), CString("window-shared-data"), false,
+                              nullptr, nullptr));
+    return shared;
+}
 
 // Everything the base connector queued for a client, taken out as the
 // client connector's drain takes it.

@@ -1,41 +1,188 @@
 #pragma once
-// Main thread only (the editor's), like every object of the UI tree.
+// Main thread only (the editor's), like every object of the UI tree; only
+// the image-layer preparation runs on worker threads, under the preparation
+// lock.
 //
-// "ui:window-shared-data", found at "ui.window-shared-data": what the
-// windows and views of one editor share. So far: the views' clock (the
-// current time in seconds, which the render tick advances and tests set),
-// the input state record and the popup counter.
+// "ui:window-shared-data", found at "ui.window-shared-data": the one object
+// of an editor that all its windows share. It holds the editor clock (the
+// current time every animation reads), the update-timer groups (one per
+// interval in milliseconds, its children), the registry of windows with the
+// main and popup window and the modal state ("is-blocked" on every root
+// view a modal window shuts out), the forwarding of open and close requests
+// to its children "window-opener" and "window-closer", the hit test of the
+// pointer, the input state shared by all windows, the key focus, hover and
+// hint bookkeeping and the image-layer preparation queue.
+//
+// Windows are held by their full names; a name that no longer resolves
+// counts as none. The class binding is CObject's.
 
+#include "Core/CArray.h"
+#include "Core/CError.h"
 #include "Core/CObject.h"
+#include "Core/CSpinLock.h"
+#include "Core/CString.h"
+#include "Core/CStringArray.h"
+#include "Core/CTarget.h"
+#include "Core/CTreeMap.h"
 #include "UI/Views/CHIDInfo.h"
+#include "UI/Windows/CWindowCloser.h"
+#include "UI/Windows/CWindowOpener.h"
 
 #include <cstdint>
 
 namespace zel {
 
+class CUpdateTimer;
+class CUpdateTimerGroup;
+class CView;
+class CWindowRenderer;
+
 class CWindowSharedData : public CObject {
 public:
     static constexpr char kTag[] = "ui:window-shared-data";
-    // Where views look it up.
+    // Where views, windows and timers look it up.
     static constexpr char kPath[] = "ui.window-shared-data";
+    static constexpr char kGroupTemplate[] = "ui:update-timer-group";
+    // The code of "no button down" in the pressed button.
+    static constexpr int32_t kNoButton = 63; // '?'
+
+    // The image-layer preparation records (pooled in pages) and the per-scale
+    // entries, declared with the preparation queue.
+    struct CBlitRecord;
+    struct CScaleEntry;
+    static constexpr uint32_t kBlitRecordsPerPage = 2048;
 
     CWindowSharedData() = default;
-    ~CWindowSharedData() override = default;
+    ~CWindowSharedData() override;
 
     static CObject* create() { return new CWindowSharedData(); }
 
-    // Seconds; 0 until first set.
+    // The children exist: the closer and opener targets, then the clock.
+    CError* initChilds() override;
+
+    // --- the editor clock
+    // Seconds since the module was loaded (Core/CLoadTime).
+    void updateCurrentTime();
     double getCurrentTime() const { return currentTime_; }
     void setCurrentTime(double seconds) { currentTime_ = seconds; }
+    double getLatestPaintTime() const { return latestPaintTime_; }
+    void setLatestPaintTime(double seconds) { latestPaintTime_ = seconds; }
+
+    // --- update-timer groups
+    // Puts the timer into the group of its interval, creating the group from
+    // the template (or class) "ui:update-timer-group" when there is none.
+    CError* getTimerGroup(CUpdateTimer* timer);
+    // Takes the timer out of the group of its interval; a group left empty
+    // is destroyed (after its tick, when it is ticking).
+    void removeUpdateTimer(CUpdateTimer* timer);
+    // The group of that interval, or null.
+    CUpdateTimerGroup* findTimerGroup(int32_t milliseconds) const;
+    const CTreeMap<int32_t, CUpdateTimerGroup*>& getTimerGroups() const { return timerGroups_; }
+
+    // --- window registry
+    CError* registerWindow(CWindowRenderer* window);
+    CError* unregisterWindow(CWindowRenderer* window);
+    const CStringArray& getWindowList() const { return windowList_; }
+    void setMainWindow(CWindowRenderer* window);
+    CWindowRenderer* getMainWindow() const;
+    // A null opener or window stores "".
+    void setPopupWindow(CObject* opener, CWindowRenderer* window);
+    CWindowRenderer* getPopupWindow() const;
+    const CString& getPopupOpener() const { return popupOpener_; }
+    CView* getPopupRootView() const;
+    void setLastPressedWindow(CWindowRenderer* window);
+    CWindowRenderer* getLastPressedWindow() const;
+    // The first registered window whose unique name is `uniqueName`.
+    CWindowRenderer* findWindowByUniqueName(const CString& uniqueName) const;
+    // Recomputes "is-blocked" on the root view of every registered window.
+    CError* updateModalState();
+
+    // --- modal loop, opening and closing
+    // Hands up to `count` main-loop dispatches over (the first awaited when
+    // `wait`); whether an open, non-closing window remains. Re-entered from
+    // a dispatch it hands over: true at once.
+    bool runModalLoop(bool wait, int32_t count);
+    bool isModalDispatch() const { return modalDispatch_ != 0; }
+    // Passes the request on to the window opener.
+    CError* openWindow(const CString& parent, const CString& tag, const CString& name, CAttrMap& args,
+                       const CString& waitFor, bool showError);
+    // Closes the window and every registered window below its root view
+    // through the window closer: modal windows first, each group latest
+    // registered first.
+    CError* closeWindow(CWindowRenderer* window);
+
+    // --- hit test
+    // The view under the pointer position of the input state, in the popup
+    // window when the pointer is inside it, else in `window` unless that is
+    // blocked. The flags go to the tile grid's findViewAt.
+    CView* findViewAtPoint(CWindowRenderer* window, bool hintMode, bool skipClickThrough);
+
+    // --- hover and cursor (CWindowSharedDataHover.cpp)
+    // Recomputes the chain of hovered views for `view` (the view under the
+    // pointer); the base keeps the chain as it is.
+    virtual CError* updateTopHover(CView* view);
+    // Counted hide and show of the system cursor: the first hide hides it,
+    // the show that brings the count back to 0 shows it; a show without a
+    // hide is logged.
+    void setCursorHidden(bool hidden);
+
+    // --- input state and the views' bookkeeping
     CHIDInfo& getHIDInfo() { return hidInfo_; }
     uint32_t getPopupCounter() const { return popupCounter_; }
     // The new count.
     uint32_t nextPopup() { return ++popupCounter_; }
+    const CString& getPressedView() const { return pressedView_; }
+    void setPressedView(const CString& name) { pressedView_ = name; }
+    const CString& getInterceptingView() const { return interceptingView_; }
+    void setInterceptingView(const CString& name) { interceptingView_ = name; }
+    int32_t getPressedButton() const { return pressedButton_; }
+    void setPressedButton(int32_t button) { pressedButton_ = button; }
+    bool isControlAtPress() const { return controlAtPress_ != 0; }
+    void setControlAtPress(bool on) { controlAtPress_ = on ? 1 : 0; }
+    CArray<CObject*, 8>& getCursorWarpListeners() { return cursorWarpListeners_; }
 
-private:
-    double currentTime_ = 0.0;
+protected:
+    // A window-list entry as a window renderer, or the lookup's error.
+    CError* resolveWindow(int32_t index, CWindowRenderer*& window) const;
+    // The entry as a window renderer, or null (stale names are skipped).
+    CWindowRenderer* windowOrNull(const CString& name) const;
+
+    // Fields in record order (after CObject's).
+    double latestPaintTime_ = 0.0;
+    CString pressedView_;
+    CString keyFocusView_;
+    CString keyFocusWindow_;
+    // Not owning: the groups are children of this object.
+    CTreeMap<int32_t, CUpdateTimerGroup*> timerGroups_;
     CHIDInfo hidInfo_;
+    CArray<CObject*, 8> cursorWarpListeners_;
+    CString hintView_;
+    CString hintWindow_;
+    CStringArray hoverChain_;
+    CString interceptingView_;
+    uint8_t hoverUpdateRunning_ = 0;
+    uint8_t hoverUpdateRequested_ = 0;
+    uint8_t modalDispatch_ = 0;
+    uint8_t controlAtPress_ = 0;
+    int32_t pressedButton_ = kNoButton;
+    CString mainWindow_;
     uint32_t popupCounter_ = 0;
+    CString popupOpener_;
+    CString popupWindow_;
+    CString pendingHoverView_;
+    CString lastPressedWindow_;
+    double currentTime_ = 0.0;
+    CTarget<CWindowCloser*> closer_;
+    CTarget<CWindowOpener*> opener_;
+    CStringArray windowList_;
+    CSpinLock preparationLock_;
+    CArray<CScaleEntry*, 8> scaleEntries_;
+    uint32_t blitRecordCapacity_ = 0;
+    uint32_t blitRecordPageCount_ = 0;
+    CArray<CBlitRecord*, 8> blitRecordPages_;
+    CBlitRecord* freeRecords_ = nullptr;
+    CBlitRecord* queuedRecordsHead_ = nullptr;
+    CBlitRecord* queuedRecordsTail_ = nullptr;
 };
 
 } // namespace zel

@@ -1,0 +1,278 @@
+#pragma once
+// Main thread only (the editor's): the thread of the window's event context;
+// `init` refuses a window created on another thread.
+//
+// The object behind every editor window (tag "ui:window-renderer"): the
+// child "window-renderer" of a root view. It ties the root view's tree and
+// tile grid to one native content view, keeps the window's place, scale,
+// flags and timers (its children "auto-click-timer", "render-timer",
+// "update-actual-pos-timer" and, in popups, "deactivate-timer"), registers
+// the window with the window shared data and turns native input into named
+// events. It writes the root view's attribute "window" (its own full name),
+// by which views find their window.
+//
+// Life cycle: created by the loader; `init` registers the window,
+// `postInit` creates the timers, `initChilds` finds them; the root view's
+// first layout raises "content-ready", which opens the native window;
+// `detachFromParent` stores the position, unregisters and closes.
+//
+// Every handler of the class binding is a virtual operation, so that the
+// code of each area (placement, rendering, input, closing) and test doubles
+// can override it. The fields are protected for the same reason.
+
+#include "Core/CAttrValue.h"
+#include "Core/CClassInfo.h"
+#include "Core/CError.h"
+#include "Core/CObject.h"
+#include "Core/CString.h"
+#include "Core/CTarget.h"
+#include "Platform/PlatformUITypes.h"
+
+#include <cstdint>
+
+namespace zel {
+
+class CIntervalTimer;
+class CObjectEventBridge;
+class CSectorMap;
+class CUpdateTimer;
+class CView;
+class CWindowSharedData;
+
+class CWindowRenderer : public CObject {
+public:
+    static constexpr char kTag[] = "ui:window-renderer";
+    // The child name under a root view.
+    static constexpr char kName[] = "window-renderer";
+    // Raised by the render tick; interval timers ride on it.
+    static constexpr char kRenderEvent[] = "render";
+    static constexpr char kGlobalSettingsPath[] = "ui.global-settings";
+
+    CWindowRenderer();
+    ~CWindowRenderer() override;
+
+    static CObject* create() { return new CWindowRenderer(); }
+
+    // The three stages (see the header) and the teardown.
+    CError* init() override;
+    CError* postInit() override;
+    CError* initChilds() override;
+    void detachFromParent() override;
+
+    // --- virtual operations after those of CObject, in the order of the
+    // class binding
+    virtual CError* attrIsRetinaMode(CAttrValue& value);
+    // "x" and "y".
+    virtual CError* attrPos(CAttrValue& value);
+    virtual CError* onActivateWindow();
+    virtual CError* onAutoClickTimer();
+    virtual CError* onChangeKeyFocus(CAttrMap& args);
+    virtual CError* onCloseApp();
+    virtual CError* onCloseWindow();
+    virtual CError* onConstrainWindow();
+    virtual CError* onContentReady();
+    virtual CError* onDeactivateTimer();
+    virtual CError* onDeactivateWindow();
+    virtual CError* onDropFiles(CAttrMap& args);
+    virtual CError* onFocusLost();
+    virtual CError* onKeyPress(CAttrMap& args);
+    virtual CError* onKeyRelease(CAttrMap& args);
+    virtual CError* onMinimizeWindow();
+    virtual CError* onMouseButton(CAttrMap& args);
+    virtual CError* onMouseExit();
+    virtual CError* onMouseMove(CAttrMap& args);
+    virtual CError* onMouseWheel(CAttrMap& args);
+    virtual CError* onMouseXButton(CAttrMap& args);
+    virtual CError* onMoveMouseCursor(CAttrMap& args);
+    virtual CError* onPaint(CAttrMap& args);
+    virtual CError* onPerformCloseWindow();
+    virtual CError* onPopupChanged(CAttrMap& args);
+    virtual CError* onPopupClose();
+    virtual CError* onPopupPositionTimer();
+    virtual CError* onRenderTimer();
+    virtual CError* onResetAutoClick();
+    virtual CError* onUpdateActualPosTimer();
+    virtual CError* onUpdatePixelSize();
+    virtual CError* onUpdateWindowBounds(CAttrMap& args);
+    virtual CError* onUpdateWindowOrigin();
+    virtual CError* onUpdateWindowScale(CAttrMap& args);
+    virtual CError* onWrapAroundMouseCursor();
+
+    // --- operations of the other areas that the life cycle calls
+    // Computes the scale record (initial: the first time, from `init`).
+    virtual CError* updateScale(bool initial);
+    // Creates the native window (or attaches to the host's view).
+    virtual CError* openNativeWindow();
+    // Closes the native window; with `unlisten` also leaves the timers.
+    virtual void closeNativeWindow(bool unlisten);
+    // Stores the window's position when it is one that is stored.
+    virtual void storeWindowPosition();
+    // Takes the root view's "window-tag" out of the open-popup map of the
+    // top-level window's root view.
+    virtual void forgetOpenPopup();
+
+    // The window of a view: the renderer named by its root view's "window",
+    // or null.
+    static CWindowRenderer* findWindowOf(const CView* view);
+
+    // --- accessors
+    CView* getRootView() const { return rootView_; }
+    CSectorMap* getSectorMap() const { return sectorMap_; }
+    // Null (and logged) when "ui.window-shared-data" does not resolve.
+    CWindowSharedData* getSharedData();
+    CTarget<CWindowSharedData*>& getSharedDataTarget() { return sharedData_; }
+    CObject* getGlobalSettings() { return globalSettings_.resolve(); }
+    CObjectEventBridge* getEventBridge() const { return eventBridge_; }
+    ViewHandle getNativeWindow() const { return nativeWindow_; }
+    ViewHandle getContentView() const { return contentView_; }
+    uint64_t getHostParentView() const { return hostParentView_; }
+    CUpdateTimer* getAutoClickTimer() const { return autoClickTimer_; }
+    CUpdateTimer* getDeactivateTimer() const { return deactivateTimer_; }
+    CUpdateTimer* getRenderTimer() const { return renderTimer_; }
+    CIntervalTimer* getActualPosTimer() const { return actualPosTimer_; }
+    const CString& getUniqueName() const { return uniqueName_; }
+    bool isMainWindow() const { return isMainWindow_ != 0; }
+    bool isPluginVst() const { return isPluginVst_ != 0; }
+    bool isPopupWindow() const { return isPopupWindow_ != 0; }
+    bool isLocalPopup() const { return isLocalPopup_ != 0; }
+    bool isHelperWindow() const { return isHelperWindow_ != 0; }
+    bool isEmbedded() const { return embedded_ != 0; }
+    bool isClosing() const { return closing_ != 0; }
+    void setClosing(bool on) { closing_ = on ? 1 : 0; }
+    bool isOpen() const { return open_ != 0; }
+    bool isPointerSeen() const { return pointerSeen_ != 0; }
+    bool isWindowPositionStored() const { return isWindowPositionStored_ != 0; }
+    bool isWindowPositionStoredGlobally() const { return isWindowPositionStoredGlobally_ != 0; }
+    int32_t getPaintCount() const { return paintCount_; }
+    double getWindowX() const { return windowX_; }
+    double getWindowY() const { return windowY_; }
+    double getPositionX() const { return positionX_; }
+    double getPositionY() const { return positionY_; }
+    // Device pixels per point (the first value of the scale record).
+    virtual double getPixelRatio() const;
+    // The window on the screen: its position and its root view's size, in
+    // points.
+    virtual CUIRect getScreenRect() const;
+    // Whether the root view's "is-blocked" is set.
+    bool isBlocked() const;
+
+    // --- what the views of the window read (their window services)
+    // Re-reads where the content view really is into the actual position;
+    // unless fieldsOnly, also into "actual-x", "actual-y", "x" and "y".
+    virtual CError* updateActualPos(bool fieldsOnly);
+    // The pointer is inside the window (mouse dispatch).
+    bool isPointerInside() const { return pointerInside_ != 0; }
+    // The window's origin on the screen (points): its actual position.
+    double getActualPosX() const { return actualPosX_; }
+    double getActualPosY() const { return actualPosY_; }
+    // Pointer motion per unit of mouse motion; 1.0 on this platform.
+    double getPointerMotionFactor() const { return 1.0; }
+
+    // Creator-table record: {CWindowRenderer::kTag, &CWindowRenderer::create, &CWindowRenderer::bindClass}
+    static void bindClass(CClassInfo& info)
+    {
+        CObject::bindClass(info);
+        ZEL_BIND_ATTR(info, CWindowRenderer, "is-retina-mode", attrIsRetinaMode);
+        ZEL_BIND_ATTR(info, CWindowRenderer, "x", attrPos);
+        ZEL_BIND_ATTR(info, CWindowRenderer, "y", attrPos);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "activate-window", onActivateWindow);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "auto-click-timer", onAutoClickTimer);
+        ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "change-key-focus", onChangeKeyFocus);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "close-app", onCloseApp);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "close-window", onCloseWindow);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "constrain-window", onConstrainWindow);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "content-ready", onContentReady);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "deactivate-timer", onDeactivateTimer);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "deactivate-window", onDeactivateWindow);
+        ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "drop-files", onDropFiles);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "focus-lost", onFocusLost);
+        ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "key-press", onKeyPress);
+        ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "key-release", onKeyRelease);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "minimize-window", onMinimizeWindow);
+        ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "mouse-button", onMouseButton);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "mouse-exit", onMouseExit);
+        ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "mouse-move", onMouseMove);
+        ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "mouse-wheel", onMouseWheel);
+        ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "mouse-xbutton", onMouseXButton);
+        ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "move-mouse-cursor", onMoveMouseCursor);
+        ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "paint", onPaint);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "perform-close-window", onPerformCloseWindow);
+        ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "popup-changed", onPopupChanged);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "popup-close", onPopupClose);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "popup-position-timer", onPopupPositionTimer);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "render-timer", onRenderTimer);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "reset-auto-click", onResetAutoClick);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "update-actual-pos-timer", onUpdateActualPosTimer);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "update-pixel-size", onUpdatePixelSize);
+        ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "update-window-bounds", onUpdateWindowBounds);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "update-window-origin", onUpdateWindowOrigin);
+        ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "update-window-scale", onUpdateWindowScale);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "wrap-around-mouse-cursor", onWrapAroundMouseCursor);
+    }
+
+protected:
+    // `init` after CObject::init: the steps that read the tree.
+    CError* initWindow();
+    // The main window drains the interface client's queued messages.
+    CError* pollInterfaceClient();
+
+    // Fields in record order (after CObject's).
+    // The window's own native window; kNoView for a window embedded in a
+    // host's view.
+    ViewHandle nativeWindow_ = kNoView;
+    // Shows the window's pixels and receives its input; kNoView until the
+    // native window is created.
+    ViewHandle contentView_ = kNoView;
+    // The popup-follow position: where the opener's window was last seen.
+    double popupFollowX_ = 0.0;
+    double popupFollowY_ = 0.0;
+    // The host's view from "ParentWindow"; 0 otherwise.
+    uint64_t hostParentView_ = 0;
+    double autoClickTime_ = 0.0;
+    CUpdateTimer* autoClickTimer_ = nullptr;
+    CObjectEventBridge* eventBridge_ = nullptr;
+    // The applied native frame (points, global screen coordinates).
+    int32_t appliedFrameX_ = 0;
+    int32_t appliedFrameY_ = 0;
+    int32_t appliedFrameWidth_ = 0;
+    int32_t appliedFrameHeight_ = 0;
+    CUpdateTimer* deactivateTimer_ = nullptr;
+    uint8_t layerSwitch_ = 1;
+    uint8_t framePending_ = 0;
+    // "ui.global-settings", required.
+    CTarget<CObject*> globalSettings_;
+    double focusGuardTime_ = 0.0;
+    uint8_t pointerSeen_ = 0;
+    uint8_t isHelperWindow_ = 0;
+    uint8_t embedded_ = 0;
+    uint8_t isLocalPopup_ = 0;
+    uint8_t isMainWindow_ = 0;
+    uint8_t pointerInside_ = 0;
+    uint8_t isPluginVst_ = 0;
+    uint8_t isPopupWindow_ = 0;
+    uint8_t closing_ = 0;
+    uint8_t open_ = 0;
+    uint8_t isWindowPositionStored_ = 0;
+    uint8_t isWindowPositionStoredGlobally_ = 0;
+    int32_t paintCount_ = 0;
+    CUpdateTimer* renderTimer_ = nullptr;
+    CView* rootView_ = nullptr;
+    // Owned by the root view.
+    CSectorMap* sectorMap_ = nullptr;
+    CString uniqueName_;
+    CIntervalTimer* actualPosTimer_ = nullptr;
+    double actualPosX_ = 0.0;
+    double actualPosY_ = 0.0;
+    // The anchor of the placement: "window-x", "window-y" as integers.
+    double windowX_ = 0.0;
+    double windowY_ = 0.0;
+    // The top-left corner as placed (points); mirrored in "x" and "y".
+    double positionX_ = 0.0;
+    double positionY_ = 0.0;
+    // A view of the mouse dispatch.
+    CView* mouseView_ = nullptr;
+    // "ui.window-shared-data", required.
+    CTarget<CWindowSharedData*> sharedData_;
+};
+
+} // namespace zel

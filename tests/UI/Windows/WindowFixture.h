@@ -1,0 +1,141 @@
+#pragma once
+// The window tests: the fixture tree "Windows.xml" (the editor's "ui" with
+// the window shared data and its recording closer and opener, the global
+// frame rate, a palette, the main window "ui.main-window" and the window
+// templates; the tree says what each holds) loaded under a plain root, on
+// the test main loop, with the debug log captured.
+
+#include "Core/CNotifyServer.h"
+#include "Core/CObject.h"
+#include "Core/CTimerQueued.h"
+#include "UI/CIntervalTimer.h"
+#include "UI/CListItemText.h"
+#include "UI/CStdEventBridge.h"
+#include "UI/CUpdateTimer.h"
+#include "UI/CUpdateTimerGroup.h"
+#include "UI/Colors/CDynamicPalette.h"
+#include "UI/Params/CValueList.h"
+#include "UI/Views/CView.h"
+#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowSharedData.h"
+#include "support/CTestMainLoop.h"
+#include "support/ClassRegistration.h"
+#include "support/LogCapture.h"
+#include "support/RecordingWindowCloser.h"
+#include "support/RecordingWindowOpener.h"
+#include "support/ZelTest.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zel::test {
+
+inline const CCreatorRecord kWindowClasses[] = {
+    {"core:object", &CObject::createPlain, &CObject::bindClass},
+    {"core:timer", &CTimerQueued::create, &CTimerQueued::bindClass},
+    {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
+    {CWindowSharedData::kTag, &CWindowSharedData::create, &CObject::bindClass},
+    {CWindowCloser::kTag, &CRecordingWindowCloser::create, &CObject::bindClass},
+    {CWindowOpener::kTag, &CRecordingWindowOpener::create, &CObject::bindClass},
+    {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
+    {CValueList::kTag, &CValueList::create, &CValueList::bindClass},
+    {CView::kViewTag, &CView::create, &CView::bindClass},
+    {CWindowRenderer::kTag, &CWindowRenderer::create, &CWindowRenderer::bindClass},
+    {CUpdateTimer::kTag, &CUpdateTimer::create, &CUpdateTimer::bindClass},
+    {CUpdateTimerGroup::kTag, &CUpdateTimerGroup::create, &CUpdateTimerGroup::bindClass},
+    {CIntervalTimer::kTag, &CIntervalTimer::create, &CIntervalTimer::bindClass},
+};
+
+using CAttrList = std::vector<std::pair<std::string, std::string>>;
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerMissingClasses(kWindowClasses);
+        startupListItemTexts();
+        previousLoop = CMainLoop::setInstance(&loop);
+        sharedObject = CObject::createPlain();
+        sharedObject->makeRoot(nullptr);
+        CObject::setSharedObject(sharedObject);
+        root = CObject::createPlain();
+        root->makeRoot(new CNotifyServer());
+        std::ifstream in(std::string(ZEL_TEST_TREES) + "/" + treeFile(), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        ASSERT_OK(CObject::loadCompiledData(
+            root, CString(treeFile()), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, false));
+        shared = dynamic_cast<CWindowSharedData*>(root->findObject(CString(CWindowSharedData::kPath)));
+        ASSERT_NE(shared, nullptr);
+        mainWindow = window(mainWindowRoot());
+        ASSERT_NE(mainWindow, nullptr);
+    }
+    void TearDown() override
+    {
+        CObject::destroy(root);
+        CObject::setSharedObject(nullptr);
+        CObject::destroy(sharedObject);
+        loop.runPending();
+        CMainLoop::setInstance(previousLoop);
+        shutdownListItemTexts();
+    }
+
+    // The compiled fixture tree and the root view of its main window.
+    virtual const char* treeFile() const { return "Windows.xml"; }
+    virtual const char* mainWindowRoot() const { return "ui.main-window"; }
+
+    CObject* ui() const { return root->findObject(CString("ui")); }
+    CView* rootOfMain() const { return mainWindow->getRootView(); }
+    // The renderer of the root view at `rootPath`.
+    CWindowRenderer* window(const std::string& rootPath) const
+    {
+        return dynamic_cast<CWindowRenderer*>(root->findObject(CString((rootPath + ".window-renderer").c_str())));
+    }
+    CRecordingWindowCloser* closer() const
+    {
+        return dynamic_cast<CRecordingWindowCloser*>(root->findObject(CString("ui.window-shared-data.window-closer")));
+    }
+    CRecordingWindowOpener* opener() const
+    {
+        return dynamic_cast<CRecordingWindowOpener*>(root->findObject(CString("ui.window-shared-data.window-opener")));
+    }
+    // A window from the template `tag` under `parent` (attributes over the
+    // template's); its creation error, when `error` is given.
+    CWindowRenderer* openWindow(CObject* parent, const char* tag, const char* name, const CAttrList& attrs = {},
+                                CError** error = nullptr)
+    {
+        CAttrMap pending;
+        for (const auto& [key, text] : attrs)
+            pending.get(CString(key.c_str())).setText(CString(text.c_str()));
+        CObject* made = nullptr;
+        CError* err = parent->createChild(&made, CString(tag), CString(name), true, &pending, nullptr);
+        if (error != nullptr)
+            *error = err;
+        else
+            EXPECT_OK(err);
+        return made != nullptr ? dynamic_cast<CWindowRenderer*>(made->findChild(CString("window-renderer"))) : nullptr;
+    }
+    std::vector<std::string> windowList() const
+    {
+        std::vector<std::string> names;
+        for (const CString& name : shared->getWindowList())
+            names.push_back(name.toStdString());
+        return names;
+    }
+
+    CTestMainLoop loop;
+    CMainLoop* previousLoop = nullptr;
+    LogCapture log;
+    CObject* sharedObject = nullptr;
+    CObject* root = nullptr;
+    CWindowSharedData* shared = nullptr;
+    CWindowRenderer* mainWindow = nullptr;
+    std::vector<char> bytes;
+};
+
+} // namespace zel::test
