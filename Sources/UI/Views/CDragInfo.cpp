@@ -5,7 +5,7 @@
 #include "UI/Views/CHIDInfo.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
-#include "UI/Windows/CWindowSharedData.h"
+#include "UI/Windows/CWindowRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +19,11 @@ CDragInfo::~CDragInfo()
 
 CError* CDragInfo::beginDrag(CView* view, CDragInfo* source, Axis axis, bool isHideCursor, bool isRestoreCursor)
 {
-    // A drag running in another editor's input state leaves it; in the same
-    // one it keeps its single registration.
+    // A running drag is replaced: the cursor it hid is shown again, and it
+    // leaves another editor's input state (in the same one it keeps its
+    // single registration).
+    if (isActive_)
+        showHiddenCursor();
     if (isActive_ && view != view_) {
         CHIDInfo* before = hidInfo();
         if (before != nullptr && before != hidInfoOf(view))
@@ -48,7 +51,7 @@ CError* CDragInfo::beginDrag(CView* view, CDragInfo* source, Axis axis, bool isH
         startX_ = source->startX_;
         startY_ = source->startY_;
     } else {
-        const CUIPoint start = getPointerPos();
+        const CViewPoint start = getPointerPos();
         startX_ = start.x;
         startY_ = start.y;
     }
@@ -113,14 +116,45 @@ void CDragInfo::update(bool isUseShiftFactor, bool isUseWindowFactor)
             if (CGlobalSettings* settings = currentSettings())
                 factor = settings->shiftFactor();
         }
-        (void)isUseWindowFactor; // the pointer-motion factor is 1 without a window
-        const CUIPoint current = getPointerPos();
+        if (isUseWindowFactor && view_ != nullptr)
+            factor *= view_->getPointerMotionFactor();
+        const CViewPoint current = getPointerPos();
         const double dx = (current.x - lastX_) * factor;
         const double dy = (current.y - lastY_) * factor;
         lastX_ = current.x;
         lastY_ = current.y;
         applyLimits(dx, dy);
     }
+    hideCursorOnce();
+}
+
+void CDragInfo::hideMouseCursor()
+{
+    if (!isActive_ || !isCursorFree())
+        return;
+    hideCursorOnce();
+    moveCursorToStart();
+}
+
+void CDragInfo::centerMouseCursor(const CViewRect& rect)
+{
+    if (view_ == nullptr || !isCursorFree())
+        return;
+    view_->moveMouseCursor({rect.x + rect.width * 0.5, rect.y + rect.height * 0.5});
+    const CViewPoint start = getPointerPos();
+    startX_ = start.x;
+    startY_ = start.y;
+}
+
+void CDragInfo::wrapMouseCursor()
+{
+    if (!isActive_ || !isCursorFree())
+        return;
+    CWindowRenderer* window = view_->getWindow();
+    if (window == nullptr)
+        return;
+    CError::logAndRelease(window->runEvent(CString("wrap-around-mouse-cursor")));
+    onHIDInfoUpdate();
 }
 
 void CDragInfo::endDrag()
@@ -130,6 +164,11 @@ void CDragInfo::endDrag()
     unregisterFromHIDInfo();
     source_ = nullptr;
     step_ = CStep{};
+    if (isRestoreCursor_ && isCursorFree()) {
+        hideCursorOnce(); // the jump is not seen
+        moveCursorToStart();
+    }
+    showHiddenCursor();
     isActive_ = false;
 }
 
@@ -137,13 +176,13 @@ double CDragInfo::getDistance() const
 {
     if (view_ == nullptr)
         return 0.0;
-    const CUIPoint current = getPointerPos();
+    const CViewPoint current = getPointerPos();
     const double dx = current.x - startX_;
     const double dy = current.y - startY_;
     return std::sqrt(dx * dx + dy * dy);
 }
 
-CUIPoint CDragInfo::getPointerPos() const
+CViewPoint CDragInfo::getPointerPos() const
 {
     const CHIDInfo* hid = hidInfo();
     if (hid == nullptr)
@@ -153,7 +192,7 @@ CUIPoint CDragInfo::getPointerPos() const
 
 void CDragInfo::onHIDInfoUpdate()
 {
-    const CUIPoint current = getPointerPos();
+    const CViewPoint current = getPointerPos();
     lastX_ = current.x;
     lastY_ = current.y;
 }
@@ -207,21 +246,40 @@ bool CDragInfo::isCursorFree()
     return settings != nullptr && !settings->isTabletMode();
 }
 
-CHIDInfo* CDragInfo::hidInfoOf(const CView* view)
+void CDragInfo::hideCursorOnce()
 {
-    if (view == nullptr)
-        return nullptr;
-    CWindowSharedData* shared = view->getWindowSharedData();
-    return shared != nullptr ? &shared->getHIDInfo() : nullptr;
+    if (isHideCursor_ && !isCursorHiddenByDrag_ && isCursorFree()) {
+        view_->setMouseCursorHidden(true);
+        isCursorHiddenByDrag_ = true;
+    }
 }
 
-CUIPoint CDragInfo::toDragCoordinates(double screenX, double screenY) const
+void CDragInfo::showHiddenCursor()
 {
-    // Without a native window the window origin is (0, 0).
+    if (!isCursorHiddenByDrag_)
+        return;
+    isCursorHiddenByDrag_ = false;
+    if (view_ != nullptr)
+        view_->setMouseCursorHidden(false);
+}
+
+void CDragInfo::moveCursorToStart()
+{
+    view_->moveMouseCursorAbs({startX_, startY_});
+}
+
+CHIDInfo* CDragInfo::hidInfoOf(const CView* view)
+{
+    return view != nullptr ? view->getHIDInfo() : nullptr;
+}
+
+CViewPoint CDragInfo::toDragCoordinates(double screenX, double screenY) const
+{
+    const CViewPoint origin = view_->getWindowOrigin();
     const CViewArea* area = view_->getArea();
     const CLayoutScales* scales = area != nullptr ? area->getScales() : nullptr;
     const double backing = scales != nullptr ? scales->backingFactor : 1.0;
-    return {screenX * backing, screenY * backing};
+    return {(screenX - origin.x) * backing, (screenY - origin.y) * backing};
 }
 
 void CDragInfo::registerWithHIDInfo()

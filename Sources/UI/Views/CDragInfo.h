@@ -23,7 +23,6 @@
 
 #include "Core/CError.h"
 #include "Core/CTarget.h"
-#include "Platform/PlatformUITypes.h"
 #include "UI/Views/CHIDInfoUpdateHandler.h"
 #include "UI/Views/CViewRect.h"
 
@@ -77,6 +76,17 @@ public:
     // factor when isUseWindowFactor. Nothing when no drag runs. Allocates
     // nothing.
     void update(bool isUseShiftFactor, bool isUseWindowFactor);
+    // While a drag runs, out of tablet mode: hides the cursor (once, when
+    // the drag hides it) and puts it at the start point, so that a hidden
+    // cursor stays where the drag began.
+    void hideMouseCursor();
+    // Out of tablet mode: moves the cursor to the centre of `rect` (view
+    // coordinates), which becomes the start point.
+    void centerMouseCursor(const CViewRect& rect);
+    // While a drag runs, out of tablet mode: lets the window move a cursor
+    // that came close to a display edge to the other side; the new position
+    // is no motion.
+    void wrapMouseCursor();
     // Ends the drag: unregisters, puts the cursor back at the start point
     // (with isRestoreCursor, out of tablet mode) and shows a cursor the drag
     // hid. Nothing when no drag runs.
@@ -87,7 +97,7 @@ public:
     double getDistance() const;
     // The current pointer position in drag coordinates; (0, 0) without a
     // view.
-    CUIPoint getPointerPos() const;
+    CViewPoint getPointerPos() const;
 
     // The window moved the cursor itself: the new position is no motion.
     void onHIDInfoUpdate() override;
@@ -101,8 +111,8 @@ public:
     bool isRangeMode() const { return isRangeMode_; }
     bool isCursorHiddenByDrag() const { return isCursorHiddenByDrag_; }
     Axis getAxis() const { return axis_; }
-    CUIPoint getStart() const { return {startX_, startY_}; }
-    CUIPoint getLast() const { return {lastX_, lastY_}; }
+    CViewPoint getStart() const { return {startX_, startY_}; }
+    CViewPoint getLast() const { return {lastX_, lastY_}; }
     CDragInfo* getSource() const { return source_; }
     CView* getView() const { return view_; }
     // The limits in force: the switch, and the value (0 when off).
@@ -124,12 +134,19 @@ private:
     // mode); looked up at every use, so a change takes effect at once.
     CGlobalSettings* currentSettings();
     bool isCursorFree();
+    // Hides the cursor when the drag hides it and has not hidden it yet,
+    // out of tablet mode.
+    void hideCursorOnce();
+    // Shows a cursor this drag hid.
+    void showHiddenCursor();
+    // Moves the cursor to the start point (window pixels).
+    void moveCursorToStart();
 
     // --- what the tracker takes from its view
     static CHIDInfo* hidInfoOf(const CView* view);
     CHIDInfo* hidInfo() const { return hidInfoOf(view_); }
     // A screen point in drag coordinates.
-    CUIPoint toDragCoordinates(double screenX, double screenY) const;
+    CViewPoint toDragCoordinates(double screenX, double screenY) const;
     void registerWithHIDInfo();
     void unregisterFromHIDInfo();
 

@@ -14,12 +14,11 @@
 #include "Core/TestObjects.h"
 #include "UI/Views/CGlobalSettings.h"
 #include "support/ClassRegistration.h"
+#include "support/Ulps.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -27,14 +26,6 @@
 #include <vector>
 
 namespace zel::test {
-
-// Distance in units of the last place between two doubles of one sign.
-inline int64_t ulpsBetween(double a, double b)
-{
-    const int64_t ia = std::bit_cast<int64_t>(a);
-    const int64_t ib = std::bit_cast<int64_t>(b);
-    return ia > ib ? ia - ib : ib - ia;
-}
 
 inline const CCreatorRecord kGlobalSettingsClasses[] = {
     {"core:object", &CObject::createPlain, &CObject::bindClass},
