@@ -76,6 +76,7 @@
 #include "UI/Params/CValueListAudio.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
+#include "UI/Views/CGlobalSettings.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewColorSlot.h"
 #include "UI/Views/CViewCommand.h"
@@ -172,6 +173,7 @@ const CCreatorRecord kTable5[] = {
     {"audio:process-def", &CAudioProcessDef::create, &CObject::bindClass},
     {CImageSetObject::kTag, &CImageSetObject::create, &CImageSetObject::bindClass},
     {CColorSwatch::kTag, &CColorSwatch::create, &CObject::bindClass},
+    {CGlobalSettings::kTag, &CGlobalSettings::create, &CGlobalSettings::bindClass},
     {CParamGroupSelector::kTag, &CParamGroupSelector::create, &CParamGroupSelector::bindClass},
     {CUpdateTimerGroup::kTag, &CUpdateTimerGroup::create, &CUpdateTimerGroup::bindClass},
     {CVizExchange::kTag, &CVizExchange::create, &CVizExchange::bindClass},

@@ -1,13 +1,16 @@
 #pragma once
 // A window renderer for the view tests ("test:recording-window"): it never
 // opens a native window and records, in order, what views ask of their
-// window: "update-window-origin", "move-mouse-cursor", "update-window-bounds",
-// "close-window", "minimize-window", "content-ready", and, standing in for a
+// window: "update-window-origin", "move-mouse-cursor",
+// "wrap-around-mouse-cursor", "update-window-bounds", "close-window",
+// "minimize-window", "content-ready", and, standing in for a
 // window closer, "confirm-close-window" and "deny-close-window", each with
 // its arguments as text. The test sets what views read of a window: the
 // native-open flag, the pointer-inside flag, the origin (the actual
 // position), the attributes "actual-x" and "actual-y" and the placed
-// position. `failWith` makes a recorded event fail with a message.
+// position. `failWith` makes a recorded event fail with a message;
+// `onCall`, when set, runs after each call is recorded (to look at the state
+// of the moment, or to act as a real window would).
 //
 // Register it with its own binding: {CRecordingWindow::kTag,
 // &CRecordingWindow::create, &CRecordingWindow::bindClass}.
@@ -18,6 +21,7 @@
 #include "UI/Windows/CWindowRenderer.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -85,6 +89,7 @@ public:
     // --- the recorded events
     CError* onUpdateWindowOrigin() override { return record("update-window-origin", nullptr); }
     CError* onMoveMouseCursor(CAttrMap& args) override { return record("move-mouse-cursor", &args); }
+    CError* onWrapAroundMouseCursor() override { return record("wrap-around-mouse-cursor", nullptr); }
     CError* onUpdateWindowBounds(CAttrMap& args) override { return record("update-window-bounds", &args); }
     CError* onCloseWindow() override { return record("close-window", nullptr); }
     CError* onMinimizeWindow() override { return record("minimize-window", nullptr); }
@@ -106,6 +111,7 @@ public:
     std::vector<Call> calls;
     // Event name -> message of the error the event returns.
     std::map<std::string, std::string> failWith;
+    std::function<void(const Call&)> onCall;
     int actualPosReads = 0;
     bool lastReadFieldsOnly = false;
 
@@ -117,6 +123,8 @@ private:
             for (auto& entry : *args)
                 call.args[entry.key.toStdString()] = entry.value.getString().toStdString();
         calls.push_back(call);
+        if (onCall)
+            onCall(calls.back());
         auto failure = failWith.find(event);
         if (failure == failWith.end())
             return nullptr;

@@ -5,8 +5,13 @@
 // mouse buttons and the modifier keys as last seen, the cursor's hide state
 // and the drag trackers running now. The window fills it from its mouse and
 // key events; the window shared data keeps the cursor fields.
+//
+// Readers of an event's arguments take "x" and "y" as numbers (0 when absent
+// or not a finite number) and the button and modifier switches as bools
+// (false when absent or not convertible); they never change the arguments.
 
 #include "Core/CArray.h"
+#include "Core/CAttrValue.h"
 #include "UI/Views/CHIDInfoUpdateHandler.h"
 
 #include <cstdint>
@@ -32,6 +37,17 @@ struct CHIDInfo {
     double eventY = 0.0;
     // Not owned.
     CArray<CHIDInfoUpdateHandler*, 8> updateHandlers;
+
+    // Input that arrives without event data (the host's wheel callback):
+    // the modifiers and buttons from the windowing interface and, with
+    // readPosition, the global pointer position; with both flags the
+    // pointer also becomes the event position.
+    void readFromSystem(bool readPosition, bool alsoEventPosition);
+    // A mouse press, release or move (all fields) or dropped files (the
+    // position only); the pointer becomes the event position.
+    void readFromEvent(const CAttrMap& args, bool positionOnly);
+    // A key press or release: "is-alt", "is-ctrl" and "is-shift".
+    void readModifiers(const CAttrMap& args);
 };
 
 } // namespace zel

@@ -1,0 +1,302 @@
+#include "UI/Views/CDragInfo.h"
+
+#include "Core/CString.h"
+#include "UI/Views/CGlobalSettings.h"
+#include "UI/Views/CHIDInfo.h"
+#include "UI/Views/CView.h"
+#include "UI/Views/CViewArea.h"
+#include "UI/Windows/CWindowRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zel {
+
+CDragInfo::~CDragInfo()
+{
+    endDrag();
+}
+
+CError* CDragInfo::beginDrag(CView* view, CDragInfo* source, Axis axis, bool isHideCursor, bool isRestoreCursor)
+{
+    // A running drag is replaced: the cursor it hid is shown again, and it
+    // leaves another editor's input state (in the same one it keeps its
+    // single registration).
+    if (isActive_)
+        showHiddenCursor();
+    if (isActive_ && view != view_) {
+        CHIDInfo* before = hidInfo();
+        if (before != nullptr && before != hidInfoOf(view))
+            unregisterFromHIDInfo();
+    }
+    clearLimits();
+    view_ = view;
+    scale = 1.0;
+    isRangeMode_ = false;
+    isCursorHiddenByDrag_ = false;
+    isRestoreCursor_ = isRestoreCursor;
+    axis_ = axis;
+    source_ = source;
+    isHideCursor_ = isHideCursor;
+    step_ = CStep{};
+
+    // The reference logs a missing object here, once; the steps then look
+    // it up quietly.
+    settings_.set(view, CString(CGlobalSettings::kPath), CString(), nullptr, CString());
+    settings_.required = true;
+    if (view == nullptr || settings_.get() == nullptr)
+        settings_.required = false;
+
+    if (source != nullptr) {
+        startX_ = source->startX_;
+        startY_ = source->startY_;
+    } else {
+        const CViewPoint start = getPointerPos();
+        startX_ = start.x;
+        startY_ = start.y;
+    }
+    registerWithHIDInfo();
+    lastX_ = startX_;
+    lastY_ = startY_;
+    isActive_ = true;
+    return nullptr;
+}
+
+void CDragInfo::setLimits(double low, double high)
+{
+    isRangeMode_ = true;
+    clearLimits();
+    if (axis_ == Axis::Horizontal) {
+        limitLowX_ = low;
+        limitHighX_ = high;
+        isLimitLowX_ = isLimitHighX_ = true;
+    } else {
+        limitLowY_ = low;
+        limitHighY_ = high;
+        isLimitLowY_ = isLimitHighY_ = true;
+    }
+}
+
+void CDragInfo::setOneSidedLimit()
+{
+    isRangeMode_ = false;
+    clearLimits();
+    const bool horizontal = axis_ == Axis::Horizontal;
+    const double v = horizontal ? step_.x : step_.y;
+    if (v > 0.0) {
+        (horizontal ? limitHighX_ : limitHighY_) = v;
+        (horizontal ? isLimitHighX_ : isLimitHighY_) = true;
+    } else {
+        (horizontal ? limitLowX_ : limitLowY_) = v;
+        (horizontal ? isLimitLowX_ : isLimitLowY_) = true;
+    }
+}
+
+void CDragInfo::setLimitsFromRects(const CViewRect& bounds, const CViewRect& item)
+{
+    isRangeMode_ = false;
+    limitLowX_ = bounds.x - item.x - item.width;
+    limitLowY_ = bounds.y - item.y - item.height;
+    limitHighX_ = bounds.x + bounds.width - item.x;
+    limitHighY_ = bounds.y + bounds.height - item.y;
+    isLimitLowX_ = isLimitLowY_ = isLimitHighX_ = isLimitHighY_ = true;
+}
+
+void CDragInfo::update(bool isUseShiftFactor, bool isUseWindowFactor)
+{
+    if (!isActive_)
+        return;
+    if (source_ != nullptr) {
+        lastX_ = source_->lastX_;
+        lastY_ = source_->lastY_;
+        applyLimits(source_->step_.dx, source_->step_.dy);
+    } else {
+        double factor = 1.0;
+        if (isUseShiftFactor) {
+            if (CGlobalSettings* settings = currentSettings())
+                factor = settings->shiftFactor();
+        }
+        if (isUseWindowFactor && view_ != nullptr)
+            factor *= view_->getPointerMotionFactor();
+        const CViewPoint current = getPointerPos();
+        const double dx = (current.x - lastX_) * factor;
+        const double dy = (current.y - lastY_) * factor;
+        lastX_ = current.x;
+        lastY_ = current.y;
+        applyLimits(dx, dy);
+    }
+    hideCursorOnce();
+}
+
+void CDragInfo::hideMouseCursor()
+{
+    if (!isActive_ || !isCursorFree())
+        return;
+    hideCursorOnce();
+    moveCursorToStart();
+}
+
+void CDragInfo::centerMouseCursor(const CViewRect& rect)
+{
+    if (view_ == nullptr || !isCursorFree())
+        return;
+    view_->moveMouseCursor({rect.x + rect.width * 0.5, rect.y + rect.height * 0.5});
+    const CViewPoint start = getPointerPos();
+    startX_ = start.x;
+    startY_ = start.y;
+}
+
+void CDragInfo::wrapMouseCursor()
+{
+    if (!isActive_ || !isCursorFree())
+        return;
+    CWindowRenderer* window = view_->getWindow();
+    if (window == nullptr)
+        return;
+    CError::logAndRelease(window->runEvent(CString("wrap-around-mouse-cursor")));
+    onHIDInfoUpdate();
+}
+
+void CDragInfo::endDrag()
+{
+    if (!isActive_)
+        return;
+    unregisterFromHIDInfo();
+    source_ = nullptr;
+    step_ = CStep{};
+    if (isRestoreCursor_ && isCursorFree()) {
+        hideCursorOnce(); // the jump is not seen
+        moveCursorToStart();
+    }
+    showHiddenCursor();
+    isActive_ = false;
+}
+
+double CDragInfo::getDistance() const
+{
+    if (view_ == nullptr)
+        return 0.0;
+    const CViewPoint current = getPointerPos();
+    const double dx = current.x - startX_;
+    const double dy = current.y - startY_;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+CViewPoint CDragInfo::getPointerPos() const
+{
+    const CHIDInfo* hid = hidInfo();
+    if (hid == nullptr)
+        return {};
+    return toDragCoordinates(hid->eventX, hid->eventY);
+}
+
+void CDragInfo::onHIDInfoUpdate()
+{
+    const CViewPoint current = getPointerPos();
+    lastX_ = current.x;
+    lastY_ = current.y;
+}
+
+void CDragInfo::clearLimits()
+{
+    isLimitLowX_ = isLimitLowY_ = isLimitHighX_ = isLimitHighY_ = false;
+    limitLowX_ = limitLowY_ = limitHighX_ = limitHighY_ = 0.0;
+}
+
+void CDragInfo::applyLimits(double dx, double dy)
+{
+    step_.rawX += dx;
+    step_.rawY += dy;
+    if (isRangeMode_) {
+        // Cut the step so that the position lands on a limit the raw offset
+        // has passed, and never moves away from that side.
+        if (isLimitHighX_ && step_.rawX > limitHighX_)
+            dx = std::max(0.0, limitHighX_ - step_.x);
+        if (isLimitHighY_ && step_.rawY > limitHighY_)
+            dy = std::max(0.0, limitHighY_ - step_.y);
+        if (isLimitLowX_ && step_.rawX < limitLowX_)
+            dx = std::min(0.0, limitLowX_ - step_.x);
+        if (isLimitLowY_ && step_.rawY < limitLowY_)
+            dy = std::min(0.0, limitLowY_ - step_.y);
+    }
+    step_.dx = dx;
+    step_.dy = dy;
+    step_.x += dx;
+    step_.y += dy;
+    if (!isRangeMode_) {
+        if (isLimitLowX_)
+            step_.x = std::max(step_.x, limitLowX_);
+        if (isLimitLowY_)
+            step_.y = std::max(step_.y, limitLowY_);
+        if (isLimitHighX_)
+            step_.x = std::min(step_.x, limitHighX_);
+        if (isLimitHighY_)
+            step_.y = std::min(step_.y, limitHighY_);
+    }
+}
+
+CGlobalSettings* CDragInfo::currentSettings()
+{
+    return view_ != nullptr ? settings_.resolve() : nullptr;
+}
+
+bool CDragInfo::isCursorFree()
+{
+    const CGlobalSettings* settings = currentSettings();
+    return settings != nullptr && !settings->isTabletMode();
+}
+
+void CDragInfo::hideCursorOnce()
+{
+    if (isHideCursor_ && !isCursorHiddenByDrag_ && isCursorFree()) {
+        view_->setMouseCursorHidden(true);
+        isCursorHiddenByDrag_ = true;
+    }
+}
+
+void CDragInfo::showHiddenCursor()
+{
+    if (!isCursorHiddenByDrag_)
+        return;
+    isCursorHiddenByDrag_ = false;
+    if (view_ != nullptr)
+        view_->setMouseCursorHidden(false);
+}
+
+void CDragInfo::moveCursorToStart()
+{
+    view_->moveMouseCursorAbs({startX_, startY_});
+}
+
+CHIDInfo* CDragInfo::hidInfoOf(const CView* view)
+{
+    return view != nullptr ? view->getHIDInfo() : nullptr;
+}
+
+CViewPoint CDragInfo::toDragCoordinates(double screenX, double screenY) const
+{
+    const CViewPoint origin = view_->getWindowOrigin();
+    const CViewArea* area = view_->getArea();
+    const CLayoutScales* scales = area != nullptr ? area->getScales() : nullptr;
+    const double backing = scales != nullptr ? scales->backingFactor : 1.0;
+    return {(screenX - origin.x) * backing, (screenY - origin.y) * backing};
+}
+
+void CDragInfo::registerWithHIDInfo()
+{
+    CHIDInfo* hid = hidInfo();
+    if (hid != nullptr && hid->updateHandlers.indexOf(this) < 0)
+        hid->updateHandlers.add(this);
+}
+
+void CDragInfo::unregisterFromHIDInfo()
+{
+    CHIDInfo* hid = hidInfo();
+    if (hid == nullptr)
+        return;
+    const int32_t at = hid->updateHandlers.indexOf(this);
+    if (at >= 0)
+        hid->updateHandlers.removeAt(at);
+}
+
+} // namespace zel

@@ -1,0 +1,111 @@
+#pragma once
+// Main thread only.
+//
+// "ui:global-settings", found at "ui.global-settings": the user's editor-wide
+// input preferences in the form the controls use them. The three precisions
+// (numbers in [0, 1], higher meaning finer; nothing clamps them) are turned
+// into multiplication factors once, when they are set; the switches are kept
+// as they come. The product data binds every attribute live to the shared
+// attribute of the same name under "ui.global-data", so a change made in any
+// editor of the process reaches this object without a restart. Readers keep
+// a target to it and read the fields at every use, never a copy.
+//
+// Setters never fail: a value that does not convert counts as 0 (numbers) or
+// false (switches), so a precision that is no number gives the factor of 0.
+
+#include "Core/CClassInfo.h"
+#include "Core/CError.h"
+#include "Core/CObject.h"
+
+#include <cstdint>
+
+namespace zel {
+
+class CGlobalSettings : public CObject {
+public:
+    static constexpr char kTag[] = "ui:global-settings";
+    // Where readers look it up.
+    static constexpr char kPath[] = "ui.global-settings";
+
+    CGlobalSettings() = default;
+    ~CGlobalSettings() override = default;
+
+    static CObject* create() { return new CGlobalSettings(); }
+
+    // The factors of a precision p: 0.05 x 0.02^p, 0.2 x 0.025^p and
+    // 1 / (1.5 x (20/3)^p). A p that is not finite counts as 0.
+    static double dragFactorOf(double precision);
+    static double wheelFactorOf(double precision);
+    static double shiftFactorOf(double precision);
+
+    // --- what the controls read
+    // Drag scale of value controls, before the backing factor and their own
+    // sensitivity.
+    double dragFactor() const { return dragFactor_; }
+    int32_t framesPerSecond() const { return framesPerSecond_; }
+    bool isCurveDragAddsPoints() const { return isCurveDragAddsPoints_; }
+    bool isEqAutoClick() const { return isEqAutoClick_; }
+    bool isMouseWheelOnLists() const { return isMouseWheelOnLists_; }
+    // Times the wheel delta.
+    double wheelFactor() const { return wheelFactor_; }
+    bool isRadialKnobMode() const { return isRadialKnobMode_; }
+    // Extra factor while Shift is held.
+    double shiftFactor() const { return shiftFactor_; }
+    bool isShowKnobLabels() const { return isShowKnobLabels_; }
+    bool isShowPresetSelector() const { return isShowPresetSelector_; }
+    bool isShowVirtualKeyboard() const { return isShowVirtualKeyboard_; }
+    // The mouse cursor is never hidden, moved or wrapped.
+    bool isTabletMode() const { return isTabletMode_; }
+
+    // --- virtual operations after those of CObject, in this order
+    virtual CError* attrDragPrecision(CAttrValue& value);
+    virtual CError* attrFramesPerSecond(CAttrValue& value);
+    virtual CError* attrIsCurveDragAddsPoints(CAttrValue& value);
+    virtual CError* attrIsEqAutoClick(CAttrValue& value);
+    virtual CError* attrIsMouseWheelOnLists(CAttrValue& value);
+    virtual CError* attrMouseWheelPrecision(CAttrValue& value);
+    virtual CError* attrRadialKnobMode(CAttrValue& value);
+    virtual CError* attrShiftKeyPrecision(CAttrValue& value);
+    virtual CError* attrShowKnobLabels(CAttrValue& value);
+    virtual CError* attrShowPresetSelector(CAttrValue& value);
+    virtual CError* attrShowVirtualKeyboard(CAttrValue& value);
+    virtual CError* attrTabletMode(CAttrValue& value);
+
+    // Creator-table record:
+    //   {CGlobalSettings::kTag, &CGlobalSettings::create, &CGlobalSettings::bindClass}
+    static void bindClass(CClassInfo& info)
+    {
+        CObject::bindClass(info);
+        ZEL_BIND_ATTR(info, CGlobalSettings, "drag-precision", attrDragPrecision);
+        ZEL_BIND_ATTR(info, CGlobalSettings, "frames-per-second", attrFramesPerSecond);
+        ZEL_BIND_ATTR(info, CGlobalSettings, "is-curve-drag-adds-points", attrIsCurveDragAddsPoints);
+        ZEL_BIND_ATTR(info, CGlobalSettings, "is-eq-auto-click", attrIsEqAutoClick);
+        ZEL_BIND_ATTR(info, CGlobalSettings, "is-mouse-wheel-on-lists", attrIsMouseWheelOnLists);
+        ZEL_BIND_ATTR(info, CGlobalSettings, "mouse-wheel-precision", attrMouseWheelPrecision);
+        ZEL_BIND_ATTR(info, CGlobalSettings, "radial-knob-mode", attrRadialKnobMode);
+        ZEL_BIND_ATTR(info, CGlobalSettings, "shift-key-precision", attrShiftKeyPrecision);
+        ZEL_BIND_ATTR(info, CGlobalSettings, "show-knob-labels", attrShowKnobLabels);
+        ZEL_BIND_ATTR(info, CGlobalSettings, "show-preset-selector", attrShowPresetSelector);
+        ZEL_BIND_ATTR(info, CGlobalSettings, "show-virtual-keyboard", attrShowVirtualKeyboard);
+        ZEL_BIND_ATTR(info, CGlobalSettings, "tablet-mode", attrTabletMode);
+    }
+
+private:
+    // Fields in record order; each written only by its setter. The values
+    // before the first setter are those of an object the product data has
+    // not configured yet (it always applies all twelve at creation).
+    double dragFactor_ = 0.0;
+    int32_t framesPerSecond_ = 40;
+    bool isCurveDragAddsPoints_ = true;
+    bool isEqAutoClick_ = false;
+    bool isMouseWheelOnLists_ = false;
+    double wheelFactor_ = 0.0;
+    bool isRadialKnobMode_ = false;
+    double shiftFactor_ = 0.0;
+    bool isShowKnobLabels_ = true;
+    bool isShowPresetSelector_ = false;
+    bool isShowVirtualKeyboard_ = true;
+    bool isTabletMode_ = false;
+};
+
+} // namespace zel
