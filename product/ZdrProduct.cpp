@@ -77,6 +77,7 @@
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Views/CView.h"
+#include "UI/Views/CViewColorSlot.h"
 #include "UI/Viz/CVizExchange.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
@@ -121,6 +122,7 @@ const CCreatorRecord kTable2[] = {
     {CDynListValueList::kTag, &CDynListValueList::create, &CDynListValueList::bindClass},
     {CParamBridge::kTag, &CParamBridge::create, &CParamBridge::bindClass},
     {CUIParam::kTag, &CUIParam::create, &CUIParam::bindClass},
+    {CViewColorSlot::kTag, &CViewColorSlot::create, &CObject::bindClass},
     {CWindowRenderer::kTag, &CWindowRenderer::create, &CWindowRenderer::bindClass},
     {"", nullptr, nullptr},
 };

@@ -20,7 +20,7 @@ if(NOT rc EQUAL 0)
 endif()
 
 # Two jobs: the machine is shared with the rest of the test run.
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} --parallel 2 RESULT_VARIABLE rc)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} --target ${PROGRAM} --parallel 2 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "building the ThreadSanitizer test failed (${rc})")
 endif()

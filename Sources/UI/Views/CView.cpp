@@ -7,6 +7,7 @@
 #include "UI/Views/CViewArea.h"
 #include "UI/Views/CViewColors.h"
 #include "UI/Views/CViewSlot.h"
+#include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 
 namespace zel {
@@ -172,8 +173,9 @@ CError* CView::initChilds()
     if (isRootView()) {
         if (CError* err = updateLayout())
             return CError::add(err, ZEL_HERE, getFullName());
-        // The window renderer, which would be told "content-ready" here, is
-        // not part of the editor yet: a root view has no window.
+        if (CWindowRenderer* window = getWindow())
+            if (CError* err = window->runEvent(CString(kContentReadyEvent)))
+                return CError::add(err, ZEL_HERE, getFullName());
     }
     if (CError* err = raiseEvent(CString(kViewReadyEvent)))
         return CError::add(err, ZEL_HERE, getFullName());
@@ -212,23 +214,10 @@ void CView::setZIndex(int32_t zIndex)
     map->moveView(this, CViewRect{}, sectorRect_);
 }
 
-CError* CView::handleViewAreaUpdate(const CViewRect& frame, const CViewRect& clip)
-{
-    if (CSectorMap* map = findSectorMap())
-        map->moveView(this, sectorRect_, frame);
-    sectorRect_ = frame;
-    return CViewAreaUpdateHandler::handleViewAreaUpdate(frame, clip);
-}
-
 void CView::placeInSectorMap(const CViewRect&, CViewBasePlacement* view)
 {
     if (CSectorMap* map = findSectorMap())
         map->invalidateCells(getPlacedRect(), dynamic_cast<CView*>(view));
-}
-
-CError* CView::refreshHover()
-{
-    return nullptr;
 }
 
 void CView::detachFromParent()
@@ -252,11 +241,6 @@ void CView::leaveSectorMap(CSectorMap* map)
 }
 
 // --- handlers
-
-CError* CView::dumpTree(CObject*, int32_t, CStringArray*)
-{
-    return nullptr;
-}
 
 CError* CView::attrColor(CAttrValue& value)
 {
@@ -286,16 +270,6 @@ CError* CView::attrImageSetRange(CAttrValue&)
     return measureContent();
 }
 
-CError* CView::attrIsGradientAnimated(CAttrValue&)
-{
-    return nullptr;
-}
-
-CError* CView::onCloseWindow()
-{
-    return nullptr; // no window
-}
-
 CError* CView::onDropFiles(CAttrMap&)
 {
     return nullptr;
@@ -306,21 +280,6 @@ CError* CView::onDynamicPaletteUpdated()
     if (colors_ != nullptr)
         colors_->markDirty();
     invalidate();
-    return nullptr;
-}
-
-CError* CView::onGradientTimer()
-{
-    return nullptr;
-}
-
-CError* CView::onMinimizeWindow()
-{
-    return nullptr; // no window
-}
-
-CError* CView::onPreCloseWindow(CAttrMap&)
-{
     return nullptr;
 }
 
@@ -341,12 +300,6 @@ CError* CView::onPopupToggle(CAttrMap&)
 
 CError* CView::onPopupResult(CAttrMap&)
 {
-    return nullptr;
-}
-
-CError* CView::onRequestViewAreaUpdates()
-{
-    viewAreaUpdatesRequested_ = true;
     return nullptr;
 }
 

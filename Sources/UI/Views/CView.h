@@ -24,17 +24,21 @@
 #include "Core/CStringArray.h"
 #include "Core/CTreeMap.h"
 #include "UI/Views/CViewBase.h"
+#include "Graphics/CPixelRect.h"
 #include "UI/Views/CViewRect.h"
 
 #include <cstdint>
 
 namespace zel {
 
+class CColor;
 class CDynamicPalette;
 class CSectorMap;
 class CViewArea;
 class CViewColors;
+class CWindowRenderer;
 class CWindowSharedData;
+struct CHIDInfo;
 struct CTileContext;
 struct CViewSlot;
 
@@ -50,6 +54,8 @@ public:
     static constexpr char kPalettePath[] = "ui.palette";
     static constexpr char kPaletteUpdatedEvent[] = "dynamic-palette-updated";
     static constexpr char kViewReadyEvent[] = "view-ready";
+    // Run on the window by its root view once the first layout is done.
+    static constexpr char kContentReadyEvent[] = "content-ready";
 
     CView();
     ~CView() override;
@@ -61,7 +67,8 @@ public:
     CError* init() override;
     // The template's children, then `measureContent`.
     CError* postInit() override;
-    // States; a root view brings its layout up to date; then "view-ready".
+    // States; a root view brings its layout up to date and tells its window
+    // "content-ready"; then "view-ready".
     CError* initChilds() override;
     // Frees an own colour record and takes the view and the views below it
     // out of the window's tile grid, then leaves the parent.
@@ -89,8 +96,10 @@ public:
     virtual CError* onPopupToggle(CAttrMap& args);
     virtual CError* onPopupResult(CAttrMap& args);
     virtual CError* onRequestViewAreaUpdates();
-    // Moves the view in the tile grid from the rectangle it was placed at to
-    // the new frame, which becomes its placed rectangle.
+    // The new rectangles: drawing slots, the tile grid (the view moves to its
+    // new frame), the window's bounds (root), "view-area-update" when they
+    // changed and it was requested, automatic scroll ratios and the
+    // scroller.
     CError* handleViewAreaUpdate(const CViewRect& frame, const CViewRect& clip) override;
     virtual void draw(CTileContext& tile);
     virtual bool prepareLayers(CTileContext& tile);
@@ -138,6 +147,62 @@ public:
     CViewSlot* getSlot(int32_t i) const { return slots_[i]; }
     // Appends a zeroed slot; every slot but slot 0 has slot 0 as its parent.
     int32_t addSlot();
+    // Places slot i (2 and up; slots 0 and 1 follow the area) at a rectangle
+    // in pixels relative to the view's frame, snapped to whole window pixels
+    // and clipped to slot 0.
+    void setSlotRect(int32_t i, double x, double y, double width, double height);
+    // Slot i's rectangle inside the tile's clip rectangle, relative to the
+    // tile origin; false when they do not meet.
+    bool clipSlotToContext(int32_t i, const CTileContext& tile, CPixelRect& out) const;
+    // Slot i's opaque rectangle relative to the tile origin, when it has one.
+    bool getOpaqueRect(int32_t i, const CTileContext& tile, CPixelRect& out) const;
+    // Fills slot i (slot 1: the tile's whole clip rectangle) with a shade of
+    // the colour, the disabled colour while drawing disabled, at the view's
+    // cumulative draw opacity.
+    void fillSlot(CTileContext& tile, int32_t i, const CColor* color, uint32_t shadeIndex);
+    // XORs the pixels of slot i inside the tile with 0xFF40FFFF; twice
+    // restores them.
+    void drawSlotHighlight(CTileContext& tile, int32_t i);
+    // Colour i and slot colour i of the current colour state (see CViewColors).
+    const CColor* getColor(int32_t i);
+    const CColor* getSlotColor(int32_t i);
+    int32_t selectColorState(const CString& state);
+    // Written by the tile renderer: the view or an ancestor is disabled.
+    bool isDrawDisabled() const { return drawDisabled_; }
+    void setDrawDisabled(bool disabled) { drawDisabled_ = disabled; }
+    bool isGradientAnimated() const { return isGradientAnimated_; }
+
+    // --- window services (CViewWindow.cpp)
+    // Without a window (no "window" on the root view, or not a window
+    // renderer) the commands do nothing and report no error.
+    // The renderer named by the root view's "window", or null.
+    CWindowRenderer* getWindow() const;
+    // The input state of the editor; null before init.
+    CHIDInfo* getHIDInfo() const;
+    // Counted hide or show of the system cursor.
+    void setMouseCursorHidden(bool hidden);
+    // 1.0 without an open native window.
+    double getPointerMotionFactor() const;
+    // The window's origin on the screen (points), re-read first; (0, 0)
+    // without an open native window.
+    CViewPoint getWindowOrigin() const;
+    // The pointer in window pixels, or, relative, from the origin of the
+    // view's clip (useClipRect) or frame rectangle. The result: relative,
+    // whether the point lies inside that rectangle (0.01 pixel of slack);
+    // else whether the pointer is inside the window. Without an open native
+    // window (-1, -1) and false.
+    bool getMousePos(CViewPoint& point, bool useClipRect, bool relative) const;
+    // Moves the system pointer to a point relative to the view's frame, or
+    // in window pixels (Abs). Errors of the window are logged and dropped.
+    void moveMouseCursor(const CViewPoint& point);
+    void moveMouseCursorAbs(const CViewPoint& point);
+    // Raises "update-scroller" to the view's listeners.
+    CError* updateScroller();
+    // "mouse-wheel" with the same arguments on the child ".scroller-v.bar".
+    CError* forwardMouseWheel(CAttrMap& args);
+    // Answers a "pre-close-window" of the window closer named in the
+    // arguments: "confirm-close-window" or "deny-close-window".
+    CError* answerWindowCloser(CAttrMap& args, bool confirm);
 
     // --- flags
     bool isDebugArea() const { return debugArea_; }
@@ -166,6 +231,16 @@ private:
     CError* initLinks();
     CError* initRootPalette();
     void applyColorSlots();
+    enum class Axis { X, Y };
+    // The drawing slots after an area update.
+    void updateSlots(const CViewRect& frame, const CViewRect& clip);
+    // A root view tells its window its new bounds.
+    CError* updateWindowBounds();
+    // Runs the event on the window; nothing without a window.
+    CError* runOnWindow(const char* event);
+    // The automatic scroll ratio of one axis from the content size, and the
+    // offset pulled back inside it.
+    CError* updateAutoRatio(Axis axis, double clipLength);
     void releaseColors();
     // Takes this view (and, with children, every view below it) out of map.
     void leaveSectorMap(CSectorMap* map);

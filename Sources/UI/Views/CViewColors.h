@@ -1,19 +1,33 @@
 #pragma once
-// Main thread only (changes); drawing reads it from the render threads.
+// Main thread: every change of names, lists, the palette and the raw
+// colours, never while tiles are being drawn. Render workers: `resolve`,
+// `getColor`, `getSlotColor`, `selectColorState` and the readers of the
+// resolved tables, from any number of threads at once.
 //
 // The colour record of a view: the names from which the view's colours are
 // resolved against the palette (prefix, colour names, slot-colour names,
 // colour states, disabled colours) and the tables of resolved colours. A
 // view owns its record, or shares another view's through "shared-color".
 // Every change of a name or a list marks the record dirty; the tables are
-// rebuilt on the next lookup. The colours themselves belong to the palette.
+// rebuilt on the next lookup. The colours themselves belong to the palette
+// (raw colours to whoever supplies them).
+//
+// Threads: the resolved tables are published whole, as one immutable
+// snapshot. A clean record is read with one acquire load of its dirty flag
+// and the snapshot's table, without a lock; a rebuild (and the listing of a
+// new colour state) runs under the record's own lock, so two workers
+// drawing one view, or views sharing one record, never rebuild at once.
+// Snapshots replaced by a rebuild stay valid for readers that still hold
+// them and are freed by the next change on the main thread.
 
 #include "Core/CArray.h"
 #include "Core/CMemPool.h"
 #include "Core/CString.h"
 #include "Core/CStringArray.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace zel {
 
@@ -25,19 +39,50 @@ public:
     static constexpr char kDefaultPrefix[] = "Panel";
     static constexpr char kDisabledColorName[] = "Disabled";
     static constexpr char kDisabledTextColorName[] = "DisabledText";
+    // A colour name that takes the raw colour of the same index.
+    static constexpr char kRawColorName[] = "RAW";
+
+    // The resolved colours, laid out state by state: entry (state s, name i)
+    // at s x names + i. Never changed once published.
+    struct CResolved : public CZelMemAllocator {
+        int32_t colorCount = 0;
+        int32_t slotCount = 0;
+        CArray<const CColor*, 4> colors;
+        CArray<const CColor*, 4> slotColors;
+        const CColor* disabledColor = nullptr;
+        const CColor* disabledTextColor = nullptr;
+    };
 
     explicit CViewColors(const CString& ownerName);
+    ~CViewColors();
     CViewColors(const CViewColors&) = delete;
     CViewColors& operator=(const CViewColors&) = delete;
 
-    // Dirty only when the prefix changes.
-    void setColorPrefix(const CString& prefix);
-    const CString& getColorPrefix() const { return colorPrefix_; }
+    // --- lookups (any thread)
+    // Brings the resolved tables up to date with the names and the root
+    // record's palette; does nothing while both are unchanged.
+    void resolve();
+    // Colour i of the current state; out of the table: a "WRONG COLOR INDEX"
+    // log line and the palette's fallback colour (null without palette).
+    const CColor* getColor(int32_t i) { return lookup(Table::Colors, i); }
+    // The same for slot colour i ("WRONG SLOT INDEX" when outside).
+    const CColor* getSlotColor(int32_t i) { return lookup(Table::Slots, i); }
+    // Null before the first resolution with a palette.
+    const CColor* getDisabledColor();
+    const CColor* getDisabledTextColor();
     // Makes `state` the current colour state, listing it first when new
     // (dirty). Returns its index.
     int32_t selectColorState(const CString& state);
-    int32_t getCurrentState() const { return currentState_; }
+    int32_t getCurrentState() const { return currentState_.load(std::memory_order_relaxed); }
+
+    // --- names (main thread)
+    // Dirty only when the prefix changes.
+    void setColorPrefix(const CString& prefix);
+    const CString& getColorPrefix() const { return colorPrefix_; }
     const CStringArray& getStateNames() const { return stateNames_; }
+    // Sets colour name i, growing the list with empty names as needed;
+    // dirty when the entry changes.
+    void setColorName(int32_t i, const CString& name);
     const CStringArray& getColorNames() const { return colorNames_; }
     // Sets slot-colour name i, growing the list with empty names as needed;
     // dirty when the entry changes.
@@ -47,36 +92,55 @@ public:
     void setDisabledColorNames(const CString& name);
     const CString& getDisabledColorName() const { return disabledColorName_; }
     const CString& getDisabledTextColorName() const { return disabledTextColorName_; }
+    // The colour a "RAW" name at index i resolves to (not owned); dirty.
+    void setRawColor(int32_t i, const CColor* color);
     // Dirty when the palette changes.
     void setPalette(CDynamicPalette* palette);
-    CDynamicPalette* getPalette() const { return palette_; }
+    CDynamicPalette* getPalette() const { return palette_.load(std::memory_order_relaxed); }
     void setRootColors(CViewColors* root) { rootColors_ = root; }
     CViewColors* getRootColors() const { return rootColors_; }
     const CString& getOwnerName() const { return ownerName_; }
-
-    bool isDirty() const { return dirty_; }
-    void markDirty() { dirty_ = true; }
+    // The position gradient colours are resolved at (0..1); dirty when it
+    // changes by more than rounding noise.
+    void setGradientPhase(double phase);
     double getGradientPhase() const { return gradientPhase_; }
 
+    bool isDirty() const { return dirty_.load(std::memory_order_acquire); }
+    void markDirty();
+    // Seconds since the module was loaded, taken when a dirty record was
+    // last resolved.
+    double getResolveTime() const { return resolveTime_; }
+    // The tables last published; null before the first resolution.
+    const CResolved* getResolved() const { return resolved_.load(std::memory_order_acquire); }
+
 private:
+    enum class Table { Colors, Slots };
+    const CColor* lookup(Table table, int32_t i);
+    // Under lock_: the new tables, published.
+    void rebuild(CDynamicPalette* palette);
+    const CColor* resolveName(CDynamicPalette* palette, const CString& name, const CString& state, int32_t rawIndex,
+                              bool rawAllowed);
+    // Main thread: frees the snapshots replaced by rebuilds.
+    void releaseRetired();
+    const CColor* fallback() const;
+
     CString colorPrefix_;
-    CArray<CColor*, 4> resolvedColors_;
     CStringArray colorNames_;
     CStringArray slotColorNames_;
     CStringArray stateNames_;
-    int32_t currentState_ = 0;
-    CColor* disabledColor_ = nullptr;
+    std::atomic<int32_t> currentState_{0};
     CString disabledColorName_;
-    CColor* disabledTextColor_ = nullptr;
     CString disabledTextColorName_;
-    CDynamicPalette* palette_ = nullptr;
+    std::atomic<CDynamicPalette*> palette_{nullptr};
     double gradientPhase_ = 0.0;
     double resolveTime_ = 0.0;
-    bool dirty_ = true;
-    CArray<CColor*, 1> rawColors_;
+    std::atomic<bool> dirty_{true};
+    CArray<const CColor*, 1> rawColors_;
     CViewColors* rootColors_ = nullptr;
-    CArray<CColor*, 4> resolvedSlotColors_;
     CString ownerName_;
+    std::atomic<const CResolved*> resolved_{nullptr};
+    CArray<const CResolved*, 2> retired_;
+    std::mutex lock_;
 };
 
 } // namespace zel

@@ -19,6 +19,13 @@ struct CViewRect {
     bool operator==(const CViewRect&) const = default;
 };
 
+// A point of the editor in window pixels (or, where said, screen points).
+struct CViewPoint {
+    double x = 0.0;
+    double y = 0.0;
+    bool operator==(const CViewPoint&) const = default;
+};
+
 // "(x y; width x height)", each number with two fraction digits, rounded
 // half away from zero: (0.00 12.50; 542.00 x 208.00).
 CString formatRect(const CViewRect& r);

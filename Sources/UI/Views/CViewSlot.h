@@ -7,28 +7,34 @@
 // slot 0 (their parent).
 
 #include "Core/CMemPool.h"
+#include "Graphics/CPixelRect.h"
+#include "UI/Views/CViewRect.h"
 
 #include <cstdint>
 
 namespace zel {
 
 struct CViewSlot : public CZelMemAllocator {
-    struct CIntRect {
-        int32_t x = 0;
-        int32_t y = 0;
-        int32_t width = 0;
-        int32_t height = 0;
-    };
-
     // Slot 1 only: opaqueRect is valid.
     bool hasOpaqueRect = false;
     // Slot 0 for every slot but slot 0 itself.
     CViewSlot* parent = nullptr;
-    CIntRect opaqueRect;
+    CPixelRect opaqueRect;
     // baseRect clipped to the parent's rect.
-    CIntRect rect;
+    CPixelRect rect;
     // As set, before clipping.
-    CIntRect baseRect;
+    CPixelRect baseRect;
+
+    // rect := baseRect, clipped to the parent's rect (slot 0 keeps it).
+    void clipToParent();
+
+    // Each edge rounded to 1/128 pixel first, which absorbs the layout's
+    // arithmetic noise, then to a whole pixel; halves away from zero both
+    // times.
+    static CPixelRect snap(const CViewRect& r);
+    // The common part of r and bounds; when they do not meet, r with width
+    // and height 0 (its origin stays).
+    static CPixelRect clip(const CPixelRect& r, const CPixelRect& bounds);
 };
 
 } // namespace zel

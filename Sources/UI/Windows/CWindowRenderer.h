@@ -156,6 +156,18 @@ public:
     // Whether the root view's "is-blocked" is set.
     bool isBlocked() const;
 
+    // --- what the views of the window read (their window services)
+    // Re-reads where the content view really is into the actual position;
+    // unless fieldsOnly, also into "actual-x", "actual-y", "x" and "y".
+    virtual CError* updateActualPos(bool fieldsOnly);
+    // The pointer is inside the window (mouse dispatch).
+    bool isPointerInside() const { return pointerInside_ != 0; }
+    // The window's origin on the screen (points): its actual position.
+    double getActualPosX() const { return actualPosX_; }
+    double getActualPosY() const { return actualPosY_; }
+    // Pointer motion per unit of mouse motion; 1.0 on this platform.
+    double getPointerMotionFactor() const { return 1.0; }
+
     // Creator-table record: {CWindowRenderer::kTag, &CWindowRenderer::create, &CWindowRenderer::bindClass}
     static void bindClass(CClassInfo& info)
     {

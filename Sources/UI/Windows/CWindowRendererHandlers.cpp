@@ -206,6 +206,12 @@ CError* CWindowRenderer::onUpdateWindowBounds(CAttrMap&)
 }
 
 // placement and scale
+CError* CWindowRenderer::updateActualPos(bool)
+{
+    return nullptr;
+}
+
+// placement and scale
 CError* CWindowRenderer::onUpdateWindowOrigin()
 {
     return nullptr;

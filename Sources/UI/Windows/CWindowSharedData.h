@@ -117,6 +117,15 @@ public:
     // blocked. The flags go to the tile grid's findViewAt.
     CView* findViewAtPoint(CWindowRenderer* window, bool hintMode, bool skipClickThrough);
 
+    // --- hover and cursor (CWindowSharedDataHover.cpp)
+    // Recomputes the chain of hovered views for `view` (the view under the
+    // pointer); the base keeps the chain as it is.
+    virtual CError* updateTopHover(CView* view);
+    // Counted hide and show of the system cursor: the first hide hides it,
+    // the show that brings the count back to 0 shows it; a show without a
+    // hide is logged.
+    void setCursorHidden(bool hidden);
+
     // --- input state and the views' bookkeeping
     CHIDInfo& getHIDInfo() { return hidInfo_; }
     uint32_t getPopupCounter() const { return popupCounter_; }

@@ -79,10 +79,10 @@ protected:
         CObject::setSharedObject(shared);
         root = CObject::createPlain();
         root->makeRoot(new CNotifyServer());
-        std::ifstream in(std::string(ZEL_TEST_TREES) + "/Views.xml", std::ios::binary);
+        std::ifstream in(std::string(ZEL_TEST_TREES) + "/" + treeFile(), std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty());
-        ASSERT_OK(CObject::loadCompiledData(root, CString("Views.xml"), reinterpret_cast<const uint8_t*>(bytes.data()),
+        ASSERT_OK(CObject::loadCompiledData(root, CString(treeFile()), reinterpret_cast<const uint8_t*>(bytes.data()),
                                             bytes.size(), false, false));
         main = view("ui.main");
         ASSERT_NE(main, nullptr);
@@ -95,6 +95,9 @@ protected:
         CObject::destroy(shared);
         shutdownListItemTexts();
     }
+
+    // The compiled fixture tree the test loads.
+    virtual const char* treeFile() const { return "Views.xml"; }
 
     CView* view(const char* path) const { return dynamic_cast<CView*>(root->findObject(CString(path))); }
     CProbeView* probe(const char* path) const { return dynamic_cast<CProbeView*>(view(path)); }

@@ -65,14 +65,14 @@ protected:
         CObject::setSharedObject(sharedObject);
         root = CObject::createPlain();
         root->makeRoot(new CNotifyServer());
-        std::ifstream in(std::string(ZEL_TEST_TREES) + "/Windows.xml", std::ios::binary);
+        std::ifstream in(std::string(ZEL_TEST_TREES) + "/" + treeFile(), std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty());
         ASSERT_OK(CObject::loadCompiledData(
-            root, CString("Windows.xml"), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, false));
+            root, CString(treeFile()), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, false));
         shared = dynamic_cast<CWindowSharedData*>(root->findObject(CString(CWindowSharedData::kPath)));
         ASSERT_NE(shared, nullptr);
-        mainWindow = window("ui.main-window");
+        mainWindow = window(mainWindowRoot());
         ASSERT_NE(mainWindow, nullptr);
     }
     void TearDown() override
@@ -84,6 +84,10 @@ protected:
         CMainLoop::setInstance(previousLoop);
         shutdownListItemTexts();
     }
+
+    // The compiled fixture tree and the root view of its main window.
+    virtual const char* treeFile() const { return "Windows.xml"; }
+    virtual const char* mainWindowRoot() const { return "ui.main-window"; }
 
     CObject* ui() const { return root->findObject(CString("ui")); }
     CView* rootOfMain() const { return mainWindow->getRootView(); }

@@ -1,0 +1,193 @@
+// Two render workers draw tiles of one view at once, run under
+// ThreadSanitizer, round after round. Before each round the main thread
+// changes the view's colour record (a new prefix, a palette update), so both
+// workers meet a dirty record and race to resolve it: the record must be
+// rebuilt once per change, and each worker must fill its tile with the
+// colour the palette gives for the new name. A second view shares the
+// record, and both views are drawn in every round.
+//
+// Exit code 0 when every check holds; ThreadSanitizer's own reports fail the
+// run through its exit code.
+
+#include "Core/CClassRegistry.h"
+#include "Core/CError.h"
+#include "Core/CNotifyServer.h"
+#include "Core/CObject.h"
+#include "Graphics/CColor.h"
+#include "Graphics/CLinearBitmapDC.h"
+#include "UI/Colors/CDynamicColor.h"
+#include "UI/Colors/CDynamicPalette.h"
+#include "UI/Views/CTileContext.h"
+#include "UI/Views/CView.h"
+#include "UI/Views/CViewArea.h"
+#include "UI/Views/CViewColors.h"
+#include "UI/Windows/CWindowSharedData.h"
+
+#include <barrier>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using namespace zel;
+
+namespace {
+
+constexpr int kRounds = 40;
+constexpr int kDrawsPerRound = 50;
+const char* const kPrefixes[] = {"Panel", "Button", "Knob"};
+
+const CCreatorRecord kClasses[] = {
+    {"core:object", &CObject::createPlain, &CObject::bindClass},
+    {CDynamicColor::kTag, &CDynamicColor::create, &CDynamicColor::bindClass},
+    {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
+    {CView::kViewTag, &CView::create, &CView::bindClass},
+    {CWindowSharedData::kTag, &CWindowSharedData::create, &CObject::bindClass},
+    {"", nullptr, nullptr},
+};
+
+int failures = 0;
+
+void check(bool holds, const char* what, int round)
+{
+    if (!holds) {
+        std::fprintf(stderr, "round %d: %s\n", round, what);
+        ++failures;
+    }
+}
+
+bool ok(CError* err, const char* what)
+{
+    if (err == nullptr)
+        return true;
+    std::fprintf(stderr, "%s: %s\n", what, CError::getText(err).toStdString().c_str());
+    CError::release(err);
+    ++failures;
+    return false;
+}
+
+CObject* add(CObject* parent, const char* tag, const char* name,
+             const std::vector<std::pair<const char*, const char*>>& attrs = {}, bool initialise = true)
+{
+    CObject* child = nullptr;
+    if (!ok(parent->addChild(&child, CString(tag), CString(name), false), name))
+        return nullptr;
+    for (const auto& [key, value] : attrs)
+        child->setAttribute(CString(key), CString(value), false);
+    if (initialise && ok(child->init(), name) && ok(child->postInit(), name))
+        ok(child->initChilds(), name);
+    return child;
+}
+
+// One worker's tile: 16 x 16 at its own place of the window.
+struct Tile {
+    CLinearBitmapDC bitmap;
+    CTileContext context;
+    const CColor* seen = nullptr;
+};
+
+// What a worker does with a view in a tile, as a view's draw would.
+void drawInto(CView* view, Tile& tile)
+{
+    view->selectColorState(CString::empty());
+    const CColor* color = view->getColor(0);
+    view->fillSlot(tile.context, 1, color, 255);
+    view->fillSlot(tile.context, 0, view->getSlotColor(0), 128);
+    view->drawSlotHighlight(tile.context, 0);
+    tile.seen = color;
+}
+
+} // namespace
+
+int main()
+{
+    CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
+    // A shared object published first, as after start-up: objects made
+    // before it are read-only.
+    CObject* shared = CObject::createPlain();
+    shared->makeRoot(nullptr);
+    CObject::setSharedObject(shared);
+    CObject* root = CObject::createPlain();
+    root->makeRoot(new CNotifyServer());
+    CObject* ui = add(root, "core:object", "ui");
+    add(ui, CWindowSharedData::kTag, "window-shared-data");
+    CObject* paletteObject = add(ui, CDynamicPalette::kTag, "palette", {}, false);
+    if (paletteObject == nullptr || !ok(paletteObject->init(), "palette"))
+        return 1;
+    auto* palette = static_cast<CDynamicPalette*>(paletteObject);
+    for (const char* name : kPrefixes)
+        add(palette, CDynamicColor::kTag, name,
+            {{"palette", "ui.palette"}, {"tone", "336699"}, {"contrast", "0.5"}, {"opacity", "1.0"},
+             {"gradient-size", "1"}});
+    ok(palette->applyPalette(), "applyPalette");
+
+    auto* window = static_cast<CView*>(add(root, CView::kViewTag, "window",
+                                            {{"is-root-view", "true"}, {"width", "64"}, {"height", "32"}}));
+    auto* view = static_cast<CView*>(add(window, CView::kViewTag, "view", {{"placement", "full"}}));
+    auto* twin = static_cast<CView*>(add(window, CView::kViewTag, "twin",
+                                          {{"placement", "full"}, {"shared-color", "window.view"}}));
+    if (window == nullptr || view == nullptr || twin == nullptr || failures > 0)
+        return 1;
+    ok(window->updateLayout(), "layout");
+    const CViewRect frame{0, 0, 64, 32};
+    ok(view->handleViewAreaUpdate(frame, frame), "view area");
+    ok(twin->handleViewAreaUpdate(frame, frame), "twin area");
+
+    Tile tiles[2];
+    for (int t = 0; t < 2; ++t) {
+        tiles[t].bitmap.resize(16, 16, CLinearBitmap::NewPixels::Cleared);
+        tiles[t].context.bitmap = &tiles[t].bitmap;
+        tiles[t].context.originX = 16 * t;
+        tiles[t].context.clip = CPixelRect{0, 0, 16, 16};
+    }
+
+    std::barrier start(3), done(3);
+    bool stop = false;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 2; ++t)
+        workers.emplace_back([&, t] {
+            for (;;) {
+                start.arrive_and_wait();
+                if (stop)
+                    return;
+                for (int i = 0; i < kDrawsPerRound; ++i)
+                    drawInto((i + t) % 2 == 0 ? view : twin, tiles[t]);
+                done.arrive_and_wait();
+            }
+        });
+
+    CViewColors* colors = view->getColors();
+    for (int round = 0; round < kRounds; ++round) {
+        // Main thread, no worker drawing: change the record.
+        const char* prefix = kPrefixes[round % 3];
+        ok(view->setAttribute(CString("color"), CString(prefix)), "color");
+        if (round % 5 == 4)
+            ok(window->runEvent(CString(CView::kPaletteUpdatedEvent)), "palette update");
+        start.arrive_and_wait();
+        done.arrive_and_wait();
+        const CColor* expected = palette->findColor(CString(prefix), 0.0);
+        const CColor::Shade& shade = expected->shades()[128];
+        for (const Tile& tile : tiles) {
+            check(tile.seen == expected, "the colour of the new prefix", round);
+            // Slot 0 covers the tile: its fill, then the highlight's XOR.
+            const uint8_t* px = tile.bitmap.pixelAt(8, 8);
+            check(uint8_t(px[0] ^ 0xFF) == shade.red && uint8_t(px[1] ^ 0xFF) == shade.green &&
+                      uint8_t(px[2] ^ 0x40) == shade.blue,
+                  "the tile filled with the slot colour", round);
+        }
+        check(!colors->isDirty(), "clean after the round", round);
+    }
+    stop = true;
+    start.arrive_and_wait();
+    for (std::thread& w : workers)
+        w.join();
+
+    CObject::destroy(root);
+    CObject::setSharedObject(nullptr);
+    CObject::destroy(shared);
+    if (failures > 0)
+        return 1;
+    std::printf("view_threads: %d rounds, two workers, one record: clean\n", kRounds);
+    return 0;
+}
