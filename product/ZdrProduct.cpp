@@ -78,6 +78,8 @@
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewColorSlot.h"
+#include "UI/Views/CViewCommand.h"
+#include "UI/Views/CViewState.h"
 #include "UI/Viz/CVizExchange.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
@@ -147,6 +149,7 @@ const CCreatorRecord kTable3[] = {
     // The editor's update timer, which ticks in the timer group of its
     // interval.
     {CUpdateTimer::kTag, &CUpdateTimer::create, &CUpdateTimer::bindClass},
+    {CViewCommand::kTag, &CViewCommand::create, &CObject::bindClass},
     {CWindowSharedData::kTag, &CWindowSharedData::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
@@ -157,6 +160,7 @@ const CCreatorRecord kTable4[] = {
     {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::bindClass},
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create, &CObject::bindClass},
     {CFontObject::kTag, &CFontObject::create, &CFontObject::bindClass},
+    {CViewState::kTag, &CViewState::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable5[] = {

@@ -146,8 +146,8 @@ TEST_F(ObjectTree, HandlerErrorsCarryOneLocationPerLayerAndLeaveTheValueStored)
     const auto l = errorLines(err);
     ASSERT_EQ(l.size(), 5u);
     EXPECT_EQ(l[0], "Value bad refused.");
-    EXPECT_EQ(l[1].rfind("Core/TestObjects( ", 0), 0u); // the handler itself
-    EXPECT_EQ(l[2].rfind("Core/TestObjects( ", 0), 0u); // the thunk of the binding
+    EXPECT_EQ(l[1].rfind("support/TestNode( ", 0), 0u); // the handler itself
+    EXPECT_EQ(l[2].rfind("support/TestNode( ", 0), 0u); // the thunk of the binding
     EXPECT_NE(l[3].find("Core/CObject( "), std::string::npos);
     EXPECT_NE(l[3].find(" ) // n"), std::string::npos);
     EXPECT_NE(l[4].find(" ) // n"), std::string::npos);
@@ -527,7 +527,7 @@ TEST_F(ObjectTree, RunEventCallsTheClassHandlerByName)
     const auto l = errorLines(err);
     ASSERT_EQ(l.size(), 4u);
     EXPECT_EQ(l[0], "Boom.");
-    EXPECT_EQ(l[2].rfind("Core/TestObjects( ", 0), 0u);
+    EXPECT_EQ(l[2].rfind("support/TestNode( ", 0), 0u);
     EXPECT_EQ(l[3].rfind("Core/CObjectEvents( ", 0), 0u);
     CError::release(err);
 }

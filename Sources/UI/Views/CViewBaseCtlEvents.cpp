@@ -2,6 +2,51 @@
 
 namespace zel {
 
+CError* CViewBaseCtlEvents::init()
+{
+    if (CError* err = CViewBaseState::init())
+        return CError::add(err, ZEL_HERE, getFullName());
+    clickThrough_ = getAttrBool(CString("is-click-through"));
+    focusable_ = getAttrBool(CString("is-focusable"));
+    intercepting_ = getAttrBool(CString("is-intercepting"));
+    interceptingAllowChilds_ = getAttrBool(CString("is-intercepting-allow-childs"));
+    interceptingHoverOther_ = getAttrBool(CString("is-intercepting-hover-other"));
+    return nullptr;
+}
+
+CError* CViewBaseCtlEvents::releaseFocus()
+{
+    CViewBasePlacement* root = getRootPlacement();
+    if (root == nullptr)
+        return nullptr;
+    CObject* window = findObject(root->getAttrString(CString("window")));
+    if (window == nullptr)
+        return nullptr;
+    if (CError* err = window->runEvent(CString(kFocusLostEvent)))
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CError* CViewBaseCtlEvents::runHoverCommands(const char* event, bool entering)
+{
+    // The commands may destroy the view.
+    const CLiveToken::Ref alive = liveRef();
+    if (CError* err = runCommand(CString(event), nullptr))
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (!alive.isAlive())
+        return nullptr;
+    const CString hover(kHoverState);
+    CError* err = entering ? setState(hover, /*immediate=*/false) : unsetState(hover, /*immediate=*/false);
+    return err != nullptr ? CError::add(err, ZEL_HERE, getFullName()) : nullptr;
+}
+
+CError* CViewBaseCtlEvents::runEventCommands(const char* event, CAttrMap* args)
+{
+    if (CError* err = runCommand(CString(event), args))
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
 CError* CViewBaseCtlEvents::attrIsClickThrough(CAttrValue& value)
 {
     clickThrough_ = value.getBool(false);
@@ -30,17 +75,17 @@ CError* CViewBaseCtlEvents::onKeyRelease(CAttrMap&)
 
 CError* CViewBaseCtlEvents::onMouseCancel()
 {
-    return nullptr;
+    return runEventCommands("mouse-cancel", nullptr);
 }
 
 CError* CViewBaseCtlEvents::onMouseCancelR()
 {
-    return nullptr;
+    return runEventCommands("mouse-cancel-r", nullptr);
 }
 
 CError* CViewBaseCtlEvents::onMouseEnter()
 {
-    return nullptr;
+    return runHoverCommands("mouse-enter", /*entering=*/true);
 }
 
 CError* CViewBaseCtlEvents::onMouseEnterTop()
@@ -50,7 +95,7 @@ CError* CViewBaseCtlEvents::onMouseEnterTop()
 
 CError* CViewBaseCtlEvents::onMouseExit()
 {
-    return nullptr;
+    return runHoverCommands("mouse-exit", /*entering=*/false);
 }
 
 CError* CViewBaseCtlEvents::onMouseExitTop()
@@ -63,29 +108,29 @@ CError* CViewBaseCtlEvents::onMouseTopExit()
     return nullptr;
 }
 
-CError* CViewBaseCtlEvents::onMouseMove(CAttrMap&)
+CError* CViewBaseCtlEvents::onMouseMove(CAttrMap& args)
 {
-    return nullptr;
+    return runEventCommands("mouse-move", &args);
 }
 
-CError* CViewBaseCtlEvents::onMousePress(CAttrMap&)
+CError* CViewBaseCtlEvents::onMousePress(CAttrMap& args)
 {
-    return nullptr;
+    return runEventCommands("mouse-press", &args);
 }
 
-CError* CViewBaseCtlEvents::onMousePressR(CAttrMap&)
+CError* CViewBaseCtlEvents::onMousePressR(CAttrMap& args)
 {
-    return nullptr;
+    return runEventCommands("mouse-press-r", &args);
 }
 
-CError* CViewBaseCtlEvents::onMouseRelease(CAttrMap&)
+CError* CViewBaseCtlEvents::onMouseRelease(CAttrMap& args)
 {
-    return nullptr;
+    return runEventCommands("mouse-release", &args);
 }
 
-CError* CViewBaseCtlEvents::onMouseReleaseR(CAttrMap&)
+CError* CViewBaseCtlEvents::onMouseReleaseR(CAttrMap& args)
 {
-    return nullptr;
+    return runEventCommands("mouse-release-r", &args);
 }
 
 CError* CViewBaseCtlEvents::onMouseWheel(CAttrMap&)

@@ -2,8 +2,13 @@
 // Main thread only.
 //
 // The third level of every view: the control events the window raises on
-// it and its interaction flags. So far the flags and the events' places;
-// the handlers do nothing yet.
+// it and the five flags its input dispatch consults. The mouse events run
+// the view commands attached to them (with the event's arguments where the
+// event has them); "mouse-enter" and "mouse-exit" then set and unset the
+// state "hover". Every other event does nothing here: a class that wants
+// its commands overrides the operation.
+//
+// The flags are read at init; afterwards only "is-click-through" changes.
 
 #include "UI/Views/CViewBaseState.h"
 
@@ -11,8 +16,14 @@ namespace zel {
 
 class CViewBaseCtlEvents : public CViewBaseState {
 public:
+    static constexpr char kHoverState[] = "hover";
+    static constexpr char kFocusLostEvent[] = "focus-lost";
+
     CViewBaseCtlEvents() = default;
     ~CViewBaseCtlEvents() override = default;
+
+    // The state level's init, then the five flags.
+    CError* init() override;
 
     // --- virtual operations after those of CViewBaseState, in this order
     // "is-click-through": the window's hit test passes through the view.
@@ -62,15 +73,34 @@ public:
         ZEL_BIND_EVENT_ARGS(info, CViewBaseCtlEvents, "mouse-xbutton-release", onMouseXbuttonRelease);
     }
 
+    // Runs "focus-lost" on the window of the view's tree (the object the
+    // root view's "window" names); nothing without one.
+    CError* releaseFocus();
+
+    // Pointer input passes through the view.
     bool isClickThrough() const { return clickThrough_; }
     void setClickThrough(bool clickThrough) { clickThrough_ = clickThrough; }
+    // The view can take the keyboard focus.
     bool isFocusable() const { return focusable_; }
+    // A press makes the view the window's intercepting view.
     bool isIntercepting() const { return intercepting_; }
+    // While intercepting, moves over the view's own subtree go to the view
+    // under the pointer.
+    bool isInterceptingAllowChilds() const { return interceptingAllowChilds_; }
+    // While intercepting, the hover of the view under the pointer is kept.
+    bool isInterceptingHoverOther() const { return interceptingHoverOther_; }
 
 private:
+    // The commands of the event, with this level's location on an error.
+    CError* runEventCommands(const char* event, CAttrMap* args);
+    // The commands of the event, then "hover" set or unset.
+    CError* runHoverCommands(const char* event, bool entering);
+
     bool clickThrough_ = false;
     bool focusable_ = false;
     bool intercepting_ = false;
+    bool interceptingAllowChilds_ = false;
+    bool interceptingHoverOther_ = false;
 };
 
 } // namespace zel

@@ -1,23 +1,115 @@
 #pragma once
 // Main thread only.
 //
-// The second level of every view: its view states and their commands, kept
-// in a state record made on first use. So far the level holds the record's
-// place, the clock states and morphs read, and the state events, which do
-// nothing until view states are declared.
+// The second level of every view: its view states and the view commands
+// attached to its events, both kept in a state record (`CStateData`) that
+// the view makes on first need and owns.
+//
+// States are declared by "ui:view-state" children (CViewState), which
+// register here and save the view's own values of the attributes they list
+// (`baseAttrs`). Setting or unsetting state names re-applies every set state,
+// in name order, over those base values: the colour state and the image-set
+// range form the view's look, "opacity", "width" and "height" go through
+// attribute morphs, every other attribute is set directly. Commands are
+// declared by "ui:view-command" children (CViewCommand) and run by
+// `runCommand` with the name of the event that the view's code reached.
 
+#include "Core/CArray.h"
+#include "Core/CAttrValue.h"
+#include "Core/CMemPool.h"
+#include "Core/CString.h"
+#include "Core/CStringArray.h"
+#include "Core/CTreeMap.h"
+#include "UI/Views/CLiveToken.h"
 #include "UI/Views/CViewBasePlacement.h"
+
+#include <cstdint>
 
 namespace zel {
 
+class CViewCommand;
+class CViewState;
+
 class CViewBaseState : public CViewBasePlacement {
 public:
+    static constexpr char kColorStateAttr[] = "color-state";
+    static constexpr char kImageSetRangeAttr[] = "image-set-range";
+    static constexpr char kHasViewStatesAttr[] = "has-view-states";
+    static constexpr char kDurationAttr[] = "duration";
+    static constexpr char kMorphDurationAttr[] = "morph-duration";
+    static constexpr char kStateReadyEvent[] = "state-ready";
+
+    // The look of the view under one combination of states.
+    struct CStateLook {
+        // The set state names in ascending order, joined by single blanks.
+        CString statesKey;
+        CString colorState;
+        CString imageSetRange;
+
+        // Looks are the same when their states keys are.
+        bool isSameLook(const CStateLook& other) const { return statesKey == other.statesKey; }
+    };
+
+    // One timed attribute change ("opacity", "width" or "height").
+    struct CAttrMorph {
+        CString attrName;
+        double current = 0.0;
+        bool isFinished = true;
+        bool isPercent = false;
+        double from = 0.0;
+        double to = 0.0;
+        double start = 0.0;
+        double end = 0.0;
+    };
+
+    // The commands of one event, in the order they registered.
+    using CCommandList = CArray<CViewCommand*, 8>;
+
+    struct CStateData : CZelMemAllocator {
+        CTreeMap<CString, CCommandList> commands;
+        // Set names (the value is always true); the key order is the order
+        // in which states are applied.
+        CTreeMap<CString, bool> setStates;
+        CStateLook baseLook;
+        // The view's own values of every attribute a registered state lists,
+        // with "duration" and "morph-duration", as text.
+        CAttrMap baseAttrs;
+        bool isLookMorphing = false;
+        bool isAttrMorphing = false;
+        CStateLook currentLook;
+        double morphPosition = 0.0;
+        CStateLook targetLook;
+        CStateLook queuedLook;
+        double morphDuration = 0.0;
+        double morphStart = 0.0;
+        double morphEnd = 0.0;
+        CAttrMorph opacityMorph;
+        CAttrMorph widthMorph;
+        CAttrMorph heightMorph;
+        CTreeMap<CString, CViewState*> stateObjects;
+
+        // Working space of `applyStates`, kept between applications, and
+        // the number of the latest application: an application that finds
+        // a later one begun by its own out-calls stops.
+        CAttrMap merged;
+        CAttrMap stateAttrs;
+        CStateLook newLook;
+        uint32_t applications = 0;
+    };
+
     CViewBaseState() = default;
-    ~CViewBaseState() override = default;
+    ~CViewBaseState() override;
+
+    // The placement's init, then the base look: a record only for a view
+    // with "color-state", "image-set-range" or "has-view-states".
+    CError* init() override;
+    // The children's stage, then the set states applied for the first time.
+    CError* initChilds() override;
 
     // --- virtual operations after those of CViewBasePlacement, in this order
     // Seconds; the base has no clock and answers 0.
     virtual double getCurrentTime();
+    // "set-state" / "unset-state": the argument "state" names the states.
     virtual CError* onSetState(CAttrMap& args);
     virtual CError* onTimer();
     virtual CError* onUnsetState(CAttrMap& args);
@@ -30,8 +122,71 @@ public:
         ZEL_BIND_EVENT_ARGS(info, CViewBaseState, "unset-state", onUnsetState);
     }
 
-    // The colour state of the view's base look; empty without states.
-    const CString& getBaseColorState() const { return CString::empty(); }
+    // --- the record
+    CStateData* getStateData() const { return stateData_; }
+    // Makes an empty record unless there is one.
+    void createStateData();
+    // The colour state of the view's base look; empty without a record.
+    const CString& getBaseColorState() const;
+    bool isStateSet(const CString& name) const;
+
+    // --- states
+    // Enters the state object under the name (replacing one of that name),
+    // then saves the view's own values of what the state lists.
+    CError* registerViewState(const CString& name, CViewState* state);
+    // Fills `out` (cleared first) with what the state lays over the view:
+    // "duration", "morph-duration" and each attribute of "state-attrs".
+    CError* addViewState(CViewState* state, CAttrMap& out);
+    // Forgets the state object; the name stays set.
+    void removeViewState(const CString& name);
+    // Blank-separated names. `immediate` makes every duration 0.
+    CError* setState(const CString& names, bool immediate);
+    CError* unsetState(const CString& names, bool immediate);
+    // The whole text as one name: unset when set, else set (as names).
+    CError* toggleState(const CString& name, bool immediate);
+    // Lays the set states over the base values; nothing before the view's
+    // children are initialised.
+    CError* applyStates(bool immediate);
+
+    // --- commands
+    CError* addViewCommand(const CString& event, CViewCommand* command);
+    void removeViewCommand(const CString& event, CViewCommand* command);
+    // The list of the event; with `create`, made when absent (the view must
+    // have a record). Null when absent.
+    CCommandList* findCommandList(const CString& event, bool create);
+    // Runs the commands of the event with its arguments (null: an event
+    // without arguments). Stops, returning none, as soon as the view or the
+    // running command has been destroyed by a command's action.
+    CError* runCommand(const CString& event, CAttrMap* args);
+
+    // --- morphs
+    // Shows the new look and runs the "state-ready" commands.
+    CError* startLookMorph(const CStateLook& look, double morphDuration);
+    // Writes the value text to the attribute and runs the "state-ready"
+    // commands.
+    CError* startAttrMorph(CAttrMorph& morph, const CString& attrName, const CString& text, double duration);
+
+    // For code that calls out of the view and must notice its destruction.
+    CLiveToken::Ref liveRef() { return liveToken_.ref(); }
+
+private:
+    // One run of `applyStates`.
+    struct CApplication {
+        CLiveToken::Ref alive;
+        uint32_t number = 0;
+    };
+    // The view lives and no later application has begun.
+    bool isCurrent(const CApplication& run) const;
+    // Walks the set states into `merged` and the states key; the durations
+    // of the last registered state in name order.
+    CError* mergeSetStates(double& duration, double& morphDuration);
+    // Applies the merged entries; `lookChanged` when the look took part.
+    // Stops early, without error, when the run is no longer current.
+    CError* applyMerged(double duration, const CApplication& run, bool& lookChanged);
+    CAttrMorph* findMorph(const CString& attrName);
+
+    CStateData* stateData_ = nullptr;
+    CLiveToken liveToken_;
 };
 
 } // namespace zel
