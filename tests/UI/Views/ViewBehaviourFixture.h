@@ -167,8 +167,21 @@ protected:
         return text;
     }
     // What the state changes bring about once they have settled: the
-    // window's render events drive the morphs.
-    void settle() {}
+    // window's render events drive the morphs, kSettleSteps of them, each
+    // kSettleStep seconds after the last on the editor clock.
+    void settle()
+    {
+        auto* clock = dynamic_cast<CWindowSharedData*>(object("ui.window-shared-data"));
+        CObject* window = object("ui.window");
+        ASSERT_NE(clock, nullptr);
+        ASSERT_NE(window, nullptr);
+        for (int i = 0; i < kSettleSteps; ++i) {
+            clock->setCurrentTime(clock->getCurrentTime() + kSettleStep);
+            ASSERT_OK(window->raiseEvent(CString("render")));
+        }
+    }
+    static constexpr int kSettleSteps = 40;
+    static constexpr double kSettleStep = 0.1;
 
     CTestMainLoop loop;
     CMainLoop* previousLoop = nullptr;
