@@ -22,7 +22,7 @@
 namespace zel::test {
 
 inline constexpr const char* kRecordedTargetEvents[] = {
-    "close-window", "destroy", "fail", "focus-lost", "open", "render", "select", "show",
+    "close-window", "destroy", "fail", "focus-lost", "open", "select", "show",
 };
 
 inline std::string recordedLine(const CObject* object, const char* event, CAttrMap& args)

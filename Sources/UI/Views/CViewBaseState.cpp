@@ -41,6 +41,14 @@ void copyAttrs(const CAttrMap& from, CAttrMap& to)
         b->value.assign(a->value);
 }
 
+// The names of "set-state" and "unset-state": the argument "state" as text
+// (empty when absent).
+CString stateArgument(const CAttrMap& args)
+{
+    const CAttrValue* state = args.findValue("state");
+    return state != nullptr ? CAttrValue(*state).getString() : CString();
+}
+
 } // namespace
 
 CViewBaseState::~CViewBaseState()
@@ -100,18 +108,14 @@ double CViewBaseState::getCurrentTime()
 
 CError* CViewBaseState::onSetState(CAttrMap& args)
 {
-    const CAttrValue* state = args.findValue("state");
-    const CString names = state != nullptr ? CAttrValue(*state).getString() : CString();
-    if (CError* err = setState(names, /*immediate=*/false))
+    if (CError* err = changeStates(stateArgument(args), StateChange::Set, /*immediate=*/false))
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }
 
 CError* CViewBaseState::onUnsetState(CAttrMap& args)
 {
-    const CAttrValue* state = args.findValue("state");
-    const CString names = state != nullptr ? CAttrValue(*state).getString() : CString();
-    if (CError* err = unsetState(names, /*immediate=*/false))
+    if (CError* err = changeStates(stateArgument(args), StateChange::Unset, /*immediate=*/false))
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }
@@ -165,25 +169,26 @@ void CViewBaseState::removeViewState(const CString& name)
 
 CError* CViewBaseState::setState(const CString& names, bool immediate)
 {
-    if (stateData_ == nullptr || names.isEmpty())
-        return nullptr;
-    CStringArray pieces;
-    splitNames(names, pieces);
-    for (const CString& name : pieces)
-        stateData_->setStates[name] = true;
-    if (CError* err = applyStates(immediate))
-        return CError::add(err, ZEL_HERE, getFullName());
-    return nullptr;
+    return changeStates(names, StateChange::Set, immediate);
 }
 
 CError* CViewBaseState::unsetState(const CString& names, bool immediate)
+{
+    return changeStates(names, StateChange::Unset, immediate);
+}
+
+CError* CViewBaseState::changeStates(const CString& names, StateChange change, bool immediate)
 {
     if (stateData_ == nullptr || names.isEmpty())
         return nullptr;
     CStringArray pieces;
     splitNames(names, pieces);
-    for (const CString& name : pieces)
-        stateData_->setStates.remove(name);
+    for (const CString& name : pieces) {
+        if (change == StateChange::Set)
+            stateData_->setStates[name] = true;
+        else
+            stateData_->setStates.remove(name);
+    }
     if (CError* err = applyStates(immediate))
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;

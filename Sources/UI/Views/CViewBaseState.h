@@ -186,6 +186,9 @@ public:
     CLiveToken::Ref liveRef() { return liveToken_.ref(); }
 
 private:
+    enum class StateChange { Set, Unset };
+    // Enters or removes each name, then applies the states.
+    CError* changeStates(const CString& names, StateChange change, bool immediate);
     // One run of `applyStates`.
     struct CApplication {
         CLiveToken::Ref alive;

@@ -156,6 +156,8 @@ TEST_F(ControlEvents, TheFlagsAreReadAtInitAndOnlyClickThroughFollowsLaterChange
 TEST_F(ControlEvents, ReleasingTheFocusTellsTheWindowOfTheTree)
 {
     CView* inner = view("ui.main.panel.inner");
+    EXPECT_OK(inner->releaseFocus()); // the recording window
+    ASSERT_OK(main->setAttribute(CString("window"), CString("ui.window")));
     EXPECT_OK(inner->releaseFocus());
     EXPECT_EQ(trace(), Trace({"window.focus-lost"}));
 

@@ -1,35 +1,24 @@
 #pragma once
-// The view-state, view-command and control-event tests: the fixture tree
-// "ViewBehaviour.xml" loaded under a plain root with a notify server, the
-// editor's event bridge on a test main loop, and the debug log captured.
-// Recording targets and recording views write the events run on them into
-// the shared trace (support/RecordingTarget.h).
+// The view-state, view-command and control-event tests: the window tests'
+// fixture with the tree "ViewBehaviour.xml" (its main view tree shown in the
+// recording window; the tree says what each view holds). Recording targets
+// and recording views write the events run on them into the shared trace
+// (support/RecordingTarget.h).
 
 #include "Core/CAppData.h"
-#include "Core/CNotifyServer.h"
-#include "Core/CObject.h"
 #include "Core/CSharedAttribute.h"
-#include "Platform/CMainLoop.h"
-#include "UI/CListItemText.h"
-#include "UI/CStdEventBridge.h"
-#include "UI/Colors/CDynamicPalette.h"
-#include "UI/Params/CValueList.h"
-#include "UI/Views/CView.h"
+#include "UI/Colors/CDynamicColor.h"
+#include "UI/Views/CViewColorSlot.h"
 #include "UI/Views/CViewCommand.h"
 #include "UI/Views/CViewState.h"
-#include "UI/Windows/CWindowSharedData.h"
-#include "support/CTestMainLoop.h"
-#include "support/ClassRegistration.h"
-#include "support/LogCapture.h"
+#include "UI/Windows/WindowFixture.h"
 #include "support/RecordingTarget.h"
-#include "support/ZelTest.h"
+#include "support/RecordingWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,14 +37,11 @@ public:
 };
 
 inline const CCreatorRecord kViewBehaviourClasses[] = {
-    {"core:object", &CObject::createPlain, &CObject::bindClass},
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::bindClass},
+    {CDynamicColor::kTag, &CDynamicColor::create, &CDynamicColor::bindClass},
+    {CViewColorSlot::kTag, &CViewColorSlot::create, &CObject::bindClass},
     {"ui:param-data", &CObject::createPlain, &CObject::bindClass},
-    {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
-    {CWindowSharedData::kTag, &CWindowSharedData::create, &CObject::bindClass},
-    {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
-    {CValueList::kTag, &CValueList::create, &CValueList::bindClass},
-    {CView::kViewTag, &CView::create, &CView::bindClass},
+    {CRecordingWindow::kTag, &CRecordingWindow::create, &CRecordingWindow::bindClass},
     {CViewCommand::kTag, &CViewCommand::create, &CObject::bindClass},
     {CViewState::kTag, &CViewState::create, &CObject::bindClass},
     {CRecordingTarget::kTag, &CRecordingTarget::create, &CRecordingTarget::bindClass},
@@ -65,38 +51,22 @@ inline const CCreatorRecord kViewBehaviourClasses[] = {
 using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
 using Trace = std::vector<std::string>;
 
-class ViewBehaviourTest : public ::testing::Test {
+class ViewBehaviourTest : public WindowTest {
 protected:
     void SetUp() override
     {
+        registerMissingClasses(kWindowClasses);
         registerMissingClasses(kViewBehaviourClasses);
-        startupListItemTexts();
-        previousLoop = CMainLoop::setInstance(&loop);
-        shared = CObject::createPlain();
-        shared->makeRoot(nullptr);
-        CObject::setSharedObject(shared);
-        root = CObject::createPlain();
-        root->makeRoot(new CNotifyServer());
-        std::ifstream in(std::string(ZEL_TEST_TREES) + "/ViewBehaviour.xml", std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes.empty());
-        ASSERT_OK(CObject::loadCompiledData(root, CString("ViewBehaviour.xml"),
-                                            reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false,
-                                            false));
+        WindowTest::SetUp();
         main = view("ui.main");
-        ASSERT_NE(main, nullptr);
+        recorder = dynamic_cast<CRecordingWindow*>(mainWindow);
+        ASSERT_NE(recorder, nullptr);
+        ASSERT_EQ(main->getWindow(), recorder);
         trace().clear();
         log.clear();
     }
-    void TearDown() override
-    {
-        CObject::destroy(root);
-        CObject::setSharedObject(nullptr);
-        CObject::destroy(shared);
-        loop.runPending();
-        CMainLoop::setInstance(previousLoop);
-        shutdownListItemTexts();
-    }
+    const char* treeFile() const override { return "ViewBehaviour.xml"; }
+    const char* mainWindowRoot() const override { return "ui.main"; }
 
     CObject* object(const char* path) const { return root->findObject(CString(path)); }
     CView* view(const char* path) const { return dynamic_cast<CView*>(object(path)); }
@@ -166,30 +136,25 @@ protected:
         CError::release(err);
         return text;
     }
-    // What the state changes bring about once they have settled: the
-    // window's render events drive the morphs, kSettleSteps of them, each
-    // kSettleStep seconds after the last on the editor clock.
+    // What the state changes bring about once they have settled: a few
+    // "render" events of the window, which drive the morphs (the fixtures'
+    // durations are 0), each kSettleStep seconds after the last on the
+    // editor clock, since a morph ends once the clock has passed its end.
     void settle()
     {
         auto* clock = dynamic_cast<CWindowSharedData*>(object("ui.window-shared-data"));
-        CObject* window = object("ui.window");
         ASSERT_NE(clock, nullptr);
-        ASSERT_NE(window, nullptr);
+        const CString render(CWindowRenderer::kRenderEvent);
         for (int i = 0; i < kSettleSteps; ++i) {
             clock->setCurrentTime(clock->getCurrentTime() + kSettleStep);
-            ASSERT_OK(window->raiseEvent(CString("render")));
+            EXPECT_OK(recorder->raiseEvent(render));
         }
     }
-    static constexpr int kSettleSteps = 40;
+    static constexpr int kSettleSteps = 3;
     static constexpr double kSettleStep = 0.1;
 
-    CTestMainLoop loop;
-    CMainLoop* previousLoop = nullptr;
-    LogCapture log;
-    CObject* shared = nullptr;
-    CObject* root = nullptr;
     CView* main = nullptr;
-    std::vector<char> bytes;
+    CRecordingWindow* recorder = nullptr;
 };
 
 } // namespace zel::test

@@ -15,7 +15,7 @@ protected:
     {
         ViewBehaviourTest::SetUp();
         clock = dynamic_cast<CWindowSharedData*>(object("ui.window-shared-data"));
-        window = object("ui.window");
+        window = recorder;
         ASSERT_NE(clock, nullptr);
         ASSERT_NE(window, nullptr);
         start = clock->getCurrentTime();

@@ -63,6 +63,38 @@ TEST_F(ViewStates, ButtonStatesCombineTheirColourStatesInNameOrder)
     EXPECT_EQ(look(button), "||");
 }
 
+// What drawing does with the look: the view's colour record selects its
+// colour state, and colours and slot colours resolve with it.
+TEST_F(ViewStates, TheColourStateOfTheLookSelectsTheColoursOfTheViewAndItsSlots)
+{
+    CView* button = view("ui.main.button");
+    auto* palette = dynamic_cast<CDynamicPalette*>(object("ui.palette"));
+    ASSERT_NE(palette, nullptr);
+    const struct {
+        const char* states;
+        const char* color;
+        const char* slotColor;
+    } cases[] = {
+        {"", "Button", "ButtonText"},
+        {"hover", "Button_Hover", "ButtonText_Hover"},
+        {"active", "Button_Active", "ButtonText_Active"},
+        {"active hover", "Button_ActiveHover", "ButtonText_ActiveHover"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.states);
+        EXPECT_OK(button->unsetState(CString("active hover"), false));
+        EXPECT_OK(button->setState(CString(c.states), false));
+        settle();
+        button->selectColorState(data(button)->currentLook.colorState);
+        const CColor* color = palette->findColor(CString(c.color), 0.0);
+        const CColor* slotColor = palette->findColor(CString(c.slotColor), 0.0);
+        ASSERT_NE(color, &palette->getFallbackColor());
+        ASSERT_NE(slotColor, &palette->getFallbackColor());
+        EXPECT_EQ(button->getColor(0), color);
+        EXPECT_EQ(button->getSlotColor(2), slotColor);
+    }
+}
+
 TEST_F(ViewStates, ALaterStateWinsAnAttributeAndASlashStartsTheColourStateAfresh)
 {
     CView* spread = view("ui.main.spread");
