@@ -11,6 +11,8 @@
 //   morph        in a look morph at position 0.5: both looks drawn into
 //                scratch copies and blended; extra_copies = (morph - 2 x
 //                opaque) / copy, at most 8
+// blend_copies is the cost of one blend of the tile (CLinearBitmap::
+// blendFrom at 0.5) in tile copies, the floor under both extras.
 // heap_allocs counts the system-heap calls of 100 further renderings after
 // the first (-1 where the hook cannot count, as under the sanitizers): 0,
 // the scratch bitmaps stay with the tile and the records are recycled.
@@ -118,18 +120,12 @@ struct CRenderWindow {
         CError::logAndRelease(ui->addChild(&palette, "bench:palette", "palette", false));
         CError::logAndRelease(palette->init());
         window = static_cast<CView*>(make(root, "bench:tiled-image-view", "window", true));
-        view = static_cast<CTiledImageView*>(make(window, "bench:tiled-image-view", "view"));
         window->getArea()->setScales(pixelScale, 1.0);
-
         image.addLayer(makeLayer(2));
         image.addLayer(makeLayer(1));
         color.buildFromRGB(180, 90, 40, 0.5, 1.0, 0.0);
-        view->image = &image;
-        view->color = &color;
-        const CViewRect frame{0, 0, double(kTileWidth), double(kTileHeight)};
-        view->getArea()->setFrameRect(frame);
-        view->getArea()->setClipRect(frame);
-        CError::logAndRelease(view->handleViewAreaUpdate(frame, frame));
+        view = addView("view");
+        opaqueView = addView("opaque-view");
 
         CError::release(tileBitmap.resize(kTileWidth, kTileHeight, CLinearBitmap::NewPixels::Uncleared));
         std::memset(tileBitmap.pixels(), 40, size_t(tileBitmap.stride()) * kTileHeight);
@@ -145,6 +141,19 @@ struct CRenderWindow {
         CObject::destroy(shared);
     }
 
+    // A view of the tiled image filling the tile.
+    CTiledImageView* addView(const char* name)
+    {
+        auto* v = static_cast<CTiledImageView*>(make(window, "bench:tiled-image-view", name));
+        v->image = &image;
+        v->color = &color;
+        const CViewRect frame{0, 0, double(kTileWidth), double(kTileHeight)};
+        v->getArea()->setFrameRect(frame);
+        v->getArea()->setClipRect(frame);
+        CError::logAndRelease(v->handleViewAreaUpdate(frame, frame));
+        return v;
+    }
+
     static CObject* make(CObject* parent, const char* tag, const char* name, bool isRoot = false)
     {
         CObject* made = nullptr;
@@ -157,11 +166,11 @@ struct CRenderWindow {
         return made;
     }
 
-    // What a paint does with the view: prepare, render, recycle the records.
-    void render()
+    // What a paint does with a view: prepare, render, recycle the records.
+    void render(CView* v)
     {
-        view->prepareLayers(tile);
-        view->renderInto(tile);
+        v->prepareLayers(tile);
+        v->renderInto(tile);
         sharedData->recycleBlitRecords();
     }
     void setOpacity(const char* opacity)
@@ -181,7 +190,9 @@ struct CRenderWindow {
     CObject* root = nullptr;
     CWindowSharedData* sharedData = nullptr;
     CView* window = nullptr;
+    // The view measured, and one left opaque beside it.
     CTiledImageView* view = nullptr;
+    CTiledImageView* opaqueView = nullptr;
     CImage image;
     CColor color;
     CLinearBitmapDC tileBitmap;
@@ -200,23 +211,38 @@ void renderView(benchmark::State& state, Mode mode)
         std::memcpy(copy.data(), w.tileBitmap.pixels(), copy.size());
         benchmark::ClobberMemory();
     };
-    auto render = [&] { w.render(); };
-    w.render();
-    const double opaqueNs = zel::bench::bestNsPerItem(render, 1);
     if (mode == Mode::Translucent)
         w.setOpacity("0.5");
     if (mode == Mode::Morph)
         w.startMorph();
-    w.render();
-    zel::bench::CBestPair best;
-    for (auto _ : state)
-        best = zel::bench::bestInTurn(render, memcpyTile, 1);
+    auto render = [&] { w.render(w.view); };
+    auto renderOpaque = [&] { w.render(w.opaqueView); };
+    render();
+    renderOpaque();
+    // The three in turn, so that all meet the same load of the machine.
+    double renderNs = 0.0, opaqueNs = 0.0, copyNs = 0.0;
+    for (auto _ : state) {
+        for (int span = 0; span < zel::bench::kSpans; ++span) {
+            const double r = zel::bench::spanNsPerItem(render, 1);
+            const double o = zel::bench::spanNsPerItem(renderOpaque, 1);
+            const double c = zel::bench::spanNsPerItem(memcpyTile, 1);
+            renderNs = span == 0 || r < renderNs ? r : renderNs;
+            opaqueNs = span == 0 || o < opaqueNs ? o : opaqueNs;
+            copyNs = span == 0 || c < copyNs ? c : copyNs;
+        }
+    }
     const double opaqueShare = mode == Mode::Morph ? 2.0 : 1.0;
-    state.counters["ns_per_render"] = best.runNs;
+    state.counters["ns_per_render"] = renderNs;
     state.counters["opaque_ns"] = opaqueNs;
-    state.counters["copy_ns"] = best.referenceNs;
-    state.counters["extra_copies"] = (best.runNs - opaqueShare * opaqueNs) / best.referenceNs;
+    state.counters["copy_ns"] = copyNs;
+    state.counters["extra_copies"] = (renderNs - opaqueShare * opaqueNs) / copyNs;
     state.counters["heap_allocs"] = heapCallsOf(render, 100);
+    // What one blend of the graphics library costs, in tile copies: the
+    // floor of the translucent and morph rows' extra.
+    CLinearBitmapDC& aside = w.scratch[0];
+    aside.copyRect(w.tileBitmap, w.tile.clip);
+    auto blend = [&] { w.tileBitmap.blendFrom(aside, w.tile.clip, 0.5); };
+    state.counters["blend_copies"] = zel::bench::bestNsPerItem(blend, 1) / copyNs;
 }
 
 void opaque(benchmark::State& state)
