@@ -198,7 +198,10 @@ public:
     void setDrawDisabled(bool disabled) { drawDisabled_ = disabled; }
     bool isGradientAnimated() const { return isGradientAnimated_; }
 
-    // --- images and layers (CViewImages.cpp)
+    // --- images and layers (CViewImages.cpp, CViewRender.cpp)
+    // Layers are prepared on the main thread (the paint's view preparation);
+    // drawLayers and renderInto may run on render workers and write only the
+    // tile's bitmaps and context.
     CImageSet* getImageSet() const { return imageSet_; }
     // Window pixels per layout unit (1 before init).
     double getPixelScale() const;
