@@ -260,16 +260,6 @@ CError* CView::attrDebugArea(CAttrValue& value)
     return nullptr;
 }
 
-CError* CView::attrImageSet(CAttrValue&)
-{
-    return nullptr;
-}
-
-CError* CView::attrImageSetRange(CAttrValue&)
-{
-    return measureContent();
-}
-
 CError* CView::onDropFiles(CAttrMap&)
 {
     return nullptr;

@@ -26,6 +26,7 @@
 #include "Graphics/CPixelRect.h"
 #include "UI/Views/CViewBase.h"
 #include "UI/Views/CViewRect.h"
+#include "UI/Windows/CWindowSharedData.h"
 
 #include <cstdint>
 
@@ -41,9 +42,34 @@ class CWindowSharedData;
 struct CHIDInfo;
 struct CTileContext;
 struct CViewSlot;
+class CImage;
+class CImageLayer;
+class CImageSet;
 
 class CView : public CViewBase {
 public:
+    // The prepared layers of one drawn part: its size in pixels and one
+    // preparation record per image layer, drawn in order.
+    struct CLayerList {
+        int32_t width = 0;
+        int32_t height = 0;
+        CArray<CWindowSharedData::CBlitRecord*, 4> layers;
+    };
+    // The first and last image of a range; last -1 for none.
+    struct CImageRange {
+        int32_t first = 0;
+        int32_t last = -1;
+    };
+    // Alignment codes of getAlignedImageCoords.
+    static constexpr int32_t kAlignStart = -1;
+    static constexpr int32_t kAlignCenter = 0;
+    static constexpr int32_t kAlignEnd = 1;
+    // How a drawn list repeats.
+    struct CTiling {
+        bool x = false;
+        bool y = false;
+    };
+
 #if defined(ZEL_DEBUG) || defined(ZEL_SANITIZE)
     static constexpr bool kTrackLiveViews = true;
 #else
@@ -172,6 +198,46 @@ public:
     void setDrawDisabled(bool disabled) { drawDisabled_ = disabled; }
     bool isGradientAnimated() const { return isGradientAnimated_; }
 
+    // --- images and layers (CViewImages.cpp, CViewRender.cpp)
+    // Layers are prepared on the main thread (the paint's view preparation);
+    // drawLayers and renderInto may run on render workers and write only the
+    // tile's bitmaps and context.
+    CImageSet* getImageSet() const { return imageSet_; }
+    // Window pixels per layout unit (1 before init).
+    double getPixelScale() const;
+    // The range the view draws: its look's range while it has one, else
+    // "image-set-range".
+    const CString& getRangeInEffect();
+    // The range of that name (the one in effect for an empty name).
+    CImageRange getImageSetRange(const CString& name);
+    // The image at the offset (from the first image of the range in effect
+    // with useRange); null outside the set and for images without layers.
+    CImage* findImage(int32_t offset, bool useRange);
+    // The colour of the image's first layer and the shade its frame fills
+    // with; null and 0 without an image.
+    const CColor* getImageColor(int32_t offset, bool useRange, uint32_t& shadeIndex);
+    // The image's size from its first layer (window pixels with the pixel
+    // scale, else layout units), truncated; 0, 0 without an image.
+    void getImageSize(int32_t offset, bool useRange, bool withPixelScale, double& width, double& height);
+    // The image's position aligned in slot i; unchanged without an image.
+    void getAlignedImageCoords(int32_t offset, bool useRange, int32_t alignX, int32_t alignY, int32_t i, int32_t& x,
+                               int32_t& y);
+    // Queues the layers of the image for preparation into the list, tinted
+    // by their slot colours (override: layer 0's colour).
+    void prepareImageLayers(CLayerList& list, int32_t offset, bool useRange, uint8_t flags,
+                            const CColor* overrideColor, double opacity);
+    // Queues one layer into a record of the pool.
+    void queueImageLayer(CWindowSharedData::CBlitRecord*& record, CImageLayer* layer, const CColor* color,
+                         bool isText, uint8_t flags, double opacity);
+    // Blits the list with its origin at (x, y) window pixels, clipped to
+    // slot i (slot 1: the tile's clip), repeated along the tiled axes.
+    void drawLayers(CTileContext& tile, const CLayerList& list, int32_t x, int32_t y, int32_t i,
+                    CTiling tiling) const;
+    // Renders the view into the tile: its look (or the two looks of a look
+    // morph cross-faded), at its cumulative opacity, with the debug
+    // highlight.
+    void renderInto(CTileContext& tile);
+
     // --- window services (CViewWindow.cpp)
     // Without a window (no "window" on the root view, or not a window
     // renderer) the commands do nothing and report no error.
@@ -227,6 +293,11 @@ public:
     void setHint(const CString& hint) { hint_ = hint; }
 
 private:
+    // Draws one look into the tile's current bitmap (none: no state record).
+    void drawLook(CTileContext& tile, const CStateLook* look);
+    // Draws the look into a scratch copy of the current bitmap and blends it
+    // back at the weight.
+    void blendLook(CTileContext& tile, int32_t scratch, const CStateLook& look, double weight);
     CError* initColors();
     CError* initLinks();
     CError* initRootPalette();
@@ -251,7 +322,7 @@ private:
     CArray<CViewSlot*, 8> slots_;
     CViewColors* colors_ = nullptr;
     double gradientStart_ = 0.0;
-    const void* imageSet_ = nullptr;
+    CImageSet* imageSet_ = nullptr;
     bool isAutoRatioX_ = false;
     bool isAutoRatioY_ = false;
     bool colorsShared_ = false;

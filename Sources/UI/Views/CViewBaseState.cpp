@@ -113,11 +113,6 @@ CError* CViewBaseState::onSetState(CAttrMap& args)
     return nullptr;
 }
 
-CError* CViewBaseState::onTimer()
-{
-    return nullptr;
-}
-
 CError* CViewBaseState::onUnsetState(CAttrMap& args)
 {
     if (CError* err = changeStates(stateArgument(args), StateChange::Unset, /*immediate=*/false))
@@ -328,41 +323,6 @@ CViewBaseState::CAttrMorph* CViewBaseState::findMorph(const CString& attrName)
         return &stateData_->widthMorph;
     if (attrName == "height")
         return &stateData_->heightMorph;
-    return nullptr;
-}
-
-// --- morphs
-
-CError* CViewBaseState::startLookMorph(const CStateLook& look, double morphDuration)
-{
-    if (stateData_ == nullptr)
-        return nullptr;
-    stateData_->morphDuration = morphDuration;
-    stateData_->currentLook = look;
-    stateData_->targetLook = look;
-    stateData_->queuedLook = look;
-    stateData_->isLookMorphing = false;
-    invalidate();
-    if (CError* err = runCommand(CString(kStateReadyEvent), nullptr))
-        return CError::add(err, ZEL_HERE, getFullName());
-    return nullptr;
-}
-
-CError* CViewBaseState::startAttrMorph(CAttrMorph& morph, const CString& attrName, const CString& text, double duration)
-{
-    if (stateData_ == nullptr)
-        return nullptr;
-    const double now = getCurrentTime();
-    morph.attrName = attrName;
-    morph.start = now;
-    morph.end = now + duration;
-    morph.isFinished = true;
-    // A copy: the setter may change the merged map the text lives in.
-    const CString value = text;
-    if (CError* err = setAttribute(attrName, value))
-        return CError::add(err, ZEL_HERE, getFullName());
-    if (CError* err = runCommand(CString(kStateReadyEvent), nullptr))
-        return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }
 

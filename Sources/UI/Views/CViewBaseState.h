@@ -87,6 +87,12 @@ public:
         CAttrMorph widthMorph;
         CAttrMorph heightMorph;
         CTreeMap<CString, CViewState*> stateObjects;
+        // The window whose "render" events drive the morphs, and how many
+        // morph starts are waiting for them: each start that leaves a morph
+        // running adds one, each render that finds nothing running takes
+        // one after "state-ready", and the last one stops listening.
+        CString renderSender;
+        int32_t renderListens = 0;
 
         // Working space of `applyStates`, kept between applications, and
         // the number of the latest application: an application that finds
@@ -159,12 +165,22 @@ public:
     // running command has been destroyed by a command's action.
     CError* runCommand(const CString& event, CAttrMap* args);
 
-    // --- morphs
-    // Shows the new look and runs the "state-ready" commands.
+    // --- morphs (CViewBaseStateMorph.cpp)
+    // The window's "render" events step the morphs; a view without a window
+    // shows the end of every morph at once. "state-ready" runs when all have
+    // ended.
+    // Cross-fades to the look over the morph duration; a look asked for
+    // while another period runs becomes the next period's target.
     CError* startLookMorph(const CStateLook& look, double morphDuration);
-    // Writes the value text to the attribute and runs the "state-ready"
-    // commands.
+    // Glides the attribute from its current value to the value text over
+    // the duration (rising values only; falling ones are written at once).
     CError* startAttrMorph(CAttrMorph& morph, const CString& attrName, const CString& text, double duration);
+    void morphStep();
+    CError* stepAttrMorphs();
+    CError* stepAttrMorph(CAttrMorph& morph);
+    // (sin(t pi - pi/2) + 1) / 2 for t = (now - start) / (end - start) in
+    // [0, 1]; 1 for a period that is not longer than 0.
+    static double easedPosition(double start, double end, double now);
 
     // For code that calls out of the view and must notice its destruction.
     CLiveToken::Ref liveRef() { return liveToken_.ref(); }
@@ -187,6 +203,17 @@ private:
     // Stops early, without error, when the run is no longer current.
     CError* applyMerged(double duration, const CApplication& run, bool& lookChanged);
     CAttrMorph* findMorph(const CString& attrName);
+    // After a morph start: listens for "render" while something runs, else
+    // runs "state-ready".
+    CError* followMorphs();
+    // Adds a registration for the window's "render" events; false without a
+    // window.
+    bool listenForRender();
+    void stopListeningForRender();
+    // Without a window: every morph shows its end.
+    CError* finishMorphsNow();
+    // Writes the morph's current value to its attribute.
+    CError* writeAttrMorph(const CAttrMorph& morph);
 
     CStateData* stateData_ = nullptr;
     CLiveToken liveToken_;

@@ -10,9 +10,8 @@ namespace zel {
 
 CWindowSharedData::~CWindowSharedData()
 {
-    // The groups are children and go with the tree; the preparation records
-    // and scale entries are freed by the preparation queue's teardown, which
-    // has nothing to free while no preparation ran.
+    // The groups are children and go with the tree.
+    releaseBlitRecords();
 }
 
 CError* CWindowSharedData::initChilds()

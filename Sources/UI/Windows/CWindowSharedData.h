@@ -24,6 +24,7 @@
 #include "Core/CStringArray.h"
 #include "Core/CTarget.h"
 #include "Core/CTreeMap.h"
+#include "Graphics/CLinearBitmapDC.h"
 #include "UI/Views/CHIDInfo.h"
 #include "UI/Windows/CWindowCloser.h"
 #include "UI/Windows/CWindowOpener.h"
@@ -32,6 +33,8 @@
 
 namespace zel {
 
+class CColor;
+class CImageLayer;
 class CUpdateTimer;
 class CUpdateTimerGroup;
 class CView;
@@ -51,6 +54,8 @@ public:
     struct CBlitRecord;
     struct CScaleEntry;
     static constexpr uint32_t kBlitRecordsPerPage = 2048;
+    // Flags of a layer preparation.
+    static constexpr uint8_t kLayerIgnoreColorOpacity = 0x01;
 
     CWindowSharedData() = default;
     ~CWindowSharedData() override;
@@ -132,6 +137,21 @@ public:
     // hide is logged.
     void setCursorHidden(bool hidden);
 
+    // --- image-layer preparation (CWindowSharedDataLayers.cpp)
+    // A record from the free list (the pool grows by a whole page when it is
+    // empty), appended to the pending list.
+    CBlitRecord* takeBlitRecord();
+    // Fills the record with the layer scaled to the pixel scale, tinted and
+    // at the opacity; until the preparation queue runs on its own threads
+    // this happens at once, on the calling thread.
+    void queueLayerPreparation(CBlitRecord* record, CImageLayer* layer, const CColor* color, uint8_t flags,
+                               double opacity, double pixelScale);
+    // Returns the pending records to the free list (after they were drawn).
+    void recycleBlitRecords();
+    uint32_t getBlitRecordCapacity() const { return blitRecordCapacity_; }
+    CBlitRecord* getPendingBlitRecords() const { return queuedRecordsHead_; }
+    CBlitRecord* getFreeBlitRecords() const { return freeRecords_; }
+
     // --- input state and the views' bookkeeping
     CHIDInfo& getHIDInfo() { return hidInfo_; }
     uint32_t getPopupCounter() const { return popupCounter_; }
@@ -189,6 +209,20 @@ protected:
     CBlitRecord* freeRecords_ = nullptr;
     CBlitRecord* queuedRecordsHead_ = nullptr;
     CBlitRecord* queuedRecordsTail_ = nullptr;
+
+private:
+    void growBlitRecords();
+    void releaseBlitRecords();
+};
+
+// A layer prepared for blitting, and its link in the free or pending list.
+struct CWindowSharedData::CBlitRecord {
+    CLinearBitmapDC::CLayerBlit blit;
+    CBlitRecord* next = nullptr;
+    // The arguments of a preparation that waits for its layer.
+    const CColor* color = nullptr;
+    double opacity = 0.0;
+    uint8_t flags = 0;
 };
 
 } // namespace zel

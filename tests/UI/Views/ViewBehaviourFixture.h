@@ -136,15 +136,22 @@ protected:
         CError::release(err);
         return text;
     }
-    // What the state changes bring about once they have settled: two
+    // What the state changes bring about once they have settled: a few
     // "render" events of the window, which drive the morphs (the fixtures'
-    // durations are 0).
+    // durations are 0), each kSettleStep seconds after the last on the
+    // editor clock, since a morph ends once the clock has passed its end.
     void settle()
     {
+        auto* clock = dynamic_cast<CWindowSharedData*>(object("ui.window-shared-data"));
+        ASSERT_NE(clock, nullptr);
         const CString render(CWindowRenderer::kRenderEvent);
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < kSettleSteps; ++i) {
+            clock->setCurrentTime(clock->getCurrentTime() + kSettleStep);
             EXPECT_OK(recorder->raiseEvent(render));
+        }
     }
+    static constexpr int kSettleSteps = 3;
+    static constexpr double kSettleStep = 0.1;
 
     CView* main = nullptr;
     CRecordingWindow* recorder = nullptr;

@@ -329,6 +329,7 @@ TEST_F(ViewStates, AnApplicationWhoseCommandsDestroyTheViewEndsWithoutTouchingIt
              {"run-event-params", "^.params"}});
     trace().clear();
     EXPECT_OK(v->setState(CString("gone"), false));
+    settle();
     EXPECT_EQ(object("ui.main.doomed"), nullptr);
     EXPECT_EQ(trace().front(), "target.destroy path=ui.main.doomed");
 }
