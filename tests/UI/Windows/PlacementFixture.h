@@ -68,13 +68,31 @@ protected:
     static CProbeRenderer* probe(CWindowRenderer* window) { return dynamic_cast<CProbeRenderer*>(window); }
     CView* view(const char* path) const { return dynamic_cast<CView*>(root->findObject(CString(path))); }
 
-    // Opens the main window inside a host window at `hostFrame`.
-    void openMainInHost(const CUIRect& hostFrame)
+    // Loads the tree again as a host does that hands its window at
+    // `hostFrame` to the editor (and, when given, its visual scale): the
+    // main window opens inside it during the load.
+    void openMainInHost(const CUIRect& hostFrame, double visualScale = 0.0)
     {
         host = desktop.ui.addHostWindow(hostFrame);
-        ASSERT_OK(root->setAttributePtr(CString("ParentWindow"), reinterpret_cast<void*>(uintptr_t(host))));
-        ASSERT_OK(main->runEvent(CString("content-ready")));
+        ASSERT_NO_FATAL_FAILURE(reloadTree([&](CObject* r) {
+            EXPECT_OK(r->setAttributePtr(CString("ParentWindow"), reinterpret_cast<void*>(uintptr_t(host))));
+            if (visualScale != 0.0) {
+                EXPECT_OK(r->setAttributeDouble(CString("VisualScale"), visualScale));
+            }
+        }));
+        main = probe(mainWindow);
+        ASSERT_NE(main, nullptr);
         ASSERT_TRUE(main->isOpen());
+        ASSERT_TRUE(main->isEmbedded());
+    }
+    // Loads the tree again with the ready-made content view `view`.
+    void openMainInView(uint64_t view)
+    {
+        ASSERT_NO_FATAL_FAILURE(reloadTree([&](CObject* r) {
+            EXPECT_OK(r->setAttributePtr(CString("ContentView"), reinterpret_cast<void*>(uintptr_t(view))));
+        }));
+        main = probe(mainWindow);
+        ASSERT_NE(main, nullptr);
     }
     // A window of the template `tag` under `parent` ("ui" when null).
     CProbeRenderer* place(const char* tag, const char* name, const CAttrList& attrs, CObject* parent = nullptr)

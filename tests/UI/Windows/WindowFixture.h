@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -63,8 +64,28 @@ protected:
         sharedObject = CObject::createPlain();
         sharedObject->makeRoot(nullptr);
         CObject::setSharedObject(sharedObject);
+        loadTree();
+    }
+    void TearDown() override
+    {
+        CObject::destroy(root);
+        CObject::setSharedObject(nullptr);
+        CObject::destroy(sharedObject);
+        loop.runPending();
+        CMainLoop::setInstance(previousLoop);
+        shutdownListItemTexts();
+    }
+
+    // Loads the fixture tree under a new root. The windows open as their
+    // root views' children are ready, during the load: `beforeLoad` gives
+    // the root the inputs a host sets first ("ParentWindow", "ContentView",
+    // "VisualScale").
+    void loadTree(const std::function<void(CObject*)>& beforeLoad = {})
+    {
         root = CObject::createPlain();
         root->makeRoot(new CNotifyServer());
+        if (beforeLoad)
+            beforeLoad(root);
         std::ifstream in(std::string(ZEL_TEST_TREES) + "/" + treeFile(), std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty());
@@ -75,14 +96,15 @@ protected:
         mainWindow = window(mainWindowRoot());
         ASSERT_NE(mainWindow, nullptr);
     }
-    void TearDown() override
+    // Drops the loaded tree and loads it again after `beforeLoad`.
+    void reloadTree(const std::function<void(CObject*)>& beforeLoad)
     {
         CObject::destroy(root);
-        CObject::setSharedObject(nullptr);
-        CObject::destroy(sharedObject);
+        root = nullptr;
+        shared = nullptr;
+        mainWindow = nullptr;
         loop.runPending();
-        CMainLoop::setInstance(previousLoop);
-        shutdownListItemTexts();
+        loadTree(beforeLoad);
     }
 
     // The compiled fixture tree and the root view of its main window.

@@ -22,7 +22,7 @@ protected:
                         {"window-position-id", id}};
         attrs.insert(attrs.end(), more.begin(), more.end());
         CProbeRenderer* w = place("test:placed-window", name, attrs, parent);
-        EXPECT_OK(w->runEvent(CString("content-ready")));
+        EXPECT_TRUE(w != nullptr && w->isOpen());
         return w;
     }
     static CError* moveTo(CWindowRenderer* w, double x, double y)
@@ -35,8 +35,7 @@ protected:
 
 TEST_F(WindowPosition, AChildStoresItsOffsetFromTheParentOverTheParentsVisualScale)
 {
-    ASSERT_OK(root->setAttributeDouble(CString("VisualScale"), 2.0));
-    openMainInHost({100, 100, 800, 600});
+    openMainInHost({100, 100, 800, 600}, 2.0);
     ASSERT_OK(main->updateScale(false)); // as its first paint does
     writeRecord("winpos-plugin-settings", "");
     CProbeRenderer* child = stored("settings", "settings", view("ui.main-window.opener"));
@@ -124,9 +123,14 @@ TEST_F(WindowPosition, SwitchingStoringOffStopsRestoringButNotStoring)
 
 TEST_F(WindowPosition, EmptyIdsFailTheRestoreOrSkipItAndStoreUnderTheBarePrefix)
 {
-    // The window's own id empty: its restore fails, its store takes "winpos-".
+    // The window's own id empty: its restore fails, and so its opening as it
+    // is made; its store takes "winpos-".
+    CError* opening = nullptr;
     CProbeRenderer* w =
-        place("test:placed-window", "w", {{"window-alignment", "bottom"}, {"is-window-position-stored", "true"}});
+        probe(openWindow(ui(), "test:placed-window", "w",
+                         {{"window-alignment", "bottom"}, {"is-window-position-stored", "true"}}, &opening));
+    EXPECT_ERROR(opening, "Window position ID is empty.");
+    ASSERT_NE(w, nullptr);
     EXPECT_ERROR(w->restoreWindowPosition(), "Window position ID is empty.");
     EXPECT_ERROR(w->runEvent(CString("content-ready")), "Window position ID is empty.");
     w->setPointerSeen();

@@ -89,8 +89,6 @@ TEST_F(WindowRenderer, TheMainWindowInitialisesThroughTheLoader)
     // Read as integers, halves away from zero.
     EXPECT_EQ(mainWindow->getWindowX(), 13.0);
     EXPECT_EQ(mainWindow->getWindowY(), -4.0);
-    EXPECT_EQ(mainWindow->getAttrDouble(CString("x")), 13.0);
-    EXPECT_EQ(mainWindow->getAttrDouble(CString("y")), -4.0);
     // The product's "auto-click-timeout" -1 needs no auto-click timer.
     EXPECT_EQ(mainWindow->getAutoClickTimer(), nullptr);
     EXPECT_EQ(mainWindow->getDeactivateTimer(), nullptr);
@@ -99,7 +97,15 @@ TEST_F(WindowRenderer, TheMainWindowInitialisesThroughTheLoader)
               root->findObject(CString("ui.main-window.window-renderer.update-actual-pos-timer")));
     EXPECT_EQ(mainWindow->getRenderTimer()->getInterval(), 25);
     EXPECT_EQ(mainWindow->getRenderTimer()->getOrder(), 1000);
-    EXPECT_FALSE(mainWindow->isOpen());
+    // Its root view's children ready, it opened during the load.
+    EXPECT_TRUE(mainWindow->isOpen());
+    // A window that stays closed (no size yet) starts where it was read.
+    CWindowRenderer* closed = openWindow(ui(), "test:window", "closed",
+                                         {{"width", "0"}, {"height", "0"}, {"window-x", "12.7"}, {"window-y", "-3.5"}});
+    ASSERT_NE(closed, nullptr);
+    EXPECT_FALSE(closed->isOpen());
+    EXPECT_EQ(closed->getAttrDouble(CString("x")), 13.0);
+    EXPECT_EQ(closed->getAttrDouble(CString("y")), -4.0);
 }
 
 } // namespace

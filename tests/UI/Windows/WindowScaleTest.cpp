@@ -58,7 +58,7 @@ TEST_F(WindowScale, UnchangedInputsChangeNothing)
                                {"window-y", "500"},
                                {"is-window-position-stored", "true"},
                                {"window-position-id", "unchanged"}});
-    ASSERT_OK(w->runEvent(CString("content-ready")));
+    ASSERT_TRUE(w->isOpen());
     ASSERT_OK(root->setAttributeDouble(CString("VisualScale"), 2.0));
     ASSERT_OK(w->updateScale(false)); // a change: relayout, restore, repaint
     EXPECT_TRUE(w->getRootView()->isWholeViewDirty());
@@ -115,16 +115,26 @@ TEST_F(WindowPlacement, AlignmentsPlaceTheWindowAgainstTheOpenerAndItsWindow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alignment);
         const std::string name = "w" + std::to_string(i++);
-        CProbeRenderer* w = place("test:placed-window", name.c_str(),
-                                  {{"window-alignment", c.alignment},
-                                   {"opener", "ui.main-window.opener"},
-                                   {"window-x", "420"},
-                                   {"window-y", "354"}});
+        const CAttrList attrs{{"window-alignment", c.alignment},
+                              {"opener", "ui.main-window.opener"},
+                              {"window-x", "420"},
+                              {"window-y", "354"}};
         if (c.error != nullptr) {
+            // Made without a size it stays closed; once it has one, placing
+            // it fails, and so does its opening.
+            CProbeRenderer* w = place("test:empty-window", name.c_str(), attrs);
+            ASSERT_FALSE(w->isOpen());
+            ASSERT_OK(w->getRootView()->setAttribute(CString("width"), CString("300")));
+            ASSERT_OK(w->getRootView()->setAttribute(CString("height"), CString("200")));
+            ASSERT_OK(w->getRootView()->updateLayout());
             EXPECT_ERROR(w->createWindow(), c.error);
+            EXPECT_ERROR(w->runEvent(CString("content-ready")), c.error);
+            EXPECT_FALSE(w->isOpen());
             continue;
         }
-        ASSERT_OK(w->createWindow());
+        // Placed as it opened.
+        CProbeRenderer* w = place("test:placed-window", name.c_str(), attrs);
+        ASSERT_TRUE(w->isOpen());
         EXPECT_EQ(position(w), (CUIPoint{c.x, c.y}));
         EXPECT_EQ(w->getAttrDouble(CString("x")), c.x);
         EXPECT_EQ(w->getAttrDouble(CString("y")), c.y);
@@ -133,7 +143,7 @@ TEST_F(WindowPlacement, AlignmentsPlaceTheWindowAgainstTheOpenerAndItsWindow)
 
 TEST_F(WindowPlacement, AMainWindowOfItsOwnIsCentredOnTheMainScreen)
 {
-    ASSERT_OK(main->runEvent(CString("content-ready")));
+    ASSERT_TRUE(main->isOpen()); // at load, with no host's view to go in
     EXPECT_FALSE(main->isEmbedded());
     // (1920 - 542) / 2 and 25 + (1055 - 208) / 2
     EXPECT_EQ(position(main), (CUIPoint{689, 448.5}));
@@ -167,7 +177,7 @@ TEST_F(WindowPlacement, APopupOpensAboveItsOpenerWhenItMustAndCan)
                                   {{"opener", openerPath},
                                    {"window-x", std::to_string(100 + int(o.x))},
                                    {"window-y", std::to_string(int(c.hostY + o.y + o.height))}});
-        ASSERT_OK(p->createWindow());
+        ASSERT_TRUE(p->isOpen()); // placed as it opened
         EXPECT_EQ(position(p).y, c.y);
     }
 }
@@ -196,7 +206,7 @@ TEST_F(WindowPlacement, FitToScreenMovesOnlyWindowsThatHangOutByMoreThanTwoThird
                                    {"window-y", "100"},
                                    {"width", c.width},
                                    {"height", "300"}});
-        ASSERT_OK(w->runEvent(CString("content-ready"))); // fits once opened
+        ASSERT_TRUE(w->isOpen()); // fitted as it opened
         EXPECT_EQ(nativeFrame(w), c.frame);
         EXPECT_EQ(position(w), (CUIPoint{c.frame.x, c.frame.y}));
     }
@@ -206,7 +216,7 @@ TEST_F(WindowPlacement, AfterTheFirstPaintASizeChangeWaitsForTheRenderTickAndAMo
 {
     CProbeRenderer* w =
         place("test:placed-window", "w", {{"window-alignment", "bottom"}, {"window-x", "100"}, {"window-y", "100"}});
-    ASSERT_OK(w->runEvent(CString("content-ready")));
+    ASSERT_TRUE(w->isOpen());
     EXPECT_EQ(nativeFrame(w), (CUIRect{100, 100, 300, 200}));
     // Before the first paint a new size applies at once.
     ASSERT_OK(w->getRootView()->setAttribute(CString("width"), CString("320")));
@@ -252,7 +262,7 @@ TEST_F(WindowPlacement, UpdateWindowScaleStoresThenRescales)
                                {"window-y", "500"},
                                {"is-window-position-stored", "true"},
                                {"window-position-id", "scaled"}});
-    ASSERT_OK(w->runEvent(CString("content-ready")));
+    ASSERT_TRUE(w->isOpen());
     w->setPointerSeen();
     auto run = [&](CAttrMap& args) { return w->runEvent(CString("update-window-scale"), args); };
     CAttrMap store;
