@@ -1,0 +1,354 @@
+#include "Checks.h"
+
+#include "CPatternClient.h"
+#include "CProbe.h"
+#include "common/PngFile.h"
+
+#include "Platform/CHeadlessPlatformUI.h"
+#include "Platform/CMainLoop.h"
+#include "Platform/CSelectLoopHost.h"
+#include "Platform/X11/CX11PlatformUI.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace zel::x11check {
+
+namespace {
+
+constexpr CUISize kFixtureSize{300, 200};
+constexpr int kWaitMs = 2000;
+
+std::string format(const char* fmt, double a = 0, double b = 0, double c = 0, double d = 0)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, fmt, a, b, c, d);
+    return text;
+}
+
+int openFdCount()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir) != nullptr)
+            ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+// A backend and a host window of the fixture's size at `scale`.
+struct CSession {
+    CSelectLoopHost host;
+    std::vector<std::string> log;
+    CX11PlatformUI ui;
+    CProbe probe;
+    uint32_t hostWindow = 0;
+
+    CSession(const std::string& display, double scale)
+        : ui(host,
+             CX11PlatformUI::COptions{display,
+                                      [this](std::string_view l) {
+                                          std::fprintf(stderr, "backend: %.*s\n", int(l.size()), l.data());
+                                          log.emplace_back(l);
+                                      }}),
+          probe(display)
+    {
+        if (probe.valid())
+            hostWindow = probe.makeHostWindow(int32_t(std::lround(kFixtureSize.width * scale)),
+                                              int32_t(std::lround(kFixtureSize.height * scale)));
+        ui.setContentScale(scale);
+    }
+    bool waitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs) { return host.runUntil(done, timeoutMs); }
+};
+
+// Opens the fixture in `session` and waits for its first paint.
+ViewHandle openFixture(CRun& run, CSession& session, CPatternClient& client)
+{
+    ViewHandle view = session.ui.attachView(session.hostWindow, kFixtureSize, &client);
+    client.setView(view);
+    if (view == kNoView) {
+        run.fail("attachView failed (host window " + std::to_string(session.hostWindow) + ")");
+        return view;
+    }
+    int before = client.paints;
+    if (!session.waitFor([&] { return client.paints > before; }))
+        run.fail("the attached view was never painted");
+    return view;
+}
+
+std::vector<uint8_t> rgbOf(const CHeadlessPlatformUI::CFramebuffer& fb)
+{
+    std::vector<uint8_t> rgb(size_t(fb.width) * size_t(fb.height) * 3);
+    for (int32_t y = 0; y < fb.height; ++y)
+        for (int32_t x = 0; x < fb.width; ++x)
+            std::memcpy(&rgb[(size_t(y) * size_t(fb.width) + size_t(x)) * 3],
+                        fb.pixels + size_t(y) * size_t(fb.stride) + size_t(x) * 4, 3);
+    return rgb;
+}
+
+} // namespace
+
+void CRun::fail(const std::string& what)
+{
+    std::fprintf(stderr, "FAIL: %s\n", what.c_str());
+    failures.push_back(what);
+}
+
+void checkPictures(CRun& run, double scale)
+{
+    // The headless backend's picture of the fixture.
+    CHeadlessPlatformUI headless;
+    headless.setScreens({CScreenInfo{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, scale}});
+    CPatternClient expectedClient(headless, kFixtureSize);
+    ViewHandle expectedView = headless.attachView(
+        headless.addHostWindow({0, 0, kFixtureSize.width, kFixtureSize.height}), kFixtureSize, &expectedClient);
+    expectedClient.setView(expectedView);
+    for (int i = 0; i < 10 && expectedClient.paints == 0; ++i)
+        CMainLoop::instance().dispatch();
+    std::vector<uint8_t> expected = rgbOf(headless.framebuffer(expectedView));
+    CHeadlessPlatformUI::CFramebuffer fb = headless.framebuffer(expectedView);
+
+    CSession session(run.display, scale);
+    CPatternClient client(session.ui, kFixtureSize);
+    ViewHandle view = openFixture(run, session, client);
+    if (view == kNoView)
+        return;
+    session.ui.pointerPosition(); // a round trip: the server has drawn what was sent
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> grabbed;
+    if (!session.probe.grab(session.ui.windowId(view), width, height, grabbed)) {
+        run.fail("GetImage of the view failed");
+        return;
+    }
+    std::string tag = format("%gx", scale);
+    if (!run.outDir.empty()) {
+        png::writeRgbFile(run.outDir + "/x11-" + tag + ".png", grabbed.data(), uint32_t(width), uint32_t(height));
+        png::writeRgbFile(run.outDir + "/headless-" + tag + ".png", expected.data(), uint32_t(fb.width),
+                          uint32_t(fb.height));
+    }
+    if (width != fb.width || height != fb.height) {
+        run.fail(format("picture at %gx: X window %g x %g, ", scale, width, height) +
+                 format("headless %g x %g", fb.width, fb.height));
+        return;
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i < grabbed.size(); i += 3)
+        differing += std::memcmp(&grabbed[i], &expected[i], 3) != 0 ? 1 : 0;
+    if (differing != 0)
+        run.fail(format("picture at %gx: %g pixels differ from the headless backend", scale, double(differing)));
+    session.ui.close(view);
+}
+
+void checkInput(CRun& run)
+{
+    const double scale = 2;
+    CSession session(run.display, scale);
+    CPatternClient client(session.ui, kFixtureSize);
+    ViewHandle view = openFixture(run, session, client);
+    if (view == kNoView)
+        return;
+    auto presses = [&] {
+        std::vector<CPointerEvent> out;
+        for (const CPointerEvent& e : client.pointer)
+            if (e.action == PointerAction::Press)
+                out.push_back(e);
+        return out;
+    };
+    auto clickAt = [&](double x, double y) {
+        size_t before = client.pointer.size();
+        session.probe.moveTo(int32_t(x * scale), int32_t(y * scale));
+        session.probe.button(1, true);
+        session.probe.button(1, false);
+        session.waitFor([&] {
+            for (size_t i = before; i < client.pointer.size(); ++i)
+                if (client.pointer[i].action == PointerAction::Release)
+                    return true;
+            return false;
+        });
+    };
+
+    // A click: press and release at the view's coordinates.
+    clickAt(40, 30);
+    std::vector<CPointerEvent> got = presses();
+    if (got.size() != 1 || got[0].where != CUIPoint{40, 30} || got[0].button != PointerButton::Left)
+        run.fail("a click at (40, 30) did not press there");
+    bool released = false;
+    for (const CPointerEvent& e : client.pointer)
+        released = released || (e.action == PointerAction::Release && e.where == CUIPoint{40, 30});
+    if (!released)
+        run.fail("a click at (40, 30) did not release there");
+
+    // A double click 100 ms apart, then a press 500 ms later.
+    client.pointer.clear();
+    clickAt(150, 100);
+    session.waitFor([] { return false; }, 100);
+    clickAt(150, 100);
+    session.waitFor([] { return false; }, 500);
+    clickAt(150, 100);
+    got = presses();
+    if (got.size() != 3)
+        run.fail(format("three clicks raised %g presses", double(got.size())));
+    else if (isDoubleClick(got[0].clickCount) || !isDoubleClick(got[1].clickCount) || got[2].clickCount != 1)
+        run.fail(format("click counts %g, %g, %g (expected 1, 2, 1)", got[0].clickCount, got[1].clickCount,
+                        got[2].clickCount));
+
+    // Typing into the view that holds the keys.
+    session.ui.captureKeys(view);
+    session.probe.sync();
+    client.keys.clear();
+    session.probe.key('a');
+    session.probe.key(0xFF0D); // Return
+    session.waitFor([&] { return client.keys.size() >= 4; });
+    std::vector<CKeyEvent> downs;
+    for (const CKeyEvent& k : client.keys)
+        if (k.action == CKeyEvent::Action::Down)
+            downs.push_back(k);
+    if (downs.size() != 2 || downs[0].character != U'a' || downs[1].privateCode != 0xE006)
+        run.fail("typing \"a\" and Return did not arrive as 0x61 and E006");
+
+    // The pointer in global points.
+    session.probe.moveTo(100, 60);
+    CUIPoint at = session.ui.pointerPosition();
+    if (at != CUIPoint{50, 30})
+        run.fail(format("pointerPosition (%g, %g), expected (50, 30)", at.x, at.y));
+    session.ui.close(view);
+}
+
+void checkAttachCycles(CRun& run)
+{
+    CSession session(run.display, 1);
+    CPatternClient client(session.ui, kFixtureSize);
+    // Warm-up: the first connection loads what stays loaded.
+    session.ui.close(openFixture(run, session, client));
+    const int fdsBefore = openFdCount();
+    for (int i = 0; i < 10; ++i) {
+        ViewHandle view = openFixture(run, session, client);
+        if (view == kNoView)
+            return;
+        session.ui.close(view);
+        session.probe.sync();
+    }
+    session.waitFor([] { return false; }, 50);
+    if (int children = session.probe.childCount(session.hostWindow); children != 0)
+        run.fail(format("after ten attach cycles the host window has %g children", children));
+    if (int fds = openFdCount(); fds != fdsBefore)
+        run.fail(format("after ten attach cycles %g descriptors are open, before %g", fds, fdsBefore));
+    if (session.ui.watchCount() != 0 || session.host.watchCount() != 0)
+        run.fail("after ten attach cycles descriptors are still watched");
+}
+
+// A server of our own, to kill.
+void checkLostConnection(CRun& run)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        run.fail("pipe failed");
+        return;
+    }
+    std::string fdArg = std::to_string(pipeFds[1]);
+    const char* argv[] = {"Xvfb",       "-displayfd", fdArg.c_str(), "-screen",  "0",
+                          "640x480x24", "-nolisten",  "tcp",         "-noreset", nullptr};
+    pid_t server = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1, 0);
+    int status = posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (status != 0) {
+        ::close(pipeFds[0]);
+        run.fail("cannot start Xvfb for the lost-connection check");
+        return;
+    }
+    // The display number, one line, once the server listens.
+    std::string number;
+    char c = 0;
+    while (number.size() < 16 && read(pipeFds[0], &c, 1) == 1 && c != '\n')
+        number.push_back(c);
+    ::close(pipeFds[0]);
+    if (number.empty()) {
+        run.fail("Xvfb announced no display");
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        return;
+    }
+    std::string display = ":" + number;
+    {
+        CSession session(display, 1);
+        CPatternClient client(session.ui, kFixtureSize);
+        ViewHandle view = openFixture(run, session, client);
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        server = 0;
+        session.waitFor([&] { return !session.ui.connected(); });
+        if (session.ui.connected())
+            run.fail("the backend did not notice the lost connection");
+        // The host goes on: redraws do nothing, the main loop still runs.
+        session.ui.requestRedraw(view, {0, 0, 10, 10});
+        bool ran = false;
+        CMainLoop::instance().post([&] { ran = true; });
+        session.waitFor([&] { return ran; });
+        if (!ran)
+            run.fail("the main loop stopped after the lost connection");
+        size_t lost = 0;
+        for (const std::string& line : session.log)
+            lost += line.find("lost") != std::string::npos ? 1 : 0;
+        if (lost != 1)
+            run.fail(format("the lost connection was logged %g times", double(lost)));
+        session.ui.close(view);
+        if (session.host.watchCount() != 0)
+            run.fail("descriptors still watched after closing on a lost connection");
+    }
+    if (server > 0) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+    }
+}
+
+void runBench(CRun& run)
+{
+    using Clock = std::chrono::steady_clock;
+    const CUISize size{1084, 416};
+    CSelectLoopHost host;
+    CX11PlatformUI ui(host, CX11PlatformUI::COptions{run.display, {}});
+    CProbe probe(run.display);
+    uint32_t hostWindow = probe.makeHostWindow(int32_t(size.width), int32_t(size.height));
+    CPatternClient client(ui, size);
+    client.reusePattern = true;
+    ViewHandle view = ui.attachView(hostWindow, size, &client);
+    client.setView(view);
+    host.runUntil([&] { return client.paints > 0; }, kWaitMs);
+    constexpr int kFrames = 200;
+    auto start = Clock::now();
+    for (int i = 0; i < kFrames; ++i) {
+        int before = client.paints;
+        ui.requestRedraw(view, {0, 0, size.width, size.height});
+        host.runUntil([&] { return client.paints > before; }, kWaitMs);
+        ui.pointerPosition(); // the server has drawn it
+    }
+    double frameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kFrames;
+    // The plain reference: copying the frame once in memory.
+    std::vector<uint8_t> a(size_t(size.width * size.height * 4), 1), b(a.size());
+    start = Clock::now();
+    for (int i = 0; i < kFrames; ++i) {
+        std::memcpy(b.data(), a.data(), a.size());
+        a[size_t(i)] = b[size_t(i) + 1];
+    }
+    double copyMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kFrames;
+    std::printf("full 1084 x 416 frame presented: %.3f ms (memcpy of the frame: %.3f ms, ratio %.1f)\n", frameMs,
+                copyMs, frameMs / copyMs);
+    ui.close(view);
+}
+
+} // namespace zel::x11check

@@ -1,0 +1,22 @@
+#pragma once
+// The checks of zel-ui-x11-check; each adds its failures to the run.
+
+#include <string>
+#include <vector>
+
+namespace zel::x11check {
+
+struct CRun {
+    std::string display; // empty: DISPLAY
+    std::string outDir;  // where the grabbed and expected pictures go
+    std::vector<std::string> failures;
+    void fail(const std::string& what);
+};
+
+void checkPictures(CRun& run, double scale);
+void checkInput(CRun& run);
+void checkAttachCycles(CRun& run);
+void checkLostConnection(CRun& run);
+void runBench(CRun& run);
+
+} // namespace zel::x11check
