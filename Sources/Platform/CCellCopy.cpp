@@ -44,6 +44,15 @@ void CCellCopy::copy(const CCellPresentation& cell, double scale, const CUIPixel
     if (to.width <= 0)
         return;
     CUIPixelRect clip = intersect(to, clipIn);
+    if (to.width == cell.source.width && to.height == cell.source.height) {
+        // Unscaled: whole rows at a time.
+        for (int32_t y = clip.y; y < clip.y + clip.height; ++y) {
+            const uint8_t* src = cell.pixels + size_t(cell.source.y + y - to.y) * size_t(cell.stride) +
+                size_t(cell.source.x + clip.x - to.x) * 4;
+            std::memcpy(pixels + size_t(y) * size_t(stride) + size_t(clip.x) * 4, src, size_t(clip.width) * 4);
+        }
+        return;
+    }
     for (int32_t y = clip.y; y < clip.y + clip.height; ++y) {
         int32_t sy = cell.source.y + int32_t(int64_t(y - to.y) * cell.source.height / to.height);
         const uint8_t* srcRow = cell.pixels + size_t(sy) * size_t(cell.stride);

@@ -7,6 +7,7 @@
 #include "Platform/CHeadlessPlatformUI.h"
 #include "Platform/CMainLoop.h"
 #include "Platform/CSelectLoopHost.h"
+#include "Platform/X11/CX11Input.h"
 #include "Platform/X11/CX11PlatformUI.h"
 
 #include <chrono>
@@ -147,6 +148,88 @@ void checkPictures(CRun& run, double scale)
     if (differing != 0)
         run.fail(format("picture at %gx: %g pixels differ from the headless backend", scale, double(differing)));
     session.ui.close(view);
+}
+
+void checkTranslation(CRun& run)
+{
+    struct CKeyCase {
+        uint32_t keysym;
+        char32_t character;
+        uint32_t privateCode;
+    };
+    const CKeyCase keys[] = {
+        {0xFF08, 0, 0xE004},
+        {0xFF09, 0, 0xE005},
+        {0xFE20, 0, 0xE005},
+        {0xFF0D, 0, 0xE006},
+        {0xFF8D, 0, 0xE006},
+        {0xFF1B, 0, 0xE001},
+        {0xFFFF, 0, 0xE003},
+        {0xFF9F, 0, 0xE003},
+        {0xFF63, 0, 0xE002},
+        {0xFF50, 0, 0xE007},
+        {0xFF57, 0, 0xE008},
+        {0xFF55, 0, 0xE009},
+        {0xFF56, 0, 0xE00A},
+        {0xFF51, 0, 0xE00B},
+        {0xFF53, 0, 0xE00C},
+        {0xFF52, 0, 0xE00D},
+        {0xFF54, 0, 0xE00E},
+        {'a', U'a', 0},
+        {'A', U'A', 0},
+        {0xE9, U'\u00E9', 0},
+        {0x10020AC, U'\u20AC', 0},
+        {0x101F600, U'\U0001F600', 0},
+        {0xFFE1, 0, 0},     // Shift_L: no character
+        {0xFFBE, 0, 0},     // F1
+        {0x100D800, 0, 0}, // a surrogate is no character
+    };
+    for (const CKeyCase& k : keys) {
+        CX11Input::CKey got = CX11Input::key(k.keysym);
+        if (got.character != k.character || got.privateCode != k.privateCode)
+            run.fail(
+                format("keysym %g became character %g, code %g", k.keysym, double(got.character), got.privateCode));
+    }
+    using Kind = CX11Input::CButton::Kind;
+    struct CButtonCase {
+        uint8_t detail;
+        Kind kind;
+        PointerButton button;
+        double wheel;
+    };
+    const CButtonCase buttons[] = {
+        {1, Kind::Button, PointerButton::Left, 0},     {2, Kind::Button, PointerButton::Middle, 0},
+        {3, Kind::Button, PointerButton::Right, 0},    {4, Kind::Wheel, PointerButton::Left, 1},
+        {5, Kind::Wheel, PointerButton::Left, -1},     {6, Kind::Ignored, PointerButton::Left, 0},
+        {7, Kind::Ignored, PointerButton::Left, 0},    {8, Kind::Button, PointerButton::XButton2, 0},
+        {9, Kind::Button, PointerButton::XButton1, 0}, {10, Kind::Ignored, PointerButton::Left, 0},
+    };
+    for (const CButtonCase& b : buttons) {
+        CX11Input::CButton got = CX11Input::button(b.detail);
+        if (got.kind != b.kind || (b.kind == Kind::Button && got.button != b.button) || got.wheelY != b.wheel)
+            run.fail(format("X button %g translated wrongly", b.detail));
+    }
+    if (CX11Input::modifiers(1 | 4 | 8 | 16) != (ModifierKey::kShift | ModifierKey::kControl | ModifierKey::kAlt))
+        run.fail("Shift, Control and Mod1 are not shift, is-ctrl and is-alt");
+
+    // Click counts: the same button within 400 ms and 4 pixels counts up.
+    struct CClick {
+        PointerButton button;
+        uint32_t timeMs;
+        int32_t x, y;
+        uint32_t count;
+    };
+    const CClick clicks[] = {
+        {PointerButton::Left, 1000, 10, 10, 1},       {PointerButton::Left, 1400, 14, 6, 2},
+        {PointerButton::Left, 1800, 14, 6, 3},        {PointerButton::Left, 2201, 14, 6, 1},
+        {PointerButton::Left, 2300, 19, 6, 1},        {PointerButton::Right, 2350, 19, 6, 1},
+        {PointerButton::Left, 2400, 19, 6, 1},        {PointerButton::Left, 0xFFFFFF00u, 19, 6, 1},
+        {PointerButton::Left, 0x00000010u, 19, 6, 2}, // the X clock wrapped
+    };
+    CX11ClickCounter counter;
+    for (const CClick& c : clicks)
+        if (uint32_t got = counter.press(c.button, c.timeMs, c.x, c.y); got != c.count)
+            run.fail(format("the press at %g ms counted %g, expected %g", c.timeMs, got, c.count));
 }
 
 void checkInput(CRun& run)
@@ -316,12 +399,16 @@ void checkLostConnection(CRun& run)
     }
 }
 
-void runBench(CRun& run)
+namespace {
+
+// Milliseconds per full frame presented through the backend, from the
+// redraw request to the server having drawn it.
+double timeFullFrames(CRun& run, bool allowShm, bool& usedShm)
 {
     using Clock = std::chrono::steady_clock;
     const CUISize size{1084, 416};
     CSelectLoopHost host;
-    CX11PlatformUI ui(host, CX11PlatformUI::COptions{run.display, {}});
+    CX11PlatformUI ui(host, CX11PlatformUI::COptions{run.display, {}, allowShm});
     CProbe probe(run.display);
     uint32_t hostWindow = probe.makeHostWindow(int32_t(size.width), int32_t(size.height));
     CPatternClient client(ui, size);
@@ -329,26 +416,41 @@ void runBench(CRun& run)
     ViewHandle view = ui.attachView(hostWindow, size, &client);
     client.setView(view);
     host.runUntil([&] { return client.paints > 0; }, kWaitMs);
+    usedShm = ui.presentsWithShm(view);
     constexpr int kFrames = 200;
     auto start = Clock::now();
     for (int i = 0; i < kFrames; ++i) {
         int before = client.paints;
         ui.requestRedraw(view, {0, 0, size.width, size.height});
         host.runUntil([&] { return client.paints > before; }, kWaitMs);
-        ui.pointerPosition(); // the server has drawn it
+        ui.pointerPosition(); // a round trip: the server has drawn it
     }
-    double frameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kFrames;
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kFrames;
+    ui.close(view);
+    probe.destroyWindow(hostWindow);
+    return ms;
+}
+
+} // namespace
+
+void runBench(CRun& run)
+{
+    using Clock = std::chrono::steady_clock;
+    bool shm = false, put = false;
+    double shmMs = timeFullFrames(run, true, shm);
+    double putMs = timeFullFrames(run, false, put);
     // The plain reference: copying the frame once in memory.
-    std::vector<uint8_t> a(size_t(size.width * size.height * 4), 1), b(a.size());
-    start = Clock::now();
-    for (int i = 0; i < kFrames; ++i) {
+    constexpr int kCopies = 200;
+    std::vector<uint8_t> a(size_t(1084 * 416 * 4), 1), b(a.size());
+    auto start = Clock::now();
+    for (int i = 0; i < kCopies; ++i) {
         std::memcpy(b.data(), a.data(), a.size());
         a[size_t(i)] = b[size_t(i) + 1];
     }
-    double copyMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kFrames;
-    std::printf("full 1084 x 416 frame presented: %.3f ms (memcpy of the frame: %.3f ms, ratio %.1f)\n", frameMs,
-                copyMs, frameMs / copyMs);
-    ui.close(view);
+    double copyMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kCopies;
+    std::printf("full 1084 x 416 frame presented, %s: %.3f ms (%.1f x a memcpy of the frame, %.3f ms)\n",
+                shm ? "MIT-SHM" : "PutImage (no MIT-SHM offered)", shmMs, shmMs / copyMs, copyMs);
+    std::printf("full 1084 x 416 frame presented, PutImage: %.3f ms (%.1f x the memcpy)\n", putMs, putMs / copyMs);
 }
 
 } // namespace zel::x11check

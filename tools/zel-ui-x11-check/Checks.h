@@ -13,6 +13,8 @@ struct CRun {
     void fail(const std::string& what);
 };
 
+// The translation of X input, without a server.
+void checkTranslation(CRun& run);
 void checkPictures(CRun& run, double scale);
 void checkInput(CRun& run);
 void checkAttachCycles(CRun& run);

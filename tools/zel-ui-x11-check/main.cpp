@@ -46,6 +46,7 @@ int main(int argc, char** argv)
         void (*run)(zel::x11check::CRun&);
     };
     const CCheck checks[] = {
+        {"input translation", zel::x11check::checkTranslation},
         {"pictures at 1x", [](zel::x11check::CRun& r) { zel::x11check::checkPictures(r, 1); }},
         {"pictures at 2x", [](zel::x11check::CRun& r) { zel::x11check::checkPictures(r, 2); }},
         {"input", zel::x11check::checkInput},

@@ -66,6 +66,8 @@ public:
     // Bits per pixel of images at the root's depth (0 if unknown).
     uint8_t bitsPerPixel() const { return bitsPerPixel_; }
     bool hasShm() const { return hasShm_; }
+    // Leaves MIT-SHM out (to time or check the PutImage path).
+    void disableShm() { hasShm_ = false; }
     bool hasXFixes() const { return hasXFixes_; }
 
     // Whether the connection still works; the first time it does not, the

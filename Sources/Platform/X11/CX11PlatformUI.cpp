@@ -63,6 +63,10 @@ private:
 
 CX11PlatformUI::CWindow::~CWindow() = default;
 
+CX11PlatformUI::CX11PlatformUI(CLoopHost& host) : CX11PlatformUI(host, COptions{})
+{
+}
+
 CX11PlatformUI::CX11PlatformUI(CLoopHost& host, COptions options)
     : host_(host), options_(std::move(options)), fileChooser_(std::make_unique<CLinuxFileChooser>(host)),
       alive_(std::make_shared<bool>(true))
@@ -84,6 +88,12 @@ void CX11PlatformUI::log(std::string_view line) const
         std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
 }
 
+bool CX11PlatformUI::presentsWithShm(ViewHandle view) const
+{
+    const CWindow* window = find(view);
+    return window != nullptr && window->presenter->usesShm();
+}
+
 bool CX11PlatformUI::connected() const
 {
     return connection_ != nullptr && connection_->valid();
@@ -102,6 +112,8 @@ bool CX11PlatformUI::connect()
     if (connection->get() == nullptr)
         return false;
     connection_ = std::move(connection);
+    if (!options_.allowShm)
+        connection_->disableShm();
     if (!CX11Presenter::visualUsable(*connection_))
         log("X11: the screen's visual is not 24- or 32-bit TrueColor; the editor draws nothing");
     keySymbols_ = xcb_key_symbols_alloc(connection_->get());

@@ -47,9 +47,12 @@ public:
         std::string display; // empty: the DISPLAY variable
         // Where the backend's log lines go; empty: standard error.
         std::function<void(std::string_view)> log;
+        // MIT-SHM when the server offers it; false: always PutImage.
+        bool allowShm = true;
     };
 
-    explicit CX11PlatformUI(CLoopHost& host, COptions options = {});
+    explicit CX11PlatformUI(CLoopHost& host);
+    CX11PlatformUI(CLoopHost& host, COptions options);
     ~CX11PlatformUI() override;
     CX11PlatformUI(const CX11PlatformUI&) = delete;
     CX11PlatformUI& operator=(const CX11PlatformUI&) = delete;
@@ -87,6 +90,8 @@ public:
     void setContentScale(double scale);
     // The X window id of a view (0 for an unknown one).
     uint32_t windowId(ViewHandle view) const;
+    // Whether the view's pixels go through MIT-SHM.
+    bool presentsWithShm(ViewHandle view) const;
     // Whether the connection is open and working.
     bool connected() const;
     // Watches of the loop host this backend holds (the connection's and the
