@@ -5,8 +5,31 @@
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace zel::x11check {
+
+namespace {
+
+// Puts the answer to a selection request into the requestor's property and
+// tells it so.
+void answerRequest(xcb_connection_t* c, const xcb_selection_request_event_t& r, xcb_atom_t type, uint8_t format,
+                   uint32_t count, const void* data)
+{
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, r.requestor, r.property, type, format, count, data);
+    xcb_selection_notify_event_t n{};
+    n.response_type = XCB_SELECTION_NOTIFY;
+    n.requestor = r.requestor;
+    n.selection = r.selection;
+    n.target = r.target;
+    n.property = r.property;
+    n.time = r.time;
+    xcb_send_event(c, 0, r.requestor, 0, reinterpret_cast<const char*>(&n));
+    xcb_flush(c);
+}
+
+} // namespace
 
 CProbe::CProbe(const std::string& display)
 {
@@ -128,6 +151,169 @@ bool CProbe::key(uint32_t keysym)
     xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     sync();
     return true;
+}
+
+xcb_atom_t CProbe::atom(const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name), nullptr);
+    xcb_atom_t out = reply != nullptr ? reply->atom : XCB_NONE;
+    std::free(reply);
+    return out;
+}
+
+std::vector<uint32_t> CProbe::property32(uint32_t window, const char* name)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+    std::vector<uint32_t> out;
+    if (reply != nullptr && reply->format == 32) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        out.assign(v, v + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return out;
+}
+
+uint32_t CProbe::parentOf(uint32_t window)
+{
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+    uint32_t parent = tree != nullptr ? tree->parent : 0;
+    std::free(tree);
+    return parent;
+}
+
+bool CProbe::overrideRedirect(uint32_t window)
+{
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+    bool out = a != nullptr && a->override_redirect;
+    std::free(a);
+    return out;
+}
+
+bool CProbe::readClipboard(std::string& text, const std::function<void()>& pump)
+{
+    uint32_t window = dragSource();
+    xcb_atom_t property = atom("ZEL_PROBE");
+    xcb_convert_selection(connection_, window, atom("CLIPBOARD"), atom("UTF8_STRING"), property, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+    for (int i = 0; i < 200; ++i) {
+        pump();
+        while (xcb_generic_event_t* e = xcb_poll_for_event(connection_)) {
+            bool notify = (e->response_type & 0x7F) == XCB_SELECTION_NOTIFY;
+            bool got = notify && reinterpret_cast<xcb_selection_notify_event_t*>(e)->property == property;
+            std::free(e);
+            if (!notify)
+                continue;
+            if (!got)
+                return false;
+            xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                connection_, xcb_get_property(connection_, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+                nullptr);
+            if (reply == nullptr)
+                return false;
+            text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                        size_t(xcb_get_property_value_length(reply)));
+            std::free(reply);
+            return true;
+        }
+        usleep(5000);
+    }
+    return false;
+}
+
+pid_t CProbe::serveClipboard(const std::string& display, const std::string& text, ServeMode mode, int seconds)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return 0;
+    pid_t child = fork();
+    if (child != 0) {
+        ::close(ready[1]);
+        char byte = 0;
+        bool owns = child > 0 && read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        return owns ? child : 0;
+    }
+    ::close(ready[0]);
+    CProbe probe(display);
+    if (!probe.valid())
+        _exit(1);
+    xcb_connection_t* c = probe.connection_;
+    uint32_t window = probe.dragSource();
+    xcb_atom_t clipboard = probe.atom("CLIPBOARD"), incr = probe.atom("INCR");
+    xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
+    probe.sync();
+    if (write(ready[1], "x", 1) != 1)
+        _exit(1);
+    for (int i = 0; i < seconds * 200; ++i) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            if ((e->response_type & 0x7F) == XCB_SELECTION_REQUEST && mode != ServeMode::Silent) {
+                auto* r = reinterpret_cast<xcb_selection_request_event_t*>(e);
+                if (mode == ServeMode::Incr) {
+                    const uint32_t size = 1u << 24;
+                    answerRequest(c, *r, incr, 32, 1, &size);
+                } else {
+                    answerRequest(c, *r, r->target, 8, uint32_t(text.size()), text.data());
+                }
+            }
+            std::free(e);
+        }
+        usleep(5000);
+    }
+    _exit(0);
+}
+
+uint32_t CProbe::dragSource()
+{
+    if (dragWindow_ == 0) {
+        dragWindow_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, dragWindow_, screen_->root, -10, -10, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        sync();
+    }
+    return dragWindow_;
+}
+
+void CProbe::ownSelection(const char* selection)
+{
+    xcb_set_selection_owner(connection_, dragSource(), atom(selection), XCB_CURRENT_TIME);
+    sync();
+}
+
+void CProbe::sendXdnd(uint32_t target, const char* message, uint32_t d1, uint32_t d2, uint32_t d3, uint32_t d4)
+{
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = target;
+    e.type = atom(message);
+    e.data.data32[0] = dragSource();
+    e.data.data32[1] = d1;
+    e.data.data32[2] = d2;
+    e.data.data32[3] = d3;
+    e.data.data32[4] = d4;
+    xcb_send_event(connection_, 0, target, 0, reinterpret_cast<const char*>(&e));
+    sync();
+}
+
+std::vector<CProbe::CXdndReply> CProbe::serveDrag(const std::string& uriList)
+{
+    std::vector<CXdndReply> out;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(connection_)) {
+        uint8_t type = e->response_type & 0x7F;
+        if (type == XCB_CLIENT_MESSAGE) {
+            auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
+            bool status = m->type == atom("XdndStatus");
+            out.push_back(CXdndReply{m->type, m->data.data32[1], m->data.data32[status ? 4 : 2]});
+        } else if (type == XCB_SELECTION_REQUEST) {
+            auto* r = reinterpret_cast<xcb_selection_request_event_t*>(e);
+            answerRequest(connection_, *r, r->target, 8, uint32_t(uriList.size()), uriList.data());
+        }
+        std::free(e);
+    }
+    return out;
 }
 
 } // namespace zel::x11check

@@ -17,6 +17,9 @@ struct CRun {
 void checkTranslation(CRun& run);
 void checkPictures(CRun& run, double scale);
 void checkInput(CRun& run);
+void checkClipboard(CRun& run);
+void checkWindows(CRun& run);
+void checkFileDrops(CRun& run);
 void checkAttachCycles(CRun& run);
 void checkLostConnection(CRun& run);
 void runBench(CRun& run);

@@ -50,6 +50,9 @@ int main(int argc, char** argv)
         {"pictures at 1x", [](zel::x11check::CRun& r) { zel::x11check::checkPictures(r, 1); }},
         {"pictures at 2x", [](zel::x11check::CRun& r) { zel::x11check::checkPictures(r, 2); }},
         {"input", zel::x11check::checkInput},
+        {"clipboard", zel::x11check::checkClipboard},
+        {"own windows", zel::x11check::checkWindows},
+        {"file drops", zel::x11check::checkFileDrops},
         {"attach cycles", zel::x11check::checkAttachCycles},
         {"lost connection", zel::x11check::checkLostConnection},
     };

@@ -13,6 +13,22 @@ constexpr uint8_t kEventTypeMask = 0x7F;
 // The longest text read in one piece (bytes); longer ones need INCR.
 constexpr uint32_t kMaxReadWords = 1u << 22;
 
+// STRING is Latin-1: other characters become '?'.
+std::string latin1Of(const std::string& utf8)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        auto lead = uint8_t(utf8[i]);
+        int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        uint32_t c = extra == 0 ? lead : lead & (0x3Fu >> extra);
+        for (int k = 1; k <= extra && i + size_t(k) < utf8.size(); ++k)
+            c = (c << 6) | (uint8_t(utf8[i + size_t(k)]) & 0x3Fu);
+        i += size_t(extra) + 1;
+        out.push_back(c <= 0xFF && (lead < 0x80 || extra > 0) ? char(c) : '?');
+    }
+    return out;
+}
+
 } // namespace
 
 CX11Clipboard::CX11Clipboard(CX11Connection& connection, std::function<void()> drain)
@@ -170,11 +186,13 @@ void CX11Clipboard::answer(const xcb_selection_request_event_t& request)
         const xcb_atom_t targets[] = {connection_.atom(Atom::Targets), connection_.atom(Atom::Utf8String),
                                       connection_.atom(Atom::String)};
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 3, targets);
-    } else if (served &&
-               (request.target == connection_.atom(Atom::Utf8String) ||
-                request.target == connection_.atom(Atom::String))) {
+    } else if (served && request.target == connection_.atom(Atom::Utf8String)) {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
                             uint32_t(text_.size()), text_.data());
+    } else if (served && request.target == connection_.atom(Atom::String)) {
+        std::string latin1 = latin1Of(text_);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
+                            uint32_t(latin1.size()), latin1.data());
     } else {
         property = XCB_NONE;
     }
