@@ -183,6 +183,24 @@ uint32_t CProbe::parentOf(uint32_t window)
     return parent;
 }
 
+uint32_t CProbe::inputFocus()
+{
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    uint32_t out = focus != nullptr ? focus->focus : 0;
+    std::free(focus);
+    return out;
+}
+
+void CProbe::pointer(int32_t& x, int32_t& y)
+{
+    xcb_query_pointer_reply_t* p =
+        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, screen_->root), nullptr);
+    x = p != nullptr ? p->root_x : -1;
+    y = p != nullptr ? p->root_y : -1;
+    std::free(p);
+}
+
 bool CProbe::overrideRedirect(uint32_t window)
 {
     xcb_get_window_attributes_reply_t* a =

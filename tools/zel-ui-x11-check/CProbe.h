@@ -39,6 +39,9 @@ public:
     // A property of a window as 32-bit values (empty when missing).
     std::vector<uint32_t> property32(uint32_t window, const char* name);
     uint32_t parentOf(uint32_t window);
+    uint32_t inputFocus();
+    // The pointer on the root window, in pixels.
+    void pointer(int32_t& x, int32_t& y);
     bool overrideRedirect(uint32_t window);
 
     // Asks the CLIPBOARD's owner for UTF8_STRING and calls `pump` while it

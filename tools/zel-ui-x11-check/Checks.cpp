@@ -310,7 +310,22 @@ void checkInput(CRun& run)
     if (downs.size() != 2 || downs[0].character != U'a' || downs[1].privateCode != 0xE006)
         run.fail("typing \"a\" and Return did not arrive as 0x61 and E006");
 
-    // The pointer in global points.
+    // The keys go back to the host's top-level when released.
+    if (session.probe.inputFocus() != session.ui.windowId(view))
+        run.fail("the captured view does not have the X input focus");
+    session.ui.captureKeys(kNoView);
+    session.probe.sync();
+    if (session.probe.inputFocus() != session.hostWindow)
+        run.fail("releasing the keys did not give the focus back to the host's top-level");
+
+    // Warps and the pointer, in global points.
+    session.ui.warpPointer({70, 45});
+    if (session.ui.pointerPosition() != CUIPoint{70, 45}) // also a round trip: the warp is done
+        run.fail("pointerPosition after a warp");
+    int32_t px = 0, py = 0;
+    session.probe.pointer(px, py);
+    if (px != 140 || py != 90)
+        run.fail(format("warpPointer to (70, 45) points put the pointer at (%g, %g) pixels", px, py));
     session.probe.moveTo(100, 60);
     CUIPoint at = session.ui.pointerPosition();
     if (at != CUIPoint{50, 30})
@@ -504,6 +519,25 @@ void checkAttachCycles(CRun& run)
         run.fail(format("after ten attach cycles %g descriptors are open, before %g", fds, fdsBefore));
     if (session.ui.watchCount() != 0 || session.host.watchCount() != 0)
         run.fail("after ten attach cycles descriptors are still watched");
+
+    // Two editors in one run loop: two connections, one main-loop watch.
+    CX11PlatformUI second(session.host, CX11PlatformUI::COptions{run.display, {}});
+    CPatternClient secondClient(second, kFixtureSize);
+    ViewHandle a = openFixture(run, session, client);
+    ViewHandle b = second.attachView(session.hostWindow, kFixtureSize, &secondClient);
+    if (session.host.watchCount() != 3)
+        run.fail(format("two editors hold %g watches (expected 3)", double(session.host.watchCount())));
+    session.ui.close(a);
+    if (session.host.watchCount() != 2)
+        run.fail("closing one editor did not leave its sibling's watches");
+    bool ticked = false;
+    CMainLoop::instance().post([&] { ticked = true; });
+    session.waitFor([&] { return ticked; });
+    if (!ticked)
+        run.fail("the main loop stopped when one of two editors closed");
+    second.close(b);
+    if (session.host.watchCount() != 0)
+        run.fail("descriptors still watched after both editors closed");
 }
 
 // A server of our own, to kill.

@@ -209,6 +209,7 @@ void CX11PlatformUI::layOut(CWindow& window)
     window.pixels.assign(size_t(width) * size_t(height) * 4, 0);
     window.presenter->resize(width, height);
     window.dirty = CUIRect{0, 0, window.frame.width, window.frame.height};
+    scheduleDrain(); // attaching the shared segment waited for the server
 }
 
 uint32_t CX11PlatformUI::hostTopLevel(uint32_t window) const
@@ -216,6 +217,7 @@ uint32_t CX11PlatformUI::hostTopLevel(uint32_t window) const
     // Walk up until the parent is the root: that child of the root is the
     // host's top-level (or the frame the window manager put around it).
     xcb_connection_t* c = connection_->get();
+    const_cast<CX11PlatformUI*>(this)->scheduleDrain();
     for (int depth = 0; window != 0 && depth < 64; ++depth) {
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
         if (tree == nullptr)
@@ -252,6 +254,7 @@ ViewHandle CX11PlatformUI::attachView(uint64_t hostParent, const CUISize& size, 
         return kNoView;
     }
     std::free(parent);
+    scheduleDrain();
     auto window = std::make_unique<CWindow>();
     window->embedded = true;
     window->hostParent = uint32_t(hostParent);
