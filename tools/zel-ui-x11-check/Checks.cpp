@@ -28,7 +28,8 @@ namespace zel::x11check {
 namespace {
 
 constexpr CUISize kFixtureSize{300, 200};
-constexpr int kWaitMs = 2000;
+constexpr int kWaitMs = 5000;
+constexpr int kSliceMs = 10;
 constexpr double kLargestScale = 2;
 
 std::string format(const char* fmt, double a = 0, double b = 0, double c = 0, double d = 0)
@@ -57,13 +58,14 @@ struct CSession {
     CProbe probe;
     uint32_t hostWindow = 0;
 
-    CSession(const std::string& display, double scale)
+    CSession(const std::string& display, double scale, bool allowShm = true)
         : ui(host,
              CX11PlatformUI::COptions{display,
                                       [this](std::string_view l) {
                                           std::fprintf(stderr, "backend: %.*s\n", int(l.size()), l.data());
                                           log.emplace_back(l);
-                                      }}),
+                                      },
+                                      allowShm}),
           probe(display)
     {
         // Room for the view at the largest scale the checks set.
@@ -72,7 +74,18 @@ struct CSession {
                                               int32_t(kFixtureSize.height * kLargestScale));
         ui.setContentScale(scale);
     }
-    bool waitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs) { return host.runUntil(done, timeoutMs); }
+    // Runs the loop in short slices, so that conditions met by the probe's
+    // connection (which the loop does not watch) are seen at once.
+    bool waitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            host.runOnce(kSliceMs);
+        }
+        return true;
+    }
 };
 
 // Opens the fixture in `session` and waits for its first paint.
@@ -108,7 +121,7 @@ void CRun::fail(const std::string& what)
     failures.push_back(what);
 }
 
-void checkPictures(CRun& run, double scale)
+void checkPictures(CRun& run, double scale, bool allowShm)
 {
     // The headless backend's picture of the fixture.
     CHeadlessPlatformUI headless;
@@ -123,7 +136,7 @@ void checkPictures(CRun& run, double scale)
     CHeadlessPlatformUI::CFramebuffer fb = headless.framebuffer(expectedView);
 
     // Opened at 1; another scale is set by the host afterwards, as hosts do.
-    CSession session(run.display, 1);
+    CSession session(run.display, 1, allowShm);
     CPatternClient client(session.ui, kFixtureSize);
     ViewHandle view = openFixture(run, session, client);
     if (view == kNoView)
@@ -142,7 +155,7 @@ void checkPictures(CRun& run, double scale)
         run.fail("GetImage of the view failed");
         return;
     }
-    std::string tag = format("%gx", scale);
+    std::string tag = format("%gx", scale) + (allowShm ? "" : "-putimage");
     if (!run.outDir.empty()) {
         png::writeRgbFile(run.outDir + "/x11-" + tag + ".png", grabbed.data(), uint32_t(width), uint32_t(height));
         png::writeRgbFile(run.outDir + "/headless-" + tag + ".png", expected.data(), uint32_t(fb.width),

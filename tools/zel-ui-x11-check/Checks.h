@@ -15,7 +15,8 @@ struct CRun {
 
 // The translation of X input, without a server.
 void checkTranslation(CRun& run);
-void checkPictures(CRun& run, double scale);
+// allowShm false: through PutImage even when the server offers MIT-SHM.
+void checkPictures(CRun& run, double scale, bool allowShm);
 void checkInput(CRun& run);
 void checkClipboard(CRun& run);
 void checkWindows(CRun& run);

@@ -47,8 +47,9 @@ int main(int argc, char** argv)
     };
     const CCheck checks[] = {
         {"input translation", zel::x11check::checkTranslation},
-        {"pictures at 1x", [](zel::x11check::CRun& r) { zel::x11check::checkPictures(r, 1); }},
-        {"pictures at 2x", [](zel::x11check::CRun& r) { zel::x11check::checkPictures(r, 2); }},
+        {"pictures at 1x", [](zel::x11check::CRun& r) { zel::x11check::checkPictures(r, 1, true); }},
+        {"pictures at 2x", [](zel::x11check::CRun& r) { zel::x11check::checkPictures(r, 2, true); }},
+        {"pictures at 2x with PutImage", [](zel::x11check::CRun& r) { zel::x11check::checkPictures(r, 2, false); }},
         {"input", zel::x11check::checkInput},
         {"clipboard", zel::x11check::checkClipboard},
         {"own windows", zel::x11check::checkWindows},

@@ -343,6 +343,11 @@ void CX11PlatformUI::show(ViewHandle view)
         const uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(connection_->get(), window->xid, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     }
+    // The server's exposure of a newly mapped window is not always sent (it
+    // went missing now and then for override-redirect windows under Xvfb):
+    // what is still to draw comes through an exposure of our own.
+    if (!window->dirty.empty())
+        requestRedraw(view, window->dirty);
     flush();
 }
 

@@ -73,6 +73,7 @@ void CX11Presenter::resize(int32_t width, int32_t height)
         return;
     releaseShm();
     own_.clear();
+    scratch_ = nullptr;
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     size_t bytes = size_t(width_) * size_t(height_) * 4;
