@@ -1,4 +1,4 @@
-// zel-ui-x11-check [--display NAME] [--out DIR] [--bench]
+// zel-ui-x11-check [--display NAME] [--out DIR] [--only CHECK] [--bench]
 // Runs the X11 backend's checks under the display (Xvfb in the tests) and
 // exits non-zero on any mismatch; --bench times full-frame presents instead.
 
@@ -13,16 +13,19 @@ int main(int argc, char** argv)
 {
     zel::x11check::CRun run;
     bool bench = false;
+    std::string only; // one check by its name
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--bench")
             bench = true;
         else if (arg == "--display" && i + 1 < argc)
             run.display = argv[++i];
+        else if (arg == "--only" && i + 1 < argc)
+            only = argv[++i];
         else if (arg == "--out" && i + 1 < argc)
             run.outDir = argv[++i];
         else {
-            std::fprintf(stderr, "usage: zel-ui-x11-check [--display NAME] [--out DIR] [--bench]\n");
+            std::fprintf(stderr, "usage: zel-ui-x11-check [--display NAME] [--out DIR] [--only CHECK] [--bench]\n");
             return 2;
         }
     }
@@ -58,6 +61,8 @@ int main(int argc, char** argv)
         {"lost connection", zel::x11check::checkLostConnection},
     };
     for (const CCheck& check : checks) {
+        if (!only.empty() && only != check.name)
+            continue;
         size_t before = run.failures.size();
         check.run(run);
         std::printf("%s: %s\n", check.name, run.failures.size() == before ? "ok" : "FAILED");

@@ -76,7 +76,7 @@ void CX11Clipboard::setText(std::string_view utf8)
         return;
     xcb_set_selection_owner(connection_.get(), window_, connection_.atom(Atom::Clipboard), XCB_CURRENT_TIME);
     owner_ = true;
-    xcb_flush(connection_.get());
+    flush();
 }
 
 bool CX11Clipboard::getText(std::string& utf8)
@@ -147,6 +147,16 @@ bool CX11Clipboard::waitForNotify(xcb_selection_notify_event_t& out)
     }
 }
 
+void CX11Clipboard::flush()
+{
+    xcb_flush(connection_.get());
+    // Writing reads what the server sent meanwhile into xcb's queue.
+    while (xcb_generic_event_t* e = xcb_poll_for_queued_event(connection_.get()))
+        deferred_.push_back(e);
+    if (!deferred_.empty() && drain_)
+        drain_();
+}
+
 xcb_generic_event_t* CX11Clipboard::takeDeferred()
 {
     if (deferred_.empty())
@@ -204,7 +214,7 @@ void CX11Clipboard::answer(const xcb_selection_request_event_t& request)
     notify.target = request.target;
     notify.property = property;
     xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-    xcb_flush(c);
+    flush();
 }
 
 } // namespace zel

@@ -43,6 +43,7 @@ public:
 private:
     void answer(const xcb_selection_request_event_t& request);
     bool waitForNotify(xcb_selection_notify_event_t& out);
+    void flush();
 
     CX11Connection& connection_;
     std::function<void()> drain_;

@@ -28,6 +28,7 @@
 #include "Platform/CPlatformUI.h"
 #include "Platform/X11/CX11Input.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -154,6 +155,9 @@ private:
     CLoopHost::WatchId connectionWatch_ = CLoopHost::kNoWatch;
     bool mainLoopWatched_ = false;
     bool drainPosted_ = false;
+    // Events xcb read while it wrote or waited for a reply: the descriptor
+    // no longer shows them, so they wait here for the next drain.
+    std::deque<void*> queued_; // xcb_generic_event_t*, freed with std::free
     std::shared_ptr<bool> alive_;
 
     std::map<uint64_t, std::unique_ptr<CWindow>> windows_;

@@ -69,6 +69,14 @@ void CX11PlatformUI::onReadable()
         return;
     }
     xcb_connection_t* c = connection_->get();
+    while (!queued_.empty()) {
+        void* event = queued_.front();
+        queued_.pop_front();
+        handleEvent(event);
+        std::free(event);
+        if (connection_ == nullptr)
+            return;
+    }
     while (xcb_generic_event_t* event = clipboard_ != nullptr ? clipboard_->takeDeferred() : nullptr) {
         handleEvent(event);
         std::free(event);
@@ -263,7 +271,7 @@ void CX11PlatformUI::onClientMessage(CWindow& window, const void* raw)
         out.data.data32[1] = flags;
         out.data.data32[what == Atom::XdndStatus ? 4 : 2] = action;
         xcb_send_event(c, 0, window.dropSource, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&out));
-        xcb_flush(c);
+        flush();
     };
     if (e->type == connection_->atom(Atom::XdndEnter)) {
         window.dropSource = data[0];
@@ -305,7 +313,7 @@ void CX11PlatformUI::onClientMessage(CWindow& window, const void* raw)
         }
         xcb_convert_selection(c, window.xid, connection_->atom(Atom::XdndSelection),
                               connection_->atom(Atom::TextUriList), connection_->atom(Atom::XdndSelection), data[2]);
-        xcb_flush(c);
+        flush();
     }
 }
 
@@ -340,7 +348,7 @@ void CX11PlatformUI::onSelectionNotify(CWindow& window, const void* raw)
     done.data.data32[1] = ok ? 1u : 0u;
     done.data.data32[2] = ok ? connection_->atom(Atom::XdndActionCopy) : 0u;
     xcb_send_event(c, 0, source, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&done));
-    xcb_flush(c);
+    flush();
     std::vector<std::string> paths = ok ? filePaths(text) : std::vector<std::string>{};
     if (!paths.empty() && window.client != nullptr)
         window.client->onDropFiles(paths, window.dropAt);
