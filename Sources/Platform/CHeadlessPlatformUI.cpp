@@ -1,5 +1,6 @@
 #include "Platform/CHeadlessPlatformUI.h"
 
+#include "Platform/CCellCopy.h"
 #include "Platform/CMainLoop.h"
 
 #include <algorithm>
@@ -11,25 +12,6 @@ namespace zel {
 namespace {
 
 constexpr uint8_t kDesktopGrey = 64;
-
-// The device pixels that cover a rectangle of points.
-CUIPixelRect devicePixels(const CUIRect& r, double scale)
-{
-    int32_t left = int32_t(std::floor(r.x * scale));
-    int32_t top = int32_t(std::floor(r.y * scale));
-    int32_t right = int32_t(std::ceil((r.x + r.width) * scale));
-    int32_t bottom = int32_t(std::ceil((r.y + r.height) * scale));
-    return CUIPixelRect{left, top, right - left, bottom - top};
-}
-
-CUIPixelRect intersect(const CUIPixelRect& a, const CUIPixelRect& b)
-{
-    int32_t left = std::max(a.x, b.x);
-    int32_t top = std::max(a.y, b.y);
-    int32_t right = std::min(a.x + a.width, b.x + b.width);
-    int32_t bottom = std::min(a.y + a.height, b.y + b.height);
-    return right > left && bottom > top ? CUIPixelRect{left, top, right - left, bottom - top} : CUIPixelRect{};
-}
 
 } // namespace
 
@@ -330,7 +312,8 @@ void CHeadlessPlatformUI::paintAll()
         CUIRect dirty = window->dirty;
         window->dirty = CUIRect{};
         painting_ = view;
-        paintClip_ = intersect(devicePixels(dirty, window->scale), CUIPixelRect{0, 0, window->width, window->height});
+        paintClip_ = CCellCopy::intersect(CCellCopy::devicePixels(dirty, window->scale),
+                                          CUIPixelRect{0, 0, window->width, window->height});
         ++paintCount_;
         window->client->onPaint(dirty);
         painting_ = kNoView;
@@ -343,26 +326,7 @@ void CHeadlessPlatformUI::presentCell(ViewHandle view, const CCellPresentation& 
     if (window == nullptr || view != painting_ || cell.pixels == nullptr || cell.source.width <= 0 ||
         cell.source.height <= 0)
         return;
-    const double s = window->scale;
-    CUIPixelRect target = cell.mode == CCellPresentation::Mode::AtPoint
-        ? CUIPixelRect{int32_t(std::lround(cell.destination.x * s)), int32_t(std::lround(cell.destination.y * s)),
-                       cell.source.width, cell.source.height}
-        : devicePixels(CUIRect{double(cell.destination.x), double(cell.destination.y), double(cell.destination.width),
-                               double(cell.destination.height)},
-                       s);
-    if (target.width <= 0 || target.height <= 0)
-        return;
-    CUIPixelRect clip = intersect(target, paintClip_);
-    const int32_t stride = window->width * 4;
-    for (int32_t y = clip.y; y < clip.y + clip.height; ++y) {
-        int32_t sy = cell.source.y + int32_t(int64_t(y - target.y) * cell.source.height / target.height);
-        const uint8_t* srcRow = cell.pixels + size_t(sy) * size_t(cell.stride);
-        uint8_t* dstRow = window->pixels.data() + size_t(y) * size_t(stride);
-        for (int32_t x = clip.x; x < clip.x + clip.width; ++x) {
-            int32_t sx = cell.source.x + int32_t(int64_t(x - target.x) * cell.source.width / target.width);
-            std::memcpy(dstRow + size_t(x) * 4, srcRow + size_t(sx) * 4, 4);
-        }
-    }
+    CCellCopy::copy(cell, window->scale, paintClip_, window->pixels.data(), window->width * 4);
 }
 
 CHeadlessPlatformUI::CFramebuffer CHeadlessPlatformUI::framebuffer(ViewHandle view) const
@@ -380,14 +344,15 @@ std::vector<uint8_t> CHeadlessPlatformUI::composeDesktop(double factor, int32_t&
     for (const CScreenInfo& screen : screens_)
         all = all.united(screen.frame);
     origin = CUIPoint{all.x, all.y};
-    CUIPixelRect area = devicePixels(CUIRect{0, 0, all.width, all.height}, factor);
+    CUIPixelRect area = CCellCopy::devicePixels(CUIRect{0, 0, all.width, all.height}, factor);
     width = area.width;
     height = area.height;
     std::vector<uint8_t> out(size_t(width) * size_t(height) * 4, kDesktopGrey);
     for (ViewHandle view : windowsBackToFront()) {
         const CWindow& w = *find(view);
         CUIRect local{w.frame.x - all.x, w.frame.y - all.y, w.frame.width, w.frame.height};
-        CUIPixelRect target = intersect(devicePixels(local, factor), CUIPixelRect{0, 0, width, height});
+        CUIPixelRect target =
+            CCellCopy::intersect(CCellCopy::devicePixels(local, factor), CUIPixelRect{0, 0, width, height});
         for (int32_t y = target.y; y < target.y + target.height; ++y)
             for (int32_t x = target.x; x < target.x + target.width; ++x) {
                 // The window's pixel under the centre of this one.

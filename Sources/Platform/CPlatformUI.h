@@ -35,6 +35,9 @@ public:
     // Files dropped at `where` (view points); only windows made with file
     // drops receive them.
     virtual void onDropFiles(const std::vector<std::string>& paths, const CUIPoint& where) = 0;
+    // The view's device pixels per point changed (the host set another
+    // content scale); a whole repaint follows.
+    virtual void onBackingScaleChanged(double /*scale*/) {}
 };
 
 class CPlatformUI {

@@ -46,7 +46,8 @@ inline constexpr uint32_t kAlt = 1u << 2;
 inline constexpr uint32_t kSuper = 1u << 3;
 } // namespace ModifierKey
 
-enum class PointerButton : uint8_t { Left = 0, Right = 1, Middle = 2 };
+// XButton2 and XButton1 are the side buttons (back and forward).
+enum class PointerButton : uint8_t { Left = 0, Right = 1, Middle = 2, XButton2 = 3, XButton1 = 4 };
 
 enum class PointerAction : uint8_t { Move, Press, Release, Drag, Wheel, Exit };
 

@@ -1,0 +1,94 @@
+#pragma once
+// Main thread only.
+//
+// One connection to the X server, opened from a display name (empty: the
+// DISPLAY variable), with the atoms and the screen facts the backend uses.
+// Its descriptor is watched through the loop host by the backend. A lost
+// connection is noticed by `check`, which logs it once.
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace zel {
+
+class CX11Connection {
+public:
+    using Log = std::function<void(std::string_view)>;
+
+    enum class Atom : uint8_t {
+        Clipboard,
+        Targets,
+        Utf8String,
+        String,
+        ZelSelection, // the property the clipboard reads into
+        MotifWmHints,
+        NetWmWindowType,
+        NetWmWindowTypeDialog,
+        NetWmWindowTypeUtility,
+        NetWmState,
+        NetWmStateModal,
+        NetWorkarea,
+        WmTransientFor,
+        WmNormalHints,
+        XdndAware,
+        XdndEnter,
+        XdndPosition,
+        XdndStatus,
+        XdndLeave,
+        XdndDrop,
+        XdndFinished,
+        XdndSelection,
+        XdndActionCopy,
+        TextUriList,
+        Incr,
+        WmChangeState,
+        Count
+    };
+
+    // Opens the connection; `valid` tells whether it worked.
+    CX11Connection(const std::string& display, Log log);
+    ~CX11Connection();
+    CX11Connection(const CX11Connection&) = delete;
+    CX11Connection& operator=(const CX11Connection&) = delete;
+
+    bool valid() const { return connection_ != nullptr && !lost_; }
+    xcb_connection_t* get() const { return connection_; }
+    int fd() const;
+    const xcb_screen_t* screen() const { return screen_; }
+    xcb_window_t root() const { return screen_ != nullptr ? screen_->root : 0; }
+    xcb_atom_t atom(Atom which) const { return atoms_[size_t(which)]; }
+    // The visual of the root window, the one our windows use.
+    const xcb_visualtype_t* visual() const { return visual_; }
+    // Bits per pixel of images at the root's depth (0 if unknown).
+    uint8_t bitsPerPixel() const { return bitsPerPixel_; }
+    bool hasShm() const { return hasShm_; }
+    // Leaves MIT-SHM out (to time or check the PutImage path).
+    void disableShm() { hasShm_ = false; }
+    bool hasXFixes() const { return hasXFixes_; }
+
+    // Whether the connection still works; the first time it does not, the
+    // loss is logged.
+    bool check();
+    void log(std::string_view message) const;
+
+private:
+    void readSetup();
+    void internAtoms();
+    void queryExtensions(const std::string& displayName);
+
+    xcb_connection_t* connection_ = nullptr;
+    const xcb_screen_t* screen_ = nullptr;
+    const xcb_visualtype_t* visual_ = nullptr;
+    uint8_t bitsPerPixel_ = 0;
+    bool hasShm_ = false;
+    bool hasXFixes_ = false;
+    bool lost_ = false;
+    xcb_atom_t atoms_[size_t(Atom::Count)] = {};
+    Log log_;
+};
+
+} // namespace zel

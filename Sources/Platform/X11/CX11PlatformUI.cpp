@@ -1,0 +1,424 @@
+#include "Platform/X11/CX11PlatformUI.h"
+
+#include "Platform/CCellCopy.h"
+#include "Platform/CLinuxMainLoop.h"
+#include "Platform/Portal/CLinuxFileChooser.h"
+#include "Platform/X11/CX11Clipboard.h"
+#include "Platform/X11/CX11Connection.h"
+#include "Platform/X11/CX11Presenter.h"
+#include "Platform/X11/CX11Window.h"
+
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xfixes.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace zel {
+
+namespace {
+
+// The main loop's descriptor is watched once per process and loop host,
+// however many editors are open in it.
+class CMainLoopWatches {
+public:
+    static void acquire(CLoopHost& host)
+    {
+        auto* loop = dynamic_cast<CLinuxMainLoop*>(&CMainLoop::instance());
+        if (loop == nullptr || loop->fd() < 0)
+            return;
+        CEntry& entry = entries()[&host];
+        if (entry.users++ == 0)
+            entry.watch = host.watchFd(loop->fd(), [loop] { loop->onReadable(); });
+    }
+    static void release(CLoopHost& host)
+    {
+        auto it = entries().find(&host);
+        if (it == entries().end() || --it->second.users > 0)
+            return;
+        host.unwatchFd(it->second.watch);
+        entries().erase(it);
+    }
+
+private:
+    struct CEntry {
+        int users = 0;
+        CLoopHost::WatchId watch = CLoopHost::kNoWatch;
+    };
+    static std::map<CLoopHost*, CEntry>& entries()
+    {
+        static std::map<CLoopHost*, CEntry> all;
+        return all;
+    }
+};
+
+} // namespace
+
+CX11PlatformUI::CWindow::~CWindow() = default;
+
+CX11PlatformUI::CX11PlatformUI(CLoopHost& host) : CX11PlatformUI(host, COptions{})
+{
+}
+
+CX11PlatformUI::CX11PlatformUI(CLoopHost& host, COptions options)
+    : host_(host), options_(std::move(options)), fileChooser_(std::make_unique<CLinuxFileChooser>(host)),
+      alive_(std::make_shared<bool>(true))
+{
+}
+
+CX11PlatformUI::~CX11PlatformUI()
+{
+    fileChooser_->closeAll();
+    windows_.clear();
+    disconnect();
+}
+
+void CX11PlatformUI::log(std::string_view line) const
+{
+    if (options_.log)
+        options_.log(line);
+    else
+        std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
+}
+
+bool CX11PlatformUI::presentsWithShm(ViewHandle view) const
+{
+    const CWindow* window = find(view);
+    return window != nullptr && window->presenter->usesShm();
+}
+
+bool CX11PlatformUI::connected() const
+{
+    return connection_ != nullptr && connection_->valid();
+}
+
+size_t CX11PlatformUI::watchCount() const
+{
+    return (connectionWatch_ != CLoopHost::kNoWatch ? 1 : 0) + (mainLoopWatched_ ? 1 : 0);
+}
+
+bool CX11PlatformUI::connect()
+{
+    if (connection_ != nullptr)
+        return connection_->valid();
+    auto connection = std::make_unique<CX11Connection>(options_.display, [this](std::string_view l) { log(l); });
+    if (connection->get() == nullptr)
+        return false;
+    connection_ = std::move(connection);
+    if (!options_.allowShm)
+        connection_->disableShm();
+    if (!CX11Presenter::visualUsable(*connection_))
+        log("X11: the screen's visual is not 24- or 32-bit TrueColor; the editor draws nothing");
+    keySymbols_ = xcb_key_symbols_alloc(connection_->get());
+    clipboard_ = std::make_unique<CX11Clipboard>(*connection_, [this] { scheduleDrain(); });
+    clipboard_->install();
+    connectionWatch_ = host_.watchFd(connection_->fd(), [this] { onReadable(); });
+    CMainLoopWatches::acquire(host_);
+    mainLoopWatched_ = true;
+    return true;
+}
+
+void CX11PlatformUI::disconnect()
+{
+    if (connection_ == nullptr)
+        return;
+    if (clipboard_ != nullptr)
+        clipboard_->uninstall();
+    clipboard_.reset();
+    if (connectionWatch_ != CLoopHost::kNoWatch)
+        host_.unwatchFd(connectionWatch_);
+    connectionWatch_ = CLoopHost::kNoWatch;
+    if (mainLoopWatched_)
+        CMainLoopWatches::release(host_);
+    mainLoopWatched_ = false;
+    if (keySymbols_ != nullptr)
+        xcb_key_symbols_free(static_cast<xcb_key_symbols_t*>(keySymbols_));
+    keySymbols_ = nullptr;
+    if (hideDepth_ > 0 && connection_->valid() && connection_->hasXFixes())
+        xcb_xfixes_show_cursor(connection_->get(), connection_->root());
+    hideDepth_ = 0;
+    flush();
+    for (void* event : queued_)
+        std::free(event);
+    queued_.clear();
+    connection_.reset();
+}
+
+void CX11PlatformUI::flush()
+{
+    if (connection_ == nullptr || !connection_->check())
+        return;
+    xcb_flush(connection_->get());
+    // Writing reads what the server sent meanwhile into xcb's queue.
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_->get()))
+        queued_.push_back(event);
+    if (!queued_.empty())
+        scheduleDrain();
+}
+
+// --- windows
+
+CX11PlatformUI::CWindow* CX11PlatformUI::find(ViewHandle view)
+{
+    auto it = windows_.find(uint64_t(view));
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+const CX11PlatformUI::CWindow* CX11PlatformUI::find(ViewHandle view) const
+{
+    auto it = windows_.find(uint64_t(view));
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+CX11PlatformUI::CWindow* CX11PlatformUI::findWindow(uint32_t xid)
+{
+    for (auto& [id, window] : windows_)
+        if (window->xid == xid)
+            return window.get();
+    return nullptr;
+}
+
+uint32_t CX11PlatformUI::windowId(ViewHandle view) const
+{
+    const CWindow* window = find(view);
+    return window != nullptr ? window->xid : 0;
+}
+
+ViewHandle CX11PlatformUI::addWindow(std::unique_ptr<CWindow> window)
+{
+    window->handle = ViewHandle(nextHandle_++);
+    ViewHandle handle = window->handle;
+    window->presenter = std::make_unique<CX11Presenter>(*connection_, window->xid);
+    layOut(*window);
+    int32_t x = window->embedded ? 0 : int32_t(std::lround(window->frame.x * window->scale));
+    int32_t y = window->embedded ? 0 : int32_t(std::lround(window->frame.y * window->scale));
+    CX11Window::configure(*connection_, window->xid, x, y, window->width, window->height);
+    windows_.emplace(uint64_t(handle), std::move(window));
+    flush();
+    return handle;
+}
+
+// The device-pixel size follows the frame and the scale; a new size repaints
+// the whole window.
+void CX11PlatformUI::layOut(CWindow& window)
+{
+    int32_t width = std::max<int32_t>(1, int32_t(std::lround(std::max(0.0, window.frame.width) * window.scale)));
+    int32_t height = std::max<int32_t>(1, int32_t(std::lround(std::max(0.0, window.frame.height) * window.scale)));
+    if (width == window.width && height == window.height)
+        return;
+    window.width = width;
+    window.height = height;
+    window.pixels.assign(size_t(width) * size_t(height) * 4, 0);
+    window.presenter->resize(width, height);
+    window.dirty = CUIRect{0, 0, window.frame.width, window.frame.height};
+    scheduleDrain(); // attaching the shared segment waited for the server
+}
+
+uint32_t CX11PlatformUI::hostTopLevel(uint32_t window) const
+{
+    // Walk up until the parent is the root: that child of the root is the
+    // host's top-level (or the frame the window manager put around it).
+    xcb_connection_t* c = connection_->get();
+    const_cast<CX11PlatformUI*>(this)->scheduleDrain();
+    for (int depth = 0; window != 0 && depth < 64; ++depth) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        if (tree == nullptr)
+            return 0;
+        uint32_t parent = tree->parent;
+        uint32_t root = tree->root;
+        std::free(tree);
+        if (parent == root || parent == 0)
+            return window;
+        window = parent;
+    }
+    return 0;
+}
+
+uint32_t CX11PlatformUI::hostTopLevel() const
+{
+    for (const auto& [id, window] : windows_)
+        if (window->embedded)
+            return hostTopLevel(window->hostParent);
+    return 0;
+}
+
+ViewHandle CX11PlatformUI::attachView(uint64_t hostParent, const CUISize& size, CPlatformViewClient* client)
+{
+    if (hostParent == 0 || hostParent > UINT32_MAX || !connect())
+        return kNoView;
+    xcb_connection_t* c = connection_->get();
+    // The parent must exist on this display.
+    xcb_get_geometry_reply_t* parent = xcb_get_geometry_reply(c, xcb_get_geometry(c, uint32_t(hostParent)), nullptr);
+    if (parent == nullptr) {
+        log("X11: the host's parent window does not exist");
+        if (windows_.empty())
+            disconnect();
+        return kNoView;
+    }
+    std::free(parent);
+    scheduleDrain();
+    auto window = std::make_unique<CWindow>();
+    window->embedded = true;
+    window->hostParent = uint32_t(hostParent);
+    window->client = client;
+    window->scale = contentScale_;
+    window->frame = CUIRect{0, 0, size.width, size.height};
+    window->xid = CX11Window::create(*connection_, uint32_t(hostParent), CX11Window::CCreate{});
+    ViewHandle handle = addWindow(std::move(window));
+    show(handle);
+    return handle;
+}
+
+ViewHandle CX11PlatformUI::createWindow(const CWindowOptions& options, CPlatformViewClient* client)
+{
+    if (!connect())
+        return kNoView;
+    auto window = std::make_unique<CWindow>();
+    window->kind = options.kind;
+    window->client = client;
+    window->acceptsFileDrops = options.acceptsFileDrops;
+    window->scale = contentScale_;
+    window->frame = options.frame;
+    CX11Window::CCreate create;
+    create.overrideRedirect = options.kind == WindowKind::Popup;
+    create.x = int32_t(std::lround(options.frame.x * contentScale_));
+    create.y = int32_t(std::lround(options.frame.y * contentScale_));
+    window->xid = CX11Window::create(*connection_, connection_->root(), create);
+    if (!create.overrideRedirect)
+        CX11Window::setManagedHints(*connection_, window->xid, options.kind, hostTopLevel(), create.x, create.y);
+    if (options.acceptsFileDrops)
+        CX11Window::setDropAware(*connection_, window->xid);
+    return addWindow(std::move(window));
+}
+
+void CX11PlatformUI::setFrame(ViewHandle view, const CUIRect& frame)
+{
+    CWindow* window = find(view);
+    if (window == nullptr || !connected())
+        return;
+    window->frame = frame;
+    int32_t x = window->embedded ? 0 : int32_t(std::lround(frame.x * window->scale));
+    int32_t y = window->embedded ? 0 : int32_t(std::lround(frame.y * window->scale));
+    layOut(*window);
+    CX11Window::configure(*connection_, window->xid, x, y, window->width, window->height);
+    if (!window->dirty.empty())
+        requestRedraw(view, window->dirty);
+    flush();
+}
+
+CUIRect CX11PlatformUI::frame(ViewHandle view) const
+{
+    const CWindow* window = find(view);
+    if (window == nullptr)
+        return {};
+    return window->embedded ? rectOnScreen(view) : window->frame;
+}
+
+CUIRect CX11PlatformUI::rectOnScreen(ViewHandle view) const
+{
+    const CWindow* window = find(view);
+    if (window == nullptr)
+        return {};
+    CUIRect out = window->frame;
+    if (!connected())
+        return out;
+    xcb_connection_t* c = connection_->get();
+    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window->xid, connection_->root(), 0, 0), nullptr);
+    if (at != nullptr) {
+        out.x = at->dst_x / window->scale;
+        out.y = at->dst_y / window->scale;
+        std::free(at);
+    }
+    const_cast<CX11PlatformUI*>(this)->scheduleDrain();
+    return out;
+}
+
+void CX11PlatformUI::show(ViewHandle view)
+{
+    CWindow* window = find(view);
+    if (window == nullptr || !connected())
+        return;
+    window->visible = true;
+    xcb_map_window(connection_->get(), window->xid);
+    if (!window->embedded) {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(connection_->get(), window->xid, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    }
+    flush();
+}
+
+void CX11PlatformUI::hide(ViewHandle view)
+{
+    CWindow* window = find(view);
+    if (window == nullptr || !connected())
+        return;
+    window->visible = false;
+    xcb_unmap_window(connection_->get(), window->xid);
+    flush();
+}
+
+void CX11PlatformUI::minimise(ViewHandle view)
+{
+    CWindow* window = find(view);
+    if (window == nullptr || window->embedded || !connected())
+        return;
+    CX11Window::iconify(*connection_, window->xid);
+    flush();
+}
+
+void CX11PlatformUI::close(ViewHandle view)
+{
+    auto it = windows_.find(uint64_t(view));
+    if (it == windows_.end())
+        return;
+    std::unique_ptr<CWindow> window = std::move(it->second);
+    windows_.erase(it);
+    if (captured_ == view)
+        captureKeys(kNoView);
+    if (painting_ == view)
+        painting_ = kNoView;
+    window->presenter.reset();
+    if (connected())
+        xcb_destroy_window(connection_->get(), window->xid);
+    if (windows_.empty())
+        disconnect();
+    else
+        flush();
+}
+
+bool CX11PlatformUI::canBecomeKey(ViewHandle view) const
+{
+    const CWindow* window = find(view);
+    return window != nullptr && window->kind != WindowKind::Popup;
+}
+
+double CX11PlatformUI::backingScale(ViewHandle view) const
+{
+    const CWindow* window = find(view);
+    return window != nullptr ? window->scale : contentScale_;
+}
+
+void CX11PlatformUI::setContentScale(double scale)
+{
+    if (!(scale > 0) || scale == contentScale_)
+        return;
+    contentScale_ = scale;
+    std::vector<ViewHandle> all;
+    for (auto& [id, window] : windows_)
+        all.push_back(window->handle);
+    for (ViewHandle view : all) {
+        CWindow* window = find(view);
+        if (window == nullptr)
+            continue;
+        window->scale = scale;
+        setFrame(view, window->frame);
+        if (CWindow* still = find(view); still != nullptr && still->client != nullptr)
+            still->client->onBackingScaleChanged(scale);
+    }
+}
+
+} // namespace zel

@@ -1,0 +1,176 @@
+#pragma once
+// Main thread only.
+//
+// The X11 backend of the windowing interface, with xcb. It runs no thread
+// and no loop of its own: the connection's descriptor (and the main loop's,
+// so that timers arrive through the same run loop) is watched through the
+// loop host. The connection opens from the display name (empty: DISPLAY)
+// with the first view or window and closes with the last one.
+//
+// Windows: an attached view is a child of the host's X window; windows of
+// our own are top-levels (popups override-redirect; the others managed,
+// undecorated and transient for the host's top-level). There are no native
+// shadows (the product data draws its own) and one screen: the root window
+// with _NET_WORKAREA as its visible frame. Captured keys take the X input
+// focus (SetInputFocus); a release gives it back to the host's top-level.
+//
+// Drawing: a redraw request becomes an exposure of the window's own; the
+// exposures of a window are merged and painted once after the queued events
+// are handled. Cells land in a frame of the window's own (the headless
+// backend's mapping, CCellCopy) that is then sent to the server.
+//
+// Nothing waits on the server except the replies of the few queries the
+// interface answers (the pointer, the screen, a window's place) and the
+// clipboard's read, which is bounded. A lost connection is logged once;
+// from then on nothing is drawn and the calls do nothing.
+
+#include "Platform/CLoopHost.h"
+#include "Platform/CPlatformUI.h"
+#include "Platform/X11/CX11Input.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zel {
+
+class CLinuxFileChooser;
+class CX11Clipboard;
+class CX11Connection;
+class CX11Presenter;
+
+class CX11PlatformUI : public CPlatformUI {
+public:
+    struct COptions {
+        std::string display; // empty: the DISPLAY variable
+        // Where the backend's log lines go; empty: standard error.
+        std::function<void(std::string_view)> log;
+        // MIT-SHM when the server offers it; false: always PutImage.
+        bool allowShm = true;
+    };
+
+    explicit CX11PlatformUI(CLoopHost& host);
+    CX11PlatformUI(CLoopHost& host, COptions options);
+    ~CX11PlatformUI() override;
+    CX11PlatformUI(const CX11PlatformUI&) = delete;
+    CX11PlatformUI& operator=(const CX11PlatformUI&) = delete;
+
+    // --- CPlatformUI
+    ViewHandle attachView(uint64_t hostParent, const CUISize& size, CPlatformViewClient* client) override;
+    ViewHandle createWindow(const CWindowOptions& options, CPlatformViewClient* client) override;
+    void setFrame(ViewHandle view, const CUIRect& frame) override;
+    CUIRect frame(ViewHandle view) const override;
+    void show(ViewHandle view) override;
+    void hide(ViewHandle view) override;
+    void close(ViewHandle view) override;
+    void minimise(ViewHandle view) override;
+    bool canBecomeKey(ViewHandle view) const override;
+    double backingScale(ViewHandle view) const override;
+    CUIRect rectOnScreen(ViewHandle view) const override;
+    void requestRedraw(ViewHandle view, const CUIRect& rect) override;
+    void presentCell(ViewHandle view, const CCellPresentation& cell) override;
+    CUIPoint pointerPosition() const override;
+    uint32_t modifierState() const override { return modifiers_; }
+    uint32_t buttonState() const override { return buttons_; }
+    void warpPointer(const CUIPoint& where) override;
+    void hideCursor() override;
+    void showCursor() override;
+    void captureKeys(ViewHandle view) override;
+    std::vector<CScreenInfo> screens() const override;
+    void openFileDialog(const CFileDialogRequest& request, FileDialogDone done) override;
+    void closeFileDialogs() override;
+    void openUrl(const std::string& url) override;
+
+    // --- the host's side
+    // The content scale the host set for the attached view (1 until set);
+    // the backend's own windows follow it. A change resizes the windows,
+    // tells their clients and repaints them whole.
+    void setContentScale(double scale);
+    // The X window id of a view (0 for an unknown one).
+    uint32_t windowId(ViewHandle view) const;
+    // Whether the view's pixels go through MIT-SHM.
+    bool presentsWithShm(ViewHandle view) const;
+    // Whether the connection is open and working.
+    bool connected() const;
+    // Watches of the loop host this backend holds (the connection's and the
+    // main loop's).
+    size_t watchCount() const;
+
+private:
+    struct CWindow {
+        ViewHandle handle = kNoView;
+        uint32_t xid = 0;
+        WindowKind kind = WindowKind::Main;
+        bool embedded = false;
+        uint32_t hostParent = 0;
+        CPlatformViewClient* client = nullptr;
+        CUIRect frame; // global points; an embedded view's position is the host's
+        double scale = 1.0;
+        bool visible = false;
+        bool acceptsFileDrops = false;
+        int32_t width = 0, height = 0; // device pixels
+        std::vector<uint8_t> pixels;   // red, green, blue, unused
+        std::unique_ptr<CX11Presenter> presenter;
+        CUIRect dirty;           // view points
+        bool exposeSent = false; // our own exposure is on its way
+        bool exposed = false;    // paint after the queued events
+        uint32_t dropSource = 0; // the window offering a drop, while one hovers
+        bool dropHasFiles = false;
+        CUIPoint dropAt; // view points
+        ~CWindow();
+    };
+
+    bool connect();
+    void disconnect();
+    void onReadable();
+    void handleEvent(const void* event);
+    void paintPending();
+    void scheduleDrain();
+    CWindow* find(ViewHandle view);
+    const CWindow* find(ViewHandle view) const;
+    CWindow* findWindow(uint32_t xid);
+    ViewHandle addWindow(std::unique_ptr<CWindow> window);
+    void layOut(CWindow& window);
+    void setManagedHints(const CWindow& window, uint32_t transientFor);
+    uint32_t hostTopLevel(uint32_t window) const;
+    uint32_t hostTopLevel() const;
+    void flush();
+    void log(std::string_view line) const;
+
+    void onButton(CWindow& window, const void* event, bool press);
+    void onMotion(CWindow& window, const void* event);
+    void onKey(CWindow& window, const void* event, bool press);
+    void onClientMessage(CWindow& window, const void* event);
+    void onSelectionNotify(CWindow& window, const void* event);
+
+    CLoopHost& host_;
+    COptions options_;
+    std::unique_ptr<CX11Connection> connection_;
+    std::unique_ptr<CX11Clipboard> clipboard_;
+    std::unique_ptr<CLinuxFileChooser> fileChooser_;
+    void* keySymbols_ = nullptr; // xcb_key_symbols_t
+    CLoopHost::WatchId connectionWatch_ = CLoopHost::kNoWatch;
+    bool mainLoopWatched_ = false;
+    bool drainPosted_ = false;
+    // Events xcb read while it wrote or waited for a reply: the descriptor
+    // no longer shows them, so they wait here for the next drain.
+    std::deque<void*> queued_; // xcb_generic_event_t*, freed with std::free
+    std::shared_ptr<bool> alive_;
+
+    std::map<uint64_t, std::unique_ptr<CWindow>> windows_;
+    uint64_t nextHandle_ = 1;
+    double contentScale_ = 1.0;
+    ViewHandle painting_ = kNoView;
+    CUIPixelRect paintClip_;
+
+    uint32_t modifiers_ = 0;
+    uint32_t buttons_ = 0;
+    int hideDepth_ = 0;
+    ViewHandle captured_ = kNoView;
+    CX11ClickCounter clicks_;
+};
+
+} // namespace zel

@@ -1,0 +1,130 @@
+// The X11 backend's desktop services: the pointer, the cursor, the keys'
+// focus, the screen, file dialogs and URLs.
+
+#include "Platform/CMainLoop.h"
+#include "Platform/Portal/CLinuxFileChooser.h"
+#include "Platform/X11/CX11Connection.h"
+#include "Platform/X11/CX11PlatformUI.h"
+
+#include <xcb/xfixes.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace zel {
+
+// --- pointer, keys and screens
+
+CUIPoint CX11PlatformUI::pointerPosition() const
+{
+    if (!connected())
+        return {};
+    xcb_connection_t* c = connection_->get();
+    xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_->root()), nullptr);
+    const_cast<CX11PlatformUI*>(this)->scheduleDrain();
+    if (p == nullptr)
+        return {};
+    CUIPoint out{p->root_x / contentScale_, p->root_y / contentScale_};
+    std::free(p);
+    return out;
+}
+
+void CX11PlatformUI::warpPointer(const CUIPoint& where)
+{
+    if (!connected())
+        return;
+    xcb_warp_pointer(connection_->get(), XCB_NONE, connection_->root(), 0, 0, 0, 0,
+                     int16_t(std::lround(where.x * contentScale_)), int16_t(std::lround(where.y * contentScale_)));
+    flush();
+}
+
+void CX11PlatformUI::hideCursor()
+{
+    if (hideDepth_++ == 0 && connected() && connection_->hasXFixes()) {
+        xcb_xfixes_hide_cursor(connection_->get(), connection_->root());
+        flush();
+    }
+}
+
+void CX11PlatformUI::showCursor()
+{
+    if (hideDepth_ == 0)
+        return;
+    if (--hideDepth_ == 0 && connected() && connection_->hasXFixes()) {
+        xcb_xfixes_show_cursor(connection_->get(), connection_->root());
+        flush();
+    }
+}
+
+void CX11PlatformUI::captureKeys(ViewHandle view)
+{
+    CWindow* window = find(view);
+    captured_ = window != nullptr ? view : kNoView;
+    if (!connected())
+        return;
+    uint32_t target = window != nullptr ? window->xid : hostTopLevel();
+    if (target == 0)
+        return;
+    xcb_set_input_focus(connection_->get(), XCB_INPUT_FOCUS_PARENT, target, XCB_CURRENT_TIME);
+    flush();
+}
+
+std::vector<CScreenInfo> CX11PlatformUI::screens() const
+{
+    if (!connected())
+        return {CScreenInfo{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, contentScale_}};
+    const xcb_screen_t* s = connection_->screen();
+    double k = contentScale_;
+    CScreenInfo info;
+    info.frame = CUIRect{0, 0, s->width_in_pixels / k, s->height_in_pixels / k};
+    info.visibleFrame = info.frame;
+    info.backingScale = k;
+    xcb_connection_t* c = connection_->get();
+    xcb_get_property_reply_t* area = xcb_get_property_reply(
+        c,
+        xcb_get_property(c, 0, connection_->root(), connection_->atom(CX11Connection::Atom::NetWorkarea),
+                         XCB_ATOM_CARDINAL, 0, 4),
+        nullptr);
+    if (area != nullptr) {
+        if (area->format == 32 && xcb_get_property_value_length(area) >= 16) {
+            const uint32_t* v = static_cast<const uint32_t*>(xcb_get_property_value(area));
+            info.visibleFrame = CUIRect{v[0] / k, v[1] / k, v[2] / k, v[3] / k};
+        }
+        std::free(area);
+    }
+    const_cast<CX11PlatformUI*>(this)->scheduleDrain();
+    return {info};
+}
+
+void CX11PlatformUI::openFileDialog(const CFileDialogRequest& request, FileDialogDone done)
+{
+    CFileDialogRequest owned = request;
+    if (owned.parentWindow == 0 && connected())
+        owned.parentWindow = hostTopLevel();
+    fileChooser_->open(owned, std::move(done));
+}
+
+void CX11PlatformUI::closeFileDialogs()
+{
+    fileChooser_->closeAll();
+}
+
+void CX11PlatformUI::openUrl(const std::string& url)
+{
+    // Detached: a shell starts the opener in the background and exits at
+    // once, so that nothing is left to reap. The URL is an argument, never
+    // part of the command.
+    const char* argv[] = {"/bin/sh", "-c", "xdg-open \"$1\" >/dev/null 2>&1 &", "sh", url.c_str(), nullptr};
+    pid_t shell = 0;
+    if (posix_spawn(&shell, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+        log("X11: cannot start xdg-open");
+        return;
+    }
+    waitpid(shell, nullptr, 0);
+}
+
+} // namespace zel

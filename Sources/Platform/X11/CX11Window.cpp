@@ -1,0 +1,109 @@
+#include "Platform/X11/CX11Window.h"
+
+#include <algorithm>
+
+namespace zel {
+
+namespace {
+
+using Atom = CX11Connection::Atom;
+
+constexpr uint32_t kEventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+    XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS |
+    XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+
+// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+constexpr uint32_t kMotifDecorationsFlag = 1u << 1;
+
+// WM_NORMAL_HINTS: 18 words; the position and size are the user's.
+constexpr uint32_t kUSPosition = 1u << 0;
+constexpr uint32_t kUSSize = 1u << 1;
+
+// WM_CHANGE_STATE's iconic state.
+constexpr uint32_t kIconicState = 3;
+
+void setAtoms(CX11Connection& connection, uint32_t window, Atom property, std::initializer_list<xcb_atom_t> values)
+{
+    std::vector<xcb_atom_t> list(values);
+    xcb_change_property(connection.get(), XCB_PROP_MODE_REPLACE, window, connection.atom(property), XCB_ATOM_ATOM, 32,
+                        uint32_t(list.size()), list.data());
+}
+
+} // namespace
+
+uint32_t CX11Window::create(CX11Connection& connection, uint32_t parent, const CCreate& options)
+{
+    xcb_connection_t* c = connection.get();
+    uint32_t id = xcb_generate_id(c);
+    // Value order follows the mask bits: back pixmap, border pixel,
+    // override redirect, event mask.
+    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, options.overrideRedirect ? 1u : 0u, kEventMask};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, id, parent, int16_t(options.x), int16_t(options.y), 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, connection.screen()->root_visual,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    return id;
+}
+
+void CX11Window::setManagedHints(CX11Connection& connection, uint32_t window, WindowKind kind, uint32_t transientFor,
+                                 int32_t x, int32_t y)
+{
+    xcb_connection_t* c = connection.get();
+    const uint32_t motif[5] = {kMotifDecorationsFlag, 0, 0, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, connection.atom(Atom::MotifWmHints),
+                        connection.atom(Atom::MotifWmHints), 32, 5, motif);
+    if (transientFor != 0)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                            &transientFor);
+    setAtoms(
+        connection, window, Atom::NetWmWindowType,
+        {connection.atom(kind == WindowKind::Floating ? Atom::NetWmWindowTypeUtility : Atom::NetWmWindowTypeDialog)});
+    if (kind == WindowKind::Modal)
+        setAtoms(connection, window, Atom::NetWmState, {connection.atom(Atom::NetWmStateModal)});
+    uint32_t hints[18] = {};
+    hints[0] = kUSPosition | kUSSize;
+    hints[1] = uint32_t(x);
+    hints[2] = uint32_t(y);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        hints);
+}
+
+void CX11Window::setDropAware(CX11Connection& connection, uint32_t window)
+{
+    const uint32_t version = 5;
+    xcb_change_property(connection.get(), XCB_PROP_MODE_REPLACE, window, connection.atom(Atom::XdndAware),
+                        XCB_ATOM_ATOM, 32, 1, &version);
+}
+
+void CX11Window::configure(CX11Connection& connection, uint32_t window, int32_t x, int32_t y, int32_t width,
+                           int32_t height)
+{
+    const uint32_t values[] = {uint32_t(x), uint32_t(y), uint32_t(std::max(1, width)), uint32_t(std::max(1, height))};
+    xcb_configure_window(connection.get(), window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+}
+
+void CX11Window::iconify(CX11Connection& connection, uint32_t window)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = connection.atom(Atom::WmChangeState);
+    event.data.data32[0] = kIconicState;
+    xcb_send_event(connection.get(), 0, connection.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
+
+void CX11Window::sendExpose(CX11Connection& connection, uint32_t window, int32_t width, int32_t height)
+{
+    xcb_expose_event_t event{};
+    event.response_type = XCB_EXPOSE;
+    event.window = window;
+    event.width = uint16_t(width);
+    event.height = uint16_t(height);
+    xcb_send_event(connection.get(), 0, window, XCB_EVENT_MASK_EXPOSURE, reinterpret_cast<const char*>(&event));
+}
+
+} // namespace zel

@@ -1,0 +1,36 @@
+#pragma once
+// Main thread only.
+//
+// The X requests that make and dress the backend's windows. None of them
+// waits on the server.
+
+#include "Platform/PlatformUITypes.h"
+#include "Platform/X11/CX11Connection.h"
+
+namespace zel {
+
+class CX11Window {
+public:
+    struct CCreate {
+        int32_t x = 0, y = 0; // device pixels in the parent
+        bool overrideRedirect = false;
+    };
+    // An input-output window of 1 x 1 pixels (the caller sizes it) with the
+    // root's visual, no background (our frame covers it) and the events the
+    // backend handles.
+    static uint32_t create(CX11Connection& connection, uint32_t parent, const CCreate& options);
+    // A managed top-level: undecorated, transient for `transientFor` (0:
+    // none), typed by its kind, at the position asked for.
+    static void setManagedHints(CX11Connection& connection, uint32_t window, WindowKind kind, uint32_t transientFor,
+                                int32_t x, int32_t y);
+    // Announces that the window takes drops (XDND version 5).
+    static void setDropAware(CX11Connection& connection, uint32_t window);
+    static void configure(CX11Connection& connection, uint32_t window, int32_t x, int32_t y, int32_t width,
+                          int32_t height);
+    // Asks the window manager to iconify the window.
+    static void iconify(CX11Connection& connection, uint32_t window);
+    // An exposure of the whole window, sent to itself.
+    static void sendExpose(CX11Connection& connection, uint32_t window, int32_t width, int32_t height);
+};
+
+} // namespace zel

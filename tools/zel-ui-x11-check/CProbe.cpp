@@ -1,0 +1,337 @@
+#include "CProbe.h"
+
+#include <xcb/xtest.h>
+
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace zel::x11check {
+
+namespace {
+
+// Puts the answer to a selection request into the requestor's property and
+// tells it so.
+void answerRequest(xcb_connection_t* c, const xcb_selection_request_event_t& r, xcb_atom_t type, uint8_t format,
+                   uint32_t count, const void* data)
+{
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, r.requestor, r.property, type, format, count, data);
+    xcb_selection_notify_event_t n{};
+    n.response_type = XCB_SELECTION_NOTIFY;
+    n.requestor = r.requestor;
+    n.selection = r.selection;
+    n.target = r.target;
+    n.property = r.property;
+    n.time = r.time;
+    xcb_send_event(c, 0, r.requestor, 0, reinterpret_cast<const char*>(&n));
+    xcb_flush(c);
+}
+
+} // namespace
+
+CProbe::CProbe(const std::string& display)
+{
+    int screen = 0;
+    xcb_connection_t* c = xcb_connect(display.empty() ? nullptr : display.c_str(), &screen);
+    if (int error = xcb_connection_has_error(c); error != 0) {
+        std::fprintf(stderr, "probe: cannot connect to %s (xcb error %d)\n", display.c_str(), error);
+        xcb_disconnect(c);
+        return;
+    }
+    connection_ = c;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screen; ++i)
+        xcb_screen_next(&it);
+    screen_ = it.data;
+    symbols_ = xcb_key_symbols_alloc(c);
+}
+
+CProbe::~CProbe()
+{
+    if (symbols_ != nullptr)
+        xcb_key_symbols_free(symbols_);
+    if (connection_ != nullptr)
+        xcb_disconnect(connection_);
+}
+
+void CProbe::sync()
+{
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
+uint32_t CProbe::makeHostWindow(int32_t width, int32_t height)
+{
+    uint32_t id = xcb_generate_id(connection_);
+    const uint32_t values[] = {screen_->black_pixel, 1};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, id, screen_->root, 0, 0, uint16_t(width), uint16_t(height), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    xcb_map_window(connection_, id);
+    sync();
+    return id;
+}
+
+void CProbe::destroyWindow(uint32_t window)
+{
+    xcb_destroy_window(connection_, window);
+    sync();
+}
+
+int CProbe::childCount(uint32_t window)
+{
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+    if (tree == nullptr)
+        return -1;
+    int count = tree->children_len;
+    std::free(tree);
+    return count;
+}
+
+bool CProbe::grab(uint32_t window, int32_t& width, int32_t& height, std::vector<uint8_t>& rgb)
+{
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+    if (geometry == nullptr)
+        return false;
+    width = geometry->width;
+    height = geometry->height;
+    std::free(geometry);
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, uint16_t(width), uint16_t(height), ~0u),
+        nullptr);
+    if (image == nullptr)
+        return false;
+    const xcb_visualtype_t* visual = nullptr;
+    for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen_); d.rem > 0; xcb_depth_next(&d))
+        for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v))
+            if (v.data->visual_id == image->visual || (image->visual == 0 && v.data->visual_id == screen_->root_visual))
+                visual = v.data;
+    bool ok = visual != nullptr && xcb_get_image_data_length(image) >= width * height * 4;
+    if (ok) {
+        const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+        rgb.resize(size_t(width) * size_t(height) * 3);
+        int rs = std::countr_zero(visual->red_mask), gs = std::countr_zero(visual->green_mask),
+            bs = std::countr_zero(visual->blue_mask);
+        for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+            rgb[i * 3] = uint8_t(pixels[i] >> rs);
+            rgb[i * 3 + 1] = uint8_t(pixels[i] >> gs);
+            rgb[i * 3 + 2] = uint8_t(pixels[i] >> bs);
+        }
+    }
+    std::free(image);
+    return ok;
+}
+
+void CProbe::moveTo(int32_t x, int32_t y)
+{
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen_->root, int16_t(x), int16_t(y), 0);
+    sync();
+}
+
+void CProbe::button(uint8_t detail, bool press)
+{
+    xcb_test_fake_input(connection_, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, detail, XCB_CURRENT_TIME, XCB_NONE,
+                        0, 0, 0);
+    sync();
+}
+
+bool CProbe::key(uint32_t keysym)
+{
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, keysym);
+    if (codes == nullptr || codes[0] == XCB_NO_SYMBOL) {
+        std::free(codes);
+        return false;
+    }
+    xcb_keycode_t code = codes[0];
+    std::free(codes);
+    xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+    return true;
+}
+
+xcb_atom_t CProbe::atom(const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name), nullptr);
+    xcb_atom_t out = reply != nullptr ? reply->atom : XCB_NONE;
+    std::free(reply);
+    return out;
+}
+
+std::vector<uint32_t> CProbe::property32(uint32_t window, const char* name)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+    std::vector<uint32_t> out;
+    if (reply != nullptr && reply->format == 32) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        out.assign(v, v + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return out;
+}
+
+uint32_t CProbe::parentOf(uint32_t window)
+{
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+    uint32_t parent = tree != nullptr ? tree->parent : 0;
+    std::free(tree);
+    return parent;
+}
+
+uint32_t CProbe::inputFocus()
+{
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    uint32_t out = focus != nullptr ? focus->focus : 0;
+    std::free(focus);
+    return out;
+}
+
+void CProbe::pointer(int32_t& x, int32_t& y)
+{
+    xcb_query_pointer_reply_t* p =
+        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, screen_->root), nullptr);
+    x = p != nullptr ? p->root_x : -1;
+    y = p != nullptr ? p->root_y : -1;
+    std::free(p);
+}
+
+bool CProbe::overrideRedirect(uint32_t window)
+{
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+    bool out = a != nullptr && a->override_redirect;
+    std::free(a);
+    return out;
+}
+
+bool CProbe::readClipboard(std::string& text, const std::function<void()>& pump)
+{
+    uint32_t window = dragSource();
+    xcb_atom_t property = atom("ZEL_PROBE");
+    xcb_convert_selection(connection_, window, atom("CLIPBOARD"), atom("UTF8_STRING"), property, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+    for (int i = 0; i < 200; ++i) {
+        pump();
+        while (xcb_generic_event_t* e = xcb_poll_for_event(connection_)) {
+            bool notify = (e->response_type & 0x7F) == XCB_SELECTION_NOTIFY;
+            bool got = notify && reinterpret_cast<xcb_selection_notify_event_t*>(e)->property == property;
+            std::free(e);
+            if (!notify)
+                continue;
+            if (!got)
+                return false;
+            xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                connection_, xcb_get_property(connection_, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+                nullptr);
+            if (reply == nullptr)
+                return false;
+            text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                        size_t(xcb_get_property_value_length(reply)));
+            std::free(reply);
+            return true;
+        }
+        usleep(5000);
+    }
+    return false;
+}
+
+pid_t CProbe::serveClipboard(const std::string& display, const std::string& text, ServeMode mode, int seconds)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return 0;
+    pid_t child = fork();
+    if (child != 0) {
+        ::close(ready[1]);
+        char byte = 0;
+        bool owns = child > 0 && read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        return owns ? child : 0;
+    }
+    ::close(ready[0]);
+    CProbe probe(display);
+    if (!probe.valid())
+        _exit(1);
+    xcb_connection_t* c = probe.connection_;
+    uint32_t window = probe.dragSource();
+    xcb_atom_t clipboard = probe.atom("CLIPBOARD"), incr = probe.atom("INCR");
+    xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
+    probe.sync();
+    if (write(ready[1], "x", 1) != 1)
+        _exit(1);
+    for (int i = 0; i < seconds * 200; ++i) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            if ((e->response_type & 0x7F) == XCB_SELECTION_REQUEST && mode != ServeMode::Silent) {
+                auto* r = reinterpret_cast<xcb_selection_request_event_t*>(e);
+                if (mode == ServeMode::Incr) {
+                    const uint32_t size = 1u << 24;
+                    answerRequest(c, *r, incr, 32, 1, &size);
+                } else {
+                    answerRequest(c, *r, r->target, 8, uint32_t(text.size()), text.data());
+                }
+            }
+            std::free(e);
+        }
+        usleep(5000);
+    }
+    _exit(0);
+}
+
+uint32_t CProbe::dragSource()
+{
+    if (dragWindow_ == 0) {
+        dragWindow_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, dragWindow_, screen_->root, -10, -10, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        sync();
+    }
+    return dragWindow_;
+}
+
+void CProbe::ownSelection(const char* selection)
+{
+    xcb_set_selection_owner(connection_, dragSource(), atom(selection), XCB_CURRENT_TIME);
+    sync();
+}
+
+void CProbe::sendXdnd(uint32_t target, const char* message, uint32_t d1, uint32_t d2, uint32_t d3, uint32_t d4)
+{
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = target;
+    e.type = atom(message);
+    e.data.data32[0] = dragSource();
+    e.data.data32[1] = d1;
+    e.data.data32[2] = d2;
+    e.data.data32[3] = d3;
+    e.data.data32[4] = d4;
+    xcb_send_event(connection_, 0, target, 0, reinterpret_cast<const char*>(&e));
+    sync();
+}
+
+std::vector<CProbe::CXdndReply> CProbe::serveDrag(const std::string& uriList)
+{
+    std::vector<CXdndReply> out;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(connection_)) {
+        uint8_t type = e->response_type & 0x7F;
+        if (type == XCB_CLIENT_MESSAGE) {
+            auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
+            bool status = m->type == atom("XdndStatus");
+            out.push_back(CXdndReply{m->type, m->data.data32[1], m->data.data32[status ? 4 : 2]});
+        } else if (type == XCB_SELECTION_REQUEST) {
+            auto* r = reinterpret_cast<xcb_selection_request_event_t*>(e);
+            answerRequest(connection_, *r, r->target, 8, uint32_t(uriList.size()), uriList.data());
+        }
+        std::free(e);
+    }
+    return out;
+}
+
+} // namespace zel::x11check

@@ -1,0 +1,78 @@
+#pragma once
+// The check's own X connection: the host's stand-in window, synthetic input
+// through XTEST, window grabs and child counts.
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace zel::x11check {
+
+class CProbe {
+public:
+    explicit CProbe(const std::string& display);
+    ~CProbe();
+    CProbe(const CProbe&) = delete;
+    CProbe& operator=(const CProbe&) = delete;
+
+    bool valid() const { return connection_ != nullptr; }
+    // A mapped top-level of `width` x `height` pixels at the root's origin.
+    uint32_t makeHostWindow(int32_t width, int32_t height);
+    void destroyWindow(uint32_t window);
+    // The children of a window; -1 when it cannot be asked.
+    int childCount(uint32_t window);
+    // The window's pixels as red, green, blue; false when the grab failed.
+    bool grab(uint32_t window, int32_t& width, int32_t& height, std::vector<uint8_t>& rgb);
+
+    void moveTo(int32_t x, int32_t y);
+    void button(uint8_t detail, bool press);
+    // Press and release of the key that types `keysym`; false without one.
+    bool key(uint32_t keysym);
+    void sync();
+
+    xcb_atom_t atom(const char* name);
+    // A property of a window as 32-bit values (empty when missing).
+    std::vector<uint32_t> property32(uint32_t window, const char* name);
+    uint32_t parentOf(uint32_t window);
+    uint32_t inputFocus();
+    // The pointer on the root window, in pixels.
+    void pointer(int32_t& x, int32_t& y);
+    bool overrideRedirect(uint32_t window);
+
+    // Asks the CLIPBOARD's owner for UTF8_STRING and calls `pump` while it
+    // waits (the owner may be in this thread); false without an answer.
+    bool readClipboard(std::string& text, const std::function<void()>& pump);
+
+    enum class ServeMode { Answer, Incr, Silent };
+    // A child process that owns the CLIPBOARD with `text` for `seconds`,
+    // answering as `mode` says; returns once it owns it (0: it failed).
+    static pid_t serveClipboard(const std::string& display, const std::string& text, ServeMode mode, int seconds);
+
+    // File drops: this probe as the XDND source over `target`, offering
+    // `uriList` as text/uri-list. The steps return false on a wrong answer.
+    uint32_t dragSource();
+    void ownSelection(const char* selection);
+    void sendXdnd(uint32_t target, const char* message, uint32_t d1, uint32_t d2, uint32_t d3, uint32_t d4);
+    // Handles what the target asks of the source (the selection's data)
+    // and returns the XDND messages that came back (their names' atoms with
+    // data words 1 and 2).
+    struct CXdndReply {
+        xcb_atom_t type;
+        uint32_t flags;
+        uint32_t action;
+    };
+    std::vector<CXdndReply> serveDrag(const std::string& uriList);
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+    xcb_key_symbols_t* symbols_ = nullptr;
+    uint32_t dragWindow_ = 0;
+};
+
+} // namespace zel::x11check

@@ -1,0 +1,74 @@
+#include "CSession.h"
+
+#include <chrono>
+#include <cstdio>
+#include <dirent.h>
+
+namespace zel::x11check {
+
+std::string format(const char* fmt, double a, double b, double c, double d)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, fmt, a, b, c, d);
+    return text;
+}
+
+int openFdCount()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir) != nullptr)
+            ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+CSession::CSession(const std::string& display, double scale, bool allowShm)
+    : ui(host,
+         CX11PlatformUI::COptions{display,
+                                  [this](std::string_view l) {
+                                      std::fprintf(stderr, "backend: %.*s\n", int(l.size()), l.data());
+                                      log.emplace_back(l);
+                                  },
+                                  allowShm}),
+      probe(display)
+{
+    if (probe.valid())
+        hostWindow = probe.makeHostWindow(int32_t(kFixtureSize.width * kLargestScale),
+                                          int32_t(kFixtureSize.height * kLargestScale));
+    ui.setContentScale(scale);
+}
+
+bool CSession::waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        host.runOnce(kSliceMs);
+    }
+    return true;
+}
+
+ViewHandle openFixture(CRun& run, CSession& session, CPatternClient& client)
+{
+    ViewHandle view = session.ui.attachView(session.hostWindow, kFixtureSize, &client);
+    client.setView(view);
+    if (view == kNoView) {
+        run.fail("attachView failed (host window " + std::to_string(session.hostWindow) + ")");
+        return view;
+    }
+    int before = client.paints;
+    if (!session.waitFor([&] { return client.paints > before; }))
+        run.fail("the attached view was never painted");
+    return view;
+}
+
+void CRun::fail(const std::string& what)
+{
+    std::fprintf(stderr, "FAIL: %s\n", what.c_str());
+    failures.push_back(what);
+}
+
+} // namespace zel::x11check
