@@ -294,6 +294,35 @@ ViewHandle CX11PlatformUI::createWindow(const CWindowOptions& options, CPlatform
     return addWindow(std::move(window));
 }
 
+bool CX11PlatformUI::adoptView(ViewHandle view, const CUISize& size, CPlatformViewClient* client)
+{
+    CWindow* window = find(view);
+    if (window == nullptr)
+        return false;
+    window->client = client;
+    CUIRect frame = window->frame;
+    frame.width = size.width;
+    frame.height = size.height;
+    setFrame(view, frame);
+    return true;
+}
+
+// X has no child top-levels: the window manager keeps a transient window
+// above the one it is transient for. An embedded parent stands for the
+// host's top-level, for which every own window is transient already.
+void CX11PlatformUI::attachChildWindow(ViewHandle child, ViewHandle parent)
+{
+    CWindow* window = find(child);
+    const CWindow* owner = find(parent);
+    if (window == nullptr || owner == nullptr || window == owner || window->embedded || owner->embedded ||
+        !connected())
+        return;
+    const uint32_t ownerId = owner->xid;
+    xcb_change_property(connection_->get(), XCB_PROP_MODE_REPLACE, window->xid, XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &ownerId);
+    flush();
+}
+
 void CX11PlatformUI::setFrame(ViewHandle view, const CUIRect& frame)
 {
     CWindow* window = find(view);

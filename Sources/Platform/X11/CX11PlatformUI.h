@@ -61,6 +61,8 @@ public:
     // --- CPlatformUI
     ViewHandle attachView(uint64_t hostParent, const CUISize& size, CPlatformViewClient* client) override;
     ViewHandle createWindow(const CWindowOptions& options, CPlatformViewClient* client) override;
+    bool adoptView(ViewHandle view, const CUISize& size, CPlatformViewClient* client) override;
+    void attachChildWindow(ViewHandle child, ViewHandle parent) override;
     void setFrame(ViewHandle view, const CUIRect& frame) override;
     CUIRect frame(ViewHandle view) const override;
     void show(ViewHandle view) override;
