@@ -3,7 +3,7 @@
 // opens a native window and records, in order, what views ask of their
 // window: "update-window-origin", "move-mouse-cursor",
 // "wrap-around-mouse-cursor", "update-window-bounds", "close-window",
-// "minimize-window", "content-ready", and, standing in for a
+// "minimize-window", "content-ready", "popup-close", and, standing in for a
 // window closer, "confirm-close-window" and "deny-close-window", each with
 // its arguments as text. The test sets what views read of a window: the
 // native-open flag, the pointer-inside flag, the origin (the actual
@@ -94,6 +94,7 @@ public:
     CError* onCloseWindow() override { return record("close-window", nullptr); }
     CError* onMinimizeWindow() override { return record("minimize-window", nullptr); }
     CError* onContentReady() override { return record("content-ready", nullptr); }
+    CError* onPopupClose() override { return record("popup-close", nullptr); }
     CError* onConfirmCloseWindow(CAttrMap& args) { return record("confirm-close-window", &args); }
     CError* onDenyCloseWindow(CAttrMap& args) { return record("deny-close-window", &args); }
 

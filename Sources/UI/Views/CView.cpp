@@ -273,26 +273,6 @@ CError* CView::onDynamicPaletteUpdated()
     return nullptr;
 }
 
-CError* CView::onPopupClosed()
-{
-    return nullptr;
-}
-
-CError* CView::onPopupCreated(CAttrMap&)
-{
-    return nullptr;
-}
-
-CError* CView::onPopupToggle(CAttrMap&)
-{
-    return nullptr;
-}
-
-CError* CView::onPopupResult(CAttrMap&)
-{
-    return nullptr;
-}
-
 void CView::draw(CTileContext&)
 {
 }

@@ -270,6 +270,23 @@ public:
     // arguments: "confirm-close-window" or "deny-close-window".
     CError* answerWindowCloser(CAttrMap& args, bool confirm);
 
+    // --- popups (CViewPopups.cpp)
+    // The view whose popupWindows map records the popups of this view's
+    // popup chain: the root view of the chain's top-level window; null
+    // without a window.
+    CView* findOriginalOpener() const;
+    // From a root view: following the openers' windows outwards, the root
+    // view of the top-level window (the root itself outside any popup).
+    static CView* findChainTop(CView* root);
+    // Shows the first line of the error (released) in the error popup; false
+    // when there was no error.
+    bool showErrorMessage(CError* error, const CString& title, bool showCopyButton);
+    // Opens the error popup ("win-error-message-tag") with the message; its
+    // own failure is only logged.
+    void showErrorPopup(const CString& message, const CString& title, bool showCopyButton);
+    // The name of the local popup this view opened, or null.
+    const CString* getLocalPopupName() const { return localPopupName_; }
+
     // --- flags
     bool isDebugArea() const { return debugArea_; }
     bool isAutoRatioX() const { return isAutoRatioX_; }
@@ -293,6 +310,13 @@ public:
     void setHint(const CString& hint) { hint_ = hint; }
 
 private:
+    void setLocalPopupName(const CString* name);
+    // Closes the popup named by the local record or the window-tagged map;
+    // `handled` tells whether the toggle ends there.
+    CError* toggleLocalPopup(CAttrMap& args, CString& previous, bool& handled);
+    CError* toggleTaggedPopup(const CString& tag, CAttrMap& args, CString& previous, bool& handled);
+    // The creation arguments of a new popup below this view.
+    void buildPopupArgs(CAttrMap& args, CWindowRenderer& window, CAttrMap& popupArgs) const;
     // Draws one look into the tile's current bitmap (none: no state record).
     void drawLook(CTileContext& tile, const CStateLook* look);
     // Draws the look into a scratch copy of the current bitmap and blends it
@@ -336,6 +360,9 @@ private:
     CTreeMap<CString, CString> popupWindows_;
     CView* parentView_ = nullptr;
     CString* localPopupName_ = nullptr;
+    // Set while this view forwards a popup result, so that a result coming
+    // back round a loop of targets stops here.
+    bool forwardingPopupResult_ = false;
     CView* rootView_ = nullptr;
     // Tile-grid bookkeeping.
     CViewRect sectorRect_;

@@ -162,16 +162,7 @@ void CWindowRenderer::forgetOpenPopup()
     const CString& tag = rootView_->getAttrString(CString("window-tag"));
     if (tag.isEmpty())
         return;
-    // A popup's root view lies under the view that opened it: follow the
-    // openers' windows out to the top-level window.
-    CView* top = rootView_;
-    for (;;) {
-        CWindowRenderer* opener = findWindowOf(dynamic_cast<CView*>(top->getParent()));
-        if (opener == nullptr || opener->getRootView() == nullptr || opener->getRootView() == top)
-            break;
-        top = opener->getRootView();
-    }
-    top->getPopupWindows().remove(tag);
+    CView::findChainTop(rootView_)->getPopupWindows().remove(tag);
 }
 
 CWindowRenderer* CWindowRenderer::findWindowOf(const CView* view)
