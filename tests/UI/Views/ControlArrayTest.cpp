@@ -1,0 +1,141 @@
+// The control array on the tree "ControlArray.xml": its children made from
+// the object template, growing and shrinking, and the captions of the values
+// in attribute mode.
+
+#include "UI/Params/CDynListValueList.h"
+#include "UI/Views/CControlArray.h"
+#include "UI/Views/CViewState.h"
+#include "UI/Views/ViewWindowFixture.h"
+
+#include <string>
+
+namespace zel::test {
+namespace {
+
+inline const CCreatorRecord kControlArrayClasses[] = {
+    {CControlArray::kTag, &CControlArray::create, &CControlArray::bindClass},
+    {CDynListValueList::kTag, &CDynListValueList::create, &CDynListValueList::bindClass},
+    {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},
+    {CViewState::kTag, &CViewState::create, &CObject::bindClass},
+};
+
+class ControlArrayTest : public ViewWindowTest {
+protected:
+    void SetUp() override
+    {
+        registerMissingClasses(kControlArrayClasses);
+        ViewWindowTest::SetUp();
+    }
+    const char* treeFile() const override { return "ControlArray.xml"; }
+
+    CControlArray* array(const char* name) const
+    {
+        return dynamic_cast<CControlArray*>(root->findObject(CString((std::string("ui.main.") + name).c_str())));
+    }
+    static std::string text(CObject* object, const char* attr) { return object->getAttrString(CString(attr)).toStdString(); }
+    static int number(CObject* object, const char* attr) { return object->getAttrInt(CString(attr)); }
+    static bool hasError(CView* view) { return view->isStateSet(CString("error")); }
+    static CView* button(CView* child) { return dynamic_cast<CView*>(child->findObject(CString(".button"))); }
+};
+
+TEST_F(ControlArrayTest, AnArrayWithoutObjectTagFailsToInitialise)
+{
+    CObject* made = nullptr;
+    CError* err = main->createChild(&made, CString("test:tagless-array"), CString("tagless"), true, nullptr, nullptr);
+    EXPECT_ERROR(err, "Object tag not defined.");
+}
+
+TEST_F(ControlArrayTest, ObjectCountMakesTheChildrenWithTheirNumbersAndTitles)
+{
+    CControlArray* single = array("single");
+    ASSERT_NE(single, nullptr);
+    ASSERT_EQ(single->getObjectCount(), 1);
+    CView* child = single->getObject(0);
+    EXPECT_EQ(child->getName().toStdString(), "object0");
+    EXPECT_EQ(child->getParent(), single);
+    EXPECT_EQ(number(child, "object-index"), 0);
+    EXPECT_EQ(number(child, "object-index-incr"), 1);
+    EXPECT_EQ(text(child, "object-title"), "?");
+    // No values parameter: the value is unknown, shown as "?" with the error
+    // state on the state view.
+    EXPECT_EQ(number(child, "object-value"), -1);
+    EXPECT_EQ(text(child, "object-value-title"), "?");
+    ASSERT_NE(button(child), nullptr);
+    EXPECT_TRUE(hasError(button(child)));
+    EXPECT_FALSE(hasError(child));
+
+    EXPECT_EQ(array("none")->getObjectCount(), 0);
+    EXPECT_EQ(array("absent")->getObjectCount(), 0);
+}
+
+TEST_F(ControlArrayTest, GrowingAddsTheNextIndexesAndShrinkingHidesAtOnceAndDestroysLater)
+{
+    CControlArray* a = array("absent");
+    ASSERT_OK(a->setObjectCount(2));
+    ASSERT_OK(a->setObjectCount(5));
+    ASSERT_EQ(a->getObjectCount(), 5);
+    for (int i = 2; i < 5; ++i) {
+        EXPECT_EQ(a->getObject(i)->getName().toStdString(), "object" + std::to_string(i));
+        EXPECT_EQ(number(a->getObject(i), "object-index"), i);
+    }
+    CView* third = a->getObject(3);
+    CView* fourth = a->getObject(4);
+    ASSERT_OK(a->setObjectCount(3));
+    EXPECT_EQ(a->getObjectCount(), 3);
+    EXPECT_TRUE(third->getAttrBool(CString("is-hidden")));
+    EXPECT_TRUE(fourth->getAttrBool(CString("is-hidden")));
+    EXPECT_NE(a->findChild(CString("object3")), nullptr); // still there until the bridge runs
+    loop.runPending();
+    EXPECT_EQ(a->findChild(CString("object3")), nullptr);
+    EXPECT_EQ(a->findChild(CString("object4")), nullptr);
+    EXPECT_NE(a->findChild(CString("object2")), nullptr);
+
+    ASSERT_OK(a->setObjectCount(-4)); // a faulty count means none
+    EXPECT_EQ(a->getObjectCount(), 0);
+}
+
+TEST_F(ControlArrayTest, CaptionsDropTheNotAvailableMarkerAndCutAtTheLastSeparator)
+{
+    struct Case {
+        int value;
+        const char* caption;
+        bool error;
+    };
+    const Case cases[] = {
+        {0, "Low", false}, {1, "Mid", false}, {2, "a", false}, {3, "a;b", false}, {4, "?", true}, {-1, "?", true},
+    };
+    CControlArray* a = array("attr");
+    ASSERT_EQ(a->getObjectCount(), 2);
+    EXPECT_EQ(text(a->getObject(0), "object-value-list"), "ui.main.attr.dynlist-value-list");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ASSERT_OK(a->setAttributeInt(CString("object-value"), c.value));
+        ASSERT_OK(a->updateObjects());
+        for (int i = 0; i < 2; ++i) {
+            CView* child = a->getObject(i);
+            EXPECT_EQ(number(child, "object-value"), c.value);
+            EXPECT_EQ(text(child, "object-value-title"), c.caption);
+            EXPECT_EQ(hasError(button(child)), c.error);
+        }
+    }
+}
+
+TEST_F(ControlArrayTest, WhileDisabledEveryCaptionIsEmptyAndNewChildrenShowTheError)
+{
+    CControlArray* a = array("attr");
+    ASSERT_OK(a->setAttribute(CString("is-disabled"), CString("true")));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(text(a->getObject(i), "object-value-title"), "");
+        EXPECT_FALSE(hasError(button(a->getObject(i)))); // the state stays as it was
+    }
+    ASSERT_OK(a->setObjectCount(3));
+    EXPECT_EQ(text(a->getObject(2), "object-value-title"), "");
+    EXPECT_TRUE(hasError(button(a->getObject(2))));
+
+    ASSERT_OK(a->setAttribute(CString("is-disabled"), CString("false")));
+    EXPECT_EQ(text(a->getObject(2), "object-value-title"), "Low");
+    EXPECT_FALSE(hasError(button(a->getObject(2))));
+}
+
+} // namespace
+} // namespace zel::test
