@@ -17,6 +17,7 @@
 
 #include "Core/CArray.h"
 #include "Core/CTarget.h"
+#include "Core/CTreeMap.h"
 #include "UI/Params/CUIParamChangeSet.h"
 #include "UI/Params/CUIParamUpdateHandler.h"
 #include "UI/Views/CView.h"
@@ -57,6 +58,9 @@ public:
     CError* setDisabled(bool disabled) override;
     CError* attrIsDisabled(CAttrValue& value) override;
     CError* onDisabledChanged() override;
+    // Replaces the view's handling: the chosen item's value goes to the
+    // object named by "source" (CControlArrayChanges.cpp).
+    CError* onPopupResult(CAttrMap& args) override;
 
     // --- virtual operations after those of CView, in this order
     // A registered parameter changed.
@@ -65,6 +69,8 @@ public:
     virtual CError* attrSelectedObject(CAttrValue& value);
     virtual CError* onObjectTitleListUpdate();
     virtual CError* onObjectValueListUpdate();
+    virtual CError* onSetObjectValueByString(CAttrMap& args);
+    virtual CError* onToggleDefaultValue(CAttrMap& args);
 
     static void bindClass(CClassInfo& info)
     {
@@ -73,6 +79,8 @@ public:
         ZEL_BIND_ATTR(info, CControlArray, "selected-object", attrSelectedObject);
         ZEL_BIND_EVENT(info, CControlArray, "object-title-list-update", onObjectTitleListUpdate);
         ZEL_BIND_EVENT(info, CControlArray, "object-value-list-update", onObjectValueListUpdate);
+        ZEL_BIND_EVENT_ARGS(info, CControlArray, "set-object-value-by-string", onSetObjectValueByString);
+        ZEL_BIND_EVENT_ARGS(info, CControlArray, "toggle-default-value", onToggleDefaultValue);
     }
 
     // Grows (new children) or shrinks (hidden at once, destroyed through the
@@ -93,6 +101,10 @@ public:
     int32_t getElement() const { return element_; }
     int32_t getSelectedObject() const { return selectedObject_; }
     CUIParam* getValuesParam() const { return valuesParam_; }
+    // Per element, object index -> the value it had before it was toggled to
+    // its default.
+    using CSavedValues = CTreeMap<int32_t, CTreeMap<int32_t, double>>;
+    const CSavedValues& getSavedValues() const { return savedValues_; }
 
 private:
     // The captions of list 0 of the bound dynamic list (none unbound).
@@ -104,6 +116,15 @@ private:
     // The array counts as disabled when a registered parameter is inactive.
     CError* updateDisabledState(bool flag);
     void queueLayout();
+    // The "object-index" of the object at `source` (or of its nearest
+    // ancestor below the array that has one); 0 when there is none.
+    int32_t objectIndexAt(const CString& source);
+    // The value of list 0's item at `index`; the index itself without a list
+    // or without such an item.
+    int32_t itemValueAt(int32_t index);
+    // Writes the chosen value into the values parameter, as one undo step or
+    // one combined change.
+    void writeChosenValue(int32_t k, int32_t value, bool combine);
 
     int32_t element_ = 0;
     CTarget<CAudioInterfaceClient*> interfaceClient_;
@@ -118,6 +139,7 @@ private:
     CTarget<CValueList*> titleList_;
     CTarget<CDynListObject*> valueList_;
     CUIParamChangeSet changeSet_;
+    CSavedValues savedValues_;
     int32_t selectedObject_ = -1;
     CUIParam* countParam_ = nullptr;
     CUIParam* selectedObjectParam_ = nullptr;

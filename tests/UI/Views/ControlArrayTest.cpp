@@ -137,5 +137,51 @@ TEST_F(ControlArrayTest, WhileDisabledEveryCaptionIsEmptyAndNewChildrenShowTheEr
     EXPECT_FALSE(hasError(button(a->getObject(2))));
 }
 
+TEST_F(ControlArrayTest, APopupResultInAttributeModeSetsTheArraysValueFromTheChosenItem)
+{
+    CControlArray* a = array("attr");
+    recorder->calls.clear();
+    CAttrMap args;
+    args.get("source").setText("ui.main.attr.object1.button");
+    args.get("index").setInt(2);
+    ASSERT_OK(a->runEvent(CString("popup-result"), args));
+    EXPECT_EQ(number(a, "object-value"), 2);
+    EXPECT_EQ(text(a->getObject(0), "object-value-title"), "a");
+    EXPECT_EQ(text(a->getObject(1), "object-value-title"), "a");
+    // The array's own handling replaces the view's: no popup is closed.
+    EXPECT_TRUE(recorder->events().empty());
+
+    // A source without an object index counts as object 0; an index that
+    // names no object is ignored.
+    CAttrMap stray;
+    stray.get("source").setText("ui.nowhere");
+    stray.get("index").setInt(0);
+    ASSERT_OK(a->runEvent(CString("popup-result"), stray));
+    EXPECT_EQ(number(a, "object-value"), 0);
+    for (const int index : {-1, 2, 7}) {
+        SCOPED_TRACE(index);
+        ASSERT_OK(a->getObject(1)->setAttributeInt(CString("object-index"), index));
+        ASSERT_OK(a->runEvent(CString("popup-result"), args));
+        EXPECT_EQ(number(a, "object-value"), 0);
+    }
+}
+
+TEST_F(ControlArrayTest, SettingTheValueByItsTextFindsTheItemAndAnUnknownTextOnlyRefreshes)
+{
+    CControlArray* a = array("attr");
+    CAttrMap args;
+    args.get("string").setText("a;b;c");
+    ASSERT_OK(a->runEvent(CString("set-object-value-by-string"), args));
+    EXPECT_EQ(number(a, "object-value"), 3);
+    EXPECT_EQ(text(a->getObject(0), "object-value-title"), "a;b");
+
+    // Changed behind the array's back, then refreshed by an unknown text.
+    ASSERT_OK(a->setAttributeInt(CString("object-value"), 0));
+    args.get("string").setText("nothing like it");
+    ASSERT_OK(a->runEvent(CString("set-object-value-by-string"), args));
+    EXPECT_EQ(number(a, "object-value"), 0);
+    EXPECT_EQ(text(a->getObject(0), "object-value-title"), "Low");
+}
+
 } // namespace
 } // namespace zel::test
