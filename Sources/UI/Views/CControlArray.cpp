@@ -85,8 +85,13 @@ CError* CControlArray::bindObjectValueList()
 {
     if (valueList_.resolve() != nullptr)
         return nullptr;
-    if (CError* err = CDynListValueList::bindValueList(this, valueList_, CString(kObjectValueList),
-                                                       CString(kValueListUpdateEvent), false))
+    // Binding runs "object-value-list-update", which refreshes the objects
+    // and so would bind again while no list resolves.
+    bindingValueList_ = true;
+    CError* err = CDynListValueList::bindValueList(this, valueList_, CString(kObjectValueList),
+                                                   CString(kValueListUpdateEvent), false);
+    bindingValueList_ = false;
+    if (err != nullptr)
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }
@@ -256,6 +261,8 @@ CError* CControlArray::onObjectTitleListUpdate()
 
 CError* CControlArray::onObjectValueListUpdate()
 {
+    if (bindingValueList_)
+        return nullptr;
     if (isAttrMode_) {
         if (CError* err = updateObjects())
             return CError::add(err, ZEL_HERE, getFullName());

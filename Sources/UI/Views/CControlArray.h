@@ -146,6 +146,7 @@ private:
     CUIParam* valuesParam_ = nullptr;
     CString unknownValueChar_;
     CString valueSeparatorChar_;
+    bool bindingValueList_ = false;
 };
 
 } // namespace zel
