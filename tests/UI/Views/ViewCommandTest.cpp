@@ -376,5 +376,24 @@ TEST_F(ViewCommands, ARunThatDestroysTheRunningCommandStopsThere)
     EXPECT_EQ(list->count(), 1);
 }
 
+// The view's own "popup-result" runs its commands with the result's
+// arguments before anything is forwarded.
+TEST_F(ViewCommands, APopupResultRunsTheViewsCommandsWithItsArguments)
+{
+    CView* button = view("ui.main.button");
+    CViewCommand* cmd = command(button, "cmd",
+                                {{"on-event", "popup-result"},
+                                 {"run-event", "select"},
+                                 {"run-event-target", "ui.target"},
+                                 {"run-event-forward-params", "index text"}});
+    trace().clear();
+    CAttrMap args;
+    args.get("index").setText("2");
+    args.get("text").setText("Two");
+    EXPECT_OK(button->runEvent(CString("popup-result"), args));
+    EXPECT_EQ(trace(), Trace({"target.select index=2 text=Two"}));
+    CObject::destroy(cmd);
+}
+
 } // namespace
 } // namespace zel::test
