@@ -213,7 +213,10 @@ CError* CControlArray::setObjectCount(int32_t n)
 
 CError* CControlArray::updateObjects()
 {
-    if (getStage() < kStageLoaded)
+    // Until the array's children are initialised the values given at
+    // creation stand (an array made at run time never reaches the loaded
+    // stage, so that stage is not waited for).
+    if (getStage() < kStageChildrenInitialised)
         return nullptr;
     if (CError* err = bindObjectValueList())
         return CError::add(err, ZEL_HERE, getFullName());

@@ -87,7 +87,7 @@ public:
     // event bridge) to n objects; a negative n counts as 0.
     CError* setObjectCount(int32_t n);
     // Refreshes every child's value, caption and "error" state; nothing
-    // before the array is loaded.
+    // before the array's children are initialised.
     CError* updateObjects();
     // The value index of object i: the position of its value in the dynamic
     // list when one is bound; -1 when unknown.

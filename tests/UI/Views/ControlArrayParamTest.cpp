@@ -157,5 +157,28 @@ TEST_F(ControlArrayParamTest, TheFirstToggleOfAnObjectFillsTheSavedValuesUpToItW
     }
 }
 
+TEST_F(ControlArrayParamTest, AnInactiveValuesParameterDisablesTheArrayUntilItTurnsActive)
+{
+    CObject* made = nullptr;
+    ASSERT_OK(create(ui, "ui:param-bridge", "late-bridge",
+                     {{"interface-client", "ui.interface-client"}, {"param", kGain}}, &made));
+    CObject* view = ui->findObject(CString("ui.gains-view"));
+    ASSERT_NE(view, nullptr);
+    CControlArray* late = nullptr;
+    ASSERT_OK(view->createChild(&late, CString("test:late-array"), CString("late"), true, nullptr, nullptr));
+    ASSERT_NE(late, nullptr);
+    EXPECT_TRUE(late->isDisabled());
+    ASSERT_EQ(late->getObjectCount(), 2);
+    EXPECT_EQ(late->getObject(0)->getAttrString(CString("object-value-title")).toStdString(), "");
+
+    drain(); // the description arrives
+    EXPECT_FALSE(late->isDisabled());
+    EXPECT_EQ(late->getObject(0)->getAttrString(CString("object-value-title")).toStdString(), "?");
+
+    // "is-disabled" keeps it disabled whatever the parameter does.
+    ASSERT_OK(late->setAttribute(CString("is-disabled"), CString("true")));
+    EXPECT_TRUE(late->isDisabled());
+}
+
 } // namespace
 } // namespace zel::test
