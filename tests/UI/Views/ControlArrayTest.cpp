@@ -68,6 +68,19 @@ TEST_F(ControlArrayTest, ObjectCountMakesTheChildrenWithTheirNumbersAndTitles)
     EXPECT_EQ(array("absent")->getObjectCount(), 0);
 }
 
+TEST_F(ControlArrayTest, ATitleListGivesTheCountAndTheTitlesOverObjectCount)
+{
+    CControlArray* a = array("titled");
+    ASSERT_EQ(a->getObjectCount(), 4);
+    EXPECT_EQ(text(a->getObject(0), "object-title"), "Low");
+    EXPECT_EQ(text(a->getObject(3), "object-title"), "a;b;c");
+    // Titles are refreshed by the list's update; objects beyond it keep none.
+    ASSERT_OK(a->setObjectCount(5));
+    ASSERT_OK(a->runEvent(CString("object-title-list-update")));
+    EXPECT_EQ(a->getObjectCount(), 4);
+    EXPECT_EQ(text(a->getObject(1), "object-title"), "[N/A]Mid");
+}
+
 TEST_F(ControlArrayTest, GrowingAddsTheNextIndexesAndShrinkingHidesAtOnceAndDestroysLater)
 {
     CControlArray* a = array("absent");
