@@ -76,6 +76,7 @@
 #include "UI/Params/CValueListAudio.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
+#include "UI/Views/CControlArray.h"
 #include "UI/Views/CGlobalSettings.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewColorSlot.h"
@@ -189,6 +190,7 @@ const CCreatorRecord kTable6[] = {
     {"audio:process-link", &CAudioProcessLinkDef::create, &CObject::bindClass},
     // Not among the original tags: product data can declare link states.
     {"audio:process-link-state", &CAudioProcessLinkStateDef::create, &CObject::bindClass},
+    {CControlArray::kTag, &CControlArray::create, &CControlArray::bindClass},
     {CMinMax::kTag, &CMinMax::create, &CMinMax::bindClass},
     {"", nullptr, nullptr},
 };

@@ -234,4 +234,16 @@ CError* CNotifyServer::dispatchById(uint32_t serverId, const CString& sender, co
     return nullptr;
 }
 
+CObject* CNotifyServer::findObjectById(uint32_t serverId, const CString& fullName)
+{
+    CObject* root = nullptr;
+    {
+        CServerTable& table = serverTable();
+        std::lock_guard<std::recursive_mutex> lock(table.mutex);
+        CNotifyServer* const* server = table.servers.lookup(serverId);
+        root = server != nullptr ? (*server)->root_ : nullptr;
+    }
+    return root != nullptr && !fullName.isEmpty() ? root->findObject(fullName) : nullptr;
+}
+
 } // namespace zel

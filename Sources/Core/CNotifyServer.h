@@ -78,6 +78,12 @@ public:
     CError* dispatch(const CString& sender, const CString& event, CAttrMap& args, bool bridged);
     // Bridged dispatch on the server of that id, if it still exists.
     static CError* dispatchById(uint32_t serverId, const CString& sender, const CString& event, CAttrMap& args);
+    // The root that owns this server (CObject::makeRoot sets it).
+    void setRoot(CObject* root) { root_ = root; }
+    // The object of that full name on the tree of the server of that id;
+    // null when the server or the object is gone. The lookup walks the tree:
+    // call it on the tree's own thread.
+    static CObject* findObjectById(uint32_t serverId, const CString& fullName);
 
     // Frees the process-wide table of servers when no server is left (the
     // library's teardown; nothing may create a server afterwards).
@@ -102,6 +108,7 @@ private:
     uint32_t nextObjectId_ = 0;
     std::recursive_mutex mutex_;
     CSenderMap senders_;
+    CObject* root_ = nullptr;
 };
 
 } // namespace zel

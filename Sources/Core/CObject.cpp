@@ -97,6 +97,8 @@ void CObject::makeRoot(CNotifyServer* server)
     templateOrigin_ = nullptr;
     setClassInfo(CClassRegistry::instance().baseClassInfo());
     setNotifyServer(server);
+    if (server != nullptr)
+        server->setRoot(this);
 }
 
 void CObject::setNotifyServer(CNotifyServer* server)

@@ -239,12 +239,14 @@ void CFileDialog::completePlatformDialog(uint32_t id, const CFileDialogResult& r
     finishDialog(id, chosen);
 }
 
-void CFileDialog::showOwnerError(const CPendingDialog&, const CString&)
+void CFileDialog::showOwnerError(const CPendingDialog& dialog, const CString& text)
 {
-    // The owner view's error popup comes with the views' popups; it will
-    // show the text there when the dialog's owner is a view that still
-    // exists (found by `ownerName` on the tree of `serverId`). Until then the
-    // debug log line is the only trace.
+    // Only a view that still exists shows it; the debug log has the line
+    // either way.
+    if (dialog.isOwnerView == 0)
+        return;
+    if (auto* view = dynamic_cast<CView*>(CNotifyServer::findObjectById(dialog.serverId, dialog.ownerName)))
+        view->showErrorPopup(text, CString(), true);
 }
 
 void CFileDialog::finishDialog(uint32_t id, const CStringArray& chosen)

@@ -67,6 +67,15 @@ protected:
         param->setValue(element, CUIParam::kCurrentGroup, record);
     }
 
+    CControlArray* sibling(const char* name) const
+    {
+        return dynamic_cast<CControlArray*>(ui->findObject(CString((std::string("ui.gains-view.") + name).c_str())));
+    }
+    static CUIParam* param(CControlArray* a, const char* name)
+    {
+        return dynamic_cast<CUIParam*>(a->findChild(CString(name)));
+    }
+
     CControlArray* array = nullptr;
     CUIParam* values = nullptr;
 };
@@ -96,6 +105,8 @@ TEST_F(ControlArrayParamTest, APopupResultWritesTheItemsValueInOneUndoStep)
     EXPECT_DOUBLE_EQ(value(0), 2.0);
     EXPECT_EQ(values->getEditDepth(), 0u);
     EXPECT_EQ(undoHistory(*base).size(), before + 1);
+    const std::vector<std::string> history = undoHistory(*base);
+    EXPECT_EQ(history[history.size() - 2], "Gain change (G1)");
 }
 
 TEST_F(ControlArrayParamTest, ACombinedResultGoesOutThroughTheChangeSet)
@@ -178,6 +189,85 @@ TEST_F(ControlArrayParamTest, AnInactiveValuesParameterDisablesTheArrayUntilItTu
     // "is-disabled" keeps it disabled whatever the parameter does.
     ASSERT_OK(late->setAttribute(CString("is-disabled"), CString("true")));
     EXPECT_TRUE(late->isDisabled());
+}
+
+TEST_F(ControlArrayParamTest, CountAndSelectedObjectFollowTheirParameters)
+{
+    CControlArray* counted = sibling("counted");
+    ASSERT_NE(counted, nullptr);
+    CUIParam* count = param(counted, CControlArray::kCountParamName);
+    CUIParam* selected = param(counted, CControlArray::kSelectedObjectParamName);
+    ASSERT_NE(count, nullptr);
+    ASSERT_NE(selected, nullptr);
+    // With a count parameter "object-count" is not used.
+    EXPECT_NE(counted->getObjectCount(), 5);
+
+    setRaw(count, 0, 2.6);
+    drain();
+    EXPECT_EQ(counted->getObjectCount(), 3);
+    setRaw(count, 0, 0.9);
+    drain();
+    EXPECT_EQ(counted->getObjectCount(), 1);
+
+    setRaw(selected, 0, 1.8);
+    drain();
+    EXPECT_EQ(counted->getSelectedObject(), 2);
+    // The attribute only counts while no parameter gives the selection.
+    ASSERT_OK(counted->setAttributeInt(CString("selected-object"), 0));
+    EXPECT_EQ(counted->getSelectedObject(), 2);
+    ASSERT_OK(array->setAttributeInt(CString("selected-object"), 1));
+    EXPECT_EQ(array->getSelectedObject(), 1);
+}
+
+TEST_F(ControlArrayParamTest, WithValuesUpdatesDisabledAPopupResultChangesNoParameter)
+{
+    CControlArray* frozen = sibling("frozen");
+    ASSERT_NE(frozen, nullptr);
+    CUIParam* param = frozen->getValuesParam();
+    ASSERT_NE(param, nullptr);
+    const double before = param->getValue(0).v[0];
+    const size_t steps = undoHistory(*base).size();
+    ASSERT_OK(popupResult(frozen, 0, 1));
+    drain();
+    EXPECT_DOUBLE_EQ(param->getValue(0).v[0], before);
+    EXPECT_EQ(undoHistory(*base).size(), steps);
+    EXPECT_TRUE(sent().empty()) << ::testing::PrintToString(sent());
+}
+
+TEST_F(ControlArrayParamTest, IgnoringInactiveValuesLeavesTheChildrenAloneUntilTheParameterIsActive)
+{
+    CObject* made = nullptr;
+    ASSERT_OK(create(ui, "ui:param-bridge", "late-bridge",
+                     {{"interface-client", "ui.interface-client"}, {"param", kGain}}, &made));
+    CObject* view = ui->findObject(CString("ui.gains-view"));
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* name;
+        bool ignore;
+        int valueWhileInactive; // after a refresh of a child set to 7
+    };
+    const Case cases[] = {{"follows", false, 0}, {"ignores", true, 7}};
+    std::vector<CControlArray*> arrays;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAttrMap attrs;
+        attrs.get("is-ignore-inactive-values").setInt(c.ignore ? 1 : 0);
+        CControlArray* late = nullptr;
+        ASSERT_OK(view->createChild(&late, CString("test:late-array"), CString(c.name), true, &attrs, nullptr));
+        ASSERT_NE(late, nullptr);
+        ASSERT_OK(late->getObject(0)->setAttributeInt(CString("object-value"), 7));
+        ASSERT_OK(late->updateObjects());
+        EXPECT_EQ(late->getObject(0)->getAttrInt(CString("object-value")), c.valueWhileInactive);
+        arrays.push_back(late);
+    }
+    drain(); // the description arrives: both refresh
+    for (CControlArray* late : arrays) {
+        SCOPED_TRACE(late->getName().toStdString());
+        EXPECT_FALSE(late->isDisabled());
+        EXPECT_EQ(late->getObject(0)->getAttrInt(CString("object-value")),
+                  roundToInt32(late->getValuesParam()->getValue(0).v[0]) -
+                      roundToInt32(late->getValuesParam()->getMinValue(0)));
+    }
 }
 
 } // namespace

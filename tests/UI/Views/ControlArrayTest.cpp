@@ -4,8 +4,10 @@
 
 #include "UI/Params/CDynListValueList.h"
 #include "UI/Views/CControlArray.h"
+#include "UI/Views/CViewCommand.h"
 #include "UI/Views/CViewState.h"
 #include "UI/Views/ViewWindowFixture.h"
+#include "support/RecordingTarget.h"
 
 #include <string>
 
@@ -17,6 +19,8 @@ inline const CCreatorRecord kControlArrayClasses[] = {
     {CDynListValueList::kTag, &CDynListValueList::create, &CDynListValueList::bindClass},
     {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},
     {CViewState::kTag, &CViewState::create, &CObject::bindClass},
+    {CViewCommand::kTag, &CViewCommand::create, &CObject::bindClass},
+    {CRecordingTarget::kTag, &CRecordingTarget::create, &CRecordingTarget::bindClass},
 };
 
 class ControlArrayTest : public ViewWindowTest {
@@ -194,6 +198,41 @@ TEST_F(ControlArrayTest, SettingTheValueByItsTextFindsTheItemAndAnUnknownTextOnl
     ASSERT_OK(a->runEvent(CString("set-object-value-by-string"), args));
     EXPECT_EQ(number(a, "object-value"), 0);
     EXPECT_EQ(text(a->getObject(0), "object-value-title"), "Low");
+}
+
+TEST_F(ControlArrayTest, PopupResultCommandsGetTheChosenValueAndItsTextInAttributeMode)
+{
+    trace().clear();
+    CAttrMap args;
+    args.get("source").setText("ui.main.attr.object0.button");
+    args.get("index").setInt(2);
+    ASSERT_OK(array("attr")->runEvent(CString("popup-result"), args));
+    // The item's own text, marker and separators included.
+    EXPECT_EQ(trace(), std::vector<std::string>{"target.select index=2 object-value=2 object-value-string=a;b"});
+
+    // Outside attribute mode the commands run only with "is-call-popup-result",
+    // with the result's own arguments.
+    trace().clear();
+    CAttrMap plain;
+    plain.get("source").setText("ui.main.called.object0");
+    plain.get("index").setInt(1);
+    ASSERT_OK(array("called")->runEvent(CString("popup-result"), plain));
+    EXPECT_EQ(trace(), std::vector<std::string>{"target.select index=1"});
+}
+
+TEST_F(ControlArrayTest, ReadyIsRaisedOnceTheObjectsExist)
+{
+    CObject* target = root->findObject(CString("ui.target"));
+    ASSERT_NE(target, nullptr);
+    target->listenObject(CString("ui.main.late"), CString(CControlArray::kReadyEvent), CString("select"));
+    trace().clear();
+    CControlArray* late = nullptr;
+    ASSERT_OK(main->createChild(&late, CString("test:ready-array"), CString("late"), true, nullptr, nullptr));
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->getObjectCount(), 3);
+    ASSERT_EQ(trace().size(), 1u);
+    EXPECT_EQ(trace()[0].rfind("target.select", 0), 0u) << trace()[0];
+    EXPECT_NE(trace()[0].find("event-name=control-array-ready"), std::string::npos) << trace()[0];
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // the test answers with "popup-created" as the opener would. The recording
 // window itself stands in for an open popup (it records "close-window").
 
+#include "Platform/CHeadlessPlatformUI.h"
+#include "UI/CFileDialog.h"
 #include "UI/Views/ViewWindowFixture.h"
 
 #include <map>
@@ -13,10 +15,31 @@ namespace {
 
 using Args = std::map<std::string, std::string>;
 
+// A view that records the popup results it receives, as "name=value"
+// pairs in name order.
+class CResultProbe : public CView {
+public:
+    static CObject* create() { return new CResultProbe(); }
+    CError* onPopupResult(CAttrMap& args) override
+    {
+        std::string line;
+        for (auto& entry : args)
+            line += (line.empty() ? "" : " ") + entry.key.toStdString() + "=" + entry.value.getString().toStdString();
+        results.push_back(line);
+        return nullptr;
+    }
+    std::vector<std::string> results;
+};
+
+inline const CCreatorRecord kPopupClasses[] = {
+    {"test:result-probe", &CResultProbe::create, &CView::bindClass},
+};
+
 class ViewPopupsTest : public ViewWindowTest {
 protected:
     void SetUp() override
     {
+        registerMissingClasses(kPopupClasses);
         ViewWindowTest::SetUp();
         requests().clear();
     }
@@ -218,6 +241,26 @@ TEST_F(ViewPopupsTest, ResultsForwardToTheTargetAndALoopOfTargetsStopsWithOneLog
     EXPECT_TRUE(recorder->events().empty());
 }
 
+TEST_F(ViewPopupsTest, AResultGoesToTheTargetAsACopyNamingTheSender)
+{
+    CObject* made = nullptr;
+    ASSERT_OK(main->createChild(&made, CString("test:result-probe"), CString("probe"), true, nullptr, nullptr));
+    auto* probe = dynamic_cast<CResultProbe*>(made);
+    ASSERT_NE(probe, nullptr);
+    CView* sender = addView("sender", {{"popup-result-target", "ui.main.probe"}});
+    CAttrMap args = toMap({{"index", "3"}, {"text", "Three"}});
+    ASSERT_OK(sender->runEvent(CString("popup-result"), args));
+    EXPECT_EQ(probe->results, std::vector<std::string>{"index=3 source=ui.main.sender text=Three"});
+    EXPECT_EQ(args.findValue("source"), nullptr); // the sender's own arguments stay as they were
+    EXPECT_EQ(recorder->events(), std::vector<std::string>{"popup-close"});
+
+    // A target that does not exist: the sender still closes its popup.
+    recorder->calls.clear();
+    CView* lost = addView("lost", {{"popup-result-target", "ui.main.nobody"}});
+    run(lost, "popup-result", {{"index", "1"}});
+    EXPECT_EQ(recorder->events(), std::vector<std::string>{"popup-close"});
+}
+
 TEST_F(ViewPopupsTest, TheErrorPopupCarriesTheTrimmedTextsAndTheOwnerWindow)
 {
     CView* view = addView("view", {{"win-error-message-tag", "ui:win-error-message"}});
@@ -240,6 +283,54 @@ TEST_F(ViewPopupsTest, TheErrorPopupCarriesTheTrimmedTextsAndTheOwnerWindow)
     EXPECT_TRUE(view->showErrorMessage(CError::add(nullptr, ZEL_HERE, CString(), "Broken."), CString("T"), true));
     ASSERT_EQ(requests().size(), 3u);
     EXPECT_EQ(requests()[2].args.at("title-message"), "Broken.");
+}
+
+// The file dialog service on a headless desktop for one test.
+class FileDialogScope {
+public:
+    FileDialogScope() : previous_(CPlatformUI::setInstance(&platform)) { CFileDialog::startup(); }
+    ~FileDialogScope()
+    {
+        CFileDialog::shutdown();
+        CPlatformUI::setInstance(previous_);
+    }
+    CHeadlessPlatformUI platform;
+
+private:
+    CPlatformUI* previous_;
+};
+
+TEST_F(ViewPopupsTest, AFileDialogThatCannotOpenShowsItsNoticeInTheOwnerViewsErrorPopup)
+{
+    FileDialogScope dialogs;
+    CFileDialog::CRequest request;
+    request.mode = CFileDialog::kModeOpen;
+    request.resultEvent = CString("file-chosen");
+    auto openAndRun = [&](CObject* owner) {
+        dialogs.platform.queueFileDialogUnavailable("No file chooser available.");
+        EXPECT_OK(CFileDialog::instance()->openDialog(owner, request));
+        for (int i = 0; i < 20 && loop.nextDueNs() == 0; ++i)
+            loop.runPending();
+    };
+
+    CView* owner = addView("owner", {{"win-error-message-tag", "ui:win-error-message"}});
+    openAndRun(owner);
+    ASSERT_EQ(requests().size(), 1u);
+    EXPECT_EQ(requests()[0].tag, "ui:win-error-message");
+    EXPECT_EQ(requests()[0].args.at("title-message"), "No file chooser available.");
+    EXPECT_EQ(requests()[0].args.count("title"), 0u);
+    EXPECT_EQ(requests()[0].args.at("is-copy-to-clipboard-hidden"), "0");
+
+    // An owner that is no view, or a view gone before the answer: only the
+    // log line.
+    openAndRun(ui());
+    CView* gone = addView("gone", {{"win-error-message-tag", "ui:win-error-message"}});
+    dialogs.platform.queueFileDialogUnavailable("No file chooser available.");
+    ASSERT_OK(CFileDialog::instance()->openDialog(gone, request));
+    CObject::destroy(gone);
+    for (int i = 0; i < 20 && loop.nextDueNs() == 0; ++i)
+        loop.runPending();
+    EXPECT_EQ(requests().size(), 1u);
 }
 
 } // namespace
