@@ -316,11 +316,6 @@ CError* CTextView::notifyTextChanged()
     return nullptr;
 }
 
-CError* CTextView::updateCompactSize()
-{
-    return nullptr;
-}
-
 CError* CTextView::validateSelection(bool raise)
 {
     if (wrapper_ == nullptr)

@@ -129,6 +129,14 @@ public:
     // "editbox-can-rename-event", asks that event's target instead.
     CError* startParagraphEdit(int32_t index, bool checkRename);
     CError* closeEditBox();
+    // The ratios and offsets of a scrollable view ("is-scrollable") from the
+    // text size, and the scroller bar's step of one line.
+    CError* updateScrollRatios();
+    // Scrolls the scroll-to paragraph to the middle of the visible height;
+    // with a non-zero force not while it is at the top.
+    CError* scrollToParagraph(double force);
+    // The vertical scroller bar ".scroller-v.bar" of a scrollable view.
+    CView* findScrollerBar();
     CError* requestKeyFocus(const CString& viewName, bool isTab);
 
     // --- read access
@@ -137,6 +145,7 @@ public:
     bool isEditBoxPending() const { return editBoxPending_; }
     int32_t getPendingEditParagraph() const { return pendingEditParagraph_; }
     int32_t getScrollToParagraph() const { return scrollToParagraph_; }
+    void setScrollToParagraph(int32_t index) { scrollToParagraph_ = index; }
     uint32_t getCaretSlot() const { return caretSlot_; }
     uint32_t getHoverSlot() const { return hoverSlot_; }
     uint32_t getSelectedRowSlot() const { return selectedRowSlot_; }
@@ -156,6 +165,8 @@ private:
     void readDynList(CDynListObject& list, CStringArray& texts, int32_t& active);
     void readValueList(CValueList& list, CStringArray& texts);
     void replaceParagraphs(const CStringArray& texts);
+    // "offset-*" pulled back inside 1 - ratio, then "ratio-*".
+    CError* setAxisRatio(const char* ratioAttr, const char* offsetAttr, double ratio);
     // Marks the layout area for an area update.
     void queueAreaUpdate();
 

@@ -3,11 +3,14 @@
 // views made under its main view as product data makes them, their static
 // children added before their stages run, and the list sources they read.
 
+#include "Graphics/CFont.h"
 #include "UI/Params/CDynListObject.h"
+#include "UI/Resources/CFontObject.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
 #include "UI/Views/ViewBehaviourFixture.h"
+#include "support/GlyphImages.h"
 
 #include <string>
 #include <vector>
@@ -48,6 +51,7 @@ public:
 
 inline const CCreatorRecord kTextViewClasses[] = {
     {"content", &CObject::createPlain, &CObject::bindClass},
+    {CFontObject::kTag, &CFontObject::create, &CFontObject::bindClass},
     {CTestTextDynList::kTag, &CTestTextDynList::create, &CObject::bindClass},
     {CTextView::kTag, &CTextView::create, &CTextView::bindClass},
     {"ui:textview-br", &CObject::createPlain, &CObject::bindClass},
@@ -110,6 +114,28 @@ protected:
         for (const std::string& item : items)
             texts.add(CString(item.c_str()));
         EXPECT_OK(list->setValues(texts));
+    }
+    // The font "ui.font" in every style slot: glyphs of codes 0 to 127 with
+    // an advance of 10 pixels at scale 1, ascent 14.5, descent 3.25.
+    void makeFont()
+    {
+        auto* object = dynamic_cast<CFontObject*>(make(ui(), CFontObject::kTag, "font", {}));
+        ASSERT_NE(object, nullptr);
+        for (int32_t slot = 0; slot < CFontObject::kStyleCount; ++slot) {
+            auto* font = new CFont();
+            for (int32_t code = 0; code < 128; ++code)
+                font->setImage(code, solidGlyph(8, 16, 0, -14, 20.0));
+            font->ascent = 14.5;
+            font->descent = 3.25;
+            font->height = 10.5;
+            object->setStyleFont(CFontObject::Style(slot), font);
+        }
+    }
+    // The main window at a visual scale.
+    void setScale(double scale)
+    {
+        ASSERT_OK(root->setAttributeDouble(CString("VisualScale"), scale));
+        ASSERT_OK(recorder->updateScale(false));
     }
     // The raw texts of the view's paragraphs.
     static std::vector<std::string> paragraphs(CTextView* view)

@@ -86,13 +86,15 @@ TEST_F(TextViewTest, RefreshKeepsEqualParagraphsAndDropsTheSurplus)
     CTextWrapper* wrapper = view->getWrapper();
     wrapper->updateLayout();
     const CTextWrapper::CParagraph* first = wrapper->paragraphs[0];
+    const uint64_t wraps = wrapper->wrapCount;
     setItems(list, {"a", "b", "c"});
-    EXPECT_EQ(wrapper->dirtyParagraphs.count(), 0);
+    wrapper->updateLayout();
+    EXPECT_EQ(wrapper->wrapCount, wraps);
     setItems(list, {"a", "x"});
+    wrapper->updateLayout();
     EXPECT_EQ(paragraphs(view), (Texts{"a", "x"}));
     EXPECT_EQ(wrapper->paragraphs[0], first);
-    ASSERT_EQ(wrapper->dirtyParagraphs.count(), 1);
-    EXPECT_EQ(wrapper->dirtyParagraphs[0], 1);
+    EXPECT_EQ(wrapper->wrapCount, wraps + 1);
 }
 
 TEST_F(TextViewTest, EmptySourceDisablesTheViewUntilItemsCome)

@@ -1,0 +1,86 @@
+// The text view's compact size and scrolling.
+#include "UI/Text/TextViewFixture.h"
+#include "UI/Views/CViewArea.h"
+
+#include <cmath>
+
+namespace zel::test {
+
+TEST_F(TextViewTest, CompactSizeFollowsTheText)
+{
+    makeFont();
+    setScale(2.0);
+    struct Case {
+        const char* what;
+        AttrList attrs;
+        double width; // -1: not set
+    } cases[] = {
+        {"editable", {}, 41.0},
+        {"read-only", {{"is-read-only", "true"}}, 40.0},
+        {"wrapped", {{"is-text-wrapped", "true"}}, -1.0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AttrList attrs(c.attrs);
+        attrs.emplace_back("font-name", "ui.font");
+        attrs.emplace_back("title", "abcd");
+        CTextView* view = textView(("v" + std::to_string(n++)).c_str(), attrs);
+        double width = 0.0;
+        double height = 0.0;
+        view->getWrapper()->getTextSize(width, height);
+        if (c.width < 0.0) {
+            EXPECT_FALSE(view->hasAttr(CString("compact-width")));
+        } else {
+            EXPECT_EQ(width, 80.0);
+            EXPECT_EQ(view->getAttrDouble(CString("compact-width")), c.width);
+        }
+        EXPECT_EQ(view->getAttrDouble(CString("compact-height")), std::ceil(height) / 2.0);
+    }
+}
+
+TEST_F(TextViewTest, ScrollToParagraphOfATextWithoutHeightGoesToTheTop)
+{
+    CTextView* view = textView("text", {{"title", ""}, {"height", "20"}, {"offset-y", "0.5"}});
+    ASSERT_OK(main->updateLayout());
+    ASSERT_GE(view->getArea()->value(CViewArea::Var::height), 1.0);
+    view->getWrapper()->addParagraph(CString());
+    view->setScrollToParagraph(0);
+    ASSERT_OK(view->scrollToParagraph(0.0));
+    EXPECT_EQ(view->getAttrDouble(CString("offset-y")), 0.0);
+}
+
+} // namespace zel::test
+
+namespace zel::test {
+
+TEST_F(TextViewTest, ScrollRatiosAndStepOfAScrollableView)
+{
+    makeFont();
+    // 25 glyphs: 250 pixels.
+    const char* wide = "abcdefghijklmnopqrstuvwxy";
+    CTextView* view = textView("text", {{"font-name", "ui.font"}, {"title", wide}, {"is-scrollable", "true"},
+                                        {"width", "100"}, {"height", "50"}});
+    CObject* scroller = make(view, CView::kViewTag, "scroller-v", {});
+    make(scroller, CView::kViewTag, "bar", {});
+    ASSERT_OK(main->updateLayout());
+    ASSERT_EQ(view->getArea()->getClipRect().width, 100.0);
+    ASSERT_EQ(view->getArea()->getClipRect().height, 50.0);
+
+    ASSERT_OK(view->setAttributeDouble(CString("offset-x"), 0.8));
+    ASSERT_OK(view->updateScrollRatios());
+    EXPECT_DOUBLE_EQ(view->getAttrDouble(CString("ratio-x")), 0.4);
+    EXPECT_DOUBLE_EQ(view->getAttrDouble(CString("offset-x")), 0.6);
+    EXPECT_EQ(view->getAttrDouble(CString("ratio-y")), 1.0);
+    // One line: ceil(ascent + descent) pixels of the visible 50.
+    EXPECT_DOUBLE_EQ(view->findObject(CString(".scroller-v.bar"))->getAttrDouble(CString("scroll-step-size")),
+                     18.0 / 50.0);
+
+    CTextView* plain = textView("plain", {{"font-name", "ui.font"}, {"title", wide}, {"width", "100"}});
+    ASSERT_OK(main->updateLayout());
+    ASSERT_OK(plain->updateScrollRatios());
+    EXPECT_FALSE(plain->hasAttr(CString("ratio-x")));
+    EXPECT_EQ(plain->findScrollerBar(), nullptr);
+}
+
+} // namespace zel::test
