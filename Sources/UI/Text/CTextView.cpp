@@ -397,15 +397,6 @@ CError* CTextView::dumpTree(CObject* object, int32_t depth, CStringArray* extraL
     return nullptr;
 }
 
-CError* CTextView::handleViewAreaUpdate(const CViewRect& frame, const CViewRect& clip)
-{
-    if (wrapper_ == nullptr)
-        return nullptr;
-    if (CError* err = CView::handleViewAreaUpdate(frame, clip))
-        return CError::add(err, ZEL_HERE, getFullName());
-    return nullptr;
-}
-
 void CTextView::draw(CTileContext& tile)
 {
     if (wrapper_ != nullptr)

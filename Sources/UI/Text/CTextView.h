@@ -44,6 +44,8 @@ public:
     static constexpr char kSelectedParagraphChangedEvent[] = "selected-paragraph-changed";
     static constexpr char kEditboxHiddenEvent[] = "editbox-hidden";
     static constexpr char kEditboxTextChangedEvent[] = "editbox-text-changed";
+    static constexpr char kEditboxShownEvent[] = "editbox-shown";
+    static constexpr char kParagraphTextChangedEvent[] = "paragraph-text-changed";
     static constexpr char kGlobalSettingsPath[] = "ui.global-settings";
     static constexpr char kTabGroupListPrefix[] = ".tab-group-value-list-";
 
@@ -88,6 +90,9 @@ public:
     virtual CError* attrTextColor1(CAttrValue& value);
     virtual CError* attrTextColor2(CAttrValue& value);
     virtual CError* attrTitle(CAttrValue& value);
+    // The end of an edit in the edit box: closes it and, unless cancelled,
+    // takes the text into the edited paragraph.
+    virtual CError* onEditboxTextChanged(CAttrMap& args);
     virtual CError* onTextSourceUpdate();
     // Raises "text-changed".
     virtual CError* notifyTextChanged();
@@ -113,6 +118,7 @@ public:
         ZEL_BIND_ATTR(info, CTextView, "text-color1", attrTextColor1);
         ZEL_BIND_ATTR(info, CTextView, "text-color2", attrTextColor2);
         ZEL_BIND_ATTR(info, CTextView, "title", attrTitle);
+        ZEL_BIND_EVENT_ARGS(info, CTextView, kEditboxTextChangedEvent, onEditboxTextChanged);
         ZEL_BIND_EVENT(info, CTextView, kTextSourceUpdateEvent, onTextSourceUpdate);
     }
 
@@ -165,6 +171,11 @@ private:
     void readDynList(CDynListObject& list, CStringArray& texts, int32_t& active);
     void readValueList(CValueList& list, CStringArray& texts);
     void replaceParagraphs(const CStringArray& texts);
+    // The view's "height" follows the text while "max-text-height" is above
+    // 1 (one step of the area update).
+    CError* followTextHeight();
+    // Closes an open edit box and makes a new one on the pending paragraph.
+    CError* createEditBox();
     // "offset-*" pulled back inside 1 - ratio, then "ratio-*".
     CError* setAxisRatio(const char* ratioAttr, const char* offsetAttr, double ratio);
     // Marks the layout area for an area update.

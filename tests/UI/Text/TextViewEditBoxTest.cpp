@@ -1,0 +1,72 @@
+// The text view's edit box requests and results, and the height that
+// follows the text.
+#include "UI/Text/TextViewFixture.h"
+#include "UI/Views/CViewArea.h"
+
+namespace zel::test {
+
+TEST_F(TextViewTest, EditBoxResultChangesTheParagraphUnlessCancelled)
+{
+    CTextView* view = textView("text", {{"title", "old"}, {"editbox-empty-value", "(none)"}});
+    object("ui.target")
+            ->listenObject(view->getFullName(), CString(CTextView::kParagraphTextChangedEvent), CString("select"));
+    const std::string changed = "target.select event-name=paragraph-text-changed paragraph-index=0 sender=ui.main.text";
+    struct Case {
+        const char* what;
+        Attrs args;
+        const char* text;
+        Trace trace;
+    } cases[] = {
+        {"cancelled", {{"is-cancelled", "true"}, {"text", "new"}}, "old", {}},
+        {"the same text", {{"text", "old"}}, "old", {}},
+        {"a new text", {{"text", "new"}, {"paragraph-index", "0"}}, "new", {changed}},
+        {"an empty text", {{"text", ""}}, "(none)", {changed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        trace().clear();
+        EXPECT_OK(run(view, CTextView::kEditboxTextChangedEvent, c.args));
+        EXPECT_EQ(paragraphs(view), (std::vector<std::string>{c.text}));
+        EXPECT_EQ(trace(), c.trace);
+    }
+}
+
+TEST_F(TextViewTest, EditBoxFromAMissingTemplateReportsItAtTheAreaUpdate)
+{
+    CTextView* view = textView("text", {{"title", "x"}, {"editbox-popup-tag", "no-such-box"}});
+    ASSERT_OK(view->startParagraphEdit(0, false));
+    EXPECT_TRUE(view->isEditBoxPending());
+    CError* err = view->handleViewAreaUpdate({0, 0, 50, 20}, {0, 0, 50, 20});
+    EXPECT_FALSE(view->isEditBoxPending());
+    EXPECT_EQ(message(err), "Run-time template 'no-such-box' does not exist.");
+}
+
+TEST_F(TextViewTest, HeightFollowsTheTextUpToTheMaximum)
+{
+    makeFont();
+    struct Case {
+        const char* maximum;
+        double height; // -1: untouched; -2: the text's height + 0.3
+    } cases[] = {
+        {"200", -2.0},
+        {"20", 20.0},
+        {"1", -1.0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maximum);
+        CTextView* view = textView(("v" + std::to_string(n++)).c_str(),
+                                   {{"font-name", "ui.font"}, {"title", "a[BR]b"}, {"max-text-height", c.maximum}});
+        ASSERT_OK(view->handleViewAreaUpdate({0, 0, 50, 20}, {0, 0, 50, 20}));
+        double width = 0.0;
+        double text = 0.0;
+        view->getWrapper()->getTextSize(width, text);
+        ASSERT_GT(text, 28.0);
+        if (c.height == -1.0)
+            EXPECT_FALSE(view->hasAttr(CString("height")));
+        else
+            EXPECT_DOUBLE_EQ(view->getAttrDouble(CString("height")), c.height == -2.0 ? text + 0.3 : c.height);
+    }
+}
+
+} // namespace zel::test
