@@ -70,3 +70,42 @@ TEST_F(TextViewTest, HeightFollowsTheTextUpToTheMaximum)
 }
 
 } // namespace zel::test
+
+namespace zel::test {
+
+TEST_F(TextViewTest, EditBoxMadeAtTheAreaUpdateFromItsTemplate)
+{
+    CTextView* view = textView("text", {{"title", "first"},
+                                        {"editbox-popup-tag", "test:editbox"},
+                                        {"editbox-placement", "overlay"},
+                                        {"text-alignment", "left"},
+                                        {"editbox-text-alignment", "inherit"},
+                                        {"editbox-text-alignment-v", "top"},
+                                        {"inner-border", "6"}});
+    object("ui.target")->listenObject(view->getFullName(), CString("editbox-shown"), CString("show"));
+    ASSERT_OK(view->startParagraphEdit(-1, true));
+    ASSERT_OK(view->handleViewAreaUpdate({0, 0, 50, 20}, {0, 0, 50, 20}));
+    CObject* box = view->findObject(CString(".temp-editbox"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(attr(box, "title"), "");  // no selected paragraph: the empty default one
+    EXPECT_EQ(attr(box, "paragraph-index"), "-1");
+    EXPECT_EQ(attr(box, "text-alignment"), "left");
+    EXPECT_EQ(attr(box, "text-alignment-v"), "top");
+    EXPECT_EQ(attr(box, "outer-border"), "L6.0000 T0.0000");
+    EXPECT_EQ(attr(box, "placement-match"), "ui.main.text");
+    EXPECT_EQ(attr(box, "temp-editbox-owner"), "ui.main.text");
+    EXPECT_EQ(attr(box, "virtual-keyboard-tag"), "ui:virtual-keyboard");
+    EXPECT_EQ(attr(box, "z-index"), std::to_string(view->getZIndex() + 10000));
+    EXPECT_EQ(trace(), (Trace{"target.show event-name=editbox-shown sender=ui.main.text"}));
+
+    // The read-out's result closes the box and changes the text.
+    CAttrMap args;
+    args.get("text").setText("edited");
+    args.get("paragraph-index").setInt(0);
+    ASSERT_OK(box->findObject(CString(".readout"))->raiseEvent(CString(CTextView::kEditboxTextChangedEvent), args));
+    loop.runPending();
+    EXPECT_EQ(paragraphs(view), (std::vector<std::string>{"edited"}));
+    EXPECT_EQ(view->findObject(CString(".temp-editbox")), nullptr);
+}
+
+} // namespace zel::test

@@ -74,6 +74,14 @@ protected:
     {
         registerMissingClasses(kTextViewClasses);
         ViewBehaviourTest::SetUp();
+        // The edit box template, visible from every object through the
+        // shared object.
+        std::ifstream in(std::string(ZEL_TEST_TREES) + "/TextView.xml", std::ios::binary);
+        templateBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(templateBytes.empty());
+        ASSERT_OK(CObject::loadCompiledData(sharedObject, CString("TextView.xml"),
+                                            reinterpret_cast<const uint8_t*>(templateBytes.data()),
+                                            templateBytes.size(), false, false));
     }
 
     // A text view under the main view with its attributes and static
@@ -146,6 +154,8 @@ protected:
             texts.push_back(str(wrapper->getParagraph(i).rawText));
         return texts;
     }
+
+    std::string templateBytes;
 
 private:
     void addChildren(CObject* parent, const std::vector<TextChild>& children)
