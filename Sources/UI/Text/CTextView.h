@@ -93,6 +93,8 @@ public:
     // The end of an edit in the edit box: closes it and, unless cancelled,
     // takes the text into the edited paragraph.
     virtual CError* onEditboxTextChanged(CAttrMap& args);
+    // The click-to-edit delay has passed: the timer goes, the edit starts.
+    virtual CError* onEditboxTimer();
     virtual CError* onTextSourceUpdate();
     // Raises "text-changed".
     virtual CError* notifyTextChanged();
@@ -119,6 +121,7 @@ public:
         ZEL_BIND_ATTR(info, CTextView, "text-color2", attrTextColor2);
         ZEL_BIND_ATTR(info, CTextView, "title", attrTitle);
         ZEL_BIND_EVENT_ARGS(info, CTextView, kEditboxTextChangedEvent, onEditboxTextChanged);
+        ZEL_BIND_EVENT(info, CTextView, "editbox-timer", onEditboxTimer);
         ZEL_BIND_EVENT(info, CTextView, kTextSourceUpdateEvent, onTextSourceUpdate);
     }
 

@@ -182,4 +182,18 @@ CError* CTextView::onEditboxTextChanged(CAttrMap& args)
     return nullptr;
 }
 
+CError* CTextView::onEditboxTimer()
+{
+    if (wrapper_ == nullptr)
+        return nullptr;
+    if (editDelayTimer_ != nullptr) {
+        unlistenObject(editDelayTimer_->getFullName(), CString("tick"));
+        editDelayTimer_->releaseBridged();
+        editDelayTimer_ = nullptr;
+    }
+    if (CError* err = startParagraphEdit(-1, true))
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
 } // namespace zel

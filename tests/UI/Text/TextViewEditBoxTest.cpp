@@ -31,6 +31,14 @@ TEST_F(TextViewTest, EditBoxResultChangesTheParagraphUnlessCancelled)
     }
 }
 
+TEST_F(TextViewTest, EditDelayTimerStartsTheEditOfTheSelectedParagraph)
+{
+    CTextView* view = textView("text", {{"title", "x"}});
+    ASSERT_OK(view->runEvent(CString("editbox-timer")));
+    EXPECT_TRUE(view->isEditBoxPending());
+    EXPECT_EQ(view->getPendingEditParagraph(), -1);
+}
+
 TEST_F(TextViewTest, EditBoxFromAMissingTemplateReportsItAtTheAreaUpdate)
 {
     CTextView* view = textView("text", {{"title", "x"}, {"editbox-popup-tag", "no-such-box"}});

@@ -45,6 +45,8 @@ TEST_F(TextViewTest, ScrollToParagraphOfATextWithoutHeightGoesToTheTop)
     ASSERT_OK(main->updateLayout());
     ASSERT_GE(view->getArea()->value(CViewArea::Var::height), 1.0);
     view->getWrapper()->addParagraph(CString());
+    // Nothing visible either: the middle of the view is the paragraph's.
+    view->getArea()->setClipRect({});
     view->setScrollToParagraph(0);
     ASSERT_OK(view->scrollToParagraph(0.0));
     EXPECT_EQ(view->getAttrDouble(CString("offset-y")), 0.0);
