@@ -6,6 +6,7 @@
 #include "Graphics/CFont.h"
 #include "UI/Params/CDynListObject.h"
 #include "UI/Resources/CFontObject.h"
+#include "UI/Resources/CImageSetObject.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
@@ -52,6 +53,7 @@ public:
 inline const CCreatorRecord kTextViewClasses[] = {
     {"content", &CObject::createPlain, &CObject::bindClass},
     {CFontObject::kTag, &CFontObject::create, &CFontObject::bindClass},
+    {CImageSetObject::kTag, &CImageSetObject::create, &CImageSetObject::bindClass},
     {CTestTextDynList::kTag, &CTestTextDynList::create, &CObject::bindClass},
     {CTextView::kTag, &CTextView::create, &CTextView::bindClass},
     {"ui:textview-br", &CObject::createPlain, &CObject::bindClass},

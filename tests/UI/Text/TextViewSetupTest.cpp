@@ -213,6 +213,35 @@ TEST_F(TextViewTest, ViewWithoutWrapperIgnoresWhatComesLater)
     EXPECT_OK(view->initChilds());
 }
 
+TEST_F(TextViewTest, RemoveGlyphComesFromItsImageSet)
+{
+    auto* setObject = dynamic_cast<CImageSetObject*>(make(ui(), CImageSetObject::kTag, "glyphs", {}));
+    ASSERT_NE(setObject, nullptr);
+    auto* set = new CImageSet();
+    set->setImage(0, solidGlyph(12, 12, 0, 0, 0.0));
+    set->setRange(CString("X"), 0, 0);
+    set->setRange(CString("Gone"), 5, 5);
+    setObject->setImageSet(set);
+    struct Case {
+        AttrList attrs;
+        const char* error; // empty: none
+    } cases[] = {
+        {{}, "Image set not found"},
+        {{{"remove-paragraph-image-set", "ui.glyphs"}, {"remove-paragraph-glyph", "Gone"}}, "Glyph not found"},
+        {{{"remove-paragraph-image-set", "ui.glyphs"}, {"remove-paragraph-glyph", "X"}}, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        AttrList attrs(c.attrs);
+        attrs.emplace_back("is-paragraph-removable", "true");
+        CError* error = nullptr;
+        CTextView* view = textView(("v" + std::to_string(n++)).c_str(), attrs, {}, &error);
+        EXPECT_EQ(message(error), c.error);
+        EXPECT_NE(view->getWrapper(), nullptr);
+    }
+}
+
 TEST_F(TextViewTest, ValidateSelectionPullsTheSelectionIntoTheText)
 {
     struct Case {
