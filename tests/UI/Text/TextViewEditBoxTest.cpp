@@ -157,3 +157,39 @@ TEST_F(TextViewTest, EditBoxOuterBorderFromTheEditedParagraphsTop)
 }
 
 } // namespace zel::test
+
+namespace zel::test {
+
+TEST_F(TextViewTest, HeightFollowsATextUpToEightUnitsOverTheMaximum)
+{
+    makeFont();
+    // Two lines of 18 and a spacing of 14: a text 50 high.
+    valueList("items", {"a", "b"});
+    struct Case {
+        const char* maximum;
+        double height; // -1: untouched
+    } cases[] = {
+        {"45", 50.3},
+        {"40", 40.0},
+        {"1", -1.0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maximum);
+        CTextView* view =
+            textView(("v" + std::to_string(n++)).c_str(),
+                     {{"font-name", "ui.font"}, {"text-source", "ui.items"}, {"text-source-single-value", "-1"},
+                      {"paragraph-spacing", "14"}, {"max-text-height", c.maximum}});
+        ASSERT_OK(view->handleViewAreaUpdate({0, 0, 50, 20}, {0, 0, 50, 20}));
+        double width = 0.0;
+        double text = 0.0;
+        view->getWrapper()->getTextSize(width, text);
+        ASSERT_EQ(text, 50.0);
+        if (c.height < 0.0)
+            EXPECT_FALSE(view->hasAttr(CString("height")));
+        else
+            EXPECT_DOUBLE_EQ(view->getAttrDouble(CString("height")), c.height);
+    }
+}
+
+} // namespace zel::test
