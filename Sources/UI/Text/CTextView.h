@@ -1,5 +1,7 @@
 #pragma once
-// Main thread only (the editor's); takes no lock.
+// Main thread only (the editor's); takes no lock. `draw` may also run on
+// the render workers of a paint, several tiles at once: it only reads what
+// `prepareLayers` and `updateDrawSlots` left.
 //
 // The view that shows text: a list of paragraphs with inline markup kept by
 // its CTextWrapper, optionally hoverable, selectable and editable in place
