@@ -8,6 +8,9 @@
 //   fps           paints per second
 //   memcpy_ratio  paint time / memcpy time of the same pixel count
 //   lines, runs   what the paint drew
+//   heap_allocs   system-heap calls of 100 further paints (-1 where the
+//                 hook cannot count, as under the sanitizers): 0, the line
+//                 and run records are reused and the layer records recycled
 // The text: 40 paragraphs of about 60 characters, some in bold and in the
 // first alternative colour, in fonts made in code like the built-in ones
 // (glyph layers of layer scale 2 with real coverage).
@@ -28,6 +31,7 @@
 #include "UI/Windows/CWindowSharedData.h"
 
 #include "BestSpan.h"
+#include "SystemHeapHook.h"
 
 #include <benchmark/benchmark.h>
 
@@ -228,6 +232,7 @@ void paintWindow(benchmark::State& state)
     state.counters["memcpy_ratio"] = best.ratio();
     state.counters["lines"] = bench.view->getLineLayers().count();
     state.counters["runs"] = runs;
+    state.counters["heap_allocs"] = heapCallsOf(paint, 100);
 }
 
 BENCHMARK(paintWindow)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Iterations(1);
