@@ -76,6 +76,7 @@
 #include "UI/Params/CValueListAudio.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
+#include "UI/Text/CTextView.h"
 #include "UI/Views/CControlArray.h"
 #include "UI/Views/CGlobalSettings.h"
 #include "UI/Views/CView.h"
@@ -203,6 +204,7 @@ const CCreatorRecord kTable7[] = {
     {"audio:param-filter-bypass-os", &CAudioParamFilterBypassOSDef::create, &CObject::bindClass},
     {"audio:viz-collector", &CAudioVizCollector::create, &CObject::bindClass},
     {CDynamicColor::kTag, &CDynamicColor::create, &CDynamicColor::bindClass},
+    {CTextView::kTag, &CTextView::create, &CTextView::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable8[] = {

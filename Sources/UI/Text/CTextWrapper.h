@@ -102,6 +102,27 @@ public:
         double bottom = 0.0;
     };
 
+    // A position in the text: the line holding it (by its y), the character
+    // index in its paragraph's display text and its horizontal pixel
+    // position. lineY -1 means no position, -1000 that no line was found.
+    struct CTextPos {
+        double lineY = -1.0;
+        uint32_t index = 0;
+        double x = 0.0;
+        double preferredX = 0.0;
+    };
+    struct CRect {
+        double x = 0.0;
+        double y = 0.0;
+        double width = 0.0;
+        double height = 0.0;
+    };
+    static constexpr double kNoLineY = -1000.0;
+    static constexpr int32_t kLastAcceptedChar = 0xDFFF;
+    // The separator item's text; its lines are skipped by `lineAt` unless
+    // asked for.
+    static constexpr char kSeparatorText[] = "[IMG=is.button#HR:Action]";
+
     enum class Alignment : uint32_t { Centre = 0, Left = 1, Right = 2, Justify = 3 };
     enum class VerticalAlignment : uint32_t { Centre = 0, Top = 1 };
 
@@ -162,6 +183,26 @@ public:
     // Appends the layout dump lines; nothing without a regular font.
     void dumpLayout(CStringArray& lines);
 
+    // --- selection and redrawing (CTextWrapperSelection.cpp)
+    // The line whose box holds y, or null. With a single line: that line
+    // while y is above its bottom. Lines of the separator paragraph count
+    // as none unless includeSeparator.
+    CLine* lineAt(double y, bool includeSeparator = false);
+    // The selected paragraph of a list-like view. A paragraph marked not
+    // available keeps the selection (-1 when that one is marked too).
+    // False when not selectable or unchanged.
+    bool setSelectedParagraph(int32_t index);
+    // The characters that may be typed or pasted: those of `chars` from 1 to
+    // 0xDFFF; none given means every one.
+    void setAcceptedChars(const CString& chars);
+    bool isCharAccepted(int32_t c) const
+    {
+        return c >= 1 && c <= kLastAcceptedChar && (acceptedChars.isEmpty() || acceptedChars.contains(c));
+    }
+    // Asks the owner to redraw the paragraph's row (the default paragraph's
+    // for an index outside the list).
+    void invalidateParagraph(int32_t index);
+
     // The text wrapping reads for a paragraph: the display text, as "*"s in
     // password mode, after the prefix when it is the active paragraph.
     CString composedText(int32_t index) const;
@@ -202,6 +243,24 @@ public:
     double textWidth = 0.0;
     CArray<int32_t, 16> dirtyParagraphs;
     double width = 0.0;
+
+    // --- editing state, in this order (the editing commands use it)
+    CTextPos caret;
+    bool caretVisible = false;
+    bool caretHold = false;
+    int32_t undoIndex = -1;
+    int32_t hoveredParagraph = -1;
+    bool cancelled = false;
+    // Code points that may be typed or pasted; empty: every one.
+    CTreeMap<int32_t, bool> acceptedChars;
+    bool selectAllOnClick = false;
+    bool hoverable = false;
+    bool selectable = false;
+    bool readOnly = false;
+    std::array<CRect, 3> selectionRects{};
+    int32_t selectedParagraph = -1;
+    CTextPos selectionAnchor;
+    CTextPos selectionEnd;
 
     // Paragraph wraps since creation, for checks that a layout did no work.
     uint64_t wrapCount = 0;

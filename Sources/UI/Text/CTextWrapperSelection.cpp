@@ -1,0 +1,66 @@
+#include "UI/Text/CTextWrapper.h"
+#include "UI/Views/CView.h"
+
+namespace zel {
+
+CTextWrapper::CLine* CTextWrapper::lineAt(double y, bool includeSeparator)
+{
+    updateLayout();
+    using Node = CTreeMap<double, CLine*>::Node;
+    if (lineIndex.count() == 1) {
+        CLine* only = lineIndex.first()->value;
+        return y < only->y + only->height ? only : nullptr;
+    }
+    if (y < 0.0 || lineIndex.isEmpty())
+        return nullptr;
+    // The line with the greatest key not above y, else the first.
+    Node* best = nullptr;
+    for (Node* n = lineIndex.root(); n != nullptr;) {
+        if (n->key <= y) {
+            best = n;
+            n = n->right;
+        } else {
+            n = n->left;
+        }
+    }
+    CLine* line = (best != nullptr ? best : lineIndex.first())->value;
+    if (y < line->y || y >= line->y + line->height)
+        return nullptr;
+    if (!includeSeparator && getParagraph(int32_t(line->paragraph)).text == kSeparatorText)
+        return nullptr;
+    return line;
+}
+
+bool CTextWrapper::setSelectedParagraph(int32_t index)
+{
+    updateLayout();
+    if (getParagraph(index).notAvailable)
+        index = getParagraph(selectedParagraph).notAvailable ? -1 : selectedParagraph;
+    if (!selectable || index == selectedParagraph)
+        return false;
+    invalidateParagraph(selectedParagraph);
+    selectedParagraph = index;
+    invalidateParagraph(index);
+    return true;
+}
+
+void CTextWrapper::setAcceptedChars(const CString& chars)
+{
+    acceptedChars.clear();
+    for (uint32_t i = 0; i < chars.length(); ++i) {
+        const uint32_t c = chars[i];
+        if (c >= 1 && c <= uint32_t(kLastAcceptedChar))
+            acceptedChars[int32_t(c)] = true;
+    }
+}
+
+void CTextWrapper::invalidateParagraph(int32_t index)
+{
+    if (owner == nullptr)
+        return;
+    updateLayout();
+    const CParagraph& paragraph = getParagraph(index);
+    owner->invalidateRect({-4.0, paragraph.top, width + 8.0, paragraph.height + 1.0});
+}
+
+} // namespace zel
