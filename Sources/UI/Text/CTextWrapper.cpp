@@ -26,6 +26,7 @@ CTextWrapper::CTextWrapper(CView* owner_) : owner(owner_) {}
 
 CTextWrapper::~CTextWrapper()
 {
+    destroySnapshots();
     clearParagraphs();
     destroySpareLines();
     delete glyphCache_;

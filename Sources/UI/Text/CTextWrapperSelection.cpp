@@ -11,12 +11,15 @@ CTextWrapper::CLine* CTextWrapper::lineAt(double y, bool includeSeparator)
         CLine* only = lineIndex.first()->value;
         return y < only->y + only->height ? only : nullptr;
     }
-    if (y < 0.0 || lineIndex.isEmpty())
+    // The keys lack the vertical centring offset that the line positions
+    // have.
+    const double key = y - alignOffsetY();
+    if (key < 0.0 || lineIndex.isEmpty())
         return nullptr;
     // The line with the greatest key not above y, else the first.
     Node* best = nullptr;
     for (Node* n = lineIndex.root(); n != nullptr;) {
-        if (n->key <= y) {
+        if (n->key <= key) {
             best = n;
             n = n->right;
         } else {
