@@ -35,8 +35,11 @@ protected:
     // fixture's own, so they may override them.
     CTextView* editView(const Texts& texts, const AttrList& attrs = {})
     {
-        AttrList all{{"font-name", "ui.font"},     {"text-alignment", "left"}, {"text-alignment-v", "top"},
-                     {"width", "300"},             {"height", "200"}};
+        AttrList all{{"font-name", "ui.font"},
+                     {"text-alignment", "left"},
+                     {"text-alignment-v", "top"},
+                     {"width", "300"},
+                     {"height", "200"}};
         all.insert(all.end(), attrs.begin(), attrs.end());
         CTextView* made = textView(("edit" + std::to_string(views_++)).c_str(), all);
         w = made->getWrapper();
@@ -59,13 +62,13 @@ protected:
     bool keys(const std::string& script)
     {
         static const std::map<std::string, int32_t> kNames = {
-                {"Esc", PrivateKey::kEscape},    {"Del", PrivateKey::kForwardDelete}, {"BS", PrivateKey::kBackspace},
-                {"Tab", PrivateKey::kTab},       {"Ret", PrivateKey::kEnter},         {"Home", PrivateKey::kHome},
-                {"End", PrivateKey::kEnd},       {"PgUp", PrivateKey::kPageUp},       {"PgDn", PrivateKey::kPageDown},
-                {"Left", PrivateKey::kLeft},     {"Right", PrivateKey::kRight},       {"Up", PrivateKey::kUp},
-                {"Down", PrivateKey::kDown},     {"SelAll", PrivateKey::kSelectAll},  {"Cut", PrivateKey::kCut},
-                {"Copy", PrivateKey::kCopy},     {"Paste", PrivateKey::kPaste},       {"Undo", PrivateKey::kUndo},
-                {"Redo", PrivateKey::kRedo},     {"Insert", PrivateKey::kInsert},
+            {"Esc", PrivateKey::kEscape}, {"Del", PrivateKey::kForwardDelete}, {"BS", PrivateKey::kBackspace},
+            {"Tab", PrivateKey::kTab},    {"Ret", PrivateKey::kEnter},         {"Home", PrivateKey::kHome},
+            {"End", PrivateKey::kEnd},    {"PgUp", PrivateKey::kPageUp},       {"PgDn", PrivateKey::kPageDown},
+            {"Left", PrivateKey::kLeft},  {"Right", PrivateKey::kRight},       {"Up", PrivateKey::kUp},
+            {"Down", PrivateKey::kDown},  {"SelAll", PrivateKey::kSelectAll},  {"Cut", PrivateKey::kCut},
+            {"Copy", PrivateKey::kCopy},  {"Paste", PrivateKey::kPaste},       {"Undo", PrivateKey::kUndo},
+            {"Redo", PrivateKey::kRedo},  {"Insert", PrivateKey::kInsert},
         };
         bool leave = false;
         for (size_t k = 0; k < script.size(); ++k) {

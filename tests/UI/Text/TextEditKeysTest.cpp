@@ -25,6 +25,7 @@ struct KeyCase {
     AttrList attrs{};
 };
 
+// clang-format off
 const KeyCase kKeyCases[] = {
         // Words.
         {"command left from the end", {"ab cd"}, {0, 5}, "{C-Left}", {"ab cd"}, {0, 3}},
@@ -104,6 +105,7 @@ const KeyCase kKeyCases[] = {
         {"undo a paste on the second line", {"ab", "cd"}, {1, 1}, "{Paste}{Undo}", {"ab", "cd"}, {1, 1}, {-1, -1},
          {-1, -1}, "xyz"},
 };
+// clang-format on
 
 } // namespace
 
@@ -197,12 +199,9 @@ TEST_F(TextEditTest, ACaretPastTheEndOfAChangedParagraphCountsAsItsEnd)
         Texts expected;
         Pos caret;
     } cases[] = {
-            {"x", {"abx", "gh"}, {0, 3}},
-            {"{BS}", {"a", "gh"}, {0, 1}},
-            {"{Left}", {"ab", "gh"}, {0, 1}},
-            {"{C-Left}", {"ab", "gh"}, {0, 0}},
-            {"{Ret}", {"ab", "", "gh"}, {1, 0}},
-            {"{S-Left}{Copy}", {"ab", "gh"}, {0, 1}},
+        {"x", {"abx", "gh"}, {0, 3}},        {"{BS}", {"a", "gh"}, {0, 1}},
+        {"{Left}", {"ab", "gh"}, {0, 1}},    {"{C-Left}", {"ab", "gh"}, {0, 0}},
+        {"{Ret}", {"ab", "", "gh"}, {1, 0}}, {"{S-Left}{Copy}", {"ab", "gh"}, {0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -252,6 +251,28 @@ TEST_F(TextEditTest, TypingIntoOneParagraphWrapsAndRedrawsOnlyThatParagraph)
     for (const CViewRect& r : view->getDirtyRects()) {
         EXPECT_GE(r.y - frame.y, p.top);
         EXPECT_LE(r.y - frame.y + r.height, p.top + p.height + 1.0);
+    }
+}
+
+TEST_F(TextEditTest, UndoFindsTheCaretsLineByItsNumber)
+{
+    for (const bool narrowed : {false, true}) {
+        SCOPED_TRACE(narrowed ? "rewrapped to one line" : "same lines");
+        editView({"ab cd ef"}, {{"is-text-wrapped", "true"}});
+        // "ab", "cd" and "ef".
+        w->setWidth(35.0);
+        w->updateLayout();
+        ASSERT_EQ(w->getParagraph(0).lines.count(), 3);
+        placeCaret(0, 8);
+        keys(" ");
+        // The caret's old line is gone after a rewrap; undo runs anyway.
+        if (narrowed)
+            w->setWidth(300.0);
+        w->undo();
+        EXPECT_EQ(texts(), Texts{"ab cd ef"});
+        EXPECT_EQ(w->caret.index, 8u);
+        const CTextWrapper::CParagraph& p = w->getParagraph(0);
+        EXPECT_EQ(w->caret.lineY, narrowed ? CTextWrapper::kNoLineY : p.lines[2]->y);
     }
 }
 

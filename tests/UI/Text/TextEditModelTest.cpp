@@ -17,7 +17,7 @@ std::string print(const Rects& rects)
     std::string out;
     for (const Rect& r : rects)
         out += "{" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + ", " +
-               std::to_string(r.height) + "} ";
+            std::to_string(r.height) + "} ";
     return out;
 }
 
@@ -36,23 +36,18 @@ TEST_F(TextEditTest, SelectionRectanglesCoverTheSelectedText)
         // all 0: a zero rectangle.
         std::array<std::array<double, 4>, 3> expected;
     } cases[] = {
-            {"one line", {"abcdef"}, {0, 1}, {0, 4}, {}, {{{10, 0, 31, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}}}},
-            {"one line backwards", {"abcdef"}, {0, 4}, {0, 1}, {}, {{{10, 0, 31, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}}}},
-            {"three lines",
-             {"ab", "cd", "ef"},
-             {0, 1},
-             {2, 1},
-             {},
-             {{{10, 0, 290, 1}, {0, 1, 300, 1}, {0, 2, 11, 1}}}},
-            {"three lines backwards",
-             {"ab", "cd", "ef"},
-             {2, 1},
-             {0, 1},
-             {},
-             {{{10, 0, 290, 1}, {0, 1, 300, 1}, {0, 2, 11, 1}}}},
-            {"two lines", {"ab", "cd"}, {0, 2}, {1, 0}, {}, {{{20, 0, 280, 1}, {0, 1, 300, 0}, {0, 1, 1, 1}}}},
-            {"empty", {"ab"}, {0, 1}, {0, 1}, {}, {}},
-            {"read-only", {"ab"}, {0, 0}, {0, 2}, {{"is-read-only", "true"}}, {}},
+        {"one line", {"abcdef"}, {0, 1}, {0, 4}, {}, {{{10, 0, 31, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}}}},
+        {"one line backwards", {"abcdef"}, {0, 4}, {0, 1}, {}, {{{10, 0, 31, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}}}},
+        {"three lines", {"ab", "cd", "ef"}, {0, 1}, {2, 1}, {}, {{{10, 0, 290, 1}, {0, 1, 300, 1}, {0, 2, 11, 1}}}},
+        {"three lines backwards",
+         {"ab", "cd", "ef"},
+         {2, 1},
+         {0, 1},
+         {},
+         {{{10, 0, 290, 1}, {0, 1, 300, 1}, {0, 2, 11, 1}}}},
+        {"two lines", {"ab", "cd"}, {0, 2}, {1, 0}, {}, {{{20, 0, 280, 1}, {0, 1, 300, 0}, {0, 1, 1, 1}}}},
+        {"empty", {"ab"}, {0, 1}, {0, 1}, {}, {}},
+        {"read-only", {"ab"}, {0, 0}, {0, 2}, {{"is-read-only", "true"}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -102,8 +97,8 @@ TEST_F(TextEditTest, SelectedParagraph)
         int32_t index;
         bool changed;
         int32_t selected;
-    } steps[] = {{2, true, 2}, {1, false, 2}, {0, true, 0}, {0, false, 0}, {7, true, 7}, {-1, true, -1},
-                 {1, false, -1}};
+    } steps[] = {{2, true, 2}, {1, false, 2},  {0, true, 0},  {0, false, 0},
+                 {7, true, 7}, {-1, true, -1}, {1, false, -1}};
     // The set-up selected paragraph 0.
     ASSERT_EQ(w->selectedParagraph, 0);
     for (const Step& s : steps) {
@@ -270,6 +265,19 @@ TEST_F(TextEditTest, CursorTimerBlinksTheCaret)
         EXPECT_EQ(view->getDirtyRects().count(), tick == 0 ? 0 : 1) << tick;
     }
     EXPECT_EQ(shown, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(TextEditTest, AnEditBoxTakesTheHoverAway)
+{
+    CTextView* view = editView(
+        {"a", "b"},
+        {{"is-paragraph-hoverable", "true"}, {"editbox-popup-tag", "test:editbox"}, {"editbox-placement", "overlay"}});
+    w->trackPointer(false, 5.0, w->getParagraph(1).lines[0]->y + 2.0);
+    ASSERT_EQ(w->hoveredParagraph, 1);
+    ASSERT_OK(view->startParagraphEdit(0, false));
+    ASSERT_OK(view->handleViewAreaUpdate({0, 0, 300, 200}, {0, 0, 300, 200}));
+    ASSERT_NE(view->findObject(CString(".temp-editbox")), nullptr);
+    EXPECT_EQ(w->hoveredParagraph, -1);
 }
 
 } // namespace zel::test

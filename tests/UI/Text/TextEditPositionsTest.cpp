@@ -18,9 +18,9 @@ TEST_F(TextWrapperTest, NormalizeIndexCountsAParagraphBoundaryAsOneCharacter)
         Pos given;
         Pos expected;
     } cases[] = {
-            {{"ab", "cd"}, {1, -1}, {0, 2}}, {{"ab", "cd"}, {0, 3}, {1, 0}},  {{"ab", "cd"}, {1, 9}, {1, 2}},
-            {{"ab"}, {0, -5}, {0, 0}},       {{"ab", "cd"}, {1, -4}, {0, 0}}, {{"ab", "cd"}, {0, 5}, {1, 2}},
-            {{"ab", "", "cd"}, {0, 4}, {2, 0}}, {{"ab", "cd"}, {0, 2}, {0, 2}},
+        {{"ab", "cd"}, {1, -1}, {0, 2}},    {{"ab", "cd"}, {0, 3}, {1, 0}},  {{"ab", "cd"}, {1, 9}, {1, 2}},
+        {{"ab"}, {0, -5}, {0, 0}},          {{"ab", "cd"}, {1, -4}, {0, 0}}, {{"ab", "cd"}, {0, 5}, {1, 2}},
+        {{"ab", "", "cd"}, {0, 4}, {2, 0}}, {{"ab", "cd"}, {0, 2}, {0, 2}},
     };
     for (const Case& c : cases) {
         layOutParagraphs(c.texts);
@@ -50,8 +50,8 @@ TEST_F(TextWrapperTest, PositionFromIndexSnapsOffMarkup)
         uint32_t expected;
         double x;
     } cases[] = {
-            {2, false, 4, 10.0}, {2, true, 0, 0.0},  {4, true, 4, 10.0},  {9, false, 9, 20.0},
-            {10, false, 10, 30.0}, {10, true, 9, 20.0}, {0, false, 0, 0.0}, {-3, false, 0, 0.0},
+        {2, false, 4, 10.0},   {2, true, 0, 0.0},   {4, true, 4, 10.0}, {9, false, 9, 20.0},
+        {10, false, 10, 30.0}, {10, true, 9, 20.0}, {0, false, 0, 0.0}, {-3, false, 0, 0.0},
     };
     for (const Case& c : cases) {
         CTextWrapper::CTextPos pos;
@@ -101,8 +101,8 @@ TEST_F(TextWrapperTest, PlaceOnLineTakesTheNearerSideOfEachRun)
         uint32_t index;
         double placed;
     } cases[] = {
-            {0.0, -5.0, 0, 0.0},  {0.0, 4.9, 0, 0.0},   {0.0, 5.0, 1, 10.0}, {0.0, 14.0, 1, 10.0},
-            {0.0, 24.0, 2, 20.0}, {0.0, 999.0, 3, 30.0}, {5.0, 24.0, 2, 25.0}, {5.0, 31.0, 3, 35.0},
+        {0.0, -5.0, 0, 0.0},  {0.0, 4.9, 0, 0.0},    {0.0, 5.0, 1, 10.0},  {0.0, 14.0, 1, 10.0},
+        {0.0, 24.0, 2, 20.0}, {0.0, 999.0, 3, 30.0}, {5.0, 24.0, 2, 25.0}, {5.0, 31.0, 3, 35.0},
     };
     for (const Case& c : cases) {
         l.blankExtra = c.blankExtra;
@@ -177,15 +177,20 @@ TEST_F(TextWrapperTest, MoveLinesAndWordDistance)
         int32_t direction;
         int32_t distance;
     } cases[] = {
-            {{0, 5}, -1, -2}, {{0, 3}, -1, -3}, {{0, 0}, 1, 2}, {{0, 2}, 1, 3},
-            // Across a paragraph boundary the count runs on.
-            {{0, 5}, 1, 3}, {{1, 0}, -1, -3}, {{0, 1}, 0, 0},
+        {{0, 5}, -1, -2},
+        {{0, 3}, -1, -3},
+        {{0, 0}, 1, 2},
+        {{0, 2}, 1, 3},
+        // Across a paragraph boundary the count runs on.
+        {{0, 5}, 1, 3},
+        {{1, 0}, -1, -3},
+        {{0, 1}, 0, 0},
     };
     for (const Case& c : cases) {
         CTextWrapper::CTextPos pos;
         wrapper->positionFromIndex(c.from.first, c.from.second, pos, false, false, false);
         EXPECT_EQ(wrapper->wordDistance(pos, c.direction), c.distance)
-                << "(" << c.from.first << ", " << c.from.second << ") " << c.direction;
+            << "(" << c.from.first << ", " << c.from.second << ") " << c.direction;
     }
     CTextWrapper::CTextPos none;
     EXPECT_EQ(wrapper->wordDistance(none, 1), 0);
