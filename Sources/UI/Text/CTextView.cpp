@@ -36,6 +36,8 @@ CTextView::CTextView() = default;
 
 CTextView::~CTextView()
 {
+    for (CLineLayers* record : lineLayers_)
+        delete record;
     delete wrapper_;
 }
 
@@ -276,17 +278,6 @@ CError* CTextView::dumpTree(CObject* object, int32_t depth, CStringArray* extraL
     if (CError* err = CView::dumpTree(nullptr, depth, &lines))
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
-}
-
-void CTextView::draw(CTileContext& tile)
-{
-    if (wrapper_ != nullptr)
-        CView::draw(tile);
-}
-
-bool CTextView::prepareLayers(CTileContext& tile)
-{
-    return wrapper_ != nullptr && CView::prepareLayers(tile);
 }
 
 } // namespace zel

@@ -17,21 +17,25 @@
 // 2 "paragraph-select-text-color", 3 "text-color", 4 "text-color1",
 // 5 "text-color2".
 
+#include "Core/CArray.h"
+#include "Core/CMemPool.h"
 #include "Core/CString.h"
 #include "Core/CStringArray.h"
 #include "Core/CTarget.h"
+#include "UI/Text/CTextWrapper.h"
 #include "UI/Views/CView.h"
+#include "UI/Windows/CWindowSharedData.h"
 
 #include <array>
 #include <cstdint>
 
 namespace zel {
 
+class CColor;
 class CDynListObject;
 class CGlobalSettings;
 class CImage;
 class CImageLayer;
-class CTextWrapper;
 class CValueList;
 
 class CTextView : public CView {
@@ -58,6 +62,40 @@ public:
     static constexpr int32_t kTextColor2 = 5;
     // Drawing slots.
     static constexpr uint32_t kTextSlot = 1;
+    // The layers of a run image that are drawn; further ones are not.
+    static constexpr int32_t kMaxRunLayers = 8;
+
+    using CLayerHandle = CWindowSharedData::CBlitRecord*;
+    // One visible run (a glyph or a picture) as prepared for drawing.
+    struct CRunLayers : public CZelMemAllocator {
+        // Window pixels: the left edge and left plus the advance.
+        double left = 0.0;
+        double right = 0.0;
+        // Where the run's image is drawn.
+        int32_t x = 0;
+        int32_t y = 0;
+        std::array<CLayerHandle, kMaxRunLayers> layers{};
+        int32_t layerCount = 0;
+    };
+    // One visible line: its runs from the first visible one to the first
+    // past the right edge, and the sub-list arrow of its paragraph.
+    struct CLineLayers : public CZelMemAllocator {
+        CLineLayers() = default;
+        ~CLineLayers();
+        CLineLayers(const CLineLayers&) = delete;
+        CLineLayers& operator=(const CLineLayers&) = delete;
+
+        // Top of the line box in text coordinates.
+        double top = 0.0;
+        // The line holds the rule picture: its runs are drawn wherever the
+        // tile lies.
+        bool hasRule = false;
+        CArray<CRunLayers*, 8> runs; // owned
+        bool hasArrow = false;
+        int32_t arrowX = 0;
+        int32_t arrowY = 0;
+        CLayerHandle arrowLayer = nullptr;
+    };
 
     CTextView();
     ~CTextView() override;
@@ -70,7 +108,13 @@ public:
     void detachFromParent() override;
     CError* dumpTree(CObject* object, int32_t depth, CStringArray* extraLines) override;
     CError* handleViewAreaUpdate(const CViewRect& frame, const CViewRect& clip) override;
+    // Paints one tile: the selected and the hovered row, the prepared
+    // layers of the lines and runs that meet it, the editing highlights and
+    // the remove glyph.
     void draw(CTileContext& tile) override;
+    // The layers of the visible lines (every layer of every visible glyph
+    // and picture, the sub-list arrows, the remove glyph), queued for
+    // preparation; always true.
     bool prepareLayers(CTileContext& tile) override;
 
     // --- virtual operations after those of CView, in this order
@@ -156,6 +200,13 @@ public:
     // The vertical scroller bar ".scroller-v.bar" of a scrollable view.
     CView* findScrollerBar();
     CError* requestKeyFocus(const CString& viewName, bool isTab);
+    // The rectangles of the six own drawing slots from the hovered and the
+    // selected row, the selection and the caret; run after every change of
+    // one of them and after every layout change.
+    void updateDrawSlots();
+    // Places the remove glyph on the hovered row (nowhere without one) and,
+    // with prepare, queues its layer.
+    void placeRemoveGlyph(bool prepare);
 
     // --- read access
     CTextWrapper* getWrapper() const { return wrapper_; }
@@ -169,6 +220,10 @@ public:
     uint32_t getSelectedRowSlot() const { return selectedRowSlot_; }
     const std::array<uint32_t, 3>& getSelectionSlots() const { return selectionSlots_; }
     const CString& getTabGroupList() const { return tabGroupList_; }
+    const CArray<CLineLayers*, 8>& getLineLayers() const { return lineLayers_; }
+    bool isHighlightShown() const { return highlightShown_; }
+    // x, y, width, height in window pixels; width 0 when not shown.
+    const std::array<int32_t, 4>& getRemoveGlyphRect() const { return removeGlyphRect_; }
     double getMaxTextHeight() const { return maxTextHeight_; }
 
 private:
@@ -192,6 +247,16 @@ private:
     CError* setAxisRatio(const char* ratioAttr, const char* offsetAttr, double ratio);
     // Marks the layout area for an area update.
     void queueAreaUpdate();
+    // (CTextViewDrawing.cpp) Colour slot k of the current colour state when
+    // it holds a colour, else null (and nothing logged).
+    const CColor* findSlotColor(int32_t k);
+    // The layers of one visible line into its record.
+    void prepareLine(CLineLayers& record, const CTextWrapper::CLine& line, double left, double right);
+    // The tint of layer k of a run (see prepareLine); `arrowColor` takes
+    // the colour the line's sub-list arrow follows.
+    const CColor* runLayerColor(const CTextWrapper::CRun& run, const CTextWrapper::CParagraph& paragraph,
+                                bool selected, int32_t layerColorIndex, const CColor*& arrowColor);
+    void drawLine(CTileContext& tile, const CLineLayers& record, const CPixelRect& clip) const;
 
     // Fields, in record order.
     uint32_t textSlot_ = 0;
@@ -244,6 +309,10 @@ private:
     CTarget<CValueList*> valueListSource_;
     CStringArray sourceItems_;
     CString titleText_;
+    CArray<CLineLayers*, 8> lineLayers_; // owned
+    // Refreshed by every prepareLayers: hover, select and select-text.
+    std::array<const CColor*, 3> cachedColors_{};
+    CLayerHandle removeGlyphLayer_ = nullptr;
 };
 
 } // namespace zel

@@ -62,6 +62,7 @@ CError* CTextView::handleViewAreaUpdate(const CViewRect& frame, const CViewRect&
         wrapper_->setAvailableHeight(frame.height);
         area->getEngine()->queueMeasure(area);
     }
+    updateDrawSlots();
     if (editBoxPending_) {
         editBoxPending_ = false;
         if (CError* err = createEditBox())

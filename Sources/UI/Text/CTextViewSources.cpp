@@ -127,6 +127,7 @@ CError* CTextView::updateTextSource()
         wrapper_->setActiveParagraph(active);
     if (CError* err = updateCompactSize())
         return CError::add(err, ZEL_HERE, getFullName());
+    updateDrawSlots();
     invalidate();
     if (CError* err = raiseEvent(CString(kTextSourceUpdatedEvent)))
         return CError::add(err, ZEL_HERE, getFullName());

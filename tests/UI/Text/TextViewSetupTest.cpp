@@ -1,6 +1,7 @@
 // The text view's set-up: slots, text sources and their refresh, the
 // attribute setters, the tab group and the selection check.
 #include "UI/Text/TextViewFixture.h"
+#include "support/TestTile.h"
 #include "UI/Views/CViewColors.h"
 
 namespace zel::test {
@@ -210,6 +211,10 @@ TEST_F(TextViewTest, ViewWithoutWrapperIgnoresWhatComesLater)
     EXPECT_OK(view->runEvent(CString(CTextView::kTextSourceUpdateEvent)));
     EXPECT_OK(view->validateSelection(true));
     EXPECT_OK(view->handleViewAreaUpdate({0, 0, 50, 20}, {0, 0, 50, 20}));
+    CTestTile tile(0, 0, 50, 20);
+    EXPECT_TRUE(view->prepareLayers(tile.context));
+    view->draw(tile.context);
+    view->updateDrawSlots();
     EXPECT_OK(view->initChilds());
 }
 

@@ -41,12 +41,24 @@ TEST_F(TextViewTest, CompactSizeFollowsTheText)
 
 TEST_F(TextViewTest, ScrollToParagraphOfATextWithoutHeightGoesToTheTop)
 {
-    CTextView* view = textView("text", {{"title", ""}, {"height", "20"}, {"offset-y", "0.5"}});
+    // No font: the paragraph's line has no height, and so has the text; the
+    // vertical centring puts the paragraph in the middle of the view, below
+    // the middle of the (empty) visible part. Without the guard the target
+    // would be 20 / 0 and the view scrolled to the end.
+    CTextView* view = textView("text", {{"height", "20"}, {"is-scrollable", "true"}, {"ratio-y", "0.5"}});
     ASSERT_OK(main->updateLayout());
-    ASSERT_GE(view->getArea()->value(CViewArea::Var::height), 1.0);
-    view->getWrapper()->addParagraph(CString());
-    // Nothing visible either: the middle of the view is the paragraph's.
-    view->getArea()->setClipRect({});
+    CViewArea* area = view->getArea();
+    ASSERT_GE(area->value(CViewArea::Var::height), 1.0);
+    ASSERT_LT(area->value(CViewArea::Var::scrollRatioY), 1.0);
+    CTextWrapper* wrapper = view->getWrapper();
+    wrapper->addParagraph(CString("a"));
+    double width = 0.0;
+    double height = 0.0;
+    wrapper->getTextSize(width, height);
+    ASSERT_LT(height, 1.0);
+    ASSERT_GT(wrapper->getParagraph(0).top, 1.0);
+    area->setClipRect({});
+    ASSERT_OK(view->setAttributeDouble(CString("offset-y"), 0.25));
     view->setScrollToParagraph(0);
     ASSERT_OK(view->scrollToParagraph(0.0));
     EXPECT_EQ(view->getAttrDouble(CString("offset-y")), 0.0);
