@@ -32,6 +32,7 @@ class CFont;
 class CFontObject;
 class CImage;
 class CTextGlyphCache;
+class CTextView;
 class CView;
 
 class CTextWrapper : public CZelMemAllocator {
@@ -369,6 +370,9 @@ private:
     void editInsertParagraph(int32_t index, const CString& text);
     void editRemoveParagraph(int32_t index);
     void dropRedo();
+    // Asks the owner to redraw a rectangle, a text view owner after it has
+    // placed its drawing slots from the model anew.
+    void redrawOwner(double x, double y, double width, double height);
     // The index of pos in its paragraph, at most the paragraph's length.
     int32_t indexIn(int32_t paragraph, uint32_t index) const;
     // The line of a character boundary hit at x (preferredX untouched).
@@ -382,6 +386,9 @@ private:
     void positionLines(double scale);
     void destroySpareLines();
 
+    // The owner when it is a text view, whose drawing slots follow the
+    // model; not owned.
+    CTextView* textOwner_ = nullptr;
     // Made at the first wrap; owned.
     CTextGlyphCache* glyphCache_ = nullptr;
     // The runs of the line being built, kept between wraps.

@@ -1,7 +1,6 @@
 // The text wrapper's caret and text selection with its three highlight
 // rectangles.
 #include "UI/Text/CTextWrapper.h"
-#include "UI/Views/CView.h"
 
 namespace zel {
 
@@ -18,7 +17,7 @@ void CTextWrapper::invalidateCaretAt(const CTextPos& pos)
     if (owner == nullptr)
         return;
     if (const CLine* line = lineOf(pos))
-        owner->invalidateRect({pos.x, line->y, kCaretWidth, line->height});
+        redrawOwner(pos.x, line->y, kCaretWidth, line->height);
 }
 
 void CTextWrapper::showCaret(bool selectAllText, bool keepSelectAllOnClick)
@@ -63,10 +62,8 @@ void CTextWrapper::refreshCaret()
 
 void CTextWrapper::invalidateSelection()
 {
-    if (owner == nullptr)
-        return;
     for (const CRect& r : selectionRects)
-        owner->invalidateRect({r.x, r.y, r.width, r.height});
+        redrawOwner(r.x, r.y, r.width, r.height);
 }
 
 void CTextWrapper::collapseSelection(bool invalidateOld)

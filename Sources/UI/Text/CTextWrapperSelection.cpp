@@ -1,5 +1,5 @@
 #include "UI/Text/CTextWrapper.h"
-#include "UI/Views/CView.h"
+#include "UI/Text/CTextView.h"
 
 namespace zel {
 
@@ -63,7 +63,16 @@ void CTextWrapper::invalidateParagraph(int32_t index)
         return;
     updateLayout();
     const CParagraph& paragraph = getParagraph(index);
-    owner->invalidateRect({-4.0, paragraph.top, width + 8.0, paragraph.height + 1.0});
+    redrawOwner(-4.0, paragraph.top, width + 8.0, paragraph.height + 1.0);
+}
+
+void CTextWrapper::redrawOwner(double x, double y, double w, double h)
+{
+    if (owner == nullptr)
+        return;
+    if (textOwner_ != nullptr)
+        textOwner_->updateDrawSlots();
+    owner->invalidateRect({x, y, w, h});
 }
 
 } // namespace zel

@@ -3,6 +3,7 @@
 // and the view's clipboard and caret events.
 #include "UI/Text/TextEditFixture.h"
 #include "UI/Views/CViewArea.h"
+#include "UI/Views/CViewSlot.h"
 
 namespace zel::test {
 
@@ -222,6 +223,27 @@ TEST_F(TextEditTest, ShowHideAndRefreshTheCaret)
     const CTextWrapper::CLine& line = *w->getParagraph(1).lines[0];
     EXPECT_EQ(w->caret.x, line.x + 20.0);
     EXPECT_EQ(w->caret.preferredX, line.x + 20.0);
+}
+
+TEST_F(TextEditTest, DrawingSlotsFollowTheCaretAndTheSelection)
+{
+    CTextView* view = editView({"abcdef"});
+    placeCaret(0, 1);
+    w->showCaret(false, false);
+    const auto slot = [view](uint32_t i) { return view->getSlot(int32_t(i))->baseRect; };
+    const CPixelRect before = slot(view->getCaretSlot());
+    ASSERT_EQ(before.width, 2);
+    keys("x");
+    EXPECT_EQ(slot(view->getCaretSlot()).x - before.x, 10);
+    keys("{S-Right}{S-Right}");
+    EXPECT_EQ(slot(view->getSelectionSlots()[0]).width, 21);
+    keys("{Right}");
+    EXPECT_EQ(slot(view->getSelectionSlots()[0]).width, 0);
+    // A blink hides the caret's slot.
+    w->blinkCaret();
+    w->blinkCaret();
+    EXPECT_FALSE(w->caretVisible);
+    EXPECT_EQ(slot(view->getCaretSlot()).width, 0);
 }
 
 TEST_F(TextEditTest, CopyEventCopiesTheWholeTextAndKeepsTheCaret)
