@@ -54,7 +54,7 @@ void CTextWrapper::pasteClipboard()
         CString kept;
         for (uint32_t k = 0; k < text.length(); ++k) {
             const uint32_t c = text[k];
-            if (c <= uint32_t(kLastAcceptedChar) && isCharAccepted(int32_t(c)))
+            if (isCharAccepted(int32_t(c)))
                 kept.appendCodePoint(c);
         }
         text = kept;
