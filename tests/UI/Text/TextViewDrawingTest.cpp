@@ -1,7 +1,11 @@
 // The text view's drawing: the records of the visible lines and runs, their
 // colours, the row and highlight slots, and the painted tiles.
 #include "UI/Text/TextViewDrawingFixture.h"
+#include "UI/Views/CLayoutEngine.h"
+#include "UI/Windows/CWindowRenderer.h"
 #include "support/ImageCompare.h"
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -218,6 +222,42 @@ TEST_F(TextViewDrawingTest, TheHighlightStaysShownOnceTheCaretWasShown)
     view->updateDrawSlots();
     EXPECT_TRUE(view->isHighlightShown());
     EXPECT_TRUE(view->getSlot(int32_t(view->getCaretSlot()))->rect.isEmpty());
+}
+
+TEST_F(TextViewDrawingTest, AnIdleViewNeitherInvalidatesNorWrapsOnRenderTicks)
+{
+    valueList("items", {"first item of the list, long enough to wrap", "second", "[C1]third[/C1]"});
+    CTextView* view = listView("list", {{"text-source", "ui.items"},
+                                        {"text-source-single-value", "-1"},
+                                        {"is-text-wrapped", "true"},
+                                        {"width", "120"},
+                                        {"max-text-height", "200"}});
+    CTextWrapper* wrapper = view->getWrapper();
+    CLayoutEngine* engine = view->getArea()->getEngine();
+    // One render tick: the layout pass, the repaint list taken, the view
+    // prepared and drawn where it lies.
+    int32_t invalidations = 0;
+    auto tick = [&] {
+        ASSERT_OK(main->updateLayout());
+        ASSERT_OK(recorder->raiseEvent(CString(CWindowRenderer::kRenderEvent)));
+        if (view->isWholeViewDirty() || !view->getDirtyRects().isEmpty())
+            ++invalidations;
+        view->clearDirty();
+        CLayoutEngine::releaseList(engine->takeList(CLayoutEngine::PendingList::Repaint));
+        const CPixelRect placed = CViewSlot::snap(view->getPlacedRect());
+        CTestTile tile(placed.x, placed.y, std::max(placed.width, 1), std::max(placed.height, 1));
+        render(view, tile);
+    };
+    for (int i = 0; i < 3; ++i)
+        tick();
+    ASSERT_GT(wrapper->getParagraph(0).lines.count(), 1) << "the first item wraps";
+    ASSERT_GT(view->getLineLayers().count(), 0);
+    invalidations = 0;
+    const uint64_t wraps = wrapper->wrapCount;
+    for (int i = 0; i < 100; ++i)
+        tick();
+    EXPECT_EQ(invalidations, 0);
+    EXPECT_EQ(wrapper->wrapCount, wraps);
 }
 
 // The list of the golden pictures: bold, C1 and superscript text, a picture

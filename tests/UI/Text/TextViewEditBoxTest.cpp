@@ -117,3 +117,79 @@ TEST_F(TextViewTest, EditBoxMadeAtTheAreaUpdateFromItsTemplate)
 }
 
 } // namespace zel::test
+
+namespace zel::test {
+
+TEST_F(TextViewTest, EditBoxOuterBorderFromTheEditedParagraphsTop)
+{
+    makeFont();
+    // Lines of 18 pixels; a paragraph's top lies before its spacing, so a
+    // spacing of 6.5 puts paragraph 2 at 18 + 6.5 + 18 = 42.5.
+    valueList("items", {"a", "b", "c"});
+    CTextView* view = textView("text", {{"font-name", "ui.font"},
+                                        {"text-source", "ui.items"},
+                                        {"text-source-single-value", "-1"},
+                                        {"text-alignment-v", "top"},
+                                        {"paragraph-spacing", "6.5"},
+                                        {"editbox-popup-tag", "test:editbox"},
+                                        {"editbox-placement", "overlay"},
+                                        {"inner-border", "6"}});
+    ASSERT_EQ(paragraphs(view).size(), 3u);
+    struct Case {
+        int32_t paragraph;
+        const char* border;
+    } cases[] = {
+        {0, "L6.0000 T0.0000"},
+        {2, "L6.0000 T42.5000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paragraph);
+        ASSERT_OK(view->startParagraphEdit(c.paragraph, false));
+        ASSERT_OK(view->handleViewAreaUpdate({0, 0, 50, 80}, {0, 0, 50, 80}));
+        ASSERT_EQ(view->getWrapper()->getParagraph(c.paragraph).top, c.paragraph * 21.25);
+        CObject* box = view->findObject(CString(".temp-editbox"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(attr(box, "outer-border"), c.border);
+        EXPECT_EQ(attr(box, "paragraph-index"), std::to_string(c.paragraph));
+        ASSERT_OK(view->closeEditBox());
+        loop.runPending();
+    }
+}
+
+} // namespace zel::test
+
+namespace zel::test {
+
+TEST_F(TextViewTest, HeightFollowsATextUpToEightUnitsOverTheMaximum)
+{
+    makeFont();
+    // Two lines of 18 and a spacing of 14: a text 50 high.
+    valueList("items", {"a", "b"});
+    struct Case {
+        const char* maximum;
+        double height; // -1: untouched
+    } cases[] = {
+        {"45", 50.3},
+        {"40", 40.0},
+        {"1", -1.0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maximum);
+        CTextView* view =
+            textView(("v" + std::to_string(n++)).c_str(),
+                     {{"font-name", "ui.font"}, {"text-source", "ui.items"}, {"text-source-single-value", "-1"},
+                      {"paragraph-spacing", "14"}, {"max-text-height", c.maximum}});
+        ASSERT_OK(view->handleViewAreaUpdate({0, 0, 50, 20}, {0, 0, 50, 20}));
+        double width = 0.0;
+        double text = 0.0;
+        view->getWrapper()->getTextSize(width, text);
+        ASSERT_EQ(text, 50.0);
+        if (c.height < 0.0)
+            EXPECT_FALSE(view->hasAttr(CString("height")));
+        else
+            EXPECT_DOUBLE_EQ(view->getAttrDouble(CString("height")), c.height);
+    }
+}
+
+} // namespace zel::test

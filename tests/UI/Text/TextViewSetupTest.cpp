@@ -294,3 +294,48 @@ TEST_F(TextViewTest, ParagraphEditQueuedWithoutARenameEvent)
 }
 
 } // namespace zel::test
+
+namespace zel::test {
+
+TEST_F(TextViewTest, MaxItemCountSetsTheHeightOfThatManyItems)
+{
+    // Pixel metrics at scale 2: ascent 10 (the regular font's ascent is
+    // taken 0.9998 as large), descent 3; spacing 2.
+    auto* object = dynamic_cast<CFontObject*>(make(ui(), CFontObject::kTag, "metric", {}));
+    ASSERT_NE(object, nullptr);
+    for (int32_t slot = 0; slot < CFontObject::kStyleCount; ++slot) {
+        auto* font = new CFont();
+        font->setImage('a', solidGlyph(8, 16, 0, -14, 20.0));
+        font->ascent = 5.0 / CTextWrapper::kAscentFactor;
+        font->descent = 1.5;
+        font->height = 6.0;
+        object->setStyleFont(CFontObject::Style(slot), font);
+    }
+    setScale(2.0);
+    CTextView* view = textView("text", {{"font-name", "ui.metric"}, {"title", "a"}, {"paragraph-spacing", "2"},
+                                        {"max-item-count", "3"}});
+    ASSERT_DOUBLE_EQ(view->getWrapper()->ascent, 10.0);
+    ASSERT_DOUBLE_EQ(view->getWrapper()->descent, 3.0);
+    // (4 x 13 + 3 x 2) / 2
+    EXPECT_DOUBLE_EQ(view->getAttrDouble(CString("max-text-height")), 29.0);
+    EXPECT_DOUBLE_EQ(view->getMaxTextHeight(), 29.0);
+}
+
+TEST_F(TextViewTest, TheDumpCarriesTheWrappersLayout)
+{
+    makeFont();
+    CTextView* view = textView("text", {{"font-name", "ui.font"}, {"title", "a[BR]b"}});
+    log.clear();
+    ASSERT_OK(view->dumpTree(nullptr, 0, nullptr));
+    auto logged = [&](const std::string& text) {
+        for (const std::string& line : log.texts)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(logged("<ui:textview> // ui.main.text"));
+    EXPECT_TRUE(logged("    Paragraph[0].Line[1].StartY "));
+    EXPECT_TRUE(logged("title=\"a[BR]b\""));
+}
+
+} // namespace zel::test

@@ -98,3 +98,52 @@ TEST_F(TextViewTest, ScrollRatiosAndStepOfAScrollableView)
 }
 
 } // namespace zel::test
+
+namespace zel::test {
+
+TEST_F(TextViewTest, ATextJustWiderThanTheViewShowsWhole)
+{
+    makeFont();
+    // Ten glyphs: 100 pixels, and one of inner border: 101 of 100 visible.
+    CTextView* view = textView("text", {{"font-name", "ui.font"}, {"title", "abcdefghij"}, {"is-scrollable", "true"},
+                                        {"width", "100"}, {"height", "50"}, {"inner-border", "L1"}});
+    ASSERT_OK(main->updateLayout());
+    ASSERT_EQ(view->getArea()->getClipRect().width, 100.0);
+    ASSERT_EQ(view->getArea()->value(CViewArea::Var::innerBorderLeft), 1.0);
+    ASSERT_OK(view->updateScrollRatios());
+    EXPECT_EQ(view->getAttrDouble(CString("ratio-x")), 1.0);
+}
+
+TEST_F(TextViewTest, ScrollingToAParagraphCentresItWithinTheScrollRange)
+{
+    makeFont();
+    // Ten paragraphs of 18 pixels (180), 50 visible: the offset runs from 0
+    // to 1 - 50 / 180.
+    valueList("items", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
+    CTextView* view = textView("text", {{"font-name", "ui.font"}, {"text-source", "ui.items"},
+                                        {"text-source-single-value", "-1"}, {"text-alignment-v", "top"},
+                                        {"is-scrollable", "true"}, {"width", "100"}, {"height", "50"}});
+    ASSERT_OK(main->updateLayout());
+    ASSERT_OK(view->updateScrollRatios());
+    ASSERT_OK(main->updateLayout());
+    const double ratio = view->getArea()->value(CViewArea::Var::scrollRatioY);
+    ASSERT_DOUBLE_EQ(ratio, 50.0 / 180.0);
+    struct Case {
+        const char* what;
+        int32_t paragraph;
+        double offset;
+    } cases[] = {
+        {"a middle paragraph", 5, ((90.0 + 108.0) * 0.5 - 25.0) / 180.0},
+        {"the first: the top", 0, 0.0},
+        // (162 - 25) / 180 is past the end of the range.
+        {"the last paragraph, without a next one", 9, 1.0 - ratio},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->setScrollToParagraph(c.paragraph);
+        ASSERT_OK(view->scrollToParagraph(0.0));
+        EXPECT_DOUBLE_EQ(view->getAttrDouble(CString("offset-y")), c.offset);
+    }
+}
+
+} // namespace zel::test
