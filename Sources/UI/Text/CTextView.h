@@ -136,11 +136,17 @@ public:
     virtual CError* attrTextColor1(CAttrValue& value);
     virtual CError* attrTextColor2(CAttrValue& value);
     virtual CError* attrTitle(CAttrValue& value);
+    // The whole text to the clipboard, whatever was selected.
+    virtual CError* onCopy();
+    // One blink of the caret.
+    virtual CError* onCursorTimer();
     // The end of an edit in the edit box: closes it and, unless cancelled,
     // takes the text into the edited paragraph.
     virtual CError* onEditboxTextChanged(CAttrMap& args);
     // The click-to-edit delay has passed: the timer goes, the edit starts.
     virtual CError* onEditboxTimer();
+    // The clipboard text replaces the whole text of an editable view.
+    virtual CError* onPaste();
     virtual CError* onTextSourceUpdate();
     // Raises "text-changed".
     virtual CError* notifyTextChanged();
@@ -166,8 +172,11 @@ public:
         ZEL_BIND_ATTR(info, CTextView, "text-color1", attrTextColor1);
         ZEL_BIND_ATTR(info, CTextView, "text-color2", attrTextColor2);
         ZEL_BIND_ATTR(info, CTextView, "title", attrTitle);
+        ZEL_BIND_EVENT(info, CTextView, "copy", onCopy);
+        ZEL_BIND_EVENT(info, CTextView, "cursor-timer", onCursorTimer);
         ZEL_BIND_EVENT_ARGS(info, CTextView, kEditboxTextChangedEvent, onEditboxTextChanged);
         ZEL_BIND_EVENT(info, CTextView, "editbox-timer", onEditboxTimer);
+        ZEL_BIND_EVENT(info, CTextView, "paste", onPaste);
         ZEL_BIND_EVENT(info, CTextView, kTextSourceUpdateEvent, onTextSourceUpdate);
     }
 

@@ -167,6 +167,8 @@ CError* CTextView::attrTitle(CAttrValue& value)
     if (CError* err = updateCompactSize())
         return CError::add(err, ZEL_HERE, getFullName());
     invalidate();
+    if (focused_)
+        wrapper_->selectAll(true);
     if (CError* err = raiseEvent(CString(kTitleChangedEvent)))
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;

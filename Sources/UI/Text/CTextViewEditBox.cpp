@@ -141,7 +141,8 @@ CError* CTextView::createEditBox()
     listenObject(readout, CString(kEditboxTextChangedEvent), CString(kEditboxTextChangedEvent));
     if (CError* err = requestKeyFocus(readout, true))
         return CError::add(err, ZEL_HERE, getFullName());
-    wrapper_->hoveredParagraph = -1;
+    // Off the text: no paragraph stays hovered under the edit box.
+    wrapper_->trackPointer(false, -1.0, -1.0);
     invalidate();
     if (CError* err = raiseEvent(CString(kEditboxShownEvent)))
         return CError::add(err, ZEL_HERE, getFullName());

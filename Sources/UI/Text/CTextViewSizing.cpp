@@ -43,6 +43,7 @@ CError* CTextView::updateCompactSize()
         return CError::add(err, ZEL_HERE, getFullName());
     if (CError* err = updateScrollRatios())
         return CError::add(err, ZEL_HERE, getFullName());
+    wrapper_->refreshCaret();
     if (scrollHoldUntil_ > getCurrentTime()) {
         if (CError* err = scrollToParagraph(1.0))
             return CError::add(err, ZEL_HERE, getFullName());

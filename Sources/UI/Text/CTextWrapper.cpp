@@ -4,6 +4,7 @@
 #include "UI/Resources/CFontObject.h"
 #include "UI/Text/CTextGlyphCache.h"
 #include "UI/Text/CTextMarkup.h"
+#include "UI/Text/CTextView.h"
 #include "UI/Views/CLayoutEngine.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
@@ -22,10 +23,11 @@ void CTextWrapper::CParagraph::destroyLines()
     lines.clear();
 }
 
-CTextWrapper::CTextWrapper(CView* owner_) : owner(owner_) {}
+CTextWrapper::CTextWrapper(CView* owner_) : owner(owner_), textOwner_(dynamic_cast<CTextView*>(owner_)) {}
 
 CTextWrapper::~CTextWrapper()
 {
+    destroySnapshots();
     clearParagraphs();
     destroySpareLines();
     delete glyphCache_;

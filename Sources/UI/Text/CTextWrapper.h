@@ -32,6 +32,7 @@ class CFont;
 class CFontObject;
 class CImage;
 class CTextGlyphCache;
+class CTextView;
 class CView;
 
 class CTextWrapper : public CZelMemAllocator {
@@ -116,6 +117,14 @@ public:
         double y = 0.0;
         double width = 0.0;
         double height = 0.0;
+    };
+    // The text before an edit, for undo: every paragraph's display text and
+    // the caret with the number of lines before its line in text order (-1
+    // when it had no line).
+    struct CUndoSnapshot : public CZelMemAllocator {
+        CTextPos caret;
+        int32_t lineNumber = 0;
+        CStringArray texts;
     };
     static constexpr double kNoLineY = -1000.0;
     static constexpr int32_t kLastAcceptedChar = 0xDFFF;
@@ -203,6 +212,93 @@ public:
     // for an index outside the list).
     void invalidateParagraph(int32_t index);
 
+    // --- positions (CTextWrapperPositions.cpp). Every operation brings the
+    // layout up to date first. A position "updated in place" is written back.
+    // The line of a position: null for the no-position marks and for a
+    // lineY that no line holds.
+    CLine* lineOf(const CTextPos& pos);
+    // The paragraph of a position's line; -1 without one.
+    int32_t paragraphOf(const CTextPos& pos);
+    // pos := the character boundary of the line nearest to x (the nearer
+    // side of each run's middle). Without a line only lineY changes (to
+    // kNoLineY). With invalidate the caret rectangle of pos is redrawn
+    // before and after.
+    void placeOnLine(CLine* line, double x, CTextPos& pos, bool invalidate, bool setPreferredX);
+    // pos := the position of character `index` of `paragraph` (normalised
+    // first). An index on markup snaps to the next visible character, or
+    // with snapBackward to the one before.
+    void positionFromIndex(int32_t paragraph, int32_t index, CTextPos& pos, bool invalidate, bool setPreferredX,
+                           bool snapBackward);
+    // A paragraph boundary counts as one character: index -1 is the end of
+    // the paragraph before, length + 1 the start of the next. Clamped to the
+    // start of the text and the end of the last paragraph.
+    void normalizeIndex(int32_t& paragraph, int32_t& index) const;
+    // Normalises both and puts the earlier first.
+    void orderPositions(int32_t& pa, int32_t& ia, int32_t& pb, int32_t& ib) const;
+    // The line n lines after (n < 0: before) `line`, stopping at the first
+    // or last line of the text.
+    static CLine* moveLines(CLine* line, int32_t n);
+    // Signed characters from pos to the next word boundary in `direction`
+    // (+1, -1); 0 for direction 0 or a position without a line.
+    int32_t wordDistance(const CTextPos& pos, int32_t direction);
+    static bool positionsEqual(const CTextPos& a, const CTextPos& b);
+
+    // --- caret and selection (CTextWrapperCaret.cpp)
+    void showCaret(bool selectAllText, bool keepSelectAllOnClick);
+    void hideCaret();
+    // One tick of the caret timer.
+    void blinkCaret();
+    // Puts the caret back on its character after a layout change.
+    void refreshCaret();
+    void invalidateCaretAt(const CTextPos& pos);
+    void collapseSelection(bool invalidateOld);
+    void setSelectionEnd(const CTextPos& pos);
+    // Selects the whole text; with moveCaret the caret goes to the end of
+    // the first line.
+    void selectAll(bool moveCaret);
+    void updateSelectionRects();
+    void invalidateSelection();
+
+    // --- pointer (CTextWrapperPointer.cpp); x and y as the view's mouse
+    // events give them.
+    void trackPointer(bool dragging, double x, double y);
+    void pressAt(bool doubleClick, double x, double y);
+    void releaseAt(double x, double y);
+    // Decides by y alone.
+    bool isNotAvailableAt(double x, double y);
+
+    // --- editing (CTextWrapperEdit.cpp); all at the caret, nothing without
+    // a caret line. Indices past the end of a paragraph (a caret kept across
+    // a change from outside) count as its end.
+    void insertChar(uint32_t c, bool advance);
+    // As much of `text` as maxParagraphLength leaves room for.
+    void insertText(const CString& text, bool advance);
+    void splitParagraph();
+    // Deletes between two positions in either order; (p, i) := the start.
+    void deleteRange(int32_t pa, int32_t ia, int32_t pb, int32_t ib, int32_t& p, int32_t& i);
+    // n characters from pos (backwards for n < 0); pos is the caret.
+    void deleteChars(CTextPos& pos, int32_t n);
+    void deleteSelection(bool snapshotFirst);
+
+    // --- clipboard (CTextWrapperClipboard.cpp). Paragraphs are separated
+    // by CR LF; a line break inside one is written "[BR]" when the text
+    // spans paragraphs. A password text never goes to the clipboard.
+    void copySelection();
+    void pasteClipboard();
+
+    // --- undo (CTextWrapperUndo.cpp). The first undo after an edit keeps
+    // the text it leaves as the newest entry, so redo steps forward through
+    // the list to it; an edit drops what redo could reach.
+    void pushUndoSnapshot();
+    // Brings back the snapshot at undoIndex.
+    void restoreUndoSnapshot();
+    void undo();
+    void redo();
+
+    // --- keys (CTextWrapperKeys.cpp): a typed character or a private key
+    // code; command is "is-ctrl". leave is set when the key ends editing.
+    void handleEditKey(int32_t keyCode, bool command, bool shift, bool& leave);
+
     // The text wrapping reads for a paragraph: the display text, as "*"s in
     // password mode, after the prefix when it is the active paragraph.
     CString composedText(int32_t index) const;
@@ -248,6 +344,7 @@ public:
     CTextPos caret;
     bool caretVisible = false;
     bool caretHold = false;
+    CArray<CUndoSnapshot*, 8> undoSnapshots; // owned
     int32_t undoIndex = -1;
     int32_t hoveredParagraph = -1;
     bool cancelled = false;
@@ -267,10 +364,31 @@ public:
 
 private:
     void markDirty(int32_t index);
+    // Edits from the commands: the paragraph rectangles redrawn before and
+    // after, and what redo could reach dropped when the text changes.
+    void editParagraphText(int32_t index, const CString& text);
+    void editInsertParagraph(int32_t index, const CString& text);
+    void editRemoveParagraph(int32_t index);
+    void dropRedo();
+    // Asks the owner to redraw a rectangle, a text view owner after it has
+    // placed its drawing slots from the model anew.
+    void redrawOwner(double x, double y, double width, double height);
+    // The index of pos in its paragraph, at most the paragraph's length.
+    int32_t indexIn(int32_t paragraph, uint32_t index) const;
+    // The line of a character boundary hit at x (preferredX untouched).
+    static void hitOnLine(const CLine& line, double x, CTextPos& pos);
+    CUndoSnapshot* makeSnapshot();
+    void restoreSnapshot(int32_t at);
+    void moveVertically(int32_t lines, bool shift);
+    void selectionStep(bool shift);
+    void destroySnapshots();
     void renumberLinesFrom(int32_t index);
     void positionLines(double scale);
     void destroySpareLines();
 
+    // The owner when it is a text view, whose drawing slots follow the
+    // model; not owned.
+    CTextView* textOwner_ = nullptr;
     // Made at the first wrap; owned.
     CTextGlyphCache* glyphCache_ = nullptr;
     // The runs of the line being built, kept between wraps.

@@ -1,5 +1,5 @@
 #include "UI/Text/CTextWrapper.h"
-#include "UI/Views/CView.h"
+#include "UI/Text/CTextView.h"
 
 namespace zel {
 
@@ -11,12 +11,15 @@ CTextWrapper::CLine* CTextWrapper::lineAt(double y, bool includeSeparator)
         CLine* only = lineIndex.first()->value;
         return y < only->y + only->height ? only : nullptr;
     }
-    if (y < 0.0 || lineIndex.isEmpty())
+    // The keys lack the vertical centring offset that the line positions
+    // have.
+    const double key = y - alignOffsetY();
+    if (key < 0.0 || lineIndex.isEmpty())
         return nullptr;
     // The line with the greatest key not above y, else the first.
     Node* best = nullptr;
     for (Node* n = lineIndex.root(); n != nullptr;) {
-        if (n->key <= y) {
+        if (n->key <= key) {
             best = n;
             n = n->right;
         } else {
@@ -60,7 +63,16 @@ void CTextWrapper::invalidateParagraph(int32_t index)
         return;
     updateLayout();
     const CParagraph& paragraph = getParagraph(index);
-    owner->invalidateRect({-4.0, paragraph.top, width + 8.0, paragraph.height + 1.0});
+    redrawOwner(-4.0, paragraph.top, width + 8.0, paragraph.height + 1.0);
+}
+
+void CTextWrapper::redrawOwner(double x, double y, double w, double h)
+{
+    if (owner == nullptr)
+        return;
+    if (textOwner_ != nullptr)
+        textOwner_->updateDrawSlots();
+    owner->invalidateRect({x, y, w, h});
 }
 
 } // namespace zel
