@@ -195,6 +195,23 @@ TEST_F(FrameTest, SecondLayerColourNamesTheTwoColourSlots)
     EXPECT_EQ(plain->getColors()->getSlotColorNames().count(), before.count());
 }
 
+TEST_F(FrameTest, TheCentreShowsTheTextureOnlyWithTexturedBackground)
+{
+    const int32_t centre = CFrame::cellIndex(kCentre.first, kCentre.second);
+    CFrame* textured = makeFrame("textured", {{"has-borders", "true"}, {"has-center", "true"},
+                                              {"is-textured-background", "true"}});
+    ASSERT_TRUE(layOut(textured, CViewRect{0, 0, 100, 40}));
+    EXPECT_EQ(textured->getCellLayers(centre).layers.count(), 1);
+    EXPECT_EQ(textured->getFillColor(), nullptr);
+    EXPECT_EQ(textured->getOpaqueLevel(), 0.0);
+
+    CFrame* bare = makeFrame("bare", {{"has-borders", "true"}});
+    ASSERT_TRUE(layOut(bare, CViewRect{0, 0, 100, 40}));
+    EXPECT_EQ(bare->getCellLayers(centre).layers.count(), 0);
+    EXPECT_EQ(bare->getFillColor(), nullptr);
+    window->getWindowSharedData()->recycleBlitRecords();
+}
+
 TEST_F(FrameTest, AttributesChangedAfterInitHaveNoEffect)
 {
     CFrame* frame = makeFrame("panel", {{"has-borders", "true"}});
