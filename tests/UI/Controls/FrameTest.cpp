@@ -11,6 +11,7 @@
 #include "UI/Text/TextWrapperFixture.h"
 #include "UI/Views/CTileContext.h"
 #include "UI/Views/CViewColors.h"
+#include "support/TestTile.h"
 
 #include <string>
 #include <utility>
@@ -181,6 +182,21 @@ TEST_F(FrameTest, AFlatFrameWithoutAFillColourDrawsNothing)
     EXPECT_EQ(frame->getOpaqueLevel(), 0.0);
     // Without pieces the frame makes no cell slots.
     EXPECT_EQ(frame->getCellSlot(0), -1);
+}
+
+TEST_F(FrameTest, AFlatFrameFillsTheWholeViewInTheCornersColour)
+{
+    CFrame* frame = makeFrame("flat", {});
+    ASSERT_TRUE(layOut(frame, CViewRect{0, 0, 100, 40}));
+    uint32_t shade = 0;
+    ASSERT_NE(frame->getFillColor(), nullptr);
+    EXPECT_EQ(frame->getFillColor(), frame->getImageColor(5, /*useRange=*/true, shade));
+    EXPECT_EQ(frame->getOpaqueLevel(), frame->getFillColor()->opacity() > 0.99 ? 1.0 : 0.0);
+    EXPECT_EQ(frame->getCellSlot(0), -1);
+    CTestTile tile(0, 0, 100, 40);
+    frame->draw(tile.context);
+    EXPECT_NE(tile.at(0, 0)[3], 0);
+    EXPECT_TRUE(tile.at(99, 39)[0] != 0 || tile.at(99, 39)[1] != 0 || tile.at(99, 39)[2] != 0);
 }
 
 TEST_F(FrameTest, SecondLayerColourNamesTheTwoColourSlots)
