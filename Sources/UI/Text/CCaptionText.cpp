@@ -54,9 +54,13 @@ bool startsPictureTag(const CString& text, int32_t index)
 
 // Logs the malformed item at `index` and moves past it: to the next "]"
 // after it, or to the text's last code unit.
-void skipBadItem(const CString& text, int32_t& index)
+void skipBadItem(const CString& text, int32_t& index, CString* loggedText)
 {
-    logFormat("Errors in caption: %s", text.narrowCopy().c_str());
+    if (loggedText == nullptr || *loggedText != text) {
+        logFormat("Errors in caption: %s", text.narrowCopy().c_str());
+        if (loggedText != nullptr)
+            *loggedText = text;
+    }
     const int32_t close = findCaptionChar(text, ']', index + 1);
     index = close >= 0 ? close : int32_t(text.length()) - 1;
 }
@@ -126,7 +130,7 @@ int32_t findCaptionChar(const CString& text, uint32_t code, int32_t from)
 }
 
 void parseCaptionMarkup(const CString& text, const CFont& font, int32_t& index, CImageLayer*& glyph,
-                        CString& colourName)
+                        CString& colourName, CString* loggedText)
 {
     glyph = nullptr;
     colourName.clear();
@@ -136,14 +140,14 @@ void parseCaptionMarkup(const CString& text, const CFont& font, int32_t& index, 
         return;
     }
     if (!startsPictureTag(text, index)) {
-        skipBadItem(text, index);
+        skipBadItem(text, index, loggedText);
         return;
     }
     const int32_t nameStart = index + 1 + kPictureTagLength;
     const int32_t hash = findCaptionChar(text, '#', nameStart);
     const int32_t close = hash >= 0 ? findCaptionChar(text, ']', hash + 1) : -1;
     if (close < 0) {
-        skipBadItem(text, index);
+        skipBadItem(text, index, loggedText);
         return;
     }
     // A ":" counts only inside the tag: one after the "]" belongs to the text.
@@ -170,7 +174,7 @@ void measureCaptionText(const CCaptionText& text, double& width, double& height,
     CString colourName;
     for (int32_t index = 0; index <= last; ++index) {
         CImageLayer* glyph = nullptr;
-        parseCaptionMarkup(text.text, *font, index, glyph, colourName);
+        parseCaptionMarkup(text.text, *font, index, glyph, colourName, &text.loggedText);
         if (glyph == nullptr)
             continue;
         if (!colourName.isEmpty()) {
@@ -233,7 +237,7 @@ void layoutCaptionPass(CCaptionText& text, const CFont& font, const CCaptionPass
     CString colourName;
     for (int32_t index = 0; index <= last; ++index) {
         CImageLayer* layer = nullptr;
-        parseCaptionMarkup(text.text, font, index, layer, colourName);
+        parseCaptionMarkup(text.text, font, index, layer, colourName, &text.loggedText);
         if (layer == nullptr)
             continue;
         const bool isPicture = !colourName.isEmpty();

@@ -9,7 +9,9 @@
 //   [IMG=<set path>#<image name>:<colour>] in that palette colour
 //
 // Any other bracket item is logged as "Errors in caption: <text>" and
-// skipped up to its "]" (to the end without one). Sizes are window pixels:
+// skipped up to its "]" (to the end without one). A record logs its text's
+// errors once: measuring and every pass of every layout parse the text
+// again, and one title would otherwise fill the log at each paint. Sizes are window pixels:
 // font metrics and picture sizes are multiplied by the record's scale, the
 // right gap by the owner's total scale.
 
@@ -70,6 +72,8 @@ struct CCaptionText {
     // Its colour slots, palette, layer cache and window; not owned. Without
     // one the glyphs get positions but no colours and no images.
     CView* owner = nullptr;
+    // The last text whose markup errors were logged.
+    mutable CString loggedText;
 };
 
 // The outline and shadow passes: a pass colour replaces every colour of the
@@ -87,9 +91,10 @@ int32_t findCaptionChar(const CString& text, uint32_t code, int32_t from);
 
 // Reads the item at `index` (moved to the item's last code unit): its glyph
 // layer (null for none) and, for a picture, its colour name (empty for a
-// character glyph).
+// character glyph). With `loggedText` a malformed item is logged only when
+// the text differs from it, which then takes the text.
 void parseCaptionMarkup(const CString& text, const CFont& font, int32_t& index, CImageLayer*& glyph,
-                        CString& colourName);
+                        CString& colourName, CString* loggedText = nullptr);
 
 // The size of the record's text; with `thousandths` the last glyph's advance
 // counts to 1/1000 pixel instead of whole pixels. 0 x 0 without a font or

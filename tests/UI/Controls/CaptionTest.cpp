@@ -161,5 +161,47 @@ TEST_F(CaptionTest, TheShadowColourAddsTheOutlinePasses)
     EXPECT_EQ(outlined->getGlyphLayoutCount(), 1u);
 }
 
+TEST_F(CaptionTest, RightAlignedTextKeepsClearOfTheGapAndTheInnerBorder)
+{
+    setScale(2.0);
+    // Inner border 3 units on the right: 6 window pixels at scale 2.
+    CCaption* caption = makeCaption("label", {{"text-alignment", "right"}, {"right-side-gap", "2"},
+                                              {"inner-border", "R3"}, {"title", "abc"}});
+    place(caption, CViewRect{10, 0, 200, 40});
+    EXPECT_EQ(caption->getTitleRun().rightInset, 6.0);
+    CTileContext tile;
+    ASSERT_TRUE(caption->prepareLayers(tile));
+    const CCaptionText& run = caption->getTitleRun();
+    ASSERT_EQ(run.glyphs.count(), 3);
+    // Three glyphs of 20 pixels end at 210 - 2 x 2 - 6.
+    EXPECT_EQ(run.glyphs[0].x, 210 - 4 - 6 - 60);
+    EXPECT_EQ(run.glyphs[2].x + 20, 210 - 4 - 6);
+}
+
+TEST_F(CaptionTest, AMalformedTitleIsLoggedOncePerTitle)
+{
+    setScale(2.0);
+    LogCapture capture;
+    CCaption* caption = makeCaption("label", {{"title", "[B]x"}, {"shadow-color", "Shadow"}});
+    place(caption, CViewRect{0, 0, 100, 20});
+    CTileContext tile;
+    // Measured, then laid out in seven passes, twice.
+    ASSERT_TRUE(caption->prepareLayers(tile));
+    ASSERT_TRUE(caption->prepareLayers(tile));
+    EXPECT_EQ(caption->getTitleRun().glyphs.count(), 7);
+    // (The fixture's palette has no colours: their lines are left out.)
+    const auto captionLines = [&capture]() {
+        std::vector<std::string> lines;
+        for (const std::string& line : capture.texts)
+            if (line.rfind("Errors in caption", 0) == 0)
+                lines.push_back(line);
+        return lines;
+    };
+    EXPECT_EQ(captionLines(), std::vector<std::string>{"Errors in caption: [B]x"});
+    ASSERT_OK(caption->setAttribute(CString("title"), CString("a[b")));
+    ASSERT_TRUE(caption->prepareLayers(tile));
+    EXPECT_EQ(captionLines(), (std::vector<std::string>{"Errors in caption: [B]x", "Errors in caption: a[b"}));
+}
+
 } // namespace
 } // namespace zel::test

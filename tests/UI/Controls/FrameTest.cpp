@@ -237,5 +237,40 @@ TEST_F(FrameTest, AttributesChangedAfterInitHaveNoEffect)
     EXPECT_NE(frame->getCellSlot(0), -1);
 }
 
+TEST_F(FrameTest, AFixedFrameLiesOverTheClipRectangle)
+{
+    CFrame* frame = makeFrame("panel", {{"has-borders", "true"}, {"is-fixed-frame", "true"}});
+    // The view is 200 x 100; only (30, 20) 60 x 40 of it is shown.
+    frame->getArea()->setFrameRect(CViewRect{10, 10, 200, 100});
+    frame->getArea()->setClipRect(CViewRect{40, 30, 60, 40});
+    ASSERT_OK(frame->handleViewAreaUpdate(CViewRect{10, 10, 200, 100}, CViewRect{40, 30, 60, 40}));
+    CTileContext tile;
+    ASSERT_TRUE(frame->prepareLayers(tile));
+    EXPECT_EQ(text(cell(frame, kTopLeft)), text(CViewRect{30, 20, 8, 8}));
+    EXPECT_EQ(text(cell(frame, kCentre)), text(CViewRect{38, 28, 44, 24}));
+    EXPECT_EQ(text(cell(frame, kBottomRight)), text(CViewRect{82, 52, 8, 8}));
+}
+
+TEST_F(FrameTest, TheTextureOffsetMovesTheCentreColumnAndTheSegment)
+{
+    setScale(2.0);
+    CFrame* plain = makeFrame("plain", {{"has-borders", "true"}, {"is-textured-background", "true"}});
+    CFrame* moved = makeFrame("moved", {{"has-borders", "true"}, {"is-textured-background", "true"},
+                                        {"textured-background-offset-x", "3"}});
+    for (CFrame* frame : {plain, moved})
+        ASSERT_TRUE(layOut(frame, CViewRect{0, 0, 200, 80}));
+    // Three unscaled pixels at scale 2; the side columns stay.
+    for (const Cell& c : {kTopEdge, kCentre, kTopLeft, kBottomRight}) {
+        const int32_t index = CFrame::cellIndex(c.first, c.second);
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        plain->getCellImagePos(index, x0, y0);
+        moved->getCellImagePos(index, x1, y1);
+        const bool centre = c.first == CFrame::Column::kCentre;
+        EXPECT_EQ(x1 - x0, centre ? 6 : 0) << index;
+        EXPECT_EQ(y1, y0) << index;
+    }
+    window->getWindowSharedData()->recycleBlitRecords();
+}
+
 } // namespace
 } // namespace zel::test

@@ -117,6 +117,24 @@ TEST_F(PictureTest, AlignmentWordsAndAnUnresolvedTarget)
     }
 }
 
+TEST_F(PictureTest, AResolvingTargetAlignsAsItWouldAlignItsOwnImage)
+{
+    // The target shows the 16 x 16 image at (100, 50) 40 x 20: aligned to
+    // its bottom right, whatever the picture's own image and rectangle.
+    CPicture* target = makePicture("target", {{"crop", "0"}, {"image-set-range", "Big"}});
+    place(target, CViewRect{100, 50, 40, 20});
+    CPicture* p = makePicture("p", {{"crop", "0"},
+                                    {"image-set-range", "Small"},
+                                    {"pic-alignment-h", "right"},
+                                    {"pic-alignment-v", "bottom"},
+                                    {"pic-alignment-target", "^.target"}});
+    place(p, CViewRect{10, 20, 40, 20});
+    int32_t x = -1, y = -1;
+    p->getImagePos(x, y);
+    EXPECT_EQ(x, 100 + 40 - 16);
+    EXPECT_EQ(y, 50 + 20 - 16);
+}
+
 TEST_F(PictureTest, CompactSizeIsTheImageAtScale1)
 {
     setScale(2.0);
@@ -128,23 +146,30 @@ TEST_F(PictureTest, CompactSizeIsTheImageAtScale1)
 
 TEST_F(PictureTest, ATiledImageCoversItsSlotAndNothingElse)
 {
-    CPicture* p = makePicture("p", {{"crop", ""}, {"image-set-range", "Big"}, {"is-tiling-x", "true"},
-                                    {"is-tiling-y", "true"}});
-    place(p, CViewRect{10, 10, 40, 20});
-    CTestTile tile(0, 0, 64, 48);
-    ASSERT_TRUE(p->prepareLayers(tile.context));
-    ASSERT_EQ(p->getLayers().layers.count(), 1);
-    p->draw(tile.context);
-    int32_t inside = 0, outside = 0;
-    for (int32_t y = 0; y < 48; ++y)
-        for (int32_t x = 0; x < 64; ++x) {
-            const bool drawn = tile.at(x, y)[0] != 0 || tile.at(x, y)[1] != 0 || tile.at(x, y)[2] != 0;
-            const bool in = x >= 10 && x < 50 && y >= 10 && y < 30;
-            (in ? inside : outside) += drawn ? 1 : 0;
-        }
-    EXPECT_EQ(inside, 40 * 20);
-    EXPECT_EQ(outside, 0);
-    window->getWindowSharedData()->recycleBlitRecords();
+    // At scale 2 the image is 32 x 32 pixels in an 80 x 40 view.
+    for (int32_t scale : {1, 2}) {
+        setScale(scale);
+        const std::string name = "p" + std::to_string(scale);
+        CPicture* p = makePicture(name.c_str(), {{"crop", ""}, {"image-set-range", "Big"}, {"is-tiling-x", "true"},
+                                                 {"is-tiling-y", "true"}});
+        const int32_t left = 10 * scale, top = 10 * scale, width = 40 * scale, height = 20 * scale;
+        place(p, CViewRect{double(left), double(top), double(width), double(height)});
+        CTestTile tile(0, 0, 64 * scale, 48 * scale);
+        ASSERT_TRUE(p->prepareLayers(tile.context));
+        ASSERT_EQ(p->getLayers().layers.count(), 1);
+        EXPECT_EQ(p->getLayers().width, 16 * scale);
+        p->draw(tile.context);
+        int32_t inside = 0, outside = 0;
+        for (int32_t y = 0; y < 48 * scale; ++y)
+            for (int32_t x = 0; x < 64 * scale; ++x) {
+                const bool drawn = tile.at(x, y)[0] != 0 || tile.at(x, y)[1] != 0 || tile.at(x, y)[2] != 0;
+                const bool in = x >= left && x < left + width && y >= top && y < top + height;
+                (in ? inside : outside) += drawn ? 1 : 0;
+            }
+        EXPECT_EQ(inside, width * height) << scale;
+        EXPECT_EQ(outside, 0) << scale;
+        window->getWindowSharedData()->recycleBlitRecords();
+    }
 }
 
 } // namespace
