@@ -5,9 +5,13 @@
 // title bar, four panels with a tiled centre texture and a drop shadow,
 // each a frame of a nine-piece set made in code (corners and edges 8 x 8
 // two-byte shade layers, a 16 x 16 texture). A paint prepares each frame's
-// layers and renders it into one tile of the whole window, then recycles the
-// records. Rows: ns_per_paint, copy_ns (memcpy of the window's pixels) and
-// ratio = paint / copy (the goal: at most 6 at scale 2).
+// layers once and renders it into every cell of the window it touches, as
+// the window's paint does: cells of 240 x 144 units, each its own tile
+// bitmap, the tile's clip narrowed to the frame while it renders. Then the
+// records are recycled. Rows: ns_per_paint, copy_ns (memcpy of the
+// window's pixels) and ratio = paint / copy (the goal: at most 6 at scale
+// 2); paintFramesOneTile draws the same stack into one tile of the whole
+// window, a bitmap larger than the caches, for comparison.
 
 #include "Core/CObject.h"
 #include "Graphics/CImage.h"
@@ -27,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -36,6 +41,9 @@ namespace {
 
 constexpr int32_t kWindowWidth = 542;
 constexpr int32_t kWindowHeight = 208;
+// The window's cells, in layout units (CSectorMap's base cell).
+constexpr int32_t kCellWidth = 240;
+constexpr int32_t kCellHeight = 144;
 
 const CCreatorRecord kFrameBenchClasses[] = {
     {"bench:object", &CObject::createPlain, &CObject::bindClass},
@@ -69,8 +77,27 @@ CImage* pieceImage(int32_t side)
     return image;
 }
 
+// A tile bitmap with its place in the window and its scratch bitmaps.
+struct CBenchTile {
+    void init(int32_t x, int32_t y, int32_t width, int32_t height)
+    {
+        CError::release(bitmap.resize(width, height, CLinearBitmap::NewPixels::Uncleared));
+        std::memset(bitmap.pixels(), 0, size_t(bitmap.stride()) * size_t(height));
+        context.bitmap = &bitmap;
+        context.originX = x;
+        context.originY = y;
+        context.clip = CPixelRect{0, 0, width, height};
+        for (int32_t i = 0; i < CTileContext::kScratchCount; ++i)
+            context.scratch[i] = &scratch[i];
+    }
+
+    CLinearBitmapDC bitmap;
+    CLinearBitmapDC scratch[CTileContext::kScratchCount];
+    CTileContext context;
+};
+
 struct CFrameWindow {
-    explicit CFrameWindow(double scale) : tree(kFrameBenchClasses, "bench:view", scale), window(tree.window)
+    CFrameWindow(double scale, bool inCells) : tree(kFrameBenchClasses, "bench:view", scale), window(tree.window)
     {
         CObject* is = make(tree.shared, "bench:object", "is");
         auto* images = static_cast<CImageSetObject*>(make(is, "bench:imageset", "frame"));
@@ -92,12 +119,16 @@ struct CFrameWindow {
 
         width = int32_t(w * scale);
         height = int32_t(h * scale);
-        CError::release(bitmap.resize(width, height, CLinearBitmap::NewPixels::Uncleared));
-        std::memset(bitmap.pixels(), 0, size_t(bitmap.stride()) * size_t(height));
-        tile.bitmap = &bitmap;
-        tile.clip = CPixelRect{0, 0, width, height};
-        for (int32_t i = 0; i < CTileContext::kScratchCount; ++i)
-            tile.scratch[i] = &scratch[i];
+        const int32_t cellWidth = inCells ? int32_t(kCellWidth * scale) : width;
+        const int32_t cellHeight = inCells ? int32_t(kCellHeight * scale) : height;
+        const int32_t columns = (width + cellWidth - 1) / cellWidth, rows = (height + cellHeight - 1) / cellHeight;
+        tiles = std::vector<CBenchTile>(size_t(columns) * size_t(rows));
+        for (int32_t row = 0; row < rows; ++row)
+            for (int32_t column = 0; column < columns; ++column) {
+                const int32_t x = column * cellWidth, y = row * cellHeight;
+                tiles[size_t(row * columns + column)].init(x, y, std::min(cellWidth, width - x),
+                                                           std::min(cellHeight, height - y));
+            }
     }
 
     void addFrame(const char* name, const CViewRect& units, bool textured)
@@ -122,31 +153,45 @@ struct CFrameWindow {
         return zel::bench::CBenchViewTree::make(parent, tag, name, pending);
     }
 
-    // One paint of the stack: each frame prepared and rendered in order.
+    // One paint of the stack: each frame prepared once, then rendered into
+    // every tile it touches, in order, with the tile's clip narrowed to it.
     void paint()
     {
+        prepared.clear();
         for (CFrame* frame : frames)
-            if (frame->prepareLayers(tile))
-                frame->renderInto(tile);
+            if (frame->prepareLayers(tiles[0].context))
+                prepared.push_back(frame);
+        for (CBenchTile& tile : tiles) {
+            const CPixelRect whole = tile.context.clip;
+            for (CFrame* frame : prepared) {
+                CPixelRect clip;
+                if (!frame->clipSlotToContext(0, tile.context, clip))
+                    continue;
+                tile.context.clip = clip;
+                frame->renderInto(tile.context);
+                tile.context.clip = whole;
+            }
+        }
         tree.sharedData->recycleBlitRecords();
     }
+    // The window's pixels, for the reference copy.
+    size_t pixelBytes() const { return size_t(width) * size_t(height) * 4; }
 
     zel::bench::CBenchViewTree tree;
     CView* window = nullptr;
     std::vector<CFrame*> frames;
+    std::vector<CFrame*> prepared;
     int32_t width = 0;
     int32_t height = 0;
-    CLinearBitmapDC bitmap;
-    CLinearBitmapDC scratch[CTileContext::kScratchCount];
-    CTileContext tile;
+    std::vector<CBenchTile> tiles;
 };
 
-void paintFrames(benchmark::State& state)
+void measurePaint(benchmark::State& state, bool inCells)
 {
-    CFrameWindow w(double(state.range(0)));
-    std::vector<uint8_t> copy(size_t(w.bitmap.stride()) * size_t(w.height));
+    CFrameWindow w(double(state.range(0)), inCells);
+    std::vector<uint8_t> source(w.pixelBytes(), 7), copy(w.pixelBytes());
     auto memcpyWindow = [&] {
-        std::memcpy(copy.data(), w.bitmap.pixels(), copy.size());
+        std::memcpy(copy.data(), source.data(), copy.size());
         benchmark::ClobberMemory();
     };
     auto paint = [&] { w.paint(); };
@@ -164,6 +209,17 @@ void paintFrames(benchmark::State& state)
     state.counters["copy_ns"] = copyNs;
     state.counters["ratio"] = paintNs / copyNs;
 }
+
+void paintFrames(benchmark::State& state)
+{
+    measurePaint(state, /*inCells=*/true);
+}
 BENCHMARK(paintFrames)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Iterations(1);
+
+void paintFramesOneTile(benchmark::State& state)
+{
+    measurePaint(state, /*inCells=*/false);
+}
+BENCHMARK(paintFramesOneTile)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Iterations(1);
 
 } // namespace

@@ -5,9 +5,6 @@
 #include "Graphics/CTilePresenter.h"
 #include "Graphics/PixelChecks.h"
 #include "Graphics/PixelKernels.h"
-#include "Graphics/PixelScalar.h"
-
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -193,25 +190,6 @@ namespace {
 // The span operation of one run: n pixels of run type `type` whose data
 // start at `data`, drawn into d.
 struct CSpanDrawer {
-    // The pixels of one vector step of the row kernels.
-    static constexpr int32_t kShortRun = 4;
-    // Below this a uniform run is filled here rather than by the kernel.
-    static constexpr int32_t kShortFill = 64;
-
-    // n pixels of one colour, four at a time; the last four may overlap the
-    // ones before (a fill writes the same bytes twice).
-    static void fillShort(uint8_t* d, int32_t n, uint32_t color)
-    {
-        if (n < kShortRun) {
-            pixel_scalar::fill(d, n, color);
-            return;
-        }
-        const __m128i c = _mm_set1_epi32(int(color));
-        for (int32_t i = 0; i + kShortRun <= n; i += kShortRun)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), c);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * (n - kShortRun)), c);
-    }
-
     const CPixelKernels& k;
     const uint8_t* shades;
     int32_t bytesPerPixel;
@@ -230,14 +208,7 @@ struct CSpanDrawer {
             else
                 translucent ? k.truncToward(d, n, c, alpha) : k.fill(d, n, c);
         } else if (bytesPerPixel == 2) {
-            // Runs shorter than a vector step (most runs of the small
-            // pieces of frames) are drawn here, as the kernels would draw
-            // them, without the call through the table.
-            if (type == RunType::Translucent && !translucent && n < kShortRun)
-                pixel_scalar::shadeCoverage(d, data, n, shades);
-            else if (type == RunType::Uniform && !translucent && n < kShortFill)
-                fillShort(d, n, packed(shades + 4 * data[0]));
-            else if (type == RunType::Translucent)
+            if (type == RunType::Translucent)
                 translucent ? k.shadeCoverageAlpha(d, data, n, shades, alpha >> 8) : k.shadeCoverage(d, data, n, shades);
             else if (type == RunType::Opaque)
                 translucent ? k.shadeBlend(d, data, n, shades, alpha) : k.shadeStore(d, data, n, shades);
@@ -275,16 +246,10 @@ uint32_t runDataBytes(CRunForm::RunType type, int32_t count, int32_t bytesPerPix
 void drawRow(const CSpanDrawer& draw, const uint8_t* run, uint8_t* d, int32_t skip, int32_t n)
 {
     for (;;) {
-        uint32_t header = run[0];
-        if ((header & CRunForm::kLongHeaderBit) != 0) {
-            header |= uint32_t(run[1]) << 8;
-            run += 2;
-        } else {
-            run += 1;
-        }
-        const auto type = CRunForm::RunType(header & 3);
-        int32_t count = int32_t(header >> 3);
-        const uint8_t* data = run;
+        CRunForm::RunType type;
+        int32_t count = 0;
+        const uint8_t* data = CRunForm::readHeader(run, type, count);
+        run = data;
         run += runDataBytes(type, count, draw.bytesPerPixel);
         if (skip > 0) {
             if (count <= skip) {
@@ -325,9 +290,16 @@ void CLinearBitmapDC::blitLayer(CLinearBitmap& bitmap, const CLayerBlit& blit, i
     const uint8_t* form = blit.layer->pixelBytes();
     const CSpanDrawer draw{pixelKernels(), blit.shades != nullptr ? &blit.shades[0].red : whiteShades(),
                            blit.bytesPerPixel, blit.alpha, blit.translucent};
+    // Two-byte layers at full opacity (the pieces of frames) go a row at a
+    // time to their row kernel.
+    const bool shadeRows = blit.bytesPerPixel == 2 && !blit.translucent;
     for (int32_t row = rt; row < rb; ++row) {
         const uint32_t offset = CRunForm::rowOffset(form, row - top);
-        if (offset != 0)
+        if (offset == 0)
+            continue;
+        if (shadeRows)
+            draw.k.shadeRuns(bitmap.pixelAt(cl, row), form + offset, cl - left, cr - cl, draw.shades);
+        else
             drawRow(draw, form + offset, bitmap.pixelAt(cl, row), cl - left, cr - cl);
     }
 }

@@ -60,6 +60,22 @@ public:
         return offset;
     }
 
+    // Reads a run's header at `run` (a form the blit trusts: checked when it
+    // was made); the start of the run's data.
+    static const uint8_t* readHeader(const uint8_t* run, RunType& type, int32_t& count)
+    {
+        uint32_t header = run[0];
+        if ((header & kLongHeaderBit) != 0) {
+            header |= uint32_t(run[1]) << 8;
+            run += 2;
+        } else {
+            run += 1;
+        }
+        type = RunType(header & 3);
+        count = int32_t(header >> 3);
+        return run;
+    }
+
     // Reads the run at `pos` and moves `pos` past it; false when the header
     // or the data would run past `size` or the count is 0.
     static bool readRun(const uint8_t* form, uint32_t size, int32_t bytesPerPixel, uint32_t& pos, Run& run);
