@@ -290,16 +290,16 @@ void CLinearBitmapDC::blitLayer(CLinearBitmap& bitmap, const CLayerBlit& blit, i
     const uint8_t* form = blit.layer->pixelBytes();
     const CSpanDrawer draw{pixelKernels(), blit.shades != nullptr ? &blit.shades[0].red : whiteShades(),
                            blit.bytesPerPixel, blit.alpha, blit.translucent};
-    // Two-byte layers at full opacity (the pieces of frames) go a row at a
-    // time to their row kernel.
-    const bool shadeRows = blit.bytesPerPixel == 2 && !blit.translucent;
+    // Two-byte layers at full opacity (the pieces of frames) go whole to
+    // their kernel.
+    if (blit.bytesPerPixel == 2 && !blit.translucent) {
+        draw.k.shadeRuns(bitmap.pixelAt(cl, rt), bitmap.stride(), form, rt - top, rb - rt, cl - left, cr - cl,
+                         draw.shades);
+        return;
+    }
     for (int32_t row = rt; row < rb; ++row) {
         const uint32_t offset = CRunForm::rowOffset(form, row - top);
-        if (offset == 0)
-            continue;
-        if (shadeRows)
-            draw.k.shadeRuns(bitmap.pixelAt(cl, row), form + offset, cl - left, cr - cl, draw.shades);
-        else
+        if (offset != 0)
             drawRow(draw, form + offset, bitmap.pixelAt(cl, row), cl - left, cr - cl);
     }
 }

@@ -150,11 +150,11 @@ template<typename Isa> struct CPixelRows {
         for (; i + 4 <= n; i += 4)
             store(d + 4 * i, c);
         // The last 1 to 3 pixels: the four before the end (a fill writes
-        // some twice), or one at a time in a row of fewer than four.
+        // some twice), or in a row of fewer than four one or two stores.
         if (i < n && n >= 4)
             store(d + 4 * (n - 4), c);
-        else
-            pixel_scalar::fill(d + 4 * i, n - i, color);
+        else if (n > 0)
+            storeFew(d, c, n);
     }
 
     static void blendToward(uint8_t* d, int32_t n, uint32_t color, int32_t w)
@@ -255,14 +255,21 @@ template<typename Isa> struct CPixelRows {
             std::memcpy(p + 8, &third, 4);
         }
     }
+    // The lanes beyond repeat the last pixel, so that a run of one shade
+    // still shows four equal indexes (shadesOf).
     static __m128i loadFewShadePixels(const uint8_t* s, int32_t n)
     {
-        uint64_t v = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            uint16_t pixel;
-            std::memcpy(&pixel, s + 2 * i, 2);
-            v |= uint64_t(pixel) << (16 * i);
+        uint16_t first, last;
+        std::memcpy(&first, s, 2);
+        std::memcpy(&last, s + 2 * (n - 1), 2);
+        uint64_t v = first;
+        if (n == 3) {
+            uint16_t second;
+            std::memcpy(&second, s + 2, 2);
+            v |= uint64_t(second) << 16;
         }
+        const uint64_t repeat = last;
+        v |= repeat << 48 | repeat << 32 | (n < 3 ? repeat << 16 : 0);
         return _mm_cvtsi64_si128(int64_t(v));
     }
 
@@ -282,7 +289,17 @@ template<typename Isa> struct CPixelRows {
                      shadeCoverage4(loadFew(d + 4 * i, n - i), loadFewShadePixels(s + 2 * i, n - i), shades), n - i);
     }
 
-    static void shadeRuns(uint8_t* d, const uint8_t* run, int32_t skip, int32_t n, const uint8_t* shades)
+    static void shadeRuns(uint8_t* d, int32_t stride, const uint8_t* form, int32_t firstRow, int32_t rows,
+                          int32_t skip, int32_t n, const uint8_t* shades)
+    {
+        for (int32_t row = 0; row < rows; ++row, d += stride) {
+            const uint32_t offset = CRunForm::rowOffset(form, firstRow + row);
+            if (offset != 0)
+                shadeRow(d, form + offset, skip, n, shades);
+        }
+    }
+
+    static void shadeRow(uint8_t* d, const uint8_t* run, int32_t skip, int32_t n, const uint8_t* shades)
     {
         using RunType = CRunForm::RunType;
         for (;;) {
