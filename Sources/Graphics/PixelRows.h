@@ -151,10 +151,8 @@ template<typename Isa> struct CPixelRows {
             store(d + 4 * i, c);
         // The last 1 to 3 pixels: the four before the end (a fill writes
         // some twice), or in a row of fewer than four one or two stores.
-        if (i < n && n >= 4)
-            store(d + 4 * (n - 4), c);
-        else if (n > 0)
-            storeFew(d, c, n);
+        if (i < n)
+            n >= 4 ? store(d + 4 * (n - 4), c) : storeFew(d, c, n);
     }
 
     static void blendToward(uint8_t* d, int32_t n, uint32_t color, int32_t w)
@@ -227,8 +225,8 @@ template<typename Isa> struct CPixelRows {
         return truncated8(d, shadesOf(shades, indexes), coverage);
     }
 
-    // 1 to 3 pixels of 4 bytes in the lower lanes, and back; 1 to 3 pixels
-    // of 2 bytes in the lower 8 bytes. The lanes beyond stay 0.
+    // 1 to 3 pixels of 4 bytes in the lower lanes (the lanes beyond 0), and
+    // back.
     static __m128i loadFew(const uint8_t* p, int32_t n)
     {
         int32_t first;
@@ -255,8 +253,9 @@ template<typename Isa> struct CPixelRows {
             std::memcpy(p + 8, &third, 4);
         }
     }
-    // The lanes beyond repeat the last pixel, so that a run of one shade
-    // still shows four equal indexes (shadesOf).
+    // 1 to 3 pixels of 2 bytes in the lower 8 bytes; the lanes beyond
+    // repeat the last pixel, so that a run of one shade still shows four
+    // equal indexes (shadesOf).
     static __m128i loadFewShadePixels(const uint8_t* s, int32_t n)
     {
         uint16_t first, last;
