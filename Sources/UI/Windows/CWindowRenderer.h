@@ -30,6 +30,7 @@
 #include "Platform/PlatformUITypes.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace zel {
 
@@ -39,6 +40,7 @@ class CPlatformViewClient;
 class CSectorMap;
 class CUpdateTimer;
 class CView;
+class CWindowContentView;
 class CWindowSharedData;
 
 class CWindowRenderer : public CObject {
@@ -170,6 +172,9 @@ public:
     CObjectEventBridge* getEventBridge() const { return eventBridge_; }
     ViewHandle getNativeWindow() const { return nativeWindow_; }
     ViewHandle getContentView() const { return contentView_; }
+    // The events side of the content view; null while no native window is
+    // open.
+    CWindowContentView* getContentViewEvents() const { return contentViewEvents_.get(); }
     uint64_t getHostParentView() const { return hostParentView_; }
     CUpdateTimer* getAutoClickTimer() const { return autoClickTimer_; }
     CUpdateTimer* getDeactivateTimer() const { return deactivateTimer_; }
@@ -262,9 +267,9 @@ protected:
     // running the attribute's handler.
     enum class PositionAxes : uint8_t { X, Y, Both };
     CError* setPosition(PositionAxes axes, double x, double y);
-    // What the content view reports to (paint and input); null until the
-    // content view's events are served.
-    virtual CPlatformViewClient* getViewClient() { return nullptr; }
+    // What the backend reports the content view's paint and input to: the
+    // content view of the current native window, made when it opens.
+    virtual CPlatformViewClient* getViewClient();
 
     // Fields in record order (after CObject's).
     // The window's own native window; kNoView for a window embedded in a
@@ -323,6 +328,8 @@ protected:
     CView* mouseView_ = nullptr;
     // "ui.window-shared-data", required.
     CTarget<CWindowSharedData*> sharedData_;
+    // Turns the content view's input into this window's events.
+    std::unique_ptr<CWindowContentView> contentViewEvents_;
 };
 
 } // namespace zel
