@@ -154,6 +154,13 @@ public:
     // An own window, or the ready-made view of "ContentView"; never fails.
     void createOwnWindow();
 
+    // --- render loop (CWindowRendererRender.cpp)
+    // Lays the root view out and hands the views' repaint requests to the
+    // tile grid.
+    CError* processViewAreaUpdates();
+    // Asks the content view to redraw a pixel rectangle (factors scale it).
+    void invalidateNativeRect(const CPixelRect& r, double factorX, double factorY);
+
     // --- stored position (CWindowRendererPosition.cpp)
     // Moves the window to its stored position, kept on the screen.
     CError* restoreWindowPosition();

@@ -152,12 +152,6 @@ CError* CWindowRenderer::onPopupPositionTimer()
     return nullptr;
 }
 
-// render loop
-CError* CWindowRenderer::onRenderTimer()
-{
-    return nullptr;
-}
-
 // cursor and auto-click
 CError* CWindowRenderer::onResetAutoClick()
 {
