@@ -138,6 +138,8 @@ void CHeadlessPlatformUI::setFrame(ViewHandle view, const CUIRect& frame)
         return;
     const double dx = frame.x - window->frame.x, dy = frame.y - window->frame.y;
     window->frame = frame;
+    if (widthIncrement_ > 0.0 && window->host == kNoView)
+        window->frame.width = std::round(frame.width / widthIncrement_) * widthIncrement_;
     layOut(*window);
     // The views attached to a host window move with it, and child windows
     // with their parent.
