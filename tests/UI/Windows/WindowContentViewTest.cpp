@@ -330,6 +330,18 @@ TEST_F(WindowContentViewTest, ADestroyedViewClosesItsWindowOnceUnlessTheWindowCl
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].event, "close-window");
 
+    // A host that closes its window takes the attached view with it.
+    CEventRecorder* embeddedWindow = addRecorder("embedded");
+    other_ = std::make_unique<CWindowContentView>(embeddedWindow);
+    const ViewHandle host = openWindow(CUIRect{400, 50, 300, 200}, nullptr);
+    other_->setHandle(desktop_.ui.attachView(uint64_t(host), CUISize{100, 50}, other_.get()));
+    ASSERT_NE(other_->getHandle(), kNoView);
+    desktop_.ui.close(host);
+    calls = take(embeddedWindow);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].event, "close-window");
+    EXPECT_EQ(other_->getHandle(), kNoView);
+
     CWindowContentView closedByWindow(window_);
     closedByWindow.setDontNeedDestroyZelWindow();
     closedByWindow.onViewDestroyed();
