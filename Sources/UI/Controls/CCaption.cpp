@@ -98,8 +98,10 @@ CError* CCaption::measureContent()
 
 bool CCaption::prepareLayers(CTileContext&)
 {
+    if (!layoutCaptionGlyphs(run_))
+        return false;
     ++glyphLayoutCount_;
-    return layoutCaptionGlyphs(run_);
+    return true;
 }
 
 void CCaption::draw(CTileContext& tile)

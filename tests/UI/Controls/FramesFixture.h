@@ -13,7 +13,6 @@
 // The views are made by the tests (frame, caption, picture) under
 // "ui.main", placed in window pixels and rendered into test tiles.
 
-#include "Core/CResourceDirectory.h"
 #include "Graphics/CImage.h"
 #include "Graphics/CImageLayer.h"
 #include "Graphics/CImageSet.h"
@@ -24,8 +23,7 @@
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Views/ViewImagesFixture.h"
 #include "UI/Views/ViewTileRender.h"
-
-#include "ProductResources.h"
+#include "UI/Resources/BuiltInFont.h"
 
 #include <cmath>
 #include <string>
@@ -137,8 +135,7 @@ protected:
         registerMissingClasses(kFramesClasses);
         ViewColorsTest::SetUp();
         ASSERT_OK(palette->applyPaletteData(paletteData({}, 2)));
-        CResourceDirectory::registerDirectory(zelProductResources);
-        makeFont();
+        makeBuiltInFont(shared, "font-base", "base.fnt");
         CObject* is = nullptr;
         ASSERT_OK(shared->addChild(&is, CString("core:object"), CString("is"), false));
         addImageSet(is, "frame", frameSet());
@@ -185,18 +182,6 @@ private:
         auto* v = dynamic_cast<View*>(addView(main, name, all, nullptr, tag));
         EXPECT_NE(v, nullptr) << name;
         return v;
-    }
-    // The built-in "base" font's regular style, loaded as the product loads it.
-    void makeFont()
-    {
-        CObject* font = nullptr;
-        ASSERT_OK(shared->addChild(&font, CString(CFontObject::kTag), CString("font-base"), false));
-        ASSERT_OK(font->init());
-        ASSERT_OK(font->postInit());
-        addView(font, "regular", {{"is-font-style", "true"}, {"file", "../../../Gfx/Fonts/base.fnt"}}, nullptr,
-                "core:object");
-        ASSERT_OK(font->initChilds());
-        ASSERT_NE(static_cast<CFontObject*>(font)->getFont(CFontObject::Style::kRegular), nullptr);
     }
     static void addImageSet(CObject* parent, const char* name, CImageSet* set)
     {
