@@ -246,16 +246,10 @@ uint32_t runDataBytes(CRunForm::RunType type, int32_t count, int32_t bytesPerPix
 void drawRow(const CSpanDrawer& draw, const uint8_t* run, uint8_t* d, int32_t skip, int32_t n)
 {
     for (;;) {
-        uint32_t header = run[0];
-        if ((header & CRunForm::kLongHeaderBit) != 0) {
-            header |= uint32_t(run[1]) << 8;
-            run += 2;
-        } else {
-            run += 1;
-        }
-        const auto type = CRunForm::RunType(header & 3);
-        int32_t count = int32_t(header >> 3);
-        const uint8_t* data = run;
+        CRunForm::RunType type;
+        int32_t count = 0;
+        const uint8_t* data = CRunForm::readHeader(run, type, count);
+        run = data;
         run += runDataBytes(type, count, draw.bytesPerPixel);
         if (skip > 0) {
             if (count <= skip) {
@@ -296,6 +290,13 @@ void CLinearBitmapDC::blitLayer(CLinearBitmap& bitmap, const CLayerBlit& blit, i
     const uint8_t* form = blit.layer->pixelBytes();
     const CSpanDrawer draw{pixelKernels(), blit.shades != nullptr ? &blit.shades[0].red : whiteShades(),
                            blit.bytesPerPixel, blit.alpha, blit.translucent};
+    // Two-byte layers at full opacity (the pieces of frames) go whole to
+    // their kernel.
+    if (blit.bytesPerPixel == 2 && !blit.translucent) {
+        draw.k.shadeRuns(bitmap.pixelAt(cl, rt), bitmap.stride(), form, rt - top, rb - rt, cl - left, cr - cl,
+                         draw.shades);
+        return;
+    }
     for (int32_t row = rt; row < rb; ++row) {
         const uint32_t offset = CRunForm::rowOffset(form, row - top);
         if (offset != 0)

@@ -20,6 +20,7 @@
 // green, blue: the bitmap's byte order, the reverse of the raw layer's.
 
 #include <cstdint>
+#include <cstring>
 
 namespace zel {
 
@@ -50,8 +51,30 @@ public:
         return alpha < kMinVisibleAlpha ? RunType::Transparent
                                         : alpha < kOpaqueAlpha ? RunType::Translucent : RunType::Opaque;
     }
-    // The row's table entry (the form must hold the whole table).
-    static uint32_t rowOffset(const uint8_t* form, int32_t row);
+    // The row's table entry (the form must hold the whole table). Inline:
+    // a blit reads it for every row it draws.
+    static uint32_t rowOffset(const uint8_t* form, int32_t row)
+    {
+        uint32_t offset;
+        std::memcpy(&offset, form + 2 + 4 * size_t(row), sizeof offset);
+        return offset;
+    }
+
+    // Reads a run's header at `run` (a form the blit trusts: checked when it
+    // was made); the start of the run's data.
+    static const uint8_t* readHeader(const uint8_t* run, RunType& type, int32_t& count)
+    {
+        uint32_t header = run[0];
+        if ((header & kLongHeaderBit) != 0) {
+            header |= uint32_t(run[1]) << 8;
+            run += 2;
+        } else {
+            run += 1;
+        }
+        type = RunType(header & 3);
+        count = int32_t(header >> 3);
+        return run;
+    }
 
     // Reads the run at `pos` and moves `pos` past it; false when the header
     // or the data would run past `size` or the count is 0.

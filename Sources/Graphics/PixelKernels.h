@@ -55,6 +55,14 @@ struct CPixelKernels {
     // Every byte below 240 raised by 16.
     void (*lighten)(uint8_t* d, int32_t n);
     void (*xorWith)(uint8_t* d, int32_t n, uint32_t mask);
+    // Rows firstRow .. firstRow + rows - 1 of a two-byte layer's run form
+    // (CRunForm.h) at full opacity, into d and a row each stride bytes
+    // below: n pixels of each from the skip-th, translucent runs as
+    // shadeCoverage, opaque ones as shadeStore, uniform ones filled with
+    // their shade. One call per blit: the pieces of frames are small tiles
+    // of short runs.
+    void (*shadeRuns)(uint8_t* d, int32_t stride, const uint8_t* form, int32_t firstRow, int32_t rows, int32_t skip,
+                      int32_t n, const uint8_t* shades);
 };
 
 // The table of the processor dispatch's current level (cpuLevel()).

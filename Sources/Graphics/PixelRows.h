@@ -21,6 +21,7 @@
 // 2^16.) Every result lies between d and s, so the clamp of the rounded
 // blend never acts and the halves join without overflow.
 
+#include "Graphics/CRunForm.h"
 #include "Graphics/PixelKernels.h"
 #include "Graphics/PixelScalar.h"
 
@@ -148,7 +149,10 @@ template<typename Isa> struct CPixelRows {
         }
         for (; i + 4 <= n; i += 4)
             store(d + 4 * i, c);
-        pixel_scalar::fill(d + 4 * i, n - i, color);
+        // The last 1 to 3 pixels: the four before the end (a fill writes
+        // some twice), or in a row of fewer than four one or two stores.
+        if (i < n)
+            n >= 4 ? store(d + 4 * (n - 4), c) : storeFew(d, c, n);
     }
 
     static void blendToward(uint8_t* d, int32_t n, uint32_t color, int32_t w)
@@ -200,15 +204,136 @@ template<typename Isa> struct CPixelRows {
         pixel_scalar::coverageToward(d + 4 * i, coverage + i, n - i, color);
     }
 
+    // The shades of four indexes; four equal ones (a row of one shade, as
+    // along most edges of the artwork) take one load.
+    static __m128i shadesOf(const uint8_t* shades, uint32_t indexes)
+    {
+        if (indexes == (indexes & 0xff) * 0x01010101u)
+            return _mm_shuffle_epi32(shade(shades, indexes & 0xff), 0);
+        return gather(shades, indexes);
+    }
+
+    // Four 2-byte pixels (in the lower 8 bytes) blended into four pixels d:
+    // the shade indexes (even bytes) packed into one u32, the coverage (odd
+    // bytes) one per 32-bit lane.
+    static __m128i shadeCoverage4(__m128i d, __m128i pixels, const uint8_t* shades)
+    {
+        const __m128i z = _mm_setzero_si128();
+        const uint32_t indexes =
+                uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_and_si128(pixels, _mm_set1_epi16(0x00ff)), z)));
+        const __m128i coverage = _mm_unpacklo_epi16(_mm_srli_epi16(pixels, 8), z);
+        return truncated8(d, shadesOf(shades, indexes), coverage);
+    }
+
+    // 1 to 3 pixels of 4 bytes in the lower lanes (the lanes beyond 0), and
+    // back.
+    static __m128i loadFew(const uint8_t* p, int32_t n)
+    {
+        int32_t first;
+        std::memcpy(&first, p, 4);
+        if (n == 1)
+            return _mm_cvtsi32_si128(first);
+        const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        if (n == 2)
+            return two;
+        int32_t third;
+        std::memcpy(&third, p + 8, 4);
+        return _mm_unpacklo_epi64(two, _mm_cvtsi32_si128(third));
+    }
+    static void storeFew(uint8_t* p, __m128i v, int32_t n)
+    {
+        if (n == 1) {
+            const int32_t first = _mm_cvtsi128_si32(v);
+            std::memcpy(p, &first, 4);
+            return;
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+        if (n == 3) {
+            const int32_t third = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
+            std::memcpy(p + 8, &third, 4);
+        }
+    }
+    // 1 to 3 pixels of 2 bytes in the lower 8 bytes; the lanes beyond
+    // repeat the last pixel, so that a run of one shade still shows four
+    // equal indexes (shadesOf).
+    static __m128i loadFewShadePixels(const uint8_t* s, int32_t n)
+    {
+        uint16_t first, last;
+        std::memcpy(&first, s, 2);
+        std::memcpy(&last, s + 2 * (n - 1), 2);
+        uint64_t v = first;
+        if (n == 3) {
+            uint16_t second;
+            std::memcpy(&second, s + 2, 2);
+            v |= uint64_t(second) << 16;
+        }
+        const uint64_t repeat = last;
+        v |= repeat << 48 | repeat << 32 | (n < 3 ? repeat << 16 : 0);
+        return _mm_cvtsi64_si128(int64_t(v));
+    }
+
     static void shadeCoverage(uint8_t* d, const uint8_t* s, int32_t n, const uint8_t* shades)
     {
         int32_t i = 0;
         for (; i + 4 <= n; i += 4) {
-            const uint8_t* p = s + 2 * i;
-            const __m128i c = gather(shades, evenBytes8(p));
-            store(d + 4 * i, truncated8(load(d + 4 * i), c, oddBytes8(p)));
+            const __m128i pixels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 2 * i));
+            store(d + 4 * i, shadeCoverage4(load(d + 4 * i), pixels, shades));
         }
-        pixel_scalar::shadeCoverage(d + 4 * i, s + 2 * i, n - i, shades);
+        // The 1 to 3 pixels left (most runs of small pieces are that short):
+        // one pixel on its own, two or three in one vector step as well.
+        if (n - i == 1)
+            pixel_scalar::shadeCoverage(d + 4 * i, s + 2 * i, 1, shades);
+        else if (i < n)
+            storeFew(d + 4 * i,
+                     shadeCoverage4(loadFew(d + 4 * i, n - i), loadFewShadePixels(s + 2 * i, n - i), shades), n - i);
+    }
+
+    static void shadeRuns(uint8_t* d, int32_t stride, const uint8_t* form, int32_t firstRow, int32_t rows,
+                          int32_t skip, int32_t n, const uint8_t* shades)
+    {
+        for (int32_t row = 0; row < rows; ++row, d += stride) {
+            const uint32_t offset = CRunForm::rowOffset(form, firstRow + row);
+            if (offset != 0)
+                shadeRow(d, form + offset, skip, n, shades);
+        }
+    }
+
+    static void shadeRow(uint8_t* d, const uint8_t* run, int32_t skip, int32_t n, const uint8_t* shades)
+    {
+        using RunType = CRunForm::RunType;
+        for (;;) {
+            RunType type;
+            int32_t count = 0;
+            const uint8_t* data = CRunForm::readHeader(run, type, count);
+            run = data;
+            // Data bytes per pixel: a shade and a coverage, a shade, or one
+            // shade for the whole uniform run.
+            const int32_t perPixel = type == RunType::Translucent ? 2 : type == RunType::Opaque ? 1 : 0;
+            run += type == RunType::Uniform ? 1 : perPixel * count;
+            if (skip > 0) {
+                if (count <= skip) {
+                    skip -= count;
+                    continue;
+                }
+                data += perPixel * skip;
+                count -= skip;
+                skip = 0;
+            }
+            const int32_t m = n < count ? n : count;
+            if (type == RunType::Translucent) {
+                shadeCoverage(d, data, m, shades);
+            } else if (type == RunType::Opaque) {
+                shadeStore(d, data, m, shades);
+            } else if (type == RunType::Uniform) {
+                uint32_t color;
+                std::memcpy(&color, shades + 4 * data[0], 4);
+                fill(d, m, color);
+            }
+            if (n <= count)
+                return;
+            d += 4 * count;
+            n -= count;
+        }
     }
 
     static void shadeCoverageAlpha(uint8_t* d, const uint8_t* s, int32_t n, const uint8_t* shades, int32_t alpha8)
@@ -282,7 +407,7 @@ template<typename Isa> struct CPixelRows {
         return CPixelKernels{fill,          blendToward,        truncToward, blendPixels,
                              coverageToward, pixel_scalar::coverageAlphaToward,
                              shadeCoverage, shadeCoverageAlpha, shadeBlend,  shadeStore,
-                             straightAlpha, lighten,            xorWith};
+                             straightAlpha, lighten,            xorWith,     shadeRuns};
     }
 };
 

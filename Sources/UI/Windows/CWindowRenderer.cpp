@@ -3,11 +3,13 @@
 #include "Core/CLoadTime.h"
 #include "Core/CLog.h"
 #include "Other/CParamInterfaceClient.h"
+#include "Platform/CPlatformUI.h"
 #include "Other/CParamInterfaceClientConnector.h"
 #include "UI/CIntervalTimer.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
+#include "UI/Windows/CWindowContentView.h"
 #include "UI/Windows/CWindowSharedData.h"
 
 #include <cmath>
@@ -24,7 +26,14 @@ constexpr char kInterfaceClientPath[] = "ui.interface-client";
 
 CWindowRenderer::CWindowRenderer() = default;
 
-CWindowRenderer::~CWindowRenderer() = default;
+CWindowRenderer::~CWindowRenderer()
+{
+    // A native view still open would report to a freed content view.
+    if (contentView_ != kNoView && contentViewEvents_ != nullptr) {
+        contentViewEvents_->setDontNeedDestroyZelWindow();
+        CPlatformUI::instance().close(contentView_);
+    }
+}
 
 CError* CWindowRenderer::init()
 {

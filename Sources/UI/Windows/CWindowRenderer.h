@@ -28,8 +28,10 @@
 #include "Core/CTarget.h"
 #include "Graphics/CPixelRect.h"
 #include "Platform/PlatformUITypes.h"
+#include "UI/Views/CSectorMap.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace zel {
 
@@ -39,6 +41,7 @@ class CPlatformViewClient;
 class CSectorMap;
 class CUpdateTimer;
 class CView;
+class CWindowContentView;
 class CWindowSharedData;
 
 class CWindowRenderer : public CObject {
@@ -152,6 +155,26 @@ public:
     // An own window, or the ready-made view of "ContentView"; never fails.
     void createOwnWindow();
 
+    // --- render loop (CWindowRendererRender.cpp)
+    // Lays the root view out and hands the views' repaint requests to the
+    // tile grid.
+    CError* processViewAreaUpdates();
+    // Asks the content view to redraw a pixel rectangle (factors scale it).
+    void invalidateNativeRect(const CPixelRect& r, double factorX, double factorY);
+
+    // --- the cell work of a paint (CWindowRendererCells.cpp)
+    // Fills the cell's draw list with the views that draw into it and adds
+    // their areas to the grid's pixel total; main thread, before any cell is
+    // rendered.
+    void prepareCell(CSectorMap::CCell& cell);
+    // Draws the cell's draw list into its tile; any thread, one cell at a
+    // time per thread.
+    void renderCell(CSectorMap::CCell& cell);
+    // Takes the last cell of the grid's render list (under its lock), moves
+    // it to the rendered list and renders it; true while more cells were
+    // waiting, false when none was left or it took the last one.
+    bool renderNextCell();
+
     // --- stored position (CWindowRendererPosition.cpp)
     // Moves the window to its stored position, kept on the screen.
     CError* restoreWindowPosition();
@@ -170,6 +193,9 @@ public:
     CObjectEventBridge* getEventBridge() const { return eventBridge_; }
     ViewHandle getNativeWindow() const { return nativeWindow_; }
     ViewHandle getContentView() const { return contentView_; }
+    // The events side of the content view; null while no native window is
+    // open.
+    CWindowContentView* getContentViewEvents() const { return contentViewEvents_.get(); }
     uint64_t getHostParentView() const { return hostParentView_; }
     CUpdateTimer* getAutoClickTimer() const { return autoClickTimer_; }
     CUpdateTimer* getDeactivateTimer() const { return deactivateTimer_; }
@@ -258,13 +284,30 @@ protected:
     // The main window drains the interface client's queued messages.
     CError* pollInterfaceClient();
 
+    // --- the paint's steps (CWindowRendererPaint.cpp)
+    // Clock, paint count, first-paint scale and "render", layout, frame.
+    CError* beginPaint();
+    // Prepares every dirty cell in ascending key order into the render
+    // list and empties the dirty set.
+    void collectDirtyCells();
+    // Renders the render list, over extra worker threads when the work is
+    // large; a failure puts the cells it did not render back into the dirty
+    // set.
+    CError* renderCells();
+    // Copies the cells under the paint rectangle (view points) into the
+    // content view and clears the grid's dirty rectangle.
+    void blitCells(const CUIRect& paintRect);
+    // Finishes the image layers queued for preparation before the cells are
+    // rendered, with at most that many extra threads.
+    virtual CError* finishLayerPreparations(int32_t maxExtraThreads);
+
     // Sets the position fields and mirrors them in "x" and "y" without
     // running the attribute's handler.
     enum class PositionAxes : uint8_t { X, Y, Both };
     CError* setPosition(PositionAxes axes, double x, double y);
-    // What the content view reports to (paint and input); null until the
-    // content view's events are served.
-    virtual CPlatformViewClient* getViewClient() { return nullptr; }
+    // What the backend reports the content view's paint and input to: the
+    // content view of the current native window, made when it opens.
+    virtual CPlatformViewClient* getViewClient();
 
     // Fields in record order (after CObject's).
     // The window's own native window; kNoView for a window embedded in a
@@ -323,6 +366,8 @@ protected:
     CView* mouseView_ = nullptr;
     // "ui.window-shared-data", required.
     CTarget<CWindowSharedData*> sharedData_;
+    // Turns the content view's input into this window's events.
+    std::unique_ptr<CWindowContentView> contentViewEvents_;
 };
 
 } // namespace zel

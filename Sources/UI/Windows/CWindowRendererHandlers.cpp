@@ -122,12 +122,6 @@ CError* CWindowRenderer::onMoveMouseCursor(CAttrMap&)
     return nullptr;
 }
 
-// render loop
-CError* CWindowRenderer::onPaint(CAttrMap&)
-{
-    return nullptr;
-}
-
 // closing
 CError* CWindowRenderer::onPerformCloseWindow()
 {
@@ -148,12 +142,6 @@ CError* CWindowRenderer::onPopupClose()
 
 // activation and popups
 CError* CWindowRenderer::onPopupPositionTimer()
-{
-    return nullptr;
-}
-
-// render loop
-CError* CWindowRenderer::onRenderTimer()
 {
     return nullptr;
 }

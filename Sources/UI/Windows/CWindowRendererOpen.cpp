@@ -14,6 +14,7 @@
 #include "UI/CUpdateTimer.h"
 #include "UI/Views/CSectorMap.h"
 #include "UI/Views/CView.h"
+#include "UI/Windows/CWindowContentView.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 
@@ -92,9 +93,15 @@ CError* CWindowRenderer::openNativeWindow()
     return nullptr;
 }
 
+CPlatformViewClient* CWindowRenderer::getViewClient()
+{
+    return contentViewEvents_.get();
+}
+
 CError* CWindowRenderer::createNativeWindow()
 {
     CPlatformUI& ui = CPlatformUI::instance();
+    contentViewEvents_ = std::make_unique<CWindowContentView>(this);
     CObject* uiRoot = getRoot() != nullptr ? getRoot() : this;
     void* hostParent = isMainWindow_ ? uiRoot->getAttrPtr(CString("ParentWindow")) : nullptr;
     if (hostParent != nullptr) {
@@ -106,6 +113,8 @@ CError* CWindowRenderer::createNativeWindow()
         hostParentView_ = 0;
         createOwnWindow();
     }
+    if (contentViewEvents_ != nullptr)
+        contentViewEvents_->setHandle(contentView_);
     if (!isPopupWindow_ && !isHelperWindow_)
         return nullptr;
 
@@ -176,8 +185,14 @@ void CWindowRenderer::closeNativeWindow(bool unlisten)
             if (timer != nullptr)
                 unlistenObject(timer->getFullName(), CString(CUpdateTimer::kTickEvent));
     }
+    // The window closes its view itself: the view's end must not close the
+    // window again.
+    if (contentViewEvents_ != nullptr)
+        contentViewEvents_->setDontNeedDestroyZelWindow();
     if (contentView_ != kNoView)
         CPlatformUI::instance().close(contentView_);
+    if (contentViewEvents_ != nullptr)
+        contentViewEvents_->setHandle(kNoView);
     nativeWindow_ = kNoView;
     contentView_ = kNoView;
     hostParentView_ = 0;
