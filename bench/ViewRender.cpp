@@ -30,6 +30,7 @@
 #include "UI/Views/CViewSlot.h"
 #include "UI/Windows/CWindowSharedData.h"
 
+#include "BenchViewTree.h"
 #include "BestSpan.h"
 #include "SystemHeapHook.h"
 
@@ -103,24 +104,9 @@ CImageLayer* makeLayer(int32_t bytesPerPixel)
 // tiled view filling a 240 x 144 tile at the pixel scale.
 struct CRenderWindow {
     explicit CRenderWindow(double pixelScale)
+        : tree(kRenderBenchClasses, "bench:tiled-image-view", pixelScale), sharedData(tree.sharedData),
+          window(tree.window)
     {
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(kRenderBenchClasses));
-        }
-        shared = CObject::createPlain();
-        shared->makeRoot(nullptr);
-        CObject::setSharedObject(shared);
-        root = CObject::createPlain();
-        root->makeRoot(new CNotifyServer());
-        CObject* ui = make(root, "bench:object", "ui");
-        sharedData = static_cast<CWindowSharedData*>(make(ui, "bench:window-shared-data", "window-shared-data"));
-        CObject* palette = nullptr;
-        CError::logAndRelease(ui->addChild(&palette, "bench:palette", "palette", false));
-        CError::logAndRelease(palette->init());
-        window = static_cast<CView*>(make(root, "bench:tiled-image-view", "window", true));
-        window->getArea()->setScales(pixelScale, 1.0);
         image.addLayer(makeLayer(2));
         image.addLayer(makeLayer(1));
         color.buildFromRGB(180, 90, 40, 0.5, 1.0, 0.0);
@@ -133,12 +119,6 @@ struct CRenderWindow {
         tile.clip = CPixelRect{0, 0, kTileWidth, kTileHeight};
         for (int32_t i = 0; i < CTileContext::kScratchCount; ++i)
             tile.scratch[i] = &scratch[i];
-    }
-    ~CRenderWindow()
-    {
-        CObject::destroy(root);
-        CObject::setSharedObject(nullptr);
-        CObject::destroy(shared);
     }
 
     // A view of the tiled image filling the tile.
@@ -154,16 +134,9 @@ struct CRenderWindow {
         return v;
     }
 
-    static CObject* make(CObject* parent, const char* tag, const char* name, bool isRoot = false)
+    static CObject* make(CObject* parent, const char* tag, const char* name)
     {
-        CObject* made = nullptr;
-        CError::logAndRelease(parent->addChild(&made, tag, name, false));
-        if (isRoot)
-            CError::logAndRelease(made->setAttribute(CString("is-root-view"), CString("true"), false));
-        CError::logAndRelease(made->init());
-        CError::logAndRelease(made->postInit());
-        CError::logAndRelease(made->initChilds());
-        return made;
+        return zel::bench::CBenchViewTree::make(parent, tag, name);
     }
 
     // What a paint does with a view: prepare, render, recycle the records.
@@ -186,15 +159,15 @@ struct CRenderWindow {
         data->morphPosition = 0.5;
     }
 
-    CObject* shared = nullptr;
-    CObject* root = nullptr;
+    // Declared before the tree, so that they outlive its views.
+    CImage image;
+    CColor color;
+    zel::bench::CBenchViewTree tree;
     CWindowSharedData* sharedData = nullptr;
     CView* window = nullptr;
     // The view measured, and one left opaque beside it.
     CTiledImageView* view = nullptr;
     CTiledImageView* opaqueView = nullptr;
-    CImage image;
-    CColor color;
     CLinearBitmapDC tileBitmap;
     CLinearBitmapDC scratch[CTileContext::kScratchCount];
     CTileContext tile;

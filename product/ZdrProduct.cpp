@@ -65,6 +65,9 @@
 #include "UI/Colors/CColorSwatch.h"
 #include "UI/Colors/CDynamicColor.h"
 #include "UI/Colors/CDynamicPalette.h"
+#include "UI/Controls/CCaption.h"
+#include "UI/Controls/CFrame.h"
+#include "UI/Controls/CPicture.h"
 #include "UI/Params/CDynListValueList.h"
 #include "UI/Params/CDynListWhatsNew.h"
 #include "UI/Params/CMinMax.h"
@@ -123,6 +126,7 @@ const CCreatorRecord kTable2[] = {
     {"audio:modVereVuro", &CModVereVuroDef::create, &CObject::bindClass},
     {"audio:param-remap", &CAudioParamRemapDef::create, &CObject::bindClass},
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::bindClass},
+    {CCaption::kTag, &CCaption::create, &CCaption::bindClass},
     {CDynListValueList::kTag, &CDynListValueList::create, &CDynListValueList::bindClass},
     {CParamBridge::kTag, &CParamBridge::create, &CParamBridge::bindClass},
     {CUIParam::kTag, &CUIParam::create, &CUIParam::bindClass},
@@ -162,6 +166,7 @@ const CCreatorRecord kTable4[] = {
     {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::bindClass},
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create, &CObject::bindClass},
     {CFontObject::kTag, &CFontObject::create, &CFontObject::bindClass},
+    {CFrame::kTag, &CFrame::create, &CFrame::bindClass},
     {CViewState::kTag, &CViewState::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
@@ -192,6 +197,7 @@ const CCreatorRecord kTable6[] = {
     {"audio:process-link-state", &CAudioProcessLinkStateDef::create, &CObject::bindClass},
     {CControlArray::kTag, &CControlArray::create, &CControlArray::bindClass},
     {CMinMax::kTag, &CMinMax::create, &CMinMax::bindClass},
+    {CPicture::kTag, &CPicture::create, &CPicture::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable7[] = {
@@ -216,6 +222,7 @@ const CCreatorRecord kTable8[] = {
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::bindClass},
     {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
     {CIntervalTimer::kTag, &CIntervalTimer::create, &CIntervalTimer::bindClass},
+    {CFrame::kShadowTag, &CFrame::create, &CFrame::bindClass},
     {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},
     {CValueListAudio::kTag, &CValueListAudio::create, &CValueListAudio::bindClass},
     {CValueList::kTag, &CValueList::create, &CValueList::bindClass},

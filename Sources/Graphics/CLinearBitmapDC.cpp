@@ -5,6 +5,9 @@
 #include "Graphics/CTilePresenter.h"
 #include "Graphics/PixelChecks.h"
 #include "Graphics/PixelKernels.h"
+#include "Graphics/PixelScalar.h"
+
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -190,6 +193,25 @@ namespace {
 // The span operation of one run: n pixels of run type `type` whose data
 // start at `data`, drawn into d.
 struct CSpanDrawer {
+    // The pixels of one vector step of the row kernels.
+    static constexpr int32_t kShortRun = 4;
+    // Below this a uniform run is filled here rather than by the kernel.
+    static constexpr int32_t kShortFill = 64;
+
+    // n pixels of one colour, four at a time; the last four may overlap the
+    // ones before (a fill writes the same bytes twice).
+    static void fillShort(uint8_t* d, int32_t n, uint32_t color)
+    {
+        if (n < kShortRun) {
+            pixel_scalar::fill(d, n, color);
+            return;
+        }
+        const __m128i c = _mm_set1_epi32(int(color));
+        for (int32_t i = 0; i + kShortRun <= n; i += kShortRun)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * (n - kShortRun)), c);
+    }
+
     const CPixelKernels& k;
     const uint8_t* shades;
     int32_t bytesPerPixel;
@@ -208,7 +230,14 @@ struct CSpanDrawer {
             else
                 translucent ? k.truncToward(d, n, c, alpha) : k.fill(d, n, c);
         } else if (bytesPerPixel == 2) {
-            if (type == RunType::Translucent)
+            // Runs shorter than a vector step (most runs of the small
+            // pieces of frames) are drawn here, as the kernels would draw
+            // them, without the call through the table.
+            if (type == RunType::Translucent && !translucent && n < kShortRun)
+                pixel_scalar::shadeCoverage(d, data, n, shades);
+            else if (type == RunType::Uniform && !translucent && n < kShortFill)
+                fillShort(d, n, packed(shades + 4 * data[0]));
+            else if (type == RunType::Translucent)
                 translucent ? k.shadeCoverageAlpha(d, data, n, shades, alpha >> 8) : k.shadeCoverage(d, data, n, shades);
             else if (type == RunType::Opaque)
                 translucent ? k.shadeBlend(d, data, n, shades, alpha) : k.shadeStore(d, data, n, shades);

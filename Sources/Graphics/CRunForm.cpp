@@ -4,13 +4,6 @@
 
 namespace zel {
 
-uint32_t CRunForm::rowOffset(const uint8_t* form, int32_t row)
-{
-    uint32_t offset;
-    std::memcpy(&offset, form + 2 + 4 * size_t(row), sizeof offset);
-    return offset;
-}
-
 bool CRunForm::readRun(const uint8_t* form, uint32_t size, int32_t bytesPerPixel, uint32_t& pos, Run& run)
 {
     if (pos >= size)

@@ -20,6 +20,7 @@
 // green, blue: the bitmap's byte order, the reverse of the raw layer's.
 
 #include <cstdint>
+#include <cstring>
 
 namespace zel {
 
@@ -50,8 +51,14 @@ public:
         return alpha < kMinVisibleAlpha ? RunType::Transparent
                                         : alpha < kOpaqueAlpha ? RunType::Translucent : RunType::Opaque;
     }
-    // The row's table entry (the form must hold the whole table).
-    static uint32_t rowOffset(const uint8_t* form, int32_t row);
+    // The row's table entry (the form must hold the whole table). Inline:
+    // a blit reads it for every row it draws.
+    static uint32_t rowOffset(const uint8_t* form, int32_t row)
+    {
+        uint32_t offset;
+        std::memcpy(&offset, form + 2 + 4 * size_t(row), sizeof offset);
+        return offset;
+    }
 
     // Reads the run at `pos` and moves `pos` past it; false when the header
     // or the data would run past `size` or the count is 0.

@@ -200,13 +200,27 @@ template<typename Isa> struct CPixelRows {
         pixel_scalar::coverageToward(d + 4 * i, coverage + i, n - i, color);
     }
 
+    // The shades of four indexes; four equal ones (a row of one shade, as
+    // along most edges of the artwork) take one load.
+    static __m128i shadesOf(const uint8_t* shades, uint32_t indexes)
+    {
+        if (indexes == (indexes & 0xff) * 0x01010101u)
+            return _mm_shuffle_epi32(shade(shades, indexes & 0xff), 0);
+        return gather(shades, indexes);
+    }
+
     static void shadeCoverage(uint8_t* d, const uint8_t* s, int32_t n, const uint8_t* shades)
     {
+        const __m128i z = _mm_setzero_si128();
         int32_t i = 0;
         for (; i + 4 <= n; i += 4) {
-            const uint8_t* p = s + 2 * i;
-            const __m128i c = gather(shades, evenBytes8(p));
-            store(d + 4 * i, truncated8(load(d + 4 * i), c, oddBytes8(p)));
+            // Four 2-byte pixels: the shade indexes (even bytes) packed into
+            // one u32, the coverage (odd bytes) one per 32-bit lane.
+            const __m128i pixels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 2 * i));
+            const uint32_t indexes =
+                    uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_and_si128(pixels, _mm_set1_epi16(0x00ff)), z)));
+            const __m128i coverage = _mm_unpacklo_epi16(_mm_srli_epi16(pixels, 8), z);
+            store(d + 4 * i, truncated8(load(d + 4 * i), shadesOf(shades, indexes), coverage));
         }
         pixel_scalar::shadeCoverage(d + 4 * i, s + 2 * i, n - i, shades);
     }

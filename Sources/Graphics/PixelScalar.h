@@ -81,11 +81,27 @@ static inline void coverageAlphaToward(uint8_t* d, const uint8_t* coverage, int3
         blendTruncated(d + 4 * i, c, int32_t(coverage[i]) * alpha, 23);
 }
 
+// The truncated blend with k = 8 and coverage c (0..255) on a whole pixel:
+// d + floor((s - d) c / 256) = (d (256 - c) + s c) >> 8, whose terms are
+// never negative, so bytes 0 and 2 share one 32-bit product (each lane
+// stays below 2^16) and byte 1 takes another; byte 3 stays.
+static inline void coverageBlend(uint8_t* d, const uint8_t* s, uint32_t c)
+{
+    uint32_t dv, sv;
+    std::memcpy(&dv, d, 4);
+    std::memcpy(&sv, s, 4);
+    const uint32_t keep = 256 - c;
+    const uint32_t even = (((dv & 0x00ff00ffu) * keep + (sv & 0x00ff00ffu) * c) >> 8) & 0x00ff00ffu;
+    const uint32_t green = (((dv >> 8) & 0xffu) * keep + ((sv >> 8) & 0xffu) * c) & 0xff00u;
+    const uint32_t v = even | green | (dv & 0xff000000u);
+    std::memcpy(d, &v, 4);
+}
+
 // Pixels of two bytes: a shade index, then a coverage byte.
 static inline void shadeCoverage(uint8_t* d, const uint8_t* s, int32_t n, const uint8_t* shades)
 {
     for (int32_t i = 0; i < n; ++i)
-        blendTruncated(d + 4 * i, shades + 4 * s[2 * i], s[2 * i + 1], 8);
+        coverageBlend(d + 4 * i, shades + 4 * s[2 * i], s[2 * i + 1]);
 }
 
 static inline void shadeCoverageAlpha(uint8_t* d, const uint8_t* s, int32_t n, const uint8_t* shades, int32_t alpha8)

@@ -25,7 +25,7 @@ using Lines = std::vector<std::string>;
 inline constexpr const char* kRecordedEvents[] = {
     "values-changed", "value-list-ready", "group-change", "group-selector-ready", "dynamic-list-updated",
     "dynamic-palette-updated", "palette-updated-from-param", "view-ready",
-    "view-area-update", "update-scroller",
+    "view-area-update", "update-scroller", "title-changed",
 };
 
 class CEventRecorder : public CObject {

@@ -200,7 +200,9 @@ void CView::drawLayers(CTileContext& tile, const CLayerList& list, int32_t x, in
     const int32_t w = list.width, h = list.height;
     if (w <= 0 || h <= 0)
         return;
-    const CPixelRect area = tile.windowClip();
+    // Repeats only over the clip (the slot's part of the tile): a tiled edge
+    // or texture starts no blits outside its slot.
+    const CPixelRect area{clip.x + tile.originX, clip.y + tile.originY, clip.width, clip.height};
     const int32_t x0 = tiling.x ? firstRepeat(x, w, area.x) : x;
     const int32_t y0 = tiling.y ? firstRepeat(y, h, area.y) : y;
     for (int32_t row = y0; row == y0 || (tiling.y && row < area.bottom()); row += h)

@@ -20,6 +20,7 @@
 #include "UI/Views/CViewSlot.h"
 #include "UI/Views/CViewState.h"
 #include "ViewColorsFixture.h"
+#include "ViewTileRender.h"
 #include "support/TestTile.h"
 
 #include <cstdlib>
@@ -194,27 +195,8 @@ protected:
     // colour its defaults and derives it, as a first start does.
     void deriveDefaultColors() { ASSERT_OK(palette->applyPaletteData(paletteData({}, 2))); }
 
-    // Gives the view a frame (and clip) in window pixels, as the layout does.
-    static void place(CView* v, const CViewRect& frame)
-    {
-        v->getArea()->setFrameRect(frame);
-        v->getArea()->setClipRect(frame);
-        ASSERT_OK(v->handleViewAreaUpdate(frame, frame));
-    }
-    // What the tile renderer does with one view: its layers prepared, the
-    // tile's clip narrowed to the view's clip rectangle while it renders.
-    void render(CView* v, CTestTile& tile)
-    {
-        const CPixelRect whole = tile.context.clip;
-        CPixelRect clip;
-        if (!v->clipSlotToContext(0, tile.context, clip))
-            return;
-        ASSERT_TRUE(v->prepareLayers(tile.context));
-        tile.context.clip = clip;
-        v->renderInto(tile.context);
-        tile.context.clip = whole;
-        shared_->recycleBlitRecords();
-    }
+    static void place(CView* v, const CViewRect& frame) { placeView(v, frame); }
+    void render(CView* v, CTestTile& tile) { renderView(v, tile, shared_); }
 
     static constexpr const char* kImageViews[] = {"ui.main.pic",   "ui.main.faded", "ui.main.morph",
                                                   "ui.main.tiled", "ui.main.debug", "ui.main.dimmed"};

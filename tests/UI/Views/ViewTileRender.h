@@ -1,0 +1,42 @@
+#pragma once
+// Views drawn into a test tile as the layout and the tile renderer would
+// draw them, without a window: a frame given to a view, then its layers
+// prepared and the view rendered with the tile's clip narrowed to the
+// view's clip.
+
+#include "UI/Views/CView.h"
+#include "UI/Views/CViewArea.h"
+#include "UI/Windows/CWindowSharedData.h"
+#include "support/TestTile.h"
+#include "support/ZelTest.h"
+
+#include <gtest/gtest.h>
+
+namespace zel::test {
+
+// Gives the view a frame (and clip) in window pixels, as the layout does.
+inline void placeView(CView* v, const CViewRect& frame)
+{
+    v->getArea()->setFrameRect(frame);
+    v->getArea()->setClipRect(frame);
+    ASSERT_OK(v->handleViewAreaUpdate(frame, frame));
+}
+
+// What the tile renderer does with one view: its layers prepared, the
+// tile's clip narrowed to the view's clip rectangle while it renders; then
+// the prepared records go back to the window's shared data.
+inline void renderView(CView* v, CTestTile& tile, CWindowSharedData* shared)
+{
+    const CPixelRect whole = tile.context.clip;
+    CPixelRect clip;
+    if (!v->clipSlotToContext(0, tile.context, clip))
+        return;
+    if (!v->prepareLayers(tile.context))
+        return;
+    tile.context.clip = clip;
+    v->renderInto(tile.context);
+    tile.context.clip = whole;
+    shared->recycleBlitRecords();
+}
+
+} // namespace zel::test
