@@ -69,8 +69,9 @@ CError* CLevelMeterListener::init()
         CAttrMap attrs;
         attrs.get("interval").setDouble(inactiveTimeout_);
         CObject* timer = nullptr;
+        // Over the template's own interval.
         if (CError* err = createChild(&timer, getAttrString(CString("interval-timer-tag")), CString(kTimerName), false,
-                                      nullptr, &attrs))
+                                      &attrs, nullptr))
             return CError::add(err, ZEL_HERE, getFullName());
         listenObject(timer->getFullName(), CString(CIntervalTimer::kTickEvent), CString("update-timer"));
     }

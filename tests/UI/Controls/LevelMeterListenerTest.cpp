@@ -151,7 +151,9 @@ TEST_F(LevelMeterTest, ATimeoutAboveAHundredthMakesATimerThatExpiresOnlyWhileThe
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->getTimer(), nullptr);
 
-    CLevelMeterListener* timed = addListener(stereo, "timed", {{"inactive-timeout", "0.35"}});
+    // The product's timer template has an interval of its own.
+    CLevelMeterListener* timed =
+        addListener(stereo, "timed", {{"inactive-timeout", "0.35"}, {"interval-timer-tag", "ui:interval-timer"}});
     ASSERT_NE(timed, nullptr);
     ASSERT_NE(timed->getTimer(), nullptr);
     EXPECT_DOUBLE_EQ(timed->getTimer()->getAttrDouble(CString("interval")), 0.35);
