@@ -11,6 +11,7 @@
 #include "UI/Colors/CDynamicPalette.h"
 #include "UI/Controls/CLevelMeterBase.h"
 #include "UI/Controls/CLevelMeterListener.h"
+#include "UI/Params/CParamGroupSelector.h"
 #include "UI/Windows/CWindowSharedData.h"
 
 #include "BenchViewTree.h"
@@ -43,22 +44,29 @@ const CCreatorRecord kMeterBenchClasses[] = {
     {"bench:view", &CView::create, &CView::bindClass},
     {"bench:meter", &CBenchMeter::create, &CBenchMeter::bindClass},
     {"bench:listener", &CLevelMeterListener::create, &CLevelMeterListener::bindClass},
+    {"bench:group-selector", &CParamGroupSelector::create, &CParamGroupSelector::bindClass},
     {"", nullptr, nullptr},
 };
 
 void record(benchmark::State& state)
 {
     zel::bench::CBenchViewTree tree(kMeterBenchClasses, "bench:view", 1.0);
+    // The channel group the records belong to, as the product's "ui.groupsel".
+    CAttrMap selectorAttrs;
+    selectorAttrs.get("group-index").setInt(0);
+    zel::bench::CBenchViewTree::make(tree.root->findChild(CString("ui")), "bench:group-selector", "groupsel",
+                                     &selectorAttrs);
     CObject* meter = nullptr;
     CError::logAndRelease(tree.window->addChild(&meter, "bench:meter", "meter", false));
-    const char* attrs[][2] = {{"combo-mode", "sum"}, {"combo-mode-peak", "max"}, {"accept-single-band", "-1"},
-                              {"out-format", "%1.2f"}};
+    const char* attrs[][2] = {{"combo-mode", "sum"},   {"combo-mode-peak", "max"},      {"accept-single-band", "-1"},
+                              {"out-format", "%1.2f"}, {"group-selector", "ui.groupsel"}};
     for (const auto& [name, value] : attrs)
         CError::logAndRelease(meter->setAttribute(CString(name), CString(value), false));
     CError::logAndRelease(meter->init());
     CError::logAndRelease(meter->postInit());
     CAttrMap listenerAttrs;
     listenerAttrs.get("viz-name").setText("m");
+    listenerAttrs.get("group-selector").setText("ui.groupsel");
     CObject* made = nullptr;
     CError::logAndRelease(meter->createChild(&made, CString("bench:listener"), CString("listener"), false,
                                              &listenerAttrs, nullptr));
