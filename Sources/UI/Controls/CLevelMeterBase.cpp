@@ -258,11 +258,22 @@ CError* CLevelMeterBase::onListenerUpdateDone(int32_t)
     }
     sumPeak_ = rawData_ ? peak : levelToDb(peak);
     sumLevel_ = rawData_ ? sum : levelToDb(sum);
-    if (CError* err = setAttribute(CString("sum-peak"), formatValue(outFormat_, sumPeak_)))
+    if (CError* err = publish(kSumPeakAttr, formatValue(outFormat_, sumPeak_)))
         return CError::add(err, ZEL_HERE, getFullName());
-    if (CError* err = setAttribute(CString("sum-value"), formatValue(outFormat_, sumLevel_)))
+    if (CError* err = publish(kSumValueAttr, formatValue(outFormat_, sumLevel_)))
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
+}
+
+CError* CLevelMeterBase::publish(const char* attr, const CString& text)
+{
+    // An unchanged text is not stored again: what follows it (a caption's
+    // title) is told only of changes.
+    const CString name(attr);
+    CAttrValue* current = findAttr(name);
+    if (current != nullptr && current->getString() == text)
+        return nullptr;
+    return setAttribute(name, text);
 }
 
 void CLevelMeterBase::onChannelGroupsChanged()

@@ -35,6 +35,8 @@ public:
     // Values below this are shown as "-inf".
     static constexpr double kMinShownDb = -222.1;
     static constexpr double kSurroundWeight = 1.41;
+    static constexpr char kSumPeakAttr[] = "sum-peak";
+    static constexpr char kSumValueAttr[] = "sum-value";
 
     CLevelMeterBase();
     ~CLevelMeterBase() override;
@@ -78,6 +80,8 @@ protected:
     CError* exportChannelValues();
     CError* applyBandLayout();
     int32_t selectedGroup();
+    // Sets the attribute to the text unless it holds that text already.
+    CError* publish(const char* attr, const CString& text);
 
     bool inverted_ = false;
     bool multibandDisplay_ = false;
