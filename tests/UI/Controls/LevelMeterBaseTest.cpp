@@ -165,5 +165,30 @@ TEST_F(LevelMeterTest, FreezeStopsEveryListenerUntilTheNextGroupChange)
     EXPECT_EQ(source->getAttrInt(CString("is-active")), 0);
 }
 
+TEST_F(LevelMeterTest, TheBandLayoutParameterSetsChannelsOrBandsAndShowAllLetsOtherGroupsIn)
+{
+    CRecordingMeter* layout = meter("layout");
+    CRecordingMeter* multiband = meter("multiband");
+    ASSERT_NE(layout, nullptr);
+    ASSERT_NE(multiband, nullptr);
+    CLevelMeterListener* channels = listenerOf(layout);
+    CLevelMeterListener* bands = listenerOf(multiband);
+    ASSERT_EQ(channels->getChannelCount(), 3);
+    ASSERT_EQ(bands->getBandCount(), 3);
+    EXPECT_TRUE(bands->areBandsFixed());
+
+    // The gain (about 1.12) is above one half: records of group 2 are taken
+    // while group 0 is selected, unless the listener ignores other groups.
+    EXPECT_TRUE(layout->isShowingAllChannels());
+    feed(channels, 1, 0.5, 0.5, 0, 2);
+    EXPECT_TRUE(channels->getChannel(1).active);
+    feed(bands, 1, 0.5, 0.5, 0, 2);
+    EXPECT_EQ(bands->getChannelCount(), 0);
+    feed(bands, 1, 0.5, 0.5, 4, 0); // beyond the fixed bands
+    ASSERT_EQ(bands->getChannelCount(), 2);
+    EXPECT_FALSE(bands->getChannel(1).active);
+    EXPECT_EQ(bands->getBandCount(), 3);
+}
+
 } // namespace
 } // namespace zel::test
