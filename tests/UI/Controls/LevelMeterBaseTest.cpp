@@ -190,5 +190,28 @@ TEST_F(LevelMeterTest, TheBandLayoutParameterSetsChannelsOrBandsAndShowAllLetsOt
     EXPECT_EQ(bands->getBandCount(), 3);
 }
 
+TEST_F(LevelMeterTest, ThresholdsFollowTheChannelGroupsAndTheSelectedGroupPicksTheCurrentOne)
+{
+    CRecordingMeter* m = meter("thresholds");
+    ASSERT_NE(m, nullptr);
+    CLevelMeterListener* l = listenerOf(m);
+    CObject* made = nullptr;
+    ASSERT_OK(l->createChild(&made, CString(CValueList::kTag), CString("group-per-channel-values"), false, nullptr,
+                             nullptr));
+    auto* list = dynamic_cast<CValueList*>(made);
+    ASSERT_NE(list, nullptr);
+    // Channels 0 and 2 in group 0, channel 1 in group 3.
+    CStringArray items;
+    for (const char* group : {"0", "3", "0"})
+        items.add(CString(group));
+    ASSERT_OK(list->setValues(items));
+    // Element 0 of the gain is 1 dB in every group (its default), negated.
+    const CTreeMap<int32_t, double>& table = m->getThresholds();
+    ASSERT_EQ(table.count(), 3u);
+    for (int32_t k = 0; k < 3; ++k)
+        EXPECT_DOUBLE_EQ(*table.lookup(k), -1.0) << k;
+    EXPECT_EQ(m->getCurrentThreshold(), 2); // the last channel of group 0
+}
+
 } // namespace
 } // namespace zel::test
