@@ -67,6 +67,8 @@
 #include "UI/Colors/CDynamicPalette.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CFrame.h"
+#include "UI/Controls/CLevelMeterListener.h"
+#include "UI/Controls/CLevelMeterSimple.h"
 #include "UI/Controls/CPicture.h"
 #include "UI/Params/CDynListValueList.h"
 #include "UI/Params/CDynListWhatsNew.h"
@@ -168,6 +170,7 @@ const CCreatorRecord kTable4[] = {
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create, &CObject::bindClass},
     {CFontObject::kTag, &CFontObject::create, &CFontObject::bindClass},
     {CFrame::kTag, &CFrame::create, &CFrame::bindClass},
+    {CLevelMeterListener::kTag, &CLevelMeterListener::create, &CLevelMeterListener::bindClass},
     {CViewState::kTag, &CViewState::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
@@ -181,6 +184,7 @@ const CCreatorRecord kTable5[] = {
     {CImageSetObject::kTag, &CImageSetObject::create, &CImageSetObject::bindClass},
     {CColorSwatch::kTag, &CColorSwatch::create, &CObject::bindClass},
     {CGlobalSettings::kTag, &CGlobalSettings::create, &CGlobalSettings::bindClass},
+    {CLevelMeterSimple::kTag, &CLevelMeterSimple::create, &CLevelMeterSimple::bindClass},
     {CParamGroupSelector::kTag, &CParamGroupSelector::create, &CParamGroupSelector::bindClass},
     {CUpdateTimerGroup::kTag, &CUpdateTimerGroup::create, &CUpdateTimerGroup::bindClass},
     {CVizExchange::kTag, &CVizExchange::create, &CVizExchange::bindClass},

@@ -63,6 +63,16 @@ protected:
         CMainLoop::setInstance(previousLoop);
     }
 
+    // The editor's visualisation exchange "ui.viz-exchange" on the client, on
+    // its own 40 fps update timer (the classes registered by the caller).
+    CObject* makeVizExchange()
+    {
+        return makeIn(ui, "ui:viz-exchange", "viz-exchange",
+                      {{"timer-tag", "ui:update-timer"},
+                       {"fps", "40"},
+                       {"inactive-timeout", "1.0"},
+                       {"interface-client", "^interface-client"}});
+    }
     static CObject* makeIn(CObject* parent, const char* tag, const char* name,
                            const std::vector<std::pair<const char*, const char*>>& attrs)
     {

@@ -33,11 +33,7 @@ protected:
         InterfaceVizRig::SetUp();
         buildMain();
         loop.advance(kTick); // the answers to the client's init
-        exchange = dynamic_cast<CVizExchange*>(makeIn(ui, CVizExchange::kTag, "viz-exchange",
-                                                      {{"timer-tag", CUpdateTimer::kTag},
-                                                       {"fps", "40"},
-                                                       {"inactive-timeout", "1.0"},
-                                                       {"interface-client", "^interface-client"}}));
+        exchange = dynamic_cast<CVizExchange*>(makeVizExchange());
         ASSERT_NE(exchange, nullptr);
         ASSERT_EQ(client->getVizProcessor(), exchange);
     }
