@@ -19,11 +19,13 @@ public:
     void onKey(const CKeyEvent& event) override { keys.push_back(event); }
     void onDropFiles(const std::vector<std::string>& paths, const CUIPoint&) override { drops = paths; }
     void onBackingScaleChanged(double) override { ++scaleChanges; }
+    void onViewDestroyed() override { ++destroyed; }
 
     // Paints the pattern made at the first paint again (for timing presents).
     bool reusePattern = false;
     int paints = 0;
     int scaleChanges = 0;
+    int destroyed = 0;
     std::vector<CPointerEvent> pointer;
     std::vector<CKeyEvent> keys;
     std::vector<std::string> drops;

@@ -123,6 +123,9 @@ void CX11PlatformUI::handleEvent(const void* raw)
     case XCB_SELECTION_NOTIFY:
         xid = reinterpret_cast<const xcb_selection_notify_event_t*>(raw)->requestor;
         break;
+    case XCB_DESTROY_NOTIFY:
+        xid = reinterpret_cast<const xcb_destroy_notify_event_t*>(raw)->window;
+        break;
     case XCB_MAPPING_NOTIFY:
         if (keySymbols_ != nullptr)
             xcb_refresh_keyboard_mapping(static_cast<xcb_key_symbols_t*>(keySymbols_),
@@ -178,6 +181,15 @@ void CX11PlatformUI::handleEvent(const void* raw)
     case XCB_SELECTION_NOTIFY:
         onSelectionNotify(*window, raw);
         break;
+    case XCB_DESTROY_NOTIFY: {
+        // A server that shuts down destroys every window too; only one that
+        // still answers had the window destroyed by the host.
+        xcb_connection_t* c = connection_->get();
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        if (connection_->check())
+            onDestroyed(window->handle);
+        break;
+    }
     default:
         break;
     }
