@@ -16,7 +16,11 @@ public:
     void setView(ViewHandle view) { view_ = view; }
     void onPaint(const CUIRect& dirty) override;
     void onPointer(const CPointerEvent& event) override { pointer.push_back(event); }
-    void onKey(const CKeyEvent& event) override { keys.push_back(event); }
+    bool onKey(const CKeyEvent& event) override
+    {
+        keys.push_back(event);
+        return true;
+    }
     void onDropFiles(const std::vector<std::string>& paths, const CUIPoint&) override { drops = paths; }
     void onBackingScaleChanged(double) override { ++scaleChanges; }
     void onViewDestroyed() override { ++destroyed; }

@@ -261,7 +261,17 @@ void CX11PlatformUI::onKey(CWindow& window, const void* raw, bool press)
     event.character = key.character;
     event.privateCode = key.privateCode;
     event.modifiers = modifiers_;
-    window.client->onKey(event);
+    if (window.client->onKey(event) || !window.embedded || window.hostParent == 0 || !connected())
+        return;
+    // A key the editor does not take belongs to the host: the same event, now
+    // reported on the host's window (the view sits at its origin).
+    xcb_key_press_event_t toHost = *e;
+    toHost.response_type = e->response_type & kEventTypeMask;
+    toHost.event = window.hostParent;
+    toHost.child = window.xid;
+    xcb_send_event(connection_->get(), 0, window.hostParent,
+                   press ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE, reinterpret_cast<const char*>(&toHost));
+    flush();
 }
 
 // --- file drops (XDND version 5, "text/uri-list" only)
