@@ -19,7 +19,7 @@ public:
     bool onKey(const CKeyEvent& event) override
     {
         keys.push_back(event);
-        return true;
+        return takeKeys;
     }
     void onDropFiles(const std::vector<std::string>& paths, const CUIPoint&) override { drops = paths; }
     void onBackingScaleChanged(double) override { ++scaleChanges; }
@@ -27,6 +27,8 @@ public:
 
     // Paints the pattern made at the first paint again (for timing presents).
     bool reusePattern = false;
+    // False: every key is refused (handed to the host).
+    bool takeKeys = true;
     int paints = 0;
     int scaleChanges = 0;
     int destroyed = 0;
