@@ -118,6 +118,8 @@ public:
     // An answer as when no dialog could be shown: cancelled, with `notice`.
     void queueFileDialogUnavailable(std::string notice);
     int fileDialogCloseRequests() const { return dialogCloses_; }
+    // The keys a view did not take, handed back to the host.
+    const std::vector<CKeyEvent>& keysToHost() const { return keysToHost_; }
     // Paints delivered so far (all windows).
     int paintCount() const { return paintCount_; }
     // Own windows take widths rounded to a multiple of `points` (half
@@ -185,6 +187,7 @@ private:
     // Answers posted before the latest closeFileDialogs are dropped.
     CFileDialogCompletion dialogCompletion_;
     int dialogCloses_ = 0;
+    std::vector<CKeyEvent> keysToHost_;
 };
 
 } // namespace zel

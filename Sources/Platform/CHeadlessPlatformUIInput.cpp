@@ -123,8 +123,8 @@ void CHeadlessPlatformUI::sendKey(const CKeyEvent& event)
             if (isVisible(*it) && canBecomeKey(*it) && find(*it)->client != nullptr)
                 target = *it;
     CWindow* window = find(target);
-    if (window != nullptr && window->client != nullptr)
-        window->client->onKey(event);
+    if (window != nullptr && window->client != nullptr && !window->client->onKey(event))
+        keysToHost_.push_back(event);
 }
 
 void CHeadlessPlatformUI::key(char32_t character, uint32_t privateCode)

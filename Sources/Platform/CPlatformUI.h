@@ -31,7 +31,9 @@ public:
     // through presentCell; pixels outside it stay as they were.
     virtual void onPaint(const CUIRect& dirty) = 0;
     virtual void onPointer(const CPointerEvent& event) = 0;
-    virtual void onKey(const CKeyEvent& event) = 0;
+    // False: the editor does not take the key; the backend hands it to the
+    // host (the window the view is embedded in).
+    virtual bool onKey(const CKeyEvent& event) = 0;
     // Files dropped at `where` (view points); only windows made with file
     // drops receive them.
     virtual void onDropFiles(const std::vector<std::string>& paths, const CUIPoint& where) = 0;

@@ -67,7 +67,11 @@ public:
         platform.presentCell(view, c);
     }
     void onPointer(const CPointerEvent& event) override { pointer.push_back(event); }
-    void onKey(const CKeyEvent& event) override { keys.push_back(event); }
+    bool onKey(const CKeyEvent& event) override
+    {
+        keys.push_back(event);
+        return true;
+    }
     void onDropFiles(const std::vector<std::string>& paths, const CUIPoint& where) override
     {
         drops.push_back(paths);

@@ -27,6 +27,8 @@
 #include "UI/Views/CViewColors.h"
 #include "UI/Windows/CWindowSharedData.h"
 
+#include "TreeChecks.h"
+
 #include <barrier>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +38,7 @@
 #include <vector>
 
 using namespace zel;
+using namespace zel::tsan;
 
 namespace {
 
@@ -52,39 +55,6 @@ const CCreatorRecord kClasses[] = {
     {CWindowSharedData::kTag, &CWindowSharedData::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
-
-int failures = 0;
-
-void check(bool holds, const char* what, int round)
-{
-    if (!holds) {
-        std::fprintf(stderr, "round %d: %s\n", round, what);
-        ++failures;
-    }
-}
-
-bool ok(CError* err, const char* what)
-{
-    if (err == nullptr)
-        return true;
-    std::fprintf(stderr, "%s: %s\n", what, CError::getText(err).toStdString().c_str());
-    CError::release(err);
-    ++failures;
-    return false;
-}
-
-CObject* add(CObject* parent, const char* tag, const char* name,
-             const std::vector<std::pair<const char*, const char*>>& attrs = {}, bool initialise = true)
-{
-    CObject* child = nullptr;
-    if (!ok(parent->addChild(&child, CString(tag), CString(name), false), name))
-        return nullptr;
-    for (const auto& [key, value] : attrs)
-        child->setAttribute(CString(key), CString(value), false);
-    if (initialise && ok(child->init(), name) && ok(child->postInit(), name))
-        ok(child->initChilds(), name);
-    return child;
-}
 
 // One worker's tile: 16 x 16 at its own place of the window.
 struct Tile {
@@ -109,19 +79,11 @@ void drawInto(CView* view, Tile& tile, const CString& colorState)
 int main()
 {
     CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
-    // A shared object published first, as after start-up: objects made
-    // before it are read-only.
-    CObject* shared = CObject::createPlain();
-    shared->makeRoot(nullptr);
-    CObject::setSharedObject(shared);
-    CObject* root = CObject::createPlain();
-    root->makeRoot(new CNotifyServer());
-    CObject* ui = add(root, "core:object", "ui");
-    add(ui, CWindowSharedData::kTag, "window-shared-data");
-    CObject* paletteObject = add(ui, CDynamicPalette::kTag, "palette", {}, false);
-    if (paletteObject == nullptr || !ok(paletteObject->init(), "palette"))
+    CEditorRoots roots;
+    if (!roots.make())
         return 1;
-    auto* palette = static_cast<CDynamicPalette*>(paletteObject);
+    CObject* root = roots.root;
+    CDynamicPalette* palette = roots.palette;
     for (const char* name : kPrefixes)
         add(palette, CDynamicColor::kTag, name,
             {{"palette", "ui.palette"},
@@ -203,9 +165,7 @@ int main()
     for (std::thread& w : workers)
         w.join();
 
-    CObject::destroy(root);
-    CObject::setSharedObject(nullptr);
-    CObject::destroy(shared);
+    roots.destroy();
     if (failures > 0)
         return 1;
     std::printf("view_threads: %d rounds, two workers, one record: clean\n", kRounds + kStateRounds);

@@ -153,6 +153,27 @@ bool CProbe::key(uint32_t keysym)
     return true;
 }
 
+void CProbe::watchKeys(uint32_t window)
+{
+    const uint32_t mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    sync();
+}
+
+int CProbe::sentKeyPresses(uint32_t window)
+{
+    sync();
+    int count = 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        const bool sent = (event->response_type & 0x80) != 0;
+        if (sent && (event->response_type & 0x7F) == XCB_KEY_PRESS &&
+            reinterpret_cast<xcb_key_press_event_t*>(event)->event == window)
+            ++count;
+        std::free(event);
+    }
+    return count;
+}
+
 xcb_atom_t CProbe::atom(const char* name)
 {
     xcb_intern_atom_reply_t* reply =

@@ -33,6 +33,11 @@ public:
     void button(uint8_t detail, bool press);
     // Press and release of the key that types `keysym`; false without one.
     bool key(uint32_t keysym);
+    // Selects the key events of a window of this probe's.
+    void watchKeys(uint32_t window);
+    // The key presses sent to the window (by another client, not by the
+    // server) that arrived since the last call.
+    int sentKeyPresses(uint32_t window);
     void sync();
 
     xcb_atom_t atom(const char* name);

@@ -124,6 +124,24 @@ void checkAttachCycles(CRun& run)
     second.close(b);
     if (session.host.watchCount() != 0)
         run.fail("descriptors still watched after both editors closed");
+
+    // A host that destroys its window first: the view's client hears it once
+    // and the backend lets its connection go.
+    const uint32_t doomed = session.probe.makeHostWindow(int32_t(kFixtureSize.width), int32_t(kFixtureSize.height));
+    CPatternClient orphan(session.ui, kFixtureSize);
+    ViewHandle view = session.ui.attachView(doomed, kFixtureSize, &orphan);
+    orphan.setView(view);
+    if (view == kNoView || !session.waitFor([&] { return orphan.paints > 0; })) {
+        run.fail("the view in the second host window was never painted");
+        return;
+    }
+    session.probe.destroyWindow(doomed);
+    session.waitFor([&] { return orphan.destroyed > 0; });
+    session.ui.close(view); // the handle is gone: nothing happens
+    if (orphan.destroyed != 1)
+        run.fail(format("a view whose host window went was told %g times", orphan.destroyed));
+    if (session.host.watchCount() != 0)
+        run.fail("descriptors still watched after the host destroyed the last view");
 }
 
 // A server of our own, to kill.

@@ -156,6 +156,18 @@ void checkInput(CRun& run)
     if (downs.size() != 2 || downs[0].character != U'a' || downs[1].privateCode != 0xE006)
         run.fail("typing \"a\" and Return did not arrive as 0x61 and E006");
 
+    // A key the view refuses goes on to the host's window, press and release.
+    session.probe.watchKeys(session.hostWindow);
+    session.probe.sentKeyPresses(session.hostWindow);
+    client.takeKeys = false;
+    client.keys.clear();
+    session.probe.key('b');
+    session.waitFor([&] { return client.keys.size() >= 2; });
+    session.waitFor([] { return false; }, 50);
+    if (int sent = session.probe.sentKeyPresses(session.hostWindow); sent != 1)
+        run.fail(format("a refused key reached the host's window %g times", sent));
+    client.takeKeys = true;
+
     // The keys go back to the host's top-level when released.
     if (session.probe.inputFocus() != session.ui.windowId(view))
         run.fail("the captured view does not have the X input focus");

@@ -399,11 +399,11 @@ void CX11PlatformUI::minimise(ViewHandle view)
     flush();
 }
 
-void CX11PlatformUI::close(ViewHandle view)
+std::unique_ptr<CX11PlatformUI::CWindow> CX11PlatformUI::takeWindow(ViewHandle view)
 {
     auto it = windows_.find(uint64_t(view));
     if (it == windows_.end())
-        return;
+        return nullptr;
     std::unique_ptr<CWindow> window = std::move(it->second);
     windows_.erase(it);
     if (captured_ == view)
@@ -411,12 +411,32 @@ void CX11PlatformUI::close(ViewHandle view)
     if (painting_ == view)
         painting_ = kNoView;
     window->presenter.reset();
+    return window;
+}
+
+void CX11PlatformUI::close(ViewHandle view)
+{
+    std::unique_ptr<CWindow> window = takeWindow(view);
+    if (window == nullptr)
+        return;
     if (connected())
         xcb_destroy_window(connection_->get(), window->xid);
     if (windows_.empty())
         disconnect();
     else
         flush();
+}
+
+void CX11PlatformUI::onDestroyed(ViewHandle view)
+{
+    std::unique_ptr<CWindow> window = takeWindow(view);
+    if (window == nullptr)
+        return;
+    // The client may close other windows, or this handle (now unknown).
+    if (window->client != nullptr)
+        window->client->onViewDestroyed();
+    if (windows_.empty())
+        disconnect();
 }
 
 bool CX11PlatformUI::canBecomeKey(ViewHandle view) const

@@ -146,6 +146,11 @@ private:
     void onMotion(CWindow& window, const void* event);
     void onKey(CWindow& window, const void* event, bool press);
     void onClientMessage(CWindow& window, const void* event);
+    // Forgets the window (keys, paint, presenter); null when unknown.
+    std::unique_ptr<CWindow> takeWindow(ViewHandle view);
+    // The server destroyed one of our windows (its host window went): it is
+    // forgotten and its client told.
+    void onDestroyed(ViewHandle view);
     void onSelectionNotify(CWindow& window, const void* event);
 
     CLoopHost& host_;

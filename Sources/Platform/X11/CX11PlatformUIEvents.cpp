@@ -123,6 +123,9 @@ void CX11PlatformUI::handleEvent(const void* raw)
     case XCB_SELECTION_NOTIFY:
         xid = reinterpret_cast<const xcb_selection_notify_event_t*>(raw)->requestor;
         break;
+    case XCB_DESTROY_NOTIFY:
+        xid = reinterpret_cast<const xcb_destroy_notify_event_t*>(raw)->window;
+        break;
     case XCB_MAPPING_NOTIFY:
         if (keySymbols_ != nullptr)
             xcb_refresh_keyboard_mapping(static_cast<xcb_key_symbols_t*>(keySymbols_),
@@ -178,6 +181,15 @@ void CX11PlatformUI::handleEvent(const void* raw)
     case XCB_SELECTION_NOTIFY:
         onSelectionNotify(*window, raw);
         break;
+    case XCB_DESTROY_NOTIFY: {
+        // A server that shuts down destroys every window too; only one that
+        // still answers had the window destroyed by the host.
+        xcb_connection_t* c = connection_->get();
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        if (connection_->check())
+            onDestroyed(window->handle);
+        break;
+    }
     default:
         break;
     }
@@ -249,7 +261,17 @@ void CX11PlatformUI::onKey(CWindow& window, const void* raw, bool press)
     event.character = key.character;
     event.privateCode = key.privateCode;
     event.modifiers = modifiers_;
-    window.client->onKey(event);
+    if (window.client->onKey(event) || !window.embedded || window.hostParent == 0 || !connected())
+        return;
+    // A key the editor does not take belongs to the host: the same event, now
+    // reported on the host's window (the view sits at its origin).
+    xcb_key_press_event_t toHost = *e;
+    toHost.response_type = e->response_type & kEventTypeMask;
+    toHost.event = window.hostParent;
+    toHost.child = window.xid;
+    xcb_send_event(connection_->get(), 0, window.hostParent,
+                   press ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE, reinterpret_cast<const char*>(&toHost));
+    flush();
 }
 
 // --- file drops (XDND version 5, "text/uri-list" only)

@@ -159,9 +159,9 @@ void CWindowContentView::onPointer(const CPointerEvent& event)
         run(name, args);
 }
 
-void CWindowContentView::onKey(const CKeyEvent& event)
+bool CWindowContentView::onKey(const CKeyEvent& event)
 {
-    handleKey(event);
+    return handleKey(event);
 }
 
 bool CWindowContentView::handleKey(const CKeyEvent& event)

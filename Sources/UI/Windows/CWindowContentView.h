@@ -58,7 +58,7 @@ public:
     // --- what the backend calls
     void onPaint(const CUIRect& dirty) override;
     void onPointer(const CPointerEvent& event) override;
-    void onKey(const CKeyEvent& event) override;
+    bool onKey(const CKeyEvent& event) override;
     void onDropFiles(const std::vector<std::string>& paths, const CUIPoint& where) override;
     void onBackingScaleChanged(double scale) override;
     void onViewDestroyed() override;

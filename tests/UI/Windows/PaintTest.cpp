@@ -138,6 +138,21 @@ TEST_F(PaintTest, AFailedPaintLeavesTheCellsItDidNotRenderDirtyForTheNextTick)
     EXPECT_TRUE(grid->dirtyCells().isEmpty());
 }
 
+TEST_F(PaintTest, ApplyingAnUnchangedFrameAgainTouchesNothing)
+{
+    const ViewHandle view = probe->getContentView();
+    const CUIRect applied = desktop.frame(view);
+    // Moved by someone else: an application with the same numbers leaves it.
+    desktop.setFrame(view, CUIRect{applied.x + 7, applied.y + 3, applied.width, applied.height});
+    loop.runPending();
+    const size_t paints = probe->paints.size();
+    EXPECT_OK(probe->applyNativeFrame());
+    loop.runPending();
+    EXPECT_EQ(desktop.frame(view).x, applied.x + 7);
+    EXPECT_EQ(desktop.frame(view).y, applied.y + 3);
+    EXPECT_EQ(probe->paints.size(), paints) << "no repaint asked";
+}
+
 TEST_F(PaintAtRatioTwoTest, ATickAsksForTheDirtyAreaGrownToWholePoints)
 {
     grid->dirtyRect() = CViewRect{10.2, 3.0, 5.0, 5.0};

@@ -270,10 +270,13 @@ TEST_F(WindowContentViewTest, KeysGoToTheCaptureWindowOrBackToTheHost)
     CKeyEvent up = down;
     up.action = CKeyEvent::Action::Up;
 
-    // No capture window: the host gets the key.
+    // No capture window: the host gets the key, the press and the release.
     EXPECT_FALSE(view_->handleKey(down));
     EXPECT_FALSE(view_->handleKey(up));
+    desktop_.ui.key(U'b');
     EXPECT_TRUE(take(window_).empty());
+    ASSERT_EQ(desktop_.ui.keysToHost().size(), 2u);
+    EXPECT_EQ(desktop_.ui.keysToHost()[0].character, U'b');
 
     // This window captures: presses raise "key-press", releases nothing.
     CWindowContentView::setKeyCaptureWindow(view_.get());
@@ -285,6 +288,7 @@ TEST_F(WindowContentViewTest, KeysGoToTheCaptureWindowOrBackToTheHost)
     CKeyEvent dead; // a dead key: no character yet
     EXPECT_TRUE(view_->handleKey(dead));
     auto calls = take(window_);
+    EXPECT_EQ(desktop_.ui.keysToHost().size(), 2u) << "the editor took the keys";
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].event, "key-press");
     EXPECT_EQ(calls[0].args,
