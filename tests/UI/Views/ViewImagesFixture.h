@@ -2,7 +2,8 @@
 // The view image and rendering tests: the fixture tree "ViewImages.xml"
 // loaded as ViewChainTest loads its tree, a test image set written through
 // CImageSet::write into the test's home and loaded by an image-set object
-// "ui.images", and image views that draw one image of their look's range.
+// "shared::images" (image sets live in the shared object), and image views
+// that draw one image of their look's range.
 //
 // The image set (ranges "" 0..1, "Pushed" 2..3, "Active" 4..5):
 //   0, 1, 2, 3  16 x 12, two 2-byte layers: a filled shape in slot colour 0
@@ -169,10 +170,10 @@ protected:
     {
         registerMissingClasses(kViewImageClasses);
         ViewColorsTest::SetUp();
-        CObject* ui = root->findObject(CString("ui"));
-        ASSERT_NE(ui, nullptr);
+        // Image sets live in the shared object, which outlives the editor
+        // (the layer preparation keeps their layers as keys).
         CObject* images = nullptr;
-        ASSERT_OK(ui->addChild(&images, CString(CImageSetObject::kTag), CString("images"), false));
+        ASSERT_OK(shared->addChild(&images, CString(CImageSetObject::kTag), CString("images"), false));
         ASSERT_OK(images->init());
         ASSERT_OK(images->postInit());
         ASSERT_OK(images->initChilds());
@@ -180,7 +181,7 @@ protected:
         for (const char* name : kImageViews) {
             CView* v = view(name);
             ASSERT_NE(v, nullptr) << name;
-            ASSERT_OK(v->setAttribute(CString("image-set"), CString("ui.images")));
+            ASSERT_OK(v->setAttribute(CString("image-set"), CString("shared::images")));
         }
         shared_ = main->getWindowSharedData();
         ASSERT_NE(shared_, nullptr);
@@ -201,8 +202,8 @@ protected:
         v->getArea()->setClipRect(frame);
         ASSERT_OK(v->handleViewAreaUpdate(frame, frame));
     }
-    // What the tile renderer does with one view: its layers prepared, the
-    // tile's clip narrowed to the view's clip rectangle while it renders.
+    // What the tile renderer does with one view: its layers prepared (and
+    // the queued layers resampled), the tile's clip narrowed to the view's clip rectangle while it renders.
     void render(CView* v, CTestTile& tile)
     {
         const CPixelRect whole = tile.context.clip;
@@ -210,10 +211,10 @@ protected:
         if (!v->clipSlotToContext(0, tile.context, clip))
             return;
         ASSERT_TRUE(v->prepareLayers(tile.context));
+        shared_->prepareQueuedLayers(0);
         tile.context.clip = clip;
         v->renderInto(tile.context);
         tile.context.clip = whole;
-        shared_->recycleBlitRecords();
     }
 
     static constexpr const char* kImageViews[] = {"ui.main.pic",   "ui.main.faded", "ui.main.morph",
