@@ -35,6 +35,9 @@ struct CHIDInfo {
     // The position drags use: that of the last mouse event handled.
     double eventX = 0.0;
     double eventY = 0.0;
+    // The pointer position when the latest paint started.
+    double paintPointerX = 0.0;
+    double paintPointerY = 0.0;
     // Not owned.
     CArray<CHIDInfoUpdateHandler*, 8> updateHandlers;
 

@@ -416,8 +416,8 @@ void CSectorMap::destroy()
     cells_ = CArray<CCell*, 8>();
     emptyTilePool();
     tilePool_ = CArray<CLinearBitmap*, 8>();
-    cellsInProgress_ = CArray<CCell*, 8>();
-    cellsWaiting_ = CArray<CCell*, 8>();
+    renderList_ = CArray<CCell*, 8>();
+    renderedList_ = CArray<CCell*, 8>();
     cellFlags_ = CCellFlagGrid();
     dirtyCells_.clear();
     dirtyRect_ = CViewRect{};

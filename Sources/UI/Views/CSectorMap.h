@@ -28,6 +28,7 @@
 #include "Graphics/CLinearBitmap.h"
 #include "Graphics/CLinearBitmapDC.h"
 #include "Graphics/CPixelRect.h"
+#include "UI/Views/CTileContext.h"
 #include "UI/Views/CViewRect.h"
 
 #include <cstdint>
@@ -107,12 +108,16 @@ public:
         CLinearBitmapDC tile;
 
         // Working storage of the window renderer and of the views drawing
-        // into the cell: rectangles, three temporary layers (reduced
-        // opacity, state morphs), per-view lists and rectangle lists.
+        // into the cell: rectangles, the scratch bitmaps of a tile context
+        // (reduced opacity, look cross-fades) and the draw list of the
+        // current paint: the views in drawing order with their draw and
+        // opaque rectangles (relative to the cell; an empty opaque rectangle
+        // is all zero).
         CArray<CPixelRect, 8> rects;
-        CLinearBitmap layers[3];
+        CLinearBitmapDC layers[CTileContext::kScratchCount];
         CArray<CView*, 8> drawViews;
         CArray<CPixelRect, 8> drawRects;
+        CArray<CPixelRect, 8> drawOpaqueRects;
 
         CViewLists views;
         // The pixels of the non-dynamic views listed in cachedList; an empty
@@ -214,8 +219,14 @@ public:
 
     // --- the window renderer's storage
     CSpinLock& renderLock() { return renderLock_; }
-    CArray<CCell*, 8>& cellsInProgress() { return cellsInProgress_; }
-    CArray<CCell*, 8>& cellsWaiting() { return cellsWaiting_; }
+    // The cells of the current paint waiting to be rendered (taken from the
+    // end, under renderLock) and those taken so far, in that order.
+    CArray<CCell*, 8>& renderList() { return renderList_; }
+    CArray<CCell*, 8>& renderedList() { return renderedList_; }
+    // Of the current paint: the area of every draw rectangle (later the
+    // work estimate) and the number of view draws.
+    uint64_t& pixelTotal() { return pixelTotal_; }
+    int32_t& viewDrawTotal() { return viewDrawTotal_; }
     CCellFlagGrid& cellFlags() { return cellFlags_; }
     const CCellFlagGrid& cellFlags() const { return cellFlags_; }
     // Spare bitmaps, owned; emptied when the cell size changes.
@@ -249,8 +260,10 @@ private:
     CLinearBitmapDC windowDC_;
     CArray<CCell*, 8> cells_;
     CSpinLock renderLock_;
-    CArray<CCell*, 8> cellsInProgress_;
-    CArray<CCell*, 8> cellsWaiting_;
+    CArray<CCell*, 8> renderList_;
+    CArray<CCell*, 8> renderedList_;
+    uint64_t pixelTotal_ = 0;
+    int32_t viewDrawTotal_ = 0;
     CViewRect dirtyRect_;
     CDirtyCells dirtyCells_;
     CCellFlagGrid cellFlags_;

@@ -28,6 +28,7 @@
 #include "Core/CTarget.h"
 #include "Graphics/CPixelRect.h"
 #include "Platform/PlatformUITypes.h"
+#include "UI/Views/CSectorMap.h"
 
 #include <cstdint>
 #include <memory>
@@ -161,6 +162,19 @@ public:
     // Asks the content view to redraw a pixel rectangle (factors scale it).
     void invalidateNativeRect(const CPixelRect& r, double factorX, double factorY);
 
+    // --- the cell work of a paint (CWindowRendererCells.cpp)
+    // Fills the cell's draw list with the views that draw into it and adds
+    // their areas to the grid's pixel total; main thread, before any cell is
+    // rendered.
+    void prepareCell(CSectorMap::CCell& cell);
+    // Draws the cell's draw list into its tile; any thread, one cell at a
+    // time per thread.
+    void renderCell(CSectorMap::CCell& cell);
+    // Takes the last cell of the grid's render list (under its lock), moves
+    // it to the rendered list and renders it; true while more cells were
+    // waiting, false when none was left or it took the last one.
+    bool renderNextCell();
+
     // --- stored position (CWindowRendererPosition.cpp)
     // Moves the window to its stored position, kept on the screen.
     CError* restoreWindowPosition();
@@ -269,6 +283,23 @@ protected:
     CError* initWindow();
     // The main window drains the interface client's queued messages.
     CError* pollInterfaceClient();
+
+    // --- the paint's steps (CWindowRendererPaint.cpp)
+    // Clock, paint count, first-paint scale and "render", layout, frame.
+    CError* beginPaint();
+    // Prepares every dirty cell in ascending key order into the render
+    // list and empties the dirty set.
+    void collectDirtyCells();
+    // Renders the render list, over extra worker threads when the work is
+    // large; a failure puts the cells it did not render back into the dirty
+    // set.
+    CError* renderCells();
+    // Copies the cells under the paint rectangle (view points) into the
+    // content view and clears the grid's dirty rectangle.
+    void blitCells(const CUIRect& paintRect);
+    // Finishes the image layers queued for preparation before the cells are
+    // rendered, with at most that many extra threads.
+    virtual CError* finishLayerPreparations(int32_t maxExtraThreads);
 
     // Sets the position fields and mirrors them in "x" and "y" without
     // running the attribute's handler.

@@ -122,12 +122,6 @@ CError* CWindowRenderer::onMoveMouseCursor(CAttrMap&)
     return nullptr;
 }
 
-// render loop
-CError* CWindowRenderer::onPaint(CAttrMap&)
-{
-    return nullptr;
-}
-
 // closing
 CError* CWindowRenderer::onPerformCloseWindow()
 {
