@@ -4,6 +4,7 @@
 
 #include "UI/Windows/PaintFixture.h"
 
+#include "Graphics/CImageLayer.h"
 #include "UI/Views/CViewArea.h"
 #include "support/ImageCompare.h"
 #include "support/PngImage.h"
@@ -76,6 +77,9 @@ protected:
         registerMissingClasses(kCellClasses);
         PaintTest::SetUp();
     }
+
+    // Outlives the window's shared data, whose tables may hold it.
+    CImageLayer layer;
 
     CCountView* count(const char* name) const { return dynamic_cast<CCountView*>(fill(name)); }
     CCountView* background() const { return count(""); }
@@ -316,6 +320,54 @@ TEST_F(CellRenderTest, ADynamicViewRedrawsOnlyItsPartOverTheCache)
     EXPECT_EQ(count("base")->draws, 1);
     EXPECT_EQ(count("spinner")->draws, 1);
     EXPECT_EQ(pixel(255, 15), (std::array<uint8_t, 3>{10, 10, 10}));
+}
+
+// --- the render list and the layer queue of a paint
+
+TEST_F(CellRenderTest, RenderNextCellTakesTheLastCellAndSaysWhetherOthersWait)
+{
+    CSectorMap::CCell& first = cell(0, 1);
+    CSectorMap::CCell& last = cell(1, 1);
+    first.dropCachedList();
+    last.dropCachedList();
+    probe->prepareCell(first);
+    probe->prepareCell(last);
+    grid->renderList().clear();
+    grid->renderedList().clear();
+    grid->renderList().add(&first);
+    grid->renderList().add(&last);
+    EXPECT_TRUE(probe->renderNextCell()) << "two were waiting";
+    EXPECT_EQ(renderedKeys(), (std::vector<int32_t>{cellKey(1, 1)}));
+    EXPECT_FALSE(probe->renderNextCell()) << "it took the last one";
+    EXPECT_EQ(renderedKeys(), (std::vector<int32_t>{cellKey(1, 1), cellKey(0, 1)}));
+    EXPECT_FALSE(probe->renderNextCell()) << "none left";
+    EXPECT_EQ(grid->renderedList().count(), 2);
+}
+
+TEST_F(CellRenderTest, LayersQueuedInAPaintThatDrawsNothingWaitForTheNext)
+{
+    CColor color;
+    color.buildLinear(1, 2, 3);
+    std::vector<uint8_t> raw(8 * 8, 200);
+    CImageLayer::Properties p;
+    p.width = p.height = 8;
+    p.pixels = raw.data();
+    p.scale = 2.0;
+    layer.setProperties(p);
+    layer.pixels.assign(raw.data(), uint32_t(raw.size()));
+    CWindowSharedData::CBlitRecord* record = shared->takeBlitRecord();
+    shared->queueLayerPreparation(record, &layer, &color, 0, 1.0, 1.0);
+
+    // Nothing dirty: nothing drawn, nothing resampled.
+    EXPECT_OK(paintDirectly(CUIRect{0, 0, 542, 208}));
+    EXPECT_EQ(layer.scaledCopies.count(), 0);
+    EXPECT_EQ(shared->getPendingBlitRecords(), record);
+
+    count("plain")->invalidate();
+    tickAndPaint();
+    EXPECT_EQ(layer.scaledCopies.count(), 1);
+    EXPECT_GT(record->blit.alpha, 0);
+    EXPECT_EQ(shared->getPendingBlitRecords(), nullptr);
 }
 
 // --- threads
