@@ -173,8 +173,10 @@ void CWindowSharedData::queueLayerPreparation(CBlitRecord* record, CImageLayer* 
     record->opacity = opacity;
     record->flags = flags;
     record->blit = CLinearBitmapDC::CLayerBlit{};
-    // Nothing to draw: nothing to resample either.
-    if (layer == nullptr || color == nullptr)
+    // Nothing to draw: nothing to resample either. A scale that is not a
+    // finite number above 0 resamples to nothing and, never equal to
+    // itself when not a number, would add a scale entry at every request.
+    if (layer == nullptr || color == nullptr || !(displayScale > 0.0) || !std::isfinite(displayScale))
         return;
     if (isFixed(*layer)) {
         fillRecord(*record, layer->getScaled(displayScale));

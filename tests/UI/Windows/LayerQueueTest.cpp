@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -138,17 +139,24 @@ TEST_F(LayerQueue, TwoDisplayScalesGiveTwoEntriesAndTwoCopies)
     EXPECT_EQ(large->blit.width, 15);
 }
 
-TEST_F(LayerQueue, NoLayerOrNoColourGivesARecordThatDrawsNothing)
+TEST_F(LayerQueue, NoLayerNoColourOrNoUsableScaleGivesARecordThatDrawsNothing)
 {
     CImageLayer& layer = keep(rampLayer(8, 8, 1));
     CBlitRecord* noLayer = shared->takeBlitRecord();
     shared->queueLayerPreparation(noLayer, nullptr, &color, 0, 1.0, 1.0);
     CBlitRecord* noColor = shared->takeBlitRecord();
     shared->queueLayerPreparation(noColor, &layer, nullptr, 0, 1.0, 1.0);
+    std::vector<CBlitRecord*> badScales;
+    for (const double scale : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+        badScales.push_back(shared->takeBlitRecord());
+        shared->queueLayerPreparation(badScales.back(), &layer, &color, 0, 1.0, scale);
+    }
     EXPECT_EQ(shared->getScaleEntryCount(), 0) << "nothing queued";
     shared->prepareQueuedLayers(0);
     EXPECT_EQ(noLayer->blit.alpha, 0);
     EXPECT_EQ(noColor->blit.alpha, 0);
+    for (const CBlitRecord* r : badScales)
+        EXPECT_EQ(r->blit.alpha, 0);
     EXPECT_EQ(layer.scaledCopies.count(), 0);
 }
 
