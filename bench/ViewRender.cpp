@@ -139,12 +139,13 @@ struct CRenderWindow {
         return zel::bench::CBenchViewTree::make(parent, tag, name);
     }
 
-    // What a paint does with a view: prepare, render, recycle the records.
+    // What a paint does with a view: prepare (the queued layers resampled
+    // and the records recycled), render.
     void render(CView* v)
     {
         v->prepareLayers(tile);
+        sharedData->prepareQueuedLayers(0);
         v->renderInto(tile);
-        sharedData->recycleBlitRecords();
     }
     void setOpacity(const char* opacity)
     {

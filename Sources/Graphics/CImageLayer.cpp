@@ -7,6 +7,8 @@
 #include "Graphics/CImageResizerPool.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -66,6 +68,13 @@ CImageLayer* findCopy(const CArray<CImageLayer*, 8>& copies, double s)
 
 CImageLayer::~CImageLayer()
 {
+#if defined(ZEL_DEBUG)
+    if (preparationHolds != 0) {
+        std::fprintf(stderr, "CImageLayer: a layer still held by %u layer-preparation tables is destroyed\n",
+                     unsigned(preparationHolds));
+        std::abort();
+    }
+#endif
     for (int32_t i = scaledCopies.count() - 1; i >= 0; --i)
         delete scaledCopies[i];
     scaledCopies.clear();

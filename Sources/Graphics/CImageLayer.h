@@ -82,6 +82,10 @@ public:
 
     CArray<CImageLayer*, 8> scaledCopies;
     int32_t colorSlot = 0;
+    // The tables of the editor's layer preparation that hold this layer as
+    // a key (main thread). Debug builds stop when a layer still held is
+    // destroyed, since the tables keep raw pointers.
+    uint32_t preparationHolds = 0;
 };
 
 } // namespace zel

@@ -118,6 +118,9 @@ public:
         CArray<CView*, 8> drawViews;
         CArray<CPixelRect, 8> drawRects;
         CArray<CPixelRect, 8> drawOpaqueRects;
+        // What is left of a draw rectangle while later opaque rectangles are
+        // cut out of it, and the list the next cut fills.
+        CArray<CPixelRect, 4> occlusionRects[2];
 
         CViewLists views;
         // The pixels of the non-dynamic views listed in cachedList; an empty

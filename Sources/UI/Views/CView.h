@@ -129,6 +129,9 @@ public:
     CError* handleViewAreaUpdate(const CViewRect& frame, const CViewRect& clip) override;
     virtual void draw(CTileContext& tile);
     virtual bool prepareLayers(CTileContext& tile);
+    // How opaque the view is over its slot's opaque rectangle, 0 .. 1; a
+    // view that fills it completely answers 1 and hides what lies below.
+    virtual double getOpaqueness() const { return 0.0; }
 
     static void bindClass(CClassInfo& info)
     {
@@ -193,6 +196,10 @@ public:
     const CColor* getColor(int32_t i);
     const CColor* getSlotColor(int32_t i);
     int32_t selectColorState(const CString& state);
+    // Written by the cell preparation: the last answer of prepareLayers
+    // (false: nothing to draw in this paint).
+    bool hasContent() const { return hasContent_; }
+    void setHasContent(bool has) { hasContent_ = has; }
     // Written by the tile renderer: the view or an ancestor is disabled.
     bool isDrawDisabled() const { return drawDisabled_; }
     void setDrawDisabled(bool disabled) { drawDisabled_ = disabled; }
@@ -353,6 +360,7 @@ private:
     bool drawDisabled_ = false;
     bool isGradientAnimated_ = false;
     bool layersPrepared_ = false;
+    bool hasContent_ = false;
     bool viewAreaUpdatesRequested_ = false;
     bool isWindowDraggable_ = false;
     CViewRect lastClipRect_;

@@ -1,13 +1,18 @@
-// The cell work of a paint: which views draw into a dirty cell, drawing
-// them into the cell's tile, and the render list the main thread and the
-// render workers share. Every visible view of a cell is drawn whole, in
-// z-order, with no cache of the cell's static views and no occlusion.
+// CWindowRenderer: the cell work of a paint. The preparation chooses, on the
+// main thread, which views draw into a cell and where; the rendering draws
+// them into the cell's tile, keeping the pixels of the static views below
+// the first dynamic view in the cell's static cache and leaving out what
+// later opaque views cover.
 
+#include "Graphics/CLinearBitmapDC.h"
+#include "UI/Views/CSectorMap.h"
 #include "UI/Views/CTileContext.h"
 #include "UI/Views/CView.h"
-#include "UI/Views/CViewArea.h"
 #include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/WindowPlacement.h"
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace zel {
@@ -16,13 +21,30 @@ namespace {
 
 // Views below this opacity, or not larger than this many pixels each way,
 // are not drawn.
-constexpr double kMinDrawOpacity = 0.005;
-constexpr double kMinDrawSide = 0.1;
-// The draw rectangle of a view: its frame clipped to its clip rectangle.
-constexpr int32_t kFrameSlot = 1;
+constexpr double kMinDrawnOpacity = 0.005;
+constexpr double kMinDrawnSide = 0.1;
+// A view hides what lies below its opaque rectangle only when it and its
+// drawing are at least this opaque.
+constexpr double kOpaqueAt = 0.99;
 
-// A context drawing into the cell's tile, clipped to `clip` (relative to
-// the cell).
+// The cell's dirty rectangle grown to whole pixels, relative to the cell and
+// cut to it (width and height 0 when nothing is left). Cut while still in
+// doubles, so that no far-off rectangle overflows a pixel coordinate.
+CPixelRect dirtyClip(const CSectorMap::CCell& cell)
+{
+    const CViewRect& dirty = cell.dirtyRect;
+    const CPixelRect& bounds = cell.localRect;
+    const double originX = cell.windowRect.x, originY = cell.windowRect.y;
+    const double left = std::max(std::floor(dirty.x) - originX, double(bounds.x));
+    const double top = std::max(std::floor(dirty.y) - originY, double(bounds.y));
+    const double right = std::min(std::ceil(dirty.x + dirty.width) - originX, double(bounds.right()));
+    const double bottom = std::min(std::ceil(dirty.y + dirty.height) - originY, double(bounds.bottom()));
+    if (!(right > left) || !(bottom > top))
+        return CPixelRect{};
+    return CPixelRect{int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
+}
+
+// A tile context drawing into the cell's tile within the clip.
 CTileContext cellContext(CSectorMap::CCell& cell, const CPixelRect& clip)
 {
     CTileContext tile;
@@ -37,56 +59,121 @@ CTileContext cellContext(CSectorMap::CCell& cell, const CPixelRect& clip)
 
 bool isDrawable(const CView& view)
 {
-    if (!view.isEffectivelyVisible() || !(view.getCumulativeOpacity() >= kMinDrawOpacity))
+    if (!view.isEffectivelyVisible() || !(view.getCumulativeOpacity() >= kMinDrawnOpacity))
         return false;
     const CViewRect& placed = view.getPlacedRect();
-    return placed.width > kMinDrawSide && placed.height > kMinDrawSide;
+    return placed.width > kMinDrawnSide && placed.height > kMinDrawnSide;
+}
+
+// Draws entry i of the draw list once for each part of its draw rectangle
+// that no later opaque view covers (up to the first dynamic view, which
+// may change what lies above it).
+void renderUncovered(CSectorMap::CCell& cell, CTileContext& tile, int32_t i)
+{
+    CPixelRectList* left = &cell.occlusionRects[0];
+    CPixelRectList* next = &cell.occlusionRects[1];
+    left->clear();
+    left->add(cell.drawRects[i]);
+    for (int32_t j = i + 1; j < cell.drawViews.count() && !cell.drawViews[j]->isDynamic(); ++j) {
+        const CPixelRect& opaque = cell.drawOpaqueRects[j];
+        if (opaque.isEmpty())
+            continue;
+        next->clear();
+        for (const CPixelRect& r : *left)
+            subtractRect(r, opaque, *next);
+        std::swap(left, next);
+        if (left->isEmpty())
+            return;
+    }
+    for (const CPixelRect& r : *left) {
+        tile.clip = r;
+        cell.drawViews[i]->renderInto(tile);
+    }
 }
 
 } // namespace
 
 void CWindowRenderer::prepareCell(CSectorMap::CCell& cell)
 {
-    cell.renderRegion = cell.localRect;
+    cell.renderRegion = cell.cachedList.isEmpty() ? cell.localRect : dirtyClip(cell);
     cell.drawViews.clear();
     cell.drawRects.clear();
     cell.drawOpaqueRects.clear();
     CTileContext tile = cellContext(cell, cell.renderRegion);
-    for (auto& list : cell.views) {
-        for (CView* view : list.value) {
-            CPixelRect drawRect;
-            if (!isDrawable(*view) || !view->clipSlotToContext(kFrameSlot, tile, drawRect))
+    uint64_t pixels = 0;
+    for (auto& level : cell.views) {
+        for (CView* view : level.value) {
+            if (!isDrawable(*view))
                 continue;
-            // A view prepares its layers once per paint, whatever the number
-            // of cells it covers.
+            CPixelRect drawRect;
+            if (!view->clipSlotToContext(1, tile, drawRect))
+                continue;
             if (view->getLayersStamp() < paintCount_) {
+                // Invalidations while the view prepares are part of this paint.
                 view->setLayersStamp(-1);
                 view->setDrawDisabled(view->isDisabledInTree());
-                const bool hasContent = view->prepareLayers(tile);
+                view->setHasContent(view->prepareLayers(tile));
                 view->setLayersStamp(paintCount_);
-                if (!hasContent)
-                    continue;
             }
-            sectorMap_->pixelTotal() += uint64_t(drawRect.width) * uint64_t(drawRect.height);
+            if (!view->hasContent())
+                continue;
+            CPixelRect opaque;
+            const bool hides = view->getCumulativeOpacity() >= kOpaqueAt &&
+                               view->getCumulativeDrawOpacity() >= kOpaqueAt && view->getOpaqueRect(1, tile, opaque) &&
+                               view->getOpaqueness() >= kOpaqueAt;
+            // The view covers no more than it draws.
+            opaque = hides ? opaque.intersect(drawRect) : CPixelRect{};
+            if (opaque.isEmpty())
+                opaque = CPixelRect{};
+            pixels += uint64_t(drawRect.width) * uint64_t(drawRect.height);
             cell.drawViews.add(view);
             cell.drawRects.add(drawRect);
-            cell.drawOpaqueRects.add(CPixelRect{});
+            cell.drawOpaqueRects.add(opaque);
         }
     }
+    if (sectorMap_ != nullptr)
+        sectorMap_->pixelTotal() += pixels;
 }
 
 void CWindowRenderer::renderCell(CSectorMap::CCell& cell)
 {
     CTileContext tile = cellContext(cell, cell.renderRegion);
-    for (int32_t i = 0; i < cell.drawViews.count(); ++i) {
-        tile.clip = cell.drawRects[i];
-        cell.drawViews[i]->renderInto(tile);
+    const bool cached = !cell.cachedList.isEmpty();
+    bool saved = cached;
+    bool skipping = cached;
+    if (cached)
+        cell.tile.blit(cell.staticCache, 0, 0, cell.renderRegion);
+    const int32_t count = cell.drawViews.count();
+    for (int32_t i = 0; i < count; ++i) {
+        CView* view = cell.drawViews[i];
+        if (view->isDynamic()) {
+            if (!saved) {
+                cell.staticCache.copyFrom(cell.tile);
+                saved = true;
+            }
+            tile.clip = cell.drawRects[i];
+            view->renderInto(tile);
+            skipping = false;
+            continue;
+        }
+        if (skipping && cell.cachedListHolds(view))
+            continue;
+        // A view the cache lacks may cover cached views above it: those are
+        // drawn again.
+        skipping = false;
+        if (!saved)
+            cell.cachedList.add(view);
+        renderUncovered(cell, tile, i);
     }
+    if (!saved && !cell.cachedList.isEmpty())
+        cell.staticCache.copyFrom(cell.tile);
     cell.dirtyRect = CViewRect{};
 }
 
 bool CWindowRenderer::renderNextCell()
 {
+    if (sectorMap_ == nullptr)
+        return false;
     CSectorMap::CCell* cell = nullptr;
     bool more = false;
     {
@@ -94,10 +181,10 @@ bool CWindowRenderer::renderNextCell()
         CArray<CSectorMap::CCell*, 8>& waiting = sectorMap_->renderList();
         if (waiting.isEmpty())
             return false;
+        more = waiting.count() >= 2;
         cell = waiting[waiting.count() - 1];
-        waiting.resize(waiting.count() - 1);
+        waiting.removeAt(waiting.count() - 1);
         sectorMap_->renderedList().add(cell);
-        more = !waiting.isEmpty();
     }
     renderCell(*cell);
     return more;

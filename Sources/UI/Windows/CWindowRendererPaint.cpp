@@ -175,9 +175,10 @@ void CWindowRenderer::blitCells(const CUIRect& paintRect)
     }
 }
 
-CError* CWindowRenderer::finishLayerPreparations(int32_t)
+CError* CWindowRenderer::finishLayerPreparations(int32_t maxExtraThreads)
 {
-    // Layers are prepared as they are queued.
+    if (CWindowSharedData* shared = getSharedData())
+        shared->prepareQueuedLayers(maxExtraThreads);
     return nullptr;
 }
 

@@ -12,6 +12,7 @@ CWindowSharedData::~CWindowSharedData()
 {
     // The groups are children and go with the tree.
     releaseBlitRecords();
+    releaseScaleEntries();
 }
 
 CError* CWindowSharedData::initChilds()

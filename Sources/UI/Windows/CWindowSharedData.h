@@ -18,6 +18,7 @@
 
 #include "Core/CArray.h"
 #include "Core/CError.h"
+#include "Core/CMemPool.h"
 #include "Core/CObject.h"
 #include "Core/CSpinLock.h"
 #include "Core/CString.h"
@@ -35,6 +36,7 @@ namespace zel {
 
 class CColor;
 class CImageLayer;
+class CImageLayerData;
 class CUpdateTimer;
 class CUpdateTimerGroup;
 class CView;
@@ -53,6 +55,7 @@ public:
     // entries, declared with the preparation queue.
     struct CBlitRecord;
     struct CScaleEntry;
+    class CPrepareThread;
     static constexpr uint32_t kBlitRecordsPerPage = 2048;
     // Flags of a layer preparation.
     static constexpr uint8_t kLayerIgnoreColorOpacity = 0x01;
@@ -138,19 +141,49 @@ public:
     void setCursorHidden(bool hidden);
 
     // --- image-layer preparation (CWindowSharedDataLayers.cpp)
+    // Requests are queued on the main thread while no preparation runs;
+    // prepareQueuedLayers resamples what waits, on this thread and on up to
+    // the given number of prepare threads, which take and record one layer
+    // at a time under the preparation lock.
+    //
     // A record from the free list (the pool grows by a whole page when it is
-    // empty), appended to the pending list.
+    // empty), pushed at the head of the handed-out list.
     CBlitRecord* takeBlitRecord();
-    // Fills the record with the layer scaled to the pixel scale, tinted and
-    // at the opacity; until the preparation queue runs on its own threads
-    // this happens at once, on the calling thread.
+    // Fills the record with the layer resampled to the display scale,
+    // tinted and at the opacity: at once for a fixed layer and for one
+    // already resampled at that scale, else when prepareQueuedLayers runs.
+    // No layer or no colour gives a record that draws nothing.
     void queueLayerPreparation(CBlitRecord* record, CImageLayer* layer, const CColor* color, uint8_t flags,
-                               double opacity, double pixelScale);
-    // Returns the pending records to the free list (after they were drawn).
+                               double opacity, double displayScale);
+    // Resamples every waiting layer once per scale and fills its records,
+    // spreading a large amount of work over up to maxExtraThreads prepare
+    // threads; then returns every handed-out record to the free list. The
+    // records keep their contents until they are handed out again.
+    void prepareQueuedLayers(int32_t maxExtraThreads);
+    // Resamples one waiting layer of the entry and fills its records; true
+    // while other layers were waiting. Any thread, during
+    // prepareQueuedLayers.
+    bool prepareNextLayer(CScaleEntry& entry);
+    // Returns the handed-out records to the free list.
     void recycleBlitRecords();
     uint32_t getBlitRecordCapacity() const { return blitRecordCapacity_; }
     CBlitRecord* getPendingBlitRecords() const { return queuedRecordsHead_; }
     CBlitRecord* getFreeBlitRecords() const { return freeRecords_; }
+    int32_t getScaleEntryCount() const { return scaleEntries_.count(); }
+    const CScaleEntry& getScaleEntry(int32_t i) const { return *scaleEntries_[i]; }
+
+    // The work estimate of one request: output pixels and bytes touched.
+    struct CLayerWork {
+        int64_t pixels = 0;
+        int64_t bytes = 0;
+    };
+    static CLayerWork estimateLayerWork(const CImageLayerData& layer, double displayScale);
+    // One axis of a layer resampled at ratio r (display scale over layer
+    // scale): whole pixels, from 1/128 steps.
+    static int64_t resampledSide(double size, double offset, double r);
+    // Prepare threads the work justifies, before the caps (35 units per
+    // output pixel, 14 per byte, one thread per 800 000 units).
+    static int32_t threadsForWork(int64_t pixelWork, int64_t byteWork);
 
     // --- input state and the views' bookkeeping
     CHIDInfo& getHIDInfo() { return hidInfo_; }
@@ -213,6 +246,8 @@ protected:
 private:
     void growBlitRecords();
     void releaseBlitRecords();
+    CScaleEntry& findOrAddScaleEntry(double displayScale);
+    void releaseScaleEntries();
 };
 
 // A layer prepared for blitting, and its link in the free or pending list.
@@ -223,6 +258,21 @@ struct CWindowSharedData::CBlitRecord {
     const CColor* color = nullptr;
     double opacity = 0.0;
     uint8_t flags = 0;
+};
+
+// The layers of one display scale: those resampled already (source ->
+// copy; both owned by the source layer's image) and those that requests wait
+// for, with the waiting records in request order; and the work queued since
+// the last preparation run. The maps and the counters are guarded by the
+// preparation lock while prepareQueuedLayers runs.
+struct CWindowSharedData::CScaleEntry : public CZelMemAllocator {
+    using CWaitingRecords = CArray<CBlitRecord*, 8>;
+
+    double scale = 0.0;
+    CTreeMap<const CImageLayer*, const CImageLayer*> prepared;
+    CTreeMap<CImageLayer*, CWaitingRecords> waiting;
+    int64_t pixelWork = 0;
+    int64_t byteWork = 0;
 };
 
 } // namespace zel

@@ -2,7 +2,8 @@
 // The view image and rendering tests: the fixture tree "ViewImages.xml"
 // loaded as ViewChainTest loads its tree, a test image set written through
 // CImageSet::write into the test's home and loaded by an image-set object
-// "ui.images", and image views that draw one image of their look's range.
+// "shared::images" (image sets live in the shared object), and image views
+// that draw one image of their look's range.
 //
 // The image set (ranges "" 0..1, "Pushed" 2..3, "Active" 4..5):
 //   0, 1, 2, 3  16 x 12, two 2-byte layers: a filled shape in slot colour 0
@@ -170,10 +171,10 @@ protected:
     {
         registerMissingClasses(kViewImageClasses);
         ViewColorsTest::SetUp();
-        CObject* ui = root->findObject(CString("ui"));
-        ASSERT_NE(ui, nullptr);
+        // Image sets live in the shared object, which outlives the editor
+        // (the layer preparation keeps their layers as keys).
         CObject* images = nullptr;
-        ASSERT_OK(ui->addChild(&images, CString(CImageSetObject::kTag), CString("images"), false));
+        ASSERT_OK(shared->addChild(&images, CString(CImageSetObject::kTag), CString("images"), false));
         ASSERT_OK(images->init());
         ASSERT_OK(images->postInit());
         ASSERT_OK(images->initChilds());
@@ -181,7 +182,7 @@ protected:
         for (const char* name : kImageViews) {
             CView* v = view(name);
             ASSERT_NE(v, nullptr) << name;
-            ASSERT_OK(v->setAttribute(CString("image-set"), CString("ui.images")));
+            ASSERT_OK(v->setAttribute(CString("image-set"), CString("shared::images")));
         }
         shared_ = main->getWindowSharedData();
         ASSERT_NE(shared_, nullptr);

@@ -175,7 +175,8 @@ TEST_F(ViewImagesTest, LayersTakeTheirSlotColoursOrTheOverrideAtTheDrawOpacity)
     EXPECT_EQ(list.layers[1]->color, pic->getSlotColor(1));
     EXPECT_DOUBLE_EQ(list.layers[0]->opacity, 0.4);
     EXPECT_EQ(list.layers[0]->flags, CWindowSharedData::kLayerIgnoreColorOpacity);
-    EXPECT_GT(list.layers[0]->blit.alpha, 0) << "prepared at once";
+    shared_->prepareQueuedLayers(0);
+    EXPECT_GT(list.layers[0]->blit.alpha, 0) << "prepared by the queue";
 
     const CColor* override = named("Ground");
     pic->prepareImageLayers(list, 0, true, 0, override, 1.0);
@@ -209,19 +210,20 @@ TEST_F(ViewImagesTest, ThePoolGrowsByWholePagesAndRecyclesThroughItsFreeList)
     for (uint32_t i = 0; i <= CWindowSharedData::kBlitRecordsPerPage; ++i)
         taken.push_back(shared_->takeBlitRecord());
     EXPECT_EQ(shared_->getBlitRecordCapacity(), 2 * CWindowSharedData::kBlitRecordsPerPage);
-    // The pending list holds them in the order they were taken.
+    // The handed-out list holds them newest first.
     size_t n = 0;
     for (auto* r = shared_->getPendingBlitRecords(); r != nullptr; r = r->next, ++n)
-        ASSERT_EQ(r, taken[n]) << n;
+        ASSERT_EQ(r, taken[taken.size() - 1 - n]) << n;
     EXPECT_EQ(n, taken.size());
 
-    shared_->recycleBlitRecords();
+    // The preparation run hands them all back.
+    shared_->prepareQueuedLayers(0);
     EXPECT_EQ(shared_->getPendingBlitRecords(), nullptr);
     size_t free = 0;
     for (auto* r = shared_->getFreeBlitRecords(); r != nullptr; r = r->next)
         ++free;
     EXPECT_EQ(free, 2 * size_t(CWindowSharedData::kBlitRecordsPerPage));
-    EXPECT_EQ(shared_->takeBlitRecord(), taken[0]) << "recycled before any new page";
+    EXPECT_EQ(shared_->takeBlitRecord(), taken.back()) << "recycled before any new page";
     EXPECT_EQ(shared_->getBlitRecordCapacity(), 2 * CWindowSharedData::kBlitRecordsPerPage);
 }
 
@@ -254,6 +256,7 @@ TEST_F(ViewImagesTest, DrawLayersClipsToItsSlot)
     pic->setSlotRect(part, 0, 0, 6, 6);
     CView::CLayerList list;
     pic->prepareImageLayers(list, 0, true, 0, nullptr, 1.0);
+    shared_->prepareQueuedLayers(0);
     CTestTile tile(0, 0, 40, 30);
     pic->drawLayers(tile.context, list, 0, 0, part, CView::CTiling{});
     EXPECT_NE(tile.at(5, 5)[0], 0) << "inside the slot";

@@ -22,9 +22,10 @@ inline void placeView(CView* v, const CViewRect& frame)
     ASSERT_OK(v->handleViewAreaUpdate(frame, frame));
 }
 
-// What the tile renderer does with one view: its layers prepared, the
-// tile's clip narrowed to the view's clip rectangle while it renders; then
-// the prepared records go back to the window's shared data.
+// What the tile renderer does with one view: its layers prepared and the
+// queued ones resampled (which also hands the records back to the window's
+// shared data for the next paint), the tile's clip narrowed to the view's
+// clip rectangle while it renders.
 inline void renderView(CView* v, CTestTile& tile, CWindowSharedData* shared)
 {
     const CPixelRect whole = tile.context.clip;
@@ -33,10 +34,10 @@ inline void renderView(CView* v, CTestTile& tile, CWindowSharedData* shared)
         return;
     if (!v->prepareLayers(tile.context))
         return;
+    shared->prepareQueuedLayers(0);
     tile.context.clip = clip;
     v->renderInto(tile.context);
     tile.context.clip = whole;
-    shared->recycleBlitRecords();
 }
 
 } // namespace zel::test
