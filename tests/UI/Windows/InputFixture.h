@@ -49,6 +49,7 @@ protected:
         ASSERT_OK(mainWindow->runEvent(CString("update-pixel-size")));
         ASSERT_EQ(mainWindow->getPixelRatio(), 2.0);
         CViewEventLog::current() = &events;
+        log.clear();
     }
     void TearDown() override
     {
