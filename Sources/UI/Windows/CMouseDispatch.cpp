@@ -5,8 +5,6 @@
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 
-#include <cmath>
-
 namespace zel {
 
 namespace {
@@ -25,13 +23,6 @@ bool readFlag(const CAttrMap& args, const char* name)
 {
     CAttrValue* value = args.findValue(name);
     return value != nullptr && value->getBool(false);
-}
-
-double readNumber(const CAttrMap& args, const char* name)
-{
-    CAttrValue* value = args.findValue(name);
-    const double v = value != nullptr ? value->getDouble(0.0) : 0.0;
-    return std::isfinite(v) ? v : 0.0;
 }
 
 // The view is `top` or lies below it.
@@ -201,7 +192,7 @@ bool CMouseDispatch::isDelivered(const CButtonScene& scene) const
 CError* CMouseDispatch::deliverButton(CButtonScene& scene, CAttrMap& args)
 {
     CView* target = scene.target;
-    CWindowRenderer* targetWindow = target->getWindow();
+    CWindowRenderer* targetWindow = windowOf(target);
     if (targetWindow == nullptr || targetWindow->isBlocked())
         return nullptr;
     if (targetWindow != &window_)
@@ -275,8 +266,9 @@ CError* CMouseDispatch::move(CAttrMap& args)
     hid_.readFromEvent(args, /*positionOnly=*/false);
     if (CError* err = window_.updateActualPos(/*fieldsOnly=*/true))
         return err;
-    CView* under = shared_.findViewAtPoint(&window_, false, false);
-    CView* hint = shared_.findViewAtPoint(&window_, /*hintMode=*/true, false);
+    CView* under = nullptr;
+    CView* hint = nullptr;
+    shared_.findViewsAtPoint(&window_, /*skipClickThrough=*/false, under, hint);
     CView* intercepting = shared_.viewOrNull(shared_.getInterceptingView());
     CView* target = under;
     CView* hoverOther = nullptr;
@@ -298,7 +290,7 @@ CError* CMouseDispatch::move(CAttrMap& args)
         target = target->getParentView();
     if (target == nullptr)
         return nullptr;
-    CWindowRenderer* targetWindow = target->getWindow();
+    CWindowRenderer* targetWindow = windowOf(target);
     if (targetWindow != nullptr && targetWindow->isBlocked())
         return nullptr;
     // Outside the open popup's window only the popup's opener is followed.
@@ -330,25 +322,29 @@ CError* CMouseDispatch::move(CAttrMap& args)
 
 CError* CMouseDispatch::sendMove(CAttrMap& args, CView* target, CView* hoverOther, CWindowRenderer& targetWindow)
 {
+    // Moves come often: the names are made once.
+    static const CString kButton("button"), kButtonL("is-button-l"), kButtonR("is-button-r"), kAlt("is-alt"),
+        kCtrl("is-ctrl"), kShift("is-shift"), kDelta("delta"), kMove("mouse-move"), kWheel("mouse-wheel");
     if (&targetWindow != &window_)
         CError::logAndRelease(targetWindow.updateActualPos(true));
     CAttrMap out;
     addViewPosition(out, targetWindow, target);
-    out.get("button").setInt(shared_.getPressedButton());
-    out.get("is-button-l").setInt(hid_.isButtonL ? 1 : 0);
-    out.get("is-button-r").setInt(hid_.isButtonR ? 1 : 0);
-    out.get("is-alt").setInt(hid_.isAlt ? 1 : 0);
-    out.get("is-ctrl").setInt(hid_.isCtrl ? 1 : 0);
-    out.get("is-shift").setInt(hid_.isShift ? 1 : 0);
-    const double delta = readNumber(args, "delta");
-    if (delta != 0.0) {
-        out.get("delta").setInt(delta > 0.0 ? 1 : -1);
-        return target->runEvent(CString("mouse-wheel"), out);
+    out.get(kButton).setInt(shared_.getPressedButton());
+    out.get(kButtonL).setInt(hid_.isButtonL ? 1 : 0);
+    out.get(kButtonR).setInt(hid_.isButtonR ? 1 : 0);
+    out.get(kAlt).setInt(hid_.isAlt ? 1 : 0);
+    out.get(kCtrl).setInt(hid_.isCtrl ? 1 : 0);
+    out.get(kShift).setInt(hid_.isShift ? 1 : 0);
+    CAttrValue* given = args.findValue(kDelta);
+    const double delta = given != nullptr ? given->getDouble(0.0) : 0.0;
+    if (delta > 0.0 || delta < 0.0) {
+        out.get(kDelta).setInt(delta > 0.0 ? 1 : -1);
+        return target->runEvent(kWheel, out);
     }
-    if (CError* err = target->runEvent(CString("mouse-move"), out))
+    if (CError* err = target->runEvent(kMove, out))
         return err;
     if (hoverOther != nullptr && hoverOther != target)
-        return hoverOther->runEvent(CString("mouse-move"), out);
+        return hoverOther->runEvent(kMove, out);
     return nullptr;
 }
 
@@ -362,12 +358,19 @@ CError* CMouseDispatch::exit()
     return shared_.setHintSource(nullptr, &window_);
 }
 
+CWindowRenderer* CMouseDispatch::windowOf(const CView* view) const
+{
+    // Mostly the view is in this window: no lookup by name.
+    return view->getRootView() == window_.getRootView() ? &window_ : view->getWindow();
+}
+
 void CMouseDispatch::addViewPosition(CAttrMap& out, CWindowRenderer& window, const CView* view) const
 {
+    static const CString kX("x"), kY("y");
     const double ratio = window.getPixelRatio();
     const CViewRect& frame = view->getPlacedRect();
-    out.get("x").setDouble((hid_.pointerX - window.getActualPosX()) * ratio - frame.x);
-    out.get("y").setDouble((hid_.pointerY - window.getActualPosY()) * ratio - frame.y);
+    out.get(kX).setDouble((hid_.pointerX - window.getActualPosX()) * ratio - frame.x);
+    out.get(kY).setDouble((hid_.pointerY - window.getActualPosY()) * ratio - frame.y);
 }
 
 } // namespace zel

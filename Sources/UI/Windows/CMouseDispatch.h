@@ -57,6 +57,8 @@ private:
     CError* refreshAfterButton(CView* target, CWindowRenderer* targetWindow);
     CError* sendMove(CAttrMap& args, CView* target, CView* hoverOther, CWindowRenderer& targetWindow);
 
+    // The view's window.
+    CWindowRenderer* windowOf(const CView* view) const;
     // "x" and "y" of the pointer in `view`'s coordinates.
     void addViewPosition(CAttrMap& out, CWindowRenderer& window, const CView* view) const;
 

@@ -35,6 +35,7 @@ namespace zel {
 
 class CColor;
 class CImageLayer;
+class CSectorMap;
 class CUpdateTimer;
 class CUpdateTimerGroup;
 class CView;
@@ -143,6 +144,9 @@ public:
     // window when the pointer is inside it, else in `window` unless that is
     // blocked. The flags go to the tile grid's findViewAt.
     CView* findViewAtPoint(CWindowRenderer* window, bool hintMode, bool skipClickThrough);
+    // Both answers in one hit test: `view` as with hint mode off, `hintView`
+    // as with it on.
+    void findViewsAtPoint(CWindowRenderer* window, bool skipClickThrough, CView*& view, CView*& hintView);
 
     // --- hover and cursor (CWindowSharedDataHover.cpp)
     // Makes `view` (null: none) the top-most hovered view: the chain becomes
@@ -197,6 +201,10 @@ public:
 protected:
     // A window-list entry as a window renderer, or the lookup's error.
     CError* resolveWindow(int32_t index, CWindowRenderer*& window) const;
+    // The tile grid of the window the pointer is over (the popup window, else
+    // `window` unless blocked) and the pointer in its pixels; null when the
+    // pointer is outside them.
+    const CSectorMap* locatePointer(CWindowRenderer* window, double& x, double& y) const;
     // The entry as a window renderer, or null (stale names are skipped).
     CWindowRenderer* windowOrNull(const CString& name) const;
     // The debug-log line of a cursor count fault, with this object's name.

@@ -59,8 +59,8 @@ CError* CWindowSharedData::setKeyFocus(CView* view, bool isTab)
 
 CError* CWindowSharedData::setHintSource(CView* view, CWindowRenderer* window)
 {
-    CObject* recorded = hintView_.isEmpty() ? nullptr : findObject(hintView_);
-    if (recorded != nullptr ? dynamic_cast<CView*>(recorded) == view : view == nullptr)
+    // The recorded view again (full names are unique), or none again.
+    if (view != nullptr ? hintView_ == view->getFullName() : viewOrNull(hintView_) == nullptr)
         return nullptr;
     hintView_ = view != nullptr ? view->getFullName() : CString();
     CWindowRenderer* target = window;

@@ -33,7 +33,8 @@ CError* CWindowSharedData::updateTopHover(CView* view)
     }
     if (view == nullptr && hoverChain_.isEmpty())
         return nullptr;
-    if (view != nullptr && !hoverChain_.isEmpty() && viewOrNull(hoverChain_[0]) == view)
+    // Full names are unique: the same name is the same view.
+    if (view != nullptr && !hoverChain_.isEmpty() && hoverChain_[0] == view->getFullName())
         return nullptr;
     CView* oldTop = hoverChain_.isEmpty() ? nullptr : viewOrNull(hoverChain_[0]);
     // The new chain; what stays in the old one afterwards has been left.
