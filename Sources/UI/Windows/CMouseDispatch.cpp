@@ -246,12 +246,15 @@ CError* CMouseDispatch::deliverButton(CButtonScene& scene, CAttrMap& args)
 
 CError* CMouseDispatch::refreshAfterButton(CView* target, CWindowRenderer* targetWindow)
 {
-    CView* top = shared_.findViewAtPoint(&window_, false, false);
+    CView* top = nullptr;
+    CView* hint = nullptr;
+    shared_.findViewsAtPoint(&window_, /*skipClickThrough=*/false, top, hint);
     if (top != target) {
+        // The hint view is found again: the hover events may change the views.
         if (CError* err = shared_.updateTopHover(top))
             return err;
+        hint = shared_.findViewAtPoint(&window_, /*hintMode=*/true, false);
     }
-    CView* hint = shared_.findViewAtPoint(&window_, /*hintMode=*/true, false);
     if (hint == target)
         return nullptr;
     targetWindow->setPointerInside(false);

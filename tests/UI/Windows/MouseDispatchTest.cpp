@@ -158,6 +158,22 @@ TEST_F(MouseDispatch, OnlyTheLeftAndRightButtonsMoveTheKeyFocus)
     EXPECT_EQ(takeNames({"blur", "focus"}), Lines{"focus/blur"});
 }
 
+TEST_F(MouseDispatch, AControlClickStaysARightClickThroughItsRelease)
+{
+    CAttrMap down = common(at(v("panel.button")));
+    down.get("button").setInt(kButtonR);
+    down.get("is-button-down").setInt(1);
+    down.get("is-right-click-simulated").setInt(1);
+    ASSERT_OK(mainWindow->runEvent(CString("mouse-button"), down));
+    release(at(v("panel.button"))); // the left button comes up
+    EXPECT_EQ(takeButtonEvents(), (Lines{"button/mouse-press-r", "button/mouse-release-r"}));
+    EXPECT_EQ(shared->getPressedButton(), CWindowSharedData::kNoButton);
+    // The next plain click is a left one again.
+    press(at(v("panel.button")));
+    release(at(v("panel.button")));
+    EXPECT_EQ(takeButtonEvents(), (Lines{"button/mouse-press", "button/mouse-release"}));
+}
+
 TEST_F(MouseDispatch, APressOutsideAnOpenPopupClosesItFirst)
 {
     openPopup();
