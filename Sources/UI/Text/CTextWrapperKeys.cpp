@@ -1,8 +1,8 @@
 // The text wrapper's editing keys: typed characters and the private key
 // codes of the window's key dispatch.
 #include "UI/Text/CTextWrapper.h"
+#include "Platform/PrivateKeyCodes.h"
 #include "UI/Views/CView.h"
-#include "UI/Windows/PrivateKeyCodes.h"
 
 namespace zel {
 

@@ -38,6 +38,31 @@ bool hasHint(const CView* view)
     return !view->getHint().isEmpty();
 }
 
+// A visible, not transparent view that holds the point (left and top edges
+// in), unless it is click-through and those are passed over.
+bool takesPoint(const CView* view, bool skipClickThrough, double x, double y)
+{
+    if (skipClickThrough && view->isClickThrough())
+        return false;
+    const CViewRect& r = view->getPlacedRect();
+    if (!(r.x <= x && x < r.x + r.width && r.y <= y && y < r.y + r.height))
+        return false;
+    const double o = std::fabs(view->getCumulativeOpacity());
+    return o > o * kOpacityEpsilon && view->isEffectivelyVisible();
+}
+
+// In hint mode: the first of the view and its ancestors with a hint; a
+// decorative view counts only with a hint of its own.
+CView* hintedFrom(CView* view)
+{
+    if (view->isDecorative() && !hasHint(view))
+        return nullptr;
+    for (CView* v = view; v != nullptr; v = v->getParentView())
+        if (hasHint(v))
+            return v;
+    return nullptr;
+}
+
 } // namespace
 
 // --- cells
@@ -350,7 +375,7 @@ void CSectorMap::moveView(CView* view, const CViewRect& oldRect, const CViewRect
 
 // --- hit testing
 
-CView* CSectorMap::findViewAt(bool hintMode, bool skipClickThrough, double x, double y) const
+const CSectorMap::CCell* CSectorMap::findCellWithViews(double x, double y) const
 {
     if (!(std::fabs(x) < kCoordinateLimit && std::fabs(y) < kCoordinateLimit))
         return nullptr;
@@ -360,32 +385,52 @@ CView* CSectorMap::findViewAt(bool hintMode, bool skipClickThrough, double x, do
     if (px < 0 || py < 0)
         return nullptr;
     const CCell* cell = getCell(px / cellWidth_, py / cellHeight_);
-    if (cell == nullptr || cell->views.isEmpty())
+    return cell != nullptr && !cell->views.isEmpty() ? cell : nullptr;
+}
+
+CView* CSectorMap::findViewAt(bool hintMode, bool skipClickThrough, double x, double y) const
+{
+    const CCell* cell = findCellWithViews(x, y);
+    if (cell == nullptr)
         return nullptr;
     for (auto* entry = cell->views.last(); entry != nullptr; entry = CViewLists::prev(entry)) {
         const CViewList& list = entry->value;
         for (int32_t i = list.count() - 1; i >= 0; --i) {
             CView* view = list[i];
-            if (!view->isEffectivelyVisible())
+            if (!takesPoint(view, skipClickThrough, x, y))
                 continue;
-            const double o = std::fabs(view->getCumulativeOpacity());
-            if (!(o > o * kOpacityEpsilon))
-                continue;
-            if (view->isDecorative() && !(hintMode && hasHint(view)))
-                continue;
-            if (skipClickThrough && view->isClickThrough())
-                continue;
-            const CViewRect& r = view->getPlacedRect();
-            if (!(r.x <= x && x < r.x + r.width && r.y <= y && y < r.y + r.height))
-                continue;
-            if (!hintMode)
-                return view;
-            for (CView* v = view; v != nullptr; v = v->getParentView())
-                if (hasHint(v))
-                    return v;
+            if (!hintMode) {
+                if (!view->isDecorative())
+                    return view;
+            } else if (CView* hinted = hintedFrom(view)) {
+                return hinted;
+            }
         }
     }
     return nullptr;
+}
+
+void CSectorMap::findViewAndHintAt(bool skipClickThrough, double x, double y, CView*& view, CView*& hintView) const
+{
+    view = nullptr;
+    hintView = nullptr;
+    const CCell* cell = findCellWithViews(x, y);
+    if (cell == nullptr)
+        return;
+    for (auto* entry = cell->views.last(); entry != nullptr; entry = CViewLists::prev(entry)) {
+        const CViewList& list = entry->value;
+        for (int32_t i = list.count() - 1; i >= 0; --i) {
+            CView* candidate = list[i];
+            if (!takesPoint(candidate, skipClickThrough, x, y))
+                continue;
+            if (view == nullptr && !candidate->isDecorative())
+                view = candidate;
+            if (hintView == nullptr)
+                hintView = hintedFrom(candidate);
+            if (view != nullptr && hintView != nullptr)
+                return;
+        }
+    }
 }
 
 // --- destruction

@@ -184,6 +184,9 @@ public:
     // is the first of the view and its ancestors that has a hint (or the
     // search goes on). Null outside the grid or in a cell without views.
     CView* findViewAt(bool hintMode, bool skipClickThrough, double x, double y) const;
+    // Both answers of findViewAt in one pass over the cell: `view` as with
+    // hint mode off, `hintView` as with hint mode on.
+    void findViewAndHintAt(bool skipClickThrough, double x, double y, CView*& view, CView*& hintView) const;
 
     // Frees the cells, the tile pool, the arrays, the dirty set and the
     // window's pixels; the map is empty afterwards (a build sets it up
@@ -242,6 +245,9 @@ public:
     static bool isEmptyRect(const CViewRect& r);
 
 private:
+    // The cell that holds the point when it lists views, else null.
+    const CCell* findCellWithViews(double x, double y) const;
+
     void markDirty(const CCell& cell) { dirtyCells_.findOrInsert(cell.key())->value = 1; }
     // Same cell size and counts: the last column's and row's sizes.
     void updateEdges(int32_t windowWidth, int32_t windowHeight);

@@ -200,9 +200,11 @@ double CWindowRenderer::getPixelRatio() const
 
 CUIRect CWindowRenderer::getScreenRect() const
 {
+    // A window inside the host's view is where the host put it, not where
+    // its placement centred it.
     CUIRect rect;
-    rect.x = positionX_;
-    rect.y = positionY_;
+    rect.x = embedded_ ? actualPosX_ : positionX_;
+    rect.y = embedded_ ? actualPosY_ : positionY_;
     const CViewArea* area = rootView_ != nullptr ? rootView_->getArea() : nullptr;
     if (area != nullptr) {
         const double ratio = getPixelRatio();

@@ -174,6 +174,17 @@ public:
     // it to the rendered list and renders it; true while more cells were
     // waiting, false when none was left or it took the last one.
     bool renderNextCell();
+    // --- keys (CWindowRendererKeys.cpp)
+    enum class KeyAction : uint8_t { Press, Release };
+    // Maps one key event's "keycode" (the Ctrl shortcuts to the editing
+    // commands) and runs "key-press" or "key-release" on the view with the
+    // key focus; dropped keys, no focus view and a disabled one raise
+    // nothing.
+    CError* dispatchKey(CAttrMap& args, KeyAction action);
+    // Until then (editor clock) "focus-lost" keeps the key focus: set by a
+    // text view that takes the focus for the virtual keyboard.
+    double getFocusGuardTime() const { return focusGuardTime_; }
+    void setFocusGuardTime(double seconds) { focusGuardTime_ = seconds; }
 
     // --- stored position (CWindowRendererPosition.cpp)
     // Moves the window to its stored position, kept on the screen.
@@ -230,6 +241,9 @@ public:
     // --- what the views of the window read (their window services)
     // The pointer is inside the window (mouse dispatch).
     bool isPointerInside() const { return pointerInside_ != 0; }
+    void setPointerInside(bool inside) { pointerInside_ = inside ? 1 : 0; }
+    // A mouse move reached the window.
+    void setPointerSeen(bool seen) { pointerSeen_ = seen ? 1 : 0; }
     // The window's origin on the screen (points): its actual position.
     double getActualPosX() const { return actualPosX_; }
     double getActualPosY() const { return actualPosY_; }
@@ -283,6 +297,9 @@ protected:
     CError* initWindow();
     // The main window drains the interface client's queued messages.
     CError* pollInterfaceClient();
+    // The modifiers into the input state, then the dispatch unless the
+    // window is blocked.
+    CError* handleKeyEvent(CAttrMap& args, KeyAction action);
 
     // --- the paint's steps (CWindowRendererPaint.cpp)
     // Clock, paint count, first-paint scale and "render", layout, frame.

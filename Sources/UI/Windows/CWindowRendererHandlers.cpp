@@ -20,12 +20,6 @@ CError* CWindowRenderer::onAutoClickTimer()
     return nullptr;
 }
 
-// key dispatch
-CError* CWindowRenderer::onChangeKeyFocus(CAttrMap&)
-{
-    return nullptr;
-}
-
 // closing
 CError* CWindowRenderer::onCloseApp()
 {
@@ -62,56 +56,8 @@ CError* CWindowRenderer::onDropFiles(CAttrMap&)
     return nullptr;
 }
 
-// key dispatch
-CError* CWindowRenderer::onFocusLost()
-{
-    return nullptr;
-}
-
-// key dispatch
-CError* CWindowRenderer::onKeyPress(CAttrMap&)
-{
-    return nullptr;
-}
-
-// key dispatch
-CError* CWindowRenderer::onKeyRelease(CAttrMap&)
-{
-    return nullptr;
-}
-
 // activation and popups
 CError* CWindowRenderer::onMinimizeWindow()
-{
-    return nullptr;
-}
-
-// mouse dispatch
-CError* CWindowRenderer::onMouseButton(CAttrMap&)
-{
-    return nullptr;
-}
-
-// mouse dispatch
-CError* CWindowRenderer::onMouseExit()
-{
-    return nullptr;
-}
-
-// mouse dispatch
-CError* CWindowRenderer::onMouseMove(CAttrMap&)
-{
-    return nullptr;
-}
-
-// mouse dispatch
-CError* CWindowRenderer::onMouseWheel(CAttrMap&)
-{
-    return nullptr;
-}
-
-// mouse dispatch
-CError* CWindowRenderer::onMouseXButton(CAttrMap&)
 {
     return nullptr;
 }

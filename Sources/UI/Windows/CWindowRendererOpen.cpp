@@ -43,12 +43,16 @@ CError* CWindowRenderer::onContentReady()
         CPlatformUI::instance().show(nativeWindow_);
     if (CError* err = fitToScreen())
         return CError::add(err, ZEL_HERE, getFullName());
-    // Hover states follow the pointer at once.
+    // Hover states follow the pointer at once. This move is no pointer over
+    // the window: a window the user never pointed at stores no position.
     CAttrMap args;
     CWindowSharedData* shared = sharedData_.resolve();
     args.get("x").setDouble(shared != nullptr ? shared->getHIDInfo().pointerX : 0.0);
     args.get("y").setDouble(shared != nullptr ? shared->getHIDInfo().pointerY : 0.0);
-    if (CError* err = onMouseMove(args))
+    const uint8_t seen = pointerSeen_;
+    CError* err = onMouseMove(args);
+    pointerSeen_ = seen;
+    if (err != nullptr)
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }

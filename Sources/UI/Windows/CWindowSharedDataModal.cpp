@@ -101,7 +101,7 @@ CError* CWindowSharedData::closeWindow(CWindowRenderer* window)
     return nullptr;
 }
 
-CView* CWindowSharedData::findViewAtPoint(CWindowRenderer* window, bool hintMode, bool skipClickThrough)
+const CSectorMap* CWindowSharedData::locatePointer(CWindowRenderer* window, double& x, double& y) const
 {
     const double px = hidInfo_.pointerX;
     const double py = hidInfo_.pointerY;
@@ -119,7 +119,7 @@ CView* CWindowSharedData::findViewAtPoint(CWindowRenderer* window, bool hintMode
         rect = target->getScreenRect();
     }
     CView* root = target->getRootView();
-    CSectorMap* map = target->getSectorMap();
+    const CSectorMap* map = target->getSectorMap();
     if (root == nullptr || map == nullptr || root->getArea() == nullptr)
         return nullptr;
     const double f = target->getPixelRatio();
@@ -132,7 +132,26 @@ CView* CWindowSharedData::findViewAtPoint(CWindowRenderer* window, bool hintMode
     if (!(rect.x + left < px && px < rect.x + rect.width - right && rect.y + top < py &&
           py < rect.y + rect.height - bottom))
         return nullptr;
-    return map->findViewAt(hintMode, skipClickThrough, (px - rect.x) * f, (py - rect.y) * f);
+    x = (px - rect.x) * f;
+    y = (py - rect.y) * f;
+    return map;
+}
+
+CView* CWindowSharedData::findViewAtPoint(CWindowRenderer* window, bool hintMode, bool skipClickThrough)
+{
+    double x = 0.0, y = 0.0;
+    const CSectorMap* map = locatePointer(window, x, y);
+    return map != nullptr ? map->findViewAt(hintMode, skipClickThrough, x, y) : nullptr;
+}
+
+void CWindowSharedData::findViewsAtPoint(CWindowRenderer* window, bool skipClickThrough, CView*& view,
+                                         CView*& hintView)
+{
+    double x = 0.0, y = 0.0;
+    view = nullptr;
+    hintView = nullptr;
+    if (const CSectorMap* map = locatePointer(window, x, y))
+        map->findViewAndHintAt(skipClickThrough, x, y, view, hintView);
 }
 
 } // namespace zel

@@ -5,8 +5,8 @@
 // clipboard a process clipboard of the test's own.
 
 #include "Platform/CClipboard.h"
+#include "Platform/PrivateKeyCodes.h"
 #include "UI/Text/TextViewFixture.h"
-#include "UI/Windows/PrivateKeyCodes.h"
 
 #include <cstdlib>
 #include <map>
