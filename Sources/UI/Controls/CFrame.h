@@ -63,6 +63,9 @@ public:
     void draw(CTileContext& tile) override;
     // 1.0 when the last preparation found an opaque fill, else 0.0.
     virtual double getOpaqueLevel() const;
+    // What the cell rendering asks before it lets the frame's opaque
+    // rectangle hide the views below it.
+    double getOpaqueness() const override { return getOpaqueLevel(); }
 
     // --- virtual operations after those of CView, in this order
     // "caption-changed": the layout is laid anew at the next preparation.
