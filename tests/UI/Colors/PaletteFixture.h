@@ -9,6 +9,7 @@
 // gives every editable colour its defaults.
 
 #include "ColorShades.h"
+#include "PaletteDataBytes.h"
 #include "Graphics/CColor.h"
 #include "UI/CListItemText.h"
 #include "UI/Colors/CColorSwatch.h"
@@ -28,22 +29,6 @@
 #include <vector>
 
 namespace zel::test {
-
-// Stored palette data: the version, the entries as given, the end.
-inline CBuffer paletteData(const std::vector<CPaletteData::CEntry>& entries, uint32_t version = CPaletteData::kVersion,
-                           bool withEnd = true)
-{
-    CWriteSeqBuffer out;
-    EXPECT_OK(out.writeU32(version));
-    for (const CPaletteData::CEntry& entry : entries)
-        EXPECT_OK(CPaletteData::writeEntry(out, entry));
-    if (withEnd) {
-        EXPECT_OK(CPaletteData::writeEnd(out));
-    }
-    CBuffer bytes;
-    out.detachData(bytes);
-    return bytes;
-}
 
 inline const CCreatorRecord kColorClasses[] = {
     {CColorSwatch::kTag, &CColorSwatch::create, &CObject::bindClass},

@@ -15,8 +15,7 @@
 #include "Graphics/CImage.h"
 #include "Graphics/CImageLayer.h"
 #include "Graphics/CImageSet.h"
-#include "Core/CWriteSeqBuffer.h"
-#include "UI/Colors/CPaletteData.h"
+#include "UI/Colors/PaletteDataBytes.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Views/CViewSlot.h"
 #include "UI/Views/CViewState.h"
@@ -193,15 +192,7 @@ protected:
     // The tree has no palette parameter, whose stored palette derives the
     // colours at start-up: stored data of version 2 (no entries) gives every
     // colour its defaults and derives it, as a first start does.
-    void deriveDefaultColors()
-    {
-        CWriteSeqBuffer out;
-        ASSERT_OK(out.writeU32(2));
-        ASSERT_OK(CPaletteData::writeEnd(out));
-        CBuffer data;
-        out.detachData(data);
-        ASSERT_OK(palette->applyPaletteData(data));
-    }
+    void deriveDefaultColors() { ASSERT_OK(palette->applyPaletteData(paletteData({}, 2))); }
 
     // Gives the view a frame (and clip) in window pixels, as the layout does.
     static void place(CView* v, const CViewRect& frame)
