@@ -152,6 +152,22 @@ public:
     // An own window, or the ready-made view of "ContentView"; never fails.
     void createOwnWindow();
 
+    // --- cursor, auto-click, drops and queries (CWindowRendererCursor.cpp)
+    // The wheel the host reports instead of the view: "mouse-wheel" at the
+    // stored pointer with the current modifiers and buttons; an error is
+    // logged, the answer is always true.
+    bool onHostMouseWheel(bool wheelDown);
+    // The actual position (refreshed), and with the size in points.
+    CUIPoint getWindowPosition();
+    CUIRect getWindowRect();
+    // Views scale their colours' brightness by it while the window is open.
+    double getBrightnessFactor() const { return 1.0; }
+    // The outermost window of the popup chain `object` is in (the object
+    // itself when in none).
+    static CObject* findOriginalOpenerView(CObject* object);
+    // A screen point (global points) in `view`'s pixels.
+    CUIPoint toViewPixels(const CView* view, const CUIPoint& screen) const;
+
     // --- stored position (CWindowRendererPosition.cpp)
     // Moves the window to its stored position, kept on the screen.
     CError* restoreWindowPosition();
@@ -265,6 +281,8 @@ protected:
     // What the content view reports to (paint and input); null until the
     // content view's events are served.
     virtual CPlatformViewClient* getViewClient() { return nullptr; }
+    // False (logged once) on a backend that cannot move the pointer.
+    bool canWarpPointer();
 
     // Fields in record order (after CObject's).
     // The window's own native window; kNoView for a window embedded in a
@@ -323,6 +341,8 @@ protected:
     CView* mouseView_ = nullptr;
     // "ui.window-shared-data", required.
     CTarget<CWindowSharedData*> sharedData_;
+    // The skipped cursor moves were logged.
+    uint8_t warpSkipLogged_ = 0;
 };
 
 } // namespace zel

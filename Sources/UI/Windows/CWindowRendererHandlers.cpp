@@ -8,56 +8,8 @@
 
 namespace zel {
 
-// activation and popups
-CError* CWindowRenderer::onActivateWindow()
-{
-    return nullptr;
-}
-
-// cursor and auto-click
-CError* CWindowRenderer::onAutoClickTimer()
-{
-    return nullptr;
-}
-
 // key dispatch
 CError* CWindowRenderer::onChangeKeyFocus(CAttrMap&)
-{
-    return nullptr;
-}
-
-// closing
-CError* CWindowRenderer::onCloseApp()
-{
-    return nullptr;
-}
-
-// closing
-CError* CWindowRenderer::onCloseWindow()
-{
-    return nullptr;
-}
-
-// activation and popups
-CError* CWindowRenderer::onConstrainWindow()
-{
-    return nullptr;
-}
-
-// activation and popups
-CError* CWindowRenderer::onDeactivateTimer()
-{
-    return nullptr;
-}
-
-// activation and popups
-CError* CWindowRenderer::onDeactivateWindow()
-{
-    return nullptr;
-}
-
-// cursor and auto-click
-CError* CWindowRenderer::onDropFiles(CAttrMap&)
 {
     return nullptr;
 }
@@ -76,12 +28,6 @@ CError* CWindowRenderer::onKeyPress(CAttrMap&)
 
 // key dispatch
 CError* CWindowRenderer::onKeyRelease(CAttrMap&)
-{
-    return nullptr;
-}
-
-// activation and popups
-CError* CWindowRenderer::onMinimizeWindow()
 {
     return nullptr;
 }
@@ -116,56 +62,14 @@ CError* CWindowRenderer::onMouseXButton(CAttrMap&)
     return nullptr;
 }
 
-// cursor and auto-click
-CError* CWindowRenderer::onMoveMouseCursor(CAttrMap&)
-{
-    return nullptr;
-}
-
 // render loop
 CError* CWindowRenderer::onPaint(CAttrMap&)
 {
     return nullptr;
 }
 
-// closing
-CError* CWindowRenderer::onPerformCloseWindow()
-{
-    return nullptr;
-}
-
-// activation and popups
-CError* CWindowRenderer::onPopupChanged(CAttrMap&)
-{
-    return nullptr;
-}
-
-// activation and popups
-CError* CWindowRenderer::onPopupClose()
-{
-    return nullptr;
-}
-
-// activation and popups
-CError* CWindowRenderer::onPopupPositionTimer()
-{
-    return nullptr;
-}
-
 // render loop
 CError* CWindowRenderer::onRenderTimer()
-{
-    return nullptr;
-}
-
-// cursor and auto-click
-CError* CWindowRenderer::onResetAutoClick()
-{
-    return nullptr;
-}
-
-// cursor and auto-click
-CError* CWindowRenderer::onWrapAroundMouseCursor()
 {
     return nullptr;
 }

@@ -170,11 +170,18 @@ void CWindowRenderer::createOwnWindow()
 
 void CWindowRenderer::closeNativeWindow(bool unlisten)
 {
+    if (!open_)
+        return;
+    if (CWindowSharedData* shared = sharedData_.resolve())
+        shared->showCursorForced();
     if (unlisten) {
-        const CObject* timers[] = {autoClickTimer_, deactivateTimer_, renderTimer_, actualPosTimer_};
-        for (const CObject* timer : timers)
-            if (timer != nullptr)
-                unlistenObject(timer->getFullName(), CString(CUpdateTimer::kTickEvent));
+        // The actual-position timer stays: it serves the stored position.
+        CUpdateTimer** timers[] = {&autoClickTimer_, &deactivateTimer_, &renderTimer_};
+        for (CUpdateTimer** timer : timers) {
+            if (*timer != nullptr)
+                unlistenObject((*timer)->getFullName(), CString(CUpdateTimer::kTickEvent));
+            *timer = nullptr;
+        }
     }
     if (contentView_ != kNoView)
         CPlatformUI::instance().close(contentView_);
@@ -182,6 +189,8 @@ void CWindowRenderer::closeNativeWindow(bool unlisten)
     contentView_ = kNoView;
     hostParentView_ = 0;
     open_ = 0;
+    framePending_ = 0;
+    paintCount_ = 0;
 }
 
 } // namespace zel

@@ -136,6 +136,9 @@ public:
     // the show that brings the count back to 0 shows it; a show without a
     // hide is logged.
     void setCursorHidden(bool hidden);
+    // Shows a hidden cursor whatever the hide count (a window that closes);
+    // the count goes back to 0.
+    void showCursorForced();
 
     // --- image-layer preparation (CWindowSharedDataLayers.cpp)
     // A record from the free list (the pool grows by a whole page when it is

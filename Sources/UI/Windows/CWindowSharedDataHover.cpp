@@ -32,4 +32,17 @@ void CWindowSharedData::setCursorHidden(bool hidden)
     }
 }
 
+void CWindowSharedData::showCursorForced()
+{
+    CHIDInfo& hid = hidInfo_;
+    if (hid.cursorHideCount <= 0)
+        return;
+    logWithName("Cursor is hidden in showCursorForced()");
+    hid.cursorHideCount = 0;
+    if (hid.isCursorHidden) {
+        hid.isCursorHidden = false;
+        CPlatformUI::instance().showCursor();
+    }
+}
+
 } // namespace zel
