@@ -21,6 +21,7 @@ void freeRequests(CArray<CWindowOpener::CRequest*, 8>& requests)
 CWindowOpener::~CWindowOpener()
 {
     freeRequests(pending_);
+    freeRequests(retired_);
 }
 
 CError* CWindowOpener::openWindow(const CString& parent, const CString& tag, const CString& name, CAttrMap& args,
@@ -28,7 +29,7 @@ CError* CWindowOpener::openWindow(const CString& parent, const CString& tag, con
 {
     CRequest* request = nullptr;
     for (CRequest* held : pending_)
-        if (held->parentPath == parent && held->tag == tag) {
+        if (!held->opening && held->parentPath == parent && held->tag == tag) {
             request = held;
             break;
         }
@@ -59,34 +60,52 @@ CError* CWindowOpener::onUpdateTimer()
 
 CError* CWindowOpener::poll()
 {
-    // Opening runs handlers that may ask for windows again: work on a copy
-    // of the list and of each request, and keep what arrives meanwhile.
+    ++pollDepth_;
+    CError* err = pollPending();
+    // Opening runs handlers that may ask for windows again, and so poll
+    // inside a poll: requests are freed only once the outermost one ends.
+    if (--pollDepth_ == 0)
+        freeRequests(retired_);
+    return err;
+}
+
+CError* CWindowOpener::pollPending()
+{
     const CArray<CRequest*, 8> polled = pending_;
-    CArray<CRequest*, 8> staying;
-    CArray<CRequest*, 8> dropped;
     for (CRequest* held : polled) {
+        // Done by a poll inside this one, or being opened further out.
+        if (pending_.indexOf(held) < 0 || held->opening)
+            continue;
         const CRequest request = *held;
         const bool waiting = !request.waitPath.isEmpty() && findObject(request.waitPath) != nullptr;
         if (!waiting) {
-            if (CError* err = performOpen(request))
+            held->opening = true;
+            CError* err = performOpen(request);
+            held->opening = false;
+            // Opened or failed, it goes: a failed request kept would fail
+            // every later poll, one opened twice would open twice.
+            retire(held);
+            if (err != nullptr) {
+                CError::logAndRelease(updatePollTimer());
                 return CError::add(err, ZEL_HERE, getFullName());
+            }
+            continue;
         }
         const double elapsed = secondsSinceLoad() - request.requestTime;
-        if (waiting && !(elapsed > request.waitTimeout))
-            staying.add(held);
-        else
-            dropped.add(held);
+        if (elapsed > request.waitTimeout)
+            retire(held);
     }
-    for (CRequest* request : pending_)
-        if (polled.indexOf(request) < 0)
-            staying.add(request);
-    for (CRequest* request : dropped)
-        if (staying.indexOf(request) < 0)
-            delete request;
-    pending_ = staying;
     if (CError* err = updatePollTimer())
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
+}
+
+void CWindowOpener::retire(CRequest* request)
+{
+    const int32_t at = pending_.indexOf(request);
+    if (at >= 0)
+        pending_.removeAt(at);
+    retired_.add(request);
 }
 
 CError* CWindowOpener::performOpen(const CRequest& request)
@@ -96,7 +115,7 @@ CError* CWindowOpener::performOpen(const CRequest& request)
         return nullptr;
     CAttrMap args = request.args;
     CObject* made = nullptr;
-    if (CError* err = parent->createChild(&made, request.tag, request.name, false, &args, nullptr)) {
+    if (CError* err = parent->createChild(&made, request.tag, request.name, true, &args, nullptr)) {
         if (!request.showErrors)
             return CError::add(err, ZEL_HERE, getFullName());
         if (!parent->showErrorMessage(err, CString(), false))

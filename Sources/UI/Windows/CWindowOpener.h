@@ -53,6 +53,8 @@ public:
         // Seconds since the module was loaded.
         double requestTime = 0.0;
         double waitTimeout = 0.0;
+        // Its window is being created now.
+        bool opening = false;
     };
 
     CWindowOpener() = default;
@@ -69,8 +71,8 @@ public:
     // A tick of the poll timer: the poll.
     virtual CError* onUpdateTimer();
 
-    // Opens what no longer waits, drops what waited too long; on an error
-    // the pending requests and the poll timer stay as they were.
+    // Opens what no longer waits, drops what waited too long. A request
+    // whose creation fails is dropped too, and its error returned.
     CError* poll();
 
     // Creates the requested window under its parent view; a parent that is
@@ -91,9 +93,17 @@ public:
     }
 
 protected:
+    CError* pollPending();
+    // Takes the request out of the pending list; it is freed after the
+    // outermost poll.
+    void retire(CRequest* request);
+
     // Fields in record order (after CObject's).
     CArray<CRequest*, 8> pending_;
     CObject* pollTimer_ = nullptr;
+    // Opened or dropped during the running polls.
+    CArray<CRequest*, 8> retired_;
+    int32_t pollDepth_ = 0;
     // In the poll timer's tick (it cannot be destroyed there).
     bool ticking_ = false;
 };
