@@ -138,6 +138,8 @@ void CHeadlessPlatformUI::setFrame(ViewHandle view, const CUIRect& frame)
         return;
     const double dx = frame.x - window->frame.x, dy = frame.y - window->frame.y;
     window->frame = frame;
+    if (widthIncrement_ > 0.0 && window->host == kNoView)
+        window->frame.width = std::round(frame.width / widthIncrement_) * widthIncrement_;
     layOut(*window);
     // The views attached to a host window move with it, and child windows
     // with their parent.
@@ -219,11 +221,16 @@ void CHeadlessPlatformUI::close(ViewHandle view)
     if (it == windows_.end())
         return;
     windows_.erase(it);
-    // A host window takes its attached views with it.
+    // A host window takes its attached views with it; their owners hear of
+    // it once the backend is consistent again.
     std::vector<ViewHandle> attached;
+    std::vector<CPlatformViewClient*> destroyed;
     for (auto& [id, other] : windows_)
-        if (other->host == view)
+        if (other->host == view) {
             attached.push_back(other->handle);
+            if (other->client != nullptr)
+                destroyed.push_back(other->client);
+        }
     for (ViewHandle child : attached)
         close(child);
     zOrder_.erase(std::remove(zOrder_.begin(), zOrder_.end(), view), zOrder_.end());
@@ -234,6 +241,8 @@ void CHeadlessPlatformUI::close(ViewHandle view)
         if (*ref == view)
             *ref = kNoView;
     updateHover();
+    for (CPlatformViewClient* client : destroyed)
+        client->onViewDestroyed();
 }
 
 bool CHeadlessPlatformUI::canBecomeKey(ViewHandle view) const

@@ -123,6 +123,10 @@ public:
     int fileDialogCloseRequests() const { return dialogCloses_; }
     // Paints delivered so far (all windows).
     int paintCount() const { return paintCount_; }
+    // Own windows take widths rounded to a multiple of `points` (half
+    // away from zero), as a window manager with size increments does; 0:
+    // exact.
+    void setWidthIncrement(double points) { widthIncrement_ = points; }
 
 private:
     struct CWindow {
@@ -164,6 +168,7 @@ private:
     ViewHandle painting_ = kNoView;
     CUIPixelRect paintClip_;
     int paintCount_ = 0;
+    double widthIncrement_ = 0.0;
 
     CUIPoint pointer_;
     uint32_t modifiers_ = 0;

@@ -38,6 +38,9 @@ public:
     // The view's device pixels per point changed (the host set another
     // content scale); a whole repaint follows.
     virtual void onBackingScaleChanged(double /*scale*/) {}
+    // The system destroyed the view before its owner closed it (a host
+    // that drops the editor's view); the handle is no longer valid.
+    virtual void onViewDestroyed() {}
 };
 
 class CPlatformUI {

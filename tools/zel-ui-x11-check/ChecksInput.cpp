@@ -37,6 +37,14 @@ void checkTranslation(CRun& run)
         {0xE9, U'\u00E9', 0},
         {0x10020AC, U'\u20AC', 0},
         {0x101F600, U'\U0001F600', 0},
+        {0xFF95, 0, 0xE007}, // the keypad's navigation keys (Num Lock off)
+        {0xFF96, 0, 0xE00B},
+        {0xFF9B, 0, 0xE00A},
+        {0xFF9E, 0, 0xE002},
+        {0xFFB0, U'0', 0}, // and its characters (Num Lock on)
+        {0xFFB9, U'9', 0},
+        {0xFFAE, U'.', 0},
+        {0xFFAB, U'+', 0},
         {0xFFE1, 0, 0},    // Shift_L: no character
         {0xFFBE, 0, 0},    // F1
         {0x100D800, 0, 0}, // a surrogate is no character
@@ -46,6 +54,22 @@ void checkTranslation(CRun& run)
         if (got.character != k.character || got.privateCode != k.privateCode)
             run.fail(
                 format("keysym %g became character %g, code %g", k.keysym, double(got.character), got.privateCode));
+    }
+    // Which keysym of a key: Shift takes the second; on the keypad Num Lock
+    // (Mod2) swaps them.
+    struct CColumnCase {
+        uint16_t state;
+        uint32_t secondKeysym;
+        int column;
+    };
+    const CColumnCase columns[] = {
+        {0x00, 'A', 0},    {0x01, 'A', 1},    {0x10, 'A', 0},    {0x11, 'A', 1},
+        {0x00, 0xFFB7, 0}, {0x01, 0xFFB7, 1}, {0x10, 0xFFB7, 1}, {0x11, 0xFFB7, 0},
+    };
+    for (const CColumnCase& c : columns) {
+        const int got = CX11Input::keysymColumn(c.state, c.secondKeysym);
+        if (got != c.column)
+            run.fail(format("state %g with second keysym %g took column %g", c.state, c.secondKeysym, got));
     }
     using Kind = CX11Input::CButton::Kind;
     struct CButtonCase {

@@ -28,9 +28,14 @@ public:
         uint32_t privateCode = 0; // the editor's code of a key without a character
         bool raises() const { return character != 0 || privateCode != 0; }
     };
-    // The editing keys take private codes (0xE001...), other keysyms their
-    // Unicode character; a keysym with neither raises nothing.
+    // The editing keys (the keypad's too) take private codes (PrivateKey),
+    // other keysyms their Unicode character; a keysym with neither raises
+    // nothing.
     static CKey key(uint32_t keysym);
+    // Which keysym of a key to take (0 or 1) for a state mask, given the
+    // key's second keysym: Shift picks the second, and for keypad keys Num
+    // Lock swaps the two.
+    static int keysymColumn(uint16_t state, uint32_t secondKeysym);
 
     // ModifierKey bits of an X state mask (Shift, Control, Mod1).
     static uint32_t modifiers(uint16_t state);

@@ -19,7 +19,6 @@ using Atom = CX11Connection::Atom;
 
 constexpr uint8_t kEventTypeMask = 0x7F; // without the "sent" bit
 constexpr uint32_t kXdndVersion = 5;
-constexpr uint16_t kShiftMask = 1u << 0;
 
 // The paths of the file URIs in a text/uri-list (comments and other URIs
 // are skipped).
@@ -237,7 +236,7 @@ void CX11PlatformUI::onKey(CWindow& window, const void* raw, bool press)
     if (window.client == nullptr || keySymbols_ == nullptr)
         return;
     auto* symbols = static_cast<xcb_key_symbols_t*>(keySymbols_);
-    int column = (e->state & kShiftMask) ? 1 : 0;
+    const int column = CX11Input::keysymColumn(e->state, xcb_key_symbols_get_keysym(symbols, e->detail, 1));
     xcb_keysym_t keysym = xcb_key_symbols_get_keysym(symbols, e->detail, column);
     if (keysym == XCB_NO_SYMBOL && column == 1)
         keysym = xcb_key_symbols_get_keysym(symbols, e->detail, 0);

@@ -149,6 +149,7 @@ public:
         ZEL_BIND_EVENT_ARGS(info, CView, "popup-result", onPopupResult);
         ZEL_BIND_EVENT_ARGS(info, CView, "popup-toggle", onPopupToggle);
         ZEL_BIND_EVENT(info, CView, "request-view-area-updates", onRequestViewAreaUpdates);
+        ZEL_BIND_ATTR(info, CView, "hint", attrHint);
     }
 
     // Debug and sanitizer builds keep a record of the views that exist:
@@ -304,6 +305,9 @@ public:
     // index.
     void setZIndex(int32_t zIndex);
     const CString& getHint() const { return hint_; }
+    // "hint": what the status line shows while the pointer is over the view
+    // (or a view below it without a hint of its own).
+    CError* attrHint(CAttrValue& value);
     // Window tag -> full name of the popup window opened under that tag; kept
     // in the root view of the top-level window of a popup chain.
     CTreeMap<CString, CString>& getPopupWindows() { return popupWindows_; }

@@ -52,7 +52,7 @@ CHIDInfo* CView::getHIDInfo() const
 void CView::setMouseCursorHidden(bool hidden)
 {
     if (windowSharedData_ != nullptr)
-        windowSharedData_->setCursorHidden(hidden);
+        windowSharedData_->showCursor(!hidden);
 }
 
 double CView::getPointerMotionFactor() const
@@ -151,6 +151,12 @@ CError* CView::runOnWindow(const char* event)
         return nullptr;
     if (CError* err = window->runEvent(CString(event)))
         return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CError* CView::attrHint(CAttrValue& value)
+{
+    hint_ = value.getString();
     return nullptr;
 }
 

@@ -3,11 +3,13 @@
 #include "Core/CLoadTime.h"
 #include "Core/CLog.h"
 #include "Other/CParamInterfaceClient.h"
+#include "Platform/CPlatformUI.h"
 #include "Other/CParamInterfaceClientConnector.h"
 #include "UI/CIntervalTimer.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
+#include "UI/Windows/CWindowContentView.h"
 #include "UI/Windows/CWindowSharedData.h"
 
 #include <cmath>
@@ -24,7 +26,14 @@ constexpr char kInterfaceClientPath[] = "ui.interface-client";
 
 CWindowRenderer::CWindowRenderer() = default;
 
-CWindowRenderer::~CWindowRenderer() = default;
+CWindowRenderer::~CWindowRenderer()
+{
+    // A native view still open would report to a freed content view.
+    if (contentView_ != kNoView && contentViewEvents_ != nullptr) {
+        contentViewEvents_->setDontNeedDestroyZelWindow();
+        CPlatformUI::instance().close(contentView_);
+    }
+}
 
 CError* CWindowRenderer::init()
 {
@@ -191,9 +200,11 @@ double CWindowRenderer::getPixelRatio() const
 
 CUIRect CWindowRenderer::getScreenRect() const
 {
+    // A window inside the host's view is where the host put it, not where
+    // its placement centred it.
     CUIRect rect;
-    rect.x = positionX_;
-    rect.y = positionY_;
+    rect.x = embedded_ ? actualPosX_ : positionX_;
+    rect.y = embedded_ ? actualPosY_ : positionY_;
     const CViewArea* area = rootView_ != nullptr ? rootView_->getArea() : nullptr;
     if (area != nullptr) {
         const double ratio = getPixelRatio();

@@ -30,6 +30,7 @@
 #include "Platform/PlatformUITypes.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace zel {
 
@@ -39,6 +40,7 @@ class CPlatformViewClient;
 class CSectorMap;
 class CUpdateTimer;
 class CView;
+class CWindowContentView;
 class CWindowSharedData;
 
 class CWindowRenderer : public CObject {
@@ -152,6 +154,25 @@ public:
     // An own window, or the ready-made view of "ContentView"; never fails.
     void createOwnWindow();
 
+    // --- render loop (CWindowRendererRender.cpp)
+    // Lays the root view out and hands the views' repaint requests to the
+    // tile grid.
+    CError* processViewAreaUpdates();
+    // Asks the content view to redraw a pixel rectangle (factors scale it).
+    void invalidateNativeRect(const CPixelRect& r, double factorX, double factorY);
+
+    // --- keys (CWindowRendererKeys.cpp)
+    enum class KeyAction : uint8_t { Press, Release };
+    // Maps one key event's "keycode" (the Ctrl shortcuts to the editing
+    // commands) and runs "key-press" or "key-release" on the view with the
+    // key focus; dropped keys, no focus view and a disabled one raise
+    // nothing.
+    CError* dispatchKey(CAttrMap& args, KeyAction action);
+    // Until then (editor clock) "focus-lost" keeps the key focus: set by a
+    // text view that takes the focus for the virtual keyboard.
+    double getFocusGuardTime() const { return focusGuardTime_; }
+    void setFocusGuardTime(double seconds) { focusGuardTime_ = seconds; }
+
     // --- cursor, auto-click, drops and queries (CWindowRendererCursor.cpp)
     // The wheel the host reports instead of the view: "mouse-wheel" at the
     // stored pointer with the current modifiers and buttons; an error is
@@ -186,6 +207,9 @@ public:
     CObjectEventBridge* getEventBridge() const { return eventBridge_; }
     ViewHandle getNativeWindow() const { return nativeWindow_; }
     ViewHandle getContentView() const { return contentView_; }
+    // The events side of the content view; null while no native window is
+    // open.
+    CWindowContentView* getContentViewEvents() const { return contentViewEvents_.get(); }
     uint64_t getHostParentView() const { return hostParentView_; }
     CUpdateTimer* getAutoClickTimer() const { return autoClickTimer_; }
     CUpdateTimer* getDeactivateTimer() const { return deactivateTimer_; }
@@ -220,6 +244,9 @@ public:
     // --- what the views of the window read (their window services)
     // The pointer is inside the window (mouse dispatch).
     bool isPointerInside() const { return pointerInside_ != 0; }
+    void setPointerInside(bool inside) { pointerInside_ = inside ? 1 : 0; }
+    // A mouse move reached the window.
+    void setPointerSeen(bool seen) { pointerSeen_ = seen ? 1 : 0; }
     // The window's origin on the screen (points): its actual position.
     double getActualPosX() const { return actualPosX_; }
     double getActualPosY() const { return actualPosY_; }
@@ -273,14 +300,17 @@ protected:
     CError* initWindow();
     // The main window drains the interface client's queued messages.
     CError* pollInterfaceClient();
+    // The modifiers into the input state, then the dispatch unless the
+    // window is blocked.
+    CError* handleKeyEvent(CAttrMap& args, KeyAction action);
 
     // Sets the position fields and mirrors them in "x" and "y" without
     // running the attribute's handler.
     enum class PositionAxes : uint8_t { X, Y, Both };
     CError* setPosition(PositionAxes axes, double x, double y);
-    // What the content view reports to (paint and input); null until the
-    // content view's events are served.
-    virtual CPlatformViewClient* getViewClient() { return nullptr; }
+    // What the backend reports the content view's paint and input to: the
+    // content view of the current native window, made when it opens.
+    virtual CPlatformViewClient* getViewClient();
     // False (logged once) on a backend that cannot move the pointer.
     bool canWarpPointer();
 
@@ -341,6 +371,8 @@ protected:
     CView* mouseView_ = nullptr;
     // "ui.window-shared-data", required.
     CTarget<CWindowSharedData*> sharedData_;
+    // Turns the content view's input into this window's events.
+    std::unique_ptr<CWindowContentView> contentViewEvents_;
     // The skipped cursor moves were logged.
     uint8_t warpSkipLogged_ = 0;
 };

@@ -211,10 +211,9 @@ CObject* CWindowRenderer::findOriginalOpenerView(CObject* object)
 
 CUIPoint CWindowRenderer::toViewPixels(const CView* view, const CUIPoint& screen) const
 {
-    const CUIRect rect = getScreenRect();
     const double ratio = getPixelRatio();
     const CViewRect& placed = view->getPlacedRect();
-    return CUIPoint{(screen.x - rect.x) * ratio - placed.x, (screen.y - rect.y) * ratio - placed.y};
+    return CUIPoint{(screen.x - actualPosX_) * ratio - placed.x, (screen.y - actualPosY_) * ratio - placed.y};
 }
 
 } // namespace zel

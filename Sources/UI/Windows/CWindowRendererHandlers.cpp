@@ -8,68 +8,8 @@
 
 namespace zel {
 
-// key dispatch
-CError* CWindowRenderer::onChangeKeyFocus(CAttrMap&)
-{
-    return nullptr;
-}
-
-// key dispatch
-CError* CWindowRenderer::onFocusLost()
-{
-    return nullptr;
-}
-
-// key dispatch
-CError* CWindowRenderer::onKeyPress(CAttrMap&)
-{
-    return nullptr;
-}
-
-// key dispatch
-CError* CWindowRenderer::onKeyRelease(CAttrMap&)
-{
-    return nullptr;
-}
-
-// mouse dispatch
-CError* CWindowRenderer::onMouseButton(CAttrMap&)
-{
-    return nullptr;
-}
-
-// mouse dispatch
-CError* CWindowRenderer::onMouseExit()
-{
-    return nullptr;
-}
-
-// mouse dispatch
-CError* CWindowRenderer::onMouseMove(CAttrMap&)
-{
-    return nullptr;
-}
-
-// mouse dispatch
-CError* CWindowRenderer::onMouseWheel(CAttrMap&)
-{
-    return nullptr;
-}
-
-// mouse dispatch
-CError* CWindowRenderer::onMouseXButton(CAttrMap&)
-{
-    return nullptr;
-}
-
 // render loop
 CError* CWindowRenderer::onPaint(CAttrMap&)
-{
-    return nullptr;
-}
-
-// render loop
-CError* CWindowRenderer::onRenderTimer()
 {
     return nullptr;
 }

@@ -14,6 +14,7 @@
 #include "UI/CUpdateTimer.h"
 #include "UI/Views/CSectorMap.h"
 #include "UI/Views/CView.h"
+#include "UI/Windows/CWindowContentView.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 
@@ -42,12 +43,16 @@ CError* CWindowRenderer::onContentReady()
         CPlatformUI::instance().show(nativeWindow_);
     if (CError* err = fitToScreen())
         return CError::add(err, ZEL_HERE, getFullName());
-    // Hover states follow the pointer at once.
+    // Hover states follow the pointer at once. This move is no pointer over
+    // the window: a window the user never pointed at stores no position.
     CAttrMap args;
     CWindowSharedData* shared = sharedData_.resolve();
     args.get("x").setDouble(shared != nullptr ? shared->getHIDInfo().pointerX : 0.0);
     args.get("y").setDouble(shared != nullptr ? shared->getHIDInfo().pointerY : 0.0);
-    if (CError* err = onMouseMove(args))
+    const uint8_t seen = pointerSeen_;
+    CError* err = onMouseMove(args);
+    pointerSeen_ = seen;
+    if (err != nullptr)
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }
@@ -92,9 +97,15 @@ CError* CWindowRenderer::openNativeWindow()
     return nullptr;
 }
 
+CPlatformViewClient* CWindowRenderer::getViewClient()
+{
+    return contentViewEvents_.get();
+}
+
 CError* CWindowRenderer::createNativeWindow()
 {
     CPlatformUI& ui = CPlatformUI::instance();
+    contentViewEvents_ = std::make_unique<CWindowContentView>(this);
     CObject* uiRoot = getRoot() != nullptr ? getRoot() : this;
     void* hostParent = isMainWindow_ ? uiRoot->getAttrPtr(CString("ParentWindow")) : nullptr;
     if (hostParent != nullptr) {
@@ -106,6 +117,8 @@ CError* CWindowRenderer::createNativeWindow()
         hostParentView_ = 0;
         createOwnWindow();
     }
+    if (contentViewEvents_ != nullptr)
+        contentViewEvents_->setHandle(contentView_);
     if (!isPopupWindow_ && !isHelperWindow_)
         return nullptr;
 
@@ -183,8 +196,18 @@ void CWindowRenderer::closeNativeWindow(bool unlisten)
             *timer = nullptr;
         }
     }
+    // The window closes its view itself: the view's end must not close the
+    // window again.
+    if (contentViewEvents_ != nullptr)
+        contentViewEvents_->setDontNeedDestroyZelWindow();
+    // A helper window (a virtual keyboard) types into the window that holds
+    // the keyboard: it never took it.
+    if (!isHelperWindow_ && contentViewEvents_ != nullptr)
+        CWindowContentView::releaseKeyCaptureWindow(contentViewEvents_.get());
     if (contentView_ != kNoView)
         CPlatformUI::instance().close(contentView_);
+    if (contentViewEvents_ != nullptr)
+        contentViewEvents_->setHandle(kNoView);
     nativeWindow_ = kNoView;
     contentView_ = kNoView;
     hostParentView_ = 0;

@@ -237,7 +237,14 @@ CError* CWindowRenderer::applyNativeFrame()
         const CUIRect now = ui.frame(contentView_);
         ui.setFrame(contentView_, CUIRect{now.x, now.y, double(frame.width), double(frame.height)});
     } else {
-        ui.setFrame(contentView_, CUIRect{double(frame.x), double(frame.y), double(frame.width), double(frame.height)});
+        CUIRect wanted{double(frame.x), double(frame.y), double(frame.width), double(frame.height)};
+        ui.setFrame(contentView_, wanted);
+        // A window the system made wider than asked would show a strip
+        // beyond the content: ask once more, one point narrower.
+        if (CLayoutEngine::isChange(ui.frame(contentView_).width, wanted.width)) {
+            wanted.width -= 1.0;
+            ui.setFrame(contentView_, wanted);
+        }
     }
     ui.requestRedraw(contentView_, CUIRect{0, 0, double(frame.width), double(frame.height)});
     return nullptr;

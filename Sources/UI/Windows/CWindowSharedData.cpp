@@ -90,6 +90,11 @@ CWindowRenderer* CWindowSharedData::windowOrNull(const CString& name) const
     return name.isEmpty() ? nullptr : dynamic_cast<CWindowRenderer*>(findObject(name));
 }
 
+CView* CWindowSharedData::viewOrNull(const CString& name) const
+{
+    return name.isEmpty() ? nullptr : dynamic_cast<CView*>(findObject(name));
+}
+
 CError* CWindowSharedData::registerWindow(CWindowRenderer* window)
 {
     windowList_.add(window->getFullName());
@@ -186,8 +191,13 @@ CError* CWindowSharedData::updateModalState()
         if (CError* err = root->setAttributeInt(CString("is-blocked"), blocked))
             return CError::add(err, ZEL_HERE, getFullName());
     }
-    // A modal window leaves the hint and the hover to the key focus code;
-    // nothing more to refresh until that exists.
+    if (modalRoot == nullptr)
+        return nullptr;
+    // The windows shut out lose the hint and the hover.
+    if (CError* err = setHintSource(nullptr, nullptr))
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (CError* err = updateTopHover(nullptr))
+        return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }
 

@@ -102,11 +102,27 @@ public:
     // Recomputes "is-blocked" on the root view of every registered window.
     CError* updateModalState();
 
-    // --- key focus (so far only who holds it: the view's and its window's
-    // full names; null clears both)
-    CError* setKeyFocus(CView* view);
+    // --- key focus and hints (CWindowSharedDataFocus.cpp)
+    // Gives the key focus to the view when it is focusable and not disabled
+    // (its window takes the keyboard), else empties it: the old view gets
+    // "blur" (unless disabled or its window is gone), the new one "focus"
+    // with "is-tab". The view that has the focus: nothing.
+    CError* setKeyFocus(CView* view, bool isTab = false);
     const CString& getKeyFocusView() const { return keyFocusView_; }
     const CString& getKeyFocusWindow() const { return keyFocusWindow_; }
+    // The view with the key focus, or null.
+    CView* findKeyFocusView() const;
+    // Records the view whose hint is shown (null: none) and the window whose
+    // status line shows it (null: the view's window, else the one recorded),
+    // then writes the hint.
+    CError* setHintSource(CView* view, CWindowRenderer* window);
+    // Writes the hint of the hint view (from it or its nearest ancestor with
+    // one) into the "title" of the hint window's status line, found at the
+    // root view's "window-status-path". A window without that path has no
+    // status line.
+    CError* setHintView();
+    const CString& getHintView() const { return hintView_; }
+    const CString& getHintWindow() const { return hintWindow_; }
 
     // --- modal loop, opening and closing
     // Hands up to `count` main-loop dispatches over (the first awaited when
@@ -129,15 +145,20 @@ public:
     CView* findViewAtPoint(CWindowRenderer* window, bool hintMode, bool skipClickThrough);
 
     // --- hover and cursor (CWindowSharedDataHover.cpp)
-    // Recomputes the chain of hovered views for `view` (the view under the
-    // pointer); the base keeps the chain as it is.
+    // Makes `view` (null: none) the top-most hovered view: the chain becomes
+    // it and its ancestors; views that leave the chain get "mouse-exit",
+    // views that join it "mouse-enter" (not when disabled), the ancestors
+    // "mouse-top-exit", the old and new top "mouse-exit-top" and
+    // "mouse-enter-top". A call from one of those handlers runs after the
+    // running one (only the last such call). Virtual for test doubles.
     virtual CError* updateTopHover(CView* view);
-    // Counted hide and show of the system cursor: the first hide hides it,
-    // the show that brings the count back to 0 shows it; a show without a
-    // hide is logged.
-    void setCursorHidden(bool hidden);
-    // Shows a hidden cursor whatever the hide count (a window that closes);
-    // the count goes back to 0.
+    // Full names, the top-most view first.
+    const CStringArray& getHoverChain() const { return hoverChain_; }
+    // Counted hide (false) and show (true) of the system cursor: hidden
+    // while more hides than shows were asked; a show without a hide is
+    // logged and counted (the next hide then leaves the cursor visible).
+    void showCursor(bool show);
+    // Shows a hidden cursor whatever the count and resets the count.
     void showCursorForced();
 
     // --- image-layer preparation (CWindowSharedDataLayers.cpp)
@@ -154,6 +175,9 @@ public:
     uint32_t getBlitRecordCapacity() const { return blitRecordCapacity_; }
     CBlitRecord* getPendingBlitRecords() const { return queuedRecordsHead_; }
     CBlitRecord* getFreeBlitRecords() const { return freeRecords_; }
+
+    // The view of that full name, or null (also for a stale name).
+    CView* viewOrNull(const CString& name) const;
 
     // --- input state and the views' bookkeeping
     CHIDInfo& getHIDInfo() { return hidInfo_; }
@@ -175,6 +199,8 @@ protected:
     CError* resolveWindow(int32_t index, CWindowRenderer*& window) const;
     // The entry as a window renderer, or null (stale names are skipped).
     CWindowRenderer* windowOrNull(const CString& name) const;
+    // The debug-log line of a cursor count fault, with this object's name.
+    void logCursorFault(const char* text) const;
 
     // Fields in record order (after CObject's).
     double latestPaintTime_ = 0.0;
@@ -214,6 +240,9 @@ protected:
     CBlitRecord* queuedRecordsTail_ = nullptr;
 
 private:
+    // The events of one hover update, in order; the first error ends them.
+    CError* sendHoverEvents(CView* top, CView* oldTop, const CArray<CView*, 16>& exited,
+                            const CArray<CView*, 16>& entered);
     void growBlitRecords();
     void releaseBlitRecords();
 };

@@ -1,16 +1,105 @@
-// Who holds the editor's key focus.
+// CWindowSharedData: who holds the editor's key focus, and the hint the
+// status line shows.
 
 #include "UI/Views/CView.h"
+#include "UI/Windows/CWindowContentView.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 
 namespace zel {
 
-CError* CWindowSharedData::setKeyFocus(CView* view)
+namespace {
+
+CWindowContentView* contentViewOf(CWindowRenderer* window)
 {
-    CWindowRenderer* window = view != nullptr ? CWindowRenderer::findWindowOf(view) : nullptr;
-    keyFocusView_ = view != nullptr ? view->getFullName() : CString();
-    keyFocusWindow_ = window != nullptr ? window->getFullName() : CString();
+    return window != nullptr ? window->getContentViewEvents() : nullptr;
+}
+
+} // namespace
+
+CView* CWindowSharedData::findKeyFocusView() const
+{
+    return viewOrNull(keyFocusView_);
+}
+
+CError* CWindowSharedData::setKeyFocus(CView* view, bool isTab)
+{
+    CView* old = findKeyFocusView();
+    if (old == view)
+        return nullptr;
+    CWindowRenderer* oldWindow = old != nullptr ? old->getWindow() : nullptr;
+    CWindowRenderer* newWindow = view != nullptr ? view->getWindow() : nullptr;
+    // A focus window that was closed gets neither a blur nor a release.
+    bool blur = false;
+    if (old != nullptr && !keyFocusWindow_.isEmpty() && windowList_.indexOf(keyFocusWindow_) >= 0) {
+        blur = !old->isDisabledInTree();
+        CWindowContentView::releaseKeyCaptureWindow(contentViewOf(oldWindow));
+    }
+    const bool gained = view != nullptr && view->isFocusable() && !view->isDisabledInTree();
+    if (gained) {
+        keyFocusView_ = view->getFullName();
+        if (CWindowContentView* content = contentViewOf(newWindow))
+            CWindowContentView::setKeyCaptureWindow(content);
+    } else {
+        keyFocusView_ = CString();
+    }
+    keyFocusWindow_ = newWindow != nullptr ? newWindow->getFullName() : CString();
+    if (blur) {
+        if (CError* err = old->runEvent(CString("blur")))
+            return CError::add(err, ZEL_HERE, getFullName());
+    }
+    if (gained) {
+        CAttrMap args;
+        args.get("is-tab").setInt(isTab ? 1 : 0);
+        if (CError* err = view->runEvent(CString("focus"), args))
+            return CError::add(err, ZEL_HERE, getFullName());
+    }
+    return nullptr;
+}
+
+CError* CWindowSharedData::setHintSource(CView* view, CWindowRenderer* window)
+{
+    CObject* recorded = hintView_.isEmpty() ? nullptr : findObject(hintView_);
+    if (recorded != nullptr ? dynamic_cast<CView*>(recorded) == view : view == nullptr)
+        return nullptr;
+    hintView_ = view != nullptr ? view->getFullName() : CString();
+    CWindowRenderer* target = window;
+    if (target == nullptr && view != nullptr)
+        target = view->getWindow();
+    if (target == nullptr)
+        target = windowOrNull(hintWindow_);
+    if (target == nullptr)
+        return nullptr;
+    hintWindow_ = target->getFullName();
+    if (CError* err = setHintView())
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CError* CWindowSharedData::setHintView()
+{
+    CWindowRenderer* window = windowOrNull(hintWindow_);
+    CView* root = window != nullptr ? window->getRootView() : nullptr;
+    if (root == nullptr)
+        return nullptr;
+    // An empty path would name the root view itself, which is no status
+    // line: such windows (lists, keyboards) show no hint.
+    const CString& path = root->getAttrString(CString("window-status-path"));
+    if (path.isEmpty())
+        return nullptr;
+    CObject* status = root->findObject(CString::concat(".", path));
+    if (status == nullptr)
+        return CError::add(nullptr, ZEL_HERE, getFullName(),
+                           "@zelstr_CWindowSharedData_setHintView_NoWinStatus Unable to find window status object.");
+    CString text;
+    for (CView* v = viewOrNull(hintView_); v != nullptr; v = v->getParentView()) {
+        if (!v->getHint().isEmpty()) {
+            text = v->getHint();
+            break;
+        }
+    }
+    if (CError* err = status->setAttribute(CString("title"), text))
+        return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }
 

@@ -39,11 +39,11 @@ TEST(ViewBinding, EachLevelAddsItsNamesOverItsBase)
               (std::vector<std::string>{"release-child-bridged", "set-state", "timer", "unset-state"}));
     EXPECT_EQ(names(events.attrs).size(), 33u);
     EXPECT_EQ(names(events.events).size(), 4u + 19u);
-    EXPECT_EQ(names(view.attrs).size(), 33u + 5u);
+    EXPECT_EQ(names(view.attrs).size(), 33u + 6u);
     EXPECT_EQ(names(view.events).size(), 23u + 11u);
     for (const char* attr : {"alignment-h", "is-visible", "opaque-border", "scroller-height", "height"})
         EXPECT_TRUE(has(placement.attrs, attr)) << attr;
-    for (const char* attr : {"is-click-through", "color", "image-set-range", "is-gradient-animated"})
+    for (const char* attr : {"is-click-through", "color", "image-set-range", "is-gradient-animated", "hint"})
         EXPECT_TRUE(has(view.attrs, attr)) << attr;
     for (const char* event : {"mouse-xbutton-release", "mouse-top-exit", "focus", "request-view-area-updates",
                               "popup-toggle", "drop-files", "dynamic-palette-updated"})

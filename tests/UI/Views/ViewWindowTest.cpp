@@ -282,9 +282,11 @@ TEST_F(ViewWindowTest, CursorHidingIsCounted)
     panel->setMouseCursorHidden(false);
     EXPECT_FALSE(hid().isCursorHidden);
     EXPECT_TRUE(log.texts.empty());
+    // A show without a hide is logged and counted.
     panel->setMouseCursorHidden(false);
-    EXPECT_EQ(hid().cursorHideCount, 0);
-    EXPECT_EQ(log.texts, std::vector<std::string>{"ERROR: Number of cursor hide/show calls mismatch"});
+    EXPECT_EQ(hid().cursorHideCount, -1);
+    EXPECT_EQ(log.texts,
+              std::vector<std::string>{"ERROR: Number of cursor hide/show calls mismatch // ui.window-shared-data"});
 }
 
 TEST_F(ViewWindowTest, DumpTreeWritesTheWholeTree)

@@ -2,6 +2,7 @@
 // "close-app" and "perform-close-window" (hiding, the deferral during a
 // modal dispatch, the popup's opener, the teardown and the destruction
 // through the event bridge), and closing the native side.
+#include "UI/Windows/CWindowContentView.h"
 #include "UI/Windows/OpenCloseFixture.h"
 
 namespace zel {
@@ -189,8 +190,8 @@ TEST_F(WindowClose, ClosingTheNativeSideShowsTheCursorLeavesTheTimersAndHappensO
     auto* w = logging(place("test:settings", "settings", {}));
     ASSERT_TRUE(w->isOpen());
     const ViewHandle native = w->getNativeWindow();
-    shared->setCursorHidden(true);
-    shared->setCursorHidden(true);
+    shared->showCursor(false);
+    shared->showCursor(false);
     ASSERT_EQ(desktop.ui.cursorHideDepth(), 1);
     CObject* renderTimer = w->getRenderTimer();
     CObject* posTimer = w->getActualPosTimer();
@@ -210,11 +211,36 @@ TEST_F(WindowClose, ClosingTheNativeSideShowsTheCursorLeavesTheTimersAndHappensO
 
     // A second time: nothing (no cursor show, no log line).
     const size_t lines = log.texts.size();
-    shared->setCursorHidden(true);
+    shared->showCursor(false);
     w->closeNative();
     EXPECT_EQ(desktop.ui.cursorHideDepth(), 1);
     EXPECT_EQ(log.texts.size(), lines);
-    shared->setCursorHidden(false);
+    shared->showCursor(true);
+}
+
+} // namespace
+} // namespace zel
+
+namespace zel {
+namespace {
+
+using namespace zel::test;
+
+TEST_F(OpenCloseTest, ClosingTheNativeSideReleasesTheKeyboardUnlessAHelperWindowCloses)
+{
+    embedMain();
+    for (const char* tag : {"test:settings", "test:helper"}) {
+        SCOPED_TRACE(tag);
+        auto* w = logging(place(tag, "w", {}));
+        ASSERT_NE(w->getContentViewEvents(), nullptr);
+        CWindowContentView* events = w->getContentViewEvents();
+        CWindowContentView::setKeyCaptureWindow(events);
+        w->closeNative();
+        const bool helper = std::string(tag) == "test:helper";
+        EXPECT_EQ(CWindowContentView::getKeyCaptureWindow(), helper ? events : nullptr);
+        CWindowContentView::releaseKeyCaptureWindow(events);
+        CObject::destroy(w->getRootView());
+    }
 }
 
 } // namespace

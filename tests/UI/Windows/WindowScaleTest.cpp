@@ -238,6 +238,26 @@ TEST_F(WindowPlacement, AfterTheFirstPaintASizeChangeWaitsForTheRenderTickAndAMo
     EXPECT_EQ(nativeFrame(w), (CUIRect{150, 100, 340, 200}));
 }
 
+TEST_F(WindowPlacement, AWindowTheSystemMakesWiderIsAskedOnceMoreOnePointNarrower)
+{
+    CProbeRenderer* w =
+        place("test:placed-window", "w", {{"window-alignment", "bottom"}, {"window-x", "100"}, {"window-y", "100"}});
+    ASSERT_TRUE(w->isOpen());
+    desktop.ui.setWidthIncrement(2.0);
+    w->setPaintCount(1);
+    ASSERT_OK(w->getRootView()->setAttribute(CString("width"), CString("341")));
+    ASSERT_OK(w->getRootView()->updateLayout());
+    ASSERT_OK(w->updatePlacement());
+    ASSERT_OK(w->applyNativeFrame());
+    // 341 became 342; asked for 340, the system keeps it.
+    EXPECT_EQ(nativeFrame(w), (CUIRect{100, 100, 340, 200}));
+    EXPECT_EQ(w->appliedFrame(), (CPixelRect{100, 100, 341, 200}));
+    // The same numbers again touch nothing.
+    desktop.ui.setFrame(w->getContentView(), CUIRect{100, 100, 500, 200});
+    ASSERT_OK(w->applyNativeFrame());
+    EXPECT_EQ(nativeFrame(w).width, 500);
+}
+
 TEST_F(WindowPlacement, TheEmbeddedMainWindowStaysAtItsHostsOriginAndFollowsOnlyItsSize)
 {
     openMainInHost({300, 200, 800, 600});

@@ -1,0 +1,373 @@
+#include "UI/Windows/CMouseDispatch.h"
+
+#include "UI/Views/CHIDInfo.h"
+#include "UI/Views/CView.h"
+#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowSharedData.h"
+
+#include <cmath>
+
+namespace zel {
+
+namespace {
+
+constexpr int32_t kNoButton = CWindowSharedData::kNoButton;
+// A right press on a text view leaves the key focus where it is.
+constexpr char kTextViewTag[] = "ui:textview";
+
+int32_t readInt(const CAttrMap& args, const char* name)
+{
+    CAttrValue* value = args.findValue(name);
+    return value != nullptr ? value->getInt(0) : 0;
+}
+
+bool readFlag(const CAttrMap& args, const char* name)
+{
+    CAttrValue* value = args.findValue(name);
+    return value != nullptr && value->getBool(false);
+}
+
+double readNumber(const CAttrMap& args, const char* name)
+{
+    CAttrValue* value = args.findValue(name);
+    const double v = value != nullptr ? value->getDouble(0.0) : 0.0;
+    return std::isfinite(v) ? v : 0.0;
+}
+
+// The view is `top` or lies below it.
+bool isWithin(const CView* view, const CView* top)
+{
+    return view != nullptr && top != nullptr && (view == top || view->isBelow(top->getFullName()));
+}
+
+// Both views belong to the window named by their root views' "window".
+bool inSameWindow(const CView* a, const CView* b)
+{
+    const CString window("window");
+    return a->getRootView()->getAttrString(window) == b->getRootView()->getAttrString(window);
+}
+
+} // namespace
+
+struct CMouseDispatch::CButtonScene {
+    int32_t button = 0;
+    bool press = false;
+    // Under the pointer, click-through views passed over.
+    CView* under = nullptr;
+    CView* intercepting = nullptr;
+    // The pressed view as the event found it.
+    CView* pressed = nullptr;
+    CView* popupOpener = nullptr;
+    CView* popupRoot = nullptr;
+    CView* target = nullptr;
+};
+
+CMouseDispatch::CMouseDispatch(CWindowRenderer& window, CWindowSharedData& shared)
+    : window_(window), shared_(shared), hid_(shared.getHIDInfo())
+{
+}
+
+// --- presses and releases
+
+CError* CMouseDispatch::button(CAttrMap& args)
+{
+    hid_.readFromEvent(args, /*positionOnly=*/false);
+    CButtonScene scene;
+    scene.button = readInt(args, "button");
+    scene.press = readFlag(args, "is-button-down");
+    // A Control-click stays a right click through its release.
+    if (scene.press)
+        shared_.setControlAtPress(readFlag(args, "is-right-click-simulated"));
+    else if (scene.button == kButtonLeft && shared_.isControlAtPress())
+        scene.button = kButtonRight;
+    if (CError* err = window_.updateActualPos(/*fieldsOnly=*/true))
+        return err;
+    if (!takeButton(scene.button, scene.press))
+        return nullptr;
+    bool stop = false;
+    if (CError* err = findButtonTarget(scene, args, stop))
+        return err;
+    if (stop)
+        return nullptr;
+    if (!scene.press) {
+        if (CError* err = finishRelease(scene, stop))
+            return err;
+        if (stop)
+            return nullptr;
+    }
+    if (scene.target == nullptr)
+        return nullptr;
+    // A release over a descendant of the pressed view is the pressed view's
+    // (which has had its "mouse-cancel" by now).
+    if (!scene.press && scene.popupRoot == nullptr && scene.pressed != nullptr && scene.target != scene.pressed &&
+        scene.target->isBelow(scene.pressed->getFullName()) && inSameWindow(scene.target, scene.pressed))
+        scene.target = scene.pressed;
+    if (scene.press && scene.popupRoot != nullptr && !isWithin(scene.target, scene.popupRoot)) {
+        if (CError* err = scene.popupRoot->runEvent(CString("close-window")))
+            return err;
+    }
+    if (!isDelivered(scene))
+        return nullptr;
+    return deliverButton(scene, args);
+}
+
+bool CMouseDispatch::takeButton(int32_t button, bool press)
+{
+    const int32_t held = shared_.getPressedButton();
+    if (press) {
+        // The held button pressed again is a new press; another is ignored.
+        if (held != kNoButton && held != button)
+            return false;
+        shared_.setPressedButton(button);
+        return true;
+    }
+    if (held == button) {
+        shared_.setPressedButton(kNoButton);
+        return true;
+    }
+    if (held == kNoButton)
+        shared_.setInterceptingView(CString());
+    return false;
+}
+
+CError* CMouseDispatch::findButtonTarget(CButtonScene& scene, CAttrMap& args, bool& stop)
+{
+    scene.under = shared_.findViewAtPoint(&window_, /*hintMode=*/false, /*skipClickThrough=*/true);
+    scene.intercepting = shared_.viewOrNull(shared_.getInterceptingView());
+    scene.pressed = shared_.viewOrNull(shared_.getPressedView());
+    scene.popupOpener = shared_.viewOrNull(shared_.getPopupOpener());
+    scene.popupRoot = shared_.getPopupRootView();
+    if (CView* intercepting = scene.intercepting) {
+        if (!intercepting->isInterceptingAllowChilds())
+            scene.target = intercepting;
+        else if (scene.under != nullptr)
+            scene.target = isWithin(scene.under, intercepting) ? scene.under : intercepting;
+        if (!scene.press)
+            shared_.setInterceptingView(CString());
+        return nullptr;
+    }
+    if (scene.press && readFlag(args, "is-double-click")) {
+        CView* top = shared_.findViewAtPoint(&window_, false, false);
+        const CString& path = top != nullptr ? top->getAttrString(CString("is-screenshot-on-double-click"))
+                                             : CString::empty();
+        if (!path.isEmpty()) {
+            CObject* camera = nullptr;
+            if (CError* err = top->findObjectChecked(camera, path))
+                return err;
+            if (CError* err = camera->runEvent(CString("take-screenshot")))
+                return err;
+        }
+    }
+    scene.target = scene.under;
+    while (scene.target != nullptr && scene.target->isClickThrough())
+        scene.target = scene.target->getParentView();
+    // A press on nothing only closes the open popup.
+    if (scene.target == nullptr && scene.press && scene.popupRoot != nullptr) {
+        stop = true;
+        return scene.popupRoot->runEvent(CString("close-window"));
+    }
+    return nullptr;
+}
+
+CError* CMouseDispatch::finishRelease(CButtonScene& scene, bool& stop)
+{
+    CView* pressed = scene.pressed;
+    if (pressed != nullptr && scene.target != pressed) {
+        // Dragging from a drop-down's opener into its popup cancels nothing.
+        const bool intoPopup = scene.popupRoot != nullptr && pressed == scene.popupOpener &&
+            isWithin(scene.target, scene.popupRoot);
+        if (!intoPopup && !pressed->isDisabledInTree()) {
+            const char* cancel = scene.button == kButtonLeft ? "mouse-cancel" : "mouse-cancel-r";
+            if (CError* err = pressed->runEvent(CString(cancel)))
+                return err;
+        }
+    }
+    shared_.setPressedView(CString());
+    // The release over the opener of an open drop-down is swallowed.
+    if (scene.popupRoot != nullptr && scene.target != nullptr && scene.target == scene.popupOpener &&
+        !scene.target->getAttrBool(CString("is-drop-down-behavior-disabled")))
+        stop = true;
+    return nullptr;
+}
+
+bool CMouseDispatch::isDelivered(const CButtonScene& scene) const
+{
+    if (scene.press || scene.target == scene.pressed)
+        return true;
+    return scene.popupRoot != nullptr && isWithin(scene.target, scene.popupRoot) &&
+        isWithin(scene.pressed, scene.popupOpener);
+}
+
+CError* CMouseDispatch::deliverButton(CButtonScene& scene, CAttrMap& args)
+{
+    CView* target = scene.target;
+    CWindowRenderer* targetWindow = target->getWindow();
+    if (targetWindow == nullptr || targetWindow->isBlocked())
+        return nullptr;
+    if (targetWindow != &window_)
+        CError::logAndRelease(targetWindow->updateActualPos(true));
+    CAttrMap out;
+    addViewPosition(out, *targetWindow, target);
+    out.get("is-alt").setInt(hid_.isAlt ? 1 : 0);
+    out.get("is-ctrl").setInt(hid_.isCtrl ? 1 : 0);
+    out.get("is-shift").setInt(hid_.isShift ? 1 : 0);
+    const bool left = scene.button == kButtonLeft;
+    const char* event = nullptr;
+    if (scene.press) {
+        shared_.setPressedView(target->getFullName());
+        if (left || (scene.button == kButtonRight && target->getTag() != kTextViewTag)) {
+            if (!window_.isHelperWindow()) {
+                if (CError* err = shared_.setKeyFocus(target, /*isTab=*/false))
+                    return err;
+            }
+            shared_.setLastPressedWindow(&window_);
+        }
+        if (target->isIntercepting())
+            shared_.setInterceptingView(target->getFullName());
+        out.get("is-double-click").setInt(readFlag(args, "is-double-click") ? 1 : 0);
+        event = left ? "mouse-press" : "mouse-press-r";
+    } else {
+        event = left ? "mouse-release" : "mouse-release-r";
+    }
+    const int32_t xbutton = readInt(args, "xbutton");
+    if (xbutton > 0) {
+        out.get("xbutton").setInt(xbutton);
+        for (const char* name : {"is-xbutton1", "is-xbutton2"}) {
+            CAttrValue* given = args.findValue(name);
+            if (given != nullptr)
+                out.get(name) = *given;
+            else
+                out.get(name).setText(CString());
+        }
+        event = scene.press ? "mouse-xbutton-press" : "mouse-xbutton-release";
+    }
+    if (target->isDisabledInTree())
+        return nullptr;
+    const CLiveToken::Ref alive = target->liveRef();
+    if (CError* err = target->runEvent(CString(event), out))
+        return err;
+    if (!alive.isAlive())
+        return nullptr;
+    if (CError* err = target->updateLayout())
+        return err;
+    return refreshAfterButton(target, targetWindow);
+}
+
+CError* CMouseDispatch::refreshAfterButton(CView* target, CWindowRenderer* targetWindow)
+{
+    CView* top = shared_.findViewAtPoint(&window_, false, false);
+    if (top != target) {
+        if (CError* err = shared_.updateTopHover(top))
+            return err;
+    }
+    CView* hint = shared_.findViewAtPoint(&window_, /*hintMode=*/true, false);
+    if (hint == target)
+        return nullptr;
+    targetWindow->setPointerInside(false);
+    return shared_.setHintSource(hint, nullptr);
+}
+
+// --- moves and the wheel
+
+CError* CMouseDispatch::move(CAttrMap& args)
+{
+    window_.setPointerSeen(true);
+    hid_.readFromEvent(args, /*positionOnly=*/false);
+    if (CError* err = window_.updateActualPos(/*fieldsOnly=*/true))
+        return err;
+    CView* under = shared_.findViewAtPoint(&window_, false, false);
+    CView* hint = shared_.findViewAtPoint(&window_, /*hintMode=*/true, false);
+    CView* intercepting = shared_.viewOrNull(shared_.getInterceptingView());
+    CView* target = under;
+    CView* hoverOther = nullptr;
+    if (intercepting != nullptr) {
+        if (intercepting->isInterceptingHoverOther()) {
+            hoverOther = under;
+            while (hoverOther != nullptr && hoverOther->isDecorative())
+                hoverOther = hoverOther->getParentView();
+        }
+        if (!intercepting->isInterceptingAllowChilds() || (under != nullptr && !isWithin(under, intercepting))) {
+            target = intercepting;
+            if (hid_.isCursorHidden)
+                hint = intercepting;
+        }
+    }
+    if (target == nullptr)
+        return window_.onMouseExit();
+    while (target != nullptr && target->isDecorative())
+        target = target->getParentView();
+    if (target == nullptr)
+        return nullptr;
+    CWindowRenderer* targetWindow = target->getWindow();
+    if (targetWindow != nullptr && targetWindow->isBlocked())
+        return nullptr;
+    // Outside the open popup's window only the popup's opener is followed.
+    CWindowRenderer* popup = shared_.getPopupWindow();
+    if (popup != nullptr && popup != targetWindow &&
+        !isWithin(target, shared_.viewOrNull(shared_.getPopupOpener()))) {
+        if (CError* err = shared_.updateTopHover(hoverOther != nullptr ? hoverOther : target))
+            return err;
+        if (CError* err = shared_.setHintSource(hint, nullptr))
+            return err;
+    }
+    if (targetWindow == nullptr)
+        return nullptr;
+    targetWindow->setPointerInside(true);
+    if (!target->isDisabledInTree()) {
+        const CLiveToken::Ref alive = target->liveRef();
+        if (CError* err = sendMove(args, target, hoverOther, *targetWindow))
+            return err;
+        // A handler that destroyed the view leaves the hover to the next move.
+        if (!alive.isAlive())
+            return nullptr;
+    }
+    if (intercepting == nullptr) {
+        if (CError* err = shared_.updateTopHover(target))
+            return err;
+    }
+    return shared_.setHintSource(hint, nullptr);
+}
+
+CError* CMouseDispatch::sendMove(CAttrMap& args, CView* target, CView* hoverOther, CWindowRenderer& targetWindow)
+{
+    if (&targetWindow != &window_)
+        CError::logAndRelease(targetWindow.updateActualPos(true));
+    CAttrMap out;
+    addViewPosition(out, targetWindow, target);
+    out.get("button").setInt(shared_.getPressedButton());
+    out.get("is-button-l").setInt(hid_.isButtonL ? 1 : 0);
+    out.get("is-button-r").setInt(hid_.isButtonR ? 1 : 0);
+    out.get("is-alt").setInt(hid_.isAlt ? 1 : 0);
+    out.get("is-ctrl").setInt(hid_.isCtrl ? 1 : 0);
+    out.get("is-shift").setInt(hid_.isShift ? 1 : 0);
+    const double delta = readNumber(args, "delta");
+    if (delta != 0.0) {
+        out.get("delta").setInt(delta > 0.0 ? 1 : -1);
+        return target->runEvent(CString("mouse-wheel"), out);
+    }
+    if (CError* err = target->runEvent(CString("mouse-move"), out))
+        return err;
+    if (hoverOther != nullptr && hoverOther != target)
+        return hoverOther->runEvent(CString("mouse-move"), out);
+    return nullptr;
+}
+
+CError* CMouseDispatch::exit()
+{
+    if (!window_.isPointerInside() || window_.isBlocked() || !shared_.getInterceptingView().isEmpty())
+        return nullptr;
+    window_.setPointerInside(false);
+    if (CError* err = shared_.updateTopHover(nullptr))
+        return err;
+    return shared_.setHintSource(nullptr, &window_);
+}
+
+void CMouseDispatch::addViewPosition(CAttrMap& out, CWindowRenderer& window, const CView* view) const
+{
+    const double ratio = window.getPixelRatio();
+    const CViewRect& frame = view->getPlacedRect();
+    out.get("x").setDouble((hid_.pointerX - window.getActualPosX()) * ratio - frame.x);
+    out.get("y").setDouble((hid_.pointerY - window.getActualPosY()) * ratio - frame.y);
+}
+
+} // namespace zel

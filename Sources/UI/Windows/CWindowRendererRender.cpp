@@ -1,0 +1,74 @@
+// The render tick: layout, the repaint requests into the tile grid and the
+// redraw request for the dirty area snapped to whole points.
+
+#include "Core/CArray.h"
+#include "Platform/CPlatformUI.h"
+#include "UI/Views/CLayoutEngine.h"
+#include "UI/Views/CSectorMap.h"
+#include "UI/Views/CView.h"
+#include "UI/Views/CViewArea.h"
+#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowSharedData.h"
+#include "UI/Windows/RenderLoopMath.h"
+
+namespace zel {
+
+CError* CWindowRenderer::onRenderTimer()
+{
+    if (CWindowSharedData* shared = getSharedData())
+        shared->updateCurrentTime();
+    // Nothing is on the screen before the first paint.
+    if (paintCount_ == 0)
+        return nullptr;
+    if (CError* err = raiseEvent(CString(kRenderEvent)))
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (CError* err = processViewAreaUpdates())
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (framePending_)
+        return applyNativeFrame();
+    if (sectorMap_ == nullptr || sectorMap_->dirtyCells().isEmpty())
+        return nullptr;
+    invalidateNativeRect(RenderLoopMath::snappedDirtyRect(*sectorMap_), 1.0, 1.0);
+    return nullptr;
+}
+
+CError* CWindowRenderer::processViewAreaUpdates()
+{
+    if (rootView_ == nullptr)
+        return nullptr;
+    if (CError* err = rootView_->updateLayout())
+        return CError::add(err, ZEL_HERE, getFullName());
+    CViewArea* area = rootView_->getArea();
+    if (area == nullptr || area->getEngine() == nullptr)
+        return nullptr;
+    // Requests made while the list is handled start a new list.
+    CAreaList* list = area->getEngine()->takeList(CLayoutEngine::PendingList::Repaint);
+    if (list == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < list->count(); ++i) {
+        auto* view = dynamic_cast<CView*>((*list)[i]->getHandler());
+        if (view == nullptr)
+            continue;
+        if (sectorMap_ != nullptr) {
+            const CArray<CViewRect, 2>& rects = view->getDirtyRects();
+            if (!view->isWholeViewDirty() && rects.count() > 0) {
+                for (int32_t r = 0; r < rects.count(); ++r)
+                    sectorMap_->invalidateRect(rects[r], view);
+            } else {
+                sectorMap_->invalidateRect(view->getPlacedRect(), view);
+            }
+        }
+        view->clearDirty();
+    }
+    CLayoutEngine::releaseList(list);
+    return nullptr;
+}
+
+void CWindowRenderer::invalidateNativeRect(const CPixelRect& r, double factorX, double factorY)
+{
+    const CUIRect points = RenderLoopMath::toViewPoints(r, factorX, factorY, 1.0 / getPixelRatio());
+    if (points.width > 0 && points.height > 0 && contentView_ != kNoView)
+        CPlatformUI::instance().requestRedraw(contentView_, points);
+}
+
+} // namespace zel
