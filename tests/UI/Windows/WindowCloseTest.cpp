@@ -197,7 +197,9 @@ TEST_F(WindowClose, ClosingTheNativeSideShowsTheCursorLeavesTheTimersAndHappensO
     CObject* posTimer = w->getActualPosTimer();
     ASSERT_TRUE(w->getListenMap().contains(renderTimer->getFullName()));
 
+    takeLog();
     w->closeNative();
+    EXPECT_TRUE(takeLog().empty()) << "the view's end raised close-window again";
     EXPECT_FALSE(w->isOpen());
     EXPECT_EQ(w->getContentView(), kNoView);
     EXPECT_EQ(desktop.ui.frame(native), CUIRect{}); // the window is gone
