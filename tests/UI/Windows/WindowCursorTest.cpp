@@ -256,6 +256,19 @@ TEST_F(WindowCursor, DroppedFilesReachTheNearestViewThatTakesThemWithTheWindowsA
     }
 }
 
+TEST_F(WindowCursor, FilesDroppedOnTheDesktopReachTheViewThatTakesThem)
+{
+    CProbeRenderer* settings = place("test:settings", "settings", {{"is-drop-files-enabled", "true"}});
+    const CUIRect frame = desktop.ui.frame(settings->getNativeWindow());
+    takeLog();
+    ASSERT_TRUE(desktop.ui.dropFiles({"/tmp/a.cpf", "/tmp/b.cpf"}, CUIPoint{frame.x + 150, frame.y + 150}));
+    const Log log = takeLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("drop-files count=2 0=/tmp/a.cpf x=", 0), 0u) << log[0];
+    EXPECT_EQ(log[0].substr(log[0].size() - 9), " settings");
+    EXPECT_EQ(hid().pointerX, frame.x + 150);
+}
+
 TEST_F(WindowCursor, TheHostsWheelRunsAtTheStoredPointerWithTheCurrentModifiersAndAlwaysAnswersTrue)
 {
     desktop.ui.setModifiers(ModifierKey::kAlt | ModifierKey::kShift);
