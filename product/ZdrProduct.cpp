@@ -89,6 +89,8 @@
 #include "UI/Views/CViewCommand.h"
 #include "UI/Views/CViewState.h"
 #include "UI/Viz/CVizExchange.h"
+#include "UI/Windows/CWindowCloser.h"
+#include "UI/Windows/CWindowOpener.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "fft/CFftSetupCache.h"
@@ -120,6 +122,7 @@ const CCreatorRecord kTable1[] = {
     {CView::kMultichangeDisplayItemTag, &CView::create, &CView::bindClass},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
     {CView::kViewTag, &CView::create, &CView::bindClass},
+    {CWindowOpener::kTag, &CWindowOpener::create, &CWindowOpener::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable2[] = {
@@ -215,6 +218,7 @@ const CCreatorRecord kTable7[] = {
     {"audio:viz-collector", &CAudioVizCollector::create, &CObject::bindClass},
     {CDynamicColor::kTag, &CDynamicColor::create, &CDynamicColor::bindClass},
     {CTextView::kTag, &CTextView::create, &CTextView::bindClass},
+    {CWindowCloser::kTag, &CWindowCloser::create, &CWindowCloser::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable8[] = {

@@ -51,6 +51,7 @@ public:
     uint32_t modifierState() const override { return modifiers_; }
     uint32_t buttonState() const override { return buttons_; }
     void warpPointer(const CUIPoint& where) override;
+    bool canWarpPointer() const override { return canWarp_; }
     void hideCursor() override;
     void showCursor() override;
     void captureKeys(ViewHandle view) override;
@@ -110,6 +111,8 @@ public:
     int cursorHideDepth() const { return hideDepth_; }
     int cursorHideCalls() const { return hideCalls_; }
     const std::vector<CUIPoint>& warps() const { return warps_; }
+    // Stands in for a display that refuses pointer moves.
+    void setCanWarpPointer(bool can) { canWarp_ = can; }
     const std::vector<std::string>& openedUrls() const { return openedUrls_; }
     int terminateRequests() const { return terminateRequests_; }
     const std::vector<CFileDialogRequest>& fileDialogRequests() const { return dialogRequests_; }
@@ -180,6 +183,7 @@ private:
     int hideDepth_ = 0;
     int hideCalls_ = 0;
     std::vector<CUIPoint> warps_;
+    bool canWarp_ = true;
     std::vector<std::string> openedUrls_;
     int terminateRequests_ = 0;
     std::vector<CFileDialogRequest> dialogRequests_;

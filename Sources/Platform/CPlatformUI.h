@@ -91,6 +91,8 @@ public:
     virtual uint32_t modifierState() const = 0; // ModifierKey bits
     virtual uint32_t buttonState() const = 0;   // bit 1 << button
     virtual void warpPointer(const CUIPoint& where) = 0;
+    // False on a display where the pointer cannot be moved by a program.
+    virtual bool canWarpPointer() const { return true; }
     // Nested: the cursor shows again after as many shows as hides.
     virtual void hideCursor() = 0;
     virtual void showCursor() = 0;

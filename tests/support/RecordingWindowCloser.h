@@ -21,6 +21,8 @@ public:
         bool started = false;
     };
 
+    static constexpr char kTag[] = "test:recording-window-closer";
+
     static CObject* create() { return new CRecordingWindowCloser(); }
 
     int32_t newRequest(const CString& windowName) override

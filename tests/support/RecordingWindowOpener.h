@@ -25,6 +25,8 @@ public:
         bool showError = false;
     };
 
+    static constexpr char kTag[] = "test:recording-window-opener";
+
     static CObject* create() { return new CRecordingWindowOpener(); }
 
     CError* openWindow(const CString& parent, const CString& tag, const CString& name, CAttrMap& args,

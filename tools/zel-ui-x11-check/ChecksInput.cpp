@@ -200,7 +200,10 @@ void checkInput(CRun& run)
     if (session.probe.inputFocus() != session.hostWindow)
         run.fail("releasing the keys did not give the focus back to the host's top-level");
 
-    // Warps and the pointer, in global points.
+    // Warps and the pointer, in global points. Xvfb is no Wayland session's
+    // server: it moves the pointer.
+    if (!session.ui.canWarpPointer())
+        run.fail("canWarpPointer is false on Xvfb");
     session.ui.warpPointer({70, 45});
     if (session.ui.pointerPosition() != CUIPoint{70, 45}) // also a round trip: the warp is done
         run.fail("pointerPosition after a warp");

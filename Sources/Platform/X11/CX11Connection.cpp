@@ -141,6 +141,11 @@ void CX11Connection::queryExtensions(const std::string& displayName)
         hasXFixes_ = version != nullptr;
         std::free(version);
     }
+    static constexpr char kXWayland[] = "XWAYLAND";
+    xcb_query_extension_reply_t* xwayland = xcb_query_extension_reply(
+        connection_, xcb_query_extension(connection_, uint16_t(sizeof kXWayland - 1), kXWayland), nullptr);
+    isXWayland_ = xwayland != nullptr && xwayland->present;
+    std::free(xwayland);
 }
 
 } // namespace zel

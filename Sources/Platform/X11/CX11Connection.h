@@ -69,6 +69,9 @@ public:
     // Leaves MIT-SHM out (to time or check the PutImage path).
     void disableShm() { hasShm_ = false; }
     bool hasXFixes() const { return hasXFixes_; }
+    // False on an X server inside a Wayland session, which ignores pointer
+    // warps.
+    bool canWarpPointer() const { return !isXWayland_; }
 
     // Whether the connection still works; the first time it does not, the
     // loss is logged.
@@ -86,6 +89,7 @@ private:
     uint8_t bitsPerPixel_ = 0;
     bool hasShm_ = false;
     bool hasXFixes_ = false;
+    bool isXWayland_ = false;
     bool lost_ = false;
     xcb_atom_t atoms_[size_t(Atom::Count)] = {};
     Log log_;

@@ -78,6 +78,7 @@ public:
     uint32_t modifierState() const override { return modifiers_; }
     uint32_t buttonState() const override { return buttons_; }
     void warpPointer(const CUIPoint& where) override;
+    bool canWarpPointer() const override;
     void hideCursor() override;
     void showCursor() override;
     void captureKeys(ViewHandle view) override;

@@ -42,6 +42,11 @@ void CX11PlatformUI::warpPointer(const CUIPoint& where)
     flush();
 }
 
+bool CX11PlatformUI::canWarpPointer() const
+{
+    return connected() && connection_->canWarpPointer();
+}
+
 void CX11PlatformUI::hideCursor()
 {
     if (hideDepth_++ == 0 && connected() && connection_->hasXFixes()) {

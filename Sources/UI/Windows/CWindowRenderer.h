@@ -186,6 +186,22 @@ public:
     double getFocusGuardTime() const { return focusGuardTime_; }
     void setFocusGuardTime(double seconds) { focusGuardTime_ = seconds; }
 
+    // --- cursor, auto-click, drops and queries (CWindowRendererCursor.cpp)
+    // The wheel the host reports instead of the view: "mouse-wheel" at the
+    // stored pointer with the current modifiers and buttons; an error is
+    // logged, the answer is always true.
+    bool onHostMouseWheel(bool wheelDown);
+    // The actual position (refreshed), and with the size in points.
+    CUIPoint getWindowPosition();
+    CUIRect getWindowRect();
+    // Views scale their colours' brightness by it while the window is open.
+    double getBrightnessFactor() const { return 1.0; }
+    // The outermost window of the popup chain `object` is in (the object
+    // itself when in none).
+    static CObject* findOriginalOpenerView(CObject* object);
+    // A screen point (global points) in `view`'s pixels.
+    CUIPoint toViewPixels(const CView* view, const CUIPoint& screen) const;
+
     // --- stored position (CWindowRendererPosition.cpp)
     // Moves the window to its stored position, kept on the screen.
     CError* restoreWindowPosition();
@@ -325,6 +341,8 @@ protected:
     // What the backend reports the content view's paint and input to: the
     // content view of the current native window, made when it opens.
     virtual CPlatformViewClient* getViewClient();
+    // False (logged once) on a backend that cannot move the pointer.
+    bool canWarpPointer();
 
     // Fields in record order (after CObject's).
     // The window's own native window; kNoView for a window embedded in a
@@ -385,6 +403,8 @@ protected:
     CTarget<CWindowSharedData*> sharedData_;
     // Turns the content view's input into this window's events.
     std::unique_ptr<CWindowContentView> contentViewEvents_;
+    // The skipped cursor moves were logged.
+    uint8_t warpSkipLogged_ = 0;
 };
 
 } // namespace zel

@@ -183,16 +183,27 @@ void CWindowRenderer::createOwnWindow()
 
 void CWindowRenderer::closeNativeWindow(bool unlisten)
 {
+    if (!open_)
+        return;
+    if (CWindowSharedData* shared = sharedData_.resolve())
+        shared->showCursorForced();
     if (unlisten) {
-        const CObject* timers[] = {autoClickTimer_, deactivateTimer_, renderTimer_, actualPosTimer_};
-        for (const CObject* timer : timers)
-            if (timer != nullptr)
-                unlistenObject(timer->getFullName(), CString(CUpdateTimer::kTickEvent));
+        // The actual-position timer stays: it serves the stored position.
+        CUpdateTimer** timers[] = {&autoClickTimer_, &deactivateTimer_, &renderTimer_};
+        for (CUpdateTimer** timer : timers) {
+            if (*timer != nullptr)
+                unlistenObject((*timer)->getFullName(), CString(CUpdateTimer::kTickEvent));
+            *timer = nullptr;
+        }
     }
     // The window closes its view itself: the view's end must not close the
     // window again.
     if (contentViewEvents_ != nullptr)
         contentViewEvents_->setDontNeedDestroyZelWindow();
+    // A helper window (a virtual keyboard) types into the window that holds
+    // the keyboard: it never took it.
+    if (!isHelperWindow_ && contentViewEvents_ != nullptr)
+        CWindowContentView::releaseKeyCaptureWindow(contentViewEvents_.get());
     if (contentView_ != kNoView)
         CPlatformUI::instance().close(contentView_);
     if (contentViewEvents_ != nullptr)
@@ -201,6 +212,8 @@ void CWindowRenderer::closeNativeWindow(bool unlisten)
     contentView_ = kNoView;
     hostParentView_ = 0;
     open_ = 0;
+    framePending_ = 0;
+    paintCount_ = 0;
 }
 
 } // namespace zel

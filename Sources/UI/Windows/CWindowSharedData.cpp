@@ -107,6 +107,9 @@ CError* CWindowSharedData::registerWindow(CWindowRenderer* window)
 CError* CWindowSharedData::unregisterWindow(CWindowRenderer* window)
 {
     windowList_.remove(window->getFullName());
+    // Close requests of a window that goes can never complete.
+    if (CWindowCloser* closer = closer_.resolve())
+        closer->forgetWindow(window->getFullName());
     if (CError* err = updateModalState())
         return CError::add(err, ZEL_HERE, getFullName());
     // The host owns the process: losing the main window only forgets its

@@ -1,6 +1,8 @@
 #pragma once
 // The window tests: the fixture tree "Windows.xml" (the editor's "ui" with
-// the window shared data and its recording closer and opener, the global
+// the window shared data and its recording closer and opener, registered as
+// "test:recording-window-closer" and "test:recording-window-opener" beside
+// the real ones, the global
 // frame rate, a palette, the main window "ui.main-window" and the window
 // templates; the tree says what each holds) loaded under a plain root, on
 // the test main loop, with the debug log captured.
@@ -41,8 +43,10 @@ inline const CCreatorRecord kWindowClasses[] = {
     {"core:timer", &CTimerQueued::create, &CTimerQueued::bindClass},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
     {CWindowSharedData::kTag, &CWindowSharedData::create, &CObject::bindClass},
-    {CWindowCloser::kTag, &CRecordingWindowCloser::create, &CObject::bindClass},
-    {CWindowOpener::kTag, &CRecordingWindowOpener::create, &CObject::bindClass},
+    {CWindowCloser::kTag, &CWindowCloser::create, &CWindowCloser::bindClass},
+    {CWindowOpener::kTag, &CWindowOpener::create, &CWindowOpener::bindClass},
+    {CRecordingWindowCloser::kTag, &CRecordingWindowCloser::create, &CWindowCloser::bindClass},
+    {CRecordingWindowOpener::kTag, &CRecordingWindowOpener::create, &CWindowOpener::bindClass},
     {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
     {CValueList::kTag, &CValueList::create, &CValueList::bindClass},
     {CView::kViewTag, &CView::create, &CView::bindClass},
