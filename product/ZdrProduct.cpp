@@ -66,10 +66,13 @@
 #include "UI/Colors/CDynamicColor.h"
 #include "UI/Colors/CDynamicPalette.h"
 #include "UI/Controls/CCaption.h"
+#include "UI/Controls/CColorFill.h"
 #include "UI/Controls/CFrame.h"
+#include "UI/Controls/CGradientBase.h"
 #include "UI/Controls/CLevelMeterListener.h"
 #include "UI/Controls/CLevelMeterSimple.h"
 #include "UI/Controls/CPicture.h"
+#include "UI/Controls/CSpotlightBase.h"
 #include "UI/Params/CDynListValueList.h"
 #include "UI/Params/CDynListWhatsNew.h"
 #include "UI/Params/CMinMax.h"
@@ -135,6 +138,7 @@ const CCreatorRecord kTable2[] = {
     {CCaption::kTag, &CCaption::create, &CCaption::bindClass},
     {CDynListValueList::kTag, &CDynListValueList::create, &CDynListValueList::bindClass},
     {CParamBridge::kTag, &CParamBridge::create, &CParamBridge::bindClass},
+    {CSpotlightBase::kTag, &CSpotlightBase::create, &CSpotlightBase::bindClass},
     {CUIParam::kTag, &CUIParam::create, &CUIParam::bindClass},
     {CViewColorSlot::kTag, &CViewColorSlot::create, &CObject::bindClass},
     {CWindowRenderer::kTag, &CWindowRenderer::create, &CWindowRenderer::bindClass},
@@ -154,6 +158,7 @@ const CCreatorRecord kTable3[] = {
      &CParamInterfaceBaseConnectorUni::bindClass},
     {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::create,
      &CParamInterfaceClientConnectorUni::bindClass},
+    {CColorFill::kTag, &CColorFill::create, &CColorFill::bindClass},
     {CDynListWhatsNew::kTag, &CDynListWhatsNew::create, &CObject::bindClass},
     {"ui:param-data", &CObject::createPlain, &CObject::bindClass},
     {"ui:state-data", &CObject::createPlain, &CObject::bindClass},
@@ -204,6 +209,7 @@ const CCreatorRecord kTable6[] = {
     // Not among the original tags: product data can declare link states.
     {"audio:process-link-state", &CAudioProcessLinkStateDef::create, &CObject::bindClass},
     {CControlArray::kTag, &CControlArray::create, &CControlArray::bindClass},
+    {CGradientBase::kTag, &CGradientBase::create, &CGradientBase::bindClass},
     {CMinMax::kTag, &CMinMax::create, &CMinMax::bindClass},
     {CPicture::kTag, &CPicture::create, &CPicture::bindClass},
     {"", nullptr, nullptr},
