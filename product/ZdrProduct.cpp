@@ -73,6 +73,9 @@
 #include "UI/Controls/CLevelMeterSimple.h"
 #include "UI/Controls/CPicture.h"
 #include "UI/Controls/CSpotlightBase.h"
+#include "UI/Controls/CStatusLineController.h"
+#include "UI/Controls/CWinDrag.h"
+#include "UI/Controls/CWinErrorMessage.h"
 #include "UI/Params/CDynListValueList.h"
 #include "UI/Params/CDynListWhatsNew.h"
 #include "UI/Params/CMinMax.h"
@@ -194,6 +197,7 @@ const CCreatorRecord kTable5[] = {
     {CGlobalSettings::kTag, &CGlobalSettings::create, &CGlobalSettings::bindClass},
     {CLevelMeterSimple::kTag, &CLevelMeterSimple::create, &CLevelMeterSimple::bindClass},
     {CParamGroupSelector::kTag, &CParamGroupSelector::create, &CParamGroupSelector::bindClass},
+    {CStatusLineController::kTag, &CStatusLineController::create, &CStatusLineController::bindClass},
     {CUpdateTimerGroup::kTag, &CUpdateTimerGroup::create, &CUpdateTimerGroup::bindClass},
     {CVizExchange::kTag, &CVizExchange::create, &CVizExchange::bindClass},
     {"", nullptr, nullptr},
@@ -212,6 +216,7 @@ const CCreatorRecord kTable6[] = {
     {CGradientBase::kTag, &CGradientBase::create, &CGradientBase::bindClass},
     {CMinMax::kTag, &CMinMax::create, &CMinMax::bindClass},
     {CPicture::kTag, &CPicture::create, &CPicture::bindClass},
+    {CWinErrorMessage::kTag, &CWinErrorMessage::create, &CWinErrorMessage::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable7[] = {
@@ -242,6 +247,7 @@ const CCreatorRecord kTable8[] = {
     {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},
     {CValueListAudio::kTag, &CValueListAudio::create, &CValueListAudio::bindClass},
     {CValueList::kTag, &CValueList::create, &CValueList::bindClass},
+    {CWinDrag::kTag, &CWinDrag::create, &CWinDrag::bindClass},
     {"", nullptr, nullptr},
 };
 

@@ -1,0 +1,182 @@
+// The window drag, the status line and the error-message window on the
+// placement tests' headless desktop: a placed 300 x 200 window moved by the
+// pointer's travel since the press and read back from the native frame, the
+// status line's placement flips, and the copy of the shown message to a
+// process clipboard.
+
+#include "UI/Controls/CStatusLineController.h"
+#include "UI/Controls/CWinDrag.h"
+#include "UI/Controls/CWinErrorMessage.h"
+#include "UI/Windows/PlacementFixture.h"
+#include "Platform/CClipboard.h"
+
+namespace zel::test {
+namespace {
+
+inline const CCreatorRecord kDragClasses[] = {
+    {CWinDrag::kTag, &CWinDrag::create, &CWinDrag::bindClass},
+    {CStatusLineController::kTag, &CStatusLineController::create, &CStatusLineController::bindClass},
+    {CWinErrorMessage::kTag, &CWinErrorMessage::create, &CWinErrorMessage::bindClass},
+};
+
+class WinDragTest : public PlacementTest {
+protected:
+    void SetUp() override
+    {
+        registerMissingClasses(kDragClasses);
+        PlacementTest::SetUp();
+    }
+
+    // A 300 x 200 window at (500, 500), open.
+    CProbeRenderer* placed(const char* name, bool draggable)
+    {
+        CProbeRenderer* w = place("test:placed-window", name,
+                                  {{"window-alignment", "bottom"},
+                                   {"window-x", "500"},
+                                   {"window-y", "500"},
+                                   {"is-window-draggable", draggable ? "true" : "false"}});
+        EXPECT_TRUE(w != nullptr && w->isOpen());
+        // What the window's position timer does: "actual-x" and "actual-y".
+        EXPECT_OK(w->runEvent(CString("update-window-origin")));
+        return w;
+    }
+    // A view of the tag in the window's root view, initialised.
+    template<typename View>
+    View* add(CWindowRenderer* w, const char* name, const CAttrList& attrs = {})
+    {
+        CObject* child = nullptr;
+        EXPECT_OK(w->getRootView()->addChild(&child, CString(View::kTag), CString(name), false));
+        for (const auto& [key, value] : attrs)
+            child->setAttribute(CString(key.c_str()), CString(value.c_str()), false);
+        EXPECT_OK(child->init());
+        EXPECT_OK(child->postInit());
+        EXPECT_OK(child->initChilds());
+        return dynamic_cast<View*>(child);
+    }
+    // A pointer event at (x, y) screen points, as the window hands it on
+    // after updating the input state.
+    CError* pointer(CObject* view, const char* event, double x, double y)
+    {
+        CHIDInfo& hid = shared->getHIDInfo();
+        hid.pointerX = hid.eventX = x;
+        hid.pointerY = hid.eventY = y;
+        CAttrMap args;
+        args.get("x").setDouble(x);
+        args.get("y").setDouble(y);
+        args.get("button").setInt(76);
+        return view->runEvent(CString(event), args);
+    }
+    static void expectOnMainScreen(const CUIRect& frame)
+    {
+        EXPECT_LE(frame.x + frame.width, 1920.0);
+        EXPECT_LE(frame.y + frame.height, 1080.0);
+    }
+    static CUIPoint actual(CWindowRenderer* w)
+    {
+        return CUIPoint{w->getAttrDouble(CString("actual-x")), w->getAttrDouble(CString("actual-y"))};
+    }
+};
+
+TEST_F(WinDragTest, TheWindowFollowsThePointersTravelSinceThePress)
+{
+    CProbeRenderer* w = placed("settings", true);
+    auto* drag = add<CWinDrag>(w, "drag");
+    ASSERT_TRUE(drag->isDraggable());
+    const CUIPoint start = actual(w);
+    const CUIRect frame0 = nativeFrame(w);
+
+    ASSERT_OK(pointer(drag, "mouse-press", 600, 550));
+    EXPECT_TRUE(drag->isDragging());
+    ASSERT_OK(pointer(drag, "mouse-move", 650, 540));
+    EXPECT_EQ(position(w), (CUIPoint{start.x + 50, start.y - 10}));
+    // The second move counts from the press, not from the first move.
+    ASSERT_OK(pointer(drag, "mouse-move", 720, 520));
+    EXPECT_EQ(position(w), (CUIPoint{start.x + 120, start.y - 30}));
+    EXPECT_EQ(nativeFrame(w).x, frame0.x + 120);
+    EXPECT_EQ(nativeFrame(w).y, frame0.y - 30);
+    ASSERT_OK(pointer(drag, "mouse-release", 720, 520));
+    EXPECT_FALSE(drag->isDragging());
+    EXPECT_EQ(position(w), (CUIPoint{start.x + 120, start.y - 30})) << "on screen: constrain leaves it";
+
+    // Moves after the release do nothing.
+    ASSERT_OK(pointer(drag, "mouse-move", 900, 900));
+    EXPECT_EQ(position(w), (CUIPoint{start.x + 120, start.y - 30}));
+}
+
+TEST_F(WinDragTest, ReleaseBringsAWindowDraggedOffScreenBack)
+{
+    CProbeRenderer* w = placed("settings", true);
+    auto* drag = add<CWinDrag>(w, "drag");
+    ASSERT_OK(pointer(drag, "mouse-press", 600, 550));
+    // Down by 520: most of the window below the main screen.
+    ASSERT_OK(pointer(drag, "mouse-move", 700, 550 + 520));
+    const CUIRect off = nativeFrame(w);
+    ASSERT_GT(off.y + off.height, 1080.0 + off.height / 2);
+    ASSERT_OK(pointer(drag, "mouse-release", 700, 550 + 520));
+    expectOnMainScreen(nativeFrame(w));
+}
+
+TEST_F(WinDragTest, AReleaseWithoutAPressStillConstrains)
+{
+    CProbeRenderer* w = placed("settings", true);
+    auto* drag = add<CWinDrag>(w, "drag");
+    desktop.ui.setFrame(w->getNativeWindow(), CUIRect{1850, 1000, 300, 200});
+    ASSERT_OK(pointer(drag, "mouse-release", 10, 10));
+    expectOnMainScreen(nativeFrame(w));
+}
+
+TEST_F(WinDragTest, AWindowThatIsNotDraggableNeverMoves)
+{
+    CProbeRenderer* w = placed("settings", false);
+    auto* drag = add<CWinDrag>(w, "drag");
+    EXPECT_FALSE(drag->isDraggable());
+    const CUIPoint start = position(w);
+    ASSERT_OK(pointer(drag, "mouse-press", 600, 550));
+    EXPECT_FALSE(drag->isDragging());
+    ASSERT_OK(pointer(drag, "mouse-move", 720, 520));
+    ASSERT_OK(pointer(drag, "mouse-release", 720, 520));
+    EXPECT_EQ(position(w), start);
+}
+
+TEST_F(WinDragTest, TheStatusLineSwapsEdgesOnEveryEntry)
+{
+    CProbeRenderer* w = placed("settings", false);
+    struct Case {
+        const char* initial; // null: no placement
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {{"bottom", "top", "bottom"}, {"left", "bottom", "top"}, {nullptr, "bottom", "top"}};
+    int32_t n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "status" + std::to_string(n++);
+        CAttrList attrs;
+        if (c.initial != nullptr)
+            attrs.push_back({"placement", c.initial});
+        auto* status = add<CStatusLineController>(w, name.c_str(), attrs);
+        ASSERT_OK(status->runEvent(CString("mouse-enter")));
+        EXPECT_EQ(status->getAttrString(CString("placement")).toStdString(), c.first) << name;
+        ASSERT_OK(status->runEvent(CString("mouse-exit")));
+        ASSERT_OK(status->runEvent(CString("mouse-enter")));
+        EXPECT_EQ(status->getAttrString(CString("placement")).toStdString(), c.second) << name;
+    }
+}
+
+TEST_F(WinDragTest, CopyPutsTheShownMessageOnTheClipboard)
+{
+    CProcessClipboard clipboard;
+    CClipboard* previous = CClipboard::setInstance(&clipboard);
+    CProbeRenderer* w = placed("error", true);
+    for (const char* message : {"Disk full.", ""}) {
+        clipboard.setText("old");
+        auto* error = add<CWinErrorMessage>(w, message[0] != 0 ? "full" : "empty", {{"title-message", message}});
+        ASSERT_OK(error->runEvent(CString(CWinErrorMessage::kCopyEvent)));
+        std::string text = "unread";
+        EXPECT_TRUE(clipboard.getText(text)) << message;
+        EXPECT_EQ(text, message);
+    }
+    CClipboard::setInstance(previous);
+}
+
+} // namespace
+} // namespace zel::test
