@@ -71,6 +71,7 @@
 #include "UI/Controls/CGradientBase.h"
 #include "UI/Controls/CLevelMeterListener.h"
 #include "UI/Controls/CLevelMeterSimple.h"
+#include "UI/Controls/CMouseMoveNotifier.h"
 #include "UI/Controls/CPicture.h"
 #include "UI/Controls/CSpotlightBase.h"
 #include "UI/Controls/CStatusLineController.h"
@@ -228,6 +229,7 @@ const CCreatorRecord kTable7[] = {
     {"audio:param-filter-bypass-os", &CAudioParamFilterBypassOSDef::create, &CObject::bindClass},
     {"audio:viz-collector", &CAudioVizCollector::create, &CObject::bindClass},
     {CDynamicColor::kTag, &CDynamicColor::create, &CDynamicColor::bindClass},
+    {CMouseMoveNotifier::kTag, &CMouseMoveNotifier::create, &CMouseMoveNotifier::bindClass},
     {CTextView::kTag, &CTextView::create, &CTextView::bindClass},
     {CWindowCloser::kTag, &CWindowCloser::create, &CWindowCloser::bindClass},
     {"", nullptr, nullptr},
