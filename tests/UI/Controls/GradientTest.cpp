@@ -4,6 +4,8 @@
 
 #include "OverlaysFixture.h"
 
+#include "support/ImageCompare.h"
+
 namespace zel::test {
 namespace {
 
@@ -149,6 +151,41 @@ TEST_F(GradientTest, FactorsOutsideTheByteRangeClampInsteadOfWrapping)
         EXPECT_EQ(rgbaAt(tile, 1, 0), (CRgba{100, 200, 255, 77})) << c.center;
     }
 }
+
+// The golden: a framed panel shaded as the product shades its panels, the
+// gradient (1.0, 1.2, 1.0 at drawing opacity 0.66) and then the spotlight
+// (centre at 30 % and 20 % of the window, radius 320, brightness 1, view
+// opacity 0.45) over it, at scales 1 and 2.
+class OverlayPicture : public OverlaysTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OverlayPicture, PanelWithGradientAndSpotlight)
+{
+    const int scale = GetParam();
+    setScale(scale);
+    placeRoot(240.0 * scale, 144.0 * scale);
+    CFrame* panel = frame("panel", {{"has-borders", "true"}, {"has-center", "true"}, {"second-layer-color", "Edge"}});
+    auto* shade = overlay<CGradientBase>("shade", {{"mult-top", "1.0"},
+                                                   {"mult-center", "1.2"},
+                                                   {"mult-bottom", "1.0"},
+                                                   {"draw-opacity", "0.66"}});
+    auto* light = overlay<CSpotlightBase>("light", {{"center-x", "30%"},
+                                                    {"center-y", "20%"},
+                                                    {"radius", "320"},
+                                                    {"brightness", "1.0"},
+                                                    {"use-window-size-center", "true"},
+                                                    {"color", "Text"},
+                                                    {"opacity", "0.45"}});
+    for (CView* v : std::initializer_list<CView*>{panel, shade, light})
+        placeUnits(v, CViewRect{10, 10, 200, 100});
+    CTestTile tile(0, 0, 220 * scale, 120 * scale);
+    tile.fill(24, 28, 36);
+    for (CView* v : std::initializer_list<CView*>{panel, shade, light})
+        render(v, tile);
+    EXPECT_EQ(log.texts, std::vector<std::string>{});
+    EXPECT_TRUE(matchesGoldenImage("overlays-x" + std::to_string(scale), pixelView(tile.bitmap)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, OverlayPicture, ::testing::Values(1, 2));
 
 } // namespace
 } // namespace zel::test
