@@ -9,6 +9,7 @@
 #include "UI/Controls/CWinErrorMessage.h"
 #include "UI/Windows/PlacementFixture.h"
 #include "Platform/CClipboard.h"
+#include "UI/Views/CViewCommand.h"
 
 namespace zel::test {
 namespace {
@@ -17,6 +18,7 @@ inline const CCreatorRecord kDragClasses[] = {
     {CWinDrag::kTag, &CWinDrag::create, &CWinDrag::bindClass},
     {CStatusLineController::kTag, &CStatusLineController::create, &CStatusLineController::bindClass},
     {CWinErrorMessage::kTag, &CWinErrorMessage::create, &CWinErrorMessage::bindClass},
+    {CViewCommand::kTag, &CViewCommand::create, &CObject::bindClass},
 };
 
 class WinDragTest : public PlacementTest {
@@ -53,6 +55,16 @@ protected:
         EXPECT_OK(child->initChilds());
         return dynamic_cast<View*>(child);
     }
+    // A command on the view's event that sets the attribute `attr` to "yes".
+    static void addCommand(CObject* view, const char* event, const char* attr)
+    {
+        CObject* command = nullptr;
+        ASSERT_OK(view->addChild(&command, CString(CViewCommand::kTag), CString(attr), false));
+        command->setAttribute(CString("on-event"), CString(event), false);
+        command->setAttribute(CString("set-attr"), CString(attr), false);
+        command->setAttribute(CString("set-attr-value"), CString("yes"), false);
+        ASSERT_OK(command->init());
+    }
     // A pointer event at (x, y) screen points, as the window hands it on
     // after updating the input state.
     CError* pointer(CObject* view, const char* event, double x, double y)
@@ -85,10 +97,15 @@ TEST_F(WinDragTest, TheWindowFollowsThePointersTravelSinceThePress)
     const CUIPoint start = actual(w);
     const CUIRect frame0 = nativeFrame(w);
 
+    addCommand(drag, "mouse-move", "moved");
+    ASSERT_OK(pointer(drag, "mouse-move", 610, 550));
+    EXPECT_EQ(drag->getAttrString(CString("moved")).toStdString(), "") << "no move before the press";
+    EXPECT_EQ(position(w), (CUIPoint{start.x, start.y}));
     ASSERT_OK(pointer(drag, "mouse-press", 600, 550));
     EXPECT_TRUE(drag->isDragging());
     ASSERT_OK(pointer(drag, "mouse-move", 650, 540));
     EXPECT_EQ(position(w), (CUIPoint{start.x + 50, start.y - 10}));
+    EXPECT_EQ(drag->getAttrString(CString("moved")).toStdString(), "yes");
     // The second move counts from the press, not from the first move.
     ASSERT_OK(pointer(drag, "mouse-move", 720, 520));
     EXPECT_EQ(position(w), (CUIPoint{start.x + 120, start.y - 30}));
@@ -129,6 +146,8 @@ TEST_F(WinDragTest, AWindowThatIsNotDraggableNeverMoves)
 {
     CProbeRenderer* w = placed("settings", false);
     auto* drag = add<CWinDrag>(w, "drag");
+    addCommand(drag, "mouse-press", "pressed");
+    addCommand(drag, "mouse-move", "moved");
     EXPECT_FALSE(drag->isDraggable());
     const CUIPoint start = position(w);
     ASSERT_OK(pointer(drag, "mouse-press", 600, 550));
@@ -136,6 +155,8 @@ TEST_F(WinDragTest, AWindowThatIsNotDraggableNeverMoves)
     ASSERT_OK(pointer(drag, "mouse-move", 720, 520));
     ASSERT_OK(pointer(drag, "mouse-release", 720, 520));
     EXPECT_EQ(position(w), start);
+    EXPECT_EQ(drag->getAttrString(CString("pressed")).toStdString(), "yes");
+    EXPECT_EQ(drag->getAttrString(CString("moved")).toStdString(), "") << "moves run no commands";
 }
 
 TEST_F(WinDragTest, TheStatusLineSwapsEdgesOnEveryEntry)
