@@ -60,10 +60,16 @@ void CGradientBase::multiplyRow(uint8_t* pixels, int32_t n, int64_t factor)
     if (factor == kFactorOne)
         return;
     if (factor >= 0 && factor <= kFastFactorLimit) {
+        // One table of the 256 results per row, then a lookup per byte.
         const auto f = uint32_t(factor);
-        for (int32_t i = 0; i < n; ++i, pixels += 4)
-            for (int32_t c = 0; c < 3; ++c)
-                pixels[c] = uint8_t(std::min<uint32_t>(kMaxByte, (pixels[c] * f) >> kFactorShift));
+        uint8_t table[kMaxByte + 1];
+        for (uint32_t b = 0; b <= uint32_t(kMaxByte); ++b)
+            table[b] = uint8_t(std::min<uint32_t>(kMaxByte, (b * f) >> kFactorShift));
+        for (int32_t i = 0; i < n; ++i, pixels += 4) {
+            pixels[0] = table[pixels[0]];
+            pixels[1] = table[pixels[1]];
+            pixels[2] = table[pixels[2]];
+        }
         return;
     }
     // A negative product shifts arithmetically (defined since C++20), so it
