@@ -124,6 +124,28 @@ void CSpotlightBase::blendRect(CLinearBitmap& bitmap, const CPixelRect& rect, do
     const double spread = kSpread / radius;
     const double scale = spread * spread * kTableScale;
     const int32_t lightRgb[3] = {light.red, light.green, light.blue};
+    if (amplitude_ >= 0.0 && amplitude_ <= kFullAmplitude) {
+        // Weights within 0..32768: each result lies between the byte and
+        // the light, so 32-bit arithmetic without a clamp serves.
+        const auto tail = int32_t(table_[kTableSize]);
+        for (int32_t y = rect.y; y < rect.y + rect.height; ++y) {
+            const double dy = y - centreY;
+            const double dy2 = dy * dy;
+            uint8_t* p = bitmap.pixelAt(rect.x, y);
+            for (int32_t x = rect.x; x < rect.x + rect.width; ++x, p += 4) {
+                const double dx = x - centreX;
+                const double d = (dx * dx + dy2) * scale;
+                int32_t weight = tail;
+                if (d < double(kTableSize)) {
+                    const auto i = int32_t(d);
+                    weight = int32_t(table_[i] + (table_[i + 1] - table_[i]) * (d - i));
+                }
+                for (int32_t c = 0; c < 3; ++c)
+                    p[c] = uint8_t(p[c] + (((lightRgb[c] - p[c]) * weight) >> kWeightShift));
+            }
+        }
+        return;
+    }
     for (int32_t y = rect.y; y < rect.y + rect.height; ++y) {
         const double dy = y - centreY;
         const double dy2 = dy * dy;
