@@ -152,6 +152,30 @@ TEST_F(GradientTest, FactorsOutsideTheByteRangeClampInsteadOfWrapping)
     }
 }
 
+// Every byte value through rows long enough for the four-pixel steps and a
+// rest, for factors on both sides of each change of method, against the
+// plain product: min(255, (b x factor) >> 16), alpha never touched.
+TEST(GradientRowTest, EveryByteMatchesThePlainProductAtEveryFactor)
+{
+    const int64_t one = CGradientBase::kFactorOne;
+    const int64_t big = int64_t(1) << 23;
+    const int64_t factors[] = {0, 1, one - 1, one + 1, 78643, 72089, 2 * one, 128 * one - 1, 128 * one, 128 * one + 5,
+                               big, big + 1, int64_t(1) << 40, -one, -1};
+    constexpr int32_t kPixels = 91; // 22 steps of four, then a rest of 3
+    for (const int64_t factor : factors) {
+        std::vector<uint8_t> row(size_t(kPixels) * 4);
+        uint8_t next = 0; // 273 colour bytes: every value at least once
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = i % 4 == 3 ? uint8_t(i) : next++;
+        std::vector<uint8_t> expected = row;
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (i % 4 != 3)
+                expected[i] = uint8_t(std::clamp<int64_t>((int64_t(expected[i]) * factor) >> 16, 0, 255));
+        CGradientBase::multiplyRow(row.data(), kPixels, factor);
+        EXPECT_EQ(row, expected) << "factor " << factor;
+    }
+}
+
 // The golden: a framed panel shaded as the product shades its panels, the
 // gradient (1.0, 1.2, 1.0 at drawing opacity 0.66) and then the spotlight
 // (centre at 30 % and 20 % of the window, radius 320, brightness 1, view
