@@ -8,6 +8,10 @@
 #include <bit>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zel {
 
 namespace {
@@ -38,6 +42,44 @@ double lengthFrom(const CString& text, double reference, double scale)
     if (!ok || !std::isfinite(v))
         return 0.0;
     return percent ? v / 100.0 * reference : v * scale;
+}
+
+// p + ((light - p) x w) >> 15 for weights within 0..32768, so every result
+// lies between the byte and the light. Four pixels at a time: the products
+// in 32-bit lanes as d x (w - 16384) + d x 16384, both factors within 16
+// bits; alpha takes a difference of 0. The rest pixel by pixel.
+void blendRun(uint8_t* p, int32_t count, const int32_t* weights, const int32_t* lightRgb)
+{
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i light = _mm_setr_epi16(int16_t(lightRgb[0]), int16_t(lightRgb[1]), int16_t(lightRgb[2]), 0,
+                                         int16_t(lightRgb[0]), int16_t(lightRgb[1]), int16_t(lightRgb[2]), 0);
+    const __m128i colour = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
+    constexpr int32_t kHalf = 1 << (CSpotlightBase::kWeightShift - 1);
+    const auto pair = [](int32_t w) {
+        return _mm_set1_epi32(int32_t((uint32_t(kHalf) << 16) | uint16_t(int16_t(w - kHalf))));
+    };
+    // Two pixels in 16-bit lanes: the differences times their weights.
+    const auto blendTwo = [&](__m128i bytes, int32_t w0, int32_t w1) {
+        const __m128i d = _mm_and_si128(_mm_sub_epi16(light, bytes), colour);
+        const __m128i first =
+            _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(d, d), pair(w0)), CSpotlightBase::kWeightShift);
+        const __m128i second =
+            _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(d, d), pair(w1)), CSpotlightBase::kWeightShift);
+        return _mm_add_epi16(bytes, _mm_packs_epi32(first, second));
+    };
+    for (; k + 4 <= count; k += 4) {
+        auto* at = reinterpret_cast<__m128i*>(p + size_t(k) * 4);
+        const __m128i px = _mm_loadu_si128(at);
+        const __m128i low = blendTwo(_mm_unpacklo_epi8(px, zero), weights[k], weights[k + 1]);
+        const __m128i high = blendTwo(_mm_unpackhi_epi8(px, zero), weights[k + 2], weights[k + 3]);
+        _mm_storeu_si128(at, _mm_packus_epi16(low, high));
+    }
+#endif
+    for (uint8_t* q = p + size_t(k) * 4; k < count; ++k, q += 4)
+        for (int32_t c = 0; c < 3; ++c)
+            q[c] = uint8_t(q[c] + (((lightRgb[c] - q[c]) * weights[k]) >> CSpotlightBase::kWeightShift));
 }
 
 } // namespace
@@ -85,6 +127,7 @@ void CSpotlightBase::buildTable(double amplitude)
         table_[i] = amplitude * (kFalloffC0 - s) / (kFalloffC0 + kFalloffK * i + (q + kFalloffC1) * q);
     }
     table_[kTableSize] = amplitude * kFalloffTail;
+    table_[kTableSize + 1] = table_[kTableSize];
 }
 
 bool CSpotlightBase::prepareLayers(CTileContext&)
@@ -127,21 +170,26 @@ void CSpotlightBase::blendRect(CLinearBitmap& bitmap, const CPixelRect& rect, do
     if (amplitude_ >= 0.0 && amplitude_ <= kFullAmplitude) {
         // Weights within 0..32768: each result lies between the byte and
         // the light, so 32-bit arithmetic without a clamp serves.
-        const auto tail = int32_t(table_[kTableSize]);
+        // Each row in runs: first the weights, then the blend.
+        constexpr int32_t kRun = 256;
+        int32_t weights[kRun];
         for (int32_t y = rect.y; y < rect.y + rect.height; ++y) {
             const double dy = y - centreY;
             const double dy2 = dy * dy;
             uint8_t* p = bitmap.pixelAt(rect.x, y);
-            for (int32_t x = rect.x; x < rect.x + rect.width; ++x, p += 4) {
-                const double dx = x - centreX;
-                const double d = (dx * dx + dy2) * scale;
-                int32_t weight = tail;
-                if (d < double(kTableSize)) {
+            for (int32_t x0 = rect.x; x0 < rect.x + rect.width; x0 += kRun) {
+                const int32_t count = std::min(kRun, rect.x + rect.width - x0);
+                for (int32_t k = 0; k < count; ++k) {
+                    const double dx = x0 + k - centreX;
+                    const double squared = (dx * dx + dy2) * scale;
+                    // Past the end (or no number) the tail: entry 100 plus
+                    // nothing.
+                    const double d = squared < double(kTableSize) ? squared : double(kTableSize);
                     const auto i = int32_t(d);
-                    weight = int32_t(table_[i] + (table_[i + 1] - table_[i]) * (d - i));
+                    weights[k] = int32_t(table_[i] + (table_[i + 1] - table_[i]) * (d - i));
                 }
-                for (int32_t c = 0; c < 3; ++c)
-                    p[c] = uint8_t(p[c] + (((lightRgb[c] - p[c]) * weight) >> kWeightShift));
+                blendRun(p, count, weights, lightRgb);
+                p += size_t(count) * 4;
             }
         }
         return;

@@ -78,8 +78,10 @@ private:
     // The light colour: shade 255 of the palette colour, else white.
     CColor::Shade lightColor();
 
-    // Entries 0..99 and the tail in place of entry 100.
-    std::array<double, kTableSize + 1> table_{};
+    // Entries 0..99, the tail in place of entry 100 and once more after it,
+    // so that a distance clamped to the table's end interpolates to the
+    // tail without a branch.
+    std::array<double, kTableSize + 2> table_{};
     double brightness_ = 0.0;
     double centreX_ = 0.5;
     double centreY_ = 0.5;

@@ -76,6 +76,44 @@ TEST_F(SpotlightTest, BlendsTowardTheLightByTheTruncatedWeight)
     }
 }
 
+// The four-pixel steps against single pixels (which take the plain path):
+// every byte equal, over rows longer than one run of weights, from the
+// centre's full weight out to the tail, toward a bright and a black light.
+TEST_F(SpotlightTest, WideRowsBlendByteForByteAsSinglePixels)
+{
+    auto* s = overlay<CSpotlightBase>("s", {{"brightness", "1.0"}, {"radius", "100"}});
+    constexpr int32_t kWidth = 301, kHeight = 5;
+    const auto ramp = [](CLinearBitmap& bitmap) {
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                uint8_t* p = bitmap.pixelAt(x, y);
+                p[0] = uint8_t(x);
+                p[1] = uint8_t(255 - x);
+                p[2] = uint8_t(x * 7 + y);
+                p[3] = uint8_t(y * 50 + 3);
+            }
+    };
+    for (const double amplitude : {32768.0, 0.45 * 32768.0, 7.0})
+        for (const CColor::Shade& light : {CColor::Shade{255, 240, 220, 255}, CColor::Shade{0, 0, 0, 255}}) {
+            s->buildTable(amplitude);
+            CLinearBitmap wide, single;
+            ASSERT_OK(wide.resize(kWidth, kHeight, CLinearBitmap::NewPixels::Uncleared));
+            ASSERT_OK(single.resize(kWidth, kHeight, CLinearBitmap::NewPixels::Uncleared));
+            ramp(wide);
+            ramp(single);
+            s->blendRect(wide, CPixelRect{0, 0, kWidth, kHeight}, 150.0, 2.0, 100.0, light);
+            for (int32_t x = 0; x < kWidth; ++x)
+                s->blendRect(single, CPixelRect{x, 0, 1, kHeight}, 150.0, 2.0, 100.0, light);
+            if (amplitude == 32768.0) {
+                EXPECT_EQ(wide.pixelAt(150, 2)[0], light.red) << "the centre takes the light at full amplitude";
+            }
+            for (int32_t y = 0; y < kHeight; ++y)
+                for (int32_t x = 0; x < kWidth; ++x)
+                    ASSERT_EQ(0, std::memcmp(wide.pixelAt(x, y), single.pixelAt(x, y), 4))
+                        << "amplitude " << amplitude << " at " << x << "," << y;
+        }
+}
+
 TEST_F(SpotlightTest, BrightnessZeroLeavesEveryPixelAndTheCentreTakesTheLight)
 {
     const CColor* tileColor = named("Tile");
