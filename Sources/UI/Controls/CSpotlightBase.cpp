@@ -82,6 +82,37 @@ void blendRun(uint8_t* p, int32_t count, const int32_t* weights, const int32_t* 
             q[c] = uint8_t(q[c] + (((lightRgb[c] - q[c]) * weights[k]) >> CSpotlightBase::kWeightShift));
 }
 
+// The weights of a run two pixels at a time, the same sums as one at a
+// time (a distance past the table's end, or no number, takes the end);
+// returns how many it wrote.
+int32_t weighPairs(const double* table, int32_t* weights, int32_t count, int32_t x0, double centreX, double dy2,
+                   double scale)
+{
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128d end = _mm_set1_pd(double(CSpotlightBase::kTableSize));
+    const __m128d scales = _mm_set1_pd(scale);
+    const __m128d dy2s = _mm_set1_pd(dy2);
+    const __m128d centres = _mm_set1_pd(centreX);
+    for (; k + 2 <= count; k += 2) {
+        const __m128d dx = _mm_sub_pd(_mm_setr_pd(double(x0 + k), double(x0 + k + 1)), centres);
+        // min takes its second operand when the first is no number.
+        const __m128d d = _mm_min_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dy2s), scales), end);
+        const __m128i index = _mm_cvttpd_epi32(d);
+        const int32_t i0 = _mm_cvtsi128_si32(index);
+        const int32_t i1 = _mm_cvtsi128_si32(_mm_srli_si128(index, 4));
+        const __m128d below = _mm_setr_pd(table[i0], table[i1]);
+        const __m128d above = _mm_setr_pd(table[i0 + 1], table[i1 + 1]);
+        const __m128d w =
+            _mm_add_pd(below, _mm_mul_pd(_mm_sub_pd(above, below), _mm_sub_pd(d, _mm_cvtepi32_pd(index))));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(weights + k), _mm_cvttpd_epi32(w));
+    }
+#else
+    (void)table, (void)weights, (void)count, (void)x0, (void)centreX, (void)dy2, (void)scale;
+#endif
+    return k;
+}
+
 } // namespace
 
 CError* CSpotlightBase::init()
@@ -179,7 +210,8 @@ void CSpotlightBase::blendRect(CLinearBitmap& bitmap, const CPixelRect& rect, do
             uint8_t* p = bitmap.pixelAt(rect.x, y);
             for (int32_t x0 = rect.x; x0 < rect.x + rect.width; x0 += kRun) {
                 const int32_t count = std::min(kRun, rect.x + rect.width - x0);
-                for (int32_t k = 0; k < count; ++k) {
+                int32_t k = weighPairs(table_.data(), weights, count, x0, centreX, dy2, scale);
+                for (; k < count; ++k) {
                     const double dx = x0 + k - centreX;
                     const double squared = (dx * dx + dy2) * scale;
                     // Past the end (or no number) the tail: entry 100 plus
