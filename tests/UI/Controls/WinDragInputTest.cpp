@@ -115,5 +115,21 @@ TEST_F(WinDragInputTest, ANotifierSendingToItsParentPassesOnWhatTheDispatchGaveI
                      "over/mouse-release is-alt=0 is-ctrl=0 is-shift=0 x=16.0000 y=12.0000"}));
 }
 
+TEST_F(WinDragInputTest, WhenTheParentFailsThePressStopsThereAndTheErrorReachesTheDispatcher)
+{
+    CView* over = v("ui.dragged.over");
+    EXPECT_OK(moveTo(at(over, 5, 5), window));
+    EXPECT_OK(button(at(over, 5, 5), kButtonL, true, false, 0, window));
+    EXPECT_OK(button(at(over, 5, 5), kButtonL, false, false, 0, window));
+    EXPECT_EQ(linesOf(events.take(), "echo/"),
+              Lines{"echo/mouse-press is-alt=0 is-ctrl=0 is-double-click=0 is-shift=0 x=10.0000 y=10.0000"});
+
+    events.failWith = {"over/mouse-press"};
+    CError* err = button(at(over, 5, 5), kButtonL, true, false, 0, window);
+    ASSERT_NE(err, nullptr) << "the failure comes back to the window's event";
+    CError::release(err);
+    EXPECT_EQ(linesOf(events.take(), "echo/"), Lines{});
+}
+
 } // namespace
 } // namespace zel::test
