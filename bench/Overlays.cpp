@@ -11,6 +11,7 @@
 #include "Graphics/CLinearBitmap.h"
 #include "UI/Controls/CGradientBase.h"
 #include "UI/Controls/CSpotlightBase.h"
+#include "UI/Controls/SpotlightRows.h"
 
 #include "BestSpan.h"
 
@@ -64,11 +65,12 @@ struct CGradientRound {
 struct CSpotlightRound {
     const CSpotlightBase* spotlight;
     CLinearBitmap* bitmap;
+    SpotlightRowKernel kernel;
     void operator()() const
     {
         const CPixelRect all{0, 0, bitmap->width(), bitmap->height()};
         spotlight->blendRect(*bitmap, all, 0.3 * bitmap->width(), 0.2 * bitmap->height(),
-                             kSpotlightRadius * bitmap->width() / 542.0, CColor::Shade{255, 240, 220, 255});
+                             kSpotlightRadius * bitmap->width() / 542.0, CColor::Shade{255, 240, 220, 255}, kernel);
         benchmark::DoNotOptimize(bitmap->pixelAt(0, 0));
     }
 };
@@ -109,7 +111,7 @@ void gradient(benchmark::State& state)
     againstMemcpy(state, CGradientRound{&bitmap}, width, height);
 }
 
-void spotlight(benchmark::State& state)
+void spotlightWith(benchmark::State& state, SpotlightRowKernel kernel)
 {
     const auto width = int32_t(state.range(0)), height = int32_t(state.range(1));
     CLinearBitmap bitmap;
@@ -121,10 +123,22 @@ void spotlight(benchmark::State& state)
     fillRamp(bitmap);
     auto view = std::make_unique<CSpotlightBase>();
     view->buildTable(kSpotlightOpacity * CSpotlightBase::kFullAmplitude);
-    againstMemcpy(state, CSpotlightRound{view.get(), &bitmap}, width, height);
+    againstMemcpy(state, CSpotlightRound{view.get(), &bitmap, kernel}, width, height);
+}
+
+// The kernel the processor's dispatch chooses, and the baseline beside it.
+void spotlight(benchmark::State& state)
+{
+    spotlightWith(state, spotlightRowKernel());
+}
+
+void spotlightBaseline(benchmark::State& state)
+{
+    spotlightWith(state, spotlight_sse2::blendRow);
 }
 
 } // namespace
 
 BENCHMARK(gradient)->Args({542, 208})->Args({1084, 416})->Unit(benchmark::kMicrosecond);
 BENCHMARK(spotlight)->Args({542, 208})->Args({1084, 416})->Unit(benchmark::kMicrosecond);
+BENCHMARK(spotlightBaseline)->Args({542, 208})->Args({1084, 416})->Unit(benchmark::kMicrosecond);

@@ -19,6 +19,7 @@
 // A radius of 0 (or one that is no number) draws nothing.
 
 #include "Graphics/CColor.h"
+#include "UI/Controls/SpotlightRows.h"
 #include "UI/Views/CView.h"
 
 #include <array>
@@ -66,6 +67,9 @@ public:
     // radius given in the bitmap's pixels.
     void blendRect(CLinearBitmap& bitmap, const CPixelRect& rect, double centreX, double centreY, double radius,
                    const CColor::Shade& light) const;
+    // The same with a given row kernel (tests run every level by it).
+    void blendRect(CLinearBitmap& bitmap, const CPixelRect& rect, double centreX, double centreY, double radius,
+                   const CColor::Shade& light, SpotlightRowKernel kernel) const;
 
     double getCentreX() const { return centreX_; }
     double getCentreY() const { return centreY_; }
@@ -82,6 +86,8 @@ private:
     // so that a distance clamped to the table's end interpolates to the
     // tail without a branch.
     std::array<double, kTableSize + 2> table_{};
+    // Each entry beside its step to the next (see CSpotlightRow::pairs).
+    alignas(16) std::array<double, 2 * (kTableSize + 1)> pairs_{};
     double brightness_ = 0.0;
     double centreX_ = 0.5;
     double centreY_ = 0.5;

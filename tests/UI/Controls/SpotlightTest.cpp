@@ -6,10 +6,13 @@
 #include "OverlaysFixture.h"
 
 #include "Graphics/CLinearBitmap.h"
+#include "UI/Controls/SpotlightRows.h"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace zel::test {
 namespace {
@@ -93,25 +96,36 @@ TEST_F(SpotlightTest, WideRowsBlendByteForByteAsSinglePixels)
                 p[3] = uint8_t(y * 50 + 3);
             }
     };
-    for (const double amplitude : {32768.0, 0.45 * 32768.0, 7.0})
-        for (const CColor::Shade& light : {CColor::Shade{255, 240, 220, 255}, CColor::Shade{0, 0, 0, 255}}) {
-            s->buildTable(amplitude);
-            CLinearBitmap wide, single;
-            ASSERT_OK(wide.resize(kWidth, kHeight, CLinearBitmap::NewPixels::Uncleared));
-            ASSERT_OK(single.resize(kWidth, kHeight, CLinearBitmap::NewPixels::Uncleared));
-            ramp(wide);
-            ramp(single);
-            s->blendRect(wide, CPixelRect{0, 0, kWidth, kHeight}, 150.0, 2.0, 100.0, light);
-            for (int32_t x = 0; x < kWidth; ++x)
-                s->blendRect(single, CPixelRect{x, 0, 1, kHeight}, 150.0, 2.0, 100.0, light);
-            if (amplitude == 32768.0) {
-                EXPECT_EQ(wide.pixelAt(150, 2)[0], light.red) << "the centre takes the light at full amplitude";
-            }
-            for (int32_t y = 0; y < kHeight; ++y)
-                for (int32_t x = 0; x < kWidth; ++x)
-                    ASSERT_EQ(0, std::memcmp(wide.pixelAt(x, y), single.pixelAt(x, y), 4))
-                        << "amplitude " << amplitude << " at " << x << "," << y;
-        }
+    // Every row kernel this processor runs, wide rows against single pixels.
+    std::vector<std::pair<const char*, SpotlightRowKernel>> kernels{{"sse2", spotlight_sse2::blendRow}};
+    if (spotlightHasAvx2())
+        kernels.emplace_back("avx2", spotlight_avx2::blendRow);
+    // A centre on a pixel with the whole row inside the table, and one
+    // between pixels whose falloff runs past the table's end.
+    struct Light {
+        double x, y, radius;
+    };
+    for (const auto& [level, kernel] : kernels)
+        for (const Light& at : {Light{150.0, 2.0, 100.0}, Light{37.25, -3.5, 40.0}})
+            for (const double amplitude : {32768.0, 0.45 * 32768.0, 7.0})
+                for (const CColor::Shade& light : {CColor::Shade{255, 240, 220, 255}, CColor::Shade{0, 0, 0, 255}}) {
+                    s->buildTable(amplitude);
+                    CLinearBitmap wide, single;
+                    ASSERT_OK(wide.resize(kWidth, kHeight, CLinearBitmap::NewPixels::Uncleared));
+                    ASSERT_OK(single.resize(kWidth, kHeight, CLinearBitmap::NewPixels::Uncleared));
+                    ramp(wide);
+                    ramp(single);
+                    s->blendRect(wide, CPixelRect{0, 0, kWidth, kHeight}, at.x, at.y, at.radius, light, kernel);
+                    for (int32_t x = 0; x < kWidth; ++x)
+                        s->blendRect(single, CPixelRect{x, 0, 1, kHeight}, at.x, at.y, at.radius, light, kernel);
+                    if (amplitude == 32768.0 && at.x == 150.0) {
+                        EXPECT_EQ(wide.pixelAt(150, 2)[0], light.red) << "the centre takes the light at full amplitude";
+                    }
+                    for (int32_t y = 0; y < kHeight; ++y)
+                        for (int32_t x = 0; x < kWidth; ++x)
+                            ASSERT_EQ(0, std::memcmp(wide.pixelAt(x, y), single.pixelAt(x, y), 4))
+                                << level << " amplitude " << amplitude << " at " << x << "," << y;
+                }
 }
 
 TEST_F(SpotlightTest, BrightnessZeroLeavesEveryPixelAndTheCentreTakesTheLight)
@@ -172,6 +186,30 @@ TEST_F(SpotlightTest, ARadiusOfZeroOrNoNumberDrawsNothing)
             for (int32_t x = 0; x < 10; ++x)
                 ASSERT_EQ(rgbaAt(tile, x, y), (CRgba{50, 60, 70, 255})) << radius << " " << x << "," << y;
     }
+}
+
+// The falloff takes the radius squared, so a negative radius lights the
+// same pixels as its size, and a negative share of the view's side too.
+TEST_F(SpotlightTest, ANegativeRadiusDrawsAsItsSize)
+{
+    std::vector<std::vector<CRgba>> drawn;
+    for (const char* radius : {"12", "-12", "-40%"}) {
+        const std::string name = std::string("s") + radius;
+        auto* s = overlay<CSpotlightBase>(name.c_str(), {{"brightness", "1.0"}, {"color", "Tile"}, {"radius", radius},
+                                                         {"center-x", "15"}, {"center-y", "15"}});
+        placeView(s, CViewRect{0, 0, 30, 30});
+        CTestTile tile(0, 0, 30, 30);
+        tile.fill(50, 60, 70);
+        render(s, tile);
+        std::vector<CRgba>& pixels = drawn.emplace_back();
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 30; ++x)
+                pixels.push_back(rgbaAt(tile, x, y));
+    }
+    EXPECT_NE(drawn[0][15 * 30 + 15], (CRgba{50, 60, 70, 255})) << "the centre is lit";
+    EXPECT_NE(drawn[0][15 * 30 + 15], drawn[0][15 * 30 + 25]) << "and falls off";
+    EXPECT_EQ(drawn[1], drawn[0]);
+    EXPECT_EQ(drawn[2], drawn[0]) << "-40% of 30";
 }
 
 TEST_F(SpotlightTest, GeometryFromPercentagesAndPixels)

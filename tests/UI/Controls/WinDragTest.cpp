@@ -14,7 +14,32 @@
 namespace zel::test {
 namespace {
 
+// A stand-in for the dragged window whose position setters and
+// "constrain-window" fail as its flags say.
+class CFailingWindow : public CObject {
+public:
+    static constexpr char kTag[] = "test:failing-window";
+    static CObject* create() { return new CFailingWindow(); }
+    static void bindClass(CClassInfo& info)
+    {
+        CObject::bindClass(info);
+        ZEL_BIND_ATTR(info, CFailingWindow, "x", setX);
+        ZEL_BIND_ATTR(info, CFailingWindow, "y", setY);
+        ZEL_BIND_EVENT(info, CFailingWindow, CWinDrag::kConstrainEvent, onConstrain);
+    }
+    CError* setX(CAttrValue&) { return fail("x"); }
+    CError* setY(CAttrValue&) { return failY ? fail("y") : nullptr; }
+    CError* onConstrain() { return failConstrain ? fail("constrain") : nullptr; }
+
+    bool failY = true;
+    bool failConstrain = true;
+
+private:
+    static CError* fail(const char* what) { return CError::add(nullptr, ZEL_HERE, CString(), "Refused %1.", CString(what)); }
+};
+
 inline const CCreatorRecord kDragClasses[] = {
+    {CFailingWindow::kTag, &CFailingWindow::create, &CFailingWindow::bindClass},
     {CWinDrag::kTag, &CWinDrag::create, &CWinDrag::bindClass},
     {CStatusLineController::kTag, &CStatusLineController::create, &CStatusLineController::bindClass},
     {CWinErrorMessage::kTag, &CWinErrorMessage::create, &CWinErrorMessage::bindClass},
@@ -157,6 +182,34 @@ TEST_F(WinDragTest, AWindowThatIsNotDraggableNeverMoves)
     EXPECT_EQ(position(w), start);
     EXPECT_EQ(drag->getAttrString(CString("pressed")).toStdString(), "yes");
     EXPECT_EQ(drag->getAttrString(CString("moved")).toStdString(), "") << "moves run no commands";
+}
+
+// The window's errors come back from the event that caused them: the "y"
+// setter's from the move ("x" is set without its handler, so it never runs
+// there), "constrain-window"'s from the release, with or without a press.
+TEST_F(WinDragTest, TheWindowsErrorsComeBackFromThePointerEvents)
+{
+    CProbeRenderer* w = placed("settings", true);
+    CObject* made = nullptr;
+    ASSERT_OK(w->addChild(&made, CString(CFailingWindow::kTag), CString("stand-in"), false));
+    auto* stand = dynamic_cast<CFailingWindow*>(made);
+    ASSERT_NE(stand, nullptr);
+    ASSERT_OK(stand->setAttributeDouble(CString("actual-x"), 40.0, false));
+    ASSERT_OK(stand->setAttributeDouble(CString("actual-y"), 60.0, false));
+    ASSERT_OK(w->getRootView()->setAttribute(CString("window"), stand->getFullName()));
+    auto* drag = add<CWinDrag>(w, "drag");
+
+    ASSERT_OK(pointer(drag, "mouse-press", 600, 550));
+    EXPECT_ERROR(pointer(drag, "mouse-move", 650, 540), "Refused y.");
+    EXPECT_EQ(stand->getAttrDouble(CString("x")), 90.0) << "x stored without its handler";
+    stand->failY = false;
+    ASSERT_OK(pointer(drag, "mouse-move", 700, 530));
+    EXPECT_EQ(stand->getAttrDouble(CString("y")), 40.0);
+    EXPECT_ERROR(pointer(drag, "mouse-release", 700, 530), "Refused constrain.");
+    EXPECT_FALSE(drag->isDragging()) << "a failed constrain still ends the drag";
+    EXPECT_ERROR(pointer(drag, "mouse-release", 700, 530), "Refused constrain.");
+    stand->failConstrain = false;
+    EXPECT_OK(pointer(drag, "mouse-release", 700, 530));
 }
 
 TEST_F(WinDragTest, TheStatusLineSwapsEdgesOnEveryEntry)
