@@ -66,10 +66,17 @@
 #include "UI/Colors/CDynamicColor.h"
 #include "UI/Colors/CDynamicPalette.h"
 #include "UI/Controls/CCaption.h"
+#include "UI/Controls/CColorFill.h"
 #include "UI/Controls/CFrame.h"
+#include "UI/Controls/CGradientBase.h"
 #include "UI/Controls/CLevelMeterListener.h"
 #include "UI/Controls/CLevelMeterSimple.h"
+#include "UI/Controls/CMouseMoveNotifier.h"
 #include "UI/Controls/CPicture.h"
+#include "UI/Controls/CSpotlightBase.h"
+#include "UI/Controls/CStatusLineController.h"
+#include "UI/Controls/CWinDrag.h"
+#include "UI/Controls/CWinErrorMessage.h"
 #include "UI/Params/CDynListValueList.h"
 #include "UI/Params/CDynListWhatsNew.h"
 #include "UI/Params/CMinMax.h"
@@ -135,6 +142,7 @@ const CCreatorRecord kTable2[] = {
     {CCaption::kTag, &CCaption::create, &CCaption::bindClass},
     {CDynListValueList::kTag, &CDynListValueList::create, &CDynListValueList::bindClass},
     {CParamBridge::kTag, &CParamBridge::create, &CParamBridge::bindClass},
+    {CSpotlightBase::kTag, &CSpotlightBase::create, &CSpotlightBase::bindClass},
     {CUIParam::kTag, &CUIParam::create, &CUIParam::bindClass},
     {CViewColorSlot::kTag, &CViewColorSlot::create, &CObject::bindClass},
     {CWindowRenderer::kTag, &CWindowRenderer::create, &CWindowRenderer::bindClass},
@@ -154,6 +162,7 @@ const CCreatorRecord kTable3[] = {
      &CParamInterfaceBaseConnectorUni::bindClass},
     {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::create,
      &CParamInterfaceClientConnectorUni::bindClass},
+    {CColorFill::kTag, &CColorFill::create, &CColorFill::bindClass},
     {CDynListWhatsNew::kTag, &CDynListWhatsNew::create, &CObject::bindClass},
     {"ui:param-data", &CObject::createPlain, &CObject::bindClass},
     {"ui:state-data", &CObject::createPlain, &CObject::bindClass},
@@ -189,6 +198,7 @@ const CCreatorRecord kTable5[] = {
     {CGlobalSettings::kTag, &CGlobalSettings::create, &CGlobalSettings::bindClass},
     {CLevelMeterSimple::kTag, &CLevelMeterSimple::create, &CLevelMeterSimple::bindClass},
     {CParamGroupSelector::kTag, &CParamGroupSelector::create, &CParamGroupSelector::bindClass},
+    {CStatusLineController::kTag, &CStatusLineController::create, &CStatusLineController::bindClass},
     {CUpdateTimerGroup::kTag, &CUpdateTimerGroup::create, &CUpdateTimerGroup::bindClass},
     {CVizExchange::kTag, &CVizExchange::create, &CVizExchange::bindClass},
     {"", nullptr, nullptr},
@@ -204,8 +214,10 @@ const CCreatorRecord kTable6[] = {
     // Not among the original tags: product data can declare link states.
     {"audio:process-link-state", &CAudioProcessLinkStateDef::create, &CObject::bindClass},
     {CControlArray::kTag, &CControlArray::create, &CControlArray::bindClass},
+    {CGradientBase::kTag, &CGradientBase::create, &CGradientBase::bindClass},
     {CMinMax::kTag, &CMinMax::create, &CMinMax::bindClass},
     {CPicture::kTag, &CPicture::create, &CPicture::bindClass},
+    {CWinErrorMessage::kTag, &CWinErrorMessage::create, &CWinErrorMessage::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable7[] = {
@@ -217,6 +229,7 @@ const CCreatorRecord kTable7[] = {
     {"audio:param-filter-bypass-os", &CAudioParamFilterBypassOSDef::create, &CObject::bindClass},
     {"audio:viz-collector", &CAudioVizCollector::create, &CObject::bindClass},
     {CDynamicColor::kTag, &CDynamicColor::create, &CDynamicColor::bindClass},
+    {CMouseMoveNotifier::kTag, &CMouseMoveNotifier::create, &CMouseMoveNotifier::bindClass},
     {CTextView::kTag, &CTextView::create, &CTextView::bindClass},
     {CWindowCloser::kTag, &CWindowCloser::create, &CWindowCloser::bindClass},
     {"", nullptr, nullptr},
@@ -236,6 +249,7 @@ const CCreatorRecord kTable8[] = {
     {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},
     {CValueListAudio::kTag, &CValueListAudio::create, &CValueListAudio::bindClass},
     {CValueList::kTag, &CValueList::create, &CValueList::bindClass},
+    {CWinDrag::kTag, &CWinDrag::create, &CWinDrag::bindClass},
     {"", nullptr, nullptr},
 };
 
