@@ -1,0 +1,415 @@
+// The UI-parameter controller over the editor parameter fixture: drags
+// driven through the input state record's pointer position, wheel steps
+// and resets, read back as normalised values, as the messages the client
+// sent and as the audio side's undo history. Tree: "UIParamController.xml".
+
+#include "UI/Controls/CUIParamController.h"
+#include "UI/Params/CUIParamUpdateHandler.h"
+#include "UI/Params/CValueList.h"
+#include "UI/Views/CGlobalSettings.h"
+#include "UI/Views/CHIDInfo.h"
+#include "UI/Views/CViewArea.h"
+#include "UI/Windows/CWindowSharedData.h"
+#include "UI/Windows/WindowFixture.h"
+#include "support/EditorParamFixture.h"
+#include "support/SystemHeapCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace zel::test {
+namespace {
+
+// A value control as the controller sees it: a view owning a UI parameter.
+class CTestParamControl : public CView, public CUIParamUpdateHandler {
+public:
+    static CObject* create() { return new CTestParamControl(); }
+};
+
+inline const CCreatorRecord kControllerClasses[] = {
+    {"test:param-control", &CTestParamControl::create, &CView::bindClass},
+    {CGlobalSettings::kTag, &CGlobalSettings::create, &CGlobalSettings::bindClass},
+    {CUIParamController::kTag, &CUIParamController::create, &CUIParamController::bindClass},
+};
+
+constexpr double kTol = 1e-9;
+
+class UIParamController : public EditorParamTest {
+protected:
+    void SetUp() override
+    {
+        registerMissingClasses(kWindowClasses);
+        registerMissingClasses(kControllerClasses);
+        startupListItemTexts();
+        EditorParamTest::SetUp();
+        loadEditorTree("UIParamController.xml");
+        drain();
+        knob = controller("knob");
+        slider = controller("slider");
+        ASSERT_NE(knob, nullptr);
+        ASSERT_NE(slider, nullptr);
+        settings = dynamic_cast<CGlobalSettings*>(ui->findObject(CString("ui.global-settings")));
+        ASSERT_NE(settings, nullptr);
+        panel = dynamic_cast<CView*>(ui->findObject(CString("ui.panel")));
+        ASSERT_NE(panel, nullptr);
+        clearSent();
+    }
+    void TearDown() override
+    {
+        EditorParamTest::TearDown();
+        shutdownListItemTexts();
+    }
+
+    CUIParamController* controller(const char* control)
+    {
+        return dynamic_cast<CUIParamController*>(
+            ui->findObject(CString((std::string("ui.panel.") + control + ".ui-param-controller").c_str())));
+    }
+    CHIDInfo& hid() { return panel->getWindowSharedData()->getHIDInfo(); }
+    void pointerAt(double x, double y)
+    {
+        hid().eventX = hid().pointerX = x;
+        hid().eventY = hid().pointerY = y;
+    }
+    void pointerBy(double dx, double dy) { pointerAt(hid().eventX + dx, hid().eventY + dy); }
+    void setBackingFactor(double factor) { panel->getArea()->setScales(factor, factor); }
+    // A press at (50, 50), steps of (dx, dy) points, each applied.
+    void drag(CUIParamController* c, int steps, double dx, double dy, bool isShift = false)
+    {
+        pointerAt(50, 50);
+        c->beginDrag(CUIParamController::Mode::Shift, 0, 1, nullptr, false, false);
+        for (int i = 0; i < steps; ++i) {
+            pointerBy(dx, dy);
+            c->applyDrag(isShift, false, true);
+        }
+    }
+    // The control's parameter, which the controller binds at its first use.
+    static CUIParam* paramOf(CUIParamController* c)
+    {
+        return dynamic_cast<CUIParam*>(c->getParent()->findChild(CString("ui-param")));
+    }
+    double norm(CUIParamController* c, int32_t element = 0, int32_t group = CUIParam::kCurrentGroup)
+    {
+        return paramOf(c)->getNormValue(element, group)[0];
+    }
+    std::vector<std::string> history() { return undoHistory(*base); }
+    size_t countSent(const char* name) const
+    {
+        size_t n = 0;
+        for (const LoggedMessage& m : sentMessages())
+            n += m.name == name ? 1 : 0;
+        return n;
+    }
+
+    CUIParamController* knob = nullptr;
+    CUIParamController* slider = nullptr;
+    CGlobalSettings* settings = nullptr;
+    CView* panel = nullptr;
+};
+
+TEST_F(UIParamController, ShiftDragMovesByTheDragScaleInPointsAtEveryBackingFactor)
+{
+    struct Case {
+        const char* what;
+        bool vertical;
+        double backing;
+        double dx, dy;
+        bool shift;
+        double expected;
+    };
+    const Case cases[] = {
+        {"up 4 points, backing 1", true, 1.0, 0, -1, false, 0.20},
+        {"up 4 points, backing 2", true, 2.0, 0, -1, false, 0.20},
+        {"down 4 points", true, 1.0, 0, 1, false, -0.20},
+        {"right 4 points, horizontal", false, 1.0, 1, 0, false, 0.20},
+        {"left 4 points, horizontal", false, 1.0, -1, 0, false, -0.20},
+        {"up 4 points with Shift", true, 1.0, 0, -1, true, 0.20 / 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setBackingFactor(c.backing);
+        CUIParam* param = paramOf(knob);
+        pointerAt(50, 50);
+        knob->beginDrag(CUIParamController::Mode::Shift, 0, 1, nullptr, true, c.vertical);
+        const double start = param->getNormValue(0)[0];
+        for (int i = 0; i < 4; ++i) {
+            pointerBy(c.dx, c.dy);
+            knob->applyDrag(c.shift, false, true);
+        }
+        EXPECT_NEAR(param->getNormValue(0)[0] - start, c.expected, 1e-6);
+        knob->endDrag();
+        knob->resetToDefault(0, 1);
+    }
+}
+
+TEST_F(UIParamController, FinerPrecisionGivesTheFactorsOfTheSetting)
+{
+    ASSERT_OK(settings->setAttribute(CString("drag-precision"), CString("1")));
+    ASSERT_OK(settings->setAttribute(CString("mouse-wheel-precision"), CString("1")));
+    EXPECT_NEAR(settings->dragFactor(), 0.001, kTol);
+    EXPECT_NEAR(settings->wheelFactor(), 0.005, kTol);
+    const double start = norm(knob);
+    drag(knob, 10, 0, -1);
+    EXPECT_NEAR(norm(knob) - start, 0.010, 1e-6);
+    knob->endDrag();
+    knob->applyWheel(0, 1, false, 2.0);
+    EXPECT_NEAR(norm(knob) - start, 0.020, 1e-6);
+}
+
+TEST_F(UIParamController, OneDragIsOneUndoEntryWhateverItsSteps)
+{
+    const double start = [&] {
+        pointerAt(50, 50);
+        knob->beginDrag(CUIParamController::Mode::Shift, 0, 1, nullptr, false, false);
+        return norm(knob);
+    }();
+    knob->endDrag();
+    drain();
+    const std::vector<std::string> before = history();
+    drag(knob, 5, 0, -1);
+    EXPECT_TRUE(knob->isChangeGroupOpen());
+    knob->endDrag();
+    drain();
+    EXPECT_FALSE(knob->isChangeGroupOpen());
+    EXPECT_NEAR(norm(knob) - start, 0.25, 1e-6);
+    EXPECT_EQ(countSent(basemsg::kSubmitUndoData), 1u);
+    const std::vector<std::string> after = history();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after[after.size() - 2], "Gain change (G0)");
+}
+
+TEST_F(UIParamController, ReanchoredDragActsAtOnceWhenReversed)
+{
+    pointerAt(50, 50);
+    knob->beginDrag(CUIParamController::Mode::Shift, 0, 1, nullptr, false, false);
+    const double start = norm(knob);
+    // Far past the top: (1 - start) / 0.05 points and 6 more (0.3).
+    const int toTop = int(std::ceil((1.0 - start) / 0.05));
+    for (int i = 0; i < toTop + 6; ++i) {
+        pointerBy(0, -1);
+        knob->applyDrag(false, false, true);
+    }
+    const double top = norm(knob);
+    EXPECT_NEAR(top, 1.0, 1e-6);
+    pointerBy(0, 1);
+    knob->applyDrag(false, false, true);
+    EXPECT_LT(norm(knob), top - 0.01);
+    knob->endDrag();
+}
+
+TEST_F(UIParamController, WheelStepsAreOneUndoActionEachAndStopAtTheEnds)
+{
+    drain();
+    clearSent();
+    const size_t before = history().size();
+    const double start = norm(knob);
+    knob->applyWheel(0, 1, false, 1.0);
+    EXPECT_NEAR(norm(knob) - start, 0.2, 1e-6);
+    knob->applyWheel(0, 1, true, 1.0);
+    EXPECT_NEAR(norm(knob) - start, 0.2 + 0.2 / 1.5, 1e-6);
+    drain();
+    // Each step submits its own action; steps on the same element replace
+    // the one before in the history, as a knob's wheel steps should.
+    EXPECT_EQ(countSent(basemsg::kSubmitUndoData), 2u);
+    EXPECT_EQ(history().size(), before + 1);
+    // Another element is another entry.
+    knob->applyWheel(1, 1, false, 1.0);
+    drain();
+    EXPECT_EQ(history().size(), before + 2);
+    for (int i = 0; i < 10; ++i)
+        knob->applyWheel(0, 1, false, 1.0);
+    EXPECT_NEAR(norm(knob), 1.0, kTol);
+    for (int i = 0; i < 10; ++i)
+        knob->applyWheel(0, 1, false, -1.0);
+    EXPECT_NEAR(norm(knob), 0.0, kTol);
+}
+
+TEST_F(UIParamController, WheelDuringADragDoesNothingAndADragGoesOnFromAWheelStep)
+{
+    drag(knob, 1, 0, -1);
+    const double during = norm(knob);
+    knob->applyWheel(0, 1, false, 1.0);
+    EXPECT_NEAR(norm(knob), during, kTol);
+    knob->endDrag();
+
+    // A wheel step before the first drag value moves the start values.
+    pointerAt(50, 50);
+    knob->beginDrag(CUIParamController::Mode::Shift, 0, 1, nullptr, false, false);
+    const double start = norm(knob);
+    knob->applyWheel(0, 1, false, -1.0);
+    pointerBy(0, -1);
+    knob->applyDrag(false, false, true);
+    EXPECT_NEAR(norm(knob), start - 0.2 + 0.05, 1e-6);
+    knob->endDrag();
+}
+
+TEST_F(UIParamController, ResetIsOneActionPerElement)
+{
+    knob->applyWheel(0, 3, false, 1.0);
+    drain();
+    const size_t before = history().size();
+    knob->resetToDefault(CUIParamController::kAll, CUIParamController::kAll);
+    drain();
+    const std::vector<std::string> after = history();
+    ASSERT_EQ(after.size(), before + 3);
+    EXPECT_EQ(after[after.size() - 2], "Gain reset (G0)");
+    for (int32_t e = 0; e < 3; ++e)
+        EXPECT_NEAR(paramOf(knob)->getValue(e)[0], paramOf(knob)->getDefaultValue(e), 1e-9) << e;
+}
+
+TEST_F(UIParamController, ElementsBeyondTheCountAreLeftAlone)
+{
+    clearSent();
+    knob->applyWheel(5, 1, false, 1.0);
+    knob->resetToDefault(5, 1);
+    pointerAt(50, 50);
+    knob->beginDrag(CUIParamController::Mode::Shift, 5, 1, nullptr, false, false);
+    pointerBy(0, -3);
+    knob->applyDrag(false, false, true);
+    knob->endDrag();
+    EXPECT_EQ(countSent(basemsg::kChangeParam), 0u);
+    EXPECT_EQ(countSent(basemsg::kResetParam), 0u);
+    EXPECT_EQ(paramOf(knob)->getElementCount(), 3);
+}
+
+TEST_F(UIParamController, MultiChangeMovesEveryListedGroupInOneStep)
+{
+    auto* groups = dynamic_cast<CValueList*>(ui->findObject(CString("ui.active-groups")));
+    ASSERT_NE(groups, nullptr);
+    CStringArray items;
+    items.add(CString("A;1"));
+    items.add(CString("B;3"));
+    items.add(CString("C;x"));
+    items.add(CString("D;0"));
+    ASSERT_OK(groups->setValues(items));
+    knob->setMultiChangeActive(true);
+    drain();
+    const size_t before = history().size();
+    const double g2 = norm(knob, 0, 2);
+    const double g1 = norm(knob, 0, 1);
+    drag(knob, 2, 0, -1);
+    knob->endDrag();
+    drain();
+    EXPECT_EQ(knob->getActiveGroups().count(), 2);
+    EXPECT_NEAR(norm(knob, 0, 2) - g2, 0.10, 1e-6);
+    EXPECT_NEAR(norm(knob, 0, 1), g1, kTol);
+    EXPECT_EQ(history().size(), before + 1);
+}
+
+TEST_F(UIParamController, TimedUpdatesApplyOnTicksAndAtTheRelease)
+{
+    ASSERT_NE(slider->getUpdateTimer(), nullptr);
+    const double start = norm(slider);
+    clearSent();
+    drag(slider, 3, 1, 0);
+    EXPECT_EQ(slider->getPendingCount(), 1);
+    EXPECT_EQ(countSent(basemsg::kChangeParam), 0u);
+    EXPECT_NEAR(norm(slider), start, kTol);
+    // Released between two ticks: the last value still applies.
+    slider->endDrag();
+    EXPECT_NEAR(norm(slider) - start, 0.15, 1e-6);
+    EXPECT_EQ(countSent(basemsg::kChangeParam), 1u);
+
+    ASSERT_OK(slider->setAttribute(CString("update-fps"), CString("0")));
+    EXPECT_EQ(slider->getUpdateTimer(), nullptr);
+    drag(slider, 1, 1, 0);
+    EXPECT_NEAR(norm(slider) - start, 0.20, 1e-6);
+    slider->endDrag();
+}
+
+TEST_F(UIParamController, ScaleDragScalesAroundTheMiddleAndShowsThePercentage)
+{
+    CUIParam* param = paramOf(knob);
+    const double values[] = {0.2, 0.4, 0.8};
+    for (int32_t e = 0; e < 3; ++e)
+        param->setNormValue(e, CUIParam::kCurrentGroup, CUIParamValue::of(values[e]));
+    drain();
+    CObject* readout = ui->findObject(CString("ui.readout-box.readout"));
+    ASSERT_NE(readout, nullptr);
+    pointerAt(50, 50);
+    CAttrMap start;
+    ASSERT_OK(knob->runEvent(CString("start-scale"), start));
+    EXPECT_EQ(readout->getAttrString(CString("title")).toStdString(), "100%");
+    EXPECT_EQ(readout->getParent()->getAttrInt(CString("is-hidden")), 0);
+    EXPECT_NEAR(knob->getScaleCentre(), 0.5, kTol);
+    CAttrMap advance;
+    for (int i = 0; i < 4; ++i) {
+        pointerBy(0, -1);
+        ASSERT_OK(knob->runEvent(CString("advance-scale"), advance));
+    }
+    const double expected[] = {0.14, 0.38, 0.86};
+    for (int32_t e = 0; e < 3; ++e)
+        EXPECT_NEAR(norm(knob, e), expected[e], 1e-6) << e;
+    EXPECT_EQ(readout->getAttrString(CString("title")).toStdString(), "120%");
+    ASSERT_OK(knob->runEvent(CString("finish-scale")));
+    EXPECT_EQ(readout->getParent()->getAttrInt(CString("is-hidden")), 1);
+    EXPECT_FALSE(knob->isGestureActive());
+}
+
+TEST_F(UIParamController, TimedStepsAllocateNothingAndSendOneChangePerTick)
+{
+    pointerAt(50, 50);
+    slider->beginDrag(CUIParamController::Mode::Shift, 0, 1, nullptr, false, false);
+    pointerBy(1, 0);
+    slider->applyDrag(false, false, true);
+    clearSent();
+    SystemHeapCounter::begin();
+    for (int i = 0; i < 8; ++i) {
+        pointerBy(0.25, 0);
+        slider->applyDrag(false, false, true);
+    }
+    EXPECT_EQ(SystemHeapCounter::end(), 0);
+    EXPECT_EQ(countSent(basemsg::kChangeParam), 0u);
+    ASSERT_OK(slider->runEvent(CString("update-timer")));
+    EXPECT_EQ(countSent(basemsg::kChangeParam), 1u);
+    ASSERT_OK(slider->runEvent(CString("update-timer")));
+    EXPECT_EQ(countSent(basemsg::kChangeParam), 1u);
+    for (int i = 0; i < 4; ++i) {
+        pointerBy(0.25, 0);
+        slider->applyDrag(false, false, true);
+    }
+    ASSERT_OK(slider->runEvent(CString("update-timer")));
+    EXPECT_EQ(countSent(basemsg::kChangeParam), 2u);
+    slider->endDrag();
+}
+
+TEST_F(UIParamController, DestroyedDuringADragEndsItWithoutAStep)
+{
+    drain();
+    const size_t before = history().size();
+    drag(knob, 3, 0, -1);
+    ASSERT_TRUE(knob->isChangeGroupOpen());
+    CUIParam* param = paramOf(knob);
+    CObject::destroy(knob);
+    knob = nullptr;
+    drain();
+    EXPECT_EQ(param->getEditDepth(), 0u);
+    EXPECT_EQ(history().size(), before);
+    EXPECT_EQ(countSent(basemsg::kSubmitUndoData), 0u);
+}
+
+TEST_F(UIParamController, WithoutAParameterNothingHappens)
+{
+    log.clear();
+    CObject* made = nullptr;
+    ASSERT_OK(create(panel, CUIParamController::kTag, "lonely", {{"ui-param", "^no-such-param"}}, &made));
+    auto* lonely = dynamic_cast<CUIParamController*>(made);
+    ASSERT_NE(lonely, nullptr);
+    clearSent();
+    lonely->applyWheel(0, 1, false, 1.0);
+    lonely->resetToDefault(0, 1);
+    lonely->endDrag();
+    EXPECT_EQ(lonely->getUIParam(), nullptr);
+    EXPECT_TRUE(sent().empty());
+    size_t misses = 0;
+    for (const std::string& line : log.texts)
+        misses += line.find("refers to a non-existent object") != std::string::npos ? 1 : 0;
+    // Looked up again at each use while missing, logged each time.
+    EXPECT_EQ(misses, 2u);
+}
+
+} // namespace
+} // namespace zel::test
