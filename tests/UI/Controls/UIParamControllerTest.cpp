@@ -260,6 +260,36 @@ TEST_F(UIParamController, ResetIsOneActionPerElement)
         EXPECT_NEAR(paramOf(knob)->getValue(e)[0], paramOf(knob)->getDefaultValue(e), 1e-9) << e;
 }
 
+TEST_F(UIParamController, ResetsTakeTheFirstDefaultOrEveryListedGroupWhenAsked)
+{
+    CObject* made = nullptr;
+    ASSERT_OK(create(knob->getParent(), CUIParamController::kTag, "first-reset",
+                     {{"ui-param", "^ui-param"}, {"use-first-element-reset", "true"}}, &made));
+    auto* first = dynamic_cast<CUIParamController*>(made);
+    ASSERT_NE(first, nullptr);
+    CUIParam* param = paramOf(knob);
+    first->resetToDefault(CUIParamController::kAll, CUIParamController::kAll);
+    drain();
+    for (int32_t e = 0; e < 3; ++e)
+        EXPECT_NEAR(param->getValue(e)[0], param->getDefaultValue(0), 1e-9) << e;
+
+    // The groups of the last change group: here those of a wheel step.
+    auto* groups = dynamic_cast<CValueList*>(ui->findObject(CString("ui.active-groups")));
+    ASSERT_NE(groups, nullptr);
+    CStringArray items;
+    items.add(CString("A;1"));
+    items.add(CString("B;3"));
+    ASSERT_OK(groups->setValues(items));
+    knob->setMultiChangeActive(true);
+    knob->applyWheel(1, 1, false, 1.0);
+    drain();
+    clearSent();
+    knob->resetToDefault(1, 1);
+    EXPECT_EQ(sent(), (std::vector<std::string>{"create-undo-data Gain reset (G0)", "reset-param g0 e1",
+                                                "submit-undo-data ''", "create-undo-data Gain reset (G2)",
+                                                "reset-param g2 e1", "submit-undo-data ''"}));
+}
+
 TEST_F(UIParamController, ElementsBeyondTheCountAreLeftAlone)
 {
     clearSent();
