@@ -110,6 +110,44 @@ protected:
     CView* panel = nullptr;
 };
 
+// The binding: the view's entries, then "update-fps" and the eight events,
+// five of them with parameters.
+TEST(UIParamControllerBinding, AddsTheRateAndTheGestureEvents)
+{
+    CClassInfo view;
+    CView::bindClass(view);
+    CClassInfo info;
+    CUIParamController::bindClass(info);
+    EXPECT_EQ(info.attrs.count(), view.attrs.count() + 1);
+    EXPECT_NE(info.attrs.find(CString("update-fps")), nullptr);
+    std::vector<std::string> withArgs;
+    std::vector<std::string> without;
+    for (auto& entry : info.events) {
+        if (view.events.find(entry.key) != nullptr)
+            continue;
+        (entry.value.withArgs ? withArgs : without).push_back(entry.key.toStdString());
+    }
+    EXPECT_EQ(withArgs, (std::vector<std::string>{"advance-scale", "advance-shift", "scale", "start-scale",
+                                                  "start-shift"}));
+    EXPECT_EQ(without, (std::vector<std::string>{"finish-scale", "finish-shift", "update-timer"}));
+}
+
+TEST_F(UIParamController, AxisZeroCentresOnTheDisplayZero)
+{
+    CObject* made = nullptr;
+    ASSERT_OK(create(knob->getParent(), CUIParamController::kTag, "axis-zero",
+                     {{"ui-param", "^ui-param"}, {"is-axis-zero", "true"}}, &made));
+    auto* axis = dynamic_cast<CUIParamController*>(made);
+    ASSERT_NE(axis, nullptr);
+    pointerAt(50, 50);
+    axis->beginDrag(CUIParamController::Mode::Scale, CUIParamController::kAll, CUIParamController::kAll, nullptr,
+                    false, false);
+    // 0 dB on the -3 .. 9 dB range.
+    EXPECT_NEAR(paramOf(knob)->normToDisplay(0, axis->getScaleCentre()), 0.0, 1e-6);
+    EXPECT_GT(axis->getScaleCentre(), 0.0);
+    axis->endDrag();
+}
+
 TEST_F(UIParamController, ShiftDragMovesByTheDragScaleInPointsAtEveryBackingFactor)
 {
     struct Case {
@@ -343,10 +381,17 @@ TEST_F(UIParamController, TimedUpdatesApplyOnTicksAndAtTheRelease)
     EXPECT_NEAR(norm(slider) - start, 0.15, 1e-6);
     EXPECT_EQ(countSent(basemsg::kChangeParam), 1u);
 
+    // On the main loop's clock: one tick of 15 a second applies the value.
+    drag(slider, 2, 1, 0);
+    EXPECT_NEAR(norm(slider) - start, 0.15, 1e-6);
+    loop.advance(0.1);
+    EXPECT_NEAR(norm(slider) - start, 0.25, 1e-6);
+    slider->endDrag();
+
     ASSERT_OK(slider->setAttribute(CString("update-fps"), CString("0")));
     EXPECT_EQ(slider->getUpdateTimer(), nullptr);
     drag(slider, 1, 1, 0);
-    EXPECT_NEAR(norm(slider) - start, 0.20, 1e-6);
+    EXPECT_NEAR(norm(slider) - start, 0.30, 1e-6);
     slider->endDrag();
 }
 
