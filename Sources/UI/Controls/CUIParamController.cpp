@@ -207,8 +207,8 @@ CError* CUIParamController::onStartScale(CAttrMap& args)
         CError::logAndRelease(findObjectByAttr(readout_, CString("scale-readout"), false));
     setReadoutTitle("100%");
     setReadoutHidden(false);
-    beginDrag(Mode::Scale, uint32_t(intArg(args, "element")), uint32_t(intArg(args, "element-count")), nullptr,
-              false, false);
+    beginDrag(Mode::Scale, uint32_t(intArg(args, "element")), uint32_t(intArg(args, "element-count")), nullptr, false,
+              false);
     return nullptr;
 }
 
@@ -228,8 +228,8 @@ CError* CUIParamController::onFinishScale()
 
 CError* CUIParamController::onStartShift(CAttrMap& args)
 {
-    beginDrag(Mode::Shift, uint32_t(intArg(args, "element")), uint32_t(intArg(args, "element-count")), nullptr,
-              false, false);
+    beginDrag(Mode::Shift, uint32_t(intArg(args, "element")), uint32_t(intArg(args, "element-count")), nullptr, false,
+              false);
     return nullptr;
 }
 

@@ -150,13 +150,13 @@ private:
     CTarget<CUIParamController*> forcedMaster_;
     CTarget<CGlobalSettings*> settings_;
     CTarget<CAudioInterfaceClient*> client_;
-    CControlSurfaceExtern* surface_ = nullptr;  // not owned
-    CObject* surfaceObject_ = nullptr;          // not owned
-    CUIParam* uiParam_ = nullptr;               // not owned
-    CUIParam* countParam_ = nullptr;            // not owned
-    CObject* readout_ = nullptr;                // not owned
-    CObject* timer_ = nullptr;                  // owned as a child
-    CUIParamController* master_ = nullptr;      // not owned
+    CControlSurfaceExtern* surface_ = nullptr; // not owned
+    CObject* surfaceObject_ = nullptr;         // not owned
+    CUIParam* uiParam_ = nullptr;              // not owned
+    CUIParam* countParam_ = nullptr;           // not owned
+    CObject* readout_ = nullptr;               // not owned
+    CObject* timer_ = nullptr;                 // owned as a child
+    CUIParamController* master_ = nullptr;     // not owned
     CUIParamChangeSet changeSet_;
     CDragInfo drag_;
     CArray<double, 8> startValues_;

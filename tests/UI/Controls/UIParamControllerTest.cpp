@@ -96,6 +96,14 @@ protected:
         return paramOf(c)->getNormValue(element, group)[0];
     }
     std::vector<std::string> history() { return undoHistory(*base); }
+    // A second controller on the knob's parameter, with `option` "true".
+    CUIParamController* knobController(const char* name, const char* option)
+    {
+        CObject* made = nullptr;
+        EXPECT_OK(create(knob->getParent(), CUIParamController::kTag, name,
+                         {{"ui-param", "^ui-param"}, {option, "true"}}, &made));
+        return dynamic_cast<CUIParamController*>(made);
+    }
     size_t countSent(const char* name) const
     {
         size_t n = 0;
@@ -127,21 +135,18 @@ TEST(UIParamControllerBinding, AddsTheRateAndTheGestureEvents)
             continue;
         (entry.value.withArgs ? withArgs : without).push_back(entry.key.toStdString());
     }
-    EXPECT_EQ(withArgs, (std::vector<std::string>{"advance-scale", "advance-shift", "scale", "start-scale",
-                                                  "start-shift"}));
+    EXPECT_EQ(withArgs,
+              (std::vector<std::string>{"advance-scale", "advance-shift", "scale", "start-scale", "start-shift"}));
     EXPECT_EQ(without, (std::vector<std::string>{"finish-scale", "finish-shift", "update-timer"}));
 }
 
 TEST_F(UIParamController, AxisZeroCentresOnTheDisplayZero)
 {
-    CObject* made = nullptr;
-    ASSERT_OK(create(knob->getParent(), CUIParamController::kTag, "axis-zero",
-                     {{"ui-param", "^ui-param"}, {"is-axis-zero", "true"}}, &made));
-    auto* axis = dynamic_cast<CUIParamController*>(made);
+    CUIParamController* axis = knobController("axis-zero", "is-axis-zero");
     ASSERT_NE(axis, nullptr);
     pointerAt(50, 50);
-    axis->beginDrag(CUIParamController::Mode::Scale, CUIParamController::kAll, CUIParamController::kAll, nullptr,
-                    false, false);
+    axis->beginDrag(CUIParamController::Mode::Scale, CUIParamController::kAll, CUIParamController::kAll, nullptr, false,
+                    false);
     // 0 dB on the -3 .. 9 dB range.
     EXPECT_NEAR(paramOf(knob)->normToDisplay(0, axis->getScaleCentre()), 0.0, 1e-6);
     EXPECT_GT(axis->getScaleCentre(), 0.0);
@@ -300,10 +305,7 @@ TEST_F(UIParamController, ResetIsOneActionPerElement)
 
 TEST_F(UIParamController, ResetsTakeTheFirstDefaultOrEveryListedGroupWhenAsked)
 {
-    CObject* made = nullptr;
-    ASSERT_OK(create(knob->getParent(), CUIParamController::kTag, "first-reset",
-                     {{"ui-param", "^ui-param"}, {"use-first-element-reset", "true"}}, &made));
-    auto* first = dynamic_cast<CUIParamController*>(made);
+    CUIParamController* first = knobController("first-reset", "use-first-element-reset");
     ASSERT_NE(first, nullptr);
     CUIParam* param = paramOf(knob);
     first->resetToDefault(CUIParamController::kAll, CUIParamController::kAll);
@@ -323,9 +325,10 @@ TEST_F(UIParamController, ResetsTakeTheFirstDefaultOrEveryListedGroupWhenAsked)
     drain();
     clearSent();
     knob->resetToDefault(1, 1);
-    EXPECT_EQ(sent(), (std::vector<std::string>{"create-undo-data Gain reset (G0)", "reset-param g0 e1",
-                                                "submit-undo-data ''", "create-undo-data Gain reset (G2)",
-                                                "reset-param g2 e1", "submit-undo-data ''"}));
+    EXPECT_EQ(
+        sent(),
+        (std::vector<std::string>{"create-undo-data Gain reset (G0)", "reset-param g0 e1", "submit-undo-data ''",
+                                  "create-undo-data Gain reset (G2)", "reset-param g2 e1", "submit-undo-data ''"}));
 }
 
 TEST_F(UIParamController, ElementsBeyondTheCountAreLeftAlone)
