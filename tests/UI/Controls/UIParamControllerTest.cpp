@@ -212,6 +212,7 @@ TEST_F(UIParamController, OneDragIsOneUndoEntryWhateverItsSteps)
     knob->endDrag();
     drain();
     const std::vector<std::string> before = history();
+    log.clear();
     drag(knob, 5, 0, -1);
     EXPECT_TRUE(knob->isChangeGroupOpen());
     knob->endDrag();
@@ -222,6 +223,8 @@ TEST_F(UIParamController, OneDragIsOneUndoEntryWhateverItsSteps)
     const std::vector<std::string> after = history();
     ASSERT_EQ(after.size(), before.size() + 1);
     EXPECT_EQ(after[after.size() - 2], "Gain change (G0)");
+    // The optional lookups with empty attributes log nothing.
+    EXPECT_TRUE(log.texts.empty()) << ::testing::PrintToString(log.texts);
 }
 
 TEST_F(UIParamController, ReanchoredDragActsAtOnceWhenReversed)
@@ -425,6 +428,18 @@ TEST_F(UIParamController, ScaleDragScalesAroundTheMiddleAndShowsThePercentage)
     ASSERT_OK(knob->runEvent(CString("finish-scale")));
     EXPECT_EQ(readout->getParent()->getAttrInt(CString("is-hidden")), 1);
     EXPECT_FALSE(knob->isGestureActive());
+
+    // The "scale" event: once, around the middle again, one undo entry.
+    drain();
+    const size_t before = history().size();
+    CAttrMap once;
+    once.get("scale").setText("0.5");
+    ASSERT_OK(knob->runEvent(CString("scale"), once));
+    drain();
+    const double halved[] = {0.32, 0.44, 0.68};
+    for (int32_t e = 0; e < 3; ++e)
+        EXPECT_NEAR(norm(knob, e), halved[e], 1e-6) << e;
+    EXPECT_EQ(history().size(), before + 1);
 }
 
 TEST_F(UIParamController, TimedStepsAllocateNothingAndSendOneChangePerTick)
