@@ -227,6 +227,36 @@ TEST_F(UIParamController, OneDragIsOneUndoEntryWhateverItsSteps)
     EXPECT_TRUE(log.texts.empty()) << ::testing::PrintToString(log.texts);
 }
 
+TEST_F(UIParamController, ALinkedControllerOnTheSameParameterJoinsTheMastersStep)
+{
+    CObject* made = nullptr;
+    ASSERT_OK(create(knob->getParent(), CUIParamController::kTag, "linked",
+                     {{"ui-param", "^ui-param"}, {"is-vertical", "true"}, {"sensitivity", "3"}}, &made));
+    auto* linked = dynamic_cast<CUIParamController*>(made);
+    ASSERT_NE(linked, nullptr);
+    drain();
+    const size_t before = history().size();
+    const double start0 = norm(knob, 0);
+    const double start1 = norm(knob, 1);
+    pointerAt(50, 50);
+    knob->beginDrag(CUIParamController::Mode::Shift, 0, 1, nullptr, false, false);
+    linked->beginDrag(CUIParamController::Mode::Shift, 1, 1, knob, false, false);
+    for (int i = 0; i < 2; ++i) {
+        pointerBy(0, -1);
+        knob->applyDrag(false, false, true);
+        linked->applyDrag(false, false, true);
+    }
+    EXPECT_TRUE(knob->isChangeGroupOpen());
+    EXPECT_FALSE(linked->isChangeGroupOpen());
+    linked->endDrag();
+    knob->endDrag();
+    drain();
+    // The master's sensitivity (1) drives both.
+    EXPECT_NEAR(norm(knob, 0) - start0, 0.10, 1e-6);
+    EXPECT_NEAR(norm(knob, 1) - start1, 0.10, 1e-6);
+    EXPECT_EQ(history().size(), before + 1);
+}
+
 TEST_F(UIParamController, ReanchoredDragActsAtOnceWhenReversed)
 {
     pointerAt(50, 50);
