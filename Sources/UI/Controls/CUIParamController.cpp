@@ -66,11 +66,8 @@ CError* CUIParamController::attrUpdateFps(CAttrValue& value)
 CError* CUIParamController::setUpdateRate(int32_t fps)
 {
     if (fps < 1) {
-        if (timer_ != nullptr) {
-            unlistenObject(timer_->getFullName(), CString(CUpdateTimer::kTickEvent));
-            CObject::destroy(timer_);
-            timer_ = nullptr;
-        }
+        // removeChild unlistens and forgets it.
+        CObject::destroy(timer_);
         return nullptr;
     }
     if (timer_ != nullptr) {
@@ -89,8 +86,46 @@ CError* CUIParamController::setUpdateRate(int32_t fps)
     return nullptr;
 }
 
+void CUIParamController::removeChild(CObject* child)
+{
+    if (child == timer_ && timer_ != nullptr) {
+        unlistenObject(timer_->getFullName(), CString(CUpdateTimer::kTickEvent));
+        timer_ = nullptr;
+    }
+    CView::removeChild(child);
+}
+
+void CUIParamController::clearPending()
+{
+    for (int32_t e = 0; e < pendingSet_.count(); ++e)
+        pendingSet_[e] = 0;
+    pendingCount_ = 0;
+}
+
+void CUIParamController::forgetDestroyedParams()
+{
+    if (countParam_ != nullptr && !countParamAlive_.isAlive()) {
+        countParam_ = nullptr;
+        countParamAlive_ = CLiveToken::Ref();
+    }
+    if (uiParam_ == nullptr || uiParamAlive_.isAlive())
+        return;
+    if (isChangeGroupOpen_) {
+        // Its own bracket went with it; what linked members changed stays
+        // one undo step.
+        changeSet_.removeUIParam(uiParam_);
+        changeSet_.commit(CString());
+        isChangeGroupOpen_ = false;
+    }
+    uiParam_ = nullptr;
+    uiParamAlive_ = CLiveToken::Ref();
+    clearPending();
+    abandonGesture();
+}
+
 bool CUIParamController::lookUp()
 {
+    forgetDestroyedParams();
     if (surface_ == nullptr) {
         CObject* found = nullptr;
         CError::logAndRelease(findObjectByAttr(found, CString("control-surface"), false));
@@ -103,14 +138,20 @@ bool CUIParamController::lookUp()
     if (uiParam_ == nullptr) {
         CError::logAndRelease(findObjectByAttr(uiParam_, CString("ui-param"), false));
         isSecondComponent_ = uiParam_ != nullptr && uiParam_->getComponentCount() == 2;
+        if (uiParam_ != nullptr)
+            uiParamAlive_ = uiParam_->liveRef();
     }
-    if (countParam_ == nullptr)
+    if (countParam_ == nullptr) {
         CError::logAndRelease(findObjectByAttr(countParam_, CString("ui-param-count"), false));
+        if (countParam_ != nullptr)
+            countParamAlive_ = countParam_->liveRef();
+    }
     return uiParam_ != nullptr;
 }
 
 int32_t CUIParamController::getElementCount()
 {
+    forgetDestroyedParams();
     if (countParam_ != nullptr)
         return int32_t(CAudioParamConverter::roundHalfAway(countParam_->getValue(0)[0]));
     return uiParam_ != nullptr ? uiParam_->getElementCount() : 0;
@@ -118,11 +159,13 @@ int32_t CUIParamController::getElementCount()
 
 double CUIParamController::getNormValue(int32_t element)
 {
+    forgetDestroyedParams();
     return uiParam_ != nullptr ? uiParam_->getNormValue(element)[component()] : 0.0;
 }
 
 double CUIParamController::getValue(int32_t element)
 {
+    forgetDestroyedParams();
     return uiParam_ != nullptr ? uiParam_->getValue(element)[component()] : 0.0;
 }
 
@@ -266,6 +309,7 @@ CError* CUIParamController::onScale(CAttrMap& args)
 
 CError* CUIParamController::onUpdateTimer()
 {
+    forgetDestroyedParams();
     if (CError* err = applyPending())
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;

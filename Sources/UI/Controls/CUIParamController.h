@@ -93,6 +93,9 @@ public:
     void setMultiChangeActive(bool isActive) { isMultiChangeActive_ = isActive; }
     // Applies a rate: below 1 the timer goes, else it is made or retimed.
     CError* setUpdateRate(int32_t fps);
+    // A timer child destroyed from outside is forgotten: values apply at
+    // once until a rate of 1 or more makes a new one.
+    void removeChild(CObject* child) override;
 
     // --- queries
     // The rounded "ui-param-count" value, else the parameter's count.
@@ -146,6 +149,11 @@ private:
     void storePending(uint32_t element, double value);
     // Ends a gesture without committing (destruction).
     void abandonGesture();
+    // Unbinds a UI parameter or count parameter destroyed since it was
+    // bound. A gesture on a vanished parameter ends: the other members'
+    // changes are committed, its pending values dropped.
+    void forgetDestroyedParams();
+    void clearPending();
 
     CTarget<CUIParamController*> forcedMaster_;
     CTarget<CGlobalSettings*> settings_;
@@ -154,6 +162,8 @@ private:
     CObject* surfaceObject_ = nullptr;         // not owned
     CUIParam* uiParam_ = nullptr;              // not owned
     CUIParam* countParam_ = nullptr;           // not owned
+    CLiveToken::Ref uiParamAlive_;
+    CLiveToken::Ref countParamAlive_;
     CObject* readout_ = nullptr;               // not owned
     CObject* timer_ = nullptr;                 // owned as a child
     CUIParamController* master_ = nullptr;     // not owned

@@ -196,8 +196,9 @@ void CUIParamController::resetToDefault(uint32_t element, uint32_t count)
 
 void CUIParamController::endDrag()
 {
-    if (timer_ != nullptr)
-        CError::logAndRelease(applyPending());
+    forgetDestroyedParams();
+    // Also when the timer went during the gesture: its last values count.
+    CError::logAndRelease(applyPending());
     if (isChangeGroupOpen_) {
         uiParam_->endEdit(true);
         changeSet_.commit(CString());
@@ -213,7 +214,10 @@ void CUIParamController::endDrag()
 void CUIParamController::abandonGesture()
 {
     if (isChangeGroupOpen_) {
-        uiParam_->endEdit(true);
+        if (uiParamAlive_.isAlive())
+            uiParam_->endEdit(true);
+        else
+            changeSet_.removeUIParam(uiParam_);
         changeSet_.discard();
         isChangeGroupOpen_ = false;
     }
@@ -226,6 +230,7 @@ void CUIParamController::abandonGesture()
 
 void CUIParamController::addToChangeSet(CUIParam* param)
 {
+    forgetDestroyedParams();
     if (isChangeGroupOpen_ && param != nullptr)
         changeSet_.addUIParam(param);
 }

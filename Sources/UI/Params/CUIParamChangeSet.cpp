@@ -27,16 +27,28 @@ void CUIParamChangeSet::addUIParam(CUIParam* param)
         return;
     members_.add(param);
     CParamBridge* bridge = param->getBridge();
+    bridges_.add(bridge);
     if (!bridge->isSingleGroup())
         allSingleGroup_ = false;
     bridge->setUndoId(undoId_);
 }
 
+void CUIParamChangeSet::removeUIParam(CUIParam* param)
+{
+    const int32_t i = members_.indexOf(param);
+    if (i < 0)
+        return;
+    bridges_[i]->setUndoId(kNoId);
+    members_.removeAt(i);
+    bridges_.removeAt(i);
+}
+
 void CUIParamChangeSet::detachMembers()
 {
-    for (CUIParam* member : members_)
-        member->getBridge()->setUndoId(kNoId);
+    for (CParamBridge* bridge : bridges_)
+        bridge->setUndoId(kNoId);
     members_.clear();
+    bridges_.clear();
     allSingleGroup_ = true;
 }
 

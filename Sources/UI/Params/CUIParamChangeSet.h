@@ -31,6 +31,7 @@
 namespace zel {
 
 class CAudioInterfaceClient;
+class CParamBridge;
 class CUIParam;
 
 class CUIParamChangeSet {
@@ -47,6 +48,10 @@ public:
     // data. A parameter without a bridge, or already a member, is ignored.
     // For active parameters only (the bridge has its description).
     void addUIParam(CUIParam* param);
+    // Drops a member that is being destroyed or is already gone: its bridge
+    // (the one it had when it joined) is detached; the parameter itself is
+    // not touched. A parameter that is no member is ignored.
+    void removeUIParam(CUIParam* param);
     // Submits the members' changes as one step (or removes the undo data
     // when nothing changed), detaches the members, opens a fresh undo data.
     void commit(const CString& defaultTitle);
@@ -70,6 +75,8 @@ private:
     void openUndo(bool mergeable);
 
     CArray<CUIParam*, 8> members_;            // not owned
+    // The bridge each member had when it joined: the one to detach.
+    CArray<CParamBridge*, 8> bridges_; // not owned
     CAudioInterfaceClient* client_ = nullptr; // not owned
     // Group name -> the visual names of the members changed in it.
     CTreeMap<CString, CStringArray> titles_;

@@ -514,6 +514,70 @@ TEST_F(UIParamController, DestroyedDuringADragEndsItWithoutAStep)
     EXPECT_EQ(countSent(basemsg::kSubmitUndoData), 0u);
 }
 
+// The parameter destroyed from outside during a drag: the gesture ends
+// without touching it, its bridge leaves the drag's undo data, and a new
+// parameter at the same path is bound at the next use.
+TEST_F(UIParamController, AParameterDestroyedDuringADragIsLetGo)
+{
+    drain();
+    const size_t before = history().size();
+    drag(knob, 3, 0, -1);
+    ASSERT_TRUE(knob->isChangeGroupOpen());
+    CObject::destroy(paramOf(knob));
+    pointerBy(0, -1);
+    knob->applyDrag(false, false, true);
+    EXPECT_EQ(knob->getUIParam(), nullptr);
+    EXPECT_FALSE(knob->isGestureActive());
+    EXPECT_FALSE(knob->isChangeGroupOpen());
+    EXPECT_FALSE(knob->getDragInfo().isCursorHiddenByDrag());
+    knob->endDrag();
+    knob->applyWheel(0, 1, false, 1.0);
+    knob->resetToDefault(0, 1);
+    drain();
+    EXPECT_EQ(history().size(), before);
+
+    CObject* made = nullptr;
+    ASSERT_OK(create(knob->getParent(), CUIParam::kTag, "ui-param",
+                     {{"bridge", "ui.gain-bridge"}, {"group-selector", "0"}}, &made));
+    drain();
+    const double start = norm(knob);
+    knob->applyWheel(0, 1, false, 1.0);
+    drain();
+    EXPECT_EQ(knob->getUIParam(), made);
+    EXPECT_NEAR(norm(knob) - start, 0.2, 1e-6);
+    EXPECT_EQ(history().size(), before + 1);
+}
+
+// The timer destroyed from outside during a timed drag: the values it held
+// back still apply at the release, later steps apply at once, and a new
+// rate makes one new timer.
+TEST_F(UIParamController, ATimerDestroyedFromOutsideIsForgotten)
+{
+    const double start = norm(slider);
+    drag(slider, 3, 1, 0);
+    ASSERT_EQ(slider->getPendingCount(), 1);
+    CObject::destroy(slider->getUpdateTimer());
+    EXPECT_EQ(slider->getUpdateTimer(), nullptr);
+    slider->endDrag();
+    EXPECT_NEAR(norm(slider) - start, 0.15, 1e-6);
+
+    drag(slider, 1, 1, 0);
+    EXPECT_NEAR(norm(slider) - start, 0.20, 1e-6);
+    slider->endDrag();
+
+    ASSERT_OK(slider->setAttribute(CString("update-fps"), CString("15")));
+    ASSERT_NE(slider->getUpdateTimer(), nullptr);
+    int timers = 0;
+    for (CObject* child : slider->getChildren())
+        timers += child->getName() == CString(CUIParamController::kTimerName) ? 1 : 0;
+    EXPECT_EQ(timers, 1);
+    drag(slider, 1, 1, 0);
+    EXPECT_NEAR(norm(slider) - start, 0.20, 1e-6);
+    loop.advance(0.1);
+    EXPECT_NEAR(norm(slider) - start, 0.25, 1e-6);
+    slider->endDrag();
+}
+
 TEST_F(UIParamController, WithoutAParameterNothingHappens)
 {
     log.clear();
