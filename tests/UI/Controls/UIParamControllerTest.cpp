@@ -514,6 +514,76 @@ TEST_F(UIParamController, DestroyedDuringADragEndsItWithoutAStep)
     EXPECT_EQ(countSent(basemsg::kSubmitUndoData), 0u);
 }
 
+// A parameter whose first converter is discrete: 0..10 in whole steps,
+// default 5, with a vertical control "stepper" on it.
+class UIParamControllerDiscrete : public UIParamController {
+protected:
+    void SetUp() override
+    {
+        UIParamController::SetUp();
+        product("audio:cvt-real", "steps", {{"is-discrete", "true"}, {"decimals", "0"}});
+        define(audio->findChild(CString("ui-test")), "plugin.steps", "steps",
+               {{"element-size", "1"},
+                {"converter", "shared::audio.paramcvt.steps"},
+                {"min-values", "0"},
+                {"max-values", "10"},
+                {"def-values", "5"},
+                {"visual-name", "Steps"},
+                {"is-storable", "true"}});
+        ASSERT_OK(create(ui, "ui:param-bridge", "steps-bridge",
+                         {{"interface-client", "ui.interface-client"}, {"param", "plugin.steps"}}));
+        CObject* control = nullptr;
+        ASSERT_OK(create(panel, "test:param-control", "stepper", {}, &control));
+        ASSERT_OK(create(control, CUIParam::kTag, "ui-param", {{"bridge", "ui.steps-bridge"}, {"group-selector", "0"}}));
+        ASSERT_OK(create(control, CUIParamController::kTag, "ui-param-controller",
+                         {{"ui-param", "^ui-param"}, {"is-vertical", "true"}, {"interface-client", "ui.interface-client"}}));
+        drain();
+        stepper = controller("stepper");
+        ASSERT_NE(stepper, nullptr);
+        ASSERT_TRUE(bridge("steps-bridge")->hasDescription());
+    }
+    double plain() { return paramOf(stepper)->getValue(0)[0]; }
+
+    CUIParamController* stepper = nullptr;
+};
+
+TEST_F(UIParamControllerDiscrete, DragValuesRoundToWholeSteps)
+{
+    ASSERT_DOUBLE_EQ(plain(), 5.0);
+    // One point up is half a step (0.05 of 0..10): 5.5 rounds away to 6;
+    // three points are 6.5, rounded to 7; back to two points, exactly 6.
+    const struct {
+        double dy;
+        double expected;
+    } steps[] = {{-1, 6.0}, {-1, 6.0}, {-1, 7.0}, {1, 6.0}};
+    pointerAt(50, 50);
+    stepper->beginDrag(CUIParamController::Mode::Shift, 0, 1, nullptr, false, false);
+    for (const auto& step : steps) {
+        pointerBy(0, step.dy);
+        stepper->applyDrag(false, false, true);
+        EXPECT_DOUBLE_EQ(plain(), step.expected) << step.dy;
+    }
+    stepper->endDrag();
+}
+
+TEST_F(UIParamControllerDiscrete, AWheelTurnIsOneStepWhateverThePrecision)
+{
+    const struct {
+        double delta;
+        bool isShift;
+        const char* precision;
+        double expected;
+    } turns[] = {
+        {1.0, false, "0", 6.0}, {0.02, true, "0", 7.0},  {0.01, false, "0", 6.0},
+        {-3.0, false, "2", 5.0}, {5.0, false, "2", 6.0},
+    };
+    for (const auto& turn : turns) {
+        ASSERT_OK(settings->setAttribute(CString("mouse-wheel-precision"), CString(turn.precision)));
+        stepper->applyWheel(0, 1, turn.isShift, turn.delta);
+        EXPECT_DOUBLE_EQ(plain(), turn.expected) << turn.delta;
+    }
+}
+
 // The parameter destroyed from outside during a drag: the gesture ends
 // without touching it, its bridge leaves the drag's undo data, and a new
 // parameter at the same path is bound at the next use.
