@@ -403,6 +403,51 @@ TEST_F(UIParamController, MultiChangeMovesEveryListedGroupInOneStep)
     EXPECT_EQ(history().size(), before + 1);
 }
 
+// A drag past the top without re-anchoring, with groups 1 and 3 edited
+// together: the clamp keeps the other group in step with the current one,
+// which the bridge stops at 1. Unclamped, each step past the end moves the
+// other group by the value's distance from the stopped current one.
+TEST_F(UIParamController, TheMinMaxClampKeepsTheOtherGroupsInStep)
+{
+    auto* groups = dynamic_cast<CValueList*>(ui->findObject(CString("ui.active-groups")));
+    ASSERT_NE(groups, nullptr);
+    CStringArray items;
+    items.add(CString("A;1"));
+    items.add(CString("B;3"));
+    ASSERT_OK(groups->setValues(items));
+    const struct {
+        const char* isEnabled;
+        double expectedOther;
+    } cases[] = {{"true", 0.6}, {"false", 0.75}};
+    for (const auto& c : cases) {
+        CObject* made = nullptr;
+        ASSERT_OK(create(knob->getParent(), CUIParamController::kTag, (std::string("clamp-") + c.isEnabled).c_str(),
+                         {{"ui-param", "^ui-param"},
+                          {"is-vertical", "true"},
+                          {"is-param-min-max-enabled", c.isEnabled},
+                          {"interface-client", "ui.interface-client"},
+                          {"active-audio-groups", "ui.active-groups"}},
+                         &made));
+        auto* clamping = dynamic_cast<CUIParamController*>(made);
+        ASSERT_NE(clamping, nullptr);
+        clamping->setMultiChangeActive(true);
+        CUIParam* param = paramOf(knob);
+        param->setNormValue(0, 0, CUIParamValue::of(0.9));
+        param->setNormValue(0, 2, CUIParamValue::of(0.5));
+        drain();
+        pointerAt(50, 50);
+        clamping->beginDrag(CUIParamController::Mode::Shift, 0, 1, nullptr, false, false);
+        for (int i = 0; i < 4; ++i) {
+            pointerBy(0, -1);
+            clamping->applyDrag(false, false, false);
+        }
+        clamping->endDrag();
+        drain();
+        EXPECT_NEAR(norm(knob, 0, 0), 1.0, kTol) << c.isEnabled;
+        EXPECT_NEAR(norm(knob, 0, 2), c.expectedOther, 1e-6) << c.isEnabled;
+    }
+}
+
 TEST_F(UIParamController, TimedUpdatesApplyOnTicksAndAtTheRelease)
 {
     ASSERT_NE(slider->getUpdateTimer(), nullptr);
