@@ -336,6 +336,36 @@ TEST_F(UIParamController, ResetIsOneActionPerElement)
         EXPECT_NEAR(paramOf(knob)->getValue(e)[0], paramOf(knob)->getDefaultValue(e), 1e-9) << e;
 }
 
+// Without the global settings a drag and a wheel turn have no precision:
+// they do nothing and the missing target is logged; a reset needs none.
+TEST_F(UIParamController, WithoutGlobalSettingsOnlyResetsWork)
+{
+    knob->applyWheel(0, 1, false, 1.0);
+    drain();
+    CObject::destroy(settings);
+    settings = nullptr;
+    log.clear();
+    clearSent();
+    const double start = norm(knob);
+    drag(knob, 3, 0, -1);
+    knob->endDrag();
+    knob->applyWheel(0, 1, false, 1.0);
+    drain();
+    EXPECT_NEAR(norm(knob), start, kTol);
+    EXPECT_FALSE(knob->isGestureActive());
+    EXPECT_EQ(countSent(basemsg::kChangeParam), 0u);
+    size_t misses = 0;
+    for (const std::string& line : log.texts)
+        misses += line.find("Target object not found: ui.global-settings") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(misses, 2u) << ::testing::PrintToString(log.texts);
+
+    const size_t before = history().size();
+    knob->resetToDefault(0, 1);
+    drain();
+    EXPECT_NEAR(paramOf(knob)->getValue(0)[0], paramOf(knob)->getDefaultValue(0), 1e-9);
+    EXPECT_EQ(history().size(), before + 1);
+}
+
 TEST_F(UIParamController, ResetsTakeTheFirstDefaultOrEveryListedGroupWhenAsked)
 {
     CUIParamController* first = knobController("first-reset", "use-first-element-reset");
