@@ -1,0 +1,98 @@
+// The UI-parameter controller under real mouse input: raw window events
+// through the mouse dispatch of the headless desktop (backing factor 2)
+// reach a control that hands them to its controller. Tree:
+// "UIParamControllerInput.xml".
+
+#include "UI/Controls/CUIParamController.h"
+#include "UI/Params/CUIParam.h"
+#include "UI/Params/CUIParamUpdateHandler.h"
+#include "UI/Views/CGlobalSettings.h"
+#include "UI/Windows/InputFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace zel::test {
+namespace {
+
+// A value control reduced to its gestures: press begins a shift drag of
+// element 0, each pointer move is one step, release ends it.
+class CDragControl : public CView, public CUIParamUpdateHandler {
+public:
+    static CObject* create() { return new CDragControl(); }
+
+    CError* onMousePress(CAttrMap& args) override
+    {
+        if (CUIParamController* c = controller())
+            c->beginDrag(CUIParamController::Mode::Shift, 0, 1, nullptr, false, false);
+        return CView::onMousePress(args);
+    }
+    CError* onMouseMove(CAttrMap& args) override
+    {
+        CUIParamController* c = controller();
+        if (c != nullptr && c->isGestureActive()) {
+            CAttrValue* shift = args.findValue("is-shift");
+            c->applyDrag(shift != nullptr && shift->getBool(false), false, true);
+        }
+        return CView::onMouseMove(args);
+    }
+    CError* onMouseRelease(CAttrMap& args) override
+    {
+        if (CUIParamController* c = controller())
+            c->endDrag();
+        return CView::onMouseRelease(args);
+    }
+
+private:
+    CUIParamController* controller()
+    {
+        return dynamic_cast<CUIParamController*>(findChild(CString("ui-param-controller")));
+    }
+};
+
+inline const CCreatorRecord kDragClasses[] = {
+    {"test:drag-control", &CDragControl::create, &CView::bindClass},
+    {CGlobalSettings::kTag, &CGlobalSettings::create, &CGlobalSettings::bindClass},
+    {CUIParamController::kTag, &CUIParamController::create, &CUIParamController::bindClass},
+    {CUIParam::kTag, &CUIParam::create, &CUIParam::bindClass},
+};
+
+class UIParamControllerInput : public InputTest {
+protected:
+    const char* treeFile() const override { return "UIParamControllerInput.xml"; }
+
+    void SetUp() override
+    {
+        registerMissingClasses(kDragClasses);
+        InputTest::SetUp();
+        fader = v("fader");
+        ASSERT_NE(fader, nullptr);
+        param = dynamic_cast<CUIParam*>(fader->findChild(CString("ui-param")));
+        ASSERT_NE(param, nullptr);
+        ASSERT_TRUE(param->isActive());
+    }
+    double value() { return param->getNormValue(0)[0]; }
+
+    CView* fader = nullptr;
+    CUIParam* param = nullptr;
+};
+
+// Four points up at a backing factor of 2 (eight pixels) raise the value
+// by 0.20, as at a factor of 1; the cursor is hidden while the drag runs
+// and shown again at the release.
+TEST_F(UIParamControllerInput, APressedDragMovesTheValueWithTheCursorHidden)
+{
+    const double start = value();
+    const CUIPoint p = at(fader, 10, 20);
+    move(p);
+    press(p);
+    for (int i = 1; i <= 4; ++i)
+        move(CUIPoint{p.x, p.y - i});
+    EXPECT_NEAR(value() - start, 0.20, 1e-4);
+    EXPECT_GT(desktop.ui.cursorHideDepth(), 0);
+    release(CUIPoint{p.x, p.y - 4});
+    EXPECT_EQ(desktop.ui.cursorHideDepth(), 0);
+    EXPECT_NEAR(value() - start, 0.20, 1e-4);
+}
+
+} // namespace
+} // namespace zel::test
