@@ -94,5 +94,37 @@ TEST_F(UIParamControllerInput, APressedDragMovesTheValueWithTheCursorHidden)
     EXPECT_NEAR(value() - start, 0.20, 1e-4);
 }
 
+// A drag that reaches the wrap margin at the top of the work area: the
+// cursor jumps to the bottom, the next motion goes on from there and the
+// value keeps rising by the travel alone, not by the jump. The release puts
+// the cursor back where the drag started.
+TEST_F(UIParamControllerInput, ADragGoesOnAcrossTheCursorWrap)
+{
+    const double start = value();
+    // One point below the fader's top: global y 101, the margin ends at 95.
+    CUIPoint pointer = at(fader, 10, 1);
+    const CUIPoint pressed = pointer;
+    move(pointer);
+    press(pointer);
+    const size_t warpsBefore = desktop.ui.warps().size();
+    size_t warpsSeen = warpsBefore;
+    for (int i = 0; i < 9; ++i) {
+        pointer.y -= 1;
+        move(pointer);
+        // The system reports the next motion from where the cursor went.
+        if (desktop.ui.warps().size() > warpsSeen) {
+            warpsSeen = desktop.ui.warps().size();
+            pointer = desktop.ui.warps().back();
+        }
+    }
+    ASSERT_EQ(desktop.ui.warps().size(), warpsBefore + 1);
+    EXPECT_GT(pointer.y, 900.0);
+    EXPECT_NEAR(value() - start, 9 * 0.05, 1e-4);
+    release(pointer);
+    EXPECT_EQ(desktop.ui.cursorHideDepth(), 0);
+    ASSERT_FALSE(desktop.ui.warps().empty());
+    EXPECT_NEAR(desktop.ui.warps().back().y, pressed.y, 1e-6);
+}
+
 } // namespace
 } // namespace zel::test
