@@ -659,6 +659,67 @@ TEST_F(UIParamControllerDiscrete, AWheelTurnIsOneStepWhateverThePrecision)
     }
 }
 
+// "ui-param-count": a second UI parameter's rounded value is the number
+// of elements that "all" covers; a path to an object of another class is
+// logged at each use and the parameter's own count stands.
+TEST_F(UIParamController, TheCountParameterLimitsAllElements)
+{
+    CUIParam* count = addUIParam(knob->getParent(), "count",
+                                 {{"is-simple-attr", "true"},
+                                  {"simple-min-value", "0"},
+                                  {"simple-max-value", "10"},
+                                  {"shared-attribute-value", "1.6"}});
+    ASSERT_NE(count, nullptr);
+    const struct {
+        const char* path;
+        int32_t expected;
+        size_t logged;
+    } cases[] = {{"^count", 2, 0}, {"ui.readout-box", 3, 1}};
+    for (const auto& c : cases) {
+        CObject* made = nullptr;
+        ASSERT_OK(create(knob->getParent(), CUIParamController::kTag, (std::string("counted") + c.path).c_str(),
+                         {{"ui-param", "^ui-param"}, {"ui-param-count", c.path}}, &made));
+        auto* counted = dynamic_cast<CUIParamController*>(made);
+        ASSERT_NE(counted, nullptr);
+        log.clear();
+        pointerAt(50, 50);
+        counted->beginDrag(CUIParamController::Mode::Radial, CUIParamController::kAll, CUIParamController::kAll,
+                           nullptr, false, false);
+        EXPECT_EQ(counted->getElementCount(), c.expected) << c.path;
+        size_t mismatches = 0;
+        for (const std::string& line : log.texts)
+            mismatches += line.find("incompatible type") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(mismatches, c.logged) << c.path << ::testing::PrintToString(log.texts);
+        counted->endDrag();
+    }
+}
+
+// Radial mode: every element of the gesture takes the caller's value, the
+// whole gesture one undo entry; drag steps do nothing in it.
+TEST_F(UIParamController, RadialGesturesSetAbsoluteValues)
+{
+    drain();
+    const size_t before = history().size();
+    const double third = norm(knob, 2);
+    pointerAt(50, 50);
+    knob->beginDrag(CUIParamController::Mode::Radial, 0, 2, nullptr, false, false);
+    pointerBy(0, -5);
+    knob->applyDrag(false, false, true);
+    EXPECT_FALSE(knob->isChangeGroupOpen());
+    for (double v : {0.25, 0.75}) {
+        knob->setAbsoluteValue(v);
+        EXPECT_NEAR(norm(knob, 0), v, kTol);
+        EXPECT_NEAR(norm(knob, 1), v, kTol);
+    }
+    EXPECT_NEAR(norm(knob, 2), third, kTol);
+    knob->endDrag();
+    drain();
+    EXPECT_EQ(history().size(), before + 1);
+    // Outside a radial gesture an absolute value changes nothing.
+    knob->setAbsoluteValue(0.1);
+    EXPECT_NEAR(norm(knob, 0), 0.75, kTol);
+}
+
 // The parameter destroyed from outside during a drag: the gesture ends
 // without touching it, its bridge leaves the drag's undo data, and a new
 // parameter at the same path is bound at the next use.
