@@ -3,6 +3,7 @@
 // and resets, read back as normalised values, as the messages the client
 // sent and as the audio side's undo history. Tree: "UIParamController.xml".
 
+#include "UI/Controls/CControlSurfaceExtern.h"
 #include "UI/Controls/CUIParamController.h"
 #include "UI/Params/CUIParamUpdateHandler.h"
 #include "UI/Params/CValueList.h"
@@ -29,7 +30,17 @@ public:
     static CObject* create() { return new CTestParamControl(); }
 };
 
+// An external control surface that refuses scale changes of one element
+// and asks for timed updates through its "update-fps".
+class CTestSurface : public CObject, public CControlSurfaceExtern {
+public:
+    static CObject* create() { return new CTestSurface(); }
+    bool acceptScaleChange(CUIParam* /*param*/, int32_t element) override { return element != refused; }
+    int32_t refused = 1;
+};
+
 inline const CCreatorRecord kControllerClasses[] = {
+    {"test:control-surface", &CTestSurface::create, &CObject::bindClass},
     {"test:param-control", &CTestParamControl::create, &CView::bindClass},
     {CGlobalSettings::kTag, &CGlobalSettings::create, &CGlobalSettings::bindClass},
     {CUIParamController::kTag, &CUIParamController::create, &CUIParamController::bindClass},
@@ -718,6 +729,43 @@ TEST_F(UIParamController, RadialGesturesSetAbsoluteValues)
     // Outside a radial gesture an absolute value changes nothing.
     knob->setAbsoluteValue(0.1);
     EXPECT_NEAR(norm(knob, 0), 0.75, kTol);
+}
+
+// A control surface: its rate replaces the controller's own (which is then
+// ignored), and a scale drag leaves the element it refuses alone.
+TEST_F(UIParamController, AControlSurfaceRefusesElementsAndSetsTheRate)
+{
+    ASSERT_OK(create(ui, "test:control-surface", "surface", {{"update-fps", "15"}}));
+    CObject* made = nullptr;
+    ASSERT_OK(create(knob->getParent(), CUIParamController::kTag, "surfaced",
+                     {{"ui-param", "^ui-param"},
+                      {"is-vertical", "true"},
+                      {"control-surface", "ui.surface"},
+                      {"timer-tag", "ui:update-timer"},
+                      {"interface-client", "ui.interface-client"}},
+                     &made));
+    auto* surfaced = dynamic_cast<CUIParamController*>(made);
+    ASSERT_NE(surfaced, nullptr);
+    CUIParam* param = paramOf(knob);
+    const double values[] = {0.2, 0.4, 0.8};
+    for (int32_t e = 0; e < 3; ++e)
+        param->setNormValue(e, CUIParam::kCurrentGroup, CUIParamValue::of(values[e]));
+    drain();
+    pointerAt(50, 50);
+    surfaced->beginDrag(CUIParamController::Mode::Scale, CUIParamController::kAll, CUIParamController::kAll, nullptr,
+                        false, false);
+    ASSERT_NE(surfaced->getUpdateTimer(), nullptr);
+    ASSERT_OK(surfaced->setAttribute(CString("update-fps"), CString("0")));
+    EXPECT_NE(surfaced->getUpdateTimer(), nullptr);
+    for (int i = 0; i < 4; ++i) {
+        pointerBy(0, -1);
+        surfaced->applyDrag(false, false, false);
+    }
+    EXPECT_EQ(surfaced->getPendingCount(), 2);
+    surfaced->endDrag();
+    const double expected[] = {0.14, 0.4, 0.86};
+    for (int32_t e = 0; e < 3; ++e)
+        EXPECT_NEAR(norm(knob, e), expected[e], 1e-6) << e;
 }
 
 // The parameter destroyed from outside during a drag: the gesture ends
