@@ -104,6 +104,12 @@ void CUIParamController::clearPending()
 
 void CUIParamController::forgetDestroyedParams()
 {
+    if (master_ != nullptr && !masterAlive_.isAlive()) {
+        // Its tracker drove the drag: the drag ends here.
+        master_ = nullptr;
+        masterAlive_ = CLiveToken::Ref();
+        endDrag();
+    }
     if (countParam_ != nullptr && !countParamAlive_.isAlive()) {
         countParam_ = nullptr;
         countParamAlive_ = CLiveToken::Ref();

@@ -37,6 +37,7 @@
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CUIParamChangeSet.h"
 #include "UI/Views/CDragInfo.h"
+#include "UI/Views/CLiveToken.h"
 #include "UI/Views/CView.h"
 
 #include <cstdint>
@@ -151,7 +152,8 @@ private:
     void abandonGesture();
     // Unbinds a UI parameter or count parameter destroyed since it was
     // bound. A gesture on a vanished parameter ends: the other members'
-    // changes are committed, its pending values dropped.
+    // changes are committed, its pending values dropped. A gesture whose
+    // master is gone ends as at a release.
     void forgetDestroyedParams();
     void clearPending();
 
@@ -164,6 +166,9 @@ private:
     CUIParam* countParam_ = nullptr;           // not owned
     CLiveToken::Ref uiParamAlive_;
     CLiveToken::Ref countParamAlive_;
+    CLiveToken::Ref masterAlive_;
+    // Tells the controllers this one is master of whether it still exists.
+    CLiveToken liveToken_;
     CObject* readout_ = nullptr;               // not owned
     CObject* timer_ = nullptr;                 // owned as a child
     CUIParamController* master_ = nullptr;     // not owned

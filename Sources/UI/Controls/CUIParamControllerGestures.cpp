@@ -53,6 +53,7 @@ void CUIParamController::beginDrag(Mode mode, uint32_t element, uint32_t count, 
     centre_ = computeCentre();
     isCursorHandling_ = mode != Mode::Radial;
     master_ = master != nullptr ? master : forcedMaster_.resolve();
+    masterAlive_ = master_ != nullptr ? master_->liveToken_.ref() : CLiveToken::Ref();
     isDragVertical_ = useGivenAxis ? isVertical : isVertical_;
     CView* control = getParentView();
     CError::logAndRelease(drag_.beginDrag(control, master_ != nullptr ? &master_->drag_ : nullptr,
@@ -86,7 +87,7 @@ double CUIParamController::constrain(double value)
 
 void CUIParamController::applyDrag(bool isShift, bool invert, bool reanchor)
 {
-    if (!isGestureActive_ || (mode_ != Mode::Scale && mode_ != Mode::Shift) || !lookUp())
+    if (!lookUp() || !isGestureActive_ || (mode_ != Mode::Scale && mode_ != Mode::Shift))
         return;
     drag_.update(isShift, false);
     if (isCursorHandling_ && master_ == nullptr)
@@ -209,6 +210,7 @@ void CUIParamController::endDrag()
     count_ = 0;
     isGestureActive_ = false;
     master_ = nullptr;
+    masterAlive_ = CLiveToken::Ref();
 }
 
 void CUIParamController::abandonGesture()

@@ -268,6 +268,37 @@ TEST_F(UIParamController, ALinkedControllerOnTheSameParameterJoinsTheMastersStep
     EXPECT_EQ(history().size(), before + 1);
 }
 
+// The master destroyed while its follower drags: the follower followed the
+// master's tracker, so its drag ends there and goes no further (on the
+// same bridge its changes were part of the master's step).
+TEST_F(UIParamController, AFollowerWhoseMasterIsDestroyedEndsItsDrag)
+{
+    CUIParamController* master = knobController("master", "is-vertical");
+    ASSERT_NE(master, nullptr);
+    CObject* made = nullptr;
+    ASSERT_OK(create(slider->getParent(), CUIParamController::kTag, "follower",
+                     {{"ui-param", "^ui-param"}, {"is-vertical", "true"}, {"interface-client", "ui.interface-client"}},
+                     &made));
+    auto* follower = dynamic_cast<CUIParamController*>(made);
+    ASSERT_NE(follower, nullptr);
+    drain();
+    const double start = norm(follower);
+    pointerAt(50, 50);
+    master->beginDrag(CUIParamController::Mode::Shift, 0, 1, nullptr, false, false);
+    follower->beginDrag(CUIParamController::Mode::Shift, 0, 1, master, false, false);
+    pointerBy(0, -1);
+    master->applyDrag(false, false, true);
+    follower->applyDrag(false, false, true);
+    EXPECT_NEAR(norm(follower) - start, 0.05, 1e-6);
+    CObject::destroy(master);
+    pointerBy(0, -1);
+    follower->applyDrag(false, false, true);
+    EXPECT_FALSE(follower->isGestureActive());
+    EXPECT_FALSE(follower->getDragInfo().isCursorHiddenByDrag());
+    EXPECT_NEAR(norm(follower) - start, 0.05, 1e-6);
+    follower->endDrag();
+}
+
 TEST_F(UIParamController, ReanchoredDragActsAtOnceWhenReversed)
 {
     pointerAt(50, 50);
