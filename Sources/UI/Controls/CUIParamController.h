@@ -169,9 +169,9 @@ private:
     CLiveToken::Ref masterAlive_;
     // Tells the controllers this one is master of whether it still exists.
     CLiveToken liveToken_;
-    CObject* readout_ = nullptr;               // not owned
-    CObject* timer_ = nullptr;                 // owned as a child
-    CUIParamController* master_ = nullptr;     // not owned
+    CObject* readout_ = nullptr;           // not owned
+    CObject* timer_ = nullptr;             // owned as a child
+    CUIParamController* master_ = nullptr; // not owned
     CUIParamChangeSet changeSet_;
     CDragInfo drag_;
     CArray<double, 8> startValues_;

@@ -194,7 +194,7 @@ private:
     bool editUsesAttachedAction_ = false;
     int32_t editMergeId_ = CParamBridge::kNoMergeId;
     CGroupList editGroups_;
-    CUIParamUpdateHandler* handler_ = nullptr;    // not owned: the parent
+    CUIParamUpdateHandler* handler_ = nullptr; // not owned: the parent
     CLiveToken liveToken_;
     CSharedAttribute* sharedAttribute_ = nullptr; // not owned
     CString valueText_;

@@ -74,9 +74,9 @@ private:
     void detachMembers();
     void openUndo(bool mergeable);
 
-    CArray<CUIParam*, 8> members_;            // not owned
+    CArray<CUIParam*, 8> members_; // not owned
     // The bridge each member had when it joined: the one to detach.
-    CArray<CParamBridge*, 8> bridges_; // not owned
+    CArray<CParamBridge*, 8> bridges_;        // not owned
     CAudioInterfaceClient* client_ = nullptr; // not owned
     // Group name -> the visual names of the members changed in it.
     CTreeMap<CString, CStringArray> titles_;

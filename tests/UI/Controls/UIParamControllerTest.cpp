@@ -651,9 +651,11 @@ protected:
                          {{"interface-client", "ui.interface-client"}, {"param", "plugin.steps"}}));
         CObject* control = nullptr;
         ASSERT_OK(create(panel, "test:param-control", "stepper", {}, &control));
-        ASSERT_OK(create(control, CUIParam::kTag, "ui-param", {{"bridge", "ui.steps-bridge"}, {"group-selector", "0"}}));
-        ASSERT_OK(create(control, CUIParamController::kTag, "ui-param-controller",
-                         {{"ui-param", "^ui-param"}, {"is-vertical", "true"}, {"interface-client", "ui.interface-client"}}));
+        ASSERT_OK(
+            create(control, CUIParam::kTag, "ui-param", {{"bridge", "ui.steps-bridge"}, {"group-selector", "0"}}));
+        ASSERT_OK(
+            create(control, CUIParamController::kTag, "ui-param-controller",
+                   {{"ui-param", "^ui-param"}, {"is-vertical", "true"}, {"interface-client", "ui.interface-client"}}));
         drain();
         stepper = controller("stepper");
         ASSERT_NE(stepper, nullptr);
@@ -691,7 +693,7 @@ TEST_F(UIParamControllerDiscrete, AWheelTurnIsOneStepWhateverThePrecision)
         const char* precision;
         double expected;
     } turns[] = {
-        {1.0, false, "0", 6.0}, {0.02, true, "0", 7.0},  {0.01, false, "0", 6.0},
+        {1.0, false, "0", 6.0},  {0.02, true, "0", 7.0}, {0.01, false, "0", 6.0},
         {-3.0, false, "2", 5.0}, {5.0, false, "2", 6.0},
     };
     for (const auto& turn : turns) {
