@@ -75,6 +75,7 @@
 #include "UI/Controls/CPicture.h"
 #include "UI/Controls/CSpotlightBase.h"
 #include "UI/Controls/CStatusLineController.h"
+#include "UI/Controls/CUIParamController.h"
 #include "UI/Controls/CWinDrag.h"
 #include "UI/Controls/CWinErrorMessage.h"
 #include "UI/Params/CDynListValueList.h"
@@ -199,6 +200,7 @@ const CCreatorRecord kTable5[] = {
     {CLevelMeterSimple::kTag, &CLevelMeterSimple::create, &CLevelMeterSimple::bindClass},
     {CParamGroupSelector::kTag, &CParamGroupSelector::create, &CParamGroupSelector::bindClass},
     {CStatusLineController::kTag, &CStatusLineController::create, &CStatusLineController::bindClass},
+    {CUIParamController::kTag, &CUIParamController::create, &CUIParamController::bindClass},
     {CUpdateTimerGroup::kTag, &CUpdateTimerGroup::create, &CUpdateTimerGroup::bindClass},
     {CVizExchange::kTag, &CVizExchange::create, &CVizExchange::bindClass},
     {"", nullptr, nullptr},

@@ -43,6 +43,7 @@
 #include "Core/CString.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/Params/CUIParamValue.h"
+#include "UI/Views/CLiveToken.h"
 
 #include <cstdint>
 
@@ -140,6 +141,9 @@ public:
     int32_t getElementOffset() const { return elementOffset_; }
     int32_t getCurrentGroup() const { return currentGroup_; }
     CUIParamUpdateHandler* getHandler() const { return handler_; }
+    // For holders that outlive the parameter (a controller bound by path):
+    // tells them whether it still exists.
+    CLiveToken::Ref liveRef() { return liveToken_.ref(); }
     uint32_t getEditDepth() const { return editDepth_; }
     bool isEditStartPending() const { return editStartPending_; }
     const CString& getValueString() const { return valueText_; }
@@ -190,7 +194,8 @@ private:
     bool editUsesAttachedAction_ = false;
     int32_t editMergeId_ = CParamBridge::kNoMergeId;
     CGroupList editGroups_;
-    CUIParamUpdateHandler* handler_ = nullptr;    // not owned: the parent
+    CUIParamUpdateHandler* handler_ = nullptr; // not owned: the parent
+    CLiveToken liveToken_;
     CSharedAttribute* sharedAttribute_ = nullptr; // not owned
     CString valueText_;
     double simpleMin_ = 0.0;
