@@ -92,6 +92,7 @@ public:
     void addToChangeSet(CUIParam* param);
     // The multi-change display tells whether it is shown.
     void setMultiChangeActive(bool isActive) { isMultiChangeActive_ = isActive; }
+    bool isMultiChangeActive() const { return isMultiChangeActive_; }
     // Applies a rate: below 1 the timer goes, else it is made or retimed.
     CError* setUpdateRate(int32_t fps);
     // A timer child destroyed from outside is forgotten: values apply at
