@@ -235,3 +235,33 @@ TEST_F(TextFocusTest, VirtualKeyboardFocusSetsTheFocusGuardAndQueuesTheKeyboard)
 }
 
 } // namespace zel::test
+
+namespace zel::test {
+
+TEST_F(TextFocusTest, NewTitleReachesAFocusedViewOnlyWithUpdateWhenFocused)
+{
+    struct Case {
+        const char* updateWhenFocused;
+        Texts texts;
+        bool allSelected;
+    } cases[] = {
+        {"false", {"old"}, false},
+        {"true", {"new"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.updateWhenFocused);
+        CTextView* view = focusable({"old"}, {{"do-update-when-focused", c.updateWhenFocused}});
+        ASSERT_OK(shared->setKeyFocus(view));
+        placeCaret(0, 1);
+        ASSERT_OK(view->setAttribute(CString("title"), CString("new")));
+        EXPECT_EQ(texts(), c.texts);
+        EXPECT_EQ(at(w->selectionAnchor) != at(w->selectionEnd), c.allSelected);
+        if (c.allSelected) {
+            EXPECT_EQ(at(w->selectionEnd), (std::pair<int32_t, int32_t>{0, 3}));
+        }
+        ASSERT_OK(shared->setKeyFocus(nullptr));
+    }
+}
+
+
+} // namespace zel::test

@@ -3,6 +3,7 @@
 // wheel; control events run on the view as the window's dispatch runs them.
 #include "Graphics/CImageSet.h"
 #include "UI/Text/TextEditFixture.h"
+#include "UI/Views/CGlobalSettings.h"
 #include "UI/Views/CViewArea.h"
 
 #include <algorithm>
@@ -335,6 +336,7 @@ public:
 
 const CCreatorRecord kPopupClasses[] = {
     {CPopupRecordingTextView::kTag, &CPopupRecordingTextView::create, &CTextView::bindClass},
+    {CGlobalSettings::kTag, &CGlobalSettings::create, &CGlobalSettings::bindClass},
 };
 
 } // namespace
@@ -350,18 +352,24 @@ protected:
     // A list of "ui.dyn" (item 1 opens a sub-list), laid out.
     CTextView* dynView()
     {
+        return recordingView({{"text-source", "ui.dyn"},
+                              {"is-read-only", "true"},
+                              {"is-paragraph-hoverable", "true"},
+                              {"is-paragraph-selectable", "true"},
+                              {"selected-paragraph", "-1"},
+                              {"dynamic-list-parent-id", "-1"}});
+    }
+    // A popup-recording text view "list", 300 x 200, laid out.
+    CTextView* recordingView(const AttrList& attrs)
+    {
         CAttrMap pending;
-        for (const auto& [key, value] : AttrList{{"font-name", "ui.font"},
-                                                 {"text-alignment", "left"},
-                                                 {"text-alignment-v", "top"},
-                                                 {"width", "300"},
-                                                 {"height", "200"},
-                                                 {"text-source", "ui.dyn"},
-                                                 {"is-read-only", "true"},
-                                                 {"is-paragraph-hoverable", "true"},
-                                                 {"is-paragraph-selectable", "true"},
-                                                 {"selected-paragraph", "-1"},
-                                                 {"dynamic-list-parent-id", "-1"}})
+        AttrList all{{"font-name", "ui.font"},
+                     {"text-alignment", "left"},
+                     {"text-alignment-v", "top"},
+                     {"width", "300"},
+                     {"height", "200"}};
+        all.insert(all.end(), attrs.begin(), attrs.end());
+        for (const auto& [key, value] : all)
             pending.get(key).setText(value);
         CObject* made = nullptr;
         EXPECT_OK(main->addChild(&made, CString(CPopupRecordingTextView::kTag), CString("list"), false));
@@ -418,6 +426,32 @@ TEST_F(TextPopupTest, AutoClickOpensTheSubListOfANewRowOnly)
     trace().clear();
     ASSERT_OK(run(view, "auto-click", {{"x", "5"}, {"y", std::to_string(rowY(1)).c_str()}}));
     EXPECT_EQ(trace(), Trace{});
+}
+
+TEST_F(TextPopupTest, FocusOpensTheVirtualKeyboardAtTheAreaUpdateAndBlurClosesIt)
+{
+    CObject::destroy(object(CTextView::kGlobalSettingsPath));
+    make(ui(), CGlobalSettings::kTag, "global-settings", {{"show-virtual-keyboard", "true"}});
+    CTextView* view = recordingView({{"is-focusable", "true"},
+                                     {"is-virtual-keyboard-allowed", "true"},
+                                     {"virtual-keyboard-tag", "ui:virtual-keyboard"}});
+    // The keyboard another view opened is closed first.
+    ASSERT_OK(recorder->setAttribute(CString("last-virtual-keyboard"), CString("ui.target")));
+    shared->setCurrentTime(5.0);
+    trace().clear();
+    ASSERT_OK(shared->setKeyFocus(view));
+    EXPECT_TRUE(view->isVirtualKeyboardPending());
+    EXPECT_EQ(trace(), Trace{});
+    ASSERT_OK(view->handleViewAreaUpdate({0, 0, 300, 200}, {0, 0, 300, 200}));
+    EXPECT_FALSE(view->isVirtualKeyboardPending());
+    EXPECT_EQ(trace(), (Trace{"target.close-window",
+                              "list.popup-toggle is-popup-toggle-always-create=1 popup-tag=ui:virtual-keyboard "
+                              "window-alignment=bottom-local-center"}));
+    // No popup window is recorded as open in this fixture.
+    EXPECT_EQ(attr(recorder, "last-virtual-keyboard"), "");
+    trace().clear();
+    ASSERT_OK(shared->setKeyFocus(nullptr));
+    EXPECT_EQ(trace(), Trace{"list.popup-toggle"});
 }
 
 } // namespace zel::test
