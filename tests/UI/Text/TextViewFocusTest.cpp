@@ -116,20 +116,26 @@ TEST_F(TextFocusTest, CaretBlinksOnTheWindowTimerOnlyWhileFocused)
     CTextView* view = focusable({"ab"});
     CObject* timer = object("ui.main.window-renderer.cursor-timer");
     ASSERT_NE(timer, nullptr);
+    const auto tick = [&] {
+        EXPECT_OK(timer->raiseEvent(CString("tick")));
+        loop.runPending();
+        return w->caretVisible;
+    };
     ASSERT_OK(shared->setKeyFocus(view));
-    const bool shown = w->caretVisible;
-    ASSERT_OK(timer->raiseEvent(CString("tick")));
-    loop.runPending();
-    ASSERT_OK(timer->raiseEvent(CString("tick")));
-    loop.runPending();
-    EXPECT_NE(w->caretVisible, shown);
+    placeCaret(0, 0);
+    ASSERT_TRUE(w->caretVisible);
+    // The tick right after the focus, and right after a key, holds the caret.
+    EXPECT_TRUE(tick());
+    EXPECT_FALSE(tick());
+    EXPECT_TRUE(tick());
+    ASSERT_OK(key(view, 'x'));
+    EXPECT_TRUE(tick());
+    EXPECT_FALSE(tick());
+    // After the blur the view no longer listens.
     ASSERT_OK(shared->setKeyFocus(nullptr));
     const bool after = w->caretVisible;
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_OK(timer->raiseEvent(CString("tick")));
-        loop.runPending();
-    }
-    EXPECT_EQ(w->caretVisible, after);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(tick(), after);
 }
 
 class TextTabTest : public TextFocusTest {
@@ -171,6 +177,28 @@ TEST_F(TextTabTest, HiddenAndDisabledMembersAreSkipped)
         for (CTextView* member : members)
             CObject::destroy(member);
     }
+}
+
+TEST_F(TextTabTest, GroupWhoseOtherMembersAreHiddenKeepsTheFocus)
+{
+    makeGroup();
+    for (int i : {1, 2})
+        ASSERT_OK(members[size_t(i)]->setAttribute(CString("is-visible"), CString("false")));
+    ASSERT_OK(shared->setKeyFocus(members[0]));
+    ASSERT_OK(key(members[0], PrivateKey::kTab));
+    EXPECT_EQ(focusName(), str(members[0]->getFullName()));
+}
+
+TEST_F(TextTabTest, TabInATemporaryEditBoxMovesFromItsOwner)
+{
+    makeGroup();
+    CTextView* box = focusable({"box"}, {{"temp-editbox-owner", "ui.main.edit0"}});
+    ASSERT_OK(shared->setKeyFocus(box));
+    ASSERT_OK(key(box, PrivateKey::kTab));
+    EXPECT_EQ(focusName(), str(members[1]->getFullName()));
+    ASSERT_OK(shared->setKeyFocus(box));
+    ASSERT_OK(key(box, PrivateKey::kTab, false, true));
+    EXPECT_EQ(focusName(), str(members[2]->getFullName()));
 }
 
 TEST_F(TextTabTest, TabOntoAnEditOnSingleClickViewOpensItsEditBox)
