@@ -26,8 +26,23 @@ public:
     }
 };
 
+// Stands in for the scroller bar of a scrollable text: a wheel scrolls the
+// text below it by a fixed step.
+class CWheelBar : public CView {
+public:
+    static constexpr char kTag[] = "test:wheel-bar";
+    static CObject* create() { return new CWheelBar(); }
+    CError* onMouseWheel(CAttrMap& args) override
+    {
+        CView* text = getParentView() != nullptr ? getParentView()->getParentView() : nullptr;
+        trace().push_back(recordedLine(this, "mouse-wheel", args));
+        return text != nullptr ? text->setAttributeDouble(CString("offset-y"), 0.25) : nullptr;
+    }
+};
+
 const CCreatorRecord kPointerClasses[] = {
     {CResultReceiver::kTag, &CResultReceiver::create, &CResultReceiver::bindClass},
+    {CWheelBar::kTag, &CWheelBar::create, &CView::bindClass},
 };
 
 } // namespace
@@ -308,15 +323,28 @@ TEST_F(TextPointerTest, DragPastTheRightEdgeExtendsTheSelection)
     EXPECT_EQ(at(w->selectionEnd), (std::pair<int32_t, int32_t>{0, 11}));
 }
 
-TEST_F(TextPointerTest, WheelOverAFixedTextOnlyTakesTheFocusAway)
+TEST_F(TextPointerTest, WheelTakesTheFocusAwayAndScrollsOnlyAScrollableText)
 {
-    CTextView* view = editView({"text"});
-    recorder->setFocusGuardTime(100.0);
-    CAttrMap args;
-    args.get("delta").setInt(1);
-    ASSERT_OK(view->runEvent(CString("mouse-wheel"), args));
-    EXPECT_EQ(recorder->getFocusGuardTime(), 0.0);
-    EXPECT_EQ(w->getParagraphCount(), 1);
+    struct Case {
+        const char* scrollable;
+        Trace trace;
+        double offset;
+    } cases[] = {
+        {"true", {"bar.mouse-wheel delta=-1"}, 0.25},
+        {"false", {}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scrollable);
+        CTextView* view = editView({"a", "b", "c"}, {{"is-scrollable", c.scrollable}});
+        CObject* scroller = make(view, CView::kViewTag, "scroller-v", {});
+        make(scroller, CWheelBar::kTag, "bar", {});
+        recorder->setFocusGuardTime(100.0);
+        trace().clear();
+        ASSERT_OK(run(view, "mouse-wheel", {{"delta", "-1"}}));
+        EXPECT_EQ(recorder->getFocusGuardTime(), 0.0);
+        EXPECT_EQ(trace(), c.trace);
+        EXPECT_EQ(view->getAttrDouble(CString("offset-y")), c.offset);
+    }
 }
 
 } // namespace zel::test
