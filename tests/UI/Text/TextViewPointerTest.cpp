@@ -1,6 +1,7 @@
 // The text view's pointer input: a list that selects and reports its
 // choice, double clicks, the click-to-edit timer, removable items and the
 // wheel; control events run on the view as the window's dispatch runs them.
+#include "Core/CLoadTime.h"
 #include "Graphics/CImageSet.h"
 #include "UI/Text/TextEditFixture.h"
 #include "UI/Views/CGlobalSettings.h"
@@ -193,6 +194,25 @@ TEST_F(TextPointerTest, SecondClickOnTheSelectedItemStartsTheEditTimer)
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->getAttrDouble(CString("interval")), 0.5);
     EXPECT_EQ(view->findObject(CString(".editbox-timer")), timer);
+
+    // The delay passes on the timers' clock (moved by moving the load time
+    // back): at the next render the edit of the selected paragraph starts.
+    const uint64_t loaded = loadTime();
+    const auto renderAfter = [&](double seconds) {
+        setLoadTime(loadTime() - uint64_t(seconds * 1e9));
+        EXPECT_OK(recorder->raiseEvent(CString(CWindowRenderer::kRenderEvent)));
+        loop.runPending();
+    };
+    renderAfter(0.2);
+    EXPECT_FALSE(view->isEditBoxPending());
+    renderAfter(0.4);
+    setLoadTime(loaded);
+    EXPECT_TRUE(view->isEditBoxPending());
+    EXPECT_EQ(view->getEditDelayTimer(), nullptr);
+
+    // A second click starts a new timer, and a release elsewhere stops it.
+    click(view, rowY(1));
+    ASSERT_NE(view->getEditDelayTimer(), nullptr);
 
     // A release on another item stops it.
     click(view, rowY(0));
