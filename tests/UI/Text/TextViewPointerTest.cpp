@@ -61,12 +61,13 @@ protected:
     CTextView* listView(const std::vector<std::string>& items, const AttrList& attrs = {})
     {
         valueList("items", items);
-        AttrList all{{"font-name", "ui.font"},       {"text-alignment", "left"},
-                     {"text-alignment-v", "top"},    {"width", "300"},
-                     {"height", "200"},              {"text-source", "ui.items"},
-                     {"is-read-only", "true"},       {"is-paragraph-hoverable", "true"},
-                     {"is-paragraph-selectable", "true"}, {"selected-paragraph", "-1"},
-                     {"text-source-single-value", "-1"}};
+        AttrList all = layoutAttrs();
+        all.insert(all.end(), {{"text-source", "ui.items"},
+                               {"is-read-only", "true"},
+                               {"is-paragraph-hoverable", "true"},
+                               {"is-paragraph-selectable", "true"},
+                               {"selected-paragraph", "-1"},
+                               {"text-source-single-value", "-1"}});
         all.insert(all.end(), attrs.begin(), attrs.end());
         CTextView* made = textView("list", all);
         EXPECT_OK(main->updateLayout());
@@ -411,11 +412,7 @@ protected:
     CTextView* recordingView(const AttrList& attrs)
     {
         CAttrMap pending;
-        AttrList all{{"font-name", "ui.font"},
-                     {"text-alignment", "left"},
-                     {"text-alignment-v", "top"},
-                     {"width", "300"},
-                     {"height", "200"}};
+        AttrList all = layoutAttrs();
         all.insert(all.end(), attrs.begin(), attrs.end());
         for (const auto& [key, value] : all)
             pending.get(key).setText(value);
