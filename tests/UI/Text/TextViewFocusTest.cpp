@@ -66,6 +66,24 @@ TEST_F(TextFocusTest, TabFocusSelectsAllAndAClickFocusNothing)
     }
 }
 
+TEST_F(TextFocusTest, SelectAllOnFocusSelectsAgainOnTheFirstClick)
+{
+    using Sel = std::pair<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>>;
+    CTextView* view = focusable({"one", "two"}, {{"is-select-all-on-focus", "true"}});
+    ASSERT_OK(shared->setKeyFocus(view));
+    EXPECT_EQ(selection(), (Sel{{0, 0}, {1, 3}}));
+    const CTextWrapper::CParagraph& second = w->getParagraph(1);
+    for (const char* event : {"mouse-press", "mouse-release"})
+        ASSERT_OK(run(view, event, {{"x", "15"}, {"y", std::to_string(second.top + 2.0).c_str()}}));
+    EXPECT_EQ(selection(), (Sel{{0, 0}, {1, 3}}));
+    EXPECT_EQ(at(w->caret), (std::pair<int32_t, int32_t>{0, 3}));
+    // The next click places the caret.
+    for (const char* event : {"mouse-press", "mouse-release"})
+        ASSERT_OK(run(view, event, {{"x", "15"}, {"y", std::to_string(second.top + 2.0).c_str()}}));
+    EXPECT_EQ(at(w->caret).first, 1);
+    EXPECT_EQ(at(w->selectionAnchor), at(w->selectionEnd));
+}
+
 TEST_F(TextFocusTest, EscapeGivesTheOldTextBackAndReportsTheCancel)
 {
     CTextView* view = focusable({"old"}, {{"paragraph-index", "4"}});
