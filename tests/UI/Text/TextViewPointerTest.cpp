@@ -3,6 +3,7 @@
 // wheel; control events run on the view as the window's dispatch runs them.
 #include "Core/CLoadTime.h"
 #include "Graphics/CImageSet.h"
+#include "UI/Text/ResultReceiver.h"
 #include "UI/Text/TextEditFixture.h"
 #include "UI/Views/CGlobalSettings.h"
 #include "UI/Views/CViewArea.h"
@@ -13,19 +14,6 @@
 namespace zel::test {
 
 namespace {
-
-// The object a list's result is redirected to: records "popup-result".
-class CResultReceiver : public CObject {
-public:
-    static constexpr char kTag[] = "test:result-receiver";
-    static CObject* create() { return new CResultReceiver(); }
-    static void bindClass(CClassInfo& info)
-    {
-        CObject::bindClass(info);
-        CClassInfo::setEvent(info.events, CString("popup-result"),
-                             [](CObject* o, CAttrMap& args) { return recordEvent(o, "popup-result", args); });
-    }
-};
 
 // Stands in for the scroller bar of a scrollable text: a wheel scrolls the
 // text below it by a fixed step.

@@ -1,0 +1,174 @@
+// The text view's pointer input end to end: raw mouse events run on the
+// main window of the input dispatch fixture reach a list through the
+// window's dispatch (hover, press and release, the result and its
+// redirect), and the sub-list an item opens becomes a popup window of its
+// own.
+#include "UI/Text/ResultReceiver.h"
+#include "UI/Text/TextViewFixture.h"
+#include "UI/Windows/InputFixture.h"
+
+namespace zel::test {
+
+namespace {
+
+const CCreatorRecord kInputListClasses[] = {
+    {CResultReceiver::kTag, &CResultReceiver::create, &CResultReceiver::bindClass},
+};
+
+} // namespace
+
+class TextViewInputTest : public InputTest {
+protected:
+    void SetUp() override
+    {
+        registerMissingClasses(kTextViewClasses);
+        registerMissingClasses(kInputListClasses);
+        ASSERT_NO_FATAL_FAILURE(InputTest::SetUp());
+        // The list and popup templates, seen from every object through the
+        // shared object.
+        ASSERT_NO_FATAL_FAILURE(loadFixtureTree(sharedObject, "TextViewInput.xml", templateBytes));
+        auto* font = dynamic_cast<CFontObject*>(child(ui(), CFontObject::kTag, "font"));
+        ASSERT_NE(font, nullptr);
+        fillTestFont(*font);
+        dyn = dynamic_cast<CTestTextDynList*>(child(ui(), CTestTextDynList::kTag, "dyn"));
+        ASSERT_NE(dyn, nullptr);
+        child(ui(), CResultReceiver::kTag, "receiver");
+        CObject* result = child(ui(), "core:object", "result");
+        ASSERT_NE(result, nullptr);
+        ASSERT_OK(result->setAttribute(CString("redirect"), CString("ui.receiver"), false));
+        list = dynamic_cast<CTextView*>(child(rootOfMain(), "test:input-list", "list"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_OK(rootOfMain()->updateLayout());
+        trace().clear();
+    }
+
+    // A child from the template or, without one, the class `tag`.
+    CObject* child(CObject* parent, const char* tag, const char* name)
+    {
+        CObject* made = nullptr;
+        EXPECT_OK(parent->createChild(&made, CString(tag), CString(name), false, nullptr, nullptr));
+        return made;
+    }
+    // The global point 5 points into row i of a list.
+    static CUIPoint row(CTextView* view, int32_t i)
+    {
+        CTextWrapper* w = view->getWrapper();
+        w->updateLayout();
+        const CTextWrapper::CParagraph& p = w->getParagraph(i);
+        const double ratio = view->getWindow()->getPixelRatio();
+        return at(view, 5, (p.top + p.height / 2.0) / ratio);
+    }
+    static CError* run(CObject* target, const char* event, const CAttrList& attrs)
+    {
+        CAttrMap args;
+        for (const auto& [key, text] : attrs)
+            args.get(CString(key.c_str())).setText(CString(text.c_str()));
+        return target->runEvent(CString(event), args);
+    }
+    void clickAt(const CUIPoint& p)
+    {
+        move(p);
+        press(p);
+        release(p);
+    }
+
+    std::string templateBytes;
+    CTestTextDynList* dyn = nullptr;
+    CTextView* list = nullptr;
+};
+
+TEST_F(TextViewInputTest, HoverFollowsThePointerAndLeavesWithIt)
+{
+    ASSERT_EQ(paragraphTexts(list).size(), 3u);
+    move(row(list, 0));
+    EXPECT_EQ(list->getWrapper()->hoveredParagraph, 0);
+    move(row(list, 1));
+    EXPECT_EQ(list->getWrapper()->hoveredParagraph, 1);
+    // Off the list, then out of the window.
+    move(at(v("focus")));
+    EXPECT_EQ(list->getWrapper()->hoveredParagraph, -1);
+    move(row(list, 0));
+    exitWindow();
+    EXPECT_EQ(list->getWrapper()->hoveredParagraph, -1);
+}
+
+TEST_F(TextViewInputTest, AClickChoosesTheItemAndReportsItThroughTheRedirect)
+{
+    clickAt(row(list, 0));
+    EXPECT_EQ(list->getWrapper()->selectedParagraph, 0);
+    EXPECT_EQ(str(ui()->findObject(CString("ui.result"))->getAttrString(CString("chosen"))), "0");
+    EXPECT_EQ(trace(), (Trace{"receiver.popup-result index=0 list-id=0 source-popup=ui.main text=zero"}));
+
+    // A release over the item flagged not available does nothing at all.
+    trace().clear();
+    clickAt(row(list, 2));
+    EXPECT_EQ(list->getWrapper()->selectedParagraph, 0);
+    EXPECT_EQ(trace(), Trace{});
+}
+
+TEST_F(TextViewInputTest, AnItemWithASubListOpensItAsAPopupWindowThatTakesInputOfItsOwn)
+{
+    clickAt(row(list, 1));
+    EXPECT_EQ(trace(), Trace{});
+    EXPECT_EQ(list->getWrapper()->selectedParagraph, 1);
+    ASSERT_EQ(opener()->requests.size(), 1u);
+    const CRecordingWindowOpener::Request& request = opener()->requests[0];
+    EXPECT_EQ(request.tag, "ui:window-app-popup-list");
+    EXPECT_EQ(request.name, "popup-1");
+    // What the window opener does with the request: the window from the
+    // template under the list, which then learns of its popup.
+    CObject* parent = root->findObject(CString(request.parent.c_str()));
+    ASSERT_EQ(parent, list);
+    CWindowRenderer* popup = openWindow(parent, request.tag.c_str(), request.name.c_str(),
+                                        CAttrList(request.args.begin(), request.args.end()));
+    ASSERT_NE(popup, nullptr);
+    ASSERT_OK(popup->runEvent(CString("update-pixel-size")));
+    EXPECT_TRUE(popup->isOpen());
+    CView* popupRoot = popup->getRootView();
+    ASSERT_OK(run(list, "popup-created",
+                  {{"is-local-popup", "1"}, {"window", str(popupRoot->getAttrString(CString("window")))}}));
+    auto* subList = dynamic_cast<CTextView*>(popupRoot->findChild(CString("list")));
+    ASSERT_NE(subList, nullptr);
+    EXPECT_EQ(paragraphTexts(subList), (std::vector<std::string>{"sub a", "sub b"}));
+
+    // The popup's list hovers and selects under the pointer in its window.
+    const CUIPoint b = row(subList, 1);
+    EXPECT_OK(moveTo(b, popup));
+    EXPECT_EQ(subList->getWrapper()->hoveredParagraph, 1);
+    EXPECT_OK(button(b, kButtonL, true, false, 0, popup));
+    EXPECT_OK(button(b, kButtonL, false, false, 0, popup));
+    EXPECT_EQ(subList->getWrapper()->selectedParagraph, 1);
+
+    // Choosing an item without a sub-list in the main list closes the popup.
+    clickAt(row(list, 0));
+    ASSERT_EQ(closer()->requests.size(), 1u);
+    EXPECT_EQ(closer()->requests[0].rootViews, std::vector<std::string>{str(popupRoot->getFullName())});
+    EXPECT_EQ(list->getLocalPopupName(), nullptr);
+}
+
+TEST_F(TextViewInputTest, MovingToAnotherRowPostponesTheAutoClick)
+{
+    ASSERT_OK(rootOfMain()->setAttribute(CString("auto-click-timeout"), CString("0.5")));
+    const CUIPoint one = row(list, 1);
+    struct Step {
+        double time;
+        CUIPoint to;
+        bool opens; // the auto-click opens the sub-list of row 1
+    };
+    const Step steps[] = {
+        {10.0, row(list, 0), false},
+        {10.3, one, false},                 // another row: the auto-click waits until 10.8
+        {10.6, {one.x + 10, one.y}, false}, // the same row postpones nothing
+        {10.8, {one.x + 10, one.y}, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.time);
+        shared->setCurrentTime(s.time);
+        move(s.to);
+        ASSERT_OK(mainWindow->runEvent(CString("auto-click-timer")));
+        EXPECT_EQ(opener()->requests.size(), s.opens ? 1u : 0u);
+    }
+    EXPECT_EQ(list->getWrapper()->selectedParagraph, 1);
+}
+
+} // namespace zel::test
