@@ -11,7 +11,21 @@ namespace zel::test {
 
 namespace {
 
+// Counts the caret blinks it is given.
+class CCountingTextView : public CTextView {
+public:
+    static constexpr char kTag[] = "test:counting-textview";
+    static CObject* create() { return new CCountingTextView(); }
+    CError* onCursorTimer() override
+    {
+        ++blinks;
+        return CTextView::onCursorTimer();
+    }
+    int32_t blinks = 0;
+};
+
 const CCreatorRecord kInputListClasses[] = {
+    {CCountingTextView::kTag, &CCountingTextView::create, &CTextView::bindClass},
     {CResultReceiver::kTag, &CResultReceiver::create, &CResultReceiver::bindClass},
 };
 
@@ -27,7 +41,9 @@ protected:
         // The list and popup templates, seen from every object through the
         // shared object.
         ASSERT_NO_FATAL_FAILURE(loadFixtureTree(sharedObject, "TextViewInput.xml", templateBytes));
-        auto* font = dynamic_cast<CFontObject*>(child(ui(), CFontObject::kTag, "font"));
+        // Fonts live in the shared object, which outlives the editor: the
+        // layer preparation keeps their glyph layers as keys.
+        auto* font = dynamic_cast<CFontObject*>(child(sharedObject, CFontObject::kTag, "font"));
         ASSERT_NE(font, nullptr);
         fillTestFont(*font);
         dyn = dynamic_cast<CTestTextDynList*>(child(ui(), CTestTextDynList::kTag, "dyn"));
@@ -169,6 +185,44 @@ TEST_F(TextViewInputTest, MovingToAnotherRowPostponesTheAutoClick)
         EXPECT_EQ(opener()->requests.size(), s.opens ? 1u : 0u);
     }
     EXPECT_EQ(list->getWrapper()->selectedParagraph, 1);
+}
+
+TEST_F(TextViewInputTest, OnlyAFocusedTextViewDoesWorkOnTheCaretTicks)
+{
+    auto* field = dynamic_cast<CCountingTextView*>(child(rootOfMain(), "test:input-field", "field"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_OK(rootOfMain()->updateLayout());
+    CObject* timer = root->findObject(CString("ui.main.window-renderer.cursor-timer"));
+    ASSERT_NE(timer, nullptr);
+    const auto ticks = [&](int32_t n) {
+        for (int32_t i = 0; i < n; ++i)
+            EXPECT_OK(timer->raiseEvent(CString("tick")));
+        loop.runPending();
+    };
+    ticks(100);
+    EXPECT_EQ(field->blinks, 0);
+
+    // A click focuses the field; the keys then go to it.
+    clickAt(at(field, 5, 5));
+    ASSERT_TRUE(field->isFocused());
+    CAttrMap key;
+    key.get("is-alt").setInt(0);
+    key.get("is-ctrl").setInt(0);
+    key.get("is-shift").setInt(0);
+    key.get("keycode").setInt('x');
+    ASSERT_OK(mainWindow->runEvent(CString("key-press"), key));
+    // A click selects nothing, so the key inserts rather than replaces.
+    const std::string text = paragraphTexts(field).at(0);
+    EXPECT_EQ(text.size(), 3u);
+    EXPECT_NE(text.find('x'), std::string::npos);
+    ticks(100);
+    EXPECT_EQ(field->blinks, 100);
+
+    // A click on another focusable view takes the focus and the ticks away.
+    clickAt(at(v("focus")));
+    EXPECT_FALSE(field->isFocused());
+    ticks(100);
+    EXPECT_EQ(field->blinks, 100);
 }
 
 } // namespace zel::test
