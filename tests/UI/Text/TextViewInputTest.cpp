@@ -225,4 +225,20 @@ TEST_F(TextViewInputTest, OnlyAFocusedTextViewDoesWorkOnTheCaretTicks)
     EXPECT_EQ(field->blinks, 100);
 }
 
+TEST_F(TextViewInputTest, ARightClickChoosesOnlyWhenTheListSaysSo)
+{
+    for (const bool selects : {false, true}) {
+        SCOPED_TRACE(selects);
+        ASSERT_OK(list->setAttribute(CString("is-right-click-selects"), CString(selects ? "true" : "false"), false));
+        trace().clear();
+        const CUIPoint p = row(list, 0);
+        move(p);
+        press(p, kButtonR);
+        release(p, kButtonR);
+        EXPECT_EQ(list->getWrapper()->selectedParagraph, selects ? 0 : -1);
+        EXPECT_EQ(trace(),
+                  selects ? Trace{"receiver.popup-result index=0 list-id=0 source-popup=ui.main text=zero"} : Trace{});
+    }
+}
+
 } // namespace zel::test
