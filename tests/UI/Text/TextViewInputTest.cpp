@@ -26,6 +26,7 @@ public:
 
 const CCreatorRecord kInputListClasses[] = {
     {CCountingTextView::kTag, &CCountingTextView::create, &CTextView::bindClass},
+    {CRecordingTarget::kTag, &CRecordingTarget::create, &CRecordingTarget::bindClass},
     {CResultReceiver::kTag, &CResultReceiver::create, &CResultReceiver::bindClass},
 };
 
@@ -59,10 +60,13 @@ protected:
     }
 
     // A child from the template or, without one, the class `tag`.
-    CObject* child(CObject* parent, const char* tag, const char* name)
+    CObject* child(CObject* parent, const char* tag, const char* name, const CAttrList& attrs = {})
     {
+        CAttrMap pending;
+        for (const auto& [key, text] : attrs)
+            pending.get(CString(key.c_str())).setText(CString(text.c_str()));
         CObject* made = nullptr;
-        EXPECT_OK(parent->createChild(&made, CString(tag), CString(name), false, nullptr, nullptr));
+        EXPECT_OK(parent->createChild(&made, CString(tag), CString(name), false, &pending, nullptr));
         return made;
     }
     // The global point 5 points into row i of a list.
@@ -238,6 +242,55 @@ TEST_F(TextViewInputTest, ARightClickChoosesOnlyWhenTheListSaysSo)
         EXPECT_EQ(list->getWrapper()->selectedParagraph, selects ? 0 : -1);
         EXPECT_EQ(trace(),
                   selects ? Trace{"receiver.popup-result index=0 list-id=0 source-popup=ui.main text=zero"} : Trace{});
+    }
+}
+
+TEST_F(TextViewInputTest, TheEditSwitchesDecideWhatADoubleClickDoes)
+{
+    struct Case {
+        const char* label;
+        CAttrList attrs;
+        bool edits;      // the second press opens the edit box
+        bool dblClicked; // "paragraph-dbl-clicked" reported
+    };
+    const Case cases[] = {
+        {"on double click", {{"is-editbox-on-dblclick", "true"}}, true, false},
+        // The single click opened the box; the double click is only reported.
+        {"on single click", {{"is-editbox-on-singleclick", "true"}}, true, true},
+        {"neither", {}, false, true},
+    };
+    CObject::destroy(list);
+    CObject* target = child(ui(), CRecordingTarget::kTag, "target");
+    int32_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CAttrList attrs{{"editbox-popup-tag", "test:input-editbox"}, {"editbox-placement", "overlay"}};
+        attrs.insert(attrs.end(), c.attrs.begin(), c.attrs.end());
+        const std::string name = "edit" + std::to_string(n++);
+        auto* view = dynamic_cast<CTextView*>(child(rootOfMain(), "test:input-list", name.c_str(), attrs));
+        ASSERT_NE(view, nullptr);
+        ASSERT_OK(rootOfMain()->updateLayout());
+        target->listenObject(view->getFullName(), CString("paragraph-dbl-clicked"), CString("show"));
+        // The first click chooses item 0; the double click follows.
+        const CUIPoint p = row(view, 0);
+        clickAt(p);
+        ASSERT_EQ(view->getWrapper()->selectedParagraph, 0);
+        trace().clear();
+        press(p, kButtonL, true);
+        release(p);
+        // The edit box is made at the view's next area update, as the
+        // paint runs it.
+        const CViewRect frame = view->getPlacedRect();
+        ASSERT_OK(view->handleViewAreaUpdate(frame, frame));
+        loop.runPending();
+        CObject* box = view->findObject(CString(".temp-editbox"));
+        EXPECT_EQ(box != nullptr, c.edits);
+        if (box != nullptr) {
+            EXPECT_EQ(str(box->getAttrString(CString("title"))), "zero");
+        }
+        const std::string reported = "target.show event-name=paragraph-dbl-clicked sender=" + str(view->getFullName());
+        EXPECT_EQ(trace(), c.dblClicked ? Trace{reported} : Trace{});
+        CObject::destroy(view);
     }
 }
 
