@@ -3,9 +3,12 @@
 // window's dispatch (hover, press and release, the result and its
 // redirect), and the sub-list an item opens becomes a popup window of its
 // own.
+#include "Platform/PrivateKeyCodes.h"
 #include "UI/Text/ResultReceiver.h"
 #include "UI/Text/TextViewFixture.h"
 #include "UI/Windows/InputFixture.h"
+
+#include <cstdlib>
 
 namespace zel::test {
 
@@ -292,6 +295,52 @@ TEST_F(TextViewInputTest, TheEditSwitchesDecideWhatADoubleClickDoes)
         EXPECT_EQ(trace(), c.dblClicked ? Trace{reported} : Trace{});
         CObject::destroy(view);
     }
+}
+
+TEST_F(TextViewInputTest, TabKeysMoveTheFocusRoundTheGroupAndSelectTheWholeText)
+{
+    // Three fields of the group "g" in a row at y 60, x 160, 125 and 20.
+    std::vector<CTextView*> fields;
+    for (const char* left : {"160", "125", "20"}) {
+        const std::string name = std::string("field") + left;
+        const std::string border = std::string("t60 l") + left;
+        fields.push_back(dynamic_cast<CTextView*>(
+            child(rootOfMain(), "test:input-field", name.c_str(),
+                  {{"outer-border", border}, {"tab-group", "g"}, {"value-list-manual-tag", CValueList::kTag}})));
+        ASSERT_NE(fields.back(), nullptr);
+    }
+    ASSERT_OK(rootOfMain()->updateLayout());
+    const auto tab = [&](bool shift) {
+        CAttrMap key;
+        key.get("is-alt").setInt(0);
+        key.get("is-ctrl").setInt(0);
+        key.get("is-shift").setInt(shift);
+        key.get("keycode").setInt(PrivateKey::kTab);
+        EXPECT_OK(mainWindow->runEvent(CString("key-press"), key));
+    };
+    const auto focused = [&] {
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i]->isFocused())
+                return int(i);
+        return -1;
+    };
+    // Characters selected in the one-line text "ab".
+    const auto selected = [](CTextView* field) {
+        const CTextWrapper* w = field->getWrapper();
+        return std::abs(int32_t(w->selectionEnd.index) - int32_t(w->selectionAnchor.index));
+    };
+    clickAt(at(fields[0], 5, 5));
+    ASSERT_EQ(focused(), 0);
+    EXPECT_EQ(selected(fields[0]), 0);
+    tab(false);
+    EXPECT_EQ(focused(), 1);
+    EXPECT_EQ(selected(fields[1]), 2);
+    tab(false);
+    EXPECT_EQ(focused(), 2);
+    tab(false);
+    EXPECT_EQ(focused(), 0);
+    tab(true);
+    EXPECT_EQ(focused(), 2);
 }
 
 } // namespace zel::test
