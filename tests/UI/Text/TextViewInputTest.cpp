@@ -1,8 +1,9 @@
-// The text view's pointer input end to end: raw mouse events run on the
-// main window of the input dispatch fixture reach a list through the
-// window's dispatch (hover, press and release, the result and its
-// redirect), and the sub-list an item opens becomes a popup window of its
-// own.
+// Text views driven end to end: raw mouse and key events run on the main
+// window of the input dispatch fixture reach the views through the window's
+// dispatch. A list hovers, chooses and reports through its redirect, opens
+// the sub-list of an item as a popup window of its own, postpones the
+// auto-click and follows its edit switches; editable fields take the focus
+// by click and by Tab, take keys, and blink only while focused.
 #include "Platform/PrivateKeyCodes.h"
 #include "UI/Text/ResultReceiver.h"
 #include "UI/Text/TextViewFixture.h"
