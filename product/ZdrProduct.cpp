@@ -70,6 +70,7 @@
 #include "UI/Controls/CLevelMeterListener.h"
 #include "UI/Controls/CLevelMeterSimple.h"
 #include "UI/Controls/CPicture.h"
+#include "UI/Controls/CScrollerBar.h"
 #include "UI/Params/CDynListValueList.h"
 #include "UI/Params/CDynListWhatsNew.h"
 #include "UI/Params/CMinMax.h"
@@ -206,6 +207,7 @@ const CCreatorRecord kTable6[] = {
     {CControlArray::kTag, &CControlArray::create, &CControlArray::bindClass},
     {CMinMax::kTag, &CMinMax::create, &CMinMax::bindClass},
     {CPicture::kTag, &CPicture::create, &CPicture::bindClass},
+    {CScrollerBar::kTag, &CScrollerBar::create, &CScrollerBar::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable7[] = {
