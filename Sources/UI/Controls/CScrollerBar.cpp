@@ -105,8 +105,14 @@ CUIParam* CScrollerBar::availableParam(int32_t id) const
 
 void CScrollerBar::writeParam(int32_t id, double value)
 {
-    if (CUIParam* param = availableParam(id))
-        param->setNormValue(0, CUIParam::kCurrentGroup, CUIParamValue::of(value));
+    CUIParam* param = availableParam(id);
+    if (param == nullptr)
+        return;
+    // The change comes back as a parameter update; applying it would write
+    // the other, not yet updated parameter's old value to the view.
+    writingParam_ = true;
+    param->setNormValue(0, CUIParam::kCurrentGroup, CUIParamValue::of(value));
+    writingParam_ = false;
 }
 
 void CScrollerBar::repaint(CView* scrolled)
@@ -233,6 +239,8 @@ CError* CScrollerBar::applyParamUpdate(const CUIParamUpdate& update)
 
 CError* CScrollerBar::onUIParamUpdateById(const CUIParamUpdate& update)
 {
+    if (writingParam_)
+        return nullptr;
     return applyParamUpdate(update);
 }
 

@@ -204,6 +204,8 @@ private:
     std::array<int32_t, CScrollerLayout::kImageCount> imageY_{};
     int32_t hoveredPart_ = kNoPart;
     int32_t activePart_ = kNoPart;
+    // Set while the bar writes one of its parameters itself.
+    bool writingParam_ = false;
     bool pressed_ = false;
     bool passOverDrag_ = false;
     bool pointerHandling_ = false;
