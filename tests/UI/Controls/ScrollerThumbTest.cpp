@@ -78,6 +78,7 @@ TEST(ScrollerThumbTest, RatioChangesKeepTheEdgeOfTheirMode)
         {Mode::KeepCentre, 0.5, 0.25, 0.25, 0.0001, 0.25, 0.375, "shrinking keeps the centre"},
         {Mode::KeepCentre, 0.25, 0.6, 0.5, 0.0001, 0.5, 0.5, "growing near the end sticks to the end"},
         {Mode::KeepCentre, 0.25, 0.3, 0.5, 0.0001, 0.5, 0.175, "growing keeps the centre"},
+        {Mode::KeepCentre, 0.25, 0.505, 0.5, 0.0001, 0.5, 0.38, "within 0.01 past the last start: the centre"},
         {Mode::KeepCentre, 0.25, 0.1, 0.5, 0.0001, 0.5, 0.0, "growing near the start stops at 0"},
         {Mode::KeepCentre, 0.5, 0.0, 0.01, 0.05, 0.05, 0.225, "below the minimum ratio gives the minimum"},
         {Mode::KeepCentre, 0.5, 0.2, 1.5, 0.0001, 1.0, 0.0, "above 1 gives 1"},
@@ -149,6 +150,29 @@ TEST(ScrollerThumbTest, ShortRangeIsDrawnAtTheMinimumThumbAndStaysInsideIt)
         // And back to the start.
         thumb.setOffset(0.0, true);
         EXPECT_NEAR(thumb.getDisplayedOffset(), 0.0, kTolerance) << walk.label;
+    }
+}
+
+// The drawn thumb moves at half the offset's speed, pushed only as far as
+// the range must stay inside it.
+TEST(ScrollerThumbTest, ThumbAtMinimumLagsTheRange)
+{
+    const double m = CScrollerThumb::minimumThumb(200.0, 1.0);
+    CScrollerThumb thumb;
+    sync(thumb, 0.0, 0.01, m);
+    struct Step {
+        double offset, displayed;
+        const char* label;
+    };
+    const Step steps[] = {
+        {0.1, 0.05, "half of the move"},
+        {0.5, 0.31, "pushed: the range ends at the thumb's end"},
+        {0.2, 0.16, "back: half of the move"},
+        {0.1, 0.1, "pushed: the range starts at the thumb's start"},
+    };
+    for (const Step& s : steps) {
+        thumb.setOffset(s.offset, true);
+        EXPECT_NEAR(thumb.getDisplayedOffset(), s.displayed, kTolerance) << s.label;
     }
 }
 
