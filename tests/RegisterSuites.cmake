@@ -3,8 +3,16 @@
 # process. A sanitized test process costs a good part of a second to start, so
 # one process per test spent more time starting than testing.
 #   cmake -DPROGRAM=<test program> -DAREA=<area> -DOUT=<file> -DTIMEOUT=<s> -P RegisterSuites.cmake
-execute_process(COMMAND ${PROGRAM} --gtest_list_tests
-                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc TIMEOUT 60)
+# A program just linked can still be held open for writing by a process
+# forked meanwhile for another build step ("Text file busy"): try again.
+foreach(attempt RANGE 1 5)
+  execute_process(COMMAND ${PROGRAM} --gtest_list_tests
+                  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc TIMEOUT 60)
+  if(NOT rc MATCHES "busy")
+    break()
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1)
+endforeach()
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "Listing the tests of ${PROGRAM} failed (${rc}):\n${errors}")
 endif()

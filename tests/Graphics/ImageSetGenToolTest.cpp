@@ -48,7 +48,10 @@ const char kDescription[] = "# a panel and a turning pointer\n"
                             "rot line 255 3 10 2 10 8\n"
                             "image 3 8 4\n"
                             "layer 0 255 rgba\n"
-                            "hue 255 0 0 8 4\n";
+                            "hue 255 0 0 8 4\n"
+                            "image 4 8 8 at=-4,-2\n"
+                            "layer 0 255\n"
+                            "disc 255 4 4 8\n";
 
 TEST(ImageSetGenTool, DrawsPiecesFramesAndFormatsTheSameOnEveryRun)
 {
@@ -102,6 +105,11 @@ TEST(ImageSetGenTool, DrawsPiecesFramesAndFormatsTheSameOnEveryRun)
     EXPECT_EQ(strip.pixelBytes()[0], 0);
     EXPECT_EQ(strip.pixelBytes()[2], 255);
     EXPECT_EQ(strip.pixelBytes()[3], 255);
+    // a glow placed around its image's origin
+    const CImageLayer& glow = *pointer.getImage(4)->layers[0];
+    EXPECT_EQ(glow.x, -4);
+    EXPECT_EQ(glow.y, -2);
+    EXPECT_EQ(strip.x, 0);
 
     const test::ToolRun again = isgen(kDescription, home() + "/again");
     ASSERT_EQ(again.status, 0) << again.err;
@@ -120,6 +128,8 @@ TEST(ImageSetGenTool, RefusesWrongDescriptionsNamingTheLine)
         {"set a\nimage 0 4 4\nrect 255 0 0 1 1\n", "sets.txt:3: 'rect' before the image's first layer"},
         {"set a\nimage 0 4 4\nlayer 0 -1\n", "sets.txt:3: a layer's level lies in 0..255"},
         {"set a\nimage 0 0 4\n", "sets.txt:2: image needs a number and a size"},
+        {"set a\nimage 0 4 4 at=1\n", "sets.txt:2: at= needs two whole numbers"},
+        {"set a\nimage 0 4 4 at=1,2y\n", "sets.txt:2: at= needs two whole numbers"},
         {"set a\nimage 0 4 4\nlayer 0 3\ndisc 255 1 1\n", "sets.txt:4: disc needs at least 3 numbers"},
         {"set a\nimage 0 4 4\nlayer 0 3\ndisc 2z5 1 1 2\n", "sets.txt:4: bad shade 2z5"},
         {"set a\nimage 0 4 4\nlayer 0 3\nline 255 40 0 0 4 4\n", "sets.txt:4: a brush's diameter"},

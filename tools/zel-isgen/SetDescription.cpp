@@ -1,5 +1,6 @@
 #include "SetDescription.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -34,6 +35,21 @@ int32_t wholeInt(const std::string& word)
     if (used != word.size())
         throw std::invalid_argument(word);
     return value;
+}
+
+// "X,Y": the layers' position relative to the image origin.
+bool parseOffset(const std::string& text, int32_t& x, int32_t& y)
+{
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos)
+        return false;
+    try {
+        x = wholeInt(text.substr(0, comma));
+        y = wholeInt(text.substr(comma + 1));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return std::abs(x) <= kMaxSide && std::abs(y) <= kMaxSide;
 }
 
 bool parseShade(const std::string& word, ShadeSpec& shade)
@@ -103,7 +119,10 @@ public:
             while (in >> option) {
                 if (option.rfind("anchor=", 0) == 0)
                     image.anchor = std::stoi(option.substr(7));
-                else
+                else if (option.rfind("at=", 0) == 0) {
+                    if (!parseOffset(option.substr(3), image.x, image.y))
+                        return fail(message, "at= needs two whole numbers X,Y of at most " + std::to_string(kMaxSide));
+                } else
                     return fail(message, "unknown image option " + option);
             }
             set.images.push_back(image);

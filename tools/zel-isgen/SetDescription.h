@@ -43,6 +43,10 @@ struct ImageSpec {
     int32_t width = 0;
     int32_t height = 0;
     int32_t anchor = 0;
+    // The layers' position relative to the image origin, pixels at scale 2
+    // (a halo larger than its lamp sits centred on it with a negative one).
+    int32_t x = 0;
+    int32_t y = 0;
     // Frames: count images from `number`, frame i turned by
     // startAngle + sweep x i / (count - 1) degrees clockwise from the top.
     int32_t frameCount = 1;

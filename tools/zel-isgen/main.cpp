@@ -46,7 +46,7 @@ std::vector<PieceRect> pieceRects(int32_t c, int32_t e)
 }
 
 CImageLayer* makeLayer(const LayerSpec& spec, const CLayerPainter::Canvas& canvas, const PieceRect& rect,
-                       int32_t anchor)
+                       const ImageSpec& image)
 {
     const std::vector<uint8_t> bytes =
         CLayerPainter::pixels(canvas, spec.bytesPerPixel, rect.x, rect.y, rect.width, rect.height);
@@ -56,7 +56,9 @@ CImageLayer* makeLayer(const LayerSpec& spec, const CLayerPainter::Canvas& canva
     p.colorSlot = spec.colorSlot;
     p.width = rect.width;
     p.height = rect.height;
-    p.anchor = anchor;
+    p.anchor = image.anchor;
+    p.x = image.x;
+    p.y = image.y;
     p.bytesPerPixel = spec.bytesPerPixel;
     p.bitsPerPixel = spec.bytesPerPixel * 8;
     p.level = spec.level;
@@ -78,7 +80,7 @@ void addImages(CImageSet& set, const ImageSpec& spec, CLayerPainter& painter)
         for (const LayerSpec& layer : spec.layers) {
             const CLayerPainter::Canvas canvas = painter.paint(layer, spec.width, spec.height, angle);
             for (size_t i = 0; i < rects.size(); ++i)
-                images[i]->addLayer(makeLayer(layer, canvas, rects[i], spec.anchor));
+                images[i]->addLayer(makeLayer(layer, canvas, rects[i], spec));
         }
         for (size_t i = 0; i < rects.size(); ++i)
             set.setImage(spec.number + frame + int32_t(i), images[i]);

@@ -158,6 +158,7 @@ TEST_F(PictureTest, ATiledImageCoversItsSlotAndNothingElse)
         ASSERT_TRUE(p->prepareLayers(tile.context));
         ASSERT_EQ(p->getLayers().layers.count(), 1);
         EXPECT_EQ(p->getLayers().width, 16 * scale);
+        window->getWindowSharedData()->prepareQueuedLayers(0);
         p->draw(tile.context);
         int32_t inside = 0, outside = 0;
         for (int32_t y = 0; y < 48 * scale; ++y)
@@ -168,7 +169,6 @@ TEST_F(PictureTest, ATiledImageCoversItsSlotAndNothingElse)
             }
         EXPECT_EQ(inside, width * height) << scale;
         EXPECT_EQ(outside, 0) << scale;
-        window->getWindowSharedData()->recycleBlitRecords();
     }
 }
 

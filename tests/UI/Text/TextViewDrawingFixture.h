@@ -56,10 +56,12 @@ protected:
         log.clear();
     }
 
-    // The font "ui.shapes" described above.
+    // The font "shared::shapes" described above; fonts live in the shared
+    // object, which outlives the editor (the layer preparation keeps their
+    // glyph layers as keys).
     void makeShapeFont()
     {
-        auto* fontObject = dynamic_cast<CFontObject*>(make(ui(), CFontObject::kTag, "shapes", {}));
+        auto* fontObject = dynamic_cast<CFontObject*>(make(sharedObject, CFontObject::kTag, "shapes", {}));
         ASSERT_NE(fontObject, nullptr);
         for (int32_t slot = 0; slot < CFontObject::kStyleCount; ++slot) {
             const auto style = CFontObject::Style(slot);
@@ -132,7 +134,7 @@ protected:
     CTextView* listView(const char* name, AttrList attrs)
     {
         // "/": the palette names as they are, without the view's prefix.
-        AttrList all{{"font-name", "ui.shapes"},           {"text-alignment", "left"},
+        AttrList all{{"font-name", "shared::shapes"},           {"text-alignment", "left"},
                      {"text-alignment-v", "top"},          {"text-color", "/TextPlain"},
                      {"text-color1", "/TextC1"},            {"paragraph-hover-color", "/RowHover"},
                      {"paragraph-select-color", "/RowSelect"}, {"paragraph-select-text-color", "/SelectText"},
@@ -150,19 +152,20 @@ protected:
         ASSERT_OK(view->handleViewAreaUpdate(frame, clip));
     }
     static void place(CTextView* view, const CViewRect& frame) { place(view, frame, frame); }
-    // What the tile renderer does with one view: its layers prepared, the
-    // tile's clip narrowed to the view's clip while it renders.
+    // What the tile renderer does with one view: its layers prepared and the
+    // queued ones resampled, the tile's clip narrowed to the view's clip
+    // while it renders.
     void render(CTextView* view, CTestTile& tile)
     {
         const CPixelRect whole = tile.context.clip;
         CPixelRect clip;
         if (view->clipSlotToContext(0, tile.context, clip)) {
             EXPECT_TRUE(view->prepareLayers(tile.context));
+            shared->prepareQueuedLayers(0);
             tile.context.clip = clip;
             view->renderInto(tile.context);
             tile.context.clip = whole;
         }
-        shared->recycleBlitRecords();
     }
     // The palette colour's own shade (255) as drawn opaque.
     const CColor::Shade& shadeOf(const char* name)

@@ -45,7 +45,7 @@ TEST_F(TextViewDrawingTest, OnlyLinesMeetingTheVisibleBandGetRecords)
         for (const CTextView::CLineLayers* record : view->getLineLayers())
             tops.push_back(record->top);
         EXPECT_EQ(tops, c.tops);
-        shared->recycleBlitRecords();
+        shared->prepareQueuedLayers(0);
     }
 }
 
@@ -72,7 +72,7 @@ TEST_F(TextViewDrawingTest, OnlyTheRunsFromTheLeftEdgeToPastTheRightEdgeGetRecor
         for (const CTextView::CRunLayers* run : view->getLineLayers()[0]->runs)
             lefts.push_back(run->left);
         EXPECT_EQ(lefts, c.lefts);
-        shared->recycleBlitRecords();
+        shared->prepareQueuedLayers(0);
     }
 }
 
@@ -131,6 +131,9 @@ TEST_F(TextViewDrawingTest, RunLayersTakeTheirColours)
         ASSERT_EQ(view->getWrapper()->selectedParagraph, c.selected);
         CTestTile tile(0, 0, 200, 60);
         ASSERT_TRUE(view->prepareLayers(tile.context));
+        // The records are filled when the queue runs and keep their
+        // contents until handed out again.
+        shared->prepareQueuedLayers(0);
         std::vector<const CColor::Shade*> shades;
         for (const CTextView::CLineLayers* line : view->getLineLayers())
             for (const CTextView::CRunLayers* run : line->runs)
@@ -140,7 +143,6 @@ TEST_F(TextViewDrawingTest, RunLayersTakeTheirColours)
         for (const char* name : c.colors)
             expected.push_back(named(name)->shades());
         EXPECT_EQ(shades, expected);
-        shared->recycleBlitRecords();
     }
 }
 
