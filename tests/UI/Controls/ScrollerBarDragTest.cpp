@@ -1,0 +1,91 @@
+// Dragging the scroller bar's thumb and handles through the window's input
+// handling: raw pointer events on the headless desktop, in global points
+// (a bar pixel is half a point).
+
+#include "UI/Controls/ScrollerInputFixture.h"
+
+#include <vector>
+
+namespace zel::test {
+namespace {
+
+// The fixed vertical bar is 180 px long: ratio 0.5 draws a 90-px thumb. The
+// thumb follows the pointer (wherever it is: the bar intercepts) and stops
+// at the ends of the track.
+TEST_F(ScrollerInputTest, ThumbDragMovesTheOffsetAndStopsAtTheEndsOfTheTrack)
+{
+    CScrollerBar* b = vbar();
+    struct Step {
+        double points; // from the press
+        double offset;
+    };
+    const std::vector<std::vector<Step>> drags = {
+        {{9.0, 0.3}, {-9.0, 0.1}, {-45.0, 0.0}, {-60.0, 0.0}},
+        {{27.0, 0.5}, {45.0, 0.5}, {80.0, 0.5}},
+    };
+    for (const std::vector<Step>& drag : drags) {
+        showRange(0.2, 0.5);
+        const CUIPoint start = zoneCentre(b, CScrollerLayout::kBodyZone);
+        press(start);
+        EXPECT_EQ(b->getActivePart(), CScrollerLayout::kBodyZone);
+        for (const Step s : drag) {
+            move(along(b, start, s.points));
+            EXPECT_NEAR(offset(true), s.offset, 1e-9) << s.points;
+        }
+        // Only the vertical axis moved.
+        EXPECT_DOUBLE_EQ(offset(false), 0.2);
+        release(along(b, start, drag.back().points));
+        EXPECT_EQ(b->getActivePart(), CScrollerBar::kNoPart);
+    }
+}
+
+// The resizeable horizontal bar is 200 px long: ratio 0.5 from 0.25 is the
+// thumb 50 .. 150. The start handle keeps the end, the end handle the start.
+TEST_F(ScrollerInputTest, HandleDragsResizeTheThumbKeepingTheOtherEnd)
+{
+    CScrollerBar* b = hbar();
+    struct Case {
+        int32_t zone;
+        double points;
+        double offset, ratio;
+    };
+    for (const Case c : {Case{CScrollerLayout::kStartZone, -10.0, 0.15, 0.6},
+                         Case{CScrollerLayout::kStartZone, 20.0, 0.45, 0.3},
+                         Case{CScrollerLayout::kEndZone, 10.0, 0.25, 0.6},
+                         Case{CScrollerLayout::kEndZone, -20.0, 0.25, 0.3},
+                         // Never past the end of the content.
+                         Case{CScrollerLayout::kEndZone, 60.0, 0.25, 0.75},
+                         Case{CScrollerLayout::kStartZone, -60.0, 0.0, 0.75}}) {
+        showRange(0.25, 0.5);
+        const CUIPoint start = zoneCentre(b, c.zone);
+        press(start);
+        EXPECT_EQ(b->getActivePart(), c.zone);
+        move(along(b, start, c.points));
+        EXPECT_NEAR(offset(false), c.offset, 1e-9) << c.zone << " " << c.points;
+        EXPECT_NEAR(ratio(false), c.ratio, 1e-9) << c.zone << " " << c.points;
+        release(along(b, start, c.points));
+    }
+}
+
+// A handle drag hides the pointer; on release it comes back at the centre
+// of the handle's zone where the handle now is, and no hide is left over.
+TEST_F(ScrollerInputTest, ReleaseAfterAHandleDragShowsThePointerAtTheHandle)
+{
+    CScrollerBar* b = hbar();
+    showRange(0.25, 0.5);
+    const CUIPoint start = zoneCentre(b, CScrollerLayout::kEndZone);
+    press(start);
+    move(along(b, start, 10.0));
+    EXPECT_GT(desktop.ui.cursorHideCalls(), 0);
+    EXPECT_EQ(desktop.ui.cursorHideDepth(), 1);
+    const CUIPoint handle = zoneCentre(b, CScrollerLayout::kEndZone);
+    release(along(b, start, 10.0));
+    ASSERT_FALSE(desktop.ui.warps().empty());
+    EXPECT_EQ(desktop.ui.warps().back(), handle);
+    EXPECT_EQ(desktop.ui.cursorHideDepth(), 0);
+    ASSERT_NE(b->getHIDInfo(), nullptr);
+    EXPECT_EQ(b->getHIDInfo()->cursorHideCount, 0);
+}
+
+} // namespace
+} // namespace zel::test
