@@ -49,13 +49,11 @@ TEST_F(ScrollerInputTest, HandleDragsResizeTheThumbKeepingTheOtherEnd)
         double points;
         double offset, ratio;
     };
-    for (const Case c : {Case{CScrollerLayout::kStartZone, -10.0, 0.15, 0.6},
-                         Case{CScrollerLayout::kStartZone, 20.0, 0.45, 0.3},
-                         Case{CScrollerLayout::kEndZone, 10.0, 0.25, 0.6},
-                         Case{CScrollerLayout::kEndZone, -20.0, 0.25, 0.3},
-                         // Never past the end of the content.
-                         Case{CScrollerLayout::kEndZone, 60.0, 0.25, 0.75},
-                         Case{CScrollerLayout::kStartZone, -60.0, 0.0, 0.75}}) {
+    for (const Case c :
+         {Case{CScrollerLayout::kStartZone, -10.0, 0.15, 0.6}, Case{CScrollerLayout::kStartZone, 20.0, 0.45, 0.3},
+          Case{CScrollerLayout::kEndZone, 10.0, 0.25, 0.6}, Case{CScrollerLayout::kEndZone, -20.0, 0.25, 0.3},
+          // Never past the end of the content.
+          Case{CScrollerLayout::kEndZone, 60.0, 0.25, 0.75}, Case{CScrollerLayout::kStartZone, -60.0, 0.0, 0.75}}) {
         showRange(0.25, 0.5);
         const CUIPoint start = zoneCentre(b, c.zone);
         press(start);
@@ -85,6 +83,27 @@ TEST_F(ScrollerInputTest, ReleaseAfterAHandleDragShowsThePointerAtTheHandle)
     EXPECT_EQ(desktop.ui.cursorHideDepth(), 0);
     ASSERT_NE(b->getHIDInfo(), nullptr);
     EXPECT_EQ(b->getHIDInfo()->cursorHideCount, 0);
+}
+
+// A right-button drag on a resizeable bar zooms around the thumb's centre;
+// the release puts the pointer back on the middle of the thumb.
+TEST_F(ScrollerInputTest, RightButtonDragZoomsAroundTheCentre)
+{
+    CScrollerBar* b = hbar();
+    showRange(0.25, 0.5);
+    const CUIPoint start = zoneCentre(b, CScrollerLayout::kBodyZone);
+    press(start, kButtonR);
+    EXPECT_EQ(b->getActivePart(), CScrollerLayout::kBodyZone);
+    move(along(b, start, 10.0));
+    EXPECT_NEAR(ratio(false), 0.6, 1e-9);
+    EXPECT_NEAR(offset(false), 0.2, 1e-9);
+    EXPECT_EQ(desktop.ui.cursorHideDepth(), 1);
+    const CUIPoint body = zoneCentre(b, CScrollerLayout::kBodyZone);
+    release(along(b, start, 10.0), kButtonR);
+    EXPECT_EQ(b->getActivePart(), CScrollerBar::kNoPart);
+    ASSERT_FALSE(desktop.ui.warps().empty());
+    EXPECT_EQ(desktop.ui.warps().back(), body);
+    EXPECT_EQ(desktop.ui.cursorHideDepth(), 0);
 }
 
 } // namespace
