@@ -106,5 +106,32 @@ TEST_F(ScrollerInputTest, RightButtonDragZoomsAroundTheCentre)
     EXPECT_EQ(desktop.ui.cursorHideDepth(), 0);
 }
 
+// A fixed bar shows its holder while part of the view is hidden: at once in
+// the first second after its init, with the state's fade after that. A
+// resizeable bar's holder is shown from the start, whatever the ratio.
+TEST_F(ScrollerInputTest, TheShownStateFollowsAFixedBarsRatioAndFadesInAfterTheFirstSecond)
+{
+    const CString shownState(CScrollerBar::kShownState);
+    CView* fixed = v("holder-v");
+    CView* resizeable = v("holder-h");
+    EXPECT_FALSE(fixed->isStateSet(shownState));
+    EXPECT_TRUE(resizeable->isStateSet(shownState));
+
+    const double init = shared->getCurrentTime();
+    shared->setCurrentTime(init + 0.5);
+    showRange(0.0, 0.5);
+    EXPECT_TRUE(fixed->isStateSet(shownState));
+    EXPECT_DOUBLE_EQ(fixed->getOwnOpacity(), 1.0);
+
+    shared->setCurrentTime(init + 1.5);
+    showRange(0.0, 1.0);
+    EXPECT_FALSE(fixed->isStateSet(shownState));
+    EXPECT_TRUE(resizeable->isStateSet(shownState));
+    EXPECT_DOUBLE_EQ(fixed->getOwnOpacity(), 0.5);
+    showRange(0.0, 0.5);
+    EXPECT_TRUE(fixed->isStateSet(shownState));
+    EXPECT_DOUBLE_EQ(fixed->getOwnOpacity(), 0.5) << "fading in";
+}
+
 } // namespace
 } // namespace zel::test

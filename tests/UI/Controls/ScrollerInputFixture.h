@@ -9,6 +9,7 @@
 
 #include "UI/Controls/ScrollerBarFixture.h"
 #include "UI/Views/CGlobalSettings.h"
+#include "UI/Views/CViewState.h"
 #include "UI/Windows/InputFixture.h"
 
 namespace zel::test {
@@ -16,6 +17,7 @@ namespace zel::test {
 inline const CCreatorRecord kScrollerInputClasses[] = {
     {CImageSetObject::kTag, &CImageSetObject::create, &CImageSetObject::bindClass},
     {CGlobalSettings::kTag, &CGlobalSettings::create, &CGlobalSettings::bindClass},
+    {CViewState::kTag, &CViewState::create, &CObject::bindClass},
 };
 
 class ScrollerInputTest : public InputTest {
