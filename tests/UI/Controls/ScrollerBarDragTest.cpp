@@ -133,5 +133,34 @@ TEST_F(ScrollerInputTest, TheShownStateFollowsAFixedBarsRatioAndFadesInAfterTheF
     EXPECT_DOUBLE_EQ(fixed->getOwnOpacity(), 0.5) << "fading in";
 }
 
+// With the left button held since a press in the main window, a move over a
+// bar in a popup grabs the part under the pointer and drags it; leaving the
+// popup ends the drag.
+TEST_F(ScrollerInputTest, ALeftButtonMoveOverABarInAPopupDragsItUntilThePointerLeaves)
+{
+    press(at(v("opener")));
+    CWindowRenderer* popup = openWindow(rootOfMain(), "test:scroll-popup", "scroll-popup",
+                                        {{"opener", "ui.main.opener"}, {"window-x", "400"}, {"window-y", "300"}});
+    ASSERT_NE(popup, nullptr);
+    ASSERT_OK(popup->runEvent(CString("update-pixel-size")));
+    auto* b = dynamic_cast<CScrollerBar*>(v("scroll-popup.holder.bar"));
+    CView* popupList = v("scroll-popup.list");
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(popupList, nullptr);
+    ASSERT_OK(b->setAttribute(CString("image-set"), CString("shared::is.scroller")));
+    ASSERT_OK(popupList->setAttributeDouble(CString("ratio-y"), 0.5));
+    ASSERT_OK(popupList->setAttributeDouble(CString("offset-y"), 0.25));
+    ASSERT_OK(popupList->updateScroller());
+
+    const CUIPoint start = zoneCentre(b, CScrollerLayout::kBodyZone);
+    EXPECT_OK(moveTo(start, popup));
+    EXPECT_EQ(b->getActivePart(), CScrollerLayout::kBodyZone);
+    EXPECT_OK(moveTo(along(b, start, 10.0), popup));
+    EXPECT_NEAR(popupList->getArea()->value(Var::scrollOffsetY), 0.35, 1e-9);
+    exitWindow(popup);
+    EXPECT_EQ(b->getActivePart(), CScrollerBar::kNoPart);
+    EXPECT_NEAR(popupList->getArea()->value(Var::scrollOffsetY), 0.35, 1e-9);
+}
+
 } // namespace
 } // namespace zel::test
