@@ -1,6 +1,7 @@
-// Dragging the scroller bar's thumb and handles through the window's input
-// handling: raw pointer events on the headless desktop, in global points
-// (a bar pixel is half a point).
+// Scroller bars in a window: dragging the thumb and handles through the
+// window's input handling (raw pointer events on the headless desktop, in
+// global points; a bar pixel is half a point), the holder's "shown" state
+// and repaints.
 
 #include "UI/Controls/ScrollerInputFixture.h"
 
@@ -160,6 +161,25 @@ TEST_F(ScrollerInputTest, ALeftButtonMoveOverABarInAPopupDragsItUntilThePointerL
     exitWindow(popup);
     EXPECT_EQ(b->getActivePart(), CScrollerBar::kNoPart);
     EXPECT_NEAR(popupList->getArea()->value(Var::scrollOffsetY), 0.35, 1e-9);
+}
+
+// An "update-scroller" that brings the values the bar already shows marks
+// nothing for repainting, neither the bar nor the scrolled view.
+TEST_F(ScrollerInputTest, AnUnchangedRangeRepaintsNothing)
+{
+    showRange(0.2, 0.5);
+    for (CView* view : {static_cast<CView*>(hbar()), static_cast<CView*>(vbar()), list}) {
+        view->clearDirty();
+        view->setLayersStamp(1);
+    }
+    showRange(0.2, 0.5);
+    for (CView* view : {static_cast<CView*>(hbar()), static_cast<CView*>(vbar()), list}) {
+        EXPECT_EQ(view->getLayersStamp(), 1) << view->getFullName().toStdString();
+        EXPECT_FALSE(view->isWholeViewDirty()) << view->getFullName().toStdString();
+    }
+    // A change does repaint.
+    showRange(0.3, 0.5);
+    EXPECT_EQ(vbar()->getLayersStamp(), 0);
 }
 
 } // namespace
