@@ -14,12 +14,6 @@ namespace {
 // reading of the view is no change the user should see animate.
 constexpr double kShownTransitionDelay = 1.0;
 
-double argDouble(CAttrMap& args, const char* name)
-{
-    CAttrValue* value = args.findValue(name);
-    return value != nullptr ? value->getDouble(0.0) : 0.0;
-}
-
 } // namespace
 
 CScrollerBar::~CScrollerBar()
@@ -212,7 +206,7 @@ CError* CScrollerBar::onChangeRatioBy(CAttrMap& args)
 {
     if (!isResizeable_)
         return nullptr;
-    if (CError* err = setRatio(ResizeMode::KeepCentre, true, thumb_.getRatio() + argDouble(args, "delta")))
+    if (CError* err = setRatio(ResizeMode::KeepCentre, true, thumb_.getRatio() + args.readFinite("delta")))
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }

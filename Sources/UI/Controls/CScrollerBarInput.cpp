@@ -16,24 +16,6 @@ constexpr uint32_t kPanRecentreMoves = 10;
 constexpr double kWheelScreens = 0.5;
 constexpr double kWheelZoom = 0.1;
 
-bool argBool(CAttrMap& args, const char* name)
-{
-    CAttrValue* value = args.findValue(name);
-    return value != nullptr && value->getBool(false);
-}
-
-double argDouble(CAttrMap& args, const char* name)
-{
-    CAttrValue* value = args.findValue(name);
-    return value != nullptr ? value->getDouble(0.0) : 0.0;
-}
-
-int32_t argInt(CAttrMap& args, const char* name)
-{
-    CAttrValue* value = args.findValue(name);
-    return value != nullptr ? value->getInt(0) : 0;
-}
-
 } // namespace
 
 bool CScrollerBar::isInZone(int32_t zone, double x, double y) const
@@ -113,13 +95,13 @@ CError* CScrollerBar::onMousePress(CAttrMap& args)
     pressed_ = true;
     if (scrolledView_.resolve() == nullptr)
         return nullptr;
-    const bool pan = argBool(args, "is-pan");
-    if (argBool(args, "is-double-click") && !pan && isSnapshotsEnabled_) {
+    const bool pan = args.readBool("is-pan");
+    if (args.readBool("is-double-click") && !pan && isSnapshotsEnabled_) {
         if (CError* err = switchSnapshot())
             return CError::add(err, ZEL_HERE, getFullName());
         return nullptr;
     }
-    if (CError* err = beginPartDrag(false, pan, true, argDouble(args, "x"), argDouble(args, "y")))
+    if (CError* err = beginPartDrag(false, pan, true, args.readFinite("x"), args.readFinite("y")))
         return CError::add(err, ZEL_HERE, getFullName());
     if (pan) {
         hoveredPart_ = CScrollerLayout::kBodyZone;
@@ -132,8 +114,8 @@ CError* CScrollerBar::onMousePressR(CAttrMap& args)
 {
     if (CError* err = runCommand(CString("mouse-press-r"), &args))
         return CError::add(err, ZEL_HERE, getFullName());
-    const bool pan = argBool(args, "is-pan");
-    if (CError* err = beginPartDrag(true, pan, true, argDouble(args, "x"), argDouble(args, "y")))
+    const bool pan = args.readBool("is-pan");
+    if (CError* err = beginPartDrag(true, pan, true, args.readFinite("x"), args.readFinite("y")))
         return CError::add(err, ZEL_HERE, getFullName());
     if (pan) {
         hoveredPart_ = CScrollerLayout::kBodyZone;
@@ -144,10 +126,10 @@ CError* CScrollerBar::onMousePressR(CAttrMap& args)
 
 CError* CScrollerBar::dragActivePart(CAttrMap& args, double at)
 {
-    drag_.update(argBool(args, "is-shift"), /*isUseWindowFactor=*/false);
+    drag_.update(args.readBool("is-shift"), /*isUseWindowFactor=*/false);
     const double length = getLength();
     if (pointerHandling_) {
-        if (argBool(args, "is-pan")) {
+        if (args.readBool("is-pan")) {
             if (++panCounter_ % kPanRecentreMoves == 0)
                 drag_.hideMouseCursor();
         } else if (at < 0.0 || at > length) {
@@ -162,7 +144,7 @@ CError* CScrollerBar::dragActivePart(CAttrMap& args, double at)
         err = setRatio(ResizeMode::KeepEnd, true, ratio - t);
     else if (activePart_ == CScrollerLayout::kEndZone)
         err = setRatio(ResizeMode::KeepStart, true, ratio + t);
-    else if (isResizeable_ && argInt(args, "button") == kRightButton)
+    else if (isResizeable_ && args.readInt("button") == kRightButton)
         err = setRatio(ResizeMode::KeepCentre, true, isVertical_ ? ratio - t : ratio + t);
     else
         err = setOffset(true, true, thumb_.getOffset() + t);
@@ -178,11 +160,11 @@ CError* CScrollerBar::onMouseMove(CAttrMap& args)
     const double length = getLength();
     if (length < CScrollerLayout::kMinLength)
         return nullptr;
-    const double x = argDouble(args, "x");
-    const double y = argDouble(args, "y");
-    const bool pan = argBool(args, "is-pan");
+    const double x = args.readFinite("x");
+    const double y = args.readFinite("y");
+    const bool pan = args.readBool("is-pan");
     CView* root = getRootView();
-    if (argInt(args, "button") == kLeftButton && root != nullptr && root->getAttrBool(CString("is-popup-window")) &&
+    if (args.readInt("button") == kLeftButton && root != nullptr && root->getAttrBool(CString("is-popup-window")) &&
         !pressed_) {
         passOverDrag_ = true;
         if (CError* err = beginPartDrag(false, pan, false, x, y))
@@ -216,7 +198,7 @@ CError* CScrollerBar::onMouseRelease(CAttrMap& args)
     if (hid != nullptr && hid->isCursorHidden && activePart_ != kNoPart)
         drag_.centerMouseCursor(zoneRect(activePart_));
     activePart_ = kNoPart;
-    if (argBool(args, "is-pan"))
+    if (args.readBool("is-pan"))
         setHoveredPart(kNoPart);
     drag_.endDrag();
     stopTimedScroll();
@@ -228,7 +210,7 @@ CError* CScrollerBar::onMouseReleaseR(CAttrMap& args)
     if (CError* err = runCommand(CString("mouse-release-r"), &args))
         return CError::add(err, ZEL_HERE, getFullName());
     if (activePart_ != kNoPart) {
-        if (argBool(args, "is-pan"))
+        if (args.readBool("is-pan"))
             setHoveredPart(kNoPart);
         else
             drag_.centerMouseCursor(zoneRect(activePart_));
@@ -251,7 +233,7 @@ CError* CScrollerBar::onMouseWheel(CAttrMap& args)
     if (activePart_ != kNoPart)
         return nullptr;
     setHoveredPart(kNoPart);
-    const double delta = argDouble(args, "delta");
+    const double delta = args.readFinite("delta");
     CError* err = nullptr;
     if (isResizeable_) {
         err = setRatio(ResizeMode::KeepCentre, true, thumb_.getRatio() + kWheelZoom * delta);

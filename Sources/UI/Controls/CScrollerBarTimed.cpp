@@ -44,8 +44,7 @@ CError* CScrollerBar::startTimedScroll(bool paging, double direction, double tar
 
 CError* CScrollerBar::onScrollStart(CAttrMap& args)
 {
-    CAttrValue* delta = args.findValue("delta");
-    const double direction = delta != nullptr && delta->getDouble(0.0) > 0.0 ? 1.0 : -1.0;
+    const double direction = args.readFinite("delta") > 0.0 ? 1.0 : -1.0;
     if (CError* err = startTimedScroll(false, direction, CScrollerTimedScroll::kNoTarget))
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;

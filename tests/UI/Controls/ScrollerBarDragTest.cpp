@@ -182,5 +182,45 @@ TEST_F(ScrollerInputTest, AnUnchangedRangeRepaintsNothing)
     EXPECT_EQ(vbar()->getLayersStamp(), 0);
 }
 
+// A double click on a bar with snapshots, through the window: the first
+// shows the whole content on the bar's axis, the second brings back the
+// range it replaced; the other axis stays.
+TEST_F(ScrollerInputTest, ADoubleClickSwitchesToTheWholeContentAndBack)
+{
+    CScrollerBar* b = hbar();
+    showRange(0.3, 0.2);
+    const CUIPoint p = zoneCentre(b, CScrollerLayout::kBodyZone);
+    struct Step {
+        double offset, ratio;
+    };
+    for (const Step s : {Step{0.0, 1.0}, Step{0.3, 0.2}}) {
+        move(p);
+        press(p);
+        release(p);
+        press(p, kButtonL, /*doubleClick=*/true);
+        release(p);
+        EXPECT_NEAR(offset(false), s.offset, 1e-9);
+        EXPECT_NEAR(ratio(false), s.ratio, 1e-9);
+        EXPECT_NEAR(b->getThumb().getOffset(), s.offset, 1e-9);
+        EXPECT_DOUBLE_EQ(offset(true), 0.3);
+        EXPECT_DOUBLE_EQ(ratio(true), 0.2);
+    }
+}
+
+// The wheel on the fixed bar of a view laid out with no height leaves the
+// offset as it was (a step over the laid-out height would be no number).
+TEST_F(ScrollerInputTest, TheWheelOnTheBarOfAViewWithoutHeightLeavesTheOffset)
+{
+    showRange(0.2, 0.5);
+    ASSERT_OK(list->setAttributeDouble(CString("height"), 0.0));
+    ASSERT_OK(rootOfMain()->updateLayout());
+    ASSERT_LT(list->getPlacedRect().height, 0.1);
+    ASSERT_OK(list->updateScroller());
+    const double before = offset(true);
+    wheel(zoneCentre(vbar(), CScrollerLayout::kBodyZone), -1);
+    EXPECT_EQ(offset(true), before);
+    EXPECT_EQ(vbar()->getThumb().getOffset(), before);
+}
+
 } // namespace
 } // namespace zel::test

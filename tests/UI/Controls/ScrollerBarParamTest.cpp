@@ -109,5 +109,22 @@ TEST_F(ScrollerBarParamTest, WithoutARatioParameterTheBarScrollsAloneAndLeavesTh
     EXPECT_NEAR(b->getThumb().getOffset(), 0.4, 1e-9);
 }
 
+// A bar moved to another view brings the range its parameters hold to that
+// view: ratio and offset, then the bar follows the view.
+TEST_F(ScrollerBarParamTest, ABarMovedToAnotherViewGivesItTheParametersRange)
+{
+    CScrollerBar* b = bar("holder");
+    setNorm(param(b, "ui-param-ratio"), 0.25);
+    setNorm(param(b, "ui-param-offset"), 0.7);
+    drain();
+    ASSERT_EQ(value("list-2", Var::scrollRatioX), 1.0);
+    ASSERT_OK(view("holder")->setAttribute(CString("scrolled-view"), CString("ui.scroll-view.list-2")));
+    ASSERT_OK(b->syncFromScrolledView());
+    EXPECT_NEAR(value("list-2", Var::scrollRatioX), 0.25, 1e-6);
+    EXPECT_NEAR(value("list-2", Var::scrollOffsetX), 0.7, 1e-6);
+    EXPECT_NEAR(b->getThumb().getRatio(), 0.25, 1e-6);
+    EXPECT_NEAR(b->getThumb().getOffset(), 0.7, 1e-6);
+}
+
 } // namespace
 } // namespace zel::test
