@@ -75,6 +75,7 @@
 #include "UI/Controls/CMouseMoveNotifier.h"
 #include "UI/Controls/CMultiChangeDisplay.h"
 #include "UI/Controls/CPicture.h"
+#include "UI/Controls/CScrollerBar.h"
 #include "UI/Controls/CSpotlightBase.h"
 #include "UI/Controls/CStatusLineController.h"
 #include "UI/Controls/CUIParamController.h"
@@ -223,6 +224,7 @@ const CCreatorRecord kTable6[] = {
     {CMinMax::kTag, &CMinMax::create, &CMinMax::bindClass},
     {CPicture::kTag, &CPicture::create, &CPicture::bindClass},
     {CWinErrorMessage::kTag, &CWinErrorMessage::create, &CWinErrorMessage::bindClass},
+    {CScrollerBar::kTag, &CScrollerBar::create, &CScrollerBar::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable7[] = {

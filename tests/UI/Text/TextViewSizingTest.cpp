@@ -1,4 +1,5 @@
 // The text view's compact size and scrolling.
+#include "UI/Controls/CScrollerBar.h"
 #include "UI/Text/TextViewFixture.h"
 #include "UI/Views/CViewArea.h"
 
@@ -68,6 +69,10 @@ TEST_F(TextViewTest, ScrollToParagraphOfATextWithoutHeightGoesToTheTop)
 
 namespace zel::test {
 
+inline const CCreatorRecord kTextScrollerClasses[] = {
+    {CScrollerBar::kTag, &CScrollerBar::create, &CScrollerBar::bindClass},
+};
+
 TEST_F(TextViewTest, ScrollRatiosAndStepOfAScrollableView)
 {
     makeFont();
@@ -75,8 +80,10 @@ TEST_F(TextViewTest, ScrollRatiosAndStepOfAScrollableView)
     const char* wide = "abcdefghijklmnopqrstuvwxy";
     CTextView* view = textView("text", {{"font-name", "ui.font"}, {"title", wide}, {"is-scrollable", "true"},
                                         {"width", "100"}, {"height", "50"}});
-    CObject* scroller = make(view, CView::kViewTag, "scroller-v", {});
-    make(scroller, CView::kViewTag, "bar", {});
+    CObject* scroller = make(view, CView::kViewTag, "scroller-v", {{"scrolled-view", "^"}});
+    registerMissingClasses(kTextScrollerClasses);
+    auto* bar = dynamic_cast<CScrollerBar*>(make(scroller, CScrollerBar::kTag, "bar", {{"is-vertical", "true"}}));
+    ASSERT_NE(bar, nullptr);
     ASSERT_OK(main->updateLayout());
     ASSERT_EQ(view->getArea()->getClipRect().width, 100.0);
     ASSERT_EQ(view->getArea()->getClipRect().height, 50.0);
@@ -87,8 +94,8 @@ TEST_F(TextViewTest, ScrollRatiosAndStepOfAScrollableView)
     EXPECT_DOUBLE_EQ(view->getAttrDouble(CString("offset-x")), 0.6);
     EXPECT_EQ(view->getAttrDouble(CString("ratio-y")), 1.0);
     // One line: ceil(ascent + descent) pixels of the visible 50.
-    EXPECT_DOUBLE_EQ(view->findObject(CString(".scroller-v.bar"))->getAttrDouble(CString("scroll-step-size")),
-                     18.0 / 50.0);
+    EXPECT_DOUBLE_EQ(bar->getAttrDouble(CString("scroll-step-size")), 18.0 / 50.0);
+    EXPECT_DOUBLE_EQ(bar->getStepSize(), 18.0 / 50.0);
 
     CTextView* plain = textView("plain", {{"font-name", "ui.font"}, {"title", wide}, {"width", "100"}});
     ASSERT_OK(main->updateLayout());

@@ -1,0 +1,117 @@
+// Long wrapped text views scrolled end to end through their vertical bar:
+// raw wheel and button events run on a window reach the text view or its
+// bar through the window's dispatch; the text view forwards the wheel to
+// ".scroller-v.bar", and the bar writes the view's "offset-y".
+//
+// A wheel step on a fixed bar is half a nominal screen, and only a root
+// view has a nominal height (its "height"); a root view is never
+// scrollable, so a text view's fixed bar scrolls by drags, and the wheel
+// forwarded to it leaves the offset where it is.
+
+#include "UI/Controls/ScrollerInputFixture.h"
+#include "UI/Text/TextViewFixture.h"
+
+#include <string>
+
+namespace zel::test {
+namespace {
+
+class ScrollerTextTest : public ScrollerInputTest {
+protected:
+    void SetUp() override
+    {
+        registerMissingClasses(kTextViewClasses);
+        ASSERT_NO_FATAL_FAILURE(ScrollerInputTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(loadFixtureTree(sharedObject, "ScrollerText.xml", treeBytes));
+        // The font lives in the shared object, which outlives the editor.
+        CObject* font = nullptr;
+        ASSERT_OK(sharedObject->addChild(&font, CString(CFontObject::kTag), CString("font"), false));
+        ASSERT_OK(font->init());
+        fillTestFont(*static_cast<CFontObject*>(font));
+    }
+
+    // A text of sixty short words: far more lines than the view shows.
+    static CString longText()
+    {
+        std::string text;
+        for (int32_t i = 0; i < 60; ++i)
+            text += "word" + std::to_string(i % 10) + " ";
+        return CString(text.c_str());
+    }
+    // Gives `view` the long text, lays it out and lets its bar follow.
+    void fill(CTextView* view)
+    {
+        ASSERT_NE(view, nullptr);
+        ASSERT_OK(view->setAttribute(CString("title"), longText()));
+        ASSERT_OK(view->getRootView()->updateLayout());
+        ASSERT_OK(view->updateScrollRatios());
+        ASSERT_LT(view->getAttrDouble(CString("ratio-y")), 0.5);
+        ASSERT_EQ(view->getAttrDouble(CString("offset-y")), 0.0);
+    }
+    static CScrollerBar* barOf(CTextView* view)
+    {
+        return dynamic_cast<CScrollerBar*>(view->findObject(CString(".scroller-v.bar")));
+    }
+    // The text view "text" from the template, in the main window.
+    CTextView* makeText()
+    {
+        CObject* made = nullptr;
+        EXPECT_OK(rootOfMain()->createChild(&made, CString("test:scroll-text"), CString("text"), false, nullptr,
+                                             nullptr));
+        return dynamic_cast<CTextView*>(made);
+    }
+
+    std::string treeBytes;
+};
+
+// The wheel over the text reaches the fixed bar, which has no nominal
+// height to step by: the offset stays, also after a drag moved it, and no
+// step of no number reaches the view.
+TEST_F(ScrollerTextTest, TheWheelOverTheTextLeavesAFixedBarsOffset)
+{
+    CTextView* text = makeText();
+    ASSERT_NO_FATAL_FAILURE(fill(text));
+    CScrollerBar* bar = barOf(text);
+    ASSERT_NE(bar, nullptr);
+    const CUIPoint inText = at(text, 20, 30);
+    for (const double start : {0.0, 0.25}) {
+        SCOPED_TRACE(start);
+        ASSERT_OK(text->setAttributeDouble(CString("offset-y"), start));
+        ASSERT_OK(text->updateScroller());
+        ASSERT_DOUBLE_EQ(bar->getThumb().getOffset(), start);
+        for (const int32_t delta : {-1, 1, 1}) {
+            wheel(inText, delta);
+            EXPECT_EQ(text->getAttrDouble(CString("offset-y")), start);
+            EXPECT_EQ(bar->getThumb().getOffset(), start);
+        }
+    }
+}
+
+// Dragging the thumb of an inner text view scrolls its text: the offset
+// follows the pointer by the distance over the track's length, and the view's
+// laid-out scroll position follows the offset.
+TEST_F(ScrollerTextTest, DraggingTheThumbScrollsAnInnerTextView)
+{
+    CTextView* text = makeText();
+    ASSERT_NO_FATAL_FAILURE(fill(text));
+    CScrollerBar* bar = barOf(text);
+    ASSERT_NE(bar, nullptr);
+    const double track = bar->getLength();
+    ASSERT_EQ(track, 120.0);
+    const double end = 1.0 - text->getAttrDouble(CString("ratio-y"));
+    const CUIPoint start = zoneCentre(bar, CScrollerLayout::kBodyZone);
+    press(start);
+    ASSERT_EQ(bar->getActivePart(), CScrollerLayout::kBodyZone);
+    for (const double points : {6.0, 15.0, 3.0, 200.0}) {
+        move(along(bar, start, points));
+        const double expected = std::min(end, 2.0 * points / track);
+        EXPECT_NEAR(text->getAttrDouble(CString("offset-y")), expected, 1e-9) << points;
+    }
+    release(along(bar, start, 200.0));
+    ASSERT_OK(text->getRootView()->updateLayout());
+    EXPECT_NEAR(text->getAttrDouble(CString("offset-y")), end, 1e-9);
+    EXPECT_GT(text->getArea()->value(Var::scrollOffsetY), 0.0);
+}
+
+} // namespace
+} // namespace zel::test
