@@ -91,6 +91,7 @@
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Params/CValueListAudio.h"
+#include "UI/Presets/CPresetManager.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Text/CTextView.h"
@@ -132,6 +133,7 @@ const CCreatorRecord kTable1[] = {
     {"audio:param-registry", &CAudioParamRegistry::create, &CObject::bindClass},
     {"core:object", &CObject::createPlain, &CObject::bindClass},
     {CView::kMultichangeDisplayItemTag, &CView::create, &CView::bindClass},
+    {CPresetManager::kTag, &CPresetManager::create, &CPresetManager::bindClass},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
     {CView::kViewTag, &CView::create, &CView::bindClass},
     {CWindowOpener::kTag, &CWindowOpener::create, &CWindowOpener::bindClass},

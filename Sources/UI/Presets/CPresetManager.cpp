@@ -1,0 +1,264 @@
+#include "UI/Presets/CPresetManager.h"
+
+#include "Core/CAppData.h"
+#include "Core/CAttrValue.h"
+#include "Core/CClassInfo.h"
+#include "Other/CParamInterfaceClient.h"
+#include "UI/Params/CParamGroupSelector.h"
+#include "UI/Text/CTextView.h"
+
+namespace zel {
+
+namespace {
+
+// The file dialogs answer the manager under these events; each runs the
+// command that does the work.
+struct CDialogResult {
+    const char* event;
+    const char* handler;
+};
+constexpr CDialogResult kDialogResults[] = {
+    {"on-bank-load", "perform-bank-load"},
+    {"on-bank-save", "perform-bank-save"},
+    {"on-preset-load", "perform-preset-load"},
+    {"on-preset-save", "perform-preset-save"},
+};
+
+constexpr const char* kBankButtons[] = {"add", "delete", "load", "save"};
+constexpr const char* kPresetButtons[] = {"add", "delete", "replace", "load", "save", "activate", "set-default"};
+
+} // namespace
+
+void CPresetManager::bindClass(CClassInfo& info)
+{
+    CWinDrag::bindClass(info);
+    ZEL_BIND_EVENT_ARGS(info, CPresetManager, "bank-add", onBankAdd);
+    ZEL_BIND_EVENT(info, CPresetManager, "bank-can-rename", onBankCanRename);
+    ZEL_BIND_EVENT(info, CPresetManager, "bank-delete", onBankDelete);
+    ZEL_BIND_EVENT(info, CPresetManager, "bank-load", onBankLoad);
+    ZEL_BIND_EVENT(info, CPresetManager, "bank-rename", onBankRename);
+    ZEL_BIND_EVENT(info, CPresetManager, "bank-save", onBankSave);
+    ZEL_BIND_EVENT(info, CPresetManager, "bank-sort", onBankSort);
+    ZEL_BIND_EVENT_ARGS(info, CPresetManager, "perform-bank-load", onPerformBankLoad);
+    ZEL_BIND_EVENT_ARGS(info, CPresetManager, "perform-bank-save", onPerformBankSave);
+    ZEL_BIND_EVENT_ARGS(info, CPresetManager, "perform-preset-load", onPerformPresetLoad);
+    ZEL_BIND_EVENT_ARGS(info, CPresetManager, "perform-preset-save", onPerformPresetSave);
+    ZEL_BIND_EVENT(info, CPresetManager, "preset-activate", onPresetActivate);
+    ZEL_BIND_EVENT_ARGS(info, CPresetManager, "preset-add", onPresetAdd);
+    ZEL_BIND_EVENT(info, CPresetManager, "preset-can-rename", onPresetCanRename);
+    ZEL_BIND_EVENT(info, CPresetManager, "preset-delete", onPresetDelete);
+    ZEL_BIND_EVENT(info, CPresetManager, "preset-load", onPresetLoad);
+    ZEL_BIND_EVENT_ARGS(info, CPresetManager, "preset-rename", onPresetRename);
+    ZEL_BIND_EVENT(info, CPresetManager, "preset-replace", onPresetReplace);
+    ZEL_BIND_EVENT(info, CPresetManager, "preset-save", onPresetSave);
+    ZEL_BIND_EVENT(info, CPresetManager, "preset-set-default", onPresetSetDefault);
+    ZEL_BIND_EVENT(info, CPresetManager, kPresetUpdateEvent, onPresetUpdate);
+    ZEL_BIND_EVENT(info, CPresetManager, kSharedBanksUpdateEvent, onSharedBanksUpdate);
+}
+
+CPresetManager::CPresetManager() : listListener_(this) {}
+
+CPresetManager::~CPresetManager()
+{
+    CUpdateNotifier::addListener(&listListener_, nullptr, 0);
+    interfaceClient_.reset();
+}
+
+CError* CPresetManager::init()
+{
+    if (CError* err = CWinDrag::init())
+        return CError::add(err, ZEL_HERE, getFullName());
+    checkRouting_ = getAttrBool(CString("is-check-routing-compatibility"));
+    midSide_ = getAttrBool(CString("is-mid-side"));
+    sidechain_ = getAttrBool(CString("is-sidechain"));
+    interfaceClient_.set(this, CString(), CString(), nullptr, CString("interface-client"));
+    interfaceClient_.required = true;
+    if (CError* err = findObjectByAttr(groupSelector_, CString("group-selector"), false))
+        return CError::add(err, ZEL_HERE, getFullName());
+    globalData_ = getAttrBool(CString("is-global-data"));
+    for (const CDialogResult& r : kDialogResults)
+        listenObject(getFullName(), CString(r.event), CString(r.handler));
+    return nullptr;
+}
+
+CError* CPresetManager::initChilds()
+{
+    if (CError* err = CWinDrag::initChilds())
+        return CError::add(err, ZEL_HERE, getFullName());
+    const auto relative = [this](const char* attr) -> CObject* {
+        const CString& path = getAttrString(CString(attr));
+        return path.isEmpty() ? nullptr : findObject(CString::concat(".", path));
+    };
+    presetList_ = dynamic_cast<CTextView*>(relative("preset-list-path"));
+    if (presetList_ == nullptr)
+        return CError::add(nullptr, ZEL_HERE, getFullName(),
+                           "@zelstr_CPresetManager_initChilds_NoPresetList No preset list view found.");
+    bankList_ = dynamic_cast<CTextView*>(relative("bank-list-path"));
+
+    const CString& presetName = presetList_->getFullName();
+    listenObject(presetName, CString(CTextView::kSelectedParagraphChangedEvent), CString(kPresetUpdateEvent));
+    if (bankList_ != nullptr) {
+        const CString& bankName = bankList_->getFullName();
+        listenObject(bankName, CString(CTextView::kSelectedParagraphChangedEvent), CString(kPresetUpdateEvent));
+        listenObject(bankName, CString(CTextView::kParagraphTextChangedEvent), CString("bank-rename"));
+    }
+    listenObject(presetName, CString("paragraph-dbl-clicked"), CString("preset-activate"));
+    listenObject(presetName, CString(CTextView::kParagraphTextChangedEvent), CString("preset-rename"));
+
+    const auto findButtons = [&](const char* attr, const auto& names, Button first) {
+        const CString& path = getAttrString(CString(attr));
+        int32_t i = int32_t(first);
+        for (const char* name : names) {
+            const CString full = CString::concat(CString::concat(".", path), CString::concat(".", CString(name)));
+            buttons_[size_t(i++)] = dynamic_cast<CView*>(findObject(full));
+        }
+    };
+    findButtons("bank-buttons-path", kBankButtons, Button::BankAdd);
+    findButtons("preset-buttons-path", kPresetButtons, Button::PresetAdd);
+
+    const CString& registry = getAttrString(CString("param-registry"));
+    if (!registry.isEmpty())
+        if (CParamInterfaceClient* client = interfaceClient_.resolve())
+            client->listenRegistry(registry, this, listenerId_);
+    storeName_ = getAttrString(CString("store-name"));
+    if (!storeName_.isEmpty())
+        CAppData::addListener(&listListener_, sharedStore(), storeName_);
+    if (CError* err = loadSharedBanks(/*reload=*/true))
+        CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
+    if (CError* err = onPresetUpdate())
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (bankList_ != nullptr)
+        if (CError* err = restoreSelection())
+            return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+void CPresetManager::uninit()
+{
+    if (bankList_ != nullptr && presetList_ != nullptr)
+        storeSelection();
+    CUpdateNotifier::addListener(&listListener_, nullptr, 0);
+    if (listenerId_ != kNotListening) {
+        if (CParamInterfaceClient* client = interfaceClient_.resolve())
+            client->unlistenRegistry(listenerId_);
+        listenerId_ = kNotListening;
+    }
+    CWinDrag::uninit();
+}
+
+void CPresetManager::registryUpdated(bool factory, const CString& registryId, const CStringArray& names,
+                                     int32_t current)
+{
+    registryId_ = registryId;
+    if (factory) {
+        factoryNames_ = names;
+    } else {
+        sessionNames_ = names;
+        currentProgram_ = current;
+    }
+    if (CError* err = onPresetUpdate())
+        CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
+}
+
+CAppData* CPresetManager::sharedStore() const
+{
+    return globalData_ ? CAppData::global() : CAppData::local();
+}
+
+CString CPresetManager::displayName(const CString& presetName)
+{
+    const int32_t colon = presetName.findChar(':');
+    return colon < 0 ? presetName : presetName.substring(colon + 1);
+}
+
+CError* CPresetManager::onSharedBanksUpdate()
+{
+    if (CError* err = loadSharedBanks(/*reload=*/false))
+        CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
+    return nullptr;
+}
+
+// --- the commands of the file and editing layers: bound, nothing yet.
+
+CError* CPresetManager::onBankAdd(CAttrMap&)
+{
+    return nullptr;
+}
+CError* CPresetManager::onBankCanRename()
+{
+    return nullptr;
+}
+CError* CPresetManager::onBankDelete()
+{
+    return nullptr;
+}
+CError* CPresetManager::onBankLoad()
+{
+    return nullptr;
+}
+CError* CPresetManager::onBankRename()
+{
+    return nullptr;
+}
+CError* CPresetManager::onBankSave()
+{
+    return nullptr;
+}
+CError* CPresetManager::onBankSort()
+{
+    return nullptr;
+}
+CError* CPresetManager::onPerformBankLoad(CAttrMap&)
+{
+    return nullptr;
+}
+CError* CPresetManager::onPerformBankSave(CAttrMap&)
+{
+    return nullptr;
+}
+CError* CPresetManager::onPerformPresetLoad(CAttrMap&)
+{
+    return nullptr;
+}
+CError* CPresetManager::onPerformPresetSave(CAttrMap&)
+{
+    return nullptr;
+}
+CError* CPresetManager::onPresetActivate()
+{
+    return nullptr;
+}
+CError* CPresetManager::onPresetAdd(CAttrMap&)
+{
+    return nullptr;
+}
+CError* CPresetManager::onPresetCanRename()
+{
+    return nullptr;
+}
+CError* CPresetManager::onPresetDelete()
+{
+    return nullptr;
+}
+CError* CPresetManager::onPresetLoad()
+{
+    return nullptr;
+}
+CError* CPresetManager::onPresetRename(CAttrMap&)
+{
+    return nullptr;
+}
+CError* CPresetManager::onPresetReplace()
+{
+    return nullptr;
+}
+CError* CPresetManager::onPresetSave()
+{
+    return nullptr;
+}
+CError* CPresetManager::onPresetSetDefault()
+{
+    return nullptr;
+}
+
+} // namespace zel

@@ -1,0 +1,181 @@
+#pragma once
+// Main thread only (the editor's); its list listener alone is called on
+// whichever thread writes the shared-bank record, and only posts.
+//
+// The content frame of the preset manager window (tag "ui:preset-manager"):
+// a window drag holding a bank list and a preset list (text views over value
+// lists) with two rows of command buttons. It keeps the shared banks, user
+// banks stored in one application-data record ("alst" under "store-name")
+// that every instance of the process reads, and follows the session and
+// factory programs of the audio side's registry ("param-registry") through
+// the interface client, without holding them.
+//
+// Bank list items: "Session Bank", "Factory ROM", then the shared banks'
+// names; item k >= 2 is shared bank k - 2. Presets show the part of their
+// name after the first ':'. Without a bank list the presets of shared bank
+// 0 are listed.
+//
+// The file commands and the editing commands are bound here and answer
+// nothing yet (their subclasses' work).
+
+#include "Audio/Params/CAudioPresetBankList.h"
+#include "Core/CStringArray.h"
+#include "Core/CTarget.h"
+#include "Other/CParamInterfaceRegistryListener.h"
+#include "UI/Controls/CWinDrag.h"
+#include "UI/Presets/CPresetManagerListListener.h"
+
+#include <array>
+#include <cstdint>
+
+namespace zel {
+
+class CAppData;
+class CParamGroupSelector;
+class CParamInterfaceClient;
+class CTextView;
+class CValueList;
+class CView;
+
+class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {
+public:
+    static constexpr char kTag[] = "ui:preset-manager";
+    static constexpr char kPresetUpdateEvent[] = "preset-update";
+    static constexpr char kSharedBanksUpdateEvent[] = "shared-banks-update";
+    static constexpr char kSelectionRecord[] = "preset-manager-selection";
+    static constexpr char kSessionBankItem[] = "Session Bank";
+    static constexpr char kFactoryBankItem[] = "Factory ROM";
+    static constexpr char kIncompatiblePrefix[] = "(n/a) ";
+    // Appended to "store-name": where a record that could not be read is
+    // kept before the first write over it.
+    static constexpr char kDamagedSuffix[] = ".damaged";
+    // Bank-list items before the shared banks.
+    static constexpr int32_t kFixedBankItems = 2;
+    static constexpr int32_t kSessionItem = 0;
+    static constexpr int32_t kFactoryItem = 1;
+    static constexpr uint32_t kNotListening = 0xFFFFFFFFu;
+
+    // The buttons, in this order.
+    enum class Button : int32_t {
+        BankAdd,
+        BankDelete,
+        BankLoad,
+        BankSave,
+        PresetAdd,
+        PresetDelete,
+        PresetReplace,
+        PresetLoad,
+        PresetSave,
+        PresetActivate,
+        PresetSetDefault,
+        Count
+    };
+    static constexpr int32_t kButtonCount = int32_t(Button::Count);
+
+    CPresetManager();
+    ~CPresetManager() override;
+
+    static CObject* create() { return new CPresetManager(); }
+    static void bindClass(CClassInfo& info);
+
+    CError* init() override;
+    CError* initChilds() override;
+    void uninit() override;
+
+    // --- the registry link (called by the interface client)
+    void registryListenStarted() override {}
+    // Stores the registry id; the factory names, or the session names and
+    // current program; then refreshes (errors to the debug log).
+    void registryUpdated(bool factory, const CString& registryId, const CStringArray& names,
+                         int32_t current) override;
+
+    // --- virtual operations after those of CWinDrag, one per event
+    virtual CError* onBankAdd(CAttrMap& args);
+    virtual CError* onBankCanRename();
+    virtual CError* onBankDelete();
+    virtual CError* onBankLoad();
+    virtual CError* onBankRename();
+    virtual CError* onBankSave();
+    virtual CError* onBankSort();
+    virtual CError* onPerformBankLoad(CAttrMap& args);
+    virtual CError* onPerformBankSave(CAttrMap& args);
+    virtual CError* onPerformPresetLoad(CAttrMap& args);
+    virtual CError* onPerformPresetSave(CAttrMap& args);
+    virtual CError* onPresetActivate();
+    virtual CError* onPresetAdd(CAttrMap& args);
+    virtual CError* onPresetCanRename();
+    virtual CError* onPresetDelete();
+    virtual CError* onPresetLoad();
+    virtual CError* onPresetRename(CAttrMap& args);
+    virtual CError* onPresetReplace();
+    virtual CError* onPresetSave();
+    virtual CError* onPresetSetDefault();
+    // Refreshes both lists and the buttons.
+    virtual CError* onPresetUpdate();
+    // Reloads the shared banks through the store's cache (errors logged).
+    virtual CError* onSharedBanksUpdate();
+
+    // --- shared banks
+    // Reads the record (re-reading its file with `reload`); a missing or
+    // empty record leaves the banks. A record whose banks cannot be read
+    // leaves them too and returns the error. Then refreshes.
+    CError* loadSharedBanks(bool reload);
+    // Writes the banks as the record (nothing without "store-name"); a
+    // record whose last read failed is first copied aside.
+    void storeSharedBanks();
+    CAudioPresetBankList& getSharedBanks() { return sharedBanks_; }
+
+    // The part of a preset name after the first ':' (all of it without one).
+    static CString displayName(const CString& presetName);
+
+    // --- read access
+    CTextView* getBankList() const { return bankList_; }
+    CTextView* getPresetList() const { return presetList_; }
+    CView* getButton(Button b) const { return buttons_[size_t(b)]; }
+    uint32_t getListenerId() const { return listenerId_; }
+    int32_t getPendingSelection() const { return pendingSelection_; }
+    const CString& getRegistryId() const { return registryId_; }
+    // The selected bank-list item (0 without a bank list) and preset item.
+    int32_t selectedBankItem() const;
+    int32_t selectedPresetItem() const;
+    // The store of the shared banks and the selection's (null before the
+    // stores start).
+    CAppData* sharedStore() const;
+
+private:
+    // Where a text view's items come from; null when it does not resolve.
+    static CValueList* valueListOf(CTextView* view);
+    // The preset items of the selected bank; the item to highlight.
+    void buildPresetItems(int32_t bankItem, CStringArray& items, int32_t& highlight) const;
+    // The buttons' disabled states and "is-sort-button-hidden".
+    void updateButtons(int32_t bankItem, int32_t presetCount, int32_t highlight);
+    // Selects an item and brings it into view.
+    static void selectAndShow(CTextView* view, int32_t item);
+    CError* restoreSelection();
+    void storeSelection();
+
+    CTextView* bankList_ = nullptr;
+    std::array<CView*, kButtonCount> buttons_{};
+    uint32_t listenerId_ = kNotListening;
+    int32_t currentProgram_ = -1;
+    CStringArray factoryNames_;
+    CTarget<CParamInterfaceClient*> interfaceClient_;
+    bool checkRouting_ = false;
+    bool globalData_ = false;
+    bool midSide_ = false;
+    bool sidechain_ = false;
+    bool renameNewBank_ = false;
+    bool renameNewPreset_ = false;
+    int32_t pendingSelection_ = -1;
+    CParamGroupSelector* groupSelector_ = nullptr;
+    CString registryId_;
+    CTextView* presetList_ = nullptr;
+    CAudioPresetBankList sharedBanks_;
+    CPresetManagerListListener listListener_;
+    CStringArray sessionNames_;
+    CString storeName_;
+    // The last read of the record failed: copy it aside before writing.
+    bool recordDamaged_ = false;
+};
+
+} // namespace zel

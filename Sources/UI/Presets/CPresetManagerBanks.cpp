@@ -1,0 +1,62 @@
+// The preset manager's shared banks: the "alst" record under "store-name".
+#include "UI/Presets/CPresetManager.h"
+
+#include "Core/CAppData.h"
+#include "Core/CBuffer.h"
+#include "Core/CMemoryReader.h"
+#include "Core/CWriteSeqBuffer.h"
+
+namespace zel {
+
+CError* CPresetManager::loadSharedBanks(bool reload)
+{
+    CAppData* store = sharedStore();
+    if (storeName_.isEmpty() || store == nullptr)
+        return nullptr;
+    CBuffer content;
+    store->readData(storeName_, content, CAppData::kTypePresetList, reload);
+    if (content.isEmpty())
+        return nullptr;
+    // The list reader takes all banks or none: a record whose banks cannot
+    // be read leaves the ones shown, and the record is kept aside before the
+    // next write replaces it.
+    CMemoryReader in(content.data(), content.size());
+    CAudioPresetBankList read;
+    if (CError* err = read.read(in)) {
+        recordDamaged_ = true;
+        return CError::add(err, ZEL_HERE, storeName_);
+    }
+    recordDamaged_ = false;
+    sharedBanks_.swap(read);
+    if (CError* err = onPresetUpdate())
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+void CPresetManager::storeSharedBanks()
+{
+    CAppData* store = sharedStore();
+    if (storeName_.isEmpty() || store == nullptr)
+        return;
+    if (recordDamaged_) {
+        CBuffer damaged;
+        store->readData(storeName_, damaged, CAppData::kTypePresetList, /*reload=*/false);
+        if (!damaged.isEmpty()) {
+            const CString aside = CString::concat(storeName_, kDamagedSuffix);
+            CError::logAndRelease(CError::add(
+                nullptr, ZEL_HERE, getFullName(),
+                "@zelstr_CPresetManager_storeSharedBanks_KeptAside Unreadable shared banks '%1' kept as '%2'.",
+                storeName_, aside));
+            store->writeData(aside, damaged, this, CAppData::kTypePresetList);
+        }
+        recordDamaged_ = false;
+    }
+    CWriteSeqBuffer out;
+    if (CError* err = sharedBanks_.write(out))
+        CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
+    CBuffer content;
+    out.detachData(content);
+    store->writeData(storeName_, content, this, CAppData::kTypePresetList);
+}
+
+} // namespace zel

@@ -1,0 +1,204 @@
+// The preset manager's lists: the refresh of both lists, the button states
+// and the stored selection.
+#include "UI/Presets/CPresetManager.h"
+
+#include "Core/CAppData.h"
+#include "UI/CListItemText.h"
+#include "UI/Params/CValueList.h"
+#include "UI/Text/CTextView.h"
+
+namespace zel {
+
+namespace {
+
+constexpr char kSortHiddenAttr[] = "is-sort-button-hidden";
+constexpr int32_t kNoItem = -1;
+// The selection record holds exactly the bank and the preset item.
+constexpr int32_t kSelectionPieces = 2;
+
+} // namespace
+
+CValueList* CPresetManager::valueListOf(CTextView* view)
+{
+    if (view == nullptr)
+        return nullptr;
+    return dynamic_cast<CValueList*>(view->findObject(view->getAttrString(CString("text-source"))));
+}
+
+int32_t CPresetManager::selectedBankItem() const
+{
+    return bankList_ != nullptr && bankList_->getWrapper() != nullptr ? bankList_->getWrapper()->selectedParagraph
+                                                                       : kSessionItem;
+}
+
+int32_t CPresetManager::selectedPresetItem() const
+{
+    return presetList_ != nullptr && presetList_->getWrapper() != nullptr
+               ? presetList_->getWrapper()->selectedParagraph
+               : kNoItem;
+}
+
+void CPresetManager::buildPresetItems(int32_t bankItem, CStringArray& items, int32_t& highlight) const
+{
+    highlight = kNoItem;
+    const auto addNames = [&items](const CStringArray& names) {
+        for (const CString& name : names)
+            items.add(displayName(name));
+    };
+    if (bankList_ != nullptr && bankItem == kSessionItem) {
+        if (listenerId_ != kNotListening) {
+            addNames(sessionNames_);
+            highlight = currentProgram_;
+        }
+        return;
+    }
+    if (bankList_ != nullptr && bankItem == kFactoryItem) {
+        if (listenerId_ != kNotListening)
+            addNames(factoryNames_);
+        return;
+    }
+    const int32_t bank = bankList_ != nullptr ? bankItem - kFixedBankItems : 0;
+    if (bank < 0 || bank >= sharedBanks_.count())
+        return;
+    const CAudioPresetBank& presets = *sharedBanks_.bank(bank);
+    for (int32_t i = 0; i < presets.count(); ++i) {
+        const CAudioPreset& preset = *presets.preset(i);
+        if (checkRouting_ && !CAudioPreset::checkRouting(preset.values, midSide_, sidechain_))
+            items.add(CString::concat(notAvailableMarker(),
+                                      CString::concat(kIncompatiblePrefix, displayName(preset.name))));
+        else
+            items.add(displayName(preset.name));
+    }
+}
+
+CError* CPresetManager::onPresetUpdate()
+{
+    CValueList* presetValues = valueListOf(presetList_);
+    if (presetValues == nullptr || presetList_->getWrapper() == nullptr)
+        return nullptr;
+    CTextWrapper& presetWrapper = *presetList_->getWrapper();
+    presetWrapper.setActiveParagraph(kNoItem);
+
+    if (CValueList* bankValues = valueListOf(bankList_)) {
+        CStringArray banks;
+        banks.add(kSessionBankItem);
+        banks.add(kFactoryBankItem);
+        for (int32_t i = 0; i < sharedBanks_.count(); ++i)
+            banks.add(sharedBanks_.bank(i)->name);
+        if (CError* err = bankValues->setValues(banks))
+            return CError::add(err, ZEL_HERE, getFullName());
+        if (CError* err = bankList_->validateSelection(false))
+            return CError::add(err, ZEL_HERE, getFullName());
+    }
+    const int32_t bankItem = selectedBankItem();
+    CStringArray presets;
+    int32_t highlight = kNoItem;
+    buildPresetItems(bankItem, presets, highlight);
+    if (CError* err = presetValues->setValues(presets))
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (CError* err = presetList_->validateSelection(false))
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (highlight >= 0 && highlight < presets.count())
+        presetWrapper.setActiveParagraph(highlight);
+    else
+        highlight = kNoItem;
+
+    if (pendingSelection_ != kNoItem && presets.count() > 0) {
+        if (pendingSelection_ < presets.count())
+            selectAndShow(presetList_, pendingSelection_);
+        pendingSelection_ = kNoItem;
+    }
+    updateButtons(bankItem, presets.count(), highlight);
+
+    if (renameNewBank_) {
+        renameNewBank_ = false;
+        if (bankList_ != nullptr)
+            if (CError* err = bankList_->startParagraphEdit(kNoItem, true))
+                return CError::add(err, ZEL_HERE, getFullName());
+    }
+    if (renameNewPreset_) {
+        renameNewPreset_ = false;
+        if (CError* err = presetList_->startParagraphEdit(kNoItem, true))
+            return CError::add(err, ZEL_HERE, getFullName());
+    }
+    return nullptr;
+}
+
+void CPresetManager::updateButtons(int32_t bankItem, int32_t presetCount, int32_t highlight)
+{
+    const bool hasBankList = bankList_ != nullptr;
+    const bool shared = !hasBankList || bankItem >= kFixedBankItems;
+    const bool factory = hasBankList && bankItem == kFactoryItem;
+    const int32_t selected = selectedPresetItem();
+    const bool valid = presetCount > 0 && selected >= 0 && selected < presetCount;
+    // The session rule holds whenever the selected bank item is 0, so
+    // without a bank list (nothing highlighted) load stays off.
+    bool load = shared;
+    if (bankItem == kSessionItem)
+        load = valid && selected == highlight;
+    if (factory)
+        load = false;
+
+    std::array<bool, kButtonCount> enabled{};
+    enabled[size_t(Button::BankAdd)] = true;
+    enabled[size_t(Button::BankLoad)] = true;
+    enabled[size_t(Button::BankSave)] = true;
+    enabled[size_t(Button::BankDelete)] = shared;
+    enabled[size_t(Button::PresetAdd)] = shared;
+    enabled[size_t(Button::PresetDelete)] = shared && valid;
+    enabled[size_t(Button::PresetReplace)] = shared && valid;
+    enabled[size_t(Button::PresetLoad)] = load;
+    enabled[size_t(Button::PresetSave)] = valid;
+    enabled[size_t(Button::PresetActivate)] = valid;
+    enabled[size_t(Button::PresetSetDefault)] = valid;
+    for (int32_t i = 0; i < kButtonCount; ++i)
+        if (CView* button = buttons_[size_t(i)])
+            if (CError* err = button->setDisabled(!enabled[size_t(i)]))
+                CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
+
+    const bool hideSort = presetCount < 2 || (hasBankList && bankItem < kFixedBankItems);
+    if (CError* err = setAttributeInt(CString(kSortHiddenAttr), hideSort ? 1 : 0))
+        CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
+}
+
+void CPresetManager::selectAndShow(CTextView* view, int32_t item)
+{
+    if (view->getWrapper() == nullptr)
+        return;
+    view->getWrapper()->setSelectedParagraph(item);
+    view->setScrollToParagraph(item);
+    if (CError* err = view->scrollToParagraph(0.0))
+        CError::logAndRelease(CError::add(err, ZEL_HERE, view->getFullName()));
+}
+
+void CPresetManager::storeSelection()
+{
+    const CString text = CString::concat(CString::concat(CString::fromInt(selectedBankItem()), " "),
+                                         CString::fromInt(selectedPresetItem()));
+    if (CAppData* store = CAppData::local())
+        CAppData::writeString(store, CString(kSelectionRecord), text, this);
+}
+
+CError* CPresetManager::restoreSelection()
+{
+    CAppData* store = CAppData::local();
+    if (store == nullptr || bankList_ == nullptr || bankList_->getWrapper() == nullptr)
+        return nullptr;
+    CStringArray pieces;
+    CAppData::readString(store, CString(kSelectionRecord), CString()).split(' ', pieces, true, true);
+    if (pieces.count() != kSelectionPieces)
+        return nullptr;
+    const int32_t bank = pieces[0].toInt(kNoItem);
+    const int32_t preset = pieces[1].toInt(kNoItem);
+    const CValueList* bankValues = valueListOf(bankList_);
+    const int32_t bankCount = bankValues != nullptr ? bankValues->getCount() : 0;
+    if (bank < 0 || bank >= bankCount || preset < 0)
+        return nullptr;
+    selectAndShow(bankList_, bank);
+    pendingSelection_ = preset;
+    if (CError* err = onPresetUpdate())
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+} // namespace zel
