@@ -1,8 +1,10 @@
 // Text view popups driven end to end through the windows' dispatch: a list
 // with its sub-list open as a window of its own (a picture of both
 // windows), and the virtual keyboard an editable field opens on focus,
-// whose keys type into the field and which the field's blur closes; and a
-// removable list whose removed row is hovered again after the next paint.
+// whose keys type into the field and which the field's blur closes; a
+// removable list whose removed row is hovered again after the next paint;
+// and a click on the chosen item that closes the list unless the item opens
+// a sub-list.
 #include "Graphics/CImageSet.h"
 #include "UI/Text/TextViewInputFixture.h"
 #include "UI/Views/CGlobalSettings.h"
@@ -196,6 +198,27 @@ TEST_F(TextViewPopupInputTest, ARemovalThroughTheWindowHoversTheRowUnderTheRelea
     // "c" now lies under the pointer: the next paint hovers it.
     paint();
     EXPECT_EQ(list->getWrapper()->hoveredParagraph, 1);
+}
+
+TEST_F(TextViewPopupInputTest, AClickOnTheChosenItemClosesTheListUnlessTheItemOpensASubList)
+{
+    ASSERT_OK(list->setAttribute(CString("is-selected-paragraph-click-cancels"), CString("true"), false));
+    struct Case {
+        int32_t row;
+        bool closes;
+    };
+    const Case cases[] = {{0, true}, {1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        clickAt(row(list, c.row));
+        ASSERT_EQ(list->getWrapper()->selectedParagraph, c.row);
+        closer()->requests.clear();
+        clickAt(row(list, c.row));
+        EXPECT_EQ(closer()->requests.size(), c.closes ? 1u : 0u);
+        if (c.closes) {
+            EXPECT_EQ(closer()->requests[0].rootViews, std::vector<std::string>{"ui.main"});
+        }
+    }
 }
 
 } // namespace zel::test
