@@ -3,10 +3,12 @@
 // windows), and the virtual keyboard an editable field opens on focus,
 // whose keys type into the field and which the field's blur closes; a
 // removable list whose removed row is hovered again after the next paint;
-// and a click on the chosen item that closes the list unless the item opens
-// a sub-list.
+// a click on the chosen item that closes the list unless the item opens a
+// sub-list; and a wheel over a scrollable list, whose hover follows the
+// scrolled text.
 #include "Graphics/CImageSet.h"
 #include "UI/Text/TextViewInputFixture.h"
+#include "UI/Text/WheelBar.h"
 #include "UI/Views/CGlobalSettings.h"
 #include "UI/Views/CViewArea.h"
 #include "support/WindowCapture.h"
@@ -19,6 +21,7 @@ namespace {
 
 const CCreatorRecord kPopupInputClasses[] = {
     {CGlobalSettings::kTag, &CGlobalSettings::create, &CGlobalSettings::bindClass},
+    {CWheelBar::kTag, &CWheelBar::create, &CView::bindClass},
 };
 
 } // namespace
@@ -219,6 +222,36 @@ TEST_F(TextViewPopupInputTest, AClickOnTheChosenItemClosesTheListUnlessTheItemOp
             EXPECT_EQ(closer()->requests[0].rootViews, std::vector<std::string>{"ui.main"});
         }
     }
+}
+
+TEST_F(TextViewPopupInputTest, AWheelOverAScrollableListScrollsItAndTheHoverFollowsTheText)
+{
+    auto* items = dynamic_cast<CValueList*>(child(ui(), CValueList::kTag, "items"));
+    ASSERT_NE(items, nullptr);
+    CStringArray values;
+    for (const char* item : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"})
+        values.add(CString(item));
+    ASSERT_OK(items->setValues(values));
+    CObject::destroy(list);
+    list = dynamic_cast<CTextView*>(child(rootOfMain(), "test:input-list", "long",
+                                          {{"text-source", "ui.items"},
+                                           {"text-source-single-value", "-1"},
+                                           {"is-scrollable", "true"}}));
+    ASSERT_NE(list, nullptr);
+    child(child(list, CView::kViewTag, "scroller-v"), CWheelBar::kTag, "bar");
+    ASSERT_OK(rootOfMain()->updateLayout());
+    const CUIPoint p = row(list, 0);
+    move(p);
+    ASSERT_EQ(list->getWrapper()->hoveredParagraph, 0);
+    trace().clear();
+    wheel(p, -1);
+    // The bar gets the wheel with the window's arguments.
+    ASSERT_EQ(trace().size(), 1u);
+    EXPECT_EQ(trace()[0].rfind("bar.mouse-wheel ", 0), 0u);
+    EXPECT_NE(trace()[0].find(" delta=-1 "), std::string::npos);
+    EXPECT_EQ(list->getAttrDouble(CString("offset-y")), 0.25);
+    // The pointer stayed; the text moved up under it.
+    EXPECT_GT(list->getWrapper()->hoveredParagraph, 0);
 }
 
 } // namespace zel::test
