@@ -164,6 +164,14 @@ void clickAndType(CRun& run, CSession& session, CViewEventLog& events)
     if (!session.waitFor([&] { return window->isOpen() && window->getPaintCount() > 0; }))
         run.fail("the editor's main window was never painted");
 
+    // Left alone, the editor's render ticks ask for no paint (so present
+    // nothing to the server).
+    session.waitFor([] { return false; }, 200);
+    const int32_t settled = window->getPaintCount();
+    session.waitFor([] { return false; }, 500);
+    if (window->getPaintCount() != settled)
+        run.fail(format("an idle editor painted %g times in 500 ms", window->getPaintCount() - settled));
+
     // The button at (20, 20) points, (40, 40) device pixels: a click at
     // (60, 50) pixels of the host's window is (20, 10) in the button.
     const auto click = [&](int32_t x, int32_t y) {
