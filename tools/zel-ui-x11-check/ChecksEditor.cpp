@@ -277,15 +277,20 @@ void checkEditorPicture(CRun& run, double scale)
     int32_t width = 0, height = 0;
     if (!headlessPicture(run, scale, expected, width, height))
         return;
-    // The host's scale is set before the editor opens; a change of scale
-    // after the first paint is the pattern pictures' part.
-    CSession session(run.display, scale);
+    // Opened at 1; another scale is set by the host after the first paint,
+    // as hosts do: the window is drawn again whole at the new scale.
+    CSession session(run.display, 1);
     CPlatformUI* previousUI = CPlatformUI::setInstance(&session.ui);
     {
         CEditor editor(run, session.hostWindow);
         CWindowRenderer* window = editor.window();
         if (window != nullptr && !session.waitFor([&] { return window->getPaintCount() > 0; }))
             run.fail("the editor's main window was never painted");
+        if (window != nullptr && scale != 1) {
+            const int32_t paints = window->getPaintCount();
+            session.ui.setContentScale(scale);
+            session.waitFor([&] { return window->getPaintCount() > paints; });
+        }
         if (window != nullptr && window->getPixelRatio() != scale)
             run.fail(format("the editor's window has the pixel ratio %g, the host's scale is %g",
                             window->getPixelRatio(), scale));

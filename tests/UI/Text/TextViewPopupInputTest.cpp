@@ -4,8 +4,9 @@
 // whose keys type into the field and which the field's blur closes; a
 // removable list whose removed row is hovered again after the next paint;
 // a click on the chosen item that closes the list unless the item opens a
-// sub-list; and a wheel over a scrollable list, whose hover follows the
-// scrolled text.
+// sub-list; a wheel over a scrollable list, whose hover follows the
+// scrolled text; and a window that shows nothing where no view draws any
+// more (cells drawn whole start from nothing).
 #include "Graphics/CImageSet.h"
 #include "UI/Text/TextViewInputFixture.h"
 #include "UI/Text/WheelBar.h"
@@ -252,6 +253,31 @@ TEST_F(TextViewPopupInputTest, AWheelOverAScrollableListScrollsItAndTheHoverFoll
     EXPECT_EQ(list->getAttrDouble(CString("offset-y")), 0.25);
     // The pointer stayed; the text moved up under it.
     EXPECT_GT(list->getWrapper()->hoveredParagraph, 0);
+}
+
+TEST_F(TextViewPopupInputTest, WhereNoViewDrawsAnyMoreTheWindowShowsNothing)
+{
+    const auto paint = [&] {
+        for (int i = 0; i < 3; ++i)
+            loop.advance(1.0 / 60.0);
+    };
+    const auto litPixels = [&] {
+        const CHeadlessPlatformUI::CFramebuffer fb = desktop.ui.framebuffer(mainWindow->getContentView());
+        int32_t lit = 0;
+        for (int32_t y = 0; y < fb.height; ++y)
+            for (int32_t x = 0; x < fb.width; ++x) {
+                const uint8_t* px = fb.pixels + size_t(y) * size_t(fb.stride) + size_t(x) * 4;
+                lit += (px[0] | px[1] | px[2]) != 0 ? 1 : 0;
+            }
+        return lit;
+    };
+    // The list is the only view of the window that draws.
+    paint();
+    ASSERT_GT(litPixels(), 0);
+    CObject::destroy(list);
+    list = nullptr;
+    paint();
+    EXPECT_EQ(litPixels(), 0);
 }
 
 } // namespace zel::test
