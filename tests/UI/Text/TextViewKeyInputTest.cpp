@@ -7,18 +7,7 @@
 
 namespace zel::test {
 
-class TextViewKeyInputTest : public TextViewInputTest {
-protected:
-    void key(int32_t code)
-    {
-        CAttrMap args;
-        args.get("is-alt").setInt(0);
-        args.get("is-ctrl").setInt(0);
-        args.get("is-shift").setInt(0);
-        args.get("keycode").setInt(code);
-        EXPECT_OK(mainWindow->runEvent(CString("key-press"), args));
-    }
-};
+using TextViewKeyInputTest = TextViewInputTest;
 
 TEST_F(TextViewKeyInputTest, EscapeAndReturnEndTheEditAndReportIt)
 {
