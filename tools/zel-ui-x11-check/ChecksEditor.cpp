@@ -7,27 +7,18 @@
 
 #include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
-#include "Core/CTimerQueued.h"
 #include "Platform/CLinuxMainLoop.h"
 #include "Platform/CMainLoop.h"
-#include "UI/CIntervalTimer.h"
 #include "UI/CListItemText.h"
-#include "UI/CStdEventBridge.h"
-#include "UI/CUpdateTimer.h"
-#include "UI/CUpdateTimerGroup.h"
-#include "UI/Colors/CDynamicPalette.h"
-#include "UI/Params/CValueList.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
 #include "UI/Views/CView.h"
-#include "UI/Windows/CWindowCloser.h"
-#include "UI/Windows/CWindowOpener.h"
 #include "UI/Windows/CWindowRenderer.h"
-#include "UI/Windows/CWindowSharedData.h"
 #include "support/ClassRegistration.h"
 #include "support/EventLogView.h"
 #include "support/TestFont.h"
+#include "support/WindowClasses.h"
 
 #include <chrono>
 #include <fstream>
@@ -54,19 +45,6 @@ public:
 };
 
 const CCreatorRecord kEditorClasses[] = {
-    {"core:object", &CObject::createPlain, &CObject::bindClass},
-    {"core:timer", &CTimerQueued::create, &CTimerQueued::bindClass},
-    {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
-    {CWindowSharedData::kTag, &CWindowSharedData::create, &CObject::bindClass},
-    {CWindowCloser::kTag, &CWindowCloser::create, &CWindowCloser::bindClass},
-    {CWindowOpener::kTag, &CWindowOpener::create, &CWindowOpener::bindClass},
-    {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
-    {CValueList::kTag, &CValueList::create, &CValueList::bindClass},
-    {CView::kViewTag, &CView::create, &CView::bindClass},
-    {CWindowRenderer::kTag, &CWindowRenderer::create, &CWindowRenderer::bindClass},
-    {CUpdateTimer::kTag, &CUpdateTimer::create, &CUpdateTimer::bindClass},
-    {CUpdateTimerGroup::kTag, &CUpdateTimerGroup::create, &CUpdateTimerGroup::bindClass},
-    {CIntervalTimer::kTag, &CIntervalTimer::create, &CIntervalTimer::bindClass},
     {CFontObject::kTag, &CFontObject::create, &CFontObject::bindClass},
     {CTextView::kTag, &CTextView::create, &CTextView::bindClass},
     {CEventLogView::kTag, &CEventLogView::create, &CEventLogView::bindClass},
@@ -80,6 +58,7 @@ class CEditor {
 public:
     CEditor(CRun& run, uint64_t hostWindow)
     {
+        test::registerMissingClasses(test::kWindowClasses);
         test::registerMissingClasses(kEditorClasses);
         startupListItemTexts();
         shared_ = CObject::createPlain();
