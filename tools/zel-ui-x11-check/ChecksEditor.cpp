@@ -7,27 +7,18 @@
 
 #include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
-#include "Core/CTimerQueued.h"
 #include "Platform/CLinuxMainLoop.h"
 #include "Platform/CMainLoop.h"
-#include "UI/CIntervalTimer.h"
 #include "UI/CListItemText.h"
-#include "UI/CStdEventBridge.h"
-#include "UI/CUpdateTimer.h"
-#include "UI/CUpdateTimerGroup.h"
-#include "UI/Colors/CDynamicPalette.h"
-#include "UI/Params/CValueList.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
 #include "UI/Views/CView.h"
-#include "UI/Windows/CWindowCloser.h"
-#include "UI/Windows/CWindowOpener.h"
 #include "UI/Windows/CWindowRenderer.h"
-#include "UI/Windows/CWindowSharedData.h"
 #include "support/ClassRegistration.h"
 #include "support/EventLogView.h"
 #include "support/TestFont.h"
+#include "support/WindowClasses.h"
 
 #include <chrono>
 #include <fstream>
@@ -54,19 +45,6 @@ public:
 };
 
 const CCreatorRecord kEditorClasses[] = {
-    {"core:object", &CObject::createPlain, &CObject::bindClass},
-    {"core:timer", &CTimerQueued::create, &CTimerQueued::bindClass},
-    {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
-    {CWindowSharedData::kTag, &CWindowSharedData::create, &CObject::bindClass},
-    {CWindowCloser::kTag, &CWindowCloser::create, &CWindowCloser::bindClass},
-    {CWindowOpener::kTag, &CWindowOpener::create, &CWindowOpener::bindClass},
-    {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
-    {CValueList::kTag, &CValueList::create, &CValueList::bindClass},
-    {CView::kViewTag, &CView::create, &CView::bindClass},
-    {CWindowRenderer::kTag, &CWindowRenderer::create, &CWindowRenderer::bindClass},
-    {CUpdateTimer::kTag, &CUpdateTimer::create, &CUpdateTimer::bindClass},
-    {CUpdateTimerGroup::kTag, &CUpdateTimerGroup::create, &CUpdateTimerGroup::bindClass},
-    {CIntervalTimer::kTag, &CIntervalTimer::create, &CIntervalTimer::bindClass},
     {CFontObject::kTag, &CFontObject::create, &CFontObject::bindClass},
     {CTextView::kTag, &CTextView::create, &CTextView::bindClass},
     {CEventLogView::kTag, &CEventLogView::create, &CEventLogView::bindClass},
@@ -80,6 +58,7 @@ class CEditor {
 public:
     CEditor(CRun& run, uint64_t hostWindow)
     {
+        test::registerMissingClasses(test::kWindowClasses);
         test::registerMissingClasses(kEditorClasses);
         startupListItemTexts();
         shared_ = CObject::createPlain();
@@ -163,6 +142,14 @@ void clickAndType(CRun& run, CSession& session, CViewEventLog& events)
         return;
     if (!session.waitFor([&] { return window->isOpen() && window->getPaintCount() > 0; }))
         run.fail("the editor's main window was never painted");
+
+    // Left alone, the editor's render ticks ask for no paint (so present
+    // nothing to the server).
+    session.waitFor([] { return false; }, 200);
+    const int32_t settled = window->getPaintCount();
+    session.waitFor([] { return false; }, 500);
+    if (window->getPaintCount() != settled)
+        run.fail(format("an idle editor painted %g times in 500 ms", window->getPaintCount() - settled));
 
     // The button at (20, 20) points, (40, 40) device pixels: a click at
     // (60, 50) pixels of the host's window is (20, 10) in the button.
@@ -269,15 +256,20 @@ void checkEditorPicture(CRun& run, double scale)
     int32_t width = 0, height = 0;
     if (!headlessPicture(run, scale, expected, width, height))
         return;
-    // The host's scale is set before the editor opens; a change of scale
-    // after the first paint is the pattern pictures' part.
-    CSession session(run.display, scale);
+    // Opened at 1; another scale is set by the host after the first paint,
+    // as hosts do: the window is drawn again whole at the new scale.
+    CSession session(run.display, 1);
     CPlatformUI* previousUI = CPlatformUI::setInstance(&session.ui);
     {
         CEditor editor(run, session.hostWindow);
         CWindowRenderer* window = editor.window();
         if (window != nullptr && !session.waitFor([&] { return window->getPaintCount() > 0; }))
             run.fail("the editor's main window was never painted");
+        if (window != nullptr && scale != 1) {
+            const int32_t paints = window->getPaintCount();
+            session.ui.setContentScale(scale);
+            session.waitFor([&] { return window->getPaintCount() > paints; });
+        }
         if (window != nullptr && window->getPixelRatio() != scale)
             run.fail(format("the editor's window has the pixel ratio %g, the host's scale is %g",
                             window->getPixelRatio(), scale));

@@ -106,6 +106,16 @@ protected:
             args.get(CString(key.c_str())).setText(CString(text.c_str()));
         return target->runEvent(CString(event), args);
     }
+    // A key pressed on the main window, as its content view raises it.
+    void key(int32_t code, bool shift = false)
+    {
+        CAttrMap args;
+        args.get("is-alt").setInt(0);
+        args.get("is-ctrl").setInt(0);
+        args.get("is-shift").setInt(shift);
+        args.get("keycode").setInt(code);
+        EXPECT_OK(mainWindow->runEvent(CString("key-press"), args));
+    }
     void clickAt(const CUIPoint& p)
     {
         move(p);

@@ -111,12 +111,7 @@ TEST_F(TextViewInputTest, OnlyAFocusedTextViewDoesWorkOnTheCaretTicks)
     // A click focuses the field; the keys then go to it.
     clickAt(at(field, 5, 5));
     ASSERT_TRUE(field->isFocused());
-    CAttrMap key;
-    key.get("is-alt").setInt(0);
-    key.get("is-ctrl").setInt(0);
-    key.get("is-shift").setInt(0);
-    key.get("keycode").setInt('x');
-    ASSERT_OK(mainWindow->runEvent(CString("key-press"), key));
+    key('x');
     // A click selects nothing, so the key inserts rather than replaces.
     const std::string text = paragraphTexts(field).at(0);
     EXPECT_EQ(text.size(), 3u);
@@ -210,12 +205,7 @@ TEST_F(TextViewInputTest, TabKeysMoveTheFocusRoundTheGroupAndSelectTheWholeText)
     }
     ASSERT_OK(rootOfMain()->updateLayout());
     const auto tab = [&](bool shift) {
-        CAttrMap key;
-        key.get("is-alt").setInt(0);
-        key.get("is-ctrl").setInt(0);
-        key.get("is-shift").setInt(shift);
-        key.get("keycode").setInt(PrivateKey::kTab);
-        EXPECT_OK(mainWindow->runEvent(CString("key-press"), key));
+        key(PrivateKey::kTab, shift);
     };
     const auto focused = [&] {
         for (size_t i = 0; i < fields.size(); ++i)

@@ -1,10 +1,15 @@
 // Text view popups driven end to end through the windows' dispatch: a list
 // with its sub-list open as a window of its own (a picture of both
 // windows), and the virtual keyboard an editable field opens on focus,
-// whose keys type into the field and which the field's blur closes; and a
-// removable list whose removed row is hovered again after the next paint.
+// whose keys type into the field and which the field's blur closes; a
+// removable list whose removed row is hovered again after the next paint;
+// a click on the chosen item that closes the list unless the item opens a
+// sub-list; a wheel over a scrollable list, whose hover follows the
+// scrolled text; and a window that shows nothing where no view draws any
+// more (cells drawn whole start from nothing).
 #include "Graphics/CImageSet.h"
 #include "UI/Text/TextViewInputFixture.h"
+#include "UI/Text/WheelBar.h"
 #include "UI/Views/CGlobalSettings.h"
 #include "UI/Views/CViewArea.h"
 #include "support/WindowCapture.h"
@@ -17,6 +22,7 @@ namespace {
 
 const CCreatorRecord kPopupInputClasses[] = {
     {CGlobalSettings::kTag, &CGlobalSettings::create, &CGlobalSettings::bindClass},
+    {CWheelBar::kTag, &CWheelBar::create, &CView::bindClass},
 };
 
 } // namespace
@@ -196,6 +202,82 @@ TEST_F(TextViewPopupInputTest, ARemovalThroughTheWindowHoversTheRowUnderTheRelea
     // "c" now lies under the pointer: the next paint hovers it.
     paint();
     EXPECT_EQ(list->getWrapper()->hoveredParagraph, 1);
+}
+
+TEST_F(TextViewPopupInputTest, AClickOnTheChosenItemClosesTheListUnlessTheItemOpensASubList)
+{
+    ASSERT_OK(list->setAttribute(CString("is-selected-paragraph-click-cancels"), CString("true"), false));
+    struct Case {
+        int32_t row;
+        bool closes;
+    };
+    const Case cases[] = {{0, true}, {1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        clickAt(row(list, c.row));
+        ASSERT_EQ(list->getWrapper()->selectedParagraph, c.row);
+        closer()->requests.clear();
+        clickAt(row(list, c.row));
+        EXPECT_EQ(closer()->requests.size(), c.closes ? 1u : 0u);
+        if (c.closes) {
+            EXPECT_EQ(closer()->requests[0].rootViews, std::vector<std::string>{"ui.main"});
+        }
+    }
+}
+
+TEST_F(TextViewPopupInputTest, AWheelOverAScrollableListScrollsItAndTheHoverFollowsTheText)
+{
+    auto* items = dynamic_cast<CValueList*>(child(ui(), CValueList::kTag, "items"));
+    ASSERT_NE(items, nullptr);
+    CStringArray values;
+    for (const char* item : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"})
+        values.add(CString(item));
+    ASSERT_OK(items->setValues(values));
+    CObject::destroy(list);
+    list = dynamic_cast<CTextView*>(child(rootOfMain(), "test:input-list", "long",
+                                          {{"text-source", "ui.items"},
+                                           {"text-source-single-value", "-1"},
+                                           {"is-scrollable", "true"}}));
+    ASSERT_NE(list, nullptr);
+    child(child(list, CView::kViewTag, "scroller-v"), CWheelBar::kTag, "bar");
+    ASSERT_OK(rootOfMain()->updateLayout());
+    const CUIPoint p = row(list, 0);
+    move(p);
+    ASSERT_EQ(list->getWrapper()->hoveredParagraph, 0);
+    trace().clear();
+    wheel(p, -1);
+    // The bar gets the wheel with the window's arguments.
+    ASSERT_EQ(trace().size(), 1u);
+    EXPECT_EQ(trace()[0].rfind("bar.mouse-wheel ", 0), 0u);
+    EXPECT_NE(trace()[0].find(" delta=-1 "), std::string::npos);
+    EXPECT_EQ(list->getAttrDouble(CString("offset-y")), 0.25);
+    // The pointer stayed; the text moved up under it.
+    EXPECT_GT(list->getWrapper()->hoveredParagraph, 0);
+}
+
+TEST_F(TextViewPopupInputTest, WhereNoViewDrawsAnyMoreTheWindowShowsNothing)
+{
+    const auto paint = [&] {
+        for (int i = 0; i < 3; ++i)
+            loop.advance(1.0 / 60.0);
+    };
+    const auto litPixels = [&] {
+        const CHeadlessPlatformUI::CFramebuffer fb = desktop.ui.framebuffer(mainWindow->getContentView());
+        int32_t lit = 0;
+        for (int32_t y = 0; y < fb.height; ++y)
+            for (int32_t x = 0; x < fb.width; ++x) {
+                const uint8_t* px = fb.pixels + size_t(y) * size_t(fb.stride) + size_t(x) * 4;
+                lit += (px[0] | px[1] | px[2]) != 0 ? 1 : 0;
+            }
+        return lit;
+    };
+    // The list is the only view of the window that draws.
+    paint();
+    ASSERT_GT(litPixels(), 0);
+    CObject::destroy(list);
+    list = nullptr;
+    paint();
+    EXPECT_EQ(litPixels(), 0);
 }
 
 } // namespace zel::test

@@ -25,6 +25,7 @@
 #include "support/LogCapture.h"
 #include "support/RecordingWindowCloser.h"
 #include "support/RecordingWindowOpener.h"
+#include "support/WindowClasses.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
@@ -37,24 +38,6 @@
 #include <vector>
 
 namespace zel::test {
-
-inline const CCreatorRecord kWindowClasses[] = {
-    {"core:object", &CObject::createPlain, &CObject::bindClass},
-    {"core:timer", &CTimerQueued::create, &CTimerQueued::bindClass},
-    {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
-    {CWindowSharedData::kTag, &CWindowSharedData::create, &CObject::bindClass},
-    {CWindowCloser::kTag, &CWindowCloser::create, &CWindowCloser::bindClass},
-    {CWindowOpener::kTag, &CWindowOpener::create, &CWindowOpener::bindClass},
-    {CRecordingWindowCloser::kTag, &CRecordingWindowCloser::create, &CWindowCloser::bindClass},
-    {CRecordingWindowOpener::kTag, &CRecordingWindowOpener::create, &CWindowOpener::bindClass},
-    {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
-    {CValueList::kTag, &CValueList::create, &CValueList::bindClass},
-    {CView::kViewTag, &CView::create, &CView::bindClass},
-    {CWindowRenderer::kTag, &CWindowRenderer::create, &CWindowRenderer::bindClass},
-    {CUpdateTimer::kTag, &CUpdateTimer::create, &CUpdateTimer::bindClass},
-    {CUpdateTimerGroup::kTag, &CUpdateTimerGroup::create, &CUpdateTimerGroup::bindClass},
-    {CIntervalTimer::kTag, &CIntervalTimer::create, &CIntervalTimer::bindClass},
-};
 
 using CAttrList = std::vector<std::pair<std::string, std::string>>;
 
