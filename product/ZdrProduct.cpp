@@ -67,8 +67,10 @@
 #include "UI/Colors/CDynamicPalette.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CFrame.h"
+#include "UI/Controls/CHistory.h"
 #include "UI/Controls/CLevelMeterListener.h"
 #include "UI/Controls/CLevelMeterSimple.h"
+#include "UI/Controls/CParamGroupController.h"
 #include "UI/Controls/CPicture.h"
 #include "UI/Controls/CScrollerBar.h"
 #include "UI/Params/CDynListValueList.h"
@@ -175,6 +177,7 @@ const CCreatorRecord kTable4[] = {
     {CFontObject::kTag, &CFontObject::create, &CFontObject::bindClass},
     {CFrame::kTag, &CFrame::create, &CFrame::bindClass},
     {CLevelMeterListener::kTag, &CLevelMeterListener::create, &CLevelMeterListener::bindClass},
+    {CParamGroupController::kTag, &CParamGroupController::create, &CParamGroupController::bindClass},
     {CViewState::kTag, &CViewState::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
@@ -219,6 +222,7 @@ const CCreatorRecord kTable7[] = {
     {"audio:param-filter-bypass-os", &CAudioParamFilterBypassOSDef::create, &CObject::bindClass},
     {"audio:viz-collector", &CAudioVizCollector::create, &CObject::bindClass},
     {CDynamicColor::kTag, &CDynamicColor::create, &CDynamicColor::bindClass},
+    {CHistory::kTag, &CHistory::create, &CHistory::bindClass},
     {CTextView::kTag, &CTextView::create, &CTextView::bindClass},
     {CWindowCloser::kTag, &CWindowCloser::create, &CWindowCloser::bindClass},
     {"", nullptr, nullptr},
