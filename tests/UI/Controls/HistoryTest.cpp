@@ -118,8 +118,8 @@ TEST_F(HistoryTest, AnUndoClickSendsThePreviousPositionAndTheAnswerUndoesTheEdit
     EXPECT_FALSE(disabled(history, ".button-undo"));
     EXPECT_FALSE(disabled(history, ".button-redo"));
 
-    // Redo, then a choice from the list, then one without an index: back to
-    // the start.
+    // Redo, then a choice from the list, then one without an index and one
+    // whose index is no number: back to the start.
     clearSent();
     click(".button-redo");
     drain();
@@ -132,7 +132,11 @@ TEST_F(HistoryTest, AnUndoClickSendsThePreviousPositionAndTheAnswerUndoesTheEdit
     CAttrMap none;
     ASSERT_OK(history->runEvent(CString("popup-result"), none));
     drain();
-    EXPECT_EQ(sentPositions(), (std::vector<uint32_t>{2, 1, 0}));
+    CAttrMap notANumber;
+    notANumber.get("index").setText(CString("x"));
+    ASSERT_OK(history->runEvent(CString("popup-result"), notANumber));
+    drain();
+    EXPECT_EQ(sentPositions(), (std::vector<uint32_t>{2, 1, 0, 0}));
     EXPECT_EQ(client->getUndoHistoryPos(), 0u);
     EXPECT_NEAR(audioValue(audioParam(kGain), 1, 0), CAudioParamConverterGain::dbToFactor(1.0), 1e-9);
     EXPECT_TRUE(disabled(history, ".button-undo"));
