@@ -70,11 +70,13 @@
 #include "UI/Controls/CColorFill.h"
 #include "UI/Controls/CFrame.h"
 #include "UI/Controls/CGradientBase.h"
+#include "UI/Controls/CHistory.h"
 #include "UI/Controls/CKnobLabels.h"
 #include "UI/Controls/CLevelMeterListener.h"
 #include "UI/Controls/CLevelMeterSimple.h"
 #include "UI/Controls/CMouseMoveNotifier.h"
 #include "UI/Controls/CMultiChangeDisplay.h"
+#include "UI/Controls/CParamGroupController.h"
 #include "UI/Controls/CPicture.h"
 #include "UI/Controls/CScrollerBar.h"
 #include "UI/Controls/CSpotlightBase.h"
@@ -191,6 +193,7 @@ const CCreatorRecord kTable4[] = {
     {CFontObject::kTag, &CFontObject::create, &CFontObject::bindClass},
     {CFrame::kTag, &CFrame::create, &CFrame::bindClass},
     {CLevelMeterListener::kTag, &CLevelMeterListener::create, &CLevelMeterListener::bindClass},
+    {CParamGroupController::kTag, &CParamGroupController::create, &CParamGroupController::bindClass},
     {CViewState::kTag, &CViewState::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
@@ -240,6 +243,7 @@ const CCreatorRecord kTable7[] = {
     {"audio:viz-collector", &CAudioVizCollector::create, &CObject::bindClass},
     {CDynamicColor::kTag, &CDynamicColor::create, &CDynamicColor::bindClass},
     {CMouseMoveNotifier::kTag, &CMouseMoveNotifier::create, &CMouseMoveNotifier::bindClass},
+    {CHistory::kTag, &CHistory::create, &CHistory::bindClass},
     {CTextView::kTag, &CTextView::create, &CTextView::bindClass},
     {CWindowCloser::kTag, &CWindowCloser::create, &CWindowCloser::bindClass},
     {"", nullptr, nullptr},
