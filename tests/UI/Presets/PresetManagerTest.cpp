@@ -223,6 +223,14 @@ TEST_F(PresetManagerTest, AWriteReachesTheOtherManagerOnlyThroughItsBridge)
     drain();
     EXPECT_EQ(items(second->getBankList()), with(kFixedItems, {"A", "New"}));
     EXPECT_EQ(items(first->getBankList()), with(kFixedItems, {"A", "New"}));
+
+    // A manager that was taken down hears of no further write.
+    second->uninit();
+    first->getSharedBanks().addBank()->name = "Later";
+    first->storeSharedBanks();
+    drain();
+    EXPECT_EQ(items(first->getBankList()), with(kFixedItems, {"A", "New", "Later"}));
+    EXPECT_EQ(items(second->getBankList()), with(kFixedItems, {"A", "New"}));
 }
 
 TEST_F(PresetManagerTest, TheSelectionIsStoredAndRestored)
