@@ -1,5 +1,5 @@
 // The spotlight's baseline row kernel: the weights of a run two at a time in
-// double lanes, then the blend four pixels at a time in 32-bit lanes.
+// double lanes, then the blend four pixels at a time in 16-bit lanes.
 #include "UI/Controls/SpotlightPixel.h"
 #include "UI/Controls/SpotlightRows.h"
 
@@ -37,31 +37,34 @@ void weighPairs(const CSpotlightRow& row, int32_t* weights, int32_t x0, int32_t 
         weights[k] = spotWeightAt(row, x0 + k);
 }
 
-// Four pixels at a time: the products in 32-bit lanes as
-// d x (w - 16384) + d x 16384, both factors within 16 bits; alpha takes a
-// difference of 0. The rest pixel by pixel.
+// Four pixels at a time in 16-bit lanes: (2d x w) >> 16 is (d x w) >> 15
+// exactly, one high-half multiply per lane; a full weight 32768 (whose lanes
+// read as -32768) takes d itself. Alpha takes a difference of 0. The rest
+// pixel by pixel.
 void blendRun(uint8_t* p, int32_t count, const int32_t* weights, const int32_t* lightRgb)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i light = _mm_setr_epi16(int16_t(lightRgb[0]), int16_t(lightRgb[1]), int16_t(lightRgb[2]), 0,
                                          int16_t(lightRgb[0]), int16_t(lightRgb[1]), int16_t(lightRgb[2]), 0);
     const __m128i colour = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
-    const auto pair = [](int32_t w) {
-        return _mm_set1_epi32(int32_t((uint32_t(kSpotHalfWeight) << 16) | uint16_t(int16_t(w - kSpotHalfWeight))));
-    };
-    // Two pixels in 16-bit lanes: the differences times their weights.
-    const auto blendTwo = [&](__m128i bytes, int32_t w0, int32_t w1) {
+    const __m128i full = _mm_set1_epi16(int16_t(1 << kSpotWeightShift));
+    // Two pixels in 16-bit lanes, each weight in its pixel's four lanes.
+    const auto blendTwo = [&](__m128i bytes, __m128i w) {
         const __m128i d = _mm_and_si128(_mm_sub_epi16(light, bytes), colour);
-        const __m128i first = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(d, d), pair(w0)), kSpotWeightShift);
-        const __m128i second = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(d, d), pair(w1)), kSpotWeightShift);
-        return _mm_add_epi16(bytes, _mm_packs_epi32(first, second));
+        const __m128i scaled = _mm_mulhi_epi16(_mm_add_epi16(d, d), w);
+        const __m128i isFull = _mm_cmpeq_epi16(w, full);
+        return _mm_add_epi16(bytes, _mm_or_si128(_mm_and_si128(isFull, d), _mm_andnot_si128(isFull, scaled)));
     };
     int32_t k = 0;
     for (; k + 4 <= count; k += 4) {
         auto* at = reinterpret_cast<__m128i*>(p + size_t(k) * 4);
         const __m128i px = _mm_loadu_si128(at);
-        const __m128i low = blendTwo(_mm_unpacklo_epi8(px, zero), weights[k], weights[k + 1]);
-        const __m128i high = blendTwo(_mm_unpackhi_epi8(px, zero), weights[k + 2], weights[k + 3]);
+        // Weights within 0..32768 fill the low half of their 32-bit lanes:
+        // copied to the high half, then each pair of lanes twice.
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + k));
+        w = _mm_or_si128(w, _mm_slli_epi32(w, 16));
+        const __m128i low = blendTwo(_mm_unpacklo_epi8(px, zero), _mm_unpacklo_epi32(w, w));
+        const __m128i high = blendTwo(_mm_unpackhi_epi8(px, zero), _mm_unpackhi_epi32(w, w));
         _mm_storeu_si128(at, _mm_packus_epi16(low, high));
     }
     for (; k < count; ++k)

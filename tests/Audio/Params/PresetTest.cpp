@@ -8,6 +8,7 @@
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/StreamFixtures.h"
+#include "support/StoredParamValue.h"
 #include "support/StreamBytes.h"
 #include "support/ZelTest.h"
 
@@ -15,6 +16,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zel::test {
@@ -25,21 +27,10 @@ CBuffer bufferOf(const std::string& s)
     return CBuffer(s.data(), uint32_t(s.size()));
 }
 
-// The value a float parameter of element size 1 stores: its definition's
-// full name, then its storage with group 0 holding `values`.
+// The value a float parameter of element size 1 stores.
 std::string parameterValue(const char* definition, std::vector<double> values)
 {
-    CAudioParamStorage storage;
-    storage.resetLayout({1, ParamDataType::kFloat, false, false});
-    CAudioParamChange change;
-    change.layout = storage.layout();
-    change.elementCount = int32_t(values.size());
-    change.values = values.data();
-    storage.applyChange(change);
-    return written([&](COutputStream& out) {
-        CError* error = out.writeString(definition);
-        return error ? error : storage.save(out, CAudioParamStorage::kAllGroups);
-    });
+    return storedParamValue(definition, std::move(values));
 }
 
 std::string presetBytes(const CAudioPreset& p)

@@ -10,6 +10,9 @@
 #include "UI/Windows/PlacementFixture.h"
 #include "Platform/CClipboard.h"
 #include "UI/Views/CViewCommand.h"
+#include "support/LogCapture.h"
+
+#include <algorithm>
 
 namespace zel::test {
 namespace {
@@ -210,6 +213,28 @@ TEST_F(WinDragTest, TheWindowsErrorsComeBackFromThePointerEvents)
     EXPECT_ERROR(pointer(drag, "mouse-release", 700, 530), "Refused constrain.");
     stand->failConstrain = false;
     EXPECT_OK(pointer(drag, "mouse-release", 700, 530));
+}
+
+// A root view whose "window" names nothing: the press still runs, nothing
+// drags, and the missing window is reported in the log, not as an error.
+TEST_F(WinDragTest, AWindowThatDoesNotResolveIsLoggedAndNothingMoves)
+{
+    CProbeRenderer* w = placed("settings", true);
+    ASSERT_OK(w->getRootView()->setAttribute(CString("window"), CString("nowhere")));
+    auto* drag = add<CWinDrag>(w, "drag");
+    addCommand(drag, "mouse-press", "pressed");
+    const CUIPoint start = position(w);
+    LogCapture log;
+    ASSERT_OK(pointer(drag, "mouse-press", 600, 550));
+    EXPECT_EQ(drag->getAttrString(CString("pressed")).toStdString(), "yes");
+    EXPECT_FALSE(drag->isDragging());
+    ASSERT_OK(pointer(drag, "mouse-move", 700, 560));
+    ASSERT_OK(pointer(drag, "mouse-release", 700, 560));
+    EXPECT_EQ(position(w), start);
+    const bool reported = std::any_of(log.texts.begin(), log.texts.end(), [](const std::string& line) {
+        return line.find("Target object not found: nowhere") != std::string::npos;
+    });
+    EXPECT_TRUE(reported) << ::testing::PrintToString(log.texts);
 }
 
 TEST_F(WinDragTest, TheStatusLineSwapsEdgesOnEveryEntry)

@@ -30,6 +30,33 @@ TEST_F(PresetManagerTest, DisplayNamesAreThePartAfterTheFirstColon)
         EXPECT_EQ(CPresetManager::displayName(CString(name)).toStdString(), shown) << name;
 }
 
+// The window content as the product holds it, from its compiled tree.
+TEST_F(PresetManagerTest, TheProductsWindowContentIsWiredUp)
+{
+    storeName = "shared-banks";
+    writeRecord(record({{"Mine", {"v03a:Warm", "v03a:Cold"}}}));
+    loadEditorTree("PresetManager.xml");
+    drain();
+    CObject* window = ui->findChild(CString("preset-window"));
+    ASSERT_NE(window, nullptr);
+    auto* pm = dynamic_cast<CPresetManager*>(window->findChild(CString("manager")));
+    ASSERT_NE(pm, nullptr);
+    for (int32_t b = 0; b < CPresetManager::kButtonCount; ++b)
+        EXPECT_NE(pm->getButton(Button(b)), nullptr) << b;
+    EXPECT_EQ(items(pm->getBankList()), with(kFixedItems, {"Mine"}));
+    CStringArray programs;
+    int32_t current = -1;
+    master->getProgramNames(false, programs, current);
+    EXPECT_EQ(items(pm->getPresetList()).size(), size_t(programs.count())) << "the session programs";
+    select(pm->getBankList(), 2);
+    EXPECT_EQ(items(pm->getPresetList()), (std::vector<std::string>{"Warm", "Cold"}));
+    EXPECT_EQ(pm->getAttrInt(CString("is-sort-button-hidden")), 0);
+    EXPECT_FALSE(pm->getButton(Button::PresetDelete)->isDisabled());
+    select(pm->getBankList(), 1);
+    EXPECT_EQ(pm->getAttrInt(CString("is-sort-button-hidden")), 1);
+    EXPECT_TRUE(pm->getButton(Button::PresetDelete)->isDisabled());
+}
+
 TEST_F(PresetManagerTest, TheBankListHoldsTheFixedBanksThenTheSharedOnes)
 {
     writeRecord(record({{"Mine", {"UITS:Warm", "a:b:c", "Cold"}}, {"Other", {}}}));
@@ -223,6 +250,14 @@ TEST_F(PresetManagerTest, AWriteReachesTheOtherManagerOnlyThroughItsBridge)
     drain();
     EXPECT_EQ(items(second->getBankList()), with(kFixedItems, {"A", "New"}));
     EXPECT_EQ(items(first->getBankList()), with(kFixedItems, {"A", "New"}));
+
+    // A manager that was taken down hears of no further write.
+    second->uninit();
+    first->getSharedBanks().addBank()->name = "Later";
+    first->storeSharedBanks();
+    drain();
+    EXPECT_EQ(items(first->getBankList()), with(kFixedItems, {"A", "New", "Later"}));
+    EXPECT_EQ(items(second->getBankList()), with(kFixedItems, {"A", "New"}));
 }
 
 TEST_F(PresetManagerTest, TheSelectionIsStoredAndRestored)

@@ -1,7 +1,8 @@
 // The spotlight's AVX2 row kernel: eight pixels a step, their weights four at
-// a time in double lanes, the blend four
-// pixels at a time in 32-bit lanes. The same operations, in the same order,
-// as the baseline kernel (no fused multiply-add), so the same bytes.
+// a time in double lanes by the baseline kernel's operations in the same
+// order (no fused multiply-add), so the same weights; the blend four pixels
+// at a time in 16-bit lanes, whose integer results equal the baseline's, so
+// the same bytes.
 #include "UI/Controls/SpotlightPixel.h"
 #include "UI/Controls/SpotlightRows.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 struct CLanes {
     __m256d end, scale, dy2, centreX, steps;
-    __m256i light, colour, half, low16, evenPairs, oddPairs;
+    __m256i light, colour, full, spread;
 };
 
 CLanes lanesOf(const CSpotlightRow& row)
@@ -27,10 +28,9 @@ CLanes lanesOf(const CSpotlightRow& row)
         _mm256_setr_pd(0.0, 1.0, 2.0, 3.0),
         _mm256_setr_epi16(r, g, b, 0, r, g, b, 0, r, g, b, 0, r, g, b, 0),
         _mm256_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0),
-        _mm256_set1_epi32(kSpotHalfWeight),
-        _mm256_set1_epi32(0xFFFF),
-        _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2),
-        _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3),
+        _mm256_set1_epi16(int16_t(1 << kSpotWeightShift)),
+        // Pixel k's weight into 32-bit lanes 2k and 2k + 1.
+        _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3),
     };
 }
 
@@ -56,22 +56,16 @@ CLanes lanesOf(const CSpotlightRow& row)
     return _mm256_cvttpd_epi32(w);
 }
 
-// Four pixels widened to 16-bit lanes (in order), blended with their weights
-// as d x (w - 16384) + d x 16384.
+// Four pixels widened to 16-bit lanes (in order), blended with their
+// weights: (2d x w) >> 16 is (d x w) >> 15 exactly, one high-half multiply
+// per lane; a full weight 32768 (whose lanes read as -32768) takes d itself.
 [[gnu::always_inline]] inline __m256i blendFour(const CLanes& l, __m256i bytes, __m128i weights)
 {
-    const __m128i w16 =
-        _mm_and_si128(_mm_sub_epi32(weights, _mm256_castsi256_si128(l.half)), _mm256_castsi256_si128(l.low16));
-    const __m256i pairs = _mm256_castsi128_si256(_mm_or_si128(w16, _mm_slli_epi32(_mm256_castsi256_si128(l.half), 16)));
-    // unpacklo holds pixels 0 and 2 (one per 128-bit lane), unpackhi 1 and 3.
+    __m256i w = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(weights), l.spread);
+    w = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
     const __m256i d = _mm256_and_si256(_mm256_sub_epi16(l.light, bytes), l.colour);
-    const __m256i even = _mm256_srai_epi32(
-        _mm256_madd_epi16(_mm256_unpacklo_epi16(d, d), _mm256_permutevar8x32_epi32(pairs, l.evenPairs)),
-        kSpotWeightShift);
-    const __m256i odd = _mm256_srai_epi32(
-        _mm256_madd_epi16(_mm256_unpackhi_epi16(d, d), _mm256_permutevar8x32_epi32(pairs, l.oddPairs)),
-        kSpotWeightShift);
-    return _mm256_add_epi16(bytes, _mm256_packs_epi32(even, odd));
+    const __m256i scaled = _mm256_mulhi_epi16(_mm256_add_epi16(d, d), w);
+    return _mm256_add_epi16(bytes, _mm256_blendv_epi8(scaled, d, _mm256_cmpeq_epi16(w, l.full)));
 }
 
 } // namespace
