@@ -71,6 +71,9 @@
 #include "UI/Controls/CLevelMeterListener.h"
 #include "UI/Controls/CLevelMeterSimple.h"
 #include "UI/Controls/CPicture.h"
+#include "UI/Controls/CSelectorFPS.h"
+#include "UI/Controls/CSelectorScale.h"
+#include "UI/Controls/CSelectorSharedAttr.h"
 #include "UI/Params/CDynListValueList.h"
 #include "UI/Params/CDynListWhatsNew.h"
 #include "UI/Params/CMinMax.h"
@@ -234,6 +237,9 @@ const CCreatorRecord kTable8[] = {
     {CButton::kTag, &CButton::create, &CButton::bindClass},
     {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
     {CIntervalTimer::kTag, &CIntervalTimer::create, &CIntervalTimer::bindClass},
+    {CSelectorFPS::kTag, &CSelectorFPS::create, &CSelectorFPS::bindClass},
+    {CSelectorScale::kTag, &CSelectorScale::create, &CSelectorScale::bindClass},
+    {CSelectorSharedAttr::kTag, &CSelectorSharedAttr::create, &CSelectorSharedAttr::bindClass},
     {CFrame::kShadowTag, &CFrame::create, &CFrame::bindClass},
     {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},
     {CValueListAudio::kTag, &CValueListAudio::create, &CValueListAudio::bindClass},
