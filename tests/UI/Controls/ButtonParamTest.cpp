@@ -190,6 +190,17 @@ TEST_F(ButtonParam, TheItemListDecidesEmptinessAndTheUndefinedValue)
     EXPECT_EQ(two->getAttrInt(CString("is-value-undefined")), 0);
 }
 
+// "is-temp-pushed" sets and unsets the state "temp-pushed" on a change.
+TEST_F(ButtonParam, TempPushedFollowsItsAttribute)
+{
+    CButton* plain = add("plain", {});
+    for (const char* value : {"true", "true", "false", "true"}) {
+        ASSERT_OK(plain->setAttribute(CString("is-temp-pushed"), CString(value)));
+        EXPECT_EQ(plain->isStateSet(CString("temp-pushed")), std::string(value) == "true") << value;
+    }
+    EXPECT_FALSE(plain->isPushed());
+}
+
 // "is-disabled" false leaves a button with an inactive activity parameter
 // disabled; without a parameter it becomes enabled.
 TEST_F(ButtonParam, AnInactiveActivityParameterKeepsTheButtonDisabled)
@@ -204,6 +215,26 @@ TEST_F(ButtonParam, AnInactiveActivityParameterKeepsTheButtonDisabled)
         ASSERT_OK(button->setAttribute(CString("is-disabled"), CString("false")));
         EXPECT_EQ(button->isDisabled(), button == orphan);
     }
+}
+
+// The activity is looked at only when "is-disabled" or
+// "is-item-list-empty" is set: a parameter turning inactive alone leaves
+// the button as it was.
+TEST_F(ButtonParam, ALaterInactivityAloneDoesNotDisable)
+{
+    CButton* bypass = b("bypass");
+    CUIParam* param = bypass->getActivityParam();
+    ASSERT_NE(param, nullptr);
+    EXPECT_FALSE(bypass->isDisabled());
+    // A bridge the audio side has no parameter for: never described.
+    ASSERT_OK(create(ui, "ui:param-bridge", "dead-bridge",
+                     {{"interface-client", "ui.interface-client"}, {"param", "plugin.nowhere"}}));
+    drain();
+    ASSERT_OK(param->setAttribute(CString("bridge"), CString("ui.dead-bridge")));
+    ASSERT_FALSE(param->isActive());
+    EXPECT_FALSE(bypass->isDisabled());
+    ASSERT_OK(bypass->setAttribute(CString("is-disabled"), CString("false")));
+    EXPECT_TRUE(bypass->isDisabled());
 }
 
 // "shared-attr-toggle": a true value becomes "false", anything else

@@ -371,6 +371,14 @@ TEST_F(Selector, ChoosingAScaleStoresItBetweenTheWindowPasses)
     EXPECT_EQ(scaleLog(), (std::vector<std::string>{"w1 mode=1 scale=1.5000", "w2 mode=1 scale=1.5000",
                                                     "w1 mode=2 scale=1.5000", "w2 mode=2 scale=1.5000"}));
 
+    // A window being closed is left out.
+    scaleLog().clear();
+    w1->setClosing(true);
+    ASSERT_OK(choose("125%;1.25"));
+    EXPECT_EQ(scaleLog(), (std::vector<std::string>{"w2 mode=1 scale=1.5000", "w2 mode=2 scale=1.2500"}));
+    w1->setClosing(false);
+    ASSERT_OK(choose("150%;1.5"));
+
     // Refused or malformed: nothing stored, no window told.
     scaleLog().clear();
     for (const char* text : {"150%", "a;b;c", "x;abc", "0%;0", "900%;9", "10%;0.1"}) {
