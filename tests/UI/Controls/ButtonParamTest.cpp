@@ -53,8 +53,7 @@ protected:
     CStateCounter* counter(CButton* button)
     {
         CObject* made = nullptr;
-        EXPECT_OK(create(ui, "test:state-counter", (button->getName().toStdString() + "-counter").c_str(), {},
-                         &made));
+        EXPECT_OK(create(ui, "test:state-counter", (button->getName().toStdString() + "-counter").c_str(), {}, &made));
         auto* c = dynamic_cast<CStateCounter*>(made);
         c->watch(button);
         return c;
@@ -121,8 +120,8 @@ TEST_F(ButtonParam, ParameterUpdatesRoundHalfAwayFromZero)
     struct Case {
         const char* value;
         bool on;
-    } const cases[] = {{"0.4", false}, {"0.5", true}, {"-0.5", true}, {"-0.49", false}, {"0", false},
-                       {"1", true},    {"-1", true},  {"0.49999", false}};
+    } const cases[] = {{"0.4", false}, {"0.5", true}, {"-0.5", true}, {"-0.49", false},
+                       {"0", false},   {"1", true},   {"-1", true},   {"0.49999", false}};
     for (const Case& c : cases) {
         ASSERT_OK(param->setAttribute(CString(CUIParam::kValueAttr), CString(c.value)));
         EXPECT_EQ(simple->isActiveValue(), c.on) << c.value;
@@ -167,8 +166,8 @@ TEST_F(ButtonParam, TheItemListDecidesEmptinessAndTheUndefinedValue)
         int empty, undefined;
         bool disabled;
     } const cases[] = {
-        {"no-list", nullptr, "X", 0, 0, false},   {"empty", "ui.empty-list", "X", 1, 1, true},
-        {"dash", "ui.dash-list", "X", 1, 1, true}, {"dashes", "ui.dashes-list", "X", 0, 0, false},
+        {"no-list", nullptr, "X", 0, 0, false},       {"empty", "ui.empty-list", "X", 1, 1, true},
+        {"dash", "ui.dash-list", "X", 1, 1, true},    {"dashes", "ui.dashes-list", "X", 0, 0, false},
         {"unknown", "ui.two-list", "?", 0, 1, false}, {"none", "ui.two-list", "---", 0, 1, false},
         {"two", "ui.two-list", "A", 0, 0, false},
     };

@@ -33,7 +33,9 @@ CImageSet* pictureSet()
         return image;
     };
     auto* bar = new CImage();
-    bar->addLayer(shadeLayer(0, 12, 8, 1.0, [](int32_t, int32_t y) { return CShadeAlpha{240, y >= 2 && y < 6 ? 255 : 0}; }));
+    bar->addLayer(shadeLayer(0, 12, 8, 1.0, [](int32_t, int32_t y) {
+        return CShadeAlpha{240, y >= 2 && y < 6 ? 255 : 0};
+    }));
     auto* set = new CImageSet();
     set->setImage(0, diamond(16));
     set->setImage(1, bar);
@@ -113,8 +115,11 @@ TEST_F(ButtonPictures, PictureAlignmentAndCompactSize)
     int n = 0;
     for (const Case& c : cases) {
         const std::string name = "p" + std::to_string(n++);
-        CButton* b = button(name.c_str(), {{"is-picture", "true"}, {"image-set", "shared::is.pic"},
-                                           {"pic-alignment-h", c.h}, {"pic-alignment-v", c.v}});
+        CButton* b = button(name.c_str(),
+                            {{"is-picture", "true"},
+                             {"image-set", "shared::is.pic"},
+                             {"pic-alignment-h", c.h},
+                             {"pic-alignment-v", c.v}});
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->getPictureAlignH(), c.alignH) << c.h;
         EXPECT_EQ(b->getPictureAlignV(), c.alignV) << c.v;
@@ -125,8 +130,8 @@ TEST_F(ButtonPictures, PictureAlignmentAndCompactSize)
     CButton* plain = button("plain", {{"pic-alignment-h", "center"}});
     EXPECT_EQ(plain->getPictureAlignH(), CView::kAlignStart);
 
-    CButton* outside = button("outside", {{"is-picture", "true"}, {"image-set", "shared::is.pic"},
-                                          {"image-set-index", "7"}});
+    CButton* outside =
+        button("outside", {{"is-picture", "true"}, {"image-set", "shared::is.pic"}, {"image-set-index", "7"}});
     ASSERT_OK(outside->measureContent());
     EXPECT_EQ(outside->getAttrDouble(CString("compact-width")), 0.0);
     EXPECT_EQ(outside->getAttrDouble(CString("compact-height")), 0.0);
@@ -151,10 +156,16 @@ TEST_P(ButtonPicture, TheStatesOfTheButton)
     CButton* hover = button("hover", {{"title", "Hover"}});
     CButton* pushed = button("pushed", {{"title", "Pushed"}});
     CButton* active = button("active", {{"title", "Active"}});
-    CButton* pic = button("pic", {{"is-picture", "true"}, {"image-set", "shared::is.pic"},
-                                  {"pic-alignment-h", "center"}, {"pic-alignment-v", "center"}});
-    CButton* picActive = button("pic-active", {{"is-picture", "true"}, {"image-set", "shared::is.pic"},
-                                               {"pic-alignment-h", "center"}, {"pic-alignment-v", "center"}});
+    CButton* pic = button("pic",
+                          {{"is-picture", "true"},
+                           {"image-set", "shared::is.pic"},
+                           {"pic-alignment-h", "center"},
+                           {"pic-alignment-v", "center"}});
+    CButton* picActive = button("pic-active",
+                                {{"is-picture", "true"},
+                                 {"image-set", "shared::is.pic"},
+                                 {"pic-alignment-h", "center"},
+                                 {"pic-alignment-v", "center"}});
     ASSERT_OK(hover->setState(CString("hover"), true));
     CAttrMap none;
     ASSERT_OK(pushed->runEvent(CString("mouse-press"), none));

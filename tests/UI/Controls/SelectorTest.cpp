@@ -93,9 +93,9 @@ protected:
         }
         const std::string full(path);
         const std::string name = full.substr(full.rfind('.') + 1);
-        const char* type = full.find("global") != std::string::npos  ? "global"
-                           : full.find("group") != std::string::npos ? "group"
-                                                                     : "local";
+        const char* type = full.find("global") != std::string::npos ? "global"
+            : full.find("group") != std::string::npos               ? "group"
+                                                                    : "local";
         CObject* made = nullptr;
         EXPECT_OK(create(ui, "core:shared-attribute", ("seed-" + name).c_str(),
                          {{"storage-type", type}, {"attribute", "v"}, {"data-name", name.c_str()}}, &made));
@@ -164,8 +164,9 @@ TEST_F(Selector, EachButtonIsWiredBackToTheSelector)
     std::vector<std::string> children;
     for (CObject* child : button->getChildren())
         children.push_back(child->getName().toStdString());
-    EXPECT_EQ(children, (std::vector<std::string>{"run-event-params", "cmd-release", "cmd-cancel", "cmd-press-r",
-                                                   "cmd-release-r", "cmd-enter", "cmd-exit", "cmd-xbutton"}));
+    EXPECT_EQ(children,
+              (std::vector<std::string>{"run-event-params", "cmd-release", "cmd-cancel", "cmd-press-r", "cmd-release-r",
+                                        "cmd-enter", "cmd-exit", "cmd-xbutton"}));
     CObject* param = button->findObject(CString(".run-event-params.param"));
     ASSERT_NE(param, nullptr);
     EXPECT_EQ(param->getAttrString(CString("attr")).toStdString(), "index");
@@ -361,15 +362,17 @@ TEST_F(Selector, ChoosingAScaleStoresItBetweenTheWindowPasses)
     };
 
     ASSERT_OK(choose("150%;1.5"));
-    EXPECT_EQ(scaleLog(), (std::vector<std::string>{"w1 mode=1 scale=1.0000", "w2 mode=1 scale=1.0000",
-                                                    "w1 mode=2 scale=1.5000", "w2 mode=2 scale=1.5000"}));
+    EXPECT_EQ(scaleLog(),
+              (std::vector<std::string>{"w1 mode=1 scale=1.0000", "w2 mode=1 scale=1.0000", "w1 mode=2 scale=1.5000",
+                                        "w2 mode=2 scale=1.5000"}));
     EXPECT_EQ(stored("ui.local-data.ui-scale", "scale"), "1.5000");
 
     // "scale-usesr" applies the current scale again.
     scaleLog().clear();
     store("ui.local-data.ui-scale-usesr", "1");
-    EXPECT_EQ(scaleLog(), (std::vector<std::string>{"w1 mode=1 scale=1.5000", "w2 mode=1 scale=1.5000",
-                                                    "w1 mode=2 scale=1.5000", "w2 mode=2 scale=1.5000"}));
+    EXPECT_EQ(scaleLog(),
+              (std::vector<std::string>{"w1 mode=1 scale=1.5000", "w2 mode=1 scale=1.5000", "w1 mode=2 scale=1.5000",
+                                        "w2 mode=2 scale=1.5000"}));
 
     // A window being closed is left out.
     scaleLog().clear();
