@@ -47,6 +47,10 @@ CImageSet* pictureSet()
 
 class ButtonPictures : public FramesTest {
 protected:
+    static constexpr int32_t kPushedFirst = 9;
+    static constexpr int32_t kFillPiece = 5;
+    static constexpr int32_t kPushedFillShade = 90;
+
     const char* treeFile() const override { return "ButtonPictures.xml"; }
 
     void SetUp() override
@@ -59,11 +63,16 @@ protected:
         ASSERT_OK(is->addChild(&object, CString(CImageSetObject::kTag), CString("pic"), false));
         ASSERT_OK(object->init());
         static_cast<CImageSetObject*>(object)->setImageSet(pictureSet());
-        // The frame pieces serve the ranges of the states too.
+        // "Active" draws the plain pieces (in the active colours);
+        // "Pushed" a copy whose fill is darker.
         auto* frames = dynamic_cast<CImageSetObject*>(is->findChild(CString("frame")));
         ASSERT_NE(frames, nullptr);
-        frames->getImageSet()->setRange(CString("Active"), 0, 8);
-        frames->getImageSet()->setRange(CString("Pushed"), 0, 8);
+        CImageSet* set = frames->getImageSet();
+        for (int32_t n = 0; n < 8; ++n)
+            set->setImage(kPushedFirst + n, framePiece(kPieceSides[n]));
+        set->getImage(kPushedFirst + kFillPiece)->layers[0]->level = kPushedFillShade;
+        set->setRange(CString("Active"), 0, 8);
+        set->setRange(CString("Pushed"), kPushedFirst, kPushedFirst + 8);
     }
 
     CButton* button(const char* name, const Attrs& attrs)
