@@ -79,6 +79,9 @@
 #include "UI/Controls/CParamGroupController.h"
 #include "UI/Controls/CPicture.h"
 #include "UI/Controls/CScrollerBar.h"
+#include "UI/Controls/CSelectorFPS.h"
+#include "UI/Controls/CSelectorScale.h"
+#include "UI/Controls/CSelectorSharedAttr.h"
 #include "UI/Controls/CSpotlightBase.h"
 #include "UI/Controls/CStatusLineController.h"
 #include "UI/Controls/CUIParamController.h"
@@ -261,6 +264,9 @@ const CCreatorRecord kTable8[] = {
     {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
     {CIntervalTimer::kTag, &CIntervalTimer::create, &CIntervalTimer::bindClass},
     {CMultiChangeDisplay::kTag, &CMultiChangeDisplay::create, &CMultiChangeDisplay::bindClass},
+    {CSelectorFPS::kTag, &CSelectorFPS::create, &CSelectorFPS::bindClass},
+    {CSelectorScale::kTag, &CSelectorScale::create, &CSelectorScale::bindClass},
+    {CSelectorSharedAttr::kTag, &CSelectorSharedAttr::create, &CSelectorSharedAttr::bindClass},
     {CFrame::kShadowTag, &CFrame::create, &CFrame::bindClass},
     {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},
     {CValueListAudio::kTag, &CValueListAudio::create, &CValueListAudio::bindClass},

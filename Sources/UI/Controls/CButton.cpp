@@ -89,6 +89,11 @@ CError* CButton::initChilds()
     return nullptr;
 }
 
+CDynListObject* CButton::getItemList()
+{
+    return itemList_.resolve();
+}
+
 CUIParam* CButton::getActivityParam() const
 {
     if (!isIdMode() || !isUIParamActive())

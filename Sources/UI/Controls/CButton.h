@@ -165,7 +165,7 @@ public:
     // handler counts as active; else null.
     CUIParam* getActivityParam() const;
     // The item source, resolved anew; null without one.
-    CDynListObject* getItemList() { return itemList_.resolve(); }
+    CDynListObject* getItemList();
     // Whether a popup this button opened is still there and not closing.
     bool hasOpenPopup() const;
 

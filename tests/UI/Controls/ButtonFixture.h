@@ -84,8 +84,7 @@ public:
     }
     void watch(const CObject* sender)
     {
-        listenObject(sender->getFullName(), CString(CButton::kStateChangedEvent),
-                     CString(CButton::kStateChangedEvent));
+        listenObject(sender->getFullName(), CString(CButton::kStateChangedEvent), CString(CButton::kStateChangedEvent));
     }
     CError* onStateChanged()
     {

@@ -53,8 +53,7 @@ protected:
     CStateCounter* counter(CButton* button)
     {
         CObject* made = nullptr;
-        EXPECT_OK(create(ui, "test:state-counter", (button->getName().toStdString() + "-counter").c_str(), {},
-                         &made));
+        EXPECT_OK(create(ui, "test:state-counter", (button->getName().toStdString() + "-counter").c_str(), {}, &made));
         auto* c = dynamic_cast<CStateCounter*>(made);
         c->watch(button);
         return c;
@@ -121,8 +120,8 @@ TEST_F(ButtonParam, ParameterUpdatesRoundHalfAwayFromZero)
     struct Case {
         const char* value;
         bool on;
-    } const cases[] = {{"0.4", false}, {"0.5", true}, {"-0.5", true}, {"-0.49", false}, {"0", false},
-                       {"1", true},    {"-1", true},  {"0.49999", false}};
+    } const cases[] = {{"0.4", false}, {"0.5", true}, {"-0.5", true}, {"-0.49", false},
+                       {"0", false},   {"1", true},   {"-1", true},   {"0.49999", false}};
     for (const Case& c : cases) {
         ASSERT_OK(param->setAttribute(CString(CUIParam::kValueAttr), CString(c.value)));
         EXPECT_EQ(simple->isActiveValue(), c.on) << c.value;
@@ -167,8 +166,8 @@ TEST_F(ButtonParam, TheItemListDecidesEmptinessAndTheUndefinedValue)
         int empty, undefined;
         bool disabled;
     } const cases[] = {
-        {"no-list", nullptr, "X", 0, 0, false},   {"empty", "ui.empty-list", "X", 1, 1, true},
-        {"dash", "ui.dash-list", "X", 1, 1, true}, {"dashes", "ui.dashes-list", "X", 0, 0, false},
+        {"no-list", nullptr, "X", 0, 0, false},       {"empty", "ui.empty-list", "X", 1, 1, true},
+        {"dash", "ui.dash-list", "X", 1, 1, true},    {"dashes", "ui.dashes-list", "X", 0, 0, false},
         {"unknown", "ui.two-list", "?", 0, 1, false}, {"none", "ui.two-list", "---", 0, 1, false},
         {"two", "ui.two-list", "A", 0, 0, false},
     };
@@ -190,6 +189,17 @@ TEST_F(ButtonParam, TheItemListDecidesEmptinessAndTheUndefinedValue)
     EXPECT_EQ(two->getAttrInt(CString("is-value-undefined")), 0);
 }
 
+// "is-temp-pushed" sets and unsets the state "temp-pushed" on a change.
+TEST_F(ButtonParam, TempPushedFollowsItsAttribute)
+{
+    CButton* plain = add("plain", {});
+    for (const char* value : {"true", "true", "false", "true"}) {
+        ASSERT_OK(plain->setAttribute(CString("is-temp-pushed"), CString(value)));
+        EXPECT_EQ(plain->isStateSet(CString("temp-pushed")), std::string(value) == "true") << value;
+    }
+    EXPECT_FALSE(plain->isPushed());
+}
+
 // "is-disabled" false leaves a button with an inactive activity parameter
 // disabled; without a parameter it becomes enabled.
 TEST_F(ButtonParam, AnInactiveActivityParameterKeepsTheButtonDisabled)
@@ -204,6 +214,26 @@ TEST_F(ButtonParam, AnInactiveActivityParameterKeepsTheButtonDisabled)
         ASSERT_OK(button->setAttribute(CString("is-disabled"), CString("false")));
         EXPECT_EQ(button->isDisabled(), button == orphan);
     }
+}
+
+// The activity is looked at only when "is-disabled" or
+// "is-item-list-empty" is set: a parameter turning inactive alone leaves
+// the button as it was.
+TEST_F(ButtonParam, ALaterInactivityAloneDoesNotDisable)
+{
+    CButton* bypass = b("bypass");
+    CUIParam* param = bypass->getActivityParam();
+    ASSERT_NE(param, nullptr);
+    EXPECT_FALSE(bypass->isDisabled());
+    // A bridge the audio side has no parameter for: never described.
+    ASSERT_OK(create(ui, "ui:param-bridge", "dead-bridge",
+                     {{"interface-client", "ui.interface-client"}, {"param", "plugin.nowhere"}}));
+    drain();
+    ASSERT_OK(param->setAttribute(CString("bridge"), CString("ui.dead-bridge")));
+    ASSERT_FALSE(param->isActive());
+    EXPECT_FALSE(bypass->isDisabled());
+    ASSERT_OK(bypass->setAttribute(CString("is-disabled"), CString("false")));
+    EXPECT_TRUE(bypass->isDisabled());
 }
 
 // "shared-attr-toggle": a true value becomes "false", anything else

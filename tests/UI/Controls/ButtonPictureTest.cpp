@@ -33,7 +33,9 @@ CImageSet* pictureSet()
         return image;
     };
     auto* bar = new CImage();
-    bar->addLayer(shadeLayer(0, 12, 8, 1.0, [](int32_t, int32_t y) { return CShadeAlpha{240, y >= 2 && y < 6 ? 255 : 0}; }));
+    bar->addLayer(shadeLayer(0, 12, 8, 1.0, [](int32_t, int32_t y) {
+        return CShadeAlpha{240, y >= 2 && y < 6 ? 255 : 0};
+    }));
     auto* set = new CImageSet();
     set->setImage(0, diamond(16));
     set->setImage(1, bar);
@@ -45,6 +47,10 @@ CImageSet* pictureSet()
 
 class ButtonPictures : public FramesTest {
 protected:
+    static constexpr int32_t kPushedFirst = 9;
+    static constexpr int32_t kFillPiece = 5;
+    static constexpr int32_t kPushedFillShade = 90;
+
     const char* treeFile() const override { return "ButtonPictures.xml"; }
 
     void SetUp() override
@@ -57,11 +63,16 @@ protected:
         ASSERT_OK(is->addChild(&object, CString(CImageSetObject::kTag), CString("pic"), false));
         ASSERT_OK(object->init());
         static_cast<CImageSetObject*>(object)->setImageSet(pictureSet());
-        // The frame pieces serve the ranges of the states too.
+        // "Active" draws the plain pieces (in the active colours);
+        // "Pushed" a copy whose fill is darker.
         auto* frames = dynamic_cast<CImageSetObject*>(is->findChild(CString("frame")));
         ASSERT_NE(frames, nullptr);
-        frames->getImageSet()->setRange(CString("Active"), 0, 8);
-        frames->getImageSet()->setRange(CString("Pushed"), 0, 8);
+        CImageSet* set = frames->getImageSet();
+        for (int32_t n = 0; n < 8; ++n)
+            set->setImage(kPushedFirst + n, framePiece(kPieceSides[n]));
+        set->getImage(kPushedFirst + kFillPiece)->layers[0]->level = kPushedFillShade;
+        set->setRange(CString("Active"), 0, 8);
+        set->setRange(CString("Pushed"), kPushedFirst, kPushedFirst + 8);
     }
 
     CButton* button(const char* name, const Attrs& attrs)
@@ -113,8 +124,11 @@ TEST_F(ButtonPictures, PictureAlignmentAndCompactSize)
     int n = 0;
     for (const Case& c : cases) {
         const std::string name = "p" + std::to_string(n++);
-        CButton* b = button(name.c_str(), {{"is-picture", "true"}, {"image-set", "shared::is.pic"},
-                                           {"pic-alignment-h", c.h}, {"pic-alignment-v", c.v}});
+        CButton* b = button(name.c_str(),
+                            {{"is-picture", "true"},
+                             {"image-set", "shared::is.pic"},
+                             {"pic-alignment-h", c.h},
+                             {"pic-alignment-v", c.v}});
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->getPictureAlignH(), c.alignH) << c.h;
         EXPECT_EQ(b->getPictureAlignV(), c.alignV) << c.v;
@@ -125,8 +139,8 @@ TEST_F(ButtonPictures, PictureAlignmentAndCompactSize)
     CButton* plain = button("plain", {{"pic-alignment-h", "center"}});
     EXPECT_EQ(plain->getPictureAlignH(), CView::kAlignStart);
 
-    CButton* outside = button("outside", {{"is-picture", "true"}, {"image-set", "shared::is.pic"},
-                                          {"image-set-index", "7"}});
+    CButton* outside =
+        button("outside", {{"is-picture", "true"}, {"image-set", "shared::is.pic"}, {"image-set-index", "7"}});
     ASSERT_OK(outside->measureContent());
     EXPECT_EQ(outside->getAttrDouble(CString("compact-width")), 0.0);
     EXPECT_EQ(outside->getAttrDouble(CString("compact-height")), 0.0);
@@ -151,10 +165,16 @@ TEST_P(ButtonPicture, TheStatesOfTheButton)
     CButton* hover = button("hover", {{"title", "Hover"}});
     CButton* pushed = button("pushed", {{"title", "Pushed"}});
     CButton* active = button("active", {{"title", "Active"}});
-    CButton* pic = button("pic", {{"is-picture", "true"}, {"image-set", "shared::is.pic"},
-                                  {"pic-alignment-h", "center"}, {"pic-alignment-v", "center"}});
-    CButton* picActive = button("pic-active", {{"is-picture", "true"}, {"image-set", "shared::is.pic"},
-                                               {"pic-alignment-h", "center"}, {"pic-alignment-v", "center"}});
+    CButton* pic = button("pic",
+                          {{"is-picture", "true"},
+                           {"image-set", "shared::is.pic"},
+                           {"pic-alignment-h", "center"},
+                           {"pic-alignment-v", "center"}});
+    CButton* picActive = button("pic-active",
+                                {{"is-picture", "true"},
+                                 {"image-set", "shared::is.pic"},
+                                 {"pic-alignment-h", "center"},
+                                 {"pic-alignment-v", "center"}});
     ASSERT_OK(hover->setState(CString("hover"), true));
     CAttrMap none;
     ASSERT_OK(pushed->runEvent(CString("mouse-press"), none));
