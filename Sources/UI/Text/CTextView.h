@@ -110,6 +110,22 @@ public:
     void detachFromParent() override;
     CError* dumpTree(CObject* object, int32_t depth, CStringArray* extraLines) override;
     CError* handleViewAreaUpdate(const CViewRect& frame, const CViewRect& clip) override;
+
+    // --- pointer input (CTextViewPointer.cpp): hover, selection and
+    // results of a list, caret and drag of an editable text, the remove
+    // glyph and the wheel.
+    CError* onMouseEnter() override;
+    CError* onMouseExit() override;
+    CError* onMouseTopExit() override;
+    CError* onMouseMove(CAttrMap& args) override;
+    CError* onMousePress(CAttrMap& args) override;
+    CError* onMouseRelease(CAttrMap& args) override;
+    CError* onMouseReleaseR(CAttrMap& args) override;
+    CError* onMouseWheel(CAttrMap& args) override;
+    // --- focus and keys (CTextViewFocus.cpp)
+    CError* onFocus(CAttrMap& args) override;
+    CError* onBlur() override;
+    CError* onKeyPress(CAttrMap& args) override;
     // Paints one tile: the selected and the hovered row, the prepared
     // layers of the lines and runs that meet it, the editing highlights and
     // the remove glyph.
@@ -150,6 +166,11 @@ public:
     virtual CError* onTextSourceUpdate();
     // Raises "text-changed".
     virtual CError* notifyTextChanged();
+    // (CTextViewPopups.cpp) The window's auto-click on a resting pointer:
+    // selects the row under it and opens its sub-list.
+    virtual CError* onAutoClick(CAttrMap& args);
+    // A key of the virtual keyboard, turned into a "key-press".
+    virtual CError* onVirtualKeyboardPress(CAttrMap& args);
     // The compact size and scrolling that follow the text.
     virtual CError* updateCompactSize();
 
@@ -172,6 +193,8 @@ public:
         ZEL_BIND_ATTR(info, CTextView, "text-color1", attrTextColor1);
         ZEL_BIND_ATTR(info, CTextView, "text-color2", attrTextColor2);
         ZEL_BIND_ATTR(info, CTextView, "title", attrTitle);
+        ZEL_BIND_EVENT_ARGS(info, CTextView, "auto-click", onAutoClick);
+        ZEL_BIND_EVENT_ARGS(info, CTextView, "virtual-keyboard-press", onVirtualKeyboardPress);
         ZEL_BIND_EVENT(info, CTextView, "copy", onCopy);
         ZEL_BIND_EVENT(info, CTextView, "cursor-timer", onCursorTimer);
         ZEL_BIND_EVENT_ARGS(info, CTextView, kEditboxTextChangedEvent, onEditboxTextChanged);
@@ -209,6 +232,17 @@ public:
     // Places the remove glyph on the hovered row (nowhere without one) and,
     // with prepare, queues its layer.
     void placeRemoveGlyph(bool prepare);
+    // Tracks whether the pointer (view coordinates) is over the remove
+    // glyph of the hovered row.
+    void updateRemoveGlyphHover(double x, double y);
+    // Closes an open popup of the view, then opens the sub-list of the
+    // paragraph as a popup list when its item has one (`opened`).
+    CError* openPopup(int32_t index, bool& opened);
+    // Tab navigation inside the view's tab group (or its owner's, for a
+    // temporary edit box).
+    CError* focusNextInTabGroup(bool backwards);
+    // Closes the window's last virtual keyboard and opens this view's.
+    CError* openVirtualKeyboard();
 
     // --- read access
     CTextWrapper* getWrapper() const { return wrapper_; }
@@ -224,6 +258,12 @@ public:
     const CString& getTabGroupList() const { return tabGroupList_; }
     const CArray<CLineLayers*, 8>& getLineLayers() const { return lineLayers_; }
     bool isHighlightShown() const { return highlightShown_; }
+    bool isFocused() const { return focused_; }
+    bool isRemovePressed() const { return removePressed_; }
+    bool isOverRemoveGlyph() const { return overRemoveGlyph_; }
+    CObject* getEditDelayTimer() const { return editDelayTimer_; }
+    bool isVirtualKeyboardPending() const { return virtualKeyboardPending_; }
+    const CViewPoint& getPendingCursorPoint() const { return pendingCursorPoint_; }
     // x, y, width, height in window pixels; width 0 when not shown.
     const std::array<int32_t, 4>& getRemoveGlyphRect() const { return removeGlyphRect_; }
     double getMaxTextHeight() const { return maxTextHeight_; }
@@ -249,6 +289,19 @@ private:
     CError* setAxisRatio(const char* ratioAttr, const char* offsetAttr, double ratio);
     // Marks the layout area for an area update.
     void queueAreaUpdate();
+    // (CTextViewPointer.cpp) The hovered paragraph, -1 when at or past the
+    // paragraph count.
+    int32_t clampedHover();
+    // The item the remove glyph was pressed on leaves the value list.
+    CError* removeHoveredItem(double x, double y);
+    // The chosen paragraph goes to the result target (and its redirect).
+    CError* sendResult(int32_t selected, bool& opened);
+    void stopEditDelayTimer();
+    // The dynamic-list item of the paragraph opens a sub-list.
+    bool hasSubList(int32_t index);
+    // "show-virtual-keyboard" of the global settings for a view that allows
+    // the keyboard.
+    bool usesVirtualKeyboard();
     // (CTextViewDrawing.cpp) Colour slot k of the current colour state when
     // it holds a colour, else null (and nothing logged).
     const CColor* findSlotColor(int32_t k);

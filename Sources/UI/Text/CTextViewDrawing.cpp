@@ -125,8 +125,13 @@ bool CTextView::prepareLayers(CTileContext&)
     CViewArea* area = getArea();
     if (wrapper_ == nullptr || area == nullptr)
         return true;
-    // The hover that a release left to be tracked again belongs to the
-    // pointer input; it is consumed here once that exists.
+    // A removal leaves the release point to track the hover again once the
+    // shorter text is laid out.
+    if (!(pendingCursorPoint_ == CViewPoint{})) {
+        const CViewRect& origin = area->getFrameRect();
+        wrapper_->trackPointer(false, pendingCursorPoint_.x - origin.x, pendingCursorPoint_.y - origin.y);
+        pendingCursorPoint_ = CViewPoint{};
+    }
     for (int32_t k = kHoverColor; k <= kSelectTextColor; ++k)
         cachedColors_[size_t(k)] = findSlotColor(k);
 

@@ -68,6 +68,11 @@ CError* CTextView::handleViewAreaUpdate(const CViewRect& frame, const CViewRect&
         if (CError* err = createEditBox())
             return CError::add(err, ZEL_HERE, getFullName());
     }
+    if (virtualKeyboardPending_) {
+        virtualKeyboardPending_ = false;
+        if (CError* err = openVirtualKeyboard())
+            return CError::add(err, ZEL_HERE, getFullName());
+    }
     return nullptr;
 }
 

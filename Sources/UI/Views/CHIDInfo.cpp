@@ -8,21 +8,6 @@ namespace zel {
 
 namespace {
 
-bool readSwitch(const CAttrMap& args, const char* name)
-{
-    CAttrValue* value = args.findValue(name);
-    return value != nullptr && value->getBool(false);
-}
-
-double readCoordinate(const CAttrMap& args, const char* name)
-{
-    CAttrValue* value = args.findValue(name);
-    if (value == nullptr)
-        return 0.0;
-    const double v = value->getDouble(0.0);
-    return std::isfinite(v) ? v : 0.0;
-}
-
 bool hasBit(uint32_t state, uint32_t bit)
 {
     return (state & bit) != 0;
@@ -53,11 +38,11 @@ void CHIDInfo::readFromSystem(bool readPosition, bool alsoEventPosition)
 
 void CHIDInfo::readFromEvent(const CAttrMap& args, bool positionOnly)
 {
-    pointerX = readCoordinate(args, "x");
-    pointerY = readCoordinate(args, "y");
+    pointerX = args.readFinite("x");
+    pointerY = args.readFinite("y");
     if (!positionOnly) {
-        isButtonL = readSwitch(args, "is-button-l");
-        isButtonR = readSwitch(args, "is-button-r");
+        isButtonL = args.readBool("is-button-l");
+        isButtonR = args.readBool("is-button-r");
         readModifiers(args);
     }
     eventX = pointerX;
@@ -66,9 +51,9 @@ void CHIDInfo::readFromEvent(const CAttrMap& args, bool positionOnly)
 
 void CHIDInfo::readModifiers(const CAttrMap& args)
 {
-    isAlt = readSwitch(args, "is-alt");
-    isCtrl = readSwitch(args, "is-ctrl");
-    isShift = readSwitch(args, "is-shift");
+    isAlt = args.readBool("is-alt");
+    isCtrl = args.readBool("is-ctrl");
+    isShift = args.readBool("is-shift");
 }
 
 } // namespace zel

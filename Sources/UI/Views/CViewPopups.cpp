@@ -34,23 +34,6 @@ constexpr char kSpectrumEditorTag[] = "ui:spectrum-editor";
 constexpr char kLoopLine[] = "Infinite loop caused by popup-result-target";
 
 // Arguments that do not convert count as false or 0.
-bool argBool(CAttrMap& args, const char* name)
-{
-    CAttrValue* value = args.findValue(name);
-    return value != nullptr && value->getBool(false);
-}
-
-double argDouble(CAttrMap& args, const char* name)
-{
-    CAttrValue* value = args.findValue(name);
-    return value != nullptr ? value->getDouble(0.0) : 0.0;
-}
-
-CString argText(CAttrMap& args, const char* name)
-{
-    CAttrValue* value = args.findValue(name);
-    return value != nullptr ? value->getString() : CString::empty();
-}
 
 } // namespace
 
@@ -90,7 +73,7 @@ CError* CView::toggleLocalPopup(CAttrMap& args, CString& previous, bool& handled
     handled = false;
     if (localPopupName_ == nullptr)
         return nullptr;
-    const bool alwaysClose = argBool(args, kAlwaysClose);
+    const bool alwaysClose = args.readBool(kAlwaysClose);
     CObject* popup = findObject(*localPopupName_);
     if (popup == nullptr) {
         // Closed from elsewhere.
@@ -101,7 +84,7 @@ CError* CView::toggleLocalPopup(CAttrMap& args, CString& previous, bool& handled
     previous = popup->getFullName();
     if (CError* err = popup->runEvent(CString(kCloseWindowEvent)))
         return CError::add(err, ZEL_HERE, getFullName());
-    if (argBool(args, kAlwaysCreate) && !alwaysClose)
+    if (args.readBool(kAlwaysCreate) && !alwaysClose)
         return nullptr;
     setLocalPopupName(nullptr);
     handled = true;
@@ -119,7 +102,7 @@ CError* CView::toggleTaggedPopup(const CString& tag, CAttrMap& args, CString& pr
     previous = popup->getFullName();
     if (CError* err = popup->runEvent(CString(kCloseWindowEvent)))
         return CError::add(err, ZEL_HERE, getFullName());
-    handled = !argBool(args, kAlwaysCreate);
+    handled = !args.readBool(kAlwaysCreate);
     return nullptr;
 }
 
@@ -132,11 +115,11 @@ void CView::buildPopupArgs(CAttrMap& args, CWindowRenderer& window, CAttrMap& po
 
     const double scale = getPixelScale();
     const CViewRect& frame = getPlacedRect();
-    const double shiftX = argDouble(args, kShiftX) * scale;
-    const double shiftY = argDouble(args, kShiftY) * scale;
+    const double shiftX = args.readDouble(kShiftX) * scale;
+    const double shiftY = args.readDouble(kShiftY) * scale;
     double x = shiftX;
     double y = shiftY;
-    if (argBool(args, kManualCoords)) {
+    if (args.readBool(kManualCoords)) {
         popupArgs.get(kManualCoords).setInt(1);
     } else {
         // Just below the view.
@@ -148,8 +131,8 @@ void CView::buildPopupArgs(CAttrMap& args, CWindowRenderer& window, CAttrMap& po
     popupArgs.get("window-x").setDouble(window.getAttrDouble(CString("actual-x")) + x * toPoints);
     popupArgs.get("window-y").setDouble(window.getAttrDouble(CString("actual-y")) + y * toPoints);
 
-    if (argBool(args, kSameWidth))
-        popupArgs.get("popup-width").setDouble((argDouble(args, kWidthModif) * scale + frame.width) / scale);
+    if (args.readBool(kSameWidth))
+        popupArgs.get("popup-width").setDouble((args.readDouble(kWidthModif) * scale + frame.width) / scale);
     else
         popupArgs.get("popup-width").setText("compact");
 }
@@ -162,7 +145,7 @@ CError* CView::onPopupToggle(CAttrMap& args)
         return CError::add(err, ZEL_HERE, getFullName());
     if (handled)
         return nullptr;
-    const CString tag = argText(args, "popup-tag");
+    const CString tag = args.readText("popup-tag");
     if (tag.isEmpty())
         return nullptr;
     if (CError* err = toggleTaggedPopup(tag, args, previous, handled))
@@ -172,7 +155,7 @@ CError* CView::onPopupToggle(CAttrMap& args)
     CWindowRenderer* window = getWindow();
     if (window == nullptr || windowSharedData_ == nullptr)
         return nullptr;
-    const bool doShowError = argBool(args, kDoShowError);
+    const bool doShowError = args.readBool(kDoShowError);
 
     CAttrMap popupArgs;
     buildPopupArgs(args, *window, popupArgs);
@@ -194,13 +177,13 @@ CError* CView::onPopupToggle(CAttrMap& args)
 
 CError* CView::onPopupCreated(CAttrMap& args)
 {
-    const CString name = argText(args, "window");
-    if (argBool(args, "is-local-popup")) {
+    const CString name = args.readText("window");
+    if (args.readBool("is-local-popup")) {
         setLocalPopupName(&name);
         return nullptr;
     }
     if (CView* opener = findOriginalOpener())
-        opener->getPopupWindows().findOrInsert(argText(args, "window-tag"))->value = name;
+        opener->getPopupWindows().findOrInsert(args.readText("window-tag"))->value = name;
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "UI/Windows/CMouseDispatch.h"
 
+#include "UI/Text/CTextView.h"
 #include "UI/Views/CHIDInfo.h"
 #include "UI/Views/CView.h"
 #include "UI/Windows/CWindowRenderer.h"
@@ -10,19 +11,12 @@ namespace zel {
 namespace {
 
 constexpr int32_t kNoButton = CWindowSharedData::kNoButton;
-// A right press on a text view leaves the key focus where it is.
-constexpr char kTextViewTag[] = "ui:textview";
 
-int32_t readInt(const CAttrMap& args, const char* name)
+// A right press on a text view (or a view built on it) leaves the key focus
+// where it is.
+bool isTextView(const CView* view)
 {
-    CAttrValue* value = args.findValue(name);
-    return value != nullptr ? value->getInt(0) : 0;
-}
-
-bool readFlag(const CAttrMap& args, const char* name)
-{
-    CAttrValue* value = args.findValue(name);
-    return value != nullptr && value->getBool(false);
+    return dynamic_cast<const CTextView*>(view) != nullptr;
 }
 
 // The view is `top` or lies below it.
@@ -64,11 +58,11 @@ CError* CMouseDispatch::button(CAttrMap& args)
 {
     hid_.readFromEvent(args, /*positionOnly=*/false);
     CButtonScene scene;
-    scene.button = readInt(args, "button");
-    scene.press = readFlag(args, "is-button-down");
+    scene.button = args.readInt("button");
+    scene.press = args.readBool("is-button-down");
     // A Control-click stays a right click through its release.
     if (scene.press)
-        shared_.setControlAtPress(readFlag(args, "is-right-click-simulated"));
+        shared_.setControlAtPress(args.readBool("is-right-click-simulated"));
     else if (scene.button == kButtonLeft && shared_.isControlAtPress())
         scene.button = kButtonRight;
     if (CError* err = window_.updateActualPos(/*fieldsOnly=*/true))
@@ -137,7 +131,7 @@ CError* CMouseDispatch::findButtonTarget(CButtonScene& scene, CAttrMap& args, bo
             shared_.setInterceptingView(CString());
         return nullptr;
     }
-    if (scene.press && readFlag(args, "is-double-click")) {
+    if (scene.press && args.readBool("is-double-click")) {
         CView* top = shared_.findViewAtPoint(&window_, false, false);
         const CString& path = top != nullptr ? top->getAttrString(CString("is-screenshot-on-double-click"))
                                              : CString::empty();
@@ -206,7 +200,7 @@ CError* CMouseDispatch::deliverButton(CButtonScene& scene, CAttrMap& args)
     const char* event = nullptr;
     if (scene.press) {
         shared_.setPressedView(target->getFullName());
-        if (left || (scene.button == kButtonRight && target->getTag() != kTextViewTag)) {
+        if (left || (scene.button == kButtonRight && !isTextView(target))) {
             if (!window_.isHelperWindow()) {
                 if (CError* err = shared_.setKeyFocus(target, /*isTab=*/false))
                     return err;
@@ -215,12 +209,12 @@ CError* CMouseDispatch::deliverButton(CButtonScene& scene, CAttrMap& args)
         }
         if (target->isIntercepting())
             shared_.setInterceptingView(target->getFullName());
-        out.get("is-double-click").setInt(readFlag(args, "is-double-click") ? 1 : 0);
+        out.get("is-double-click").setInt(args.readBool("is-double-click") ? 1 : 0);
         event = left ? "mouse-press" : "mouse-press-r";
     } else {
         event = left ? "mouse-release" : "mouse-release-r";
     }
-    const int32_t xbutton = readInt(args, "xbutton");
+    const int32_t xbutton = args.readInt("xbutton");
     if (xbutton > 0) {
         out.get("xbutton").setInt(xbutton);
         for (const char* name : {"is-xbutton1", "is-xbutton2"}) {

@@ -17,12 +17,6 @@ namespace {
 constexpr double kWrapMargin = 70.0;
 constexpr int32_t kMaxOpenerDepth = 64;
 
-double argNumber(CAttrMap& args, const char* name)
-{
-    CAttrValue* value = args.findValue(name);
-    return value != nullptr ? value->getDouble(0.0) : 0.0;
-}
-
 // One axis of the wrap-around: past the far margin back by a screen less
 // two margins, then past the near margin forward by as much.
 double wrapAxis(double p, double origin, double size)
@@ -58,8 +52,8 @@ CError* CWindowRenderer::onMoveMouseCursor(CAttrMap& args)
     // trackers.
     if (!canWarpPointer())
         return nullptr;
-    const double x = argNumber(args, "x");
-    const double y = argNumber(args, "y");
+    const double x = args.readDouble("x");
+    const double y = args.readDouble("y");
     if (CWindowSharedData* shared = sharedData_.resolve()) {
         CHIDInfo& hid = shared->getHIDInfo();
         hid.pointerX = x;

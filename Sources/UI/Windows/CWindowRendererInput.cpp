@@ -13,12 +13,6 @@ namespace zel {
 
 namespace {
 
-bool readFlag(const CAttrMap& args, const char* name)
-{
-    CAttrValue* value = args.findValue(name);
-    return value != nullptr && value->getBool(false);
-}
-
 } // namespace
 
 // --- mouse
@@ -95,9 +89,9 @@ CError* CWindowRenderer::handleKeyEvent(CAttrMap& args, KeyAction action)
 
 CError* CWindowRenderer::dispatchKey(CAttrMap& args, KeyAction action)
 {
-    const bool alt = readFlag(args, "is-alt");
-    const bool ctrl = readFlag(args, "is-ctrl");
-    const bool shift = readFlag(args, "is-shift");
+    const bool alt = args.readBool("is-alt");
+    const bool ctrl = args.readBool("is-ctrl");
+    const bool shift = args.readBool("is-shift");
     CAttrValue* keycode = args.findValue("keycode");
     const int32_t code = mapKeyCode(keycode != nullptr ? keycode->getInt(0) : 0, ctrl, shift);
     if (code == 0)
@@ -126,7 +120,7 @@ CError* CWindowRenderer::onChangeKeyFocus(CAttrMap& args)
     CView* view = nullptr;
     if (path != nullptr && !path->getString().isEmpty())
         view = dynamic_cast<CView*>(findObject(path->getString()));
-    if (CError* err = shared->setKeyFocus(view, readFlag(args, "is-tab")))
+    if (CError* err = shared->setKeyFocus(view, args.readBool("is-tab")))
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }

@@ -21,13 +21,6 @@ namespace {
 // A rectangle narrower or lower than this covers no cell.
 constexpr double kMinCoveredSide = 0.00001;
 
-double readNumber(const CAttrMap& args, const char* name)
-{
-    CAttrValue* value = args.findValue(name);
-    const double v = value != nullptr ? value->getDouble(0.0) : 0.0;
-    return std::isfinite(v) ? v : 0.0;
-}
-
 // The smallest rectangle holding both; an empty one adds nothing.
 CPixelRect unite(const CPixelRect& a, const CPixelRect& b)
 {
@@ -51,8 +44,8 @@ CError* CWindowRenderer::onPaint(CAttrMap& args)
     collectDirtyCells();
     if (CError* err = renderCells())
         return CError::add(err, ZEL_HERE, getFullName());
-    blitCells(CUIRect{readNumber(args, "x"), readNumber(args, "y"), readNumber(args, "width"),
-                      readNumber(args, "height")});
+    blitCells(CUIRect{args.readFinite("x"), args.readFinite("y"), args.readFinite("width"),
+                      args.readFinite("height")});
     if (paintCount_ == 1) {
         char line[160];
         std::snprintf(line, sizeof line, "First render time: %.4f s @ %.4f s",

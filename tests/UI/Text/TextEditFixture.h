@@ -31,15 +31,17 @@ protected:
         TextViewTest::TearDown();
     }
 
+    // The test font, left- and top-aligned, 300 x 200.
+    static AttrList layoutAttrs()
+    {
+        return {{"font-name", "ui.font"}, {"text-alignment", "left"}, {"text-alignment-v", "top"},
+                {"width", "300"},         {"height", "200"}};
+    }
     // The view with these paragraphs, laid out; `attrs` come after the
     // fixture's own, so they may override them.
     CTextView* editView(const Texts& texts, const AttrList& attrs = {})
     {
-        AttrList all{{"font-name", "ui.font"},
-                     {"text-alignment", "left"},
-                     {"text-alignment-v", "top"},
-                     {"width", "300"},
-                     {"height", "200"}};
+        AttrList all = layoutAttrs();
         all.insert(all.end(), attrs.begin(), attrs.end());
         CTextView* made = textView(("edit" + std::to_string(views_++)).c_str(), all);
         w = made->getWrapper();

@@ -13,6 +13,8 @@
 #include "UI/Views/ViewBehaviourFixture.h"
 #include "support/GlyphImages.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,42 @@ public:
     int32_t current = kNoItem;
 };
 
+// Every style slot of `object`: glyphs of codes 0 to 127 with an advance of
+// 10 pixels at scale 1, ascent 14.5, descent 3.25.
+inline void fillTestFont(CFontObject& object)
+{
+    for (int32_t slot = 0; slot < CFontObject::kStyleCount; ++slot) {
+        auto* font = new CFont();
+        for (int32_t code = 0; code < 128; ++code)
+            font->setImage(code, solidGlyph(8, 16, 0, -14, 20.0));
+        font->ascent = 14.5;
+        font->descent = 3.25;
+        font->height = 10.5;
+        object.setStyleFont(CFontObject::Style(slot), font);
+    }
+}
+
+// Loads the compiled fixture tree `file` onto `target`; the tree's bytes
+// stay in `bytes`, which must live as long as the loaded objects.
+inline void loadFixtureTree(CObject* target, const char* file, std::string& bytes)
+{
+    std::ifstream in(std::string(ZEL_TEST_TREES) + "/" + file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_OK(CObject::loadCompiledData(target, CString(file), reinterpret_cast<const uint8_t*>(bytes.data()),
+                                        bytes.size(), false, false));
+}
+
+// The raw texts of the view's paragraphs.
+inline std::vector<std::string> paragraphTexts(CTextView* view)
+{
+    std::vector<std::string> texts;
+    CTextWrapper* wrapper = view->getWrapper();
+    for (int32_t i = 0; i < wrapper->getParagraphCount(); ++i)
+        texts.push_back(str(wrapper->getParagraph(i).rawText));
+    return texts;
+}
+
 inline const CCreatorRecord kTextViewClasses[] = {
     {"content", &CObject::createPlain, &CObject::bindClass},
     {CFontObject::kTag, &CFontObject::create, &CFontObject::bindClass},
@@ -78,12 +116,7 @@ protected:
         ViewBehaviourTest::SetUp();
         // The edit box template, visible from every object through the
         // shared object.
-        std::ifstream in(std::string(ZEL_TEST_TREES) + "/TextView.xml", std::ios::binary);
-        templateBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(templateBytes.empty());
-        ASSERT_OK(CObject::loadCompiledData(sharedObject, CString("TextView.xml"),
-                                            reinterpret_cast<const uint8_t*>(templateBytes.data()),
-                                            templateBytes.size(), false, false));
+        ASSERT_NO_FATAL_FAILURE(loadFixtureTree(sharedObject, "TextView.xml", templateBytes));
     }
 
     // A text view under the main view with its attributes and static
@@ -125,21 +158,12 @@ protected:
             texts.add(CString(item.c_str()));
         EXPECT_OK(list->setValues(texts));
     }
-    // The font "ui.font" in every style slot: glyphs of codes 0 to 127 with
-    // an advance of 10 pixels at scale 1, ascent 14.5, descent 3.25.
+    // The font "ui.font" of `fillTestFont`.
     void makeFont()
     {
         auto* object = dynamic_cast<CFontObject*>(make(ui(), CFontObject::kTag, "font", {}));
         ASSERT_NE(object, nullptr);
-        for (int32_t slot = 0; slot < CFontObject::kStyleCount; ++slot) {
-            auto* font = new CFont();
-            for (int32_t code = 0; code < 128; ++code)
-                font->setImage(code, solidGlyph(8, 16, 0, -14, 20.0));
-            font->ascent = 14.5;
-            font->descent = 3.25;
-            font->height = 10.5;
-            object->setStyleFont(CFontObject::Style(slot), font);
-        }
+        fillTestFont(*object);
     }
     // The main window at a visual scale.
     void setScale(double scale)
@@ -147,15 +171,7 @@ protected:
         ASSERT_OK(root->setAttributeDouble(CString("VisualScale"), scale));
         ASSERT_OK(recorder->updateScale(false));
     }
-    // The raw texts of the view's paragraphs.
-    static std::vector<std::string> paragraphs(CTextView* view)
-    {
-        std::vector<std::string> texts;
-        CTextWrapper* wrapper = view->getWrapper();
-        for (int32_t i = 0; i < wrapper->getParagraphCount(); ++i)
-            texts.push_back(str(wrapper->getParagraph(i).rawText));
-        return texts;
-    }
+    static std::vector<std::string> paragraphs(CTextView* view) { return paragraphTexts(view); }
 
     std::string templateBytes;
 
