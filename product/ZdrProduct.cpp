@@ -72,6 +72,7 @@
 #include "UI/Controls/CLevelMeterSimple.h"
 #include "UI/Controls/CMultiChangeDisplay.h"
 #include "UI/Controls/CPicture.h"
+#include "UI/Controls/CSimpleSlider.h"
 #include "UI/Controls/CUIParamController.h"
 #include "UI/Params/CDynListValueList.h"
 #include "UI/Params/CDynListWhatsNew.h"
@@ -123,6 +124,7 @@ const CCreatorRecord kTable1[] = {
     {"audio:param-registry", &CAudioParamRegistry::create, &CObject::bindClass},
     {"core:object", &CObject::createPlain, &CObject::bindClass},
     {CView::kMultichangeDisplayItemTag, &CView::create, &CView::bindClass},
+    {CSimpleSlider::kTag, &CSimpleSlider::create, &CSimpleSlider::bindClass},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
     {CView::kViewTag, &CView::create, &CView::bindClass},
     {CWindowOpener::kTag, &CWindowOpener::create, &CWindowOpener::bindClass},
