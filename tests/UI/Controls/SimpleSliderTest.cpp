@@ -22,6 +22,7 @@
 #include "support/EditorParamFixture.h"
 #include "support/ImageCompare.h"
 #include "support/RecordingTarget.h"
+#include "support/RecordingWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ inline const CCreatorRecord kSliderClasses[] = {
     {CImageSetObject::kTag, &CImageSetObject::create, &CImageSetObject::bindClass},
     {CMultiChangeDisplay::kTag, &CMultiChangeDisplay::create, &CMultiChangeDisplay::bindClass},
     {CRecordingTarget::kTag, &CRecordingTarget::create, &CRecordingTarget::bindClass},
+    {CRecordingWindow::kTag, &CRecordingWindow::create, &CRecordingWindow::bindClass},
     {CSimpleSlider::kTag, &CSimpleSlider::create, &CSimpleSlider::bindClass},
     {CUIParamController::kTag, &CUIParamController::create, &CUIParamController::bindClass},
     {CView::kMultichangeDisplayItemTag, &CView::create, &CView::bindClass},
@@ -315,6 +317,11 @@ TEST_F(SimpleSlider, ReleaseRecomputesTheHoverWhereTheHandleWasGrabbed)
     drain();
     EXPECT_NEAR(value(), 0.5, 1e-6);
     EXPECT_TRUE(slider->isHovered()) << "the cursor is put back on the moved handle";
+    // The handle moved from window x 56 to 110; grabbed 5 right of it.
+    auto* window = dynamic_cast<CRecordingWindow*>(panel->findChild(CString("window-renderer")));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->lastNumber("move-mouse-cursor", "x"), 115.0);
+    EXPECT_EQ(window->lastNumber("move-mouse-cursor", "y"), 32.0);
     ASSERT_OK(slider->runEvent(CString("mouse-exit")));
     EXPECT_FALSE(slider->isHovered());
 }
