@@ -418,6 +418,9 @@ TEST_F(SimpleSlider, RepaintsOnlyForARealChangeAndKeepsItsColourTable)
 
 TEST_F(SimpleSlider, StyleActivationAndCompactSize)
 {
+    // The style from the data holds past init.
+    EXPECT_TRUE(vslider->isShadowHidden());
+    EXPECT_FALSE(slider->isShadowHidden());
     slider->clearDirty();
     ASSERT_OK(slider->setAttribute(CString("ui-style-shadow-hidden"), CString("true")));
     EXPECT_TRUE(slider->isShadowHidden());
