@@ -82,6 +82,7 @@
 #include "UI/Controls/CSelectorFPS.h"
 #include "UI/Controls/CSelectorScale.h"
 #include "UI/Controls/CSelectorSharedAttr.h"
+#include "UI/Controls/CSimpleSlider.h"
 #include "UI/Controls/CSpotlightBase.h"
 #include "UI/Controls/CStatusLineController.h"
 #include "UI/Controls/CUIParamController.h"
@@ -139,6 +140,7 @@ const CCreatorRecord kTable1[] = {
     {"core:object", &CObject::createPlain, &CObject::bindClass},
     {CView::kMultichangeDisplayItemTag, &CView::create, &CView::bindClass},
     {CPresetManager::kTag, &CPresetManager::create, &CPresetManager::bindClass},
+    {CSimpleSlider::kTag, &CSimpleSlider::create, &CSimpleSlider::bindClass},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
     {CView::kViewTag, &CView::create, &CView::bindClass},
     {CWindowOpener::kTag, &CWindowOpener::create, &CWindowOpener::bindClass},

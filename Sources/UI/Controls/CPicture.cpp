@@ -1,5 +1,6 @@
 #include "UI/Controls/CPicture.h"
 
+#include "UI/Controls/ImageCompactSize.h"
 #include "UI/Views/CViewArea.h"
 
 namespace zel {
@@ -69,11 +70,7 @@ void CPicture::draw(CTileContext& tile)
 
 CError* CPicture::updateCompactSize()
 {
-    double width = 0.0, height = 0.0;
-    getImageSize(0, /*useRange=*/true, /*withPixelScale=*/false, width, height);
-    if (CError* err = setAttributeDouble(CString("compact-width"), width))
-        return CError::add(err, ZEL_HERE, getFullName());
-    if (CError* err = setAttributeDouble(CString("compact-height"), height))
+    if (CError* err = setImageCompactSize(*this, 0))
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }

@@ -82,9 +82,11 @@ inline const CCreatorRecord kViewImageClasses[] = {
 };
 
 // A 2-byte layer (shade, alpha) of width x height whose pixel (x, y) is
-// pixel(x, y) -> {shade, alpha}.
+// pixel(x, y) -> {shade, alpha}, placed at (originX, originY) from the
+// image's own origin.
 template<typename Pixel>
-CImageLayer* shadeLayer(int32_t colorSlot, int32_t width, int32_t height, double scale, Pixel pixel)
+CImageLayer* shadeLayer(int32_t colorSlot, int32_t width, int32_t height, double scale, Pixel pixel,
+                        int32_t originX = 0, int32_t originY = 0)
 {
     std::vector<uint8_t> bytes;
     for (int32_t y = 0; y < height; ++y)
@@ -103,6 +105,8 @@ CImageLayer* shadeLayer(int32_t colorSlot, int32_t width, int32_t height, double
     p.bitsPerPixel = 16;
     p.pixels = bytes.data();
     p.scale = scale;
+    p.x = originX;
+    p.y = originY;
     layer->setProperties(p);
     return layer;
 }
