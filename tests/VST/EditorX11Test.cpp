@@ -3,10 +3,12 @@
 // the first editor, driven only through the host's run loop (the test's
 // poll over the descriptors the editor registered), the main window as a
 // child of the host's window, its pixels, the host's wheel at the X
-// pointer, the content scale, and the handlers moving between the run
-// loops of two editors.
+// pointer, keys through the editor's X window while a view holds the key
+// focus, the content scale, and the handlers moving between the run loops
+// of two editors.
 #include "Platform/CPlatformUI.h"
 #include "Platform/X11/CX11PlatformUI.h"
+#include "UI/Windows/CWindowSharedData.h"
 #include "VST/EditorFixture.h"
 
 #include "CProbe.h"
@@ -187,4 +189,41 @@ TEST_F(EditorX11Test, TheHandlersMoveToTheRunLoopOfAnEditorThatStays)
     EXPECT_EQ(b->removed(), kResultOk);
     EXPECT_TRUE(second.handlers.empty());
     EXPECT_EQ(CVST3EditorWindowing::editorCount(), 0);
+}
+
+TEST_F(EditorX11Test, KeysReachTheFocusedViewThroughTheEditorsWindow)
+{
+    CAudioWrapperVST3Editor* view = openEditor(frame);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(attach(view), kResultOk);
+    const uint32_t window = editorWindow(view);
+    EXPECT_EQ(waitForPixel(frame, window, 10, 10, CRgb{200, 120, 40}), (CRgb{200, 120, 40}));
+    CWindowSharedData* shared = view->getWindowRenderer()->getSharedData();
+    auto* body = dynamic_cast<CView*>(view->getUIRoot()->findObject(zel::CString("ui.main-window.body")));
+    ASSERT_NE(shared, nullptr);
+    ASSERT_NE(body, nullptr);
+
+    // The view takes the key focus: the editor's window takes the keyboard.
+    ASSERT_OK(shared->setKeyFocus(body, false));
+    frame.pollUntil([&] { return probe->inputFocus() == window; }, kWaitMs);
+    EXPECT_EQ(probe->inputFocus(), window);
+    events.take();
+    ASSERT_TRUE(probe->key('a'));
+    std::vector<std::string> keys;
+    frame.pollUntil(
+        [&] {
+            for (const std::string& line : events.take())
+                if (line.rfind("body/key-press", 0) == 0)
+                    keys.push_back(line);
+            return !keys.empty();
+        },
+        kWaitMs);
+    EXPECT_EQ(keys.size(), 1u);
+
+    // The focus released: the host's window has the keyboard again, and the
+    // view's own key handlers stay the host's.
+    ASSERT_OK(shared->setKeyFocus(nullptr, false));
+    frame.pollUntil([&] { return probe->inputFocus() == hostWindow; }, kWaitMs);
+    EXPECT_EQ(probe->inputFocus(), hostWindow);
+    EXPECT_EQ(view->onKeyDown('a', 0, 0), kResultFalse);
 }
