@@ -35,9 +35,11 @@ TEST_F(EditorTest, SupportsExactlyTheX11EmbedWindowIdPlatformType)
     };
     for (const auto& c : cases)
         EXPECT_EQ(view->isPlatformTypeSupported(c.type), c.expected) << (c.type != nullptr ? c.type : "(null)");
-    // A host that offers another type gets no editor.
+    // A host that offers another type, or no window, gets no editor.
     EXPECT_EQ(view->attached(parent(), "NSView"), kResultFalse);
+    EXPECT_EQ(view->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultFalse);
     EXPECT_EQ(view->getUIRoot(), nullptr);
+    EXPECT_EQ(CVST3EditorWindowing::editorCount(), 0);
 }
 
 TEST_F(EditorTest, CreateViewGivesTheEditorAtTheWrappersSize)

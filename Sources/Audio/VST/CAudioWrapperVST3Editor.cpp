@@ -57,7 +57,8 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::isPlatformTypeSupported(FIDString ty
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString type)
 {
-    if (tree_.uiRoot != nullptr || isAttached() || isPlatformTypeSupported(type) != kResultTrue)
+    // Without the host's window the main window would open one of its own.
+    if (tree_.uiRoot != nullptr || isAttached() || parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
         return kResultFalse;
     FUnknownPtr<Linux::IRunLoop> runLoop(plugFrame);
     if (!runLoop) {
