@@ -36,6 +36,8 @@ const CHeadlessPlatformUI::CWindow* CHeadlessPlatformUI::find(ViewHandle view) c
 
 double CHeadlessPlatformUI::scaleAt(const CUIRect& frame) const
 {
+    if (contentScale_ > 0.0)
+        return contentScale_;
     CScreenInfo screen;
     if (screenHolding(screens_, frame, screen))
         return screen.backingScale;
@@ -277,6 +279,23 @@ void CHeadlessPlatformUI::setScreens(std::vector<CScreenInfo> screens)
     screens_ = std::move(screens);
     for (auto& [id, window] : windows_)
         layOut(*window);
+}
+
+void CHeadlessPlatformUI::setContentScale(double scale)
+{
+    if (!(scale > 0.0) || scale == contentScale_)
+        return;
+    contentScale_ = scale;
+    std::vector<ViewHandle> changed;
+    for (auto& [id, window] : windows_) {
+        const double before = window->scale;
+        layOut(*window);
+        if (window->scale != before && window->client != nullptr)
+            changed.push_back(window->handle);
+    }
+    for (ViewHandle view : changed)
+        if (CWindow* window = find(view); window != nullptr && window->client != nullptr)
+            window->client->onBackingScaleChanged(scale);
 }
 
 double CHeadlessPlatformUI::largestBackingScale() const

@@ -44,6 +44,8 @@ public:
     void minimise(ViewHandle view) override;
     bool canBecomeKey(ViewHandle view) const override;
     double backingScale(ViewHandle view) const override;
+    // Every window takes `scale` in place of its screen's factor from now on.
+    void setContentScale(double scale) override;
     CUIRect rectOnScreen(ViewHandle view) const override;
     void requestRedraw(ViewHandle view, const CUIRect& rect) override;
     void presentCell(ViewHandle view, const CCellPresentation& cell) override;
@@ -162,6 +164,7 @@ private:
     void sendKey(const CKeyEvent& event);
 
     std::vector<CScreenInfo> screens_;
+    double contentScale_ = 0.0; // 0: the screens' factors
     std::map<uint64_t, std::unique_ptr<CWindow>> windows_;
     std::vector<ViewHandle> zOrder_; // back to front
     uint64_t nextHandle_ = 1;

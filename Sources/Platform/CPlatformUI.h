@@ -78,6 +78,10 @@ public:
     virtual bool canBecomeKey(ViewHandle view) const = 0;
     // Device pixels per point of the screen the view is on.
     virtual double backingScale(ViewHandle view) const = 0;
+    // The host's content scale (device pixels per point) for the editor's
+    // views; a backend that follows it rescales its windows and tells their
+    // clients (onBackingScaleChanged). Values of 0 or below are ignored.
+    virtual void setContentScale(double /*scale*/) {}
     virtual CUIRect rectOnScreen(ViewHandle view) const = 0;
 
     // --- present

@@ -9,6 +9,7 @@
 #include "Audio/Wrapper/CAudioExtParam.h"
 #include "Core/CAttrValue.h"
 #include "Core/CObject.h"
+#include "Core/CResourceDirectory.h"
 #include "VST/VST3Fixture.h"
 #include "support/ZelTest.h"
 
@@ -235,7 +236,15 @@ TEST_F(VST3Test, UnitAndProgramListQueries)
     EXPECT_EQ(effect->selectUnit(0), kResultOk);
     EXPECT_EQ(effect->selectUnit(1), kResultFalse);
     EXPECT_EQ(effect->getSelectedUnit(), 0);
-    EXPECT_EQ(effect->createView("editor"), nullptr);
+    // The editor view exists once the editor's tree is built in; the
+    // product does not carry it yet (an editor suite may have registered
+    // its fixture tree in this process).
+    const bool treeBuiltIn = CResourceDirectory::find(zel::CString("UserInterface.xml")) != nullptr;
+    IPlugView* view = effect->createView("editor");
+    EXPECT_EQ(view != nullptr, treeBuiltIn);
+    if (view != nullptr)
+        view->release();
+    EXPECT_EQ(effect->createView("other"), nullptr);
 }
 
 TEST_F(VST3Test, TerminateForgetsTheProgramParameterAndInitializeBringsItBack)

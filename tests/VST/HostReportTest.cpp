@@ -131,47 +131,9 @@ TEST(VST3MainThreadQueue, CoalescesPerParameterAndLosesNothing)
     EXPECT_EQ(program, 1);
 }
 
-namespace {
-
-// A host context that offers its run loop, whose timer the test fires.
-class CRunLoopHost : public zel::vst3host::CHostApplication, public Linux::IRunLoop {
-public:
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
-            *obj = static_cast<Linux::IRunLoop*>(this);
-            return kResultOk;
-        }
-        return CHostApplication::queryInterface(iid, obj);
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override
-    {
-        return kResultFalse;
-    }
-    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler*) override { return kResultFalse; }
-    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override
-    {
-        timer = handler;
-        interval = ms;
-        return kResultOk;
-    }
-    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override
-    {
-        if (handler == timer)
-            timer = nullptr;
-        return kResultOk;
-    }
-    Linux::ITimerHandler* timer = nullptr;
-    Linux::TimerInterval interval = 0;
-};
-
-} // namespace
-
 TEST_F(VST3Test, TheHostRunLoopsTimerRunsTheQueue)
 {
-    CRunLoopHost loopHost;
+    zel::test::CRunLoopHost loopHost;
     CComponentHandler loopHandler;
     auto* other = new zel::test::CRecordingEffect;
     ASSERT_EQ(other->initialize(static_cast<zel::vst3host::CHostApplication*>(&loopHost)), kResultOk);

@@ -13,7 +13,10 @@
 #include "ZdrProduct.h"
 
 #include <gtest/gtest.h>
+#include <pluginterfaces/gui/iplugview.h>
 
+#include <map>
+#include <poll.h>
 #include <vector>
 
 namespace zel::test {
@@ -26,6 +29,140 @@ public:
         CAudioWrapperVST3::onParamChangeEvent(event);
     }
     std::vector<CEvent> applied;
+};
+
+// The host's run loop as a test drives it: it records the event handlers
+// (with their descriptors) and the timers the plug-in registers, and
+// `pollOnce` waits on the registered descriptors and calls the handlers of
+// the readable ones, as a host's loop does. Handlers are held counted while
+// registered.
+class CTestRunLoop : public Steinberg::Linux::IRunLoop {
+public:
+    virtual ~CTestRunLoop()
+    {
+        for (auto& [handler, fd] : handlers)
+            handler->release();
+    }
+
+    Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
+                                                       Steinberg::Linux::FileDescriptor fd) override
+    {
+        if (refuseEventHandlers || handler == nullptr || handlers.count(handler) != 0)
+            return Steinberg::kResultFalse;
+        handler->addRef();
+        handlers[handler] = fd;
+        ++registrations;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override
+    {
+        auto it = handlers.find(handler);
+        if (it == handlers.end())
+            return Steinberg::kInvalidArgument;
+        handlers.erase(it);
+        handler->release();
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler,
+                                                Steinberg::Linux::TimerInterval ms) override
+    {
+        timer = handler;
+        interval = ms;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override
+    {
+        if (handler == timer)
+            timer = nullptr;
+        return Steinberg::kResultOk;
+    }
+
+    // Waits up to `timeoutMs` for a registered descriptor to become
+    // readable and calls each ready handler once; returns how many ran.
+    int pollOnce(int timeoutMs)
+    {
+        std::vector<pollfd> fds;
+        std::vector<Steinberg::Linux::IEventHandler*> order;
+        for (auto& [handler, fd] : handlers) {
+            fds.push_back(pollfd{fd, POLLIN, 0});
+            order.push_back(handler);
+        }
+        if (fds.empty() || ::poll(fds.data(), fds.size(), timeoutMs) <= 0)
+            return 0;
+        int ran = 0;
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (fds[i].revents != 0 && handlers.count(order[i]) != 0) {
+                order[i]->onFDIsSet(fds[i].fd);
+                ++ran;
+            }
+        return ran;
+    }
+    // Polls until `done` answers true or `timeoutMs` passed.
+    template<typename Done> bool pollUntil(Done done, int timeoutMs)
+    {
+        for (int waited = 0; !done(); waited += 10) {
+            if (waited >= timeoutMs)
+                return false;
+            pollOnce(10);
+        }
+        return true;
+    }
+
+    std::map<Steinberg::Linux::IEventHandler*, int> handlers;
+    int registrations = 0;
+    bool refuseEventHandlers = false;
+    Steinberg::Linux::ITimerHandler* timer = nullptr;
+    Steinberg::Linux::TimerInterval interval = 0;
+};
+
+// A host context that offers its run loop.
+class CRunLoopHost : public vst3host::CHostApplication, public CTestRunLoop {
+public:
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Linux::IRunLoop::iid)) {
+            *obj = static_cast<Steinberg::Linux::IRunLoop*>(this);
+            return Steinberg::kResultOk;
+        }
+        return CHostApplication::queryInterface(iid, obj);
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+};
+
+// The host's frame around the editor view: records the view's resize
+// requests and answers them with onSize, and offers its run loop.
+class CTestPlugFrame : public Steinberg::IPlugFrame, public CTestRunLoop {
+public:
+    Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override
+    {
+        if (view == nullptr || newSize == nullptr)
+            return Steinberg::kInvalidArgument;
+        resizes.push_back(*newSize);
+        if (answerResize)
+            view->onSize(newSize);
+        return Steinberg::kResultTrue;
+    }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    {
+        if (offersRunLoop && Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Linux::IRunLoop::iid)) {
+            *obj = static_cast<Steinberg::Linux::IRunLoop*>(this);
+            return Steinberg::kResultOk;
+        }
+        if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::IPlugFrame::iid) ||
+            Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid)) {
+            *obj = static_cast<Steinberg::IPlugFrame*>(this);
+            return Steinberg::kResultOk;
+        }
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    std::vector<Steinberg::ViewRect> resizes;
+    bool answerResize = true;
+    bool offersRunLoop = true;
 };
 
 class VST3Test : public ::testing::Test {

@@ -1,20 +1,24 @@
 #include "Audio/VST/CAudioWrapperVST3.h"
 
+#include "Audio/VST/CAudioWrapperVST3Editor.h"
 #include "Audio/VST/CAudioWrapperVST3Parameter.h"
 #include "Audio/VST/CAudioWrapperVST3ProgramParameter.h"
 #include "Audio/VST/CInputStreamVST.h"
 #include "Audio/VST/COutputStreamVST.h"
+#include "Audio/VST/CVST3HostCallback.h"
 #include "Audio/VST/VST3Text.h"
 #include "Audio/Wrapper/CAudioExtParam.h"
 #include "Core/CAttrValue.h"
 #include "Core/CError.h"
 #include "Core/CLog.h"
 #include "Core/CObject.h"
+#include "Core/CResourceDirectory.h"
 
 #include <pluginterfaces/base/ustring.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace zel {
 
@@ -22,12 +26,11 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 // The host run loop's timer: drains the main-thread queue while the host
-// makes no other call. Reference-counted like every SDK object; the effect
-// holds one reference and detaches itself before it goes.
-class CAudioWrapperVST3::CTimer : public Linux::ITimerHandler {
+// makes no other call. The effect holds one reference and detaches itself
+// before it goes.
+class CAudioWrapperVST3::CTimer : public CVST3HostCallback<Linux::ITimerHandler> {
 public:
     explicit CTimer(CAudioWrapperVST3* owner) : owner_(owner) {}
-    virtual ~CTimer() = default;
 
     void PLUGIN_API onTimer() override
     {
@@ -36,28 +39,8 @@ public:
     }
     void detach() { owner_ = nullptr; }
 
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid)) {
-            addRef();
-            *obj = static_cast<Linux::ITimerHandler*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return ++refs_; }
-    uint32 PLUGIN_API release() override
-    {
-        const uint32 left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
 private:
     CAudioWrapperVST3* owner_;
-    std::atomic<uint32> refs_{1};
 };
 
 CAudioWrapperVST3::CAudioWrapperVST3() : mainThread_(std::this_thread::get_id()) {}
@@ -231,10 +214,16 @@ tresult PLUGIN_API CAudioWrapperVST3::getState(IBStream* state)
 
 // ---------------------------------------------------------------- controller side
 
-IPlugView* PLUGIN_API CAudioWrapperVST3::createView(FIDString)
+IPlugView* PLUGIN_API CAudioWrapperVST3::createView(FIDString name)
 {
     runMainThreadQueue();
-    return nullptr; // the editor comes with the windows subsystem
+    if (!wrapperInitialised_ || initFailed_ || name == nullptr || std::strcmp(name, ViewType::kEditor) != 0)
+        return nullptr;
+    // Until the editor's tree is built in there is nothing to show.
+    if (CResourceDirectory::find(CString(CEditorAttach::kTreeName)) == nullptr)
+        return nullptr;
+    initWindowSize();
+    return new CAudioWrapperVST3Editor(this);
 }
 
 ParamValue PLUGIN_API CAudioWrapperVST3::getParamNormalized(ParamID id)

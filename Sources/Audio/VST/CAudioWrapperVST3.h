@@ -18,7 +18,8 @@
 // arrangements, turns host automation into the wrapper's sample-accurate
 // events, moves the state through the host's streams, and reports parameter
 // edits, program changes and latency changes made inside the plug-in to the
-// host. The editor view comes later: `createView` returns none.
+// host. `createView` hands out the editor view (CAudioWrapperVST3Editor)
+// once the editor's tree "UserInterface.xml" is built in.
 
 #include "Audio/VST/CMainThreadQueue.h"
 #include "Audio/VST/SingleComponentEffect.h"

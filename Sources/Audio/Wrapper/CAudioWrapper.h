@@ -182,6 +182,8 @@ public:
     // and inputs that must match the outputs.
     bool usesSideChain() const { return options_.useSideChain; }
     bool isSymmetricIO() const { return options_.symmetricIO; }
+    // "use-window-resizing": the host may resize the editor.
+    bool usesWindowResizing() const { return options_.useWindowResizing; }
     void setSampleRate(double rate);
     void setOfflineMode(bool offline);
     void setHostTempo(double tempo);

@@ -91,7 +91,7 @@ public:
     // The content scale the host set for the attached view (1 until set);
     // the backend's own windows follow it. A change resizes the windows,
     // tells their clients and repaints them whole.
-    void setContentScale(double scale);
+    void setContentScale(double scale) override;
     // The X window id of a view (0 for an unknown one).
     uint32_t windowId(ViewHandle view) const;
     // Whether the view's pixels go through MIT-SHM.

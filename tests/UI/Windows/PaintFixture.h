@@ -19,6 +19,7 @@
 #include "UI/Views/CTileContext.h"
 #include "UI/Windows/RenderLoopMath.h"
 #include "UI/Windows/WindowFixture.h"
+#include "support/FillView.h"
 
 #include <array>
 #include <atomic>
@@ -26,35 +27,6 @@
 #include <vector>
 
 namespace zel::test {
-
-class CFillView : public CView {
-public:
-    static CObject* create() { return new CFillView(); }
-
-    bool prepareLayers(CTileContext&) override
-    {
-        ++prepares;
-        int r = 0, g = 0, b = 0;
-        std::sscanf(getAttrString(CString("rgb")).narrowCopy().c_str(), "%d %d %d", &r, &g, &b);
-        color.buildUniform(CColor::Shade{uint8_t(r), uint8_t(g), uint8_t(b), 255});
-        return true;
-    }
-    void draw(CTileContext& tile) override
-    {
-        draws.fetch_add(1, std::memory_order_relaxed);
-        CLinearBitmapDC::fillRect(*tile.bitmap, tile.clip, color, 0, 1.0);
-    }
-    // A new colour, drawn at the next paint.
-    void setRgb(const char* rgb)
-    {
-        EXPECT_OK(setAttribute(CString("rgb"), CString(rgb)));
-        invalidate();
-    }
-
-    CColor color;
-    int prepares = 0;
-    std::atomic<int> draws{0};
-};
 
 class CPaintProbe : public CWindowRenderer {
 public:

@@ -1,0 +1,170 @@
+#include "Audio/VST/CAudioWrapperVST3Editor.h"
+
+#include "Audio/VST/CAudioWrapperVST3.h"
+#include "Audio/VST/CVST3EditorWindowing.h"
+#include "Core/CError.h"
+#include "Core/CLog.h"
+#include "UI/Windows/CWindowRenderer.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace zel {
+
+using namespace Steinberg;
+
+namespace {
+
+int32 roundedPixels(double value)
+{
+    return int32(std::lround(value));
+}
+
+} // namespace
+
+CAudioWrapperVST3Editor::CAudioWrapperVST3Editor(CAudioWrapperVST3* effect)
+    : EditorView(effect), effect_(effect), instanceRoot_(effect->getRoot()), uiScale_(effect->getUIScale())
+{
+    rect = scaledRect();
+}
+
+CAudioWrapperVST3Editor::~CAudioWrapperVST3Editor()
+{
+    if (isAttached() || tree_.uiRoot != nullptr)
+        detachAll();
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::queryInterface(const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(iid, IPlugViewContentScaleSupport::iid)) {
+        addRef();
+        *obj = static_cast<IPlugViewContentScaleSupport*>(this);
+        return kResultOk;
+    }
+    return EditorView::queryInterface(iid, obj);
+}
+
+ViewRect CAudioWrapperVST3Editor::scaledRect() const
+{
+    return ViewRect(0, 0, roundedPixels(effect_->getWindowWidth() * contentScale_),
+                    roundedPixels(effect_->getWindowHeight() * contentScale_));
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::isPlatformTypeSupported(FIDString type)
+{
+    return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString type)
+{
+    // Without the host's window the main window would open one of its own.
+    if (tree_.uiRoot != nullptr || isAttached() || parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
+        return kResultFalse;
+    FUnknownPtr<Linux::IRunLoop> runLoop(plugFrame);
+    if (!runLoop) {
+        logMessage("Host provides no IRunLoop.");
+        return kResultFalse;
+    }
+    if (const tresult result = EditorView::attached(parent, type); result != kResultOk)
+        return result;
+    runLoop_ = runLoop;
+    runLoop_->addRef();
+    CVST3EditorWindowing::acquire(runLoop_);
+    if (hostScaled_)
+        CVST3EditorWindowing::setContentScale(contentScale_);
+
+    CEditorAttach::CArgs args;
+    args.instanceRoot = instanceRoot_;
+    args.parentWindow = uint64_t(reinterpret_cast<uintptr_t>(parent));
+    args.visualScale = uiScale_;
+    args.pluginTech = CString(kPluginTech);
+    if (CError* err = CEditorAttach::attach(args, tree_)) {
+        // No alert on Linux: nothing may block the host's main thread.
+        logMessage("CAudioWrapperVST3Editor: the editor could not be opened:");
+        CError::logAndRelease(CError::add(err, ZEL_HERE));
+    }
+    if (tree_.renderer == nullptr) {
+        detachAll();
+        return kResultFalse;
+    }
+    return kResultOk;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::removed()
+{
+    if (!isAttached() && tree_.uiRoot == nullptr)
+        return kResultFalse; // never attached, or removed already
+    detachAll();
+    return kResultOk;
+}
+
+void CAudioWrapperVST3Editor::detachAll()
+{
+    CEditorAttach::detach(tree_);
+    if (isAttached())
+        EditorView::removed();
+    if (runLoop_ != nullptr) {
+        CVST3EditorWindowing::release(runLoop_);
+        runLoop_->release();
+        runLoop_ = nullptr;
+    }
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::onWheel(float distance)
+{
+    if (tree_.renderer != nullptr)
+        tree_.renderer->onHostMouseWheel(distance < 0.0f);
+    return kResultOk;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::onSize(ViewRect* newSize)
+{
+    if (newSize != nullptr)
+        effect_->setWindowSize(roundedPixels(newSize->getWidth() / contentScale_),
+                               roundedPixels(newSize->getHeight() / contentScale_));
+    return EditorView::onSize(newSize);
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::canResize()
+{
+    return effect_->usesWindowResizing() ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::checkSizeConstraint(ViewRect* r)
+{
+    int32_t minWidth = 0;
+    int32_t minHeight = 0;
+    if (r == nullptr || !effect_->getMinWindowSize(minWidth, minHeight))
+        return kResultFalse;
+    const int32 width = roundedPixels(minWidth * contentScale_);
+    const int32 height = roundedPixels(minHeight * contentScale_);
+    if (r->getWidth() < width)
+        r->right = r->left + width;
+    if (r->getHeight() < height)
+        r->bottom = r->top + height;
+    return kResultOk;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::setContentScaleFactor(ScaleFactor factor)
+{
+    const double scale = std::isfinite(factor) && factor > 0.01f ? double(factor) : 1.0;
+    if (hostScaled_ && scale == contentScale_)
+        return kResultTrue;
+    hostScaled_ = true;
+    contentScale_ = scale;
+    ViewRect wanted = scaledRect();
+    if (tree_.uiRoot == nullptr) {
+        rect = wanted;
+        return kResultTrue;
+    }
+    CVST3EditorWindowing::setContentScale(scale);
+    if (wanted.getWidth() != rect.getWidth() || wanted.getHeight() != rect.getHeight()) {
+        // The host answers with onSize in the same call when it resizes.
+        if (plugFrame != nullptr)
+            plugFrame->resizeView(this, &wanted);
+        rect = wanted;
+    }
+    return kResultTrue;
+}
+
+} // namespace zel

@@ -1,0 +1,80 @@
+#pragma once
+// Main thread only (the host's): the host calls every method there, and the
+// editor's tree, its timers and its windows run there too.
+//
+// The editor view the effect hands to a Linux host for "editor". The host
+// embeds it in an X window ("X11EmbedWindowID"): `attached` builds the
+// editor's tree (CEditorAttach) whose main window opens inside the host's
+// window, with the host's run loop (asked of the plug frame) driving the X
+// connection, timers and dialogs (CVST3EditorWindowing); `removed` destroys
+// the tree and gives the run loop back. The instance is never touched: the
+// SDK base holds a counted reference to the effect, so the instance outlives
+// the editor's tree whatever order the host tears things down in.
+//
+// Sizes: the view rectangle is in the host's pixels, the wrapper's editor
+// size (its "main-window-size" times the UI scale) times the host's content
+// scale factor, which is also the backing factor of the embedded window.
+// Keys reach the editor through its X window; `onKeyDown`, `onKeyUp` and
+// `onFocus` stay the SDK's kResultFalse so that the host keeps its
+// shortcuts.
+
+#include "UI/Windows/CEditorAttach.h"
+
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
+#include <public.sdk/source/vst/vsteditcontroller.h>
+
+namespace zel {
+
+class CAudioWrapperVST3;
+class CObject;
+class CWindowRenderer;
+
+class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView, public Steinberg::IPlugViewContentScaleSupport {
+public:
+    static constexpr char kPluginTech[] = "VST3 PlugIn Technology by Steinberg";
+
+    // Takes the effect's editor size and UI scale as they are now.
+    explicit CAudioWrapperVST3Editor(CAudioWrapperVST3* effect);
+    ~CAudioWrapperVST3Editor() override;
+
+    // --- IPlugView
+    Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API removed() SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API onWheel(float distance) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API canResize() SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) SMTG_OVERRIDE;
+
+    // --- IPlugViewContentScaleSupport
+    Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) SMTG_OVERRIDE;
+
+    // --- FUnknown: answers IPlugViewContentScaleSupport, the rest is the
+    // SDK base's (IPlugView; the run-time class name stays "CPluginView").
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) SMTG_OVERRIDE;
+    REFCOUNT_METHODS(Steinberg::Vst::EditorView)
+
+    CObject* getUIRoot() const { return tree_.uiRoot; }
+    CWindowRenderer* getWindowRenderer() const { return tree_.renderer; }
+    double getUIScale() const { return uiScale_; }
+    double getContentScale() const { return contentScale_; }
+
+private:
+    // The editor size times the content scale factor, rounded.
+    Steinberg::ViewRect scaledRect() const;
+    // Destroys the tree, lets the SDK base forget the parent, then gives the
+    // run loop back: the order that keeps every handler valid while the
+    // tree goes.
+    void detachAll();
+
+    CAudioWrapperVST3* effect_;        // counted by the SDK base
+    CObject* instanceRoot_ = nullptr;  // the effect's
+    CEditorAttach::CTree tree_;        // while attached
+    double uiScale_ = 1.0;             // the wrapper's, at creation
+    double contentScale_ = 1.0;        // the host's factor, 1 until it sets one
+    bool hostScaled_ = false;          // the host set a factor
+    Steinberg::Linux::IRunLoop* runLoop_ = nullptr; // counted, while attached
+};
+
+} // namespace zel

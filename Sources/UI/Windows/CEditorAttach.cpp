@@ -1,0 +1,55 @@
+#include "UI/Windows/CEditorAttach.h"
+
+#include "Core/CApplication.h"
+#include "Core/CObject.h"
+#include "UI/Windows/CWindowRenderer.h"
+
+namespace zel {
+
+namespace {
+
+// A setter's failure does not stop the attachment.
+void logSetterError(CError* error)
+{
+    if (error != nullptr)
+        CError::logAndRelease(CError::add(error, ZEL_HERE));
+}
+
+} // namespace
+
+CError* CEditorAttach::attach(const CArgs& args, CTree& tree)
+{
+    tree = CTree{};
+    CObject* root = nullptr;
+    if (CError* err = CApplication::initRootObject(&root, CString::empty()))
+        return CError::add(err, ZEL_HERE);
+
+    logSetterError(root->setAttributeInt(CString("IsVST3"), 1));
+    logSetterError(root->setAttributePtr(CString("BaseConnectorRootPtr"), args.instanceRoot));
+    logSetterError(root->setAttributePtr(CString("ParentWindow"),
+                                         reinterpret_cast<void*>(static_cast<uintptr_t>(args.parentWindow))));
+    logSetterError(root->setAttributeDouble(CString("VisualScale"), args.visualScale));
+    logSetterError(root->setAttribute(CString("plugin-tech"), args.pluginTech));
+
+    if (CError* err = CObject::loadXMLData(root, args.treeName, true)) {
+        CObject::destroy(root);
+        return CError::add(err, ZEL_HERE);
+    }
+    auto* renderer = dynamic_cast<CWindowRenderer*>(root->findObject(CString(kRendererPath)));
+    if (renderer == nullptr) {
+        CObject::destroy(root);
+        return nullptr;
+    }
+    tree.uiRoot = root;
+    tree.renderer = renderer;
+    return nullptr;
+}
+
+void CEditorAttach::detach(CTree& tree)
+{
+    if (tree.uiRoot != nullptr)
+        CObject::destroy(tree.uiRoot);
+    tree = CTree{};
+}
+
+} // namespace zel

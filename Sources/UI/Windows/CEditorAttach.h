@@ -1,0 +1,57 @@
+#pragma once
+// Main thread only: the thread that attaches becomes the editor's thread (the
+// "ui" event bridge binds the tree to it).
+//
+// Building the editor's tree for a host view: a new UI root made from the
+// shared object, the attributes a host hands over ("IsVST3",
+// "BaseConnectorRootPtr", "ParentWindow", "VisualScale", "plugin-tech", in
+// this order), the compiled tree loaded into it and the main window's
+// renderer found. The plug-in's editor view and the headless test harness
+// both attach through here, so a test attaches the editor exactly as a host
+// does; the arguments are plain values, so the harness needs no SDK.
+
+#include "Core/CError.h"
+#include "Core/CString.h"
+
+#include <cstdint>
+
+namespace zel {
+
+class CObject;
+class CWindowRenderer;
+
+class CEditorAttach {
+public:
+    static constexpr char kTreeName[] = "UserInterface.xml";
+    static constexpr char kRendererPath[] = "ui.main-window.window-renderer";
+
+    struct CArgs {
+        // The instance's root; its base connector serves the editor's
+        // client ("BaseConnectorRootPtr" holds this object itself).
+        CObject* instanceRoot = nullptr;
+        // The host's view the main window opens in (an X window id).
+        uint64_t parentWindow = 0;
+        double visualScale = 1.0;
+        // "plugin-tech": the plug-in technology as the editor shows it.
+        CString pluginTech;
+        // The compiled tree: a built-in resource or a file.
+        CString treeName = CString(kTreeName);
+    };
+
+    // The tree that `attach` built: both set, or both null.
+    struct CTree {
+        CObject* uiRoot = nullptr; // owned by the caller: destroy with detach
+        CWindowRenderer* renderer = nullptr;
+    };
+
+    // Builds the tree. On an error (root creation, loading) nothing is left
+    // and the error is returned. A tree without a main window renderer is
+    // destroyed too, without an error: `tree` stays empty then. A setter's
+    // error is logged and the attachment goes on.
+    static CError* attach(const CArgs& args, CTree& tree);
+    // Destroys the tree's UI root (the windows close with it); the instance
+    // is not touched.
+    static void detach(CTree& tree);
+};
+
+} // namespace zel

@@ -1,0 +1,175 @@
+// The editor view's attach as a host makes it, on the headless desktop with
+// the tree bench/trees/EditorAttach.xml built in as "UserInterface.xml" (a
+// main window of 542 x 208 with 40 plain views and the client connector to
+// the instance). Rows:
+//   attach_paint_remove  `attached` on the product's effect, the first
+//                        render tick and its paint, then `removed`:
+//                        milliseconds per cycle, beside
+//   bare_tree            the same tree built and destroyed through the
+//                        shared attach function without the view (no run
+//                        loop, windowing or SDK): milliseconds per cycle and
+//                        the view's cost over it (ratio)
+// The product's real tree repeats this with its own data; the goal there is
+// under 200 ms per attach to first paint.
+
+#include "Audio/VST/CAudioWrapperVST3.h"
+#include "Audio/VST/CAudioWrapperVST3Editor.h"
+#include "Audio/VST/CVST3EditorWindowing.h"
+#include "Core/CApplication.h"
+#include "Core/CError.h"
+#include "Core/CResourceDirectory.h"
+#include "Platform/CHeadlessPlatformUI.h"
+#include "Platform/CMainLoop.h"
+#include "ProductResources.h"
+#include "UI/Windows/CEditorAttach.h"
+#include "UI/Windows/CWindowRenderer.h"
+#include "Vst3Host.h"
+#include "ZdrProduct.h"
+
+#include "BestSpan.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+extern const zel::CResourceEntry zelBenchEditorTree[];
+
+using namespace Steinberg;
+using namespace zel;
+
+namespace {
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "bench_EditorAttach: %s\n", what);
+    std::exit(1);
+}
+
+// A main loop whose clock stands still: the bench runs the render tick
+// itself; posted work (the desktop's paints) runs at each dispatch.
+class CStillLoop : public CMainLoop {
+public:
+    uint64_t nowNs() const override { return 0; }
+
+protected:
+    void wakeAt(uint64_t) override {}
+};
+
+// The host's frame with a run loop that takes every registration.
+class CBenchFrame : public IPlugFrame, public Linux::IRunLoop {
+public:
+    tresult PLUGIN_API resizeView(IPlugView*, ViewRect*) override { return kResultTrue; }
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override { return kResultOk; }
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler*) override { return kResultOk; }
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler*, Linux::TimerInterval) override { return kResultOk; }
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler*) override { return kResultOk; }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
+            *obj = static_cast<Linux::IRunLoop*>(this);
+            return kResultOk;
+        }
+        if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+            *obj = static_cast<IPlugFrame*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+struct CBenchEditor {
+    CBenchEditor()
+    {
+        static bool started = false;
+        if (!started) {
+            started = true;
+            CApplication::staticInit(productDefinition());
+            CResourceDirectory::registerDirectory(zelProductResources);
+            CResourceDirectory::registerDirectory(zelBenchEditorTree);
+        }
+        CVST3EditorWindowing::setBackend(CVST3EditorWindowing::Backend::Installed);
+        previousLoop = CMainLoop::setInstance(&loop);
+        previousUI = CPlatformUI::setInstance(&desktop);
+        hostWindow = desktop.addHostWindow(CUIRect{0, 0, 542, 208});
+        if (effect->initialize(&host) != kResultOk)
+            fail("initialize failed");
+        view = dynamic_cast<CAudioWrapperVST3Editor*>(effect->createView("editor"));
+        if (view == nullptr)
+            fail("no editor view");
+        view->setFrame(&frame);
+    }
+    ~CBenchEditor()
+    {
+        view->release();
+        effect->terminate();
+        effect->release();
+        loop.dispatch();
+        CPlatformUI::setInstance(previousUI);
+        CMainLoop::setInstance(previousLoop);
+    }
+    // The first paint of a freshly opened main window.
+    void firstPaint(CWindowRenderer* window)
+    {
+        if (window == nullptr)
+            fail("no window");
+        if (CError* err = window->runEvent(zel::CString("render-timer"))) {
+            CError::logAndRelease(err);
+            fail("no render tick");
+        }
+        loop.dispatch();
+        if (window->getPaintCount() != 1)
+            fail("no first paint");
+    }
+    void attachPaintRemove()
+    {
+        if (view->attached(reinterpret_cast<void*>(uintptr_t(hostWindow)), kPlatformTypeX11EmbedWindowID) != kResultOk)
+            fail("attached failed");
+        firstPaint(view->getWindowRenderer());
+        view->removed();
+        loop.dispatch();
+    }
+    void bareTree()
+    {
+        CEditorAttach::CArgs args;
+        args.instanceRoot = effect->getRoot();
+        args.parentWindow = hostWindow;
+        args.pluginTech = zel::CString("bench");
+        CEditorAttach::CTree tree;
+        if (CError* err = CEditorAttach::attach(args, tree)) {
+            CError::logAndRelease(err);
+            fail("attach failed");
+        }
+        firstPaint(tree.renderer);
+        CEditorAttach::detach(tree);
+        loop.dispatch();
+    }
+
+    CStillLoop loop;
+    CHeadlessPlatformUI desktop;
+    CMainLoop* previousLoop = nullptr;
+    CPlatformUI* previousUI = nullptr;
+    uint64_t hostWindow = 0;
+    vst3host::CHostApplication host;
+    CAudioWrapperVST3* effect = new CAudioWrapperVST3;
+    CBenchFrame frame;
+    CAudioWrapperVST3Editor* view = nullptr;
+};
+
+void attach_paint_remove(benchmark::State& state)
+{
+    CBenchEditor bench;
+    bench::CBestPair best;
+    for (auto _ : state)
+        best = bench::bestInTurn([&] { bench.attachPaintRemove(); }, [&] { bench.bareTree(); }, 1);
+    state.counters["ms_per_cycle"] = best.runNs * 1e-6;
+    state.counters["bare_tree_ms"] = best.referenceNs * 1e-6;
+    state.counters["ratio"] = best.ratio();
+}
+
+} // namespace
+
+BENCHMARK(attach_paint_remove)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,404 @@
+// The editor view inside a Linux host, on the headless desktop: platform
+// types, the attach sequence and its failures, removal and teardown orders,
+// sizes and their constraints, the host's wheel and content scale.
+#include "Core/CAttrValue.h"
+#include "Core/CObject.h"
+#include "VST/EditorFixture.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace Steinberg;
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+bool hasLineContaining(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(EditorTest, SupportsExactlyTheX11EmbedWindowIdPlatformType)
+{
+    const struct {
+        const char* type;
+        tresult expected;
+    } cases[] = {
+        {"X11EmbedWindowID", kResultTrue}, {"x11embedwindowid", kResultFalse}, {"NSView", kResultFalse},
+        {"HWND", kResultFalse},            {"", kResultFalse},                 {nullptr, kResultFalse},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(view->isPlatformTypeSupported(c.type), c.expected) << (c.type != nullptr ? c.type : "(null)");
+    // A host that offers another type, or no window, gets no editor.
+    EXPECT_EQ(view->attached(parent(), "NSView"), kResultFalse);
+    EXPECT_EQ(view->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultFalse);
+    EXPECT_EQ(view->getUIRoot(), nullptr);
+    EXPECT_EQ(CVST3EditorWindowing::editorCount(), 0);
+}
+
+TEST_F(EditorTest, CreateViewGivesTheEditorAtTheWrappersSize)
+{
+    EXPECT_EQ(effect->createView("other"), nullptr);
+    EXPECT_EQ(effect->createView(nullptr), nullptr);
+    ViewRect size;
+    ASSERT_EQ(view->getSize(&size), kResultTrue);
+    EXPECT_EQ(size.left, 0);
+    EXPECT_EQ(size.top, 0);
+    EXPECT_EQ(size.getWidth(), effect->getWindowWidth());
+    EXPECT_EQ(size.getHeight(), effect->getWindowHeight());
+    EXPECT_EQ(size.getWidth(), 542);
+    EXPECT_EQ(size.getHeight(), 208);
+    // The view answers both of its interfaces.
+    void* obj = nullptr;
+    ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, &obj), kResultOk);
+    static_cast<IPlugViewContentScaleSupport*>(obj)->release();
+    ASSERT_EQ(view->queryInterface(IPlugView::iid, &obj), kResultOk);
+    static_cast<IPlugView*>(obj)->release();
+}
+
+TEST_F(EditorTest, AttachHandsTheHostsInputsToANewTreeAndTheMainWindowPaintsInTheHostWindow)
+{
+    const uint32_t clientsBefore = baseConnector()->clientCount();
+    ASSERT_EQ(attach(), kResultOk);
+
+    CObject* uiRoot = view->getUIRoot();
+    ASSERT_NE(uiRoot, nullptr);
+    EXPECT_NE(uiRoot, effect->getRoot());
+    EXPECT_EQ(uiRoot->getAttrInt(zel::CString("IsVST3")), 1);
+    EXPECT_EQ(uiRoot->getAttrPtr(zel::CString("BaseConnectorRootPtr")), effect->getRoot());
+    EXPECT_EQ(uiRoot->getAttrPtr(zel::CString("ParentWindow")), parent());
+    EXPECT_EQ(uiRoot->getAttrDouble(zel::CString("VisualScale")), 1.0);
+    EXPECT_EQ(uiRoot->getAttrString(zel::CString("plugin-tech")).toStdString(), "VST3 PlugIn Technology by Steinberg");
+    // The tree's client reached the instance through the handed-over root.
+    EXPECT_EQ(baseConnector()->clientCount(), clientsBefore + 1);
+
+    CWindowRenderer* renderer = view->getWindowRenderer();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer, uiRoot->findObject(zel::CString("ui.main-window.window-renderer")));
+    EXPECT_TRUE(renderer->isEmbedded());
+    EXPECT_EQ(renderer->getHostParentView(), hostWindow);
+    EXPECT_EQ(desktop.ui.frame(renderer->getContentView()), kHostFrame);
+
+    desktop.pumpTicks(2);
+    EXPECT_GE(renderer->getPaintCount(), 1);
+    const CHeadlessPlatformUI::CFramebuffer fb = framebuffer();
+    EXPECT_EQ(fb.width, 542);
+    EXPECT_EQ(fb.height, 208);
+    EXPECT_EQ(pixel(10, 10), (CRgb{200, 120, 40}));  // the title bar
+    EXPECT_EQ(pixel(541, 23), (CRgb{200, 120, 40}));
+    EXPECT_EQ(pixel(10, 24), (CRgb{24, 28, 36}));    // the background below it
+    EXPECT_EQ(pixel(541, 207), (CRgb{24, 28, 36}));
+}
+
+TEST_F(EditorTest, ALoadFailureIsLoggedAndLeavesNothing)
+{
+    CResourceDirectory::registerDirectory(zelVstEditorTreeBroken);
+    const uint32_t clientsBefore = baseConnector()->clientCount();
+    LogCapture log;
+    EXPECT_EQ(attach(), kResultFalse);
+    EXPECT_EQ(view->getUIRoot(), nullptr);
+    EXPECT_EQ(view->getWindowRenderer(), nullptr);
+    EXPECT_TRUE(hasLineContaining(log.texts, "the editor could not be opened")) << ::testing::PrintToString(log.texts);
+    EXPECT_TRUE(hasLineContaining(log.texts, "Malformed compiled data")) << ::testing::PrintToString(log.texts);
+    EXPECT_EQ(baseConnector()->clientCount(), clientsBefore);
+    EXPECT_EQ(CVST3EditorWindowing::editorCount(), 0);
+    EXPECT_TRUE(frame.handlers.empty());
+    // Not attached: a removal does nothing, a later attachment starts afresh.
+    EXPECT_EQ(view->removed(), kResultFalse);
+    CResourceDirectory::registerDirectory(zelVstEditorTree);
+    EXPECT_EQ(attach(), kResultOk);
+}
+
+TEST_F(EditorTest, ATreeWithoutAWindowRendererIsRefusedWithoutAMessage)
+{
+    CResourceDirectory::registerDirectory(zelVstEditorTreeNoRenderer);
+    LogCapture log;
+    EXPECT_EQ(attach(), kResultFalse);
+    EXPECT_EQ(view->getUIRoot(), nullptr);
+    EXPECT_FALSE(hasLineContaining(log.texts, "could not")) << ::testing::PrintToString(log.texts);
+    EXPECT_EQ(CVST3EditorWindowing::editorCount(), 0);
+}
+
+TEST_F(EditorTest, AHostWithoutARunLoopGetsNoEditor)
+{
+    frame.offersRunLoop = false;
+    LogCapture log;
+    EXPECT_EQ(attach(), kResultFalse);
+    EXPECT_TRUE(hasLineContaining(log.texts, "Host provides no IRunLoop.")) << ::testing::PrintToString(log.texts);
+    EXPECT_EQ(view->getUIRoot(), nullptr);
+
+    // No plug frame at all: the same.
+    view->setFrame(nullptr);
+    log.texts.clear();
+    EXPECT_EQ(attach(), kResultFalse);
+    EXPECT_TRUE(hasLineContaining(log.texts, "Host provides no IRunLoop."));
+
+    // The frame set again (hosts set it before attaching): it attaches.
+    frame.offersRunLoop = true;
+    view->setFrame(&frame);
+    EXPECT_EQ(attach(), kResultOk);
+}
+
+TEST_F(EditorTest, ASecondAttachmentWithoutRemovalIsRefusedAndKeepsTheFirstTree)
+{
+    ASSERT_EQ(attach(), kResultOk);
+    CObject* first = view->getUIRoot();
+    CWindowRenderer* renderer = view->getWindowRenderer();
+    EXPECT_EQ(attach(), kResultFalse);
+    EXPECT_EQ(view->getUIRoot(), first);
+    EXPECT_EQ(view->getWindowRenderer(), renderer);
+    EXPECT_EQ(CVST3EditorWindowing::editorCount(), 1);
+}
+
+TEST_F(EditorTest, RemovedDestroysTheTreeAndLeavesTheInstance)
+{
+    const uint32_t clientsBefore = baseConnector()->clientCount();
+    CObject* instanceRoot = effect->getRoot();
+    ASSERT_EQ(attach(), kResultOk);
+    desktop.pumpTicks(2);
+    ASSERT_EQ(CVST3EditorWindowing::editorCount(), 1);
+    EXPECT_EQ(CVST3LoopHost::instance().activeRunLoop(), static_cast<Linux::IRunLoop*>(&frame));
+
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_EQ(view->getUIRoot(), nullptr);
+    EXPECT_EQ(view->getWindowRenderer(), nullptr);
+    EXPECT_EQ(baseConnector()->clientCount(), clientsBefore);
+    EXPECT_EQ(effect->getRoot(), instanceRoot);
+    EXPECT_EQ(CVST3EditorWindowing::editorCount(), 0);
+    EXPECT_EQ(CVST3LoopHost::instance().activeRunLoop(), nullptr);
+    EXPECT_TRUE(frame.handlers.empty());
+    // Twice: nothing more happens.
+    EXPECT_EQ(view->removed(), kResultFalse);
+    // The instance still answers its host.
+    EXPECT_EQ(effect->setParamNormalized(0, 1.0), kResultOk);
+    EXPECT_EQ(effect->getParamNormalized(0), 1.0);
+    // And the editor opens again.
+    EXPECT_EQ(attach(), kResultOk);
+    EXPECT_EQ(baseConnector()->clientCount(), clientsBefore + 1);
+}
+
+TEST_F(EditorTest, RemovedWithoutAttachmentDoesNothing)
+{
+    EXPECT_EQ(view->removed(), kResultFalse);
+    EXPECT_EQ(CVST3EditorWindowing::editorCount(), 0);
+    EXPECT_EQ(attach(), kResultOk);
+}
+
+TEST_F(EditorTest, ReleasingAnAttachedViewDestroysTheTreeFirst)
+{
+    const uint32_t clientsBefore = baseConnector()->clientCount();
+    ASSERT_EQ(attach(), kResultOk);
+    desktop.pumpTicks(2);
+    view->release();
+    view = nullptr;
+    EXPECT_EQ(baseConnector()->clientCount(), clientsBefore);
+    EXPECT_EQ(CVST3EditorWindowing::editorCount(), 0);
+    EXPECT_TRUE(frame.handlers.empty());
+}
+
+TEST_F(EditorTest, TheInstanceOutlivesTheTreeWhenTheHostDropsTheEffectFirst)
+{
+    ASSERT_EQ(attach(), kResultOk);
+    desktop.pumpTicks(2);
+    // The host terminates and releases the effect while the editor is open;
+    // the view's reference keeps the instance until the view goes.
+    effect->terminate();
+    effect->release();
+    effect = nullptr;
+    desktop.pumpTicks(2);
+    EXPECT_NE(view->getUIRoot(), nullptr);
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->release();
+    view = nullptr;
+    EXPECT_EQ(CVST3EditorWindowing::editorCount(), 0);
+}
+
+TEST_F(EditorTest, WheelStepsGoToThePointerWithTheirSign)
+{
+    // Without a tree the wheel is still taken.
+    EXPECT_EQ(view->onWheel(1.0f), kResultOk);
+    ASSERT_EQ(attach(), kResultOk);
+    desktop.pumpTicks(2);
+    desktop.ui.movePointer(CUIPoint{kHostFrame.x + 50, kHostFrame.y + 100});
+    desktop.pump();
+    events.take();
+
+    const struct {
+        float distance;
+        const char* delta;
+    } cases[] = {{0.25f, "delta=1 "}, {3.0f, "delta=1 "}, {-0.1f, "delta=-1 "}, {-4.0f, "delta=-1 "}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(view->onWheel(c.distance), kResultOk);
+        const std::vector<std::string> wheels = takeEvents("body/mouse-wheel");
+        ASSERT_EQ(wheels.size(), 1u) << c.distance;
+        EXPECT_NE(wheels[0].find(std::string(" ") + c.delta), std::string::npos) << wheels[0];
+        // At the pointer, in the body's own coordinates.
+        EXPECT_NE(wheels[0].find(" x=50.0000 y=76.0000"), std::string::npos) << wheels[0];
+    }
+}
+
+TEST_F(EditorTest, KeysAndFocusStayWithTheHost)
+{
+    ASSERT_EQ(attach(), kResultOk);
+    EXPECT_EQ(view->onKeyDown('a', 0, 0), kResultFalse);
+    EXPECT_EQ(view->onKeyUp('a', 0, 0), kResultFalse);
+    EXPECT_EQ(view->onFocus(true), kResultFalse);
+    EXPECT_TRUE(takeEvents("body/key").empty());
+}
+
+TEST_F(EditorTest, TheProductNeitherResizesNorConstrains)
+{
+    EXPECT_EQ(view->canResize(), kResultFalse);
+    ViewRect r(10, 20, 110, 70);
+    EXPECT_EQ(view->checkSizeConstraint(&r), kResultFalse);
+    EXPECT_EQ(r, ViewRect(10, 20, 110, 70));
+    EXPECT_EQ(view->checkSizeConstraint(nullptr), kResultFalse);
+    // onSize stores nothing while resizing is off; the SDK keeps the rectangle.
+    ViewRect wide(0, 0, 800, 400);
+    EXPECT_EQ(view->onSize(&wide), kResultTrue);
+    EXPECT_EQ(effect->getWindowWidth(), 542);
+    ViewRect size;
+    view->getSize(&size);
+    EXPECT_EQ(size, wide);
+}
+
+// The project's minimum editor size set for one test.
+class EditorMinimumTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        project = effect->getRoot()->findObject(zel::CString("shared::project"));
+        ASSERT_NE(project, nullptr);
+        ASSERT_OK(project->setAttributeInt(zel::CString("min-window-width"), 300));
+        ASSERT_OK(project->setAttributeInt(zel::CString("min-window-height"), 200));
+    }
+    void TearDown() override
+    {
+        if (project != nullptr) {
+            EXPECT_OK(project->setAttribute(zel::CString("min-window-width"), zel::CString("")));
+            EXPECT_OK(project->setAttribute(zel::CString("min-window-height"), zel::CString("")));
+        }
+        EditorTest::TearDown();
+    }
+    CObject* project = nullptr;
+};
+
+TEST_F(EditorMinimumTest, CheckSizeConstraintWidensToTheMinimumTimesTheContentScale)
+{
+    const struct {
+        float factor;
+        ViewRect in;
+        ViewRect out;
+    } cases[] = {
+        {1.0f, ViewRect(10, 20, 110, 70), ViewRect(10, 20, 310, 220)},
+        {1.0f, ViewRect(10, 20, 410, 70), ViewRect(10, 20, 410, 220)},    // wide enough, too low
+        {1.0f, ViewRect(0, 0, 600, 500), ViewRect(0, 0, 600, 500)},       // no maximum
+        {2.0f, ViewRect(10, 20, 110, 70), ViewRect(10, 20, 610, 420)},
+        {2.0f, ViewRect(-5, -5, 700, 395), ViewRect(-5, -5, 700, 395)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(view->setContentScaleFactor(c.factor), kResultTrue);
+        ViewRect r = c.in;
+        EXPECT_EQ(view->checkSizeConstraint(&r), kResultOk);
+        EXPECT_EQ(r, c.out) << "factor " << c.factor;
+    }
+}
+
+TEST_F(EditorTest, ContentScaleOfTwoRescalesTheOpenWindowAndAsksTheHostOnce)
+{
+    ASSERT_EQ(attach(), kResultOk);
+    desktop.pumpTicks(2);
+    CWindowRenderer* renderer = view->getWindowRenderer();
+    ASSERT_EQ(renderer->getPixelRatio(), 1.0);
+
+    EXPECT_EQ(view->setContentScaleFactor(2.0f), kResultTrue);
+    desktop.pumpTicks(2);
+    EXPECT_EQ(renderer->getPixelRatio(), 2.0);
+    const CHeadlessPlatformUI::CFramebuffer fb = framebuffer();
+    EXPECT_EQ(fb.width, 1084);
+    EXPECT_EQ(fb.height, 416);
+    EXPECT_EQ(pixel(20, 20), (CRgb{200, 120, 40}));
+    EXPECT_EQ(pixel(1083, 47), (CRgb{200, 120, 40}));
+    EXPECT_EQ(pixel(1083, 48), (CRgb{24, 28, 36}));
+    ASSERT_EQ(frame.resizes.size(), 1u);
+    EXPECT_EQ(frame.resizes[0], ViewRect(0, 0, 1084, 416));
+    ViewRect size;
+    view->getSize(&size);
+    EXPECT_EQ(size, ViewRect(0, 0, 1084, 416));
+    // The host's onSize in answer stored nothing (resizing is off) and the
+    // wrapper's size stays in unscaled pixels.
+    EXPECT_EQ(effect->getWindowWidth(), 542);
+
+    // The same factor again changes nothing.
+    const int paints = renderer->getPaintCount();
+    EXPECT_EQ(view->setContentScaleFactor(2.0f), kResultTrue);
+    desktop.pumpTicks(2);
+    EXPECT_EQ(frame.resizes.size(), 1u);
+    EXPECT_EQ(renderer->getPaintCount(), paints);
+    EXPECT_EQ(renderer->getPixelRatio(), 2.0);
+}
+
+TEST_F(EditorTest, AContentScaleSetBeforeAttachingHoldsFromTheFirstPaint)
+{
+    EXPECT_EQ(view->setContentScaleFactor(2.0f), kResultTrue);
+    ViewRect size;
+    view->getSize(&size);
+    EXPECT_EQ(size, ViewRect(0, 0, 1084, 416));
+    ASSERT_EQ(attach(), kResultOk);
+    CWindowRenderer* renderer = view->getWindowRenderer();
+    for (int tick = 0; tick < 2 && renderer->getPaintCount() == 0; ++tick)
+        desktop.pumpTicks(1);
+    ASSERT_GE(renderer->getPaintCount(), 1);
+    EXPECT_EQ(renderer->getPixelRatio(), 2.0);
+    EXPECT_EQ(framebuffer().width, 1084);
+    EXPECT_EQ(pixel(1083, 47), (CRgb{200, 120, 40}));
+    // The host sized its view from getSize: nothing to ask for.
+    EXPECT_TRUE(frame.resizes.empty());
+}
+
+TEST_F(EditorTest, FactorsOfAHundredthOrLessAndNonNumbersReadAsOne)
+{
+    const float factors[] = {0.01f, 0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity()};
+    for (float factor : factors) {
+        EXPECT_EQ(view->setContentScaleFactor(factor), kResultTrue);
+        EXPECT_EQ(view->getContentScale(), 1.0) << factor;
+        ViewRect size;
+        view->getSize(&size);
+        EXPECT_EQ(size, ViewRect(0, 0, 542, 208)) << factor;
+    }
+    EXPECT_EQ(view->setContentScaleFactor(1.5f), kResultTrue);
+    ViewRect size;
+    view->getSize(&size);
+    EXPECT_EQ(size, ViewRect(0, 0, 813, 312));
+}
+
+// The project with window resizing on, for an effect of its own.
+TEST_F(EditorTest, WithWindowResizingOnSizeStoresTheHostSizeOverTheContentScale)
+{
+    CObject* project = effect->getRoot()->findObject(zel::CString("shared::project"));
+    ASSERT_NE(project, nullptr);
+    ASSERT_OK(project->setAttributeInt(zel::CString("use-window-resizing"), 1));
+    auto* resizable = new CRecordingEffect;
+    const tresult init = resizable->initialize(&host);
+    EXPECT_OK(project->setAttributeInt(zel::CString("use-window-resizing"), 0));
+    ASSERT_EQ(init, kResultOk);
+    auto* editor = dynamic_cast<CAudioWrapperVST3Editor*>(resizable->createView("editor"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->canResize(), kResultTrue);
+    EXPECT_EQ(editor->setContentScaleFactor(2.0f), kResultTrue);
+    ViewRect r(0, 0, 1200, 600);
+    EXPECT_EQ(editor->onSize(&r), kResultTrue);
+    EXPECT_EQ(resizable->getWindowWidth(), 600);
+    EXPECT_EQ(resizable->getWindowHeight(), 300);
+    editor->release();
+    resizable->terminate();
+    resizable->release();
+}
