@@ -219,4 +219,34 @@ const CString& CAttrValue::getString()
     return CString::empty();
 }
 
+bool CAttrMap::readBool(const char* name, bool fallback) const
+{
+    CAttrValue* value = findValue(name);
+    return value != nullptr ? value->getBool(fallback) : fallback;
+}
+
+int32_t CAttrMap::readInt(const char* name, int32_t fallback) const
+{
+    CAttrValue* value = findValue(name);
+    return value != nullptr ? value->getInt(fallback) : fallback;
+}
+
+double CAttrMap::readDouble(const char* name, double fallback) const
+{
+    CAttrValue* value = findValue(name);
+    return value != nullptr ? value->getDouble(fallback) : fallback;
+}
+
+double CAttrMap::readFinite(const char* name, double fallback) const
+{
+    const double v = readDouble(name, fallback);
+    return std::isfinite(v) ? v : fallback;
+}
+
+CString CAttrMap::readText(const char* name) const
+{
+    CAttrValue* value = findValue(name);
+    return value != nullptr ? value->getString() : CString::empty();
+}
+
 } // namespace zel

@@ -106,6 +106,15 @@ public:
     // The value of the name, or null; never inserts.
     CAttrValue* findValue(const CString& name) const { return lookup(name); }
     CAttrValue* findValue(const char* name) const { return lookup(CString(name)); }
+
+    // Typed reads of an entry (an event's argument, mostly); a missing entry
+    // gives the fallback. readFinite also turns NaN and infinities into the
+    // fallback, for coordinates and deltas that must not poison a position.
+    bool readBool(const char* name, bool fallback = false) const;
+    int32_t readInt(const char* name, int32_t fallback = 0) const;
+    double readDouble(const char* name, double fallback = 0.0) const;
+    double readFinite(const char* name, double fallback = 0.0) const;
+    CString readText(const char* name) const;
 };
 
 } // namespace zel
