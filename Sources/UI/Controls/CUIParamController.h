@@ -90,8 +90,12 @@ public:
     // While a change group is open, another parameter (a linked knob's)
     // joins the drag's undo step.
     void addToChangeSet(CUIParam* param);
+    // A member that goes away during the drag (a destroyed linked knob's)
+    // leaves the change set.
+    void removeFromChangeSet(CUIParam* param);
     // The multi-change display tells whether it is shown.
     void setMultiChangeActive(bool isActive) { isMultiChangeActive_ = isActive; }
+    bool isMultiChangeActive() const { return isMultiChangeActive_; }
     // Applies a rate: below 1 the timer goes, else it is made or retimed.
     CError* setUpdateRate(int32_t fps);
     // A timer child destroyed from outside is forgotten: values apply at
