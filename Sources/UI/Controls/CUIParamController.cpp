@@ -15,12 +15,8 @@ namespace zel {
 
 namespace {
 
-// An integer event parameter, -1 when absent or no number.
-int32_t intArg(CAttrMap& args, const char* name)
-{
-    CAttrValue* value = args.findValue(name);
-    return value != nullptr ? value->getInt(-1) : -1;
-}
+// Integer event parameters are -1 when absent or no number.
+constexpr int32_t kNoArg = -1;
 
 } // namespace
 
@@ -117,9 +113,8 @@ void CUIParamController::forgetDestroyedParams()
     if (uiParam_ == nullptr || uiParamAlive_.isAlive())
         return;
     if (isChangeGroupOpen_) {
-        // Its own bracket went with it; what linked members changed stays
-        // one undo step.
-        changeSet_.removeUIParam(uiParam_);
+        // Its own bracket went with it; what it and linked members sent
+        // stays one undo step.
         changeSet_.commit(CString());
         isChangeGroupOpen_ = false;
     }
@@ -256,15 +251,14 @@ CError* CUIParamController::onStartScale(CAttrMap& args)
         CError::logAndRelease(findObjectByAttr(readout_, CString("scale-readout"), false));
     setReadoutTitle("100%");
     setReadoutHidden(false);
-    beginDrag(Mode::Scale, uint32_t(intArg(args, "element")), uint32_t(intArg(args, "element-count")), nullptr, false,
-              false);
+    beginDrag(Mode::Scale, uint32_t(args.readInt("element", kNoArg)), uint32_t(args.readInt("element-count", kNoArg)),
+              nullptr, false, false);
     return nullptr;
 }
 
 CError* CUIParamController::onAdvanceScale(CAttrMap& args)
 {
-    CAttrValue* shift = args.findValue("is-shift");
-    applyDrag(shift != nullptr && shift->getBool(false), false, false);
+    applyDrag(args.readBool("is-shift"), false, false);
     return nullptr;
 }
 
@@ -277,8 +271,8 @@ CError* CUIParamController::onFinishScale()
 
 CError* CUIParamController::onStartShift(CAttrMap& args)
 {
-    beginDrag(Mode::Shift, uint32_t(intArg(args, "element")), uint32_t(intArg(args, "element-count")), nullptr, false,
-              false);
+    beginDrag(Mode::Shift, uint32_t(args.readInt("element", kNoArg)), uint32_t(args.readInt("element-count", kNoArg)),
+              nullptr, false, false);
     return nullptr;
 }
 
@@ -297,11 +291,10 @@ CError* CUIParamController::onScale(CAttrMap& args)
 {
     if (!lookUp())
         return nullptr;
-    CAttrValue* scale = args.findValue("scale");
-    const double factor = scale != nullptr ? scale->getDouble(1.0) : 1.0;
+    const double factor = args.readDouble("scale", 1.0);
     uint32_t first = 0;
     int32_t n = 0;
-    coverElements(uint32_t(intArg(args, "element")), uint32_t(intArg(args, "element-count")), first, n);
+    coverElements(uint32_t(args.readInt("element", kNoArg)), uint32_t(args.readInt("element-count", kNoArg)), first, n);
     const double centre = computeCentre();
     fillActiveGroups();
     uiParam_->beginEdit(false, CParamBridge::kNoMergeId, activeGroups_.isEmpty() ? nullptr : &activeGroups_, false);

@@ -155,8 +155,8 @@ private:
     // Ends a gesture without committing (destruction).
     void abandonGesture();
     // Unbinds a UI parameter or count parameter destroyed since it was
-    // bound. A gesture on a vanished parameter ends: the other members'
-    // changes are committed, its pending values dropped. A gesture whose
+    // bound. A gesture on a vanished parameter ends: what was sent
+    // is committed as one step, its pending values dropped. A gesture whose
     // master is gone ends as at a release.
     void forgetDestroyedParams();
     void clearPending();

@@ -218,8 +218,6 @@ void CUIParamController::abandonGesture()
     if (isChangeGroupOpen_) {
         if (uiParamAlive_.isAlive())
             uiParam_->endEdit(true);
-        else
-            changeSet_.removeUIParam(uiParam_);
         changeSet_.discard();
         isChangeGroupOpen_ = false;
     }

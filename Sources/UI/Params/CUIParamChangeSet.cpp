@@ -21,13 +21,22 @@ void CUIParamChangeSet::openUndo(bool mergeable)
     undoId_ = id != 0 ? id : kNoId;
 }
 
+int32_t CUIParamChangeSet::indexOf(const CUIParam* param, bool aliveOnly) const
+{
+    for (size_t i = members_.size(); i-- > 0;)
+        if (members_[i].param == param && (!aliveOnly || members_[i].alive.isAlive()))
+            return int32_t(i);
+    return -1;
+}
+
 void CUIParamChangeSet::addUIParam(CUIParam* param)
 {
-    if (param == nullptr || param->getBridge() == nullptr || members_.indexOf(param) >= 0)
+    // A destroyed member's entry stays (its bridge's changes count), also
+    // when a new parameter now has its address.
+    if (param == nullptr || param->getBridge() == nullptr || indexOf(param, true) >= 0)
         return;
-    members_.add(param);
     CParamBridge* bridge = param->getBridge();
-    bridges_.add(bridge);
+    members_.push_back(Member{param, bridge, param->getCurrentGroup(), param->liveRef()});
     if (!bridge->isSingleGroup())
         allSingleGroup_ = false;
     bridge->setUndoId(undoId_);
@@ -35,20 +44,18 @@ void CUIParamChangeSet::addUIParam(CUIParam* param)
 
 void CUIParamChangeSet::removeUIParam(CUIParam* param)
 {
-    const int32_t i = members_.indexOf(param);
+    const int32_t i = indexOf(param, false);
     if (i < 0)
         return;
-    bridges_[i]->setUndoId(kNoId);
-    members_.removeAt(i);
-    bridges_.removeAt(i);
+    members_[size_t(i)].bridge->setUndoId(kNoId);
+    members_.erase(members_.begin() + i);
 }
 
 void CUIParamChangeSet::detachMembers()
 {
-    for (CParamBridge* bridge : bridges_)
-        bridge->setUndoId(kNoId);
+    for (const Member& member : members_)
+        member.bridge->setUndoId(kNoId);
     members_.clear();
-    bridges_.clear();
     allSingleGroup_ = true;
 }
 
@@ -75,11 +82,12 @@ void CUIParamChangeSet::closeUndo(const CString& defaultTitle)
     titles_.clear();
     if (undoId_ == kNoId)
         return;
-    for (CUIParam* member : members_) {
-        CParamBridge* bridge = member->getBridge();
+    for (const Member& member : members_) {
+        CParamBridge* bridge = member.bridge;
         if (!bridge->isChangedInAction() || bridge->getDescription() == nullptr || client_ == nullptr)
             continue;
-        CStringArray& names = titles_[client_->getGroupName(member->getCurrentGroup())];
+        const int32_t group = member.alive.isAlive() ? member.param->getCurrentGroup() : member.group;
+        CStringArray& names = titles_[client_->getGroupName(group)];
         const CString& name = bridge->getDescription()->visualName;
         if (names.indexOf(name) < 0)
             names.add(name);

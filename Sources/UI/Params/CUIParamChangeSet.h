@@ -21,12 +21,13 @@
 // member is single-group. A gesture that changed nothing leaves no trace:
 // its undo data is removed instead of submitted.
 
-#include "Core/CArray.h"
 #include "Core/CString.h"
 #include "Core/CStringArray.h"
 #include "Core/CTreeMap.h"
+#include "UI/Views/CLiveToken.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace zel {
 
@@ -63,7 +64,7 @@ public:
     void discard();
 
     uint32_t getUndoId() const { return undoId_; }
-    int32_t memberCount() const { return members_.count(); }
+    int32_t memberCount() const { return int32_t(members_.size()); }
     bool isAllSingleGroup() const { return allSingleGroup_; }
 
 private:
@@ -74,9 +75,20 @@ private:
     void detachMembers();
     void openUndo(bool mergeable);
 
-    CArray<CUIParam*, 8> members_; // not owned
-    // The bridge each member had when it joined: the one to detach.
-    CArray<CParamBridge*, 8> bridges_;        // not owned
+    struct Member {
+        CUIParam* param = nullptr; // not owned; touched only while alive
+        // The bridge and group it had when it joined: the bridge is the one
+        // to detach, the group titles a member destroyed since.
+        CParamBridge* bridge = nullptr; // not owned
+        int32_t group = 0;
+        CLiveToken::Ref alive;
+    };
+    // The last entry of `param`, or -1.
+    int32_t indexOf(const CUIParam* param, bool aliveOnly) const;
+
+    // Cleared, never shrunk: a set reused gesture after gesture allocates
+    // nothing once it has held its largest membership.
+    std::vector<Member> members_;
     CAudioInterfaceClient* client_ = nullptr; // not owned
     // Group name -> the visual names of the members changed in it.
     CTreeMap<CString, CStringArray> titles_;

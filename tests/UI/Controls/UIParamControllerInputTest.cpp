@@ -15,7 +15,8 @@ namespace zel::test {
 namespace {
 
 // A value control reduced to its gestures: press begins a shift drag of
-// element 0, each pointer move is one step, release ends it.
+// element 0, each pointer move is one step, release ends it; a wheel turn
+// is one wheel step of element 0.
 class CDragControl : public CView, public CUIParamUpdateHandler {
 public:
     static CObject* create() { return new CDragControl(); }
@@ -29,11 +30,15 @@ public:
     CError* onMouseMove(CAttrMap& args) override
     {
         CUIParamController* c = controller();
-        if (c != nullptr && c->isGestureActive()) {
-            CAttrValue* shift = args.findValue("is-shift");
-            c->applyDrag(shift != nullptr && shift->getBool(false), false, true);
-        }
+        if (c != nullptr && c->isGestureActive())
+            c->applyDrag(args.readBool("is-shift"), false, true);
         return CView::onMouseMove(args);
+    }
+    CError* onMouseWheel(CAttrMap& args) override
+    {
+        if (CUIParamController* c = controller())
+            c->applyWheel(0, 1, args.readBool("is-shift"), args.readDouble("delta"));
+        return CView::onMouseWheel(args);
     }
     CError* onMouseRelease(CAttrMap& args) override
     {
@@ -124,6 +129,42 @@ TEST_F(UIParamControllerInput, ADragGoesOnAcrossTheCursorWrap)
     EXPECT_EQ(desktop.ui.cursorHideDepth(), 0);
     ASSERT_FALSE(desktop.ui.warps().empty());
     EXPECT_NEAR(desktop.ui.warps().back().y, pressed.y, 1e-6);
+}
+
+// Shift through the real dispatch: the same four points of travel move the
+// value by 1/1.5 of the plain drag, and a held Shift scales a wheel step
+// likewise. Wheel steps on the fader follow the turn's direction and stop
+// at the ends.
+TEST_F(UIParamControllerInput, ShiftFinesDragsAndWheelStepsThroughTheDispatch)
+{
+    const CUIPoint p = at(fader, 10, 20);
+    const struct {
+        bool isShift;
+        double dragged; // by four points up
+        double wheeled; // by one turn up
+    } cases[] = {{false, 0.20, 0.2}, {true, 0.20 / 1.5, 0.2 / 1.5}};
+    for (const auto& c : cases) {
+        param->setNormValue(0, CUIParam::kCurrentGroup, CUIParamValue::of(0.5));
+        mods.shift = c.isShift;
+        move(p);
+        press(p);
+        for (int i = 1; i <= 4; ++i)
+            move(CUIPoint{p.x, p.y - i});
+        release(CUIPoint{p.x, p.y - 4});
+        EXPECT_NEAR(value() - 0.5, c.dragged, 1e-4) << c.isShift;
+        param->setNormValue(0, CUIParam::kCurrentGroup, CUIParamValue::of(0.5));
+        wheel(p, 1.0);
+        EXPECT_NEAR(value() - 0.5, c.wheeled, 1e-9) << c.isShift;
+        wheel(p, -1.0);
+        EXPECT_NEAR(value(), 0.5, 1e-9) << c.isShift;
+    }
+    mods.shift = false;
+    for (int i = 0; i < 4; ++i)
+        wheel(p, 1.0);
+    EXPECT_NEAR(value(), 1.0, 1e-12);
+    for (int i = 0; i < 7; ++i)
+        wheel(p, -1.0);
+    EXPECT_NEAR(value(), 0.0, 1e-12);
 }
 
 } // namespace

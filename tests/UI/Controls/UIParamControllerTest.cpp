@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zel::test {
@@ -343,6 +344,29 @@ TEST_F(UIParamController, WheelStepsAreOneUndoActionEachAndStopAtTheEnds)
     for (int i = 0; i < 10; ++i)
         knob->applyWheel(0, 1, false, -1.0);
     EXPECT_NEAR(norm(knob), 0.0, kTol);
+}
+
+// Consecutive wheel steps on one element merge into one history entry,
+// which one undo takes back whole; a step on another element in between
+// starts a new entry.
+TEST_F(UIParamController, ConsecutiveWheelStepsOnOneElementAreOneEntry)
+{
+    drain();
+    const double audioStart = audioValue(audioParam(kGain));
+    const size_t before = history().size();
+    for (int i = 0; i < 3; ++i)
+        knob->applyWheel(0, 1, i == 1, 0.5);
+    drain();
+    const std::vector<std::string> after = history();
+    ASSERT_EQ(after.size(), before + 1);
+    EXPECT_NE(audioValue(audioParam(kGain)), audioStart);
+    base->setHistoryPos(int32_t(after.size()) - 3, true);
+    drain();
+    EXPECT_NEAR(audioValue(audioParam(kGain)), audioStart, 1e-9);
+    for (uint32_t element : {0u, 1u, 0u})
+        knob->applyWheel(element, 1, false, 1.0);
+    drain();
+    EXPECT_EQ(history().size(), before + 3);
 }
 
 TEST_F(UIParamController, WheelDuringADragDoesNothingAndADragGoesOnFromAWheelStep)
@@ -703,6 +727,95 @@ TEST_F(UIParamControllerDiscrete, AWheelTurnIsOneStepWhateverThePrecision)
     }
 }
 
+// Parameters of two and three value components. With exactly two, the
+// controller reads and writes the second component; with two or more, the
+// display zero of the second component is the axis-zero centre (clamped
+// into its range), whatever component the values come from.
+class UIParamControllerComponents : public UIParamController {
+protected:
+    // A one-element parameter `name` with the given limits and defaults,
+    // its bridge and a control with a UI parameter and an axis-zero
+    // controller; the controller.
+    CUIParamController* addParam(const char* name, int32_t components, const char* minValues, const char* maxValues,
+                                 const char* defValues)
+    {
+        const std::string fullName = std::string("plugin.") + name;
+        std::vector<std::pair<std::string, std::string>> attrs = {{"element-size", std::to_string(components)},
+                                                                  {"min-values", minValues},
+                                                                  {"max-values", maxValues},
+                                                                  {"def-values", defValues},
+                                                                  {"visual-name", name},
+                                                                  {"is-storable", "true"}};
+        for (int32_t c = 0; c < components; ++c)
+            attrs.emplace_back(c == 0 ? "converter" : "converter" + std::to_string(c + 1),
+                               "shared::audio.paramcvt.real");
+        Attrs defAttrs;
+        for (const auto& [key, text] : attrs)
+            defAttrs.push_back({key.c_str(), text.c_str()});
+        define(audio->findChild(CString("ui-test")), fullName.c_str(), name, defAttrs);
+        const std::string bridgeName = std::string(name) + "-bridge";
+        EXPECT_OK(create(ui, "ui:param-bridge", bridgeName.c_str(),
+                         {{"interface-client", "ui.interface-client"}, {"param", fullName.c_str()}}));
+        CObject* control = nullptr;
+        EXPECT_OK(create(panel, "test:param-control", name, {}, &control));
+        const std::string bridgePath = "ui." + bridgeName;
+        EXPECT_OK(
+            create(control, CUIParam::kTag, "ui-param", {{"bridge", bridgePath.c_str()}, {"group-selector", "0"}}));
+        EXPECT_OK(create(control, CUIParamController::kTag, "ui-param-controller",
+                         {{"ui-param", "^ui-param"},
+                          {"is-vertical", "true"},
+                          {"is-axis-zero", "true"},
+                          {"interface-client", "ui.interface-client"}}));
+        drain();
+        EXPECT_TRUE(bridge(bridgeName.c_str())->hasDescription()) << name;
+        return controller(name);
+    }
+};
+
+TEST_F(UIParamControllerComponents, TheAxisZeroCentreComesFromTheSecondComponent)
+{
+    const struct {
+        const char* name;
+        int32_t components;
+        const char* minValues;
+        const char* maxValues;
+        const char* defValues;
+        double centre;
+        int32_t component; // the one the drag writes
+        double plainAfter;
+        double defaults[3];
+    } cases[] = {
+        // 10 of -50..50 is 0.6: (0.6 - 0.5) x 1.2 + 0.5 = 0.62, 12.
+        {"span", 2, "0 -50", "100 50", "20 10", 0.5, 1, 12.0, {20, 10}},
+        // Display 0 lies below 10..20: the centre is its start.
+        {"lifted", 2, "0 10", "100 20", "20 15", 0.0, 1, 16.0, {20, 15}},
+        // Three components: the first is written, around the second's zero.
+        {"triple", 3, "0 -50 0", "100 50 100", "20 10 30", 0.5, 0, 14.0, {20, 10, 30}},
+    };
+    for (const auto& c : cases) {
+        CUIParamController* axis = addParam(c.name, c.components, c.minValues, c.maxValues, c.defValues);
+        ASSERT_NE(axis, nullptr) << c.name;
+        pointerAt(50, 50);
+        axis->beginDrag(CUIParamController::Mode::Scale, CUIParamController::kAll, CUIParamController::kAll, nullptr,
+                        false, false);
+        EXPECT_NEAR(axis->getScaleCentre(), c.centre, 1e-9) << c.name;
+        for (int i = 0; i < 4; ++i) {
+            pointerBy(0, -1);
+            axis->applyDrag(false, false, false);
+        }
+        axis->endDrag();
+        drain();
+        const CUIParamValue plain = paramOf(axis)->getValue(0);
+        EXPECT_NEAR(plain[c.component], c.plainAfter, 1e-6) << c.name;
+        // The other components are untouched.
+        for (int32_t k = 0; k < c.components; ++k) {
+            if (k != c.component) {
+                EXPECT_NEAR(plain[k], c.defaults[k], 1e-9) << c.name << " " << k;
+            }
+        }
+    }
+}
+
 // "ui-param-count": a second UI parameter's rounded value is the number
 // of elements that "all" covers; a path to an object of another class is
 // logged at each use and the parameter's own count stands.
@@ -802,12 +915,13 @@ TEST_F(UIParamController, AControlSurfaceRefusesElementsAndSetsTheRate)
 }
 
 // The parameter destroyed from outside during a drag: the gesture ends
-// without touching it, its bridge leaves the drag's undo data, and a new
-// parameter at the same path is bound at the next use.
+// without touching it, what its bridge sent becomes the drag's one undo
+// step, and a new parameter at the same path is bound at the next use.
 TEST_F(UIParamController, AParameterDestroyedDuringADragIsLetGo)
 {
     drain();
     const size_t before = history().size();
+    const double audioBefore = audioValue(audioParam(kGain));
     drag(knob, 3, 0, -1);
     ASSERT_TRUE(knob->isChangeGroupOpen());
     CObject::destroy(paramOf(knob));
@@ -821,7 +935,14 @@ TEST_F(UIParamController, AParameterDestroyedDuringADragIsLetGo)
     knob->applyWheel(0, 1, false, 1.0);
     knob->resetToDefault(0, 1);
     drain();
-    EXPECT_EQ(history().size(), before);
+    const std::vector<std::string> after = history();
+    ASSERT_EQ(after.size(), before + 1);
+    EXPECT_EQ(after[after.size() - 2], "Gain change (G0)");
+    // The three steps sent before the loss can be undone.
+    EXPECT_NE(audioValue(audioParam(kGain)), audioBefore);
+    base->setHistoryPos(int32_t(after.size()) - 3, true);
+    drain();
+    EXPECT_NEAR(audioValue(audioParam(kGain)), audioBefore, 1e-9);
 
     CObject* made = nullptr;
     ASSERT_OK(create(knob->getParent(), CUIParam::kTag, "ui-param",
@@ -833,6 +954,50 @@ TEST_F(UIParamController, AParameterDestroyedDuringADragIsLetGo)
     EXPECT_EQ(knob->getUIParam(), made);
     EXPECT_NEAR(norm(knob) - start, 0.2, 1e-6);
     EXPECT_EQ(history().size(), before + 1);
+}
+
+// A linked knob's parameter joins the drag's step through addToChangeSet
+// and is destroyed before the release: the set never touches it again, and
+// what it sent stays in the drag's one step (an undo takes back both).
+TEST_F(UIParamController, ALinkedParameterDestroyedDuringTheDragStaysInItsStep)
+{
+    CObject* control = nullptr;
+    ASSERT_OK(create(panel, "test:param-control", "pair-knob", {}, &control));
+    CUIParam* linked = addUIParam(control, "ui-param", {{"bridge", "ui.pair-bridge"}, {"group-selector", "0"}});
+    ASSERT_NE(linked, nullptr);
+    drain();
+    const size_t before = history().size();
+    const double gainBefore = audioValue(audioParam(kGain));
+    const double pairBefore = audioValue(audioParam(kPair));
+    // Before the change group opens, the linked parameter is not taken.
+    pointerAt(50, 50);
+    knob->beginDrag(CUIParamController::Mode::Shift, 0, 1, nullptr, false, false);
+    knob->addToChangeSet(linked);
+    for (int i = 0; i < 2; ++i) {
+        pointerBy(0, -1);
+        knob->applyDrag(false, false, true);
+    }
+    ASSERT_TRUE(knob->isChangeGroupOpen());
+    knob->addToChangeSet(linked);
+    linked->beginEdit(false, CParamBridge::kNoMergeId, nullptr, true);
+    CUIParamValue value = linked->getNormValue(0);
+    value[0] = 0.5;
+    linked->setNormValue(0, CUIParam::kCurrentGroup, value);
+    linked->endEdit(false);
+    CObject::destroy(control);
+    pointerBy(0, -1);
+    knob->applyDrag(false, false, true);
+    knob->endDrag();
+    drain();
+    const std::vector<std::string> after = history();
+    ASSERT_EQ(after.size(), before + 1);
+    EXPECT_EQ(after[after.size() - 2], "Gain change (G0)");
+    EXPECT_NEAR(audioValue(audioParam(kPair)), 50.0, 1e-9);
+    EXPECT_NE(audioValue(audioParam(kGain)), gainBefore);
+    base->setHistoryPos(int32_t(after.size()) - 3, true);
+    drain();
+    EXPECT_NEAR(audioValue(audioParam(kGain)), gainBefore, 1e-9);
+    EXPECT_NEAR(audioValue(audioParam(kPair)), pairBefore, 1e-9);
 }
 
 // The timer destroyed from outside during a timed drag: the values it held
