@@ -67,8 +67,10 @@
 #include "UI/Colors/CDynamicPalette.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CFrame.h"
+#include "UI/Controls/CKnobLabels.h"
 #include "UI/Controls/CLevelMeterListener.h"
 #include "UI/Controls/CLevelMeterSimple.h"
+#include "UI/Controls/CMultiChangeDisplay.h"
 #include "UI/Controls/CPicture.h"
 #include "UI/Controls/CUIParamController.h"
 #include "UI/Params/CDynListValueList.h"
@@ -135,6 +137,7 @@ const CCreatorRecord kTable2[] = {
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::bindClass},
     {CCaption::kTag, &CCaption::create, &CCaption::bindClass},
     {CDynListValueList::kTag, &CDynListValueList::create, &CDynListValueList::bindClass},
+    {CKnobLabels::kTag, &CKnobLabels::create, &CKnobLabels::bindClass},
     {CParamBridge::kTag, &CParamBridge::create, &CParamBridge::bindClass},
     {CUIParam::kTag, &CUIParam::create, &CUIParam::bindClass},
     {CViewColorSlot::kTag, &CViewColorSlot::create, &CObject::bindClass},
@@ -234,6 +237,7 @@ const CCreatorRecord kTable8[] = {
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::bindClass},
     {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
     {CIntervalTimer::kTag, &CIntervalTimer::create, &CIntervalTimer::bindClass},
+    {CMultiChangeDisplay::kTag, &CMultiChangeDisplay::create, &CMultiChangeDisplay::bindClass},
     {CFrame::kShadowTag, &CFrame::create, &CFrame::bindClass},
     {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},
     {CValueListAudio::kTag, &CValueListAudio::create, &CValueListAudio::bindClass},

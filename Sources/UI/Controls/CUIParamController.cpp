@@ -4,6 +4,7 @@
 #include "Other/CAudioInterfaceClient.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/Controls/CControlSurfaceExtern.h"
+#include "UI/Params/ActiveGroupItem.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Views/CGlobalSettings.h"
@@ -218,17 +219,10 @@ void CUIParamController::fillActiveGroups()
     if (list == nullptr)
         return;
     CStringArray pieces;
-    for (const CString& item : list->getFullItems()) {
-        item.split(';', pieces, true, true);
-        if (pieces.count() != 2)
-            continue;
-        bool ok = false;
-        const int32_t number = pieces[1].toInt(0, &ok);
-        // A missing or bad number gives no group: -1 would mean the current
-        // group to the parameter and move it twice.
-        if (ok && number >= 1)
-            activeGroups_.add(number - 1);
-    }
+    int32_t group = 0;
+    for (const CString& item : list->getFullItems())
+        if (parseActiveGroupItem(item, pieces, group))
+            activeGroups_.add(group);
 }
 
 void CUIParamController::setReadoutTitle(const char* text)

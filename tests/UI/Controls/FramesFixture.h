@@ -173,6 +173,14 @@ protected:
 
     CWindowSharedData* windowData = nullptr;
 
+    static void addImageSet(CObject* parent, const char* name, CImageSet* set)
+    {
+        CObject* object = nullptr;
+        ASSERT_OK(parent->addChild(&object, CString(CImageSetObject::kTag), CString(name), false));
+        ASSERT_OK(object->init());
+        static_cast<CImageSetObject*>(object)->setImageSet(set);
+    }
+
 private:
     // A view of the tag under "ui.main": the defaults, then the attributes.
     template<typename View>
@@ -182,13 +190,6 @@ private:
         auto* v = dynamic_cast<View*>(addView(main, name, all, nullptr, tag));
         EXPECT_NE(v, nullptr) << name;
         return v;
-    }
-    static void addImageSet(CObject* parent, const char* name, CImageSet* set)
-    {
-        CObject* object = nullptr;
-        ASSERT_OK(parent->addChild(&object, CString(CImageSetObject::kTag), CString(name), false));
-        ASSERT_OK(object->init());
-        static_cast<CImageSetObject*>(object)->setImageSet(set);
     }
 };
 
