@@ -67,6 +67,7 @@
 #include "UI/Colors/CDynamicPalette.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CFrame.h"
+#include "UI/Controls/CKnob.h"
 #include "UI/Controls/CKnobLabels.h"
 #include "UI/Controls/CLevelMeterListener.h"
 #include "UI/Controls/CLevelMeterSimple.h"
@@ -137,6 +138,7 @@ const CCreatorRecord kTable2[] = {
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::bindClass},
     {CCaption::kTag, &CCaption::create, &CCaption::bindClass},
     {CDynListValueList::kTag, &CDynListValueList::create, &CDynListValueList::bindClass},
+    {CKnob::kTag, &CKnob::create, &CKnob::bindClass},
     {CKnobLabels::kTag, &CKnobLabels::create, &CKnobLabels::bindClass},
     {CParamBridge::kTag, &CParamBridge::create, &CParamBridge::bindClass},
     {CUIParam::kTag, &CUIParam::create, &CUIParam::bindClass},

@@ -6,6 +6,7 @@
 #include "UI/Controls/CKnob.h"
 
 #include "UI/Colors/CColorSwatch.h"
+#include "UI/Controls/CMultiChangeDisplay.h"
 #include "UI/Controls/CUIParamController.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/Params/CValueList.h"

@@ -259,7 +259,7 @@ private:
     CTarget<CGlobalSettings*> settings_;
     CTarget<CColorSwatch*> swatch_;
     CTarget<CObject*> showAllChannels_;
-    CTarget<CView*> multiChange_;
+    CTarget<CMultiChangeDisplay*> multiChange_;
     CTarget<CView*> labelMin_;
     CTarget<CView*> labelMax_;
     CTarget<CValueList*> labelValues_;

@@ -3,6 +3,8 @@
 
 #include "UI/Controls/CKnob.h"
 
+#include "UI/Controls/CKnobLabels.h"
+#include "UI/Controls/CMultiChangeDisplay.h"
 #include "UI/Controls/CUIParamController.h"
 #include "UI/Views/CGlobalSettings.h"
 #include "UI/Views/CViewArea.h"
@@ -17,12 +19,6 @@ namespace {
 
 constexpr double kEpsilon = 2.2204461e-16;
 constexpr char kRenderHandler[] = "window-render";
-
-// Rounded to 1/128, then to a whole unit, both halves away from zero.
-double snapToUnit(double v)
-{
-    return std::round(std::round(v * 128.0) / 128.0);
-}
 
 } // namespace
 
@@ -161,8 +157,8 @@ CError* CKnob::updateLabels()
     const CViewRect& knob = getPlacedRect();
     const CViewRect& labels = labels_->getPlacedRect();
     if (CViewArea* area = labels_->getArea()) {
-        area->setOuterBorderLeft(snapToUnit(knob.x + knob.width / 2 - labels.width / 2) - knob.x);
-        area->setOuterBorderTop(snapToUnit(knob.y + knob.height / 2 - labels.height / 2) - knob.y);
+        area->setOuterBorderLeft(CKnobLabels::snapRound(knob.x + knob.width / 2 - labels.width / 2) - knob.x);
+        area->setOuterBorderTop(CKnobLabels::snapRound(knob.y + knob.height / 2 - labels.height / 2) - knob.y);
     }
     if (CError* err = labels_->setState(CString("show"), false))
         return CError::add(err, ZEL_HERE, getFullName());
@@ -176,7 +172,7 @@ CError* CKnob::updateLabels()
 
 CError* CKnob::showMultiChange(bool isShown)
 {
-    CView* display = multiChange_.resolve();
+    CMultiChangeDisplay* display = multiChange_.resolve();
     if (display == nullptr)
         return nullptr;
     if (isShown) {
@@ -185,18 +181,28 @@ CError* CKnob::showMultiChange(bool isShown)
         if (CError* err = display->setAttributeInt(CString("offset-y"), offset))
             return CError::add(err, ZEL_HERE, getFullName());
     }
-    if (controllerAlive_.isAlive())
-        controller_->setMultiChangeActive(isShown);
+    if (CError* err = display->show(isShown))
+        return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }
 
 CError* CKnob::rebuildMultiChange()
 {
+    CMultiChangeDisplay* display = multiChange_.resolve();
+    if (display == nullptr)
+        return nullptr;
+    if (CError* err = display->updateItems())
+        return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }
 
 CError* CKnob::rebuildLabels()
 {
+    auto* labels = dynamic_cast<CKnobLabels*>(labels_);
+    if (labels == nullptr)
+        return nullptr;
+    if (CError* err = labels->onScaleValuesChange())
+        return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }
 

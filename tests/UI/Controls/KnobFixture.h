@@ -12,6 +12,8 @@
 #include "Platform/CHeadlessPlatformUI.h"
 #include "UI/Colors/CColorSwatch.h"
 #include "UI/Controls/CKnob.h"
+#include "UI/Controls/CKnobLabels.h"
+#include "UI/Controls/CMultiChangeDisplay.h"
 #include "UI/Controls/CUIParamController.h"
 #include "UI/Params/CParamGroupSelector.h"
 #include "UI/Params/CValueList.h"
@@ -35,6 +37,8 @@ inline const CCreatorRecord kKnobClasses[] = {
     {CParamGroupSelector::kTag, &CParamGroupSelector::create, &CParamGroupSelector::bindClass},
     {CColorSwatch::kTag, &CColorSwatch::create, &CObject::bindClass},
     {CViewState::kTag, &CViewState::create, &CViewState::bindClass},
+    {CKnobLabels::kTag, &CKnobLabels::create, &CKnobLabels::bindClass},
+    {CMultiChangeDisplay::kTag, &CMultiChangeDisplay::create, &CMultiChangeDisplay::bindClass},
 };
 
 inline const CScreenInfo kKnobScreen{{0, 0, 1920, 1080}, {0, 25, 1920, 1055}, 2.0};

@@ -88,8 +88,9 @@ TEST_F(KnobHoverTest, LabelsAreMadeOnHoverCentredAndReleasedAfter)
     ASSERT_NE(knob, nullptr);
     move(fromCentre(knob, 0, 0));
     ASSERT_TRUE(knob->isLabelsShown());
-    auto* labels = dynamic_cast<CView*>(knob->findChild(CString(CKnob::kLabelsName)));
+    auto* labels = dynamic_cast<CKnobLabels*>(knob->findChild(CString(CKnob::kLabelsName)));
     ASSERT_NE(labels, nullptr);
+    EXPECT_EQ(labels->getAttrString(CString("bridge")).toStdString(), "ui.gain-bridge");
     ASSERT_OK(mainView->updateLayout());
     const double ratio = window->getPixelRatio();
     EXPECT_DOUBLE_EQ((labels->getPlacedRect().x - knob->getPlacedRect().x) / ratio, -16.0);
@@ -139,14 +140,15 @@ TEST_F(KnobHoverTest, TheDisplayOffsetFollowsTheLabelSwitch)
 {
     CKnob* knob = addKnob("lo", 100, 40);
     ASSERT_NE(knob, nullptr);
-    CObject* display = knob->findChild(CString("multichange-display"));
+    auto* display = dynamic_cast<CMultiChangeDisplay*>(knob->findChild(CString("multichange-display")));
     ASSERT_NE(display, nullptr);
     mods.alt = true;
     for (bool labelsOn : {true, false}) {
         SCOPED_TRACE(labelsOn);
         ASSERT_OK(settings->setAttributeInt(CString("show-knob-labels"), labelsOn ? 1 : 0));
         press(fromCentre(knob, 0, 0));
-        EXPECT_EQ(display->getAttrInt(CString("offset-y")), labelsOn ? -62 : -50);
+        EXPECT_EQ(display->getOffsetY(), labelsOn ? -62 : -50);
+        EXPECT_TRUE(display->isShown());
         release();
     }
 }

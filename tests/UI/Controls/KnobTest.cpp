@@ -236,11 +236,23 @@ TEST_F(KnobTest, AltDragsEveryActiveGroupByTheSameDisplayDelta)
     const double g3 = display(knob, 3);
     const double g2 = display(knob, 2);
     const size_t before = undoCount();
+    auto* panel = dynamic_cast<CMultiChangeDisplay*>(knob->findChild(CString("multichange-display")));
+    ASSERT_NE(panel, nullptr);
     mods.alt = true;
     press(fromCentre(knob, 0, 0));
+    EXPECT_TRUE(panel->isShown());
     EXPECT_TRUE(controller->isMultiChangeActive());
     moveBy(0, -1, 4);
+    // The panel lists both groups with the element's value texts.
+    CObject* items = panel->findChild(CString("items"));
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->getChildCount(), 2);
+    EXPECT_EQ(items->getChild(0)->getAttrString(CString("group-name")).toStdString(), "G1");
+    EXPECT_EQ(items->getChild(1)->getAttrString(CString("group-name")).toStdString(), "G3");
+    EXPECT_EQ(items->getChild(1)->getAttrString(CString("value")).toStdString(),
+              knob->getUIParam()->getValueText(0, 0, 3).toStdString());
     release();
+    EXPECT_FALSE(panel->isShown());
     drain();
     EXPECT_FALSE(controller->isMultiChangeActive());
     const double delta = display(knob, 1) - g1;
