@@ -417,6 +417,30 @@ TEST_F(KnobDrawingTest, ThePointerRampFollowsPaletteEditsOnly)
     EXPECT_GT(top.blue, top.red);
 }
 
+// The layers are blitted at their window position minus the tile's origin
+// and clipped to the tile: a tile offset by (20, 10) holds the same pixels
+// shifted, and nothing is drawn outside either tile.
+TEST_F(KnobDrawingTest, DrawBlitsRelativeToTheTileOrigin)
+{
+    CKnob* knob = drawnKnob("lo", "shared::is.knob2", 0, 0.5, 1.0, 0, 0);
+    ASSERT_NE(knob, nullptr);
+    CTestTile whole(0, 0, 100, 100);
+    CTestTile shifted(20, 10, 60, 60);
+    ASSERT_TRUE(knob->prepareLayers(whole.context));
+    windowData->prepareQueuedLayers(0);
+    knob->draw(whole.context);
+    knob->draw(shifted.context);
+    int32_t drawn = 0;
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 60; ++x) {
+            const uint8_t* a = whole.at(x + 20, y + 10);
+            const uint8_t* b = shifted.at(x, y);
+            ASSERT_EQ(std::vector<uint8_t>(a, a + 4), std::vector<uint8_t>(b, b + 4)) << x << ", " << y;
+            drawn += a[0] != 0 || a[1] != 0 || a[2] != 0 ? 1 : 0;
+        }
+    EXPECT_GT(drawn, 1000);
+}
+
 class KnobPicture : public KnobDrawingTest, public ::testing::WithParamInterface<int> {};
 
 // The product knob at 0, 0.5 and 1, plain above and hovered below, and the
