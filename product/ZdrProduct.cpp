@@ -71,6 +71,7 @@
 #include "UI/Controls/CFrame.h"
 #include "UI/Controls/CGradientBase.h"
 #include "UI/Controls/CHistory.h"
+#include "UI/Controls/CKnob.h"
 #include "UI/Controls/CKnobLabels.h"
 #include "UI/Controls/CLevelMeterListener.h"
 #include "UI/Controls/CLevelMeterSimple.h"
@@ -155,6 +156,7 @@ const CCreatorRecord kTable2[] = {
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::bindClass},
     {CCaption::kTag, &CCaption::create, &CCaption::bindClass},
     {CDynListValueList::kTag, &CDynListValueList::create, &CDynListValueList::bindClass},
+    {CKnob::kTag, &CKnob::create, &CKnob::bindClass},
     {CKnobLabels::kTag, &CKnobLabels::create, &CKnobLabels::bindClass},
     {CParamBridge::kTag, &CParamBridge::create, &CParamBridge::bindClass},
     {CSpotlightBase::kTag, &CSpotlightBase::create, &CSpotlightBase::bindClass},

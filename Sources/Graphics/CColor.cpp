@@ -113,6 +113,14 @@ void CColor::buildUniform(const Shade& shade)
         shades[i] = shade;
 }
 
+void CColor::buildFromShades(const Shade* shades, double opacity)
+{
+    Shade* out = beginBuild();
+    opacity_ = opacity;
+    for (int i = 0; i < kShadeCount; ++i)
+        out[i] = shades[i];
+}
+
 CError* CColor::read(CInputStream& in)
 {
     double opacity = 0.0;

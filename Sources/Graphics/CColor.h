@@ -47,6 +47,8 @@ public:
     void buildLinear(int r, int g, int b);
     // Every shade the same colour (no ramp); the opacity stays.
     void buildUniform(const Shade& shade);
+    // A table made by hand: the 256 shades given, at that opacity.
+    void buildFromShades(const Shade* shades, double opacity);
 
     // One colour record. A failed read changes nothing.
     CError* read(CInputStream& in);

@@ -90,6 +90,9 @@ public:
     // While a change group is open, another parameter (a linked knob's)
     // joins the drag's undo step.
     void addToChangeSet(CUIParam* param);
+    // A member that goes away during the drag (a destroyed linked knob's)
+    // leaves the change set.
+    void removeFromChangeSet(CUIParam* param);
     // The multi-change display tells whether it is shown.
     void setMultiChangeActive(bool isActive) { isMultiChangeActive_ = isActive; }
     bool isMultiChangeActive() const { return isMultiChangeActive_; }

@@ -235,6 +235,12 @@ void CUIParamController::addToChangeSet(CUIParam* param)
         changeSet_.addUIParam(param);
 }
 
+void CUIParamController::removeFromChangeSet(CUIParam* param)
+{
+    if (param != nullptr && param != uiParam_)
+        changeSet_.removeUIParam(param);
+}
+
 void CUIParamController::openChangeGroup()
 {
     if (isChangeGroupOpen_)

@@ -343,4 +343,9 @@ double CUIParam::normToDisplay(int32_t component, double norm)
     return bridge_ != nullptr ? bridge_->normToDisplay(component, norm) : 0.0;
 }
 
+double CUIParam::displayToNorm(int32_t component, double display)
+{
+    return bridge_ != nullptr ? bridge_->toNorm(component, bridge_->displayToPlain(component, display)) : 0.0;
+}
+
 } // namespace zel

@@ -110,6 +110,8 @@ public:
     const CBuffer* getElementData(int32_t element = 0, int32_t component = 0);
     double displayToPlain(int32_t component, double display);
     double normToDisplay(int32_t component, double norm);
+    // The normalised form of a display value (0.0 without a bridge).
+    double displayToNorm(int32_t component, double display);
 
     // --- writes (each completes a pending edit start first)
     void setValue(int32_t element, int32_t group, const CUIParamValue& plain);
@@ -140,6 +142,8 @@ public:
     CParamBridge* getBridge() const { return bridge_; }
     int32_t getElementOffset() const { return elementOffset_; }
     int32_t getCurrentGroup() const { return currentGroup_; }
+    // The group source "group-selector" names, when it names one.
+    CObject* getGroupSource() const { return groupSource_; }
     CUIParamUpdateHandler* getHandler() const { return handler_; }
     // For holders that outlive the parameter (a controller bound by path):
     // tells them whether it still exists.

@@ -112,6 +112,13 @@ public:
     bool isCursorHiddenByDrag() const { return isCursorHiddenByDrag_; }
     Axis getAxis() const { return axis_; }
     CViewPoint getStart() const { return {startX_, startY_}; }
+    // Moves the start point (where `endDrag` puts the cursor back), as a
+    // control that moved during the drag asks.
+    void moveStart(double dx, double dy)
+    {
+        startX_ += dx;
+        startY_ += dy;
+    }
     CViewPoint getLast() const { return {lastX_, lastY_}; }
     CDragInfo* getSource() const { return source_; }
     CView* getView() const { return view_; }

@@ -154,7 +154,8 @@ TEST_F(UIParamControllerInput, ShiftFinesDragsAndWheelStepsThroughTheDispatch)
         EXPECT_NEAR(value() - 0.5, c.dragged, 1e-4) << c.isShift;
         param->setNormValue(0, CUIParam::kCurrentGroup, CUIParamValue::of(0.5));
         wheel(p, 1.0);
-        EXPECT_NEAR(value() - 0.5, c.wheeled, 1e-9) << c.isShift;
+        // The simple-attribute parameter keeps four decimals.
+        EXPECT_NEAR(value() - 0.5, c.wheeled, 1e-4) << c.isShift;
         wheel(p, -1.0);
         EXPECT_NEAR(value(), 0.5, 1e-9) << c.isShift;
     }
