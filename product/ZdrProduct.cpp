@@ -67,10 +67,14 @@
 #include "UI/Colors/CDynamicPalette.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CFrame.h"
+#include "UI/Controls/CLastCheckDate.h"
 #include "UI/Controls/CLevelMeterListener.h"
 #include "UI/Controls/CLevelMeterSimple.h"
 #include "UI/Controls/CPicture.h"
+#include "UI/Controls/CPluginInfoList.h"
+#include "UI/Controls/CReadOut.h"
 #include "UI/Controls/CUIParamController.h"
+#include "UI/Controls/CUrlOpener.h"
 #include "UI/Params/CDynListValueList.h"
 #include "UI/Params/CDynListWhatsNew.h"
 #include "UI/Params/CMinMax.h"
@@ -156,9 +160,12 @@ const CCreatorRecord kTable3[] = {
     {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::create,
      &CParamInterfaceClientConnectorUni::bindClass},
     {CDynListWhatsNew::kTag, &CDynListWhatsNew::create, &CObject::bindClass},
+    {CLastCheckDate::kTag, &CLastCheckDate::create, &CLastCheckDate::bindClass},
     {"ui:param-data", &CObject::createPlain, &CObject::bindClass},
+    {CReadOut::kTag, &CReadOut::create, &CReadOut::bindClass},
     {"ui:state-data", &CObject::createPlain, &CObject::bindClass},
     {CStateSwitch::kTag, &CStateSwitch::create, &CObject::bindClass},
+    {CUIParamController::kTag, &CUIParamController::create, &CUIParamController::bindClass},
     // The editor's update timer, which ticks in the timer group of its
     // interval.
     {CUpdateTimer::kTag, &CUpdateTimer::create, &CUpdateTimer::bindClass},
@@ -190,7 +197,6 @@ const CCreatorRecord kTable5[] = {
     {CGlobalSettings::kTag, &CGlobalSettings::create, &CGlobalSettings::bindClass},
     {CLevelMeterSimple::kTag, &CLevelMeterSimple::create, &CLevelMeterSimple::bindClass},
     {CParamGroupSelector::kTag, &CParamGroupSelector::create, &CParamGroupSelector::bindClass},
-    {CUIParamController::kTag, &CUIParamController::create, &CUIParamController::bindClass},
     {CUpdateTimerGroup::kTag, &CUpdateTimerGroup::create, &CUpdateTimerGroup::bindClass},
     {CVizExchange::kTag, &CVizExchange::create, &CVizExchange::bindClass},
     {"", nullptr, nullptr},
@@ -234,8 +240,12 @@ const CCreatorRecord kTable8[] = {
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::bindClass},
     {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
     {CIntervalTimer::kTag, &CIntervalTimer::create, &CIntervalTimer::bindClass},
+    {CPluginInfoList::kTag, &CPluginInfoList::create, &CPluginInfoList::bindClass},
     {CFrame::kShadowTag, &CFrame::create, &CFrame::bindClass},
     {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},
+    // Not among the original tags: the link opener of the information
+    // window.
+    {CUrlOpener::kTag, &CUrlOpener::create, &CUrlOpener::bindClass},
     {CValueListAudio::kTag, &CValueListAudio::create, &CValueListAudio::bindClass},
     {CValueList::kTag, &CValueList::create, &CValueList::bindClass},
     {"", nullptr, nullptr},
