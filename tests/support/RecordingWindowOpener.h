@@ -1,7 +1,8 @@
 #pragma once
-// A stand-in for the editor's window opener ("ui:window-opener") that only
+// A stand-in for the editor's window opener ("ui:window-opener") that
 // records each open request with its six arguments; `openWindow` returns
-// `openError` (a fresh copy each time) when it is set.
+// `openError` (a fresh copy each time) when it is set, and with `forward`
+// also opens the window as the real opener does.
 
 #include "Core/CError.h"
 #include "Core/CString.h"
@@ -37,12 +38,13 @@ public:
             r.args[entry.key.toStdString()] = entry.value.getString().toStdString();
         requests.push_back(std::move(r));
         if (openError.empty())
-            return nullptr;
+            return forward ? CWindowOpener::openWindow(parent, tag, name, args, waitFor, showError) : nullptr;
         return CError::add(nullptr, ZEL_HERE, getFullName(), openError.c_str());
     }
 
     std::vector<Request> requests;
     std::string openError;
+    bool forward = false;
 };
 
 } // namespace zel::test

@@ -1,6 +1,7 @@
 #include "CSession.h"
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <dirent.h>
 
@@ -63,6 +64,16 @@ ViewHandle openFixture(CRun& run, CSession& session, CPatternClient& client)
     if (!session.waitFor([&] { return client.paints > before; }))
         run.fail("the attached view was never painted");
     return view;
+}
+
+std::vector<uint8_t> rgbOf(const CHeadlessPlatformUI::CFramebuffer& fb)
+{
+    std::vector<uint8_t> rgb(size_t(fb.width) * size_t(fb.height) * 3);
+    for (int32_t y = 0; y < fb.height; ++y)
+        for (int32_t x = 0; x < fb.width; ++x)
+            std::memcpy(&rgb[(size_t(y) * size_t(fb.width) + size_t(x)) * 3],
+                        fb.pixels + size_t(y) * size_t(fb.stride) + size_t(x) * 4, 3);
+    return rgb;
 }
 
 void CRun::fail(const std::string& what)

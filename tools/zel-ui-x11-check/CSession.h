@@ -6,6 +6,7 @@
 #include "CProbe.h"
 #include "Checks.h"
 
+#include "Platform/CHeadlessPlatformUI.h"
 #include "Platform/CSelectLoopHost.h"
 #include "Platform/X11/CX11PlatformUI.h"
 
@@ -38,6 +39,15 @@ struct CSession {
     // connection (which the loop does not watch) are seen at once.
     bool waitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs);
 };
+
+// A headless window's pixels as red, green, blue.
+std::vector<uint8_t> rgbOf(const CHeadlessPlatformUI::CFramebuffer& fb);
+
+// Grabs the X window and compares it with the headless backend's picture
+// pixel for pixel; with an output folder both are written as PNG
+// ("x11-<tag>.png", "headless-<tag>.png").
+void compareWithHeadless(CRun& run, CSession& session, uint32_t window, const std::string& tag,
+                         const std::vector<uint8_t>& expected, int32_t expectedWidth, int32_t expectedHeight);
 
 // Opens the fixture in `session` and waits for its first paint.
 ViewHandle openFixture(CRun& run, CSession& session, CPatternClient& client);

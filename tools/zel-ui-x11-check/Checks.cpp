@@ -17,19 +17,32 @@ extern char** environ;
 
 namespace zel::x11check {
 
-namespace {
-
-std::vector<uint8_t> rgbOf(const CHeadlessPlatformUI::CFramebuffer& fb)
+void compareWithHeadless(CRun& run, CSession& session, uint32_t window, const std::string& tag,
+                         const std::vector<uint8_t>& expected, int32_t expectedWidth, int32_t expectedHeight)
 {
-    std::vector<uint8_t> rgb(size_t(fb.width) * size_t(fb.height) * 3);
-    for (int32_t y = 0; y < fb.height; ++y)
-        for (int32_t x = 0; x < fb.width; ++x)
-            std::memcpy(&rgb[(size_t(y) * size_t(fb.width) + size_t(x)) * 3],
-                        fb.pixels + size_t(y) * size_t(fb.stride) + size_t(x) * 4, 3);
-    return rgb;
+    session.ui.pointerPosition(); // a round trip: the server has drawn what was sent
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> grabbed;
+    if (!session.probe.grab(window, width, height, grabbed)) {
+        run.fail("GetImage of the " + tag + " window failed");
+        return;
+    }
+    if (!run.outDir.empty()) {
+        png::writeRgbFile(run.outDir + "/x11-" + tag + ".png", grabbed.data(), uint32_t(width), uint32_t(height));
+        png::writeRgbFile(run.outDir + "/headless-" + tag + ".png", expected.data(), uint32_t(expectedWidth),
+                          uint32_t(expectedHeight));
+    }
+    if (width != expectedWidth || height != expectedHeight) {
+        run.fail("picture " + tag + format(": X window %g x %g, ", width, height) +
+                 format("headless %g x %g", expectedWidth, expectedHeight));
+        return;
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i < grabbed.size(); i += 3)
+        differing += std::memcmp(&grabbed[i], &expected[i], 3) != 0 ? 1 : 0;
+    if (differing != 0)
+        run.fail("picture " + tag + format(": %g pixels differ from the headless backend", double(differing)));
 }
-
-} // namespace
 
 void checkPictures(CRun& run, double scale, bool allowShm)
 {
@@ -42,8 +55,6 @@ void checkPictures(CRun& run, double scale, bool allowShm)
     expectedClient.setView(expectedView);
     for (int i = 0; i < 10 && expectedClient.paints == 0; ++i)
         CMainLoop::instance().dispatch();
-    std::vector<uint8_t> expected = rgbOf(headless.framebuffer(expectedView));
-    CHeadlessPlatformUI::CFramebuffer fb = headless.framebuffer(expectedView);
 
     // Opened at 1; another scale is set by the host afterwards, as hosts do.
     CSession session(run.display, 1, allowShm);
@@ -58,29 +69,9 @@ void checkPictures(CRun& run, double scale, bool allowShm)
         if (client.scaleChanges != 1 || session.ui.backingScale(view) != scale)
             run.fail("the content scale's change did not reach the view");
     }
-    session.ui.pointerPosition(); // a round trip: the server has drawn what was sent
-    int32_t width = 0, height = 0;
-    std::vector<uint8_t> grabbed;
-    if (!session.probe.grab(session.ui.windowId(view), width, height, grabbed)) {
-        run.fail("GetImage of the view failed");
-        return;
-    }
-    std::string tag = format("%gx", scale) + (allowShm ? "" : "-putimage");
-    if (!run.outDir.empty()) {
-        png::writeRgbFile(run.outDir + "/x11-" + tag + ".png", grabbed.data(), uint32_t(width), uint32_t(height));
-        png::writeRgbFile(run.outDir + "/headless-" + tag + ".png", expected.data(), uint32_t(fb.width),
-                          uint32_t(fb.height));
-    }
-    if (width != fb.width || height != fb.height) {
-        run.fail(format("picture at %gx: X window %g x %g, ", scale, width, height) +
-                 format("headless %g x %g", fb.width, fb.height));
-        return;
-    }
-    size_t differing = 0;
-    for (size_t i = 0; i < grabbed.size(); i += 3)
-        differing += std::memcmp(&grabbed[i], &expected[i], 3) != 0 ? 1 : 0;
-    if (differing != 0)
-        run.fail(format("picture at %gx: %g pixels differ from the headless backend", scale, double(differing)));
+    CHeadlessPlatformUI::CFramebuffer fb = headless.framebuffer(expectedView);
+    compareWithHeadless(run, session, session.ui.windowId(view), format("%gx", scale) + (allowShm ? "" : "-putimage"),
+                        rgbOf(fb), fb.width, fb.height);
     session.ui.close(view);
 }
 

@@ -23,6 +23,10 @@ void checkWindows(CRun& run);
 void checkFileDrops(CRun& run);
 void checkAttachCycles(CRun& run);
 void checkLostConnection(CRun& run);
+// The editor's main window inside the host's window: its picture against
+// the headless backend's, clicks and typing.
+void checkEditorPicture(CRun& run, double scale);
+void checkEditor(CRun& run);
 void runBench(CRun& run);
 
 } // namespace zel::x11check

@@ -59,6 +59,9 @@ int main(int argc, char** argv)
         {"file drops", zel::x11check::checkFileDrops},
         {"attach cycles", zel::x11check::checkAttachCycles},
         {"lost connection", zel::x11check::checkLostConnection},
+        {"editor at 1x", [](zel::x11check::CRun& r) { zel::x11check::checkEditorPicture(r, 1); }},
+        {"editor at 2x", [](zel::x11check::CRun& r) { zel::x11check::checkEditorPicture(r, 2); }},
+        {"editor input", zel::x11check::checkEditor},
     };
     for (const CCheck& check : checks) {
         if (!only.empty() && only != check.name)

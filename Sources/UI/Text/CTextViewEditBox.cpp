@@ -161,16 +161,12 @@ CError* CTextView::onEditboxTextChanged(CAttrMap& args)
     clickEditSuppressed_ = true;
     if (CError* err = closeEditBox())
         return CError::add(err, ZEL_HERE, getFullName());
-    CAttrValue* cancelled = args.findValue(CString("is-cancelled"));
-    if (cancelled != nullptr && cancelled->getBool())
+    if (args.readBool("is-cancelled"))
         return nullptr;
-    CAttrValue* textValue = args.findValue(CString("text"));
-    CString text = textValue != nullptr ? textValue->getString() : CString();
+    CString text = args.readText("text");
     if (text.isEmpty())
         text = getAttrString("editbox-empty-value");
-    CAttrValue* indexValue = args.findValue(CString("paragraph-index"));
-    const int32_t index =
-            editOnDoubleClick_ || editOnSingleClick_ ? 0 : (indexValue != nullptr ? indexValue->getInt() : 0);
+    const int32_t index = editOnDoubleClick_ || editOnSingleClick_ ? 0 : args.readInt("paragraph-index");
     wrapper_->updateLayout();
     if (text == wrapper_->getParagraph(index).text)
         return nullptr;

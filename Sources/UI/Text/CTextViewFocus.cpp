@@ -6,7 +6,6 @@
 #include "Platform/PrivateKeyCodes.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Text/CTextWrapper.h"
-#include "UI/Text/TextEventArgs.h"
 #include "UI/Views/CGlobalSettings.h"
 #include "UI/Windows/CWindowRenderer.h"
 
@@ -49,7 +48,7 @@ CError* CTextView::onFocus(CAttrMap& args)
         listenObject(timer, CString(kTickEvent), CString("cursor-timer"));
     if (CError* err = updateLayout())
         return CError::add(err, ZEL_HERE, getFullName());
-    const bool selectAll = selectAllOnFocus_ || textargs::readInt(args, "is-tab") != 0;
+    const bool selectAll = selectAllOnFocus_ || args.readBool("is-tab");
     wrapper_->showCaret(selectAll, selectAllOnFocus_);
     if (usesVirtualKeyboard()) {
         virtualKeyboardPending_ = true;
@@ -102,9 +101,9 @@ CError* CTextView::onKeyPress(CAttrMap& args)
 {
     if (wrapper_ == nullptr)
         return nullptr;
-    const bool command = textargs::readInt(args, "is-ctrl") != 0;
-    const bool shift = textargs::readInt(args, "is-shift") != 0;
-    const int32_t code = textargs::readInt(args, "keycode");
+    const bool command = args.readBool("is-ctrl");
+    const bool shift = args.readBool("is-shift");
+    const int32_t code = args.readInt("keycode");
     if (acceptEnter_ && code == PrivateKey::kEnter) {
         if (CError* err = requestKeyFocus(CString(), false))
             return CError::add(err, ZEL_HERE, getFullName());

@@ -9,7 +9,6 @@
 #include "UI/Params/CDynListObject.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Text/CTextWrapper.h"
-#include "UI/Text/TextEventArgs.h"
 #include "UI/Views/CViewArea.h"
 #include "UI/Windows/CWindowRenderer.h"
 
@@ -85,10 +84,10 @@ CError* CTextView::onMouseMove(CAttrMap& args)
     if (wrapper_ == nullptr)
         return CView::onMouseMove(args);
     pendingCursorPoint_ = CViewPoint{};
-    const double x = textargs::readDouble(args, kXArg);
-    const double y = textargs::readDouble(args, kYArg);
+    const double x = args.readFinite(kXArg);
+    const double y = args.readFinite(kYArg);
     const int32_t before = clampedHover();
-    wrapper_->trackPointer(leftButtonDown_ && textargs::readBool(args, "is-button-l"), x, y);
+    wrapper_->trackPointer(leftButtonDown_ && args.readBool("is-button-l"), x, y);
     if (clampedHover() != before) {
         if (CWindowRenderer* window = getWindow()) {
             if (CError* err = window->runEvent(CString("reset-auto-click")))
@@ -105,9 +104,9 @@ CError* CTextView::onMousePress(CAttrMap& args)
 {
     if (wrapper_ == nullptr)
         return CView::onMousePress(args);
-    bool isDouble = textargs::readBool(args, kDoubleClickArg);
-    const double x = textargs::readDouble(args, kXArg);
-    const double y = textargs::readDouble(args, kYArg);
+    bool isDouble = args.readBool(kDoubleClickArg);
+    const double x = args.readFinite(kXArg);
+    const double y = args.readFinite(kYArg);
     updateRemoveGlyphHover(x, y);
     if (isDouble && (overRemoveGlyph_ || wrapper_->isNotAvailableAt(x, y))) {
         args.get(kDoubleClickArg).setInt(0);
@@ -164,8 +163,8 @@ CError* CTextView::onMouseRelease(CAttrMap& args)
     if (wrapper_ == nullptr)
         return CView::onMouseRelease(args);
     leftButtonDown_ = false;
-    const double x = textargs::readDouble(args, kXArg);
-    const double y = textargs::readDouble(args, kYArg);
+    const double x = args.readFinite(kXArg);
+    const double y = args.readFinite(kYArg);
     if (wrapper_->isNotAvailableAt(x, y))
         return nullptr;
     if (removePressed_) {

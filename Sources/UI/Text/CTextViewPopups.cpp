@@ -6,7 +6,6 @@
 #include "Platform/PrivateKeyCodes.h"
 #include "UI/Params/CDynListObject.h"
 #include "UI/Text/CTextWrapper.h"
-#include "UI/Text/TextEventArgs.h"
 
 namespace zel {
 
@@ -45,7 +44,7 @@ CError* CTextView::onAutoClick(CAttrMap& args)
     if (wrapper_ == nullptr)
         return nullptr;
     const int32_t before = wrapper_->selectedParagraph;
-    wrapper_->releaseAt(textargs::readDouble(args, "x"), textargs::readDouble(args, "y"));
+    wrapper_->releaseAt(args.readFinite("x"), args.readFinite("y"));
     if (wrapper_->selectedParagraph == before)
         return nullptr;
     bool opened = false;
@@ -117,14 +116,10 @@ CError* CTextView::openVirtualKeyboard()
 CError* CTextView::onVirtualKeyboardPress(CAttrMap& args)
 {
     // A digit key arrives as a number: its text form is what was typed.
-    CAttrValue* keyValue = args.findValue("key");
-    if (keyValue == nullptr || keyValue->getKind() == CAttrValue::kOpaque)
-        return nullptr;
-    const CString key = keyValue->getString();
+    const CString key = args.readText("key");
     if (key.isEmpty())
         return nullptr;
-    CAttrValue* capsValue = args.findValue("caps-button");
-    const CString capsName = capsValue != nullptr ? capsValue->getString() : CString();
+    const CString capsName = args.readText("caps-button");
     CObject* caps = capsName.isEmpty() ? nullptr : findObject(capsName);
     const bool capsOn = caps != nullptr && caps->getAttrBool("is-active");
     int32_t code = kNoKeyCode;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace zel {
@@ -91,6 +92,19 @@ void renderUncovered(CSectorMap::CCell& cell, CTileContext& tile, int32_t i)
     }
 }
 
+// Clears rect of the tile to transparent black. A cell drawn without its
+// cache starts from nothing: where no view draws, neither fresh memory nor
+// an earlier paint (at another scale, before a view moved away) may show.
+void clearRegion(CLinearBitmap& tile, const CPixelRect& rect)
+{
+    const CPixelRect r = rect.intersect(tile.bounds());
+    if (tile.isEmpty() || r.isEmpty())
+        return;
+    tile.forEachSpan(r, [&tile](int32_t x, int32_t y, int32_t n) {
+        std::memset(tile.pixelAt(x, y), 0, size_t(n) * CLinearBitmap::kBytesPerPixel);
+    });
+}
+
 } // namespace
 
 void CWindowRenderer::prepareCell(CSectorMap::CCell& cell)
@@ -143,6 +157,8 @@ void CWindowRenderer::renderCell(CSectorMap::CCell& cell)
     bool skipping = cached;
     if (cached)
         cell.tile.blit(cell.staticCache, 0, 0, cell.renderRegion);
+    else
+        clearRegion(cell.tile, cell.renderRegion);
     const int32_t count = cell.drawViews.count();
     for (int32_t i = 0; i < count; ++i) {
         CView* view = cell.drawViews[i];

@@ -12,6 +12,7 @@
 #include "UI/Text/CTextWrapper.h"
 #include "UI/Views/ViewBehaviourFixture.h"
 #include "support/GlyphImages.h"
+#include "support/TestFont.h"
 
 #include <fstream>
 #include <iterator>
@@ -51,21 +52,6 @@ public:
     std::vector<std::string> items{"zero", "one", "two"};
     int32_t current = kNoItem;
 };
-
-// Every style slot of `object`: glyphs of codes 0 to 127 with an advance of
-// 10 pixels at scale 1, ascent 14.5, descent 3.25.
-inline void fillTestFont(CFontObject& object)
-{
-    for (int32_t slot = 0; slot < CFontObject::kStyleCount; ++slot) {
-        auto* font = new CFont();
-        for (int32_t code = 0; code < 128; ++code)
-            font->setImage(code, solidGlyph(8, 16, 0, -14, 20.0));
-        font->ascent = 14.5;
-        font->descent = 3.25;
-        font->height = 10.5;
-        object.setStyleFont(CFontObject::Style(slot), font);
-    }
-}
 
 // Loads the compiled fixture tree `file` onto `target`; the tree's bytes
 // stay in `bytes`, which must live as long as the loaded objects.

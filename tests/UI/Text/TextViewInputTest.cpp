@@ -4,102 +4,9 @@
 // the sub-list of an item as a popup window of its own, postpones the
 // auto-click and follows its edit switches; editable fields take the focus
 // by click and by Tab, take keys, and blink only while focused.
-#include "Platform/PrivateKeyCodes.h"
-#include "UI/Text/ResultReceiver.h"
-#include "UI/Text/TextViewFixture.h"
-#include "UI/Windows/InputFixture.h"
-
-#include <cstdlib>
+#include "UI/Text/TextViewInputFixture.h"
 
 namespace zel::test {
-
-namespace {
-
-// Counts the caret blinks it is given.
-class CCountingTextView : public CTextView {
-public:
-    static constexpr char kTag[] = "test:counting-textview";
-    static CObject* create() { return new CCountingTextView(); }
-    CError* onCursorTimer() override
-    {
-        ++blinks;
-        return CTextView::onCursorTimer();
-    }
-    int32_t blinks = 0;
-};
-
-const CCreatorRecord kInputListClasses[] = {
-    {CCountingTextView::kTag, &CCountingTextView::create, &CTextView::bindClass},
-    {CRecordingTarget::kTag, &CRecordingTarget::create, &CRecordingTarget::bindClass},
-    {CResultReceiver::kTag, &CResultReceiver::create, &CResultReceiver::bindClass},
-};
-
-} // namespace
-
-class TextViewInputTest : public InputTest {
-protected:
-    void SetUp() override
-    {
-        registerMissingClasses(kTextViewClasses);
-        registerMissingClasses(kInputListClasses);
-        ASSERT_NO_FATAL_FAILURE(InputTest::SetUp());
-        // The list and popup templates, seen from every object through the
-        // shared object.
-        ASSERT_NO_FATAL_FAILURE(loadFixtureTree(sharedObject, "TextViewInput.xml", templateBytes));
-        // Fonts live in the shared object, which outlives the editor: the
-        // layer preparation keeps their glyph layers as keys.
-        auto* font = dynamic_cast<CFontObject*>(child(sharedObject, CFontObject::kTag, "font"));
-        ASSERT_NE(font, nullptr);
-        fillTestFont(*font);
-        dyn = dynamic_cast<CTestTextDynList*>(child(ui(), CTestTextDynList::kTag, "dyn"));
-        ASSERT_NE(dyn, nullptr);
-        child(ui(), CResultReceiver::kTag, "receiver");
-        CObject* result = child(ui(), "core:object", "result");
-        ASSERT_NE(result, nullptr);
-        ASSERT_OK(result->setAttribute(CString("redirect"), CString("ui.receiver"), false));
-        list = dynamic_cast<CTextView*>(child(rootOfMain(), "test:input-list", "list"));
-        ASSERT_NE(list, nullptr);
-        ASSERT_OK(rootOfMain()->updateLayout());
-        trace().clear();
-    }
-
-    // A child from the template or, without one, the class `tag`.
-    CObject* child(CObject* parent, const char* tag, const char* name, const CAttrList& attrs = {})
-    {
-        CAttrMap pending;
-        for (const auto& [key, text] : attrs)
-            pending.get(CString(key.c_str())).setText(CString(text.c_str()));
-        CObject* made = nullptr;
-        EXPECT_OK(parent->createChild(&made, CString(tag), CString(name), false, &pending, nullptr));
-        return made;
-    }
-    // The global point 5 points into row i of a list.
-    static CUIPoint row(CTextView* view, int32_t i)
-    {
-        CTextWrapper* w = view->getWrapper();
-        w->updateLayout();
-        const CTextWrapper::CParagraph& p = w->getParagraph(i);
-        const double ratio = view->getWindow()->getPixelRatio();
-        return at(view, 5, (p.top + p.height / 2.0) / ratio);
-    }
-    static CError* run(CObject* target, const char* event, const CAttrList& attrs)
-    {
-        CAttrMap args;
-        for (const auto& [key, text] : attrs)
-            args.get(CString(key.c_str())).setText(CString(text.c_str()));
-        return target->runEvent(CString(event), args);
-    }
-    void clickAt(const CUIPoint& p)
-    {
-        move(p);
-        press(p);
-        release(p);
-    }
-
-    std::string templateBytes;
-    CTestTextDynList* dyn = nullptr;
-    CTextView* list = nullptr;
-};
 
 TEST_F(TextViewInputTest, HoverFollowsThePointerAndLeavesWithIt)
 {
@@ -136,21 +43,12 @@ TEST_F(TextViewInputTest, AnItemWithASubListOpensItAsAPopupWindowThatTakesInputO
     EXPECT_EQ(trace(), Trace{});
     EXPECT_EQ(list->getWrapper()->selectedParagraph, 1);
     ASSERT_EQ(opener()->requests.size(), 1u);
-    const CRecordingWindowOpener::Request& request = opener()->requests[0];
-    EXPECT_EQ(request.tag, "ui:window-app-popup-list");
-    EXPECT_EQ(request.name, "popup-1");
-    // What the window opener does with the request: the window from the
-    // template under the list, which then learns of its popup.
-    CObject* parent = root->findObject(CString(request.parent.c_str()));
-    ASSERT_EQ(parent, list);
-    CWindowRenderer* popup = openWindow(parent, request.tag.c_str(), request.name.c_str(),
-                                        CAttrList(request.args.begin(), request.args.end()));
+    EXPECT_EQ(opener()->requests[0].tag, "ui:window-app-popup-list");
+    EXPECT_EQ(opener()->requests[0].name, "popup-1");
+    CWindowRenderer* popup = replayOpenRequest(list);
     ASSERT_NE(popup, nullptr);
-    ASSERT_OK(popup->runEvent(CString("update-pixel-size")));
     EXPECT_TRUE(popup->isOpen());
     CView* popupRoot = popup->getRootView();
-    ASSERT_OK(run(list, "popup-created",
-                  {{"is-local-popup", "1"}, {"window", str(popupRoot->getAttrString(CString("window")))}}));
     auto* subList = dynamic_cast<CTextView*>(popupRoot->findChild(CString("list")));
     ASSERT_NE(subList, nullptr);
     EXPECT_EQ(paragraphTexts(subList), (std::vector<std::string>{"sub a", "sub b"}));
@@ -213,12 +111,7 @@ TEST_F(TextViewInputTest, OnlyAFocusedTextViewDoesWorkOnTheCaretTicks)
     // A click focuses the field; the keys then go to it.
     clickAt(at(field, 5, 5));
     ASSERT_TRUE(field->isFocused());
-    CAttrMap key;
-    key.get("is-alt").setInt(0);
-    key.get("is-ctrl").setInt(0);
-    key.get("is-shift").setInt(0);
-    key.get("keycode").setInt('x');
-    ASSERT_OK(mainWindow->runEvent(CString("key-press"), key));
+    key('x');
     // A click selects nothing, so the key inserts rather than replaces.
     const std::string text = paragraphTexts(field).at(0);
     EXPECT_EQ(text.size(), 3u);
@@ -312,12 +205,7 @@ TEST_F(TextViewInputTest, TabKeysMoveTheFocusRoundTheGroupAndSelectTheWholeText)
     }
     ASSERT_OK(rootOfMain()->updateLayout());
     const auto tab = [&](bool shift) {
-        CAttrMap key;
-        key.get("is-alt").setInt(0);
-        key.get("is-ctrl").setInt(0);
-        key.get("is-shift").setInt(shift);
-        key.get("keycode").setInt(PrivateKey::kTab);
-        EXPECT_OK(mainWindow->runEvent(CString("key-press"), key));
+        key(PrivateKey::kTab, shift);
     };
     const auto focused = [&] {
         for (size_t i = 0; i < fields.size(); ++i)

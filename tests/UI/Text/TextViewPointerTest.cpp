@@ -5,6 +5,7 @@
 #include "Graphics/CImageSet.h"
 #include "UI/Text/ResultReceiver.h"
 #include "UI/Text/TextEditFixture.h"
+#include "UI/Text/WheelBar.h"
 #include "UI/Views/CGlobalSettings.h"
 #include "UI/Views/CViewArea.h"
 
@@ -14,20 +15,6 @@
 namespace zel::test {
 
 namespace {
-
-// Stands in for the scroller bar of a scrollable text: a wheel scrolls the
-// text below it by a fixed step.
-class CWheelBar : public CView {
-public:
-    static constexpr char kTag[] = "test:wheel-bar";
-    static CObject* create() { return new CWheelBar(); }
-    CError* onMouseWheel(CAttrMap& args) override
-    {
-        CView* text = getParentView() != nullptr ? getParentView()->getParentView() : nullptr;
-        trace().push_back(recordedLine(this, "mouse-wheel", args));
-        return text != nullptr ? text->setAttributeDouble(CString("offset-y"), 0.25) : nullptr;
-    }
-};
 
 const CCreatorRecord kPointerClasses[] = {
     {CResultReceiver::kTag, &CResultReceiver::create, &CResultReceiver::bindClass},
