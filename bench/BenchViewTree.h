@@ -1,9 +1,10 @@
 #pragma once
 // The tree the view benchmarks draw in: a shared object, an instance root
 // with "ui" (the shared window data and a palette) and a root view of the
-// given class at the pixel scale. The class table must hold "bench:object",
-// "bench:palette" and "bench:window-shared-data" besides the view classes;
-// it is registered the first time.
+// given class at the pixel scale (no root view when the tag is null). The
+// class table must hold "bench:object", "bench:palette" and
+// "bench:window-shared-data" besides the view classes; it is registered the
+// first time.
 
 #include "Core/CClassRegistry.h"
 #include "Core/CNotifyServer.h"
@@ -11,6 +12,9 @@
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
 #include "UI/Windows/CWindowSharedData.h"
+
+#include <initializer_list>
+#include <utility>
 
 namespace zel::bench {
 
@@ -32,6 +36,8 @@ struct CBenchViewTree {
         CObject* palette = nullptr;
         CError::logAndRelease(ui->addChild(&palette, "bench:palette", "palette", false));
         CError::logAndRelease(palette->init());
+        if (rootViewTag == nullptr)
+            return;
         window = static_cast<CView*>(make(root, rootViewTag, "window", nullptr, true));
         window->getArea()->setScales(pixelScale, 1.0);
     }
@@ -44,7 +50,8 @@ struct CBenchViewTree {
     CBenchViewTree(const CBenchViewTree&) = delete;
     CBenchViewTree& operator=(const CBenchViewTree&) = delete;
 
-    // A child made and initialised with its pending attributes.
+    // A child made and initialised with its pending attributes (only read
+    // during the initialisation).
     static CObject* make(CObject* parent, const char* tag, const char* name, CAttrMap* pending = nullptr,
                          bool isRoot = false)
     {
@@ -53,6 +60,22 @@ struct CBenchViewTree {
         made->setPendingAttributes(pending);
         if (isRoot)
             CError::logAndRelease(made->setAttribute(CString("is-root-view"), CString("true"), false));
+        CError::logAndRelease(made->init());
+        CError::logAndRelease(made->postInit());
+        CError::logAndRelease(made->initChilds());
+        made->setPendingAttributes(nullptr);
+        return made;
+    }
+
+    using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
+
+    // A child made with attributes set one by one before its initialisation.
+    static CObject* make(CObject* parent, const char* tag, const char* name, Attrs attrs)
+    {
+        CObject* made = nullptr;
+        CError::logAndRelease(parent->addChild(&made, tag, name, false));
+        for (const auto& [key, value] : attrs)
+            CError::logAndRelease(made->setAttribute(CString(key), CString(value), false));
         CError::logAndRelease(made->init());
         CError::logAndRelease(made->postInit());
         CError::logAndRelease(made->initChilds());

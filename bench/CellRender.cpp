@@ -20,7 +20,6 @@
 // least 1.5 times as fast as without.
 
 #include "Core/CClassRegistry.h"
-#include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
 #include "Core/CWorkerThreadPool.h"
 #include "Graphics/CColor.h"
@@ -38,6 +37,7 @@
 #include "UI/Windows/CWindowSharedData.h"
 #include "UI/Windows/RenderLoopMath.h"
 
+#include "BenchViewTree.h"
 #include "BestSpan.h"
 #include "SystemHeapHook.h"
 
@@ -49,6 +49,7 @@
 #include <vector>
 
 using namespace zel;
+using zel::bench::CBenchViewTree;
 
 namespace {
 
@@ -158,22 +159,6 @@ CImageLayer* makeGrainLayer()
 struct CPaintWindow {
     explicit CPaintWindow(double ratio) : ratio_(ratio)
     {
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(kCellBenchClasses));
-        }
-        shared = CObject::createPlain();
-        shared->makeRoot(nullptr);
-        CObject::setSharedObject(shared);
-        root = CObject::createPlain();
-        root->makeRoot(new CNotifyServer());
-        CObject* ui = make(root, "bench:object", "ui");
-        sharedData = static_cast<CWindowSharedData*>(make(ui, "bench:window-shared-data", "window-shared-data"));
-        CObject* palette = nullptr;
-        CError::logAndRelease(ui->addChild(&palette, "bench:palette", "palette", false));
-        CError::logAndRelease(palette->init());
-        window = static_cast<CBenchView*>(make(root, "bench:view", "window", true));
         window->getArea()->setScales(ratio, ratio);
         knob.addLayer(makeKnobLayer());
         grain.addLayer(makeGrainLayer());
@@ -202,13 +187,6 @@ struct CPaintWindow {
         renderer.attach(window);
         output.resize(size_t(w) * size_t(h) * 4 + 64);
     }
-    ~CPaintWindow()
-    {
-        CObject::destroy(root);
-        CObject::setSharedObject(nullptr);
-        CObject::destroy(shared);
-    }
-
     CBenchView* addView(const char* name) { return static_cast<CBenchView*>(make(window, "bench:view", name)); }
     // Places the view at (x, y) points of the window, filled with a grey.
     void place(CBenchView* view, double x, double y, double width, double height, int grey)
@@ -219,16 +197,9 @@ struct CPaintWindow {
         CError::logAndRelease(view->handleViewAreaUpdate(frame, frame));
         view->fill.buildLinear(grey, grey, grey + 10);
     }
-    static CObject* make(CObject* parent, const char* tag, const char* name, bool isRoot = false)
+    static CObject* make(CObject* parent, const char* tag, const char* name)
     {
-        CObject* made = nullptr;
-        CError::logAndRelease(parent->addChild(&made, tag, name, false));
-        if (isRoot)
-            CError::logAndRelease(made->setAttribute(CString("is-root-view"), CString("true"), false));
-        CError::logAndRelease(made->init());
-        CError::logAndRelease(made->postInit());
-        CError::logAndRelease(made->initChilds());
-        return made;
+        return CBenchViewTree::make(parent, tag, name);
     }
 
     // One full paint with that many render workers besides this thread.
@@ -278,13 +249,14 @@ struct CPaintWindow {
     size_t windowBytes() const { return size_t(kWindowWidth * ratio_) * size_t(kWindowHeight * ratio_) * 4; }
 
     double ratio_;
-    CObject* shared = nullptr;
-    CObject* root = nullptr;
-    CWindowSharedData* sharedData = nullptr;
-    CBenchView* window = nullptr;
+    // The views hold layers of these images and the renderer's grid: the
+    // tree goes first.
     CImage knob;
     CImage grain;
     CBenchWindow renderer;
+    CBenchViewTree tree{kCellBenchClasses, "bench:view", 1.0};
+    CWindowSharedData* sharedData = tree.sharedData;
+    CBenchView* window = static_cast<CBenchView*>(tree.window);
     std::vector<uint8_t> output;
 };
 

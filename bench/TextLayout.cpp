@@ -10,17 +10,18 @@
 // (ratio vs_plain; the goal is at most 4).
 // idle: nanoseconds of an `updateLayout` with nothing marked.
 
-#include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
 #include "Graphics/CFont.h"
 #include "Graphics/CImage.h"
 #include "Graphics/CImageLayer.h"
+#include "UI/Colors/CDynamicPalette.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Text/CTextWrapper.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
 #include "UI/Windows/CWindowSharedData.h"
 
+#include "BenchViewTree.h"
 #include "BestSpan.h"
 
 #include <benchmark/benchmark.h>
@@ -32,6 +33,7 @@
 
 using namespace zel;
 using zel::bench::bestInTurn;
+using zel::bench::CBenchViewTree;
 using zel::bench::bestNsPerItem;
 
 namespace {
@@ -46,6 +48,7 @@ const CCreatorRecord kTextBenchClasses[] = {
     {"bench:view", &CView::create, &CView::bindClass},
     {"bench:window-shared-data", &CWindowSharedData::create, &CObject::bindClass},
     {"bench:font", &CFontObject::create, &CFontObject::bindClass},
+    {"bench:palette", &CDynamicPalette::create, &CObject::bindClass},
     {"", nullptr, nullptr},
 };
 
@@ -68,24 +71,7 @@ CImage* makeGlyph(int32_t code)
 struct CTextBench {
     CTextBench()
     {
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(kTextBenchClasses));
-        }
-        shared = CObject::createPlain();
-        shared->makeRoot(nullptr);
-        CObject::setSharedObject(shared);
-        root = CObject::createPlain();
-        root->makeRoot(new CNotifyServer());
-        CObject* ui = make(root, "bench:object", "ui");
-        make(ui, "bench:window-shared-data", "window-shared-data");
-        CObject* windowObject = nullptr;
-        CError::logAndRelease(root->addChild(&windowObject, "bench:view", "window", false));
-        CError::logAndRelease(windowObject->setAttribute(CString("is-root-view"), CString("true"), false));
-        initialise(windowObject);
-        window = static_cast<CView*>(windowObject);
-        fonts = static_cast<CFontObject*>(make(shared, "bench:font", "base"));
+        fonts = static_cast<CFontObject*>(CBenchViewTree::make(tree.shared, "bench:font", "base"));
         for (int32_t style = 0; style < CFontObject::kStyleCount; ++style) {
             auto* font = new CFont();
             for (int32_t code = 0; code < 256; ++code)
@@ -105,9 +91,6 @@ struct CTextBench {
     ~CTextBench()
     {
         delete wrapper;
-        CObject::destroy(root);
-        CObject::setSharedObject(nullptr);
-        CObject::destroy(shared);
     }
 
     // 60 characters of words of 2 to 9 letters; every third paragraph puts
@@ -135,23 +118,8 @@ struct CTextBench {
         return text;
     }
 
-    static void initialise(CObject* object)
-    {
-        CError::logAndRelease(object->init());
-        CError::logAndRelease(object->postInit());
-        CError::logAndRelease(object->initChilds());
-    }
-    static CObject* make(CObject* parent, const char* tag, const char* name)
-    {
-        CObject* made = nullptr;
-        CError::logAndRelease(parent->addChild(&made, tag, name, false));
-        initialise(made);
-        return made;
-    }
-
-    CObject* shared = nullptr;
-    CObject* root = nullptr;
-    CView* window = nullptr;
+    CBenchViewTree tree{kTextBenchClasses, "bench:view", 1.0};
+    CView* window = tree.window;
     CFontObject* fonts = nullptr;
     CTextWrapper* wrapper = nullptr;
 };

@@ -15,7 +15,6 @@
 // first alternative colour, in fonts made in code like the built-in ones
 // (glyph layers of layer scale 2 with real coverage).
 
-#include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
 #include "Graphics/CFont.h"
 #include "Graphics/CImage.h"
@@ -30,6 +29,7 @@
 #include "UI/Views/CViewArea.h"
 #include "UI/Windows/CWindowSharedData.h"
 
+#include "BenchViewTree.h"
 #include "BestSpan.h"
 #include "SystemHeapHook.h"
 
@@ -41,6 +41,7 @@
 #include <vector>
 
 using namespace zel;
+using zel::bench::CBenchViewTree;
 
 namespace {
 
@@ -104,25 +105,14 @@ std::string paragraphText(int32_t index)
     return text;
 }
 
-// "ui" with the shared window data, a palette and the fonts; a root view
+// "ui" with the shared window data and a palette, the fonts; a root view
 // with the text view filling it at the pixel scale.
 struct CTextViewBench {
-    explicit CTextViewBench(double scale)
+    explicit CTextViewBench(double scale) : tree(kTextViewBenchClasses, "bench:view", scale)
     {
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(kTextViewBenchClasses));
-        }
-        shared = CObject::createPlain();
-        shared->makeRoot(nullptr);
-        CObject::setSharedObject(shared);
-        root = CObject::createPlain();
-        root->makeRoot(new CNotifyServer());
-        CObject* ui = make(root, "bench:object", "ui", {});
-        sharedData = static_cast<CWindowSharedData*>(make(ui, "bench:window-shared-data", "window-shared-data", {}));
-        make(ui, "bench:palette", "palette", {});
-        auto* fonts = static_cast<CFontObject*>(make(ui, "bench:font", "font", {}));
+        // In the shared object, as the product keeps its fonts: the window's
+        // preparation tables let go of the glyph layers before they go.
+        auto* fonts = static_cast<CFontObject*>(make(tree.shared, "bench:font", "font", {}));
         for (int32_t style = 0; style < CFontObject::kStyleCount; ++style) {
             auto* font = new CFont();
             for (int32_t code = 0; code < 128; ++code)
@@ -132,10 +122,8 @@ struct CTextViewBench {
             font->height = 10.5;
             fonts->setStyleFont(CFontObject::Style(style), font);
         }
-        window = static_cast<CView*>(make(root, "bench:view", "window", {{"is-root-view", "true"}}));
-        window->getArea()->setScales(scale, 1.0);
         view = static_cast<CTextView*>(make(window, "bench:textview", "text",
-                                            {{"font-name", "ui.font"},
+                                            {{"font-name", "shared::font"},
                                              {"is-text-wrapped", "true"},
                                              {"text-alignment", "justify"},
                                              {"text-alignment-v", "top"}}));
@@ -156,27 +144,13 @@ struct CTextViewBench {
             tile.scratch[i] = &scratch[i];
         tile.bitmap = &cell;
     }
-    ~CTextViewBench()
-    {
-        CObject::destroy(root);
-        CObject::setSharedObject(nullptr);
-        CObject::destroy(shared);
-    }
-
     static CObject* make(CObject* parent, const char* tag, const char* name,
                          std::initializer_list<std::pair<const char*, const char*>> attrs)
     {
-        CObject* made = nullptr;
-        CError::logAndRelease(parent->addChild(&made, tag, name, false));
         CAttrMap pending;
         for (const auto& [key, value] : attrs)
             pending.get(key).setText(value);
-        made->setPendingAttributes(&pending);
-        CError::logAndRelease(made->init());
-        CError::logAndRelease(made->postInit());
-        CError::logAndRelease(made->initChilds());
-        made->setPendingAttributes(nullptr);
-        return made;
+        return CBenchViewTree::make(parent, tag, name, &pending);
     }
 
     // One paint: the view prepared once, every cell of the window cleared
@@ -196,10 +170,9 @@ struct CTextViewBench {
         sharedData->recycleBlitRecords();
     }
 
-    CObject* shared = nullptr;
-    CObject* root = nullptr;
-    CWindowSharedData* sharedData = nullptr;
-    CView* window = nullptr;
+    CBenchViewTree tree;
+    CWindowSharedData* sharedData = tree.sharedData;
+    CView* window = tree.window;
     CTextView* view = nullptr;
     int32_t width = 0;
     int32_t height = 0;

@@ -13,7 +13,6 @@
 // rounds (-1 where the hook cannot count, as under the sanitizers): 0, the
 // working maps of the record are reused.
 
-#include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
 #include "UI/Colors/CDynamicPalette.h"
 #include "UI/Views/CView.h"
@@ -21,6 +20,7 @@
 #include "UI/Views/CViewState.h"
 #include "UI/Windows/CWindowSharedData.h"
 
+#include "BenchViewTree.h"
 #include "BestSpan.h"
 #include "SystemHeapHook.h"
 
@@ -28,6 +28,7 @@
 
 using namespace zel;
 using zel::bench::bestInTurn;
+using zel::bench::CBenchViewTree;
 
 namespace {
 
@@ -41,7 +42,6 @@ const CCreatorRecord kStateBenchClasses[] = {
     {"", nullptr, nullptr},
 };
 
-using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
 
 // "ui" with the shared window data and a palette, a root view and a button
 // with a state "pressed" (one plain attribute) and commands of two other
@@ -49,50 +49,16 @@ using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
 struct CStateWindow {
     CStateWindow()
     {
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(kStateBenchClasses));
-        }
-        shared = CObject::createPlain();
-        shared->makeRoot(nullptr);
-        CObject::setSharedObject(shared);
-        root = CObject::createPlain();
-        root->makeRoot(new CNotifyServer());
-        CObject* ui = make(root, "bench:object", "ui", {});
-        make(ui, "bench:window-shared-data", "window-shared-data", {});
-        CObject* palette = nullptr;
-        CError::logAndRelease(ui->addChild(&palette, "bench:palette", "palette", false));
-        CError::logAndRelease(palette->init());
-        window = static_cast<CView*>(make(root, "bench:view", "window", {{"is-root-view", "true"}}));
-        button = static_cast<CView*>(make(window, "bench:view", "button", {{"placement", "overlay"}}));
-        make(button, "bench:view-state", "pressed",
+        using Tree = CBenchViewTree;
+        button = static_cast<CView*>(Tree::make(window, "bench:view", "button", {{"placement", "overlay"}}));
+        Tree::make(button, "bench:view-state", "pressed",
              {{"state-name", "pressed"}, {"state-attrs", "inner-spread"}, {"inner-spread", "1"}});
-        make(button, "bench:view-command", "press", {{"on-event", "mouse-press"}, {"set-state", "pressed"}});
-        make(button, "bench:view-command", "release", {{"on-event", "mouse-release"}, {"unset-state", "pressed"}});
-    }
-    ~CStateWindow()
-    {
-        CObject::destroy(root);
-        CObject::setSharedObject(nullptr);
-        CObject::destroy(shared);
+        Tree::make(button, "bench:view-command", "press", {{"on-event", "mouse-press"}, {"set-state", "pressed"}});
+        Tree::make(button, "bench:view-command", "release", {{"on-event", "mouse-release"}, {"unset-state", "pressed"}});
     }
 
-    static CObject* make(CObject* parent, const char* tag, const char* name, Attrs attrs)
-    {
-        CObject* made = nullptr;
-        CError::logAndRelease(parent->addChild(&made, tag, name, false));
-        for (const auto& [key, value] : attrs)
-            CError::logAndRelease(made->setAttribute(CString(key), CString(value), false));
-        CError::logAndRelease(made->init());
-        CError::logAndRelease(made->postInit());
-        CError::logAndRelease(made->initChilds());
-        return made;
-    }
-
-    CObject* shared = nullptr;
-    CObject* root = nullptr;
-    CView* window = nullptr;
+    CBenchViewTree tree{kStateBenchClasses, "bench:view", 1.0};
+    CView* window = tree.window;
     CView* button = nullptr;
 };
 

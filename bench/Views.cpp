@@ -9,7 +9,6 @@
 // further rounds (-1 where the hook cannot count, as under the sanitizers):
 // the first two rectangles are held inline, so it is 0.
 
-#include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
 #include "UI/Colors/CDynamicPalette.h"
 #include "UI/Views/CLayoutEngine.h"
@@ -17,6 +16,7 @@
 #include "UI/Views/CViewArea.h"
 #include "UI/Windows/CWindowSharedData.h"
 
+#include "BenchViewTree.h"
 #include "BestSpan.h"
 #include "SystemHeapHook.h"
 
@@ -24,6 +24,7 @@
 
 using namespace zel;
 using zel::bench::bestInTurn;
+using zel::bench::CBenchViewTree;
 
 namespace {
 
@@ -40,45 +41,10 @@ const CCreatorRecord kViewBenchClasses[] = {
 struct CViewWindow {
     CViewWindow()
     {
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            CError::logAndRelease(CClassRegistry::instance().registerCreators(kViewBenchClasses));
-        }
-        shared = CObject::createPlain();
-        shared->makeRoot(nullptr);
-        CObject::setSharedObject(shared);
-        root = CObject::createPlain();
-        root->makeRoot(new CNotifyServer());
-        CObject* ui = make(root, "bench:object", "ui", {});
-        make(ui, "bench:window-shared-data", "window-shared-data", {});
-        CObject* palette = nullptr;
-        CError::logAndRelease(ui->addChild(&palette, "bench:palette", "palette", false));
-        CError::logAndRelease(palette->init());
-        window = static_cast<CView*>(make(root, "bench:view", "window", {{"is-root-view", "true"}}));
-        CObject* panel = make(window, "bench:view", "panel", {{"placement", "overlay"}});
-        knob = static_cast<CView*>(
-            make(panel, "bench:view", "knob", {{"placement", "overlay"}, {"width", "40"}, {"height", "40"}}));
+        CObject* panel = CBenchViewTree::make(window, "bench:view", "panel", {{"placement", "overlay"}});
+        knob = static_cast<CView*>(CBenchViewTree::make(panel, "bench:view", "knob",
+                                                        {{"placement", "overlay"}, {"width", "40"}, {"height", "40"}}));
         CError::logAndRelease(window->updateLayout());
-    }
-    ~CViewWindow()
-    {
-        CObject::destroy(root);
-        CObject::setSharedObject(nullptr);
-        CObject::destroy(shared);
-    }
-
-    static CObject* make(CObject* parent, const char* tag, const char* name,
-                         std::initializer_list<std::pair<const char*, const char*>> attrs)
-    {
-        CObject* made = nullptr;
-        CError::logAndRelease(parent->addChild(&made, tag, name, false));
-        for (const auto& [key, value] : attrs)
-            CError::logAndRelease(made->setAttribute(CString(key), CString(value), false));
-        CError::logAndRelease(made->init());
-        CError::logAndRelease(made->postInit());
-        CError::logAndRelease(made->initChilds());
-        return made;
     }
 
     // What the render tick does with the repaint list.
@@ -93,9 +59,8 @@ struct CViewWindow {
         poolDelete(list);
     }
 
-    CObject* shared = nullptr;
-    CObject* root = nullptr;
-    CView* window = nullptr;
+    CBenchViewTree tree{kViewBenchClasses, "bench:view", 1.0};
+    CView* window = tree.window;
     CView* knob = nullptr;
 };
 
