@@ -73,12 +73,15 @@
 #include "UI/Controls/CHistory.h"
 #include "UI/Controls/CKnob.h"
 #include "UI/Controls/CKnobLabels.h"
+#include "UI/Controls/CLastCheckDate.h"
 #include "UI/Controls/CLevelMeterListener.h"
 #include "UI/Controls/CLevelMeterSimple.h"
 #include "UI/Controls/CMouseMoveNotifier.h"
 #include "UI/Controls/CMultiChangeDisplay.h"
 #include "UI/Controls/CParamGroupController.h"
 #include "UI/Controls/CPicture.h"
+#include "UI/Controls/CPluginInfoList.h"
+#include "UI/Controls/CReadOut.h"
 #include "UI/Controls/CScrollerBar.h"
 #include "UI/Controls/CSelectorFPS.h"
 #include "UI/Controls/CSelectorScale.h"
@@ -87,6 +90,7 @@
 #include "UI/Controls/CSpotlightBase.h"
 #include "UI/Controls/CStatusLineController.h"
 #include "UI/Controls/CUIParamController.h"
+#include "UI/Controls/CUrlOpener.h"
 #include "UI/Controls/CWinDrag.h"
 #include "UI/Controls/CWinErrorMessage.h"
 #include "UI/Params/CDynListValueList.h"
@@ -181,9 +185,12 @@ const CCreatorRecord kTable3[] = {
      &CParamInterfaceClientConnectorUni::bindClass},
     {CColorFill::kTag, &CColorFill::create, &CColorFill::bindClass},
     {CDynListWhatsNew::kTag, &CDynListWhatsNew::create, &CObject::bindClass},
+    {CLastCheckDate::kTag, &CLastCheckDate::create, &CLastCheckDate::bindClass},
     {"ui:param-data", &CObject::createPlain, &CObject::bindClass},
+    {CReadOut::kTag, &CReadOut::create, &CReadOut::bindClass},
     {"ui:state-data", &CObject::createPlain, &CObject::bindClass},
     {CStateSwitch::kTag, &CStateSwitch::create, &CObject::bindClass},
+    {CUIParamController::kTag, &CUIParamController::create, &CUIParamController::bindClass},
     // The editor's update timer, which ticks in the timer group of its
     // interval.
     {CUpdateTimer::kTag, &CUpdateTimer::create, &CUpdateTimer::bindClass},
@@ -217,7 +224,6 @@ const CCreatorRecord kTable5[] = {
     {CLevelMeterSimple::kTag, &CLevelMeterSimple::create, &CLevelMeterSimple::bindClass},
     {CParamGroupSelector::kTag, &CParamGroupSelector::create, &CParamGroupSelector::bindClass},
     {CStatusLineController::kTag, &CStatusLineController::create, &CStatusLineController::bindClass},
-    {CUIParamController::kTag, &CUIParamController::create, &CUIParamController::bindClass},
     {CUpdateTimerGroup::kTag, &CUpdateTimerGroup::create, &CUpdateTimerGroup::bindClass},
     {CVizExchange::kTag, &CVizExchange::create, &CVizExchange::bindClass},
     {"", nullptr, nullptr},
@@ -268,11 +274,15 @@ const CCreatorRecord kTable8[] = {
     {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
     {CIntervalTimer::kTag, &CIntervalTimer::create, &CIntervalTimer::bindClass},
     {CMultiChangeDisplay::kTag, &CMultiChangeDisplay::create, &CMultiChangeDisplay::bindClass},
+    {CPluginInfoList::kTag, &CPluginInfoList::create, &CPluginInfoList::bindClass},
     {CSelectorFPS::kTag, &CSelectorFPS::create, &CSelectorFPS::bindClass},
     {CSelectorScale::kTag, &CSelectorScale::create, &CSelectorScale::bindClass},
     {CSelectorSharedAttr::kTag, &CSelectorSharedAttr::create, &CSelectorSharedAttr::bindClass},
     {CFrame::kShadowTag, &CFrame::create, &CFrame::bindClass},
     {"ui:textview-p", &CObject::createPlain, &CObject::bindClass},
+    // Not among the original tags: the link opener of the information
+    // window.
+    {CUrlOpener::kTag, &CUrlOpener::create, &CUrlOpener::bindClass},
     {CValueListAudio::kTag, &CValueListAudio::create, &CValueListAudio::bindClass},
     {CValueList::kTag, &CValueList::create, &CValueList::bindClass},
     {CWinDrag::kTag, &CWinDrag::create, &CWinDrag::bindClass},

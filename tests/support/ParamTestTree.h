@@ -99,12 +99,19 @@ protected:
         CObject* child = nullptr;
         if (CError* err = parent->addChild(&child, CString(tag), CString(name), false))
             return err;
+        if (out != nullptr)
+            *out = child;
+        return runStages(child, attrs);
+    }
+    // The three stages of an added child (whose own children may be added
+    // first) with its attributes pending; the error of the first failing
+    // stage, or null.
+    static CError* runStages(CObject* child, const Attrs& attrs)
+    {
         CAttrMap pending;
         for (const auto& [key, text] : attrs)
             pending.get(key).setText(text);
         child->setPendingAttributes(&pending);
-        if (out != nullptr)
-            *out = child;
         CError* err = child->init();
         child->setPendingAttributes(nullptr);
         err = err ? err : child->postInit();
@@ -112,7 +119,10 @@ protected:
         return err;
     }
 
-    void product(const char* tag, const char* name, const Attrs& attrs) { EXPECT_OK(create(paramcvt, tag, name, attrs)); }
+    void product(const char* tag, const char* name, const Attrs& attrs)
+    {
+        EXPECT_OK(create(paramcvt, tag, name, attrs));
+    }
 
     // A converter of the tree by its short name under "audio.paramcvt".
     CAudioParamConverter* converter(const char* name)

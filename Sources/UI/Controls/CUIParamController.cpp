@@ -92,6 +92,11 @@ void CUIParamController::removeChild(CObject* child)
     CView::removeChild(child);
 }
 
+CGlobalSettings* CUIParamController::settings()
+{
+    return settings_.resolve();
+}
+
 void CUIParamController::clearPending()
 {
     for (int32_t e = 0; e < pendingSet_.count(); ++e)

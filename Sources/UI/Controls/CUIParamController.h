@@ -141,7 +141,7 @@ private:
     bool lookUp();
     double computeCentre();
     // The global settings, logged when missing.
-    CGlobalSettings* settings() { return settings_.resolve(); }
+    CGlobalSettings* settings();
     // Rounding of discrete values and the min-max clamp of a drag value.
     double constrain(double value);
     void openChangeGroup();

@@ -133,8 +133,8 @@ TEST_F(UIParamControllerInput, ADragGoesOnAcrossTheCursorWrap)
 
 // Shift through the real dispatch: the same four points of travel move the
 // value by 1/1.5 of the plain drag, and a held Shift scales a wheel step
-// likewise. Wheel steps on the fader follow the turn's direction and stop
-// at the ends.
+// likewise (the simple-attribute parameter keeps four decimals). Wheel
+// steps on the fader follow the turn's direction and stop at the ends.
 TEST_F(UIParamControllerInput, ShiftFinesDragsAndWheelStepsThroughTheDispatch)
 {
     const CUIPoint p = at(fader, 10, 20);
@@ -157,7 +157,7 @@ TEST_F(UIParamControllerInput, ShiftFinesDragsAndWheelStepsThroughTheDispatch)
         // The simple-attribute parameter keeps four decimals.
         EXPECT_NEAR(value() - 0.5, c.wheeled, 1e-4) << c.isShift;
         wheel(p, -1.0);
-        EXPECT_NEAR(value(), 0.5, 1e-9) << c.isShift;
+        EXPECT_NEAR(value(), 0.5, 1e-4) << c.isShift;
     }
     mods.shift = false;
     for (int i = 0; i < 4; ++i)
