@@ -242,8 +242,8 @@ const CCreatorRecord kTable6[] = {
     {CGradientBase::kTag, &CGradientBase::create, &CGradientBase::bindClass},
     {CMinMax::kTag, &CMinMax::create, &CMinMax::bindClass},
     {CPicture::kTag, &CPicture::create, &CPicture::bindClass},
-    {CWinErrorMessage::kTag, &CWinErrorMessage::create, &CWinErrorMessage::bindClass},
     {CScrollerBar::kTag, &CScrollerBar::create, &CScrollerBar::bindClass},
+    {CWinErrorMessage::kTag, &CWinErrorMessage::create, &CWinErrorMessage::bindClass},
     {"", nullptr, nullptr},
 };
 const CCreatorRecord kTable7[] = {
