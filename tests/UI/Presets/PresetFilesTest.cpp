@@ -167,6 +167,26 @@ TEST_F(PresetFilesTest, LoadCommandsOpenTheirFileTypes)
     }
 }
 
+// A confirmed dialog runs the command that does the work.
+TEST_F(PresetFilesTest, AConfirmedDialogLoadsAndSavesTheChosenFile)
+{
+    writeBank(file("Mine.cbf"), "Mine", {"v03a:A"});
+    CPresetManager* pm = fileManager();
+    desktop.queueFileDialogAnswer({file("Mine.cbf")});
+    ASSERT_OK(pm->runEvent(CString("bank-load")));
+    for (int i = 0; i < 6; ++i)
+        loop.runPending();
+    EXPECT_EQ(banksOf(pm), (std::vector<std::string>{"Mine: v03a:A"}));
+    EXPECT_EQ(pm->selectedBankItem(), 2);
+
+    desktop.queueFileDialogAnswer({file("Copy.cbf")});
+    ASSERT_OK(pm->runEvent(CString("bank-save")));
+    for (int i = 0; i < 6; ++i)
+        loop.runPending();
+    EXPECT_EQ(bytesOf(file("Copy.cbf")), bytesOf(file("Mine.cbf")));
+    EXPECT_EQ(ranError(pm), "");
+}
+
 // Save commands propose the prefix followed by the selected bank's or the
 // shown preset's text; with nothing selected the prefix alone.
 TEST_F(PresetFilesTest, SaveCommandsProposeThePrefixAndTheSelectedText)
@@ -198,6 +218,33 @@ TEST_F(PresetFilesTest, SaveCommandsProposeThePrefixAndTheSelectedText)
         EXPECT_EQ(preset.fileName, c.presetName) << c.bank << " " << c.preset;
         EXPECT_EQ(preset.extensions, std::vector<std::string>{"cpf"});
     }
+}
+
+// A preset the channel layout cannot take is proposed under its shown text.
+TEST_F(PresetFilesTest, AnIncompatiblePresetsProposedNameIsMarked)
+{
+    CAudioPresetBankList list;
+    CAudioPresetBank* bank = list.addBank();
+    bank->name = "Routes";
+    CAudioPreset* wide = bank->addPreset();
+    wide->name = "v03a:Wide";
+    const std::string pairs = storedParamValue("m", {0, 1});
+    wide->values[CString("ms-pairs")] = CBuffer(pairs.data(), uint32_t(pairs.size()));
+    CWriteSeqBuffer out;
+    ASSERT_OK(list.write(out));
+    CBuffer bytes;
+    out.detachData(bytes);
+    writeRecord(bytes);
+    ManagerShape shape;
+    shape.attrs = {{"filename-prefix", "ZDR-330 "}, {"is-check-routing-compatibility", "true"}};
+    CPresetManager* pm = manager("pm", shape);
+    select(pm->getBankList(), 2);
+    // The list refuses to select an unavailable item; a selection that
+    // stayed on the item while it became unavailable names it so.
+    pm->getPresetList()->getWrapper()->selectedParagraph = 0;
+    // The proposal is "ZDR-330 (n/a) Wide"; the dialog service turns the '/'
+    // of a save name into a blank.
+    EXPECT_EQ(shown(pm, "preset-save").fileName, "ZDR-330 (n a) Wide");
 }
 
 // A loaded bank goes after the selected shared bank (the first place when a
