@@ -170,6 +170,8 @@ TEST_F(PresetFilesTest, LoadCommandsOpenTheirFileTypes)
 // A confirmed dialog runs the command that does the work.
 TEST_F(PresetFilesTest, AConfirmedDialogLoadsAndSavesTheChosenFile)
 {
+    for (const char* record : {"defpath-bank", "defpath-preset"})
+        CAppData::local()->writeData(CString(record), CBuffer(), nullptr, CAppData::kTypeData);
     writeBank(file("Mine.cbf"), "Mine", {"v03a:A"});
     CPresetManager* pm = fileManager();
     desktop.queueFileDialogAnswer({file("Mine.cbf")});
@@ -185,6 +187,19 @@ TEST_F(PresetFilesTest, AConfirmedDialogLoadsAndSavesTheChosenFile)
         loop.runPending();
     EXPECT_EQ(bytesOf(file("Copy.cbf")), bytesOf(file("Mine.cbf")));
     EXPECT_EQ(ranError(pm), "");
+
+    // Bank and preset dialogs remember their folders apart.
+    writePreset(file("Warm.cpf"), "v03a:Warm");
+    desktop.queueFileDialogAnswer({file("Warm.cpf")});
+    ASSERT_OK(pm->runEvent(CString("preset-load")));
+    for (int i = 0; i < 6; ++i)
+        loop.runPending();
+    EXPECT_EQ(banksOf(pm), (std::vector<std::string>{"Mine: v03a:A v03a:Warm"}));
+    for (const char* record : {"defpath-bank", "defpath-preset"}) {
+        CBuffer remembered;
+        CAppData::local()->readData(CString(record), remembered, CAppData::kTypeData, true);
+        EXPECT_FALSE(remembered.isEmpty()) << record;
+    }
 }
 
 // Save commands propose the prefix followed by the selected bank's or the
