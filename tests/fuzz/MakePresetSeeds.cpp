@@ -202,6 +202,22 @@ void presetSeeds()
     auto writeList = [&](COutputStream& out) { return list.write(out); };
     seed("alst", 5, writeList);
     blockSeed("block-alst", 8, "alst", writeList);
+
+    // The preset manager's files: a preset file, a bank file of three
+    // presets, banks of a compatible and of a foreign id.
+    CAudioPreset warm;
+    fillPreset(warm, "v03a:Warm", false);
+    blockSeed("file-preset", 6, "aprs", [&](COutputStream& out) { return warm.write(out); });
+    CAudioPresetBank mine;
+    fillBank(mine, "Mine");
+    blockSeed("file-bank", 7, "abnk", [&](COutputStream& out) { return mine.write(out); });
+    for (const char* id : {"zdr1", "xx"}) {
+        CAudioPresetBank single;
+        single.name = "Single";
+        fillPreset(*single.addPreset(), (std::string(id) + ":One").c_str(), false);
+        blockSeed((std::string("file-bank-") + id).c_str(), 7, "abnk",
+                  [&](COutputStream& out) { return single.write(out); });
+    }
 }
 
 // A description record of two components (gain and frequency) with states

@@ -192,35 +192,11 @@ CError* CPresetManager::onBankDelete()
 {
     return nullptr;
 }
-CError* CPresetManager::onBankLoad()
-{
-    return nullptr;
-}
 CError* CPresetManager::onBankRename()
 {
     return nullptr;
 }
-CError* CPresetManager::onBankSave()
-{
-    return nullptr;
-}
 CError* CPresetManager::onBankSort()
-{
-    return nullptr;
-}
-CError* CPresetManager::onPerformBankLoad(CAttrMap&)
-{
-    return nullptr;
-}
-CError* CPresetManager::onPerformBankSave(CAttrMap&)
-{
-    return nullptr;
-}
-CError* CPresetManager::onPerformPresetLoad(CAttrMap&)
-{
-    return nullptr;
-}
-CError* CPresetManager::onPerformPresetSave(CAttrMap&)
 {
     return nullptr;
 }
@@ -240,19 +216,11 @@ CError* CPresetManager::onPresetDelete()
 {
     return nullptr;
 }
-CError* CPresetManager::onPresetLoad()
-{
-    return nullptr;
-}
 CError* CPresetManager::onPresetRename(CAttrMap&)
 {
     return nullptr;
 }
 CError* CPresetManager::onPresetReplace()
-{
-    return nullptr;
-}
-CError* CPresetManager::onPresetSave()
 {
     return nullptr;
 }

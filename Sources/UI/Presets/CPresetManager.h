@@ -15,8 +15,11 @@
 // name after the first ':'. Without a bank list the presets of shared bank
 // 0 are listed.
 //
-// The file commands and the editing commands are bound here and answer
-// nothing yet (their subclasses' work).
+// The file commands open dialogs through the file dialog service and read
+// and write preset ("aprs") and bank ("abnk") files; their failures run the
+// view commands "error-bank-load", "error-bank-save", "error-preset-load",
+// "error-preset-type" and "error-preset-save". The editing commands are
+// bound here and answer nothing yet.
 
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CStringArray.h"
@@ -27,6 +30,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace zel {
 
@@ -88,6 +92,11 @@ public:
     // current program; then refreshes (errors to the debug log).
     void registryUpdated(bool factory, const CString& registryId, const CStringArray& names,
                          int32_t current) override;
+    // The session or factory preset or bank asked for by a save: written to
+    // the file chosen for it, then the request is forgotten (a failed write
+    // runs the error command and is logged).
+    CError* presetDataReceived(uint32_t requestId, const CAudioPreset& preset) override;
+    CError* bankDataReceived(uint32_t requestId, const CAudioPresetBank& bank) override;
 
     // --- virtual operations after those of CWinDrag, one per event
     virtual CError* onBankAdd(CAttrMap& args);
@@ -147,6 +156,25 @@ private:
     static CValueList* valueListOf(CTextView* view);
     // The preset items of the selected bank; the item to highlight.
     void buildPresetItems(int32_t bankItem, CStringArray& items, int32_t& highlight) const;
+    // --- files (CPresetManagerFiles.cpp)
+    // A file to write once the audio side answered the request.
+    struct CPendingFile {
+        uint32_t requestId = 0;
+        CString path;
+        bool isBank = false;
+    };
+    // Asks the audio side for a session or factory preset (or bank) to be
+    // written to `path`; nothing without a registry link.
+    void requestForFile(const CString& path, bool isBank, bool fromFactory, int32_t preset);
+    // Writes the answer of a request, forgetting the request.
+    CError* writeAnswer(uint32_t requestId, bool isBank, const CAudioPreset* preset, const CAudioPresetBank* bank);
+    // Renames presets of the compatible id to the registry's; false when a
+    // preset has any other id.
+    bool adoptPresetIds(CAudioPresetBank& bank);
+    bool adoptPresetId(CAudioPreset& preset);
+    // Runs the view command, then logs the cause; only the command's error
+    // is returned.
+    CError* runFileError(const char* command, CError* cause);
     // The buttons' disabled states and "is-sort-button-hidden".
     void updateButtons(int32_t bankItem, int32_t presetCount, int32_t highlight);
     // Selects an item and brings it into view.
@@ -174,6 +202,8 @@ private:
     CPresetManagerListListener listListener_;
     CStringArray sessionNames_;
     CString storeName_;
+    std::vector<CPendingFile> pendingFiles_;
+    uint32_t nextRequestId_ = 1;
     // The last read of the record failed: copy it aside before writing.
     bool recordDamaged_ = false;
 };

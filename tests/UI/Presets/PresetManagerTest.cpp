@@ -7,7 +7,6 @@
 #include "support/LogCapture.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace zel::test {
 namespace {
@@ -375,33 +374,42 @@ TEST_F(PresetManagerTest, EveryCommandIsBound)
     EXPECT_ERROR(pm->runEvent(CString("bank-export")), "Unknown event 'bank-export'.");
 }
 
-TEST_F(PresetManagerTest, ARefreshOfManyLargeBanksIsQuick)
+// Many large banks: every refresh lists exactly the selected bank's presets,
+// keeps the bank and preset selection and enables the shared-bank buttons.
+// (Its speed is measured by the preset manager benchmark.)
+TEST_F(PresetManagerTest, ARefreshOfManyLargeBanksListsTheSelectedBank)
 {
+    constexpr int32_t kBanks = 64;
+    constexpr int32_t kPresets = 128;
+    const auto presetText = [](int32_t b, int32_t p) { return "Preset " + std::to_string(b) + "." + std::to_string(p); };
     std::vector<BankSpec> banks;
-    for (int b = 0; b < 64; ++b) {
+    std::vector<std::string> bankNames;
+    for (int32_t b = 0; b < kBanks; ++b) {
         std::vector<std::string> presets;
-        for (int p = 0; p < 128; ++p)
-            presets.push_back("UITS:Preset " + std::to_string(b) + "." + std::to_string(p));
-        banks.push_back({"Bank " + std::to_string(b), presets});
+        for (int32_t p = 0; p < kPresets; ++p)
+            presets.push_back("UITS:" + presetText(b, p));
+        bankNames.push_back("Bank " + std::to_string(b));
+        banks.push_back({bankNames.back(), presets});
     }
     writeRecord(record(banks));
     CPresetManager* pm = manager("pm");
-    select(pm->getBankList(), 40);
-    ASSERT_EQ(items(pm->getPresetList()).size(), 128u);
-#if defined(ZEL_SANITIZE) || defined(ZEL_DEBUG)
-    constexpr double kBoundMs = 500.0; // instrumented builds
-#else
-    constexpr double kBoundMs = 10.0;
-#endif
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        select(pm->getBankList(), round % 2 == 0 ? 41 : 40);
-        const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(items(pm->getBankList()), with(kFixedItems, bankNames));
+
+    // (bank item, preset item selected before the refresh)
+    const std::pair<int32_t, int32_t> cases[] = {{2, 0}, {42, kPresets - 1}, {43, 5}, {kBanks + 1, kPresets - 1}};
+    for (const auto& [bankItem, presetItem] : cases) {
+        select(pm->getBankList(), bankItem);
+        select(pm->getPresetList(), presetItem);
         ASSERT_OK(pm->runEvent(CString(CPresetManager::kPresetUpdateEvent)));
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const int32_t bank = bankItem - CPresetManager::kFixedBankItems;
+        std::vector<std::string> expected;
+        for (int32_t p = 0; p < kPresets; ++p)
+            expected.push_back(presetText(bank, p));
+        EXPECT_EQ(items(pm->getPresetList()), expected) << bankItem;
+        EXPECT_EQ(pm->selectedBankItem(), bankItem);
+        EXPECT_EQ(pm->selectedPresetItem(), presetItem) << bankItem;
+        EXPECT_FALSE(pm->getButton(Button::PresetDelete)->isDisabled()) << bankItem;
     }
-    RecordProperty("best_refresh_us", int(best * 1000.0));
-    EXPECT_LT(best, kBoundMs);
 }
 
 } // namespace

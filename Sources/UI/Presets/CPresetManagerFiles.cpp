@@ -1,0 +1,310 @@
+// The preset manager's file commands: the dialogs that choose preset and
+// bank files. A confirmed dialog answers with its result event, which runs
+// the matching "perform-…" command.
+#include "UI/Presets/CPresetManager.h"
+
+#include "Core/CCompressedBlock.h"
+#include "Core/CFileWriter.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "Other/CParamInterfaceClient.h"
+#include "UI/CFileDialog.h"
+#include "UI/Text/CTextView.h"
+#include "UI/Text/CTextWrapper.h"
+
+#include <algorithm>
+
+namespace zel {
+
+namespace {
+
+// What one file command asks of the dialog.
+struct CFileRequestKind {
+    uint32_t mode;
+    const char* extension;
+    const char* description;
+    const char* resultEvent;
+    const char* folderKey;
+};
+constexpr CFileRequestKind kBankLoad = {CFileDialog::kModeOpen, "cbf", "Compressed bank files", "on-bank-load",
+                                        "defpath-bank"};
+constexpr CFileRequestKind kBankSave = {CFileDialog::kModeSave, "cbf", "Compressed bank files", "on-bank-save",
+                                        "defpath-bank"};
+constexpr CFileRequestKind kPresetLoad = {CFileDialog::kModeOpen, "cpf", "Compressed preset files", "on-preset-load",
+                                          "defpath-preset"};
+constexpr CFileRequestKind kPresetSave = {CFileDialog::kModeSave, "cpf", "Compressed preset files", "on-preset-save",
+                                          "defpath-preset"};
+
+// The shown text of the selected item of a list (empty when none is).
+CString selectedText(const CTextView* list)
+{
+    const CTextWrapper* wrapper = list != nullptr ? list->getWrapper() : nullptr;
+    if (wrapper == nullptr || list->isSourceEmpty())
+        return CString();
+    const int32_t item = wrapper->selectedParagraph;
+    if (item < 0 || item >= wrapper->getParagraphCount())
+        return CString();
+    return wrapper->getParagraph(item).text;
+}
+
+// Files a dialog request of the kind; a save proposes the prefix followed
+// by `shownName`.
+CError* openFileDialog(CObject* owner, const CFileRequestKind& kind, const CString& shownName)
+{
+    CFileDialog* service = CFileDialog::instance();
+    if (service == nullptr)
+        return nullptr;
+    CFileDialog::CRequest request;
+    request.mode = kind.mode;
+    request.fileTypes.findOrInsert(CString(kind.extension))->value = CString(kind.description);
+    request.defaultExtension = CString(kind.extension);
+    request.resultEvent = CString(kind.resultEvent);
+    request.folderKey = CString(kind.folderKey);
+    if (kind.mode == CFileDialog::kModeSave)
+        request.fileName = CString::concat(owner->getAttrString(CString("filename-prefix")), shownName);
+    if (CError* err = service->openDialog(owner, request))
+        return CError::add(err, ZEL_HERE, owner->getFullName());
+    return nullptr;
+}
+
+// The chosen file of a dialog's answer (empty without a file name).
+CString chosenPath(const CAttrMap& args)
+{
+    const CString name = args.readText("filename");
+    return name.isEmpty() ? CString() : CString::concat(args.readText("path"), name);
+}
+
+// Writes the record as one zlib block of the id; a failed write leaves what
+// the file held.
+template <typename Record>
+CError* writeBlockFile(const CString& path, const Record& record, uint32_t id)
+{
+    CWriteSeqBuffer payload;
+    if (CError* err = record.write(payload))
+        return CError::add(err, ZEL_HERE, path);
+    CBuffer bytes;
+    payload.detachData(bytes);
+    CFileWriter file;
+    CError* err = file.open(path, /*append=*/false);
+    err = err ? err : file.writeCompressedData(bytes, id);
+    if (err != nullptr) {
+        CError::logAndRelease(file.abandon());
+        return CError::add(err, ZEL_HERE, path);
+    }
+    if (CError* closeErr = file.close())
+        return CError::add(closeErr, ZEL_HERE, path);
+    return nullptr;
+}
+
+// Moves the last item of an array-like record to `index`, one swap at a
+// time (the records have no insert of their own).
+template <typename List, typename Item>
+void moveLastTo(List& list, int32_t index, Item* (List::*at)(int32_t) const)
+{
+    for (int32_t k = list.count() - 1; k > index; --k)
+        (list.*at)(k)->swap(*(list.*at)(k - 1));
+}
+
+} // namespace
+
+CError* CPresetManager::onBankLoad()
+{
+    return openFileDialog(this, kBankLoad, CString());
+}
+
+CError* CPresetManager::onBankSave()
+{
+    return openFileDialog(this, kBankSave, selectedText(bankList_));
+}
+
+CError* CPresetManager::onPresetLoad()
+{
+    return openFileDialog(this, kPresetLoad, CString());
+}
+
+CError* CPresetManager::onPresetSave()
+{
+    return openFileDialog(this, kPresetSave, selectedText(presetList_));
+}
+
+CError* CPresetManager::runFileError(const char* command, CError* cause)
+{
+    CError* err = runCommand(CString(command), nullptr);
+    CError::logAndRelease(CError::add(cause, ZEL_HERE, getFullName()));
+    return err != nullptr ? CError::add(err, ZEL_HERE, getFullName()) : nullptr;
+}
+
+bool CPresetManager::adoptPresetId(CAudioPreset& preset)
+{
+    const int32_t colon = preset.name.findChar(':');
+    const CString id = colon < 0 ? CString() : preset.name.substring(0, colon);
+    if (!registryId_.isEmpty() && id == registryId_)
+        return true;
+    const CString& compat = getAttrString(CString("preset-id-compat"));
+    if (registryId_.isEmpty() || compat.isEmpty() || id != compat)
+        return false;
+    preset.name = CString::concat(registryId_, preset.name.substring(colon));
+    return true;
+}
+
+bool CPresetManager::adoptPresetIds(CAudioPresetBank& bank)
+{
+    for (int32_t i = 0; i < bank.count(); ++i) {
+        CAudioPreset copy(*bank.preset(i));
+        if (!adoptPresetId(copy))
+            return false;
+    }
+    for (int32_t i = 0; i < bank.count(); ++i)
+        adoptPresetId(*bank.preset(i));
+    return true;
+}
+
+void CPresetManager::requestForFile(const CString& path, bool isBank, bool fromFactory, int32_t preset)
+{
+    CParamInterfaceClient* client = listenerId_ != kNotListening ? interfaceClient_.resolve() : nullptr;
+    if (client == nullptr)
+        return;
+    const uint32_t id = nextRequestId_++;
+    pendingFiles_.push_back({id, path, isBank});
+    if (isBank)
+        client->requestBank(listenerId_, id, fromFactory);
+    else
+        client->requestPreset(listenerId_, id, fromFactory, uint32_t(preset), CParamInterfaceClient::kAllGroups);
+}
+
+CError* CPresetManager::writeAnswer(uint32_t requestId, bool isBank, const CAudioPreset* preset,
+                                    const CAudioPresetBank* bank)
+{
+    const auto it = std::find_if(pendingFiles_.begin(), pendingFiles_.end(), [&](const CPendingFile& f) {
+        return f.requestId == requestId && f.isBank == isBank;
+    });
+    if (it == pendingFiles_.end())
+        return nullptr;
+    const CString path = it->path;
+    pendingFiles_.erase(it);
+    CError* err = isBank ? writeBlockFile(path, *bank, blockId("abnk")) : writeBlockFile(path, *preset, blockId("aprs"));
+    if (err == nullptr)
+        return nullptr;
+    return runFileError(isBank ? "error-bank-save" : "error-preset-save", err);
+}
+
+CError* CPresetManager::presetDataReceived(uint32_t requestId, const CAudioPreset& preset)
+{
+    return writeAnswer(requestId, /*isBank=*/false, &preset, nullptr);
+}
+
+CError* CPresetManager::bankDataReceived(uint32_t requestId, const CAudioPresetBank& bank)
+{
+    return writeAnswer(requestId, /*isBank=*/true, nullptr, &bank);
+}
+
+CError* CPresetManager::onPerformPresetSave(CAttrMap& args)
+{
+    const CString path = chosenPath(args);
+    if (path.isEmpty())
+        return nullptr;
+    const int32_t bankItem = selectedBankItem();
+    const int32_t item = selectedPresetItem();
+    if (bankList_ != nullptr && bankItem < kFixedBankItems) {
+        if (item >= 0)
+            requestForFile(path, /*isBank=*/false, bankItem == kFactoryItem, item);
+        return nullptr;
+    }
+    const int32_t bank = bankList_ != nullptr ? bankItem - kFixedBankItems : 0;
+    if (bank < 0 || bank >= sharedBanks_.count() || item < 0 || item >= sharedBanks_.bank(bank)->count())
+        return nullptr;
+    if (CError* err = writeBlockFile(path, *sharedBanks_.bank(bank)->preset(item), blockId("aprs")))
+        return runFileError("error-preset-save", err);
+    return nullptr;
+}
+
+CError* CPresetManager::onPerformBankSave(CAttrMap& args)
+{
+    const CString path = chosenPath(args);
+    if (path.isEmpty())
+        return nullptr;
+    const int32_t bankItem = selectedBankItem();
+    if (bankList_ != nullptr && bankItem < kFixedBankItems) {
+        requestForFile(path, /*isBank=*/true, bankItem == kFactoryItem, -1);
+        return nullptr;
+    }
+    const int32_t bank = bankList_ != nullptr ? bankItem - kFixedBankItems : 0;
+    if (bank < 0 || bank >= sharedBanks_.count())
+        return nullptr;
+    if (CError* err = writeBlockFile(path, *sharedBanks_.bank(bank), blockId("abnk")))
+        return runFileError("error-bank-save", err);
+    return nullptr;
+}
+
+CError* CPresetManager::onPerformBankLoad(CAttrMap& args)
+{
+    const CString path = chosenPath(args);
+    if (path.isEmpty())
+        return nullptr;
+    CAudioPresetBank loaded;
+    if (CError* err = loaded.readResource(path))
+        return runFileError("error-bank-load", err);
+    if (!adoptPresetIds(loaded))
+        return runFileError("error-bank-load",
+                            CError::add(nullptr, ZEL_HERE, path,
+                                        "@zelstr_CPresetManager_onPerformBankLoad_ForeignPreset The bank '%1' holds "
+                                        "presets of another product.",
+                                        path));
+    const int32_t selected = bankList_ != nullptr ? selectedBankItem() - kFixedBankItems : 0;
+    const int32_t target = std::clamp(selected, int32_t(-1), sharedBanks_.count() - 1);
+    sharedBanks_.addBank()->swap(loaded);
+    moveLastTo(sharedBanks_, target + 1, &CAudioPresetBankList::bank);
+    storeSharedBanks();
+    // The bank list takes the new item first, then selects it.
+    if (CError* err = onPresetUpdate())
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (bankList_ == nullptr)
+        return nullptr;
+    selectAndShow(bankList_, target + 1 + kFixedBankItems);
+    if (CError* err = onPresetUpdate())
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CError* CPresetManager::onPerformPresetLoad(CAttrMap& args)
+{
+    const CString path = chosenPath(args);
+    if (path.isEmpty())
+        return nullptr;
+    CAudioPreset loaded;
+    if (CError* err = loaded.readResource(path))
+        return runFileError("error-preset-load", err);
+    if (!adoptPresetId(loaded))
+        return runFileError("error-preset-load",
+                            CError::add(nullptr, ZEL_HERE, path,
+                                        "@zelstr_CPresetManager_onPerformPresetLoad_ForeignPreset The preset '%1' "
+                                        "belongs to another product.",
+                                        path));
+    const int32_t bankItem = selectedBankItem();
+    if (bankList_ != nullptr && bankItem == kFactoryItem)
+        return nullptr;
+    if (bankList_ != nullptr && bankItem == kSessionItem) {
+        CParamInterfaceClient* client = listenerId_ != kNotListening ? interfaceClient_.resolve() : nullptr;
+        if (client != nullptr && !client->activatePreset(listenerId_, loaded, CParamInterfaceClient::kAllGroups))
+            return runFileError("error-preset-type",
+                                CError::add(nullptr, ZEL_HERE, path,
+                                            "@zelstr_CPresetManager_onPerformPresetLoad_Refused The preset '%1' "
+                                            "was refused.",
+                                            path));
+        return nullptr;
+    }
+    const int32_t bank = bankList_ != nullptr ? bankItem - kFixedBankItems : 0;
+    if (bank < 0 || bank >= sharedBanks_.count())
+        return nullptr;
+    CAudioPresetBank& presets = *sharedBanks_.bank(bank);
+    const int32_t selected = selectedPresetItem();
+    const int32_t index = selected >= 0 && selected < presets.count() ? selected + 1 : 0;
+    presets.addPreset()->swap(loaded);
+    moveLastTo(presets, index, &CAudioPresetBank::preset);
+    storeSharedBanks();
+    pendingSelection_ = index;
+    if (CError* err = onPresetUpdate())
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+} // namespace zel
