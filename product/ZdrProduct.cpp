@@ -66,6 +66,7 @@
 #include "UI/Colors/CDynamicColor.h"
 #include "UI/Colors/CDynamicPalette.h"
 #include "UI/Controls/CButton.h"
+#include "UI/Controls/CButtonAB.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CColorFill.h"
 #include "UI/Controls/CFrame.h"
@@ -91,6 +92,7 @@
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Params/CValueListAudio.h"
+#include "UI/Presets/CPluginControl.h"
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
@@ -134,6 +136,7 @@ const CCreatorRecord kTable1[] = {
     {"core:object", &CObject::createPlain, &CObject::bindClass},
     {CView::kMultichangeDisplayItemTag, &CView::create, &CView::bindClass},
     {CPresetManager::kTag, &CPresetManager::create, &CPresetManager::bindClass},
+    {CPluginControl::kTag, &CPluginControl::create, &CPluginControl::bindClass},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
     {CView::kViewTag, &CView::create, &CView::bindClass},
     {CWindowOpener::kTag, &CWindowOpener::create, &CWindowOpener::bindClass},
@@ -254,6 +257,7 @@ const CCreatorRecord kTable8[] = {
     {"audio:param-filter-fixedag", &CAudioParamFilterFixedAGDef::create, &CObject::bindClass},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::bindClass},
     {CButton::kTag, &CButton::create, &CButton::bindClass},
+    {CButtonAB::kTag, &CButtonAB::create, &CButtonAB::bindClass},
     {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
     {CIntervalTimer::kTag, &CIntervalTimer::create, &CIntervalTimer::bindClass},
     {CMultiChangeDisplay::kTag, &CMultiChangeDisplay::create, &CMultiChangeDisplay::bindClass},
