@@ -323,6 +323,16 @@ TEST_F(ButtonABTest, MissingPartsFailTheirStage)
     const std::string text = errorText(err);
     CError::release(err);
     EXPECT_NE(text.find("Unable to find object 'ui.plugin-control'"), std::string::npos) << text;
+
+    // An object of another class under that name.
+    ASSERT_OK(create(ui, "core:object", "plugin-control", {}));
+    made = nullptr;
+    ASSERT_OK(parent->addChild(&made, CString(CButtonAB::kTag), CString("mismatch"), false));
+    err = made->init();
+    ASSERT_NE(err, nullptr);
+    const std::string mismatch = errorText(err);
+    CError::release(err);
+    EXPECT_NE(mismatch.find("Incompatible type of object 'ui.plugin-control'"), std::string::npos) << mismatch;
 }
 
 } // namespace
