@@ -66,6 +66,7 @@
 #include "UI/Colors/CDynamicColor.h"
 #include "UI/Colors/CDynamicPalette.h"
 #include "UI/Controls/CButton.h"
+#include "UI/Controls/CButtonAB.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CColorFill.h"
 #include "UI/Controls/CFrame.h"
@@ -102,6 +103,7 @@
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Params/CValueListAudio.h"
+#include "UI/Presets/CPluginControl.h"
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
@@ -144,6 +146,7 @@ const CCreatorRecord kTable1[] = {
     {"audio:param-registry", &CAudioParamRegistry::create, &CObject::bindClass},
     {"core:object", &CObject::createPlain, &CObject::bindClass},
     {CView::kMultichangeDisplayItemTag, &CView::create, &CView::bindClass},
+    {CPluginControl::kTag, &CPluginControl::create, &CPluginControl::bindClass},
     {CPresetManager::kTag, &CPresetManager::create, &CPresetManager::bindClass},
     {CSimpleSlider::kTag, &CSimpleSlider::create, &CSimpleSlider::bindClass},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
@@ -270,6 +273,7 @@ const CCreatorRecord kTable8[] = {
     {"audio:modResampler", &CModResamplerDef::create, &CObject::bindClass},
     {"audio:param-filter-fixedag", &CAudioParamFilterFixedAGDef::create, &CObject::bindClass},
     {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::bindClass},
+    {CButtonAB::kTag, &CButtonAB::create, &CButtonAB::bindClass},
     {CButton::kTag, &CButton::create, &CButton::bindClass},
     {CDynamicPalette::kTag, &CDynamicPalette::create, &CObject::bindClass},
     {CIntervalTimer::kTag, &CIntervalTimer::create, &CIntervalTimer::bindClass},
