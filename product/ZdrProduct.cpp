@@ -67,6 +67,7 @@
 #include "UI/Colors/CDynamicPalette.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Controls/CButtonAB.h"
+#include "UI/Controls/CQuickPresetSelector.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CColorFill.h"
 #include "UI/Controls/CFrame.h"
@@ -103,6 +104,7 @@
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Params/CValueListAudio.h"
+#include "UI/Presets/CDynListPresets.h"
 #include "UI/Presets/CPluginControl.h"
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Resources/CFontObject.h"
@@ -145,9 +147,11 @@ const CCreatorRecord kTable1[] = {
     {"audio:modSatFN", &CModSatFNDef::create, &CObject::bindClass},
     {"audio:param-registry", &CAudioParamRegistry::create, &CObject::bindClass},
     {"core:object", &CObject::createPlain, &CObject::bindClass},
+    {CDynListPresets::kTag, &CDynListPresets::create, &CDynListPresets::bindClass},
     {CView::kMultichangeDisplayItemTag, &CView::create, &CView::bindClass},
     {CPluginControl::kTag, &CPluginControl::create, &CPluginControl::bindClass},
     {CPresetManager::kTag, &CPresetManager::create, &CPresetManager::bindClass},
+    {CQuickPresetSelector::kTag, &CQuickPresetSelector::create, &CQuickPresetSelector::bindClass},
     {CSimpleSlider::kTag, &CSimpleSlider::create, &CSimpleSlider::bindClass},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CStdEventBridge::bindClass},
     {CView::kViewTag, &CView::create, &CView::bindClass},

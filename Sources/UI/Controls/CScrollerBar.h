@@ -151,9 +151,8 @@ private:
     // One drag step of the active part.
     CError* dragActivePart(CAttrMap& args, double at);
     void setHoveredPart(int32_t part);
-    // The nominal height the wheel scales by: the "height" a root view's
-    // area was given; 0 for other views, whose bars the wheel then leaves
-    // unmoved.
+    // The nominal height the wheel scales by: the scrolled view's "height"
+    // (0 when it has none, and the wheel then leaves a fixed bar unmoved).
     static double getWheelNominalHeight(CView* view);
     // A stored view position.
     struct CSnapshot {

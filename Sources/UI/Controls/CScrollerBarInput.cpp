@@ -36,7 +36,11 @@ CViewRect CScrollerBar::zoneRect(int32_t zone) const
 
 double CScrollerBar::getWheelNominalHeight(CView* view)
 {
-    return view->isRootView() ? view->getAttrDouble(CString("height")) : 0.0;
+    // The layout model gives only a root view's area a nominal height, but
+    // a root view never scrolls: under that rule the fixed bar of every
+    // scrolled view (lists, text views) would ignore the wheel. An inner
+    // view's own "height" stands in for it instead.
+    return view->getAttrDouble(CString("height"));
 }
 
 void CScrollerBar::setHoveredPart(int32_t part)
@@ -239,8 +243,11 @@ CError* CScrollerBar::onMouseWheel(CAttrMap& args)
         err = setRatio(ResizeMode::KeepCentre, true, thumb_.getRatio() + kWheelZoom * delta);
     } else if (CView* scrolled = scrolledView_.resolve()) {
         // The view's nominal height over its laid-out height; a view laid
-        // out shorter than 0.1 does not move (no division by zero).
-        const double laidOut = scrolled->getPlacedRect().height;
+        // out shorter than 0.1 does not move (no division by zero). A
+        // scrollable view's placed rectangle is its whole scrolled content,
+        // so the visible (clip) rectangle gives the laid-out height.
+        const CViewArea* area = scrolled->getArea();
+        const double laidOut = area != nullptr ? area->getClipRect().height : 0.0;
         const double nominal = getWheelNominalHeight(scrolled);
         if (laidOut >= CScrollerLayout::kMinLength)
             err = setOffset(true, true, thumb_.getOffset() - kWheelScreens * delta * nominal / laidOut);

@@ -3,33 +3,25 @@
 
 #include "Core/CAppData.h"
 #include "Core/CBuffer.h"
-#include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
+#include "UI/Presets/CSharedBankRecord.h"
 
 namespace zel {
 
 CError* CPresetManager::loadSharedBanks(bool reload)
 {
-    CAppData* store = sharedStore();
-    if (storeName_.isEmpty() || store == nullptr)
-        return nullptr;
-    CBuffer content;
-    store->readData(storeName_, content, CAppData::kTypePresetList, reload);
-    if (content.isEmpty())
-        return nullptr;
     // The list reader takes all banks or none: a record whose banks cannot
     // be read leaves the ones shown, and the record is kept aside before the
     // next write replaces it.
-    CMemoryReader in(content.data(), content.size());
-    CAudioPresetBankList read;
-    if (CError* err = read.read(in)) {
-        recordDamaged_ = true;
-        return CError::add(err, ZEL_HERE, storeName_);
-    }
-    recordDamaged_ = false;
-    sharedBanks_.swap(read);
-    if (CError* err = onPresetUpdate())
+    CSharedBankRecord::Result result = CSharedBankRecord::Result::Missing;
+    CError* err = CSharedBankRecord::read(sharedStore(), storeName_, reload, sharedBanks_, result);
+    if (result == CSharedBankRecord::Result::Missing)
+        return nullptr;
+    recordDamaged_ = result == CSharedBankRecord::Result::Damaged;
+    if (err != nullptr)
         return CError::add(err, ZEL_HERE, getFullName());
+    if (CError* updateErr = onPresetUpdate())
+        return CError::add(updateErr, ZEL_HERE, getFullName());
     return nullptr;
 }
 

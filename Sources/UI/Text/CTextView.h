@@ -34,7 +34,7 @@
 namespace zel {
 
 class CColor;
-class CDynListObject;
+class CDynList;
 class CGlobalSettings;
 class CImage;
 class CImageLayer;
@@ -277,7 +277,9 @@ private:
     CError* initRemoveGlyph();
     CError* initTextSource();
     // The texts of the dynamic list source into `texts`; the active item.
-    void readDynList(CDynListObject& list, CStringArray& texts, int32_t& active);
+    void readDynList(CDynList& list, CStringArray& texts, int32_t& active);
+    // The text source as a dynamic list (any object that is one), or null.
+    CDynList* dynListSource();
     void readValueList(CValueList& list, CStringArray& texts);
     void replaceParagraphs(const CStringArray& texts);
     // The view's "height" follows the text while "max-text-height" is above
@@ -321,7 +323,7 @@ private:
     bool sendSameResult_ = false;
     bool updateWhenFocused_ = false;
     std::array<int32_t, 4> removeGlyphRect_{};
-    CTarget<CDynListObject*> dynListSource_;
+    CTarget<CObject*> dynListSource_;
     CImageLayer* subListArrow_ = nullptr; // not owned
     int32_t dynListId_ = 0;
     int32_t dynListParentId_ = 0;

@@ -177,7 +177,7 @@ void CTextView::prepareLine(CLineLayers& record, const CTextWrapper::CLine& line
     const CTextWrapper::CParagraph& paragraph = wrapper_->getParagraph(paragraphIndex);
     const bool selected = paragraphIndex == wrapper_->selectedParagraph;
     const double opacity = paragraph.notAvailable ? disabledParagraphOpacity_ : 1.0;
-    CDynListObject* list = subListArrow_ != nullptr ? dynListSource_.resolve() : nullptr;
+    CDynList* list = subListArrow_ != nullptr ? dynListSource() : nullptr;
     record.hasRule = false;
     record.hasArrow = list != nullptr && list->getSubListId(dynListId_, paragraphIndex) != CDynList::kNoList;
 

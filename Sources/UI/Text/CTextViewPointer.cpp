@@ -145,7 +145,7 @@ CError* CTextView::onMousePress(CAttrMap& args)
 
 bool CTextView::hasSubList(int32_t index)
 {
-    CDynListObject* list = dynListSource_.resolve();
+    CDynList* list = dynListSource();
     return list != nullptr && list->getSubListId(dynListId_, index) != CDynList::kNoList;
 }
 
@@ -237,7 +237,7 @@ CError* CTextView::sendResult(int32_t selected, bool& opened)
     if (redirect == nullptr)
         return nullptr;
     CAttrMap result;
-    CDynListObject* list = dynListSource_.resolve();
+    CDynList* list = dynListSource();
     if (list != nullptr) {
         CDynList::CNamedValues fields;
         if (CError* err = list->getItemAttributes(dynListId_, selected, fields))

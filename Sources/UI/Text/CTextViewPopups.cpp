@@ -56,7 +56,7 @@ CError* CTextView::onAutoClick(CAttrMap& args)
 CError* CTextView::openPopup(int32_t index, bool& opened)
 {
     opened = false;
-    CDynListObject* list = dynListSource_.resolve();
+    CDynList* list = dynListSource();
     if (list == nullptr || wrapper_ == nullptr)
         return nullptr;
     if (CError* err = runEvent(CString(kPopupToggleEvent)))

@@ -26,7 +26,7 @@ CError* CTextView::initTextSource()
 {
     wrapper_->clearParagraphs();
     dynListSource_.set(this, {}, {}, nullptr, CString("text-source"));
-    if (dynListSource_.resolve() != nullptr) {
+    if (dynListSource() != nullptr) {
         dynListParentId_ = getAttrInt("dynamic-list-parent-id");
         dynListParentItem_ = getAttrInt("dynamic-list-parent-item");
         dynListSource_.listen(CString(CDynListObject::kUpdatedEvent), CString(kTextSourceUpdateEvent));
@@ -56,7 +56,14 @@ CError* CTextView::initTextSource()
     return nullptr;
 }
 
-void CTextView::readDynList(CDynListObject& list, CStringArray& texts, int32_t& active)
+CDynList* CTextView::dynListSource()
+{
+    // A button or other view may be a dynamic list besides its own class
+    // (the quick preset selector), so any object that is one serves.
+    return dynamic_cast<CDynList*>(dynListSource_.resolve());
+}
+
+void CTextView::readDynList(CDynList& list, CStringArray& texts, int32_t& active)
 {
     dynListId_ = list.getSubListId(dynListParentId_, dynListParentItem_);
     sourceItems_.clear();
@@ -108,7 +115,7 @@ CError* CTextView::updateTextSource()
     sourceEmpty_ = false;
     CStringArray texts;
     int32_t active = -1;
-    if (CDynListObject* list = dynListSource_.resolve())
+    if (CDynList* list = dynListSource())
         readDynList(*list, texts, active);
     else if (CValueList* values = valueListSource_.resolve())
         readValueList(*values, texts);

@@ -99,17 +99,29 @@ TEST_F(ScrollerBarTest, WheelZoomsAResizeableBarAroundTheCentre)
     EXPECT_EQ(b->getHoveredPart(), CScrollerLayout::kBodyZone);
 }
 
-// The scrolled view is no root view: it keeps no nominal height, so the
-// wheel on a fixed bar leaves the offset where it is.
-TEST_F(ScrollerBarTest, WheelOnAFixedBarOfAnInnerViewKeepsTheOffset)
+// The wheel on a fixed bar moves the offset by half the scrolled view's
+// nominal height ("height", also for an inner view) over its laid-out
+// height per step, against the wheel's direction, and stops at the ends.
+TEST_F(ScrollerBarTest, WheelOnAFixedBarStepsByTheInnerViewsNominalHeight)
 {
     CScrollerBar* b = bar("bar", {});
     ASSERT_NE(b, nullptr);
-    showRange(0.25, 0.5);
-    CAttrMap wheel = pointer(100.0, 5.0);
-    wheel.get("delta").setDouble(-1.0);
-    ASSERT_OK(b->runEvent(CString("mouse-wheel"), wheel));
-    EXPECT_DOUBLE_EQ(viewValue(Var::scrollOffsetX), 0.25);
+    struct Case {
+        double nominal, laidOut, start, delta, offset;
+    };
+    for (const Case c : {Case{40.0, 80.0, 0.25, -1.0, 0.5}, Case{40.0, 80.0, 0.25, 1.0, 0.0},
+                         Case{40.0, 40.0, 0.0, -1.0, 0.5}, Case{40.0, 40.0, 0.2, -1.0, 0.5},
+                         Case{40.0, 160.0, 0.25, 1.0, 0.125}, Case{0.0, 80.0, 0.25, -1.0, 0.25}}) {
+        SCOPED_TRACE(testing::Message() << c.nominal << " over " << c.laidOut << " from " << c.start);
+        ASSERT_OK(list->setAttributeDouble(CString("height"), c.nominal));
+        placeView(list, CViewRect{0, 0, 200, c.laidOut});
+        showRange(c.start, 0.5);
+        CAttrMap wheel = pointer(100.0, 5.0);
+        wheel.get("delta").setDouble(c.delta);
+        ASSERT_OK(b->runEvent(CString("mouse-wheel"), wheel));
+        EXPECT_DOUBLE_EQ(viewValue(Var::scrollOffsetX), c.offset);
+        EXPECT_DOUBLE_EQ(b->getThumb().getOffset(), c.offset);
+    }
 }
 
 } // namespace

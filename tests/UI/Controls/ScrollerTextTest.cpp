@@ -3,14 +3,13 @@
 // bar through the window's dispatch; the text view forwards the wheel to
 // ".scroller-v.bar", and the bar writes the view's "offset-y".
 //
-// A wheel step on a fixed bar is half a nominal screen, and only a root
-// view has a nominal height (its "height"); a root view is never
-// scrollable, so a text view's fixed bar scrolls by drags, and the wheel
-// forwarded to it leaves the offset where it is.
+// A wheel step on a fixed bar is half the scrolled view's nominal height
+// (its "height", also for an inner view) over its laid-out height.
 
 #include "UI/Controls/ScrollerInputFixture.h"
 #include "UI/Text/TextViewFixture.h"
 
+#include <algorithm>
 #include <string>
 
 namespace zel::test {
@@ -64,27 +63,39 @@ protected:
     std::string treeBytes;
 };
 
-// The wheel over the text reaches the fixed bar, which has no nominal
-// height to step by: the offset stays, also after a drag moved it, and no
-// step of no number reaches the view.
-TEST_F(ScrollerTextTest, TheWheelOverTheTextLeavesAFixedBarsOffset)
+// The wheel over an inner text view reaches its fixed bar, which steps the
+// offset by a quarter per notch here (60 points nominal, 120 pixels laid
+// out), stops at the end the text allows and comes back to the top.
+TEST_F(ScrollerTextTest, TheWheelOverTheTextScrollsAnInnerTextViewToItsEnds)
 {
     CTextView* text = makeText();
     ASSERT_NO_FATAL_FAILURE(fill(text));
+    ASSERT_FALSE(text->isRootView());
     CScrollerBar* bar = barOf(text);
     ASSERT_NE(bar, nullptr);
+    const double step = 0.5 * text->getAttrDouble(CString("height")) / text->getPlacedRect().height;
+    ASSERT_DOUBLE_EQ(step, 0.25);
+    const double end = 1.0 - text->getAttrDouble(CString("ratio-y"));
+    ASSERT_GT(end, 2.0 * step);
     const CUIPoint inText = at(text, 20, 30);
-    for (const double start : {0.0, 0.25}) {
-        SCOPED_TRACE(start);
-        ASSERT_OK(text->setAttributeDouble(CString("offset-y"), start));
-        ASSERT_OK(text->updateScroller());
-        ASSERT_DOUBLE_EQ(bar->getThumb().getOffset(), start);
-        for (const int32_t delta : {-1, 1, 1}) {
-            wheel(inText, delta);
-            EXPECT_EQ(text->getAttrDouble(CString("offset-y")), start);
-            EXPECT_EQ(bar->getThumb().getOffset(), start);
-        }
+    struct Notch {
+        int32_t delta;
+        double offset;
+    };
+    // Down two notches, on past the end, then back up past the top.
+    const double last = 2.0 * step;
+    for (const Notch& n : {Notch{-1, step}, Notch{-1, last}, Notch{-1, std::min(end, 3.0 * step)},
+                           Notch{-1, std::min(end, 4.0 * step)}, Notch{-1, end}, Notch{-1, end},
+                           Notch{1, end - step}, Notch{1, end - 2.0 * step}, Notch{1, std::max(0.0, end - 3.0 * step)},
+                           Notch{1, std::max(0.0, end - 4.0 * step)}, Notch{1, 0.0}}) {
+        wheel(inText, n.delta);
+        EXPECT_NEAR(text->getAttrDouble(CString("offset-y")), n.offset, 1e-9);
+        EXPECT_NEAR(bar->getThumb().getOffset(), n.offset, 1e-9);
     }
+    // The view's laid-out scroll position follows the offset.
+    wheel(inText, -1);
+    ASSERT_OK(text->getRootView()->updateLayout());
+    EXPECT_GT(text->getArea()->value(Var::scrollOffsetY), 0.0);
 }
 
 // Dragging the thumb of an inner text view scrolls its text: the offset

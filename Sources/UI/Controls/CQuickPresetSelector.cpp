@@ -1,0 +1,359 @@
+#include "UI/Controls/CQuickPresetSelector.h"
+
+#include "Audio/Params/CAudioPreset.h"
+#include "Audio/Params/CAudioPresetBank.h"
+#include "Core/CAppData.h"
+#include "Core/CAttrValue.h"
+#include "Core/CBuffer.h"
+#include "Core/CClassInfo.h"
+#include "Core/CCompressedBlock.h"
+#include "Core/CFileWriter.h"
+#include "Core/CLog.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "Other/CParamInterfaceClient.h"
+#include "UI/CFileDialog.h"
+#include "UI/Params/CParamBridge.h"
+#include "UI/Params/CDynListObject.h"
+#include "UI/Params/CUIParam.h"
+#include "UI/Presets/CPresetManager.h"
+#include "UI/Presets/CSharedBankRecord.h"
+
+namespace zel {
+
+namespace {
+
+constexpr char kOnLoadPreset[] = "on-load-preset";
+constexpr char kOnSavePreset[] = "on-save-preset";
+
+} // namespace
+
+void CQuickPresetSelector::bindClass(CClassInfo& info)
+{
+    CButton::bindClass(info);
+    ZEL_BIND_ATTR(info, CQuickPresetSelector, "forced-title", attrForcedTitle);
+    ZEL_BIND_ATTR(info, CQuickPresetSelector, "forced-title-filter", attrForcedTitleFilter);
+    ZEL_BIND_EVENT(info, CQuickPresetSelector, "load-preset", onLoadPreset);
+    ZEL_BIND_EVENT(info, CQuickPresetSelector, "save-preset", onSavePreset);
+    ZEL_BIND_EVENT_ARGS(info, CQuickPresetSelector, "perform-load-preset", onPerformLoadPreset);
+    ZEL_BIND_EVENT_ARGS(info, CQuickPresetSelector, "perform-save-preset", onPerformSavePreset);
+    ZEL_BIND_EVENT(info, CQuickPresetSelector, kSharedBanksUpdateEvent, onSharedBanksUpdate);
+}
+
+CQuickPresetSelector::CQuickPresetSelector() : sharedListener_(this), userListener_(this) {}
+
+CQuickPresetSelector::~CQuickPresetSelector()
+{
+    CUpdateNotifier::addListener(&sharedListener_, nullptr, 0);
+    CUpdateNotifier::addListener(&userListener_, nullptr, 0);
+    interfaceClient_.reset();
+}
+
+CError* CQuickPresetSelector::init()
+{
+    if (CError* err = CButton::init())
+        return CError::add(err, ZEL_HERE, getFullName());
+    interfaceClient_.set(this, CString(), CString(), nullptr, CString("interface-client"));
+    interfaceClient_.required = true;
+    // The title parameter may be missing: the button stays usable.
+    tolerateAbsent_ = true;
+    titleParamId_ = registerUIParam(CString(kTitleParamPath), /*countsForActivity=*/true);
+    globalData_ = getAttrBool(CString("is-global-data"));
+    listenObject(getFullName(), CString(kOnLoadPreset), CString("perform-load-preset"));
+    listenObject(getFullName(), CString(kOnSavePreset), CString("perform-save-preset"));
+    return nullptr;
+}
+
+CError* CQuickPresetSelector::initChilds()
+{
+    if (CError* err = CButton::initChilds())
+        return CError::add(err, ZEL_HERE, getFullName());
+    const CString& registry = getAttrString(CString("param-registry"));
+    if (!registry.isEmpty())
+        if (CParamInterfaceClient* client = interfaceClient_.get())
+            client->listenRegistry(registry, this, listenerId_);
+    const CString& shared = getAttrString(CString("store-name"));
+    const CString& user = getAttrString(CString("store-name-user"));
+    if (!shared.isEmpty())
+        CAppData::addListener(&sharedListener_, store(), shared);
+    if (!user.isEmpty())
+        CAppData::addListener(&userListener_, store(), user);
+    if (CError* err = readBankList(shared, /*user=*/false, /*reload=*/true))
+        CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
+    if (CError* err = readBankList(user, /*user=*/true, /*reload=*/true))
+        CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
+    // The title from the start, also without a title parameter.
+    if (CError* err = updateTitle())
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+void CQuickPresetSelector::uninit()
+{
+    CUpdateNotifier::addListener(&sharedListener_, nullptr, 0);
+    CUpdateNotifier::addListener(&userListener_, nullptr, 0);
+    if (listenerId_ != kNotListening) {
+        if (CParamInterfaceClient* client = interfaceClient_.resolve())
+            client->unlistenRegistry(listenerId_);
+        listenerId_ = kNotListening;
+    }
+    CButton::uninit();
+}
+
+CAppData* CQuickPresetSelector::store() const
+{
+    return globalData_ ? CAppData::global() : CAppData::local();
+}
+
+CUIParam* CQuickPresetSelector::getTitleParam() const
+{
+    return titleParamId_ < 0 ? nullptr : getRegisteredUIParam(titleParamId_);
+}
+
+// --- bank records and names
+
+CError* CQuickPresetSelector::onSharedBanksUpdate()
+{
+    if (CError* err = readBankList(getAttrString(CString("store-name")), /*user=*/false, /*reload=*/false))
+        CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
+    if (CError* err = readBankList(getAttrString(CString("store-name-user")), /*user=*/true, /*reload=*/false))
+        CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
+    return nullptr;
+}
+
+CError* CQuickPresetSelector::readBankList(const CString& name, bool user, bool reload)
+{
+    CSharedBankRecord::Result result = CSharedBankRecord::Result::Missing;
+    if (CError* err = CSharedBankRecord::read(store(), name, reload, user ? userBanks_ : sharedBanks_, result))
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (result != CSharedBankRecord::Result::Read)
+        return nullptr;
+    if (CError* err = rebuildNames(user))
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CError* CQuickPresetSelector::rebuildNames(bool user)
+{
+    const CAudioPresetBankList& banks = user ? userBanks_ : sharedBanks_;
+    if (banks.count() == 0)
+        return nullptr;
+    CStringArray& names = user ? userNames_ : sharedNames_;
+    names.clear();
+    const CAudioPresetBank& first = *banks.bank(0);
+    for (int32_t i = 0; i < first.count(); ++i)
+        names.add(CPresetManager::displayName(first.preset(i)->name));
+    if (CError* err = raiseEvent(CString(CDynListObject::kUpdatedEvent)))
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+// --- the list
+
+void CQuickPresetSelector::getItems(int32_t list, CStringArray& texts)
+{
+    if (list != 0)
+        return;
+    for (const CString& name : sharedNames_)
+        texts.add(name);
+    if (userNames_.count() == 0)
+        return;
+    texts.add(CString(kSeparatorItem));
+    for (const CString& name : userNames_)
+        texts.add(name);
+}
+
+CError* CQuickPresetSelector::getItemAttributes(int32_t list, int32_t item, CNamedValues& values)
+{
+    values.clear();
+    if (list != 0 || item < 0)
+        return nullptr;
+    const int32_t n = sharedNames_.count();
+    const bool shared = item < n;
+    values[CString("selected-list")] = CString(shared ? kSharedListName : kUserListName);
+    values[CString("selected-index")] = CString::fromInt(shared ? item : item - n - 1);
+    return nullptr;
+}
+
+// --- choosing and stepping
+
+CError* CQuickPresetSelector::onPopupResult(CAttrMap& args)
+{
+    if (CError* err = CButton::onPopupResult(args))
+        return CError::add(err, ZEL_HERE, getFullName());
+    CUIParam* title = getTitleParam();
+    if (title == nullptr)
+        return CError::add(nullptr, ZEL_HERE, getFullName(),
+                           "@zelstr_CQuickPresetSelector_onPopupResult_NoParam No 'title' parameter.");
+    const bool user = args.readText("selected-list") == CString(kUserListName);
+    const CAudioPresetBankList& banks = user ? userBanks_ : sharedBanks_;
+    const int32_t index = args.readInt("selected-index", -1);
+    if (listenerId_ == kNotListening || banks.count() == 0 || index < 0 || index >= banks.bank(0)->count())
+        return nullptr;
+    const CParamBridge* bridge = title->getBridge();
+    const bool allGroups = title->isActive() && bridge != nullptr && bridge->isSingleGroup();
+    const uint32_t group = allGroups ? kAllGroups : uint32_t(title->getCurrentGroup());
+    if (CParamInterfaceClient* client = interfaceClient_.get())
+        client->activatePreset(listenerId_, *banks.bank(0)->preset(index), group);
+    return nullptr;
+}
+
+CError* CQuickPresetSelector::selectNextItem(int32_t step, bool combineChanges)
+{
+    CStringArray names = sharedNames_;
+    for (const CString& name : userNames_)
+        names.add(name);
+    CUIParam* title = getTitleParam();
+    if (title == nullptr)
+        return CError::add(nullptr, ZEL_HERE, getFullName(),
+                           "@zelstr_CQuickPresetSelector_selectNextItem_NoParam No 'title' parameter.");
+    const int32_t count = names.count();
+    if (count == 0)
+        return nullptr;
+    const CString current = title->getValueText();
+    if (stepPosition_ < 0 || stepPosition_ >= count || names[stepPosition_] != current) {
+        stepPosition_ = 0;
+        for (int32_t i = 0; i < count; ++i)
+            if (names[i] == current) {
+                stepPosition_ = i;
+                break;
+            }
+    }
+    stepPosition_ += step;
+    if (stepPosition_ < 0)
+        stepPosition_ = count - 1;
+    else if (stepPosition_ >= count)
+        stepPosition_ = 0;
+    const int32_t shared = sharedNames_.count();
+    CAttrMap args;
+    args.get("index").setInt(stepPosition_);
+    args.get("combine-changes").setInt(combineChanges ? 1 : 0);
+    args.get("selected-list").setText(CString(stepPosition_ < shared ? kSharedListName : kUserListName));
+    args.get("selected-index").setInt(stepPosition_ < shared ? stepPosition_ : stepPosition_ - shared);
+    if (CError* err = runEvent(CString("popup-result"), args))
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+// --- the title
+
+CError* CQuickPresetSelector::updateActiveState(const CUIParamUpdate& update)
+{
+    if (CError* err = CButton::updateActiveState(update))
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (update.id == titleParamId_)
+        if (CError* err = updateTitle())
+            return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CError* CQuickPresetSelector::attrForcedTitle(CAttrValue&)
+{
+    return updateTitle();
+}
+
+CError* CQuickPresetSelector::attrForcedTitleFilter(CAttrValue&)
+{
+    return updateTitle();
+}
+
+CError* CQuickPresetSelector::updateTitle()
+{
+    const CString& forced = getAttrString(CString("forced-title"));
+    CUIParam* title = getTitleParam();
+    CString shown = forced;
+    if (title != nullptr) {
+        shown = title->getValueText();
+        if (!forced.isEmpty() && shown.matchWildcard(getAttrString(CString("forced-title-filter"))))
+            shown = forced;
+    }
+    if (CError* err = setAttribute(CString("title"), shown))
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+// --- preset files
+
+CError* CQuickPresetSelector::openFileDialog(uint32_t mode, const CString& fileName, const char* resultEvent)
+{
+    CFileDialog::CRequest request;
+    request.mode = mode;
+    request.fileName = fileName;
+    request.fileTypes[getAttrString(CString("preset-file-ext"))] = getAttrString(CString("preset-file-descr"));
+    request.resultEvent = CString(resultEvent);
+    request.folderKey = getAttrString(CString("preset-file-defpath"));
+    CFileDialog* dialogs = CFileDialog::instance();
+    if (dialogs == nullptr)
+        return nullptr;
+    if (CError* err = dialogs->openDialog(this, request))
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CError* CQuickPresetSelector::onLoadPreset()
+{
+    return openFileDialog(CFileDialog::kModeOpen, CString(), kOnLoadPreset);
+}
+
+CError* CQuickPresetSelector::onSavePreset()
+{
+    // The parameter's own text, never the forced title shown instead.
+    CUIParam* title = getTitleParam();
+    return openFileDialog(CFileDialog::kModeSave, title != nullptr ? title->getValueText() : CString(), kOnSavePreset);
+}
+
+CError* CQuickPresetSelector::onPerformLoadPreset(CAttrMap& args)
+{
+    const CString fileName = args.readText("filename");
+    if (fileName.isEmpty())
+        return nullptr;
+    CAudioPreset preset;
+    if (CError* err = preset.readResource(CString::concat(args.readText("path"), fileName)))
+        return CError::add(err, ZEL_HERE, getFullName());
+    CParamInterfaceClient* client = listenerId_ != kNotListening ? interfaceClient_.get() : nullptr;
+    if (client == nullptr || !client->activatePreset(listenerId_, preset, kAllGroups))
+        logFormat("Error loading preset // %s", getFullName().narrowCopy().c_str());
+    return nullptr;
+}
+
+CError* CQuickPresetSelector::onPerformSavePreset(CAttrMap& args)
+{
+    const CString fileName = args.readText("filename");
+    if (fileName.isEmpty())
+        return nullptr;
+    const uint32_t requestId = nextRequestId_++;
+    PendingSave& save = pendingSaves_[requestId];
+    save.path = CString::concat(args.readText("path"), fileName);
+    save.armed = true;
+    if (CParamInterfaceClient* client = interfaceClient_.get())
+        client->requestPreset(listenerId_, requestId, /*fromFactory=*/false, uint32_t(-1), kAllGroups);
+    return nullptr;
+}
+
+CError* CQuickPresetSelector::presetDataReceived(uint32_t requestId, const CAudioPreset& preset)
+{
+    PendingSave* save = pendingSaves_.lookup(requestId);
+    if (save == nullptr)
+        return nullptr;
+    if (!save->armed) {
+        pendingSaves_.remove(requestId);
+        return nullptr;
+    }
+    CWriteSeqBuffer out;
+    CError* err = preset.write(out);
+    CBuffer bytes;
+    out.detachData(bytes);
+    CFileWriter file;
+    err = err ? err : file.open(save->path, /*append=*/false);
+    err = err ? err : file.writeCompressedData(bytes, blockId("aprs"));
+    if (err == nullptr) {
+        err = file.close();
+    } else {
+        CError::release(file.abandon());
+    }
+    if (err != nullptr)
+        return CError::add(err, ZEL_HERE, getFullName());
+    pendingSaves_.remove(requestId);
+    return nullptr;
+}
+
+} // namespace zel

@@ -1,0 +1,239 @@
+#include "UI/Presets/CDynListPresets.h"
+
+#include "Audio/Params/CAudioPreset.h"
+#include "Audio/Params/CAudioPresetBank.h"
+#include "Core/CAppData.h"
+#include "Core/CAttrValue.h"
+#include "Core/CClassInfo.h"
+#include "Other/CParamInterfaceClient.h"
+#include "UI/Presets/CPresetManager.h"
+#include "UI/Presets/CSharedBankRecord.h"
+
+namespace zel {
+
+void CDynListPresets::bindClass(CClassInfo& info)
+{
+    CObject::bindClass(info);
+    ZEL_BIND_EVENT_ARGS(info, CDynListPresets, kActivatePresetEvent, onActivatePreset);
+    ZEL_BIND_EVENT(info, CDynListPresets, kSharedBanksUpdateEvent, onSharedBanksUpdate);
+}
+
+CDynListPresets::CDynListPresets() : sharedListener_(this), userListener_(this) {}
+
+CDynListPresets::~CDynListPresets()
+{
+    CUpdateNotifier::addListener(&sharedListener_, nullptr, 0);
+    CUpdateNotifier::addListener(&userListener_, nullptr, 0);
+    interfaceClient_.reset();
+}
+
+CError* CDynListPresets::init()
+{
+    if (CError* err = CDynListObject::init())
+        return CError::add(err, ZEL_HERE, getFullName());
+    interfaceClient_.set(this, CString(), CString(), nullptr, CString("interface-client"));
+    interfaceClient_.required = true;
+    checkRouting_ = getAttrBool(CString("is-check-routing-compatibility"));
+    globalData_ = getAttrBool(CString("is-global-data"));
+    midSide_ = getAttrBool(CString("is-mid-side"));
+    sidechain_ = getAttrBool(CString("is-sidechain"));
+    showBanks_ = getAttrBool(CString("is-show-banks"));
+    return nullptr;
+}
+
+CError* CDynListPresets::initChilds()
+{
+    if (CError* err = CDynListObject::initChilds())
+        return CError::add(err, ZEL_HERE, getFullName());
+    const CString& registry = getAttrString(CString("param-registry"));
+    if (!registry.isEmpty())
+        if (CParamInterfaceClient* client = interfaceClient_.get())
+            client->listenRegistry(registry, this, listenerId_);
+    storeName_ = getAttrString(CString("store-name"));
+    if (!storeName_.isEmpty())
+        CAppData::addListener(&sharedListener_, store(), storeName_);
+    if (!showBanks_) {
+        userStoreName_ = getAttrString(CString("store-name-user"));
+        if (!userStoreName_.isEmpty())
+            CAppData::addListener(&userListener_, store(), userStoreName_);
+    }
+    return onSharedBanksUpdate();
+}
+
+void CDynListPresets::uninit()
+{
+    CUpdateNotifier::addListener(&sharedListener_, nullptr, 0);
+    CUpdateNotifier::addListener(&userListener_, nullptr, 0);
+    if (listenerId_ != kNotListening) {
+        if (CParamInterfaceClient* client = interfaceClient_.resolve())
+            client->unlistenRegistry(listenerId_);
+        listenerId_ = kNotListening;
+    }
+    CDynListObject::uninit();
+}
+
+CAppData* CDynListPresets::store() const
+{
+    return globalData_ ? CAppData::global() : CAppData::local();
+}
+
+void CDynListPresets::registryUpdated(bool factory, const CString&, const CStringArray& names, int32_t current)
+{
+    if (factory) {
+        factoryNames_ = names;
+    } else {
+        sessionNames_ = names;
+        currentProgram_ = current;
+    }
+    if (CError* err = notifyListUpdated())
+        CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
+}
+
+CError* CDynListPresets::onSharedBanksUpdate()
+{
+    // One read per record and change, however many pop-ups show the lists.
+    if (CError* err = readBankList(storeName_, sharedBanks_))
+        CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
+    if (CError* err = readBankList(userStoreName_, userBanks_))
+        CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
+    return nullptr;
+}
+
+CError* CDynListPresets::readBankList(const CString& name, CAudioPresetBankList& banks)
+{
+    // The list reader takes all banks or none: an unreadable record leaves
+    // the banks listed before it.
+    CSharedBankRecord::Result result = CSharedBankRecord::Result::Missing;
+    if (CError* err = CSharedBankRecord::read(store(), name, /*reload=*/false, banks, result))
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (result != CSharedBankRecord::Result::Read)
+        return nullptr;
+    if (CError* err = notifyListUpdated())
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+int32_t CDynListPresets::getCurrentItem(int32_t list)
+{
+    return showBanks_ && list == kSessionList ? currentProgram_ : kNoItem;
+}
+
+int32_t CDynListPresets::getSubListId(int32_t list, int32_t item)
+{
+    if (list == kNoList)
+        return kBanksList;
+    if (showBanks_ && list == kBanksList && item >= 0)
+        return item + 1;
+    return kNoList;
+}
+
+void CDynListPresets::addBankPresetItems(int32_t list, int32_t first, const CAudioPresetBank& bank,
+                                         CStringArray& texts)
+{
+    for (int32_t i = 0; i < bank.count(); ++i) {
+        const CAudioPreset& preset = *bank.preset(i);
+        const CString shown = CPresetManager::displayName(preset.name);
+        if (checkRouting_ && !CAudioPreset::checkRouting(preset.values, midSide_, sidechain_)) {
+            itemRecord(list, first + i).unavailable = true;
+            texts.add(CString::concat(CPresetManager::kIncompatiblePrefix, shown));
+        } else {
+            texts.add(shown);
+        }
+    }
+}
+
+void CDynListPresets::getItems(int32_t list, CStringArray& texts)
+{
+    if (!showBanks_) {
+        if (list != kBanksList || sharedBanks_.count() == 0)
+            return;
+        const CAudioPresetBank& shared = *sharedBanks_.bank(0);
+        addBankPresetItems(list, 0, shared, texts);
+        if (!userStoreName_.isEmpty() && userBanks_.count() > 0 && userBanks_.bank(0)->count() > 0) {
+            texts.add(CString(kSeparatorItem));
+            addBankPresetItems(list, shared.count() + 1, *userBanks_.bank(0), texts);
+        }
+        return;
+    }
+    // Negative list ids are no lists (never a bank before the first).
+    if (list < 0)
+        return;
+    const auto addNames = [&texts](const CStringArray& names) {
+        for (const CString& name : names)
+            texts.add(CPresetManager::displayName(name));
+    };
+    switch (list) {
+    case kBanksList:
+        texts.add(CString(CPresetManager::kSessionBankItem));
+        texts.add(CString(CPresetManager::kFactoryBankItem));
+        for (int32_t k = 0; k < sharedBanks_.count(); ++k)
+            texts.add(sharedBanks_.bank(k)->name);
+        return;
+    case kSessionList:
+        if (listenerId_ != kNotListening)
+            addNames(sessionNames_);
+        return;
+    case kFactoryList:
+        if (listenerId_ != kNotListening)
+            addNames(factoryNames_);
+        return;
+    default:
+        break;
+    }
+    const int32_t bank = list - kFirstSharedList;
+    if (bank < sharedBanks_.count()) {
+        addBankPresetItems(list, 0, *sharedBanks_.bank(bank), texts);
+        return;
+    }
+    texts.clear();
+    texts.add(CString::concat(kInvalidListItem, CString::fromInt(list)));
+    itemRecord(list, 0).unavailable = true;
+}
+
+const CAudioPreset* CDynListPresets::singleListPreset(int32_t index) const
+{
+    if (index < 0 || sharedBanks_.count() == 0)
+        return nullptr;
+    const CAudioPresetBank& shared = *sharedBanks_.bank(0);
+    if (index < shared.count())
+        return shared.preset(index);
+    const int32_t user = index - shared.count() - 1;
+    if (user < 0 || userBanks_.count() == 0 || user >= userBanks_.bank(0)->count())
+        return nullptr;
+    return userBanks_.bank(0)->preset(user);
+}
+
+CError* CDynListPresets::onActivatePreset(CAttrMap& args)
+{
+    if (listenerId_ == kNotListening)
+        return nullptr;
+    const int32_t bank = showBanks_ ? args.readInt("list-id", 0) - 1 : -1;
+    const int32_t index = args.readInt("index", 0);
+    CParamInterfaceClient* client = interfaceClient_.get();
+    if (client == nullptr)
+        return nullptr;
+    if (bank == kSessionList - 1) {
+        if (index >= 0)
+            client->setCurrentProgram(listenerId_, uint32_t(index));
+        return nullptr;
+    }
+    if (bank == kFactoryList - 1) {
+        if (index >= 0)
+            client->activateFactoryPreset(listenerId_, uint32_t(index));
+        return nullptr;
+    }
+    const CAudioPreset* preset = nullptr;
+    if (showBanks_) {
+        const int32_t k = bank - (kFirstSharedList - 1);
+        if (bank >= kFirstSharedList - 1 && k < sharedBanks_.count() && index >= 0 &&
+            index < sharedBanks_.bank(k)->count())
+            preset = sharedBanks_.bank(k)->preset(index);
+    } else {
+        preset = singleListPreset(index);
+    }
+    if (preset != nullptr)
+        client->activatePreset(listenerId_, *preset, kAllGroups);
+    return nullptr;
+}
+
+} // namespace zel

@@ -1,0 +1,31 @@
+#pragma once
+// Main thread only (the editor's).
+//
+// Reading a bank-list record ("alst") of the application data, as the
+// preset manager writes it and the preset menus read it. The list reader
+// takes all banks or none, so a record whose banks cannot be read leaves
+// the caller's banks as they were.
+
+#include "Audio/Params/CAudioPresetBankList.h"
+#include "Core/CString.h"
+
+namespace zel {
+
+class CAppData;
+class CError;
+
+class CSharedBankRecord {
+public:
+    enum class Result {
+        Missing, // no bytes anywhere: the banks are unchanged
+        Read,    // the banks were replaced by the record's
+        Damaged, // unreadable: the banks are unchanged, the error returned
+    };
+
+    // Reads the record `name` of `store` (re-reading its file with `reload`)
+    // into `banks`. An empty name or no store reads as Missing.
+    static CError* read(CAppData* store, const CString& name, bool reload, CAudioPresetBankList& banks,
+                        Result& result);
+};
+
+} // namespace zel
