@@ -2,8 +2,6 @@
 
 #include "common/PngFile.h"
 
-#include <png.h>
-
 #include <cstring>
 
 namespace zel::test {
@@ -38,22 +36,7 @@ std::string writePng(const std::string& path, const CPixelView& image)
 
 std::vector<uint8_t> readPngRgb(const std::string& path, uint32_t& width, uint32_t& height)
 {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<uint8_t> rgb;
-    width = height = 0;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
-        return rgb;
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
-        rgb.clear();
-        return rgb;
-    }
-    width = image.width;
-    height = image.height;
-    return rgb;
+    return png::readRgbFile(path, width, height);
 }
 
 } // namespace zel::test

@@ -174,6 +174,18 @@ int CProbe::sentKeyPresses(uint32_t window)
     return count;
 }
 
+int CProbe::takeErrors()
+{
+    sync();
+    int count = 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        if (event->response_type == 0)
+            ++count;
+        std::free(event);
+    }
+    return count;
+}
+
 xcb_atom_t CProbe::atom(const char* name)
 {
     xcb_intern_atom_reply_t* reply =

@@ -39,6 +39,9 @@ public:
     // server) that arrived since the last call.
     int sentKeyPresses(uint32_t window);
     void sync();
+    // The X errors of this probe's own requests that arrived since the last
+    // call (other events that were waiting are dropped).
+    int takeErrors();
 
     xcb_atom_t atom(const char* name);
     // A property of a window as 32-bit values (empty when missing).

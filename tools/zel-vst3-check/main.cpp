@@ -7,7 +7,13 @@
 //
 // zel-vst3-check --demo OUTDIR BUNDLE.vst3: renders the built-in demo (see
 // Demo.cpp) through the bundle's factory into OUTDIR.
+//
+// zel-vst3-check --editor GOLDEN.png BUNDLE.vst3: opens and closes the
+// editor view ten times in an X window of its own on $DISPLAY and compares
+// its first frame with GOLDEN.png (see EditorCheck.h); exits 77 without a
+// display.
 #include "Checks.h"
+#include "EditorCheck.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,14 +23,22 @@ using namespace zel::vst3host;
 
 int main(int argc, char** argv)
 {
+    // Each line out at once: a sanitizer's abort at exit loses nothing.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::string demoDir;
+    CEditorCheckOptions editor;
+    bool editorCheck = false;
     int arg = 1;
     if (argc == 4 && std::strcmp(argv[1], "--demo") == 0) {
         demoDir = argv[2];
         arg = 3;
+    } else if (argc == 4 && std::strcmp(argv[1], "--editor") == 0) {
+        editor.golden = argv[2];
+        editorCheck = true;
+        arg = 3;
     }
     if (argc != arg + 1) {
-        std::fprintf(stderr, "usage: zel-vst3-check [--demo OUTDIR] <bundle.vst3>\n");
+        std::fprintf(stderr, "usage: zel-vst3-check [--demo OUTDIR | --editor GOLDEN.png] <bundle.vst3>\n");
         return 2;
     }
     CModule module;
@@ -42,6 +56,8 @@ int main(int argc, char** argv)
     int result = 0;
     if (!demoDir.empty()) {
         result = runDemo(factory, host, demoDir);
+    } else if (editorCheck) {
+        result = runEditorCheck(factory, editor);
     } else {
         CReport report;
         CCheckContext cx{module, factory, host, report};
