@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <vector>
@@ -255,6 +256,21 @@ void checkGolden(const CGrab& frame, const std::string& golden, CReport& report)
 }
 
 } // namespace
+
+CScratchSettings::CScratchSettings()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zel-vst3-check-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr && ::setenv("XDG_CONFIG_HOME", pattern.c_str(), 1) == 0)
+        folder_ = pattern;
+}
+
+CScratchSettings::~CScratchSettings()
+{
+    std::error_code ignored;
+    if (!folder_.empty())
+        std::filesystem::remove_all(folder_, ignored);
+}
 
 int runEditorCheck(IPluginFactory* factory, const CEditorCheckOptions& options)
 {

@@ -28,6 +28,21 @@ struct CEditorCheckOptions {
     int runMs = 300;
 };
 
+// For the process's life, XDG_CONFIG_HOME names a new empty folder (removed
+// at the end): the editor opens at its defaults, never with the settings
+// of the user running the check. Made before the module loads.
+class CScratchSettings {
+public:
+    CScratchSettings();
+    ~CScratchSettings();
+    CScratchSettings(const CScratchSettings&) = delete;
+    CScratchSettings& operator=(const CScratchSettings&) = delete;
+    bool valid() const { return !folder_.empty(); }
+
+private:
+    std::string folder_;
+};
+
 // The exit status of a check that could not run (no X display).
 constexpr int kSkipped = 77;
 

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace zel::vst3host;
@@ -40,6 +41,15 @@ int main(int argc, char** argv)
     if (argc != arg + 1) {
         std::fprintf(stderr, "usage: zel-vst3-check [--demo OUTDIR | --editor GOLDEN.png] <bundle.vst3>\n");
         return 2;
+    }
+    // Before the module loads, and gone only after it unloaded.
+    std::unique_ptr<CScratchSettings> settings;
+    if (editorCheck) {
+        settings = std::make_unique<CScratchSettings>();
+        if (!settings->valid()) {
+            std::fprintf(stderr, "zel-vst3-check: no temporary settings folder\n");
+            return 1;
+        }
     }
     CModule module;
     std::string error;
