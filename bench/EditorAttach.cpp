@@ -1,17 +1,16 @@
-// The editor view's attach as a host makes it, on the headless desktop with
-// the tree bench/trees/EditorAttach.xml built in as "UserInterface.xml" (a
+// The editor view's attach as a host makes it, on the headless desktop, with
+// the product's own tree ("UserInterface.xml") and, for comparison, the small
+// tree bench/trees/EditorAttach.xml built in as "BenchEditorAttach.xml" (a
 // main window of 542 x 208 with 40 plain views and the client connector to
-// the instance). Rows:
-//   attach_paint_remove  `attached` on the product's effect, the first
-//                        render tick and its paint, then `removed`:
-//                        milliseconds per cycle, beside
-//   bare_tree            the same tree built and destroyed through the
-//                        shared attach function without the view (no run
-//                        loop, windowing or SDK): milliseconds per cycle and
-//                        the view's cost over it (ratio)
-// The product's real tree repeats this with its own data; the goal there is
-// under 200 ms per attach to first paint.
-
+// the instance). Row attach_paint_remove, its spans taken in turn:
+//   ms_per_cycle    `attached` on the product's effect (the product's tree),
+//                   the first render tick and its paint, then `removed`:
+//                   milliseconds per cycle; the goal is under 200
+//   bare_tree_ms    the same tree built, painted once and destroyed through
+//                   the shared attach function without the view (no run
+//                   loop, windowing or SDK); ratio = the view's cycle over it
+//   small_tree_ms   the small tree through the shared attach function: what
+//                   attaching costs before the product's tree adds its own
 #include "Audio/VST/CAudioWrapperVST3.h"
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
 #include "Audio/VST/CVST3EditorWindowing.h"
@@ -34,6 +33,10 @@
 #include <cstdlib>
 
 extern const zel::CResourceEntry zelBenchEditorTree[];
+
+namespace {
+constexpr char kSmallTree[] = "BenchEditorAttach.xml";
+}
 
 using namespace Steinberg;
 using namespace zel;
@@ -132,12 +135,14 @@ struct CBenchEditor {
         view->removed();
         loop.dispatch();
     }
-    void bareTree()
+    // A tree through the shared attach function, painted once.
+    void bareTree(const char* treeName)
     {
         CEditorAttach::CArgs args;
         args.instanceRoot = effect->getRoot();
         args.parentWindow = hostWindow;
         args.pluginTech = zel::CString("bench");
+        args.treeName = zel::CString(treeName);
         CEditorAttach::CTree tree;
         if (CError* err = CEditorAttach::attach(args, tree)) {
             CError::logAndRelease(err);
@@ -162,12 +167,24 @@ struct CBenchEditor {
 void attach_paint_remove(benchmark::State& state)
 {
     CBenchEditor bench;
-    bench::CBestPair best;
-    for (auto _ : state)
-        best = bench::bestInTurn([&] { bench.attachPaintRemove(); }, [&] { bench.bareTree(); }, 1);
-    state.counters["ms_per_cycle"] = best.runNs * 1e-6;
-    state.counters["bare_tree_ms"] = best.referenceNs * 1e-6;
-    state.counters["ratio"] = best.ratio();
+    auto view = [&] { bench.attachPaintRemove(); };
+    auto bare = [&] { bench.bareTree(CEditorAttach::kTreeName); };
+    auto small = [&] { bench.bareTree(kSmallTree); };
+    double viewNs = 0.0, bareNs = 0.0, smallNs = 0.0;
+    for (auto _ : state) {
+        for (int span = 0; span < bench::kSpans; ++span) {
+            const double v = bench::spanNsPerItem(view, 1);
+            const double b = bench::spanNsPerItem(bare, 1);
+            const double t = bench::spanNsPerItem(small, 1);
+            viewNs = span == 0 || v < viewNs ? v : viewNs;
+            bareNs = span == 0 || b < bareNs ? b : bareNs;
+            smallNs = span == 0 || t < smallNs ? t : smallNs;
+        }
+    }
+    state.counters["ms_per_cycle"] = viewNs * 1e-6;
+    state.counters["bare_tree_ms"] = bareNs * 1e-6;
+    state.counters["ratio"] = viewNs / bareNs;
+    state.counters["small_tree_ms"] = smallNs * 1e-6;
 }
 
 } // namespace

@@ -1,0 +1,195 @@
+// The product's main window ("UserInterface.xml" as the plug-in builds it
+// in) attached to a fresh instance through the shared attach function, on
+// the headless desktop with a virtual clock. Rows:
+//   full_repaint/<ratio>  the whole main window invalidated, ticked and
+//                         painted at pixel ratio 1 and 2: frames per second
+//                         beside the frames per second of a memcpy of the
+//                         window's bytes in the same run (memcpy_ratio =
+//                         frame / memcpy time) and the cells a frame renders
+//   idle_40fps            10 s of virtual time at 40 frames per second with
+//                         nothing changing, every timer of the tree running:
+//                         the cells rendered (goal 0), the paints, and the
+//                         processor time it took (cpu_ms, all threads) as a
+//                         share of one core over the 10 s (core_percent,
+//                         goal under 1)
+
+#include "Audio/VST/CAudioWrapperVST3.h"
+#include "Core/CApplication.h"
+#include "Core/CError.h"
+#include "Core/CResourceDirectory.h"
+#include "Platform/CHeadlessPlatformUI.h"
+#include "ProductResources.h"
+#include "UI/Views/CSectorMap.h"
+#include "UI/Views/CView.h"
+#include "UI/Windows/CEditorAttach.h"
+#include "UI/Windows/CWindowRenderer.h"
+#include "Vst3Host.h"
+#include "ZdrProduct.h"
+#include "support/CTestMainLoop.h"
+
+#include "BestSpan.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+using namespace Steinberg;
+using namespace zel;
+
+namespace {
+
+constexpr double kIdleSeconds = 10.0;
+constexpr double kIdleFps = 40.0;
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "bench_EditorFrames: %s\n", what);
+    std::exit(1);
+}
+
+void check(CError* err, const char* what)
+{
+    if (err != nullptr) {
+        CError::logAndRelease(err);
+        fail(what);
+    }
+}
+
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A fresh instance with the product's main window open and painted once.
+struct CProductWindow {
+    explicit CProductWindow(double backingScale)
+    {
+        static bool started = false;
+        if (!started) {
+            started = true;
+            // The settings at their defaults (40 frames per second), never
+            // the real home's.
+            static char config[] = "/tmp/bench-editor-frames-XXXXXX";
+            if (mkdtemp(config) == nullptr || setenv("XDG_CONFIG_HOME", config, 1) != 0)
+                fail("no temporary settings folder");
+            CApplication::staticInit(productDefinition());
+            CResourceDirectory::registerDirectory(zelProductResources);
+        }
+        previousLoop = CMainLoop::setInstance(&loop);
+        previousUI = CPlatformUI::setInstance(&desktop);
+        desktop.setScreens({CScreenInfo{{0, 0, 1920, 1080}, {0, 25, 1920, 1055}, backingScale}});
+        if (effect->initialize(&host) != kResultOk)
+            fail("initialize failed");
+        CEditorAttach::CArgs args;
+        args.instanceRoot = effect->getRoot();
+        args.parentWindow =
+            desktop.addHostWindow(CUIRect{0, 0, double(effect->getWindowWidth()), double(effect->getWindowHeight())});
+        args.pluginTech = zel::CString("bench");
+        check(CEditorAttach::attach(args, tree), "attach failed");
+        if (tree.renderer == nullptr || !tree.renderer->isOpen())
+            fail("the main window did not open");
+        tick();
+        if (tree.renderer->getPaintCount() < 1)
+            fail("no first paint");
+    }
+    ~CProductWindow()
+    {
+        CEditorAttach::detach(tree);
+        loop.runPending();
+        effect->terminate();
+        effect->release();
+        loop.runPending();
+        CPlatformUI::setInstance(previousUI);
+        CMainLoop::setInstance(previousLoop);
+    }
+
+    // One render tick and the paint it asked for, the clock standing still.
+    void tick()
+    {
+        check(tree.renderer->runEvent(zel::CString("render-timer")), "no render tick");
+        loop.runPending();
+    }
+    CHeadlessPlatformUI::CFramebuffer framebuffer() const
+    {
+        return desktop.framebuffer(tree.renderer->getContentView());
+    }
+    int32_t cellsOfLastPaint() const { return int32_t(tree.renderer->getSectorMap()->renderedList().count()); }
+
+    CTestMainLoop loop;
+    CHeadlessPlatformUI desktop;
+    CMainLoop* previousLoop = nullptr;
+    CPlatformUI* previousUI = nullptr;
+    vst3host::CHostApplication host;
+    CAudioWrapperVST3* effect = new CAudioWrapperVST3;
+    CEditorAttach::CTree tree;
+};
+
+void full_repaint(benchmark::State& state)
+{
+    CProductWindow w(double(state.range(0)));
+    auto* root = dynamic_cast<CView*>(w.tree.uiRoot->findObject(zel::CString("ui.main-window")));
+    if (root == nullptr)
+        fail("no main window view");
+    const CHeadlessPlatformUI::CFramebuffer fb = w.framebuffer();
+    const size_t bytes = size_t(fb.stride) * size_t(fb.height);
+    std::vector<uint8_t> from(bytes, 40), to(bytes);
+    auto frame = [&] {
+        root->invalidate();
+        w.tick();
+    };
+    auto copy = [&] {
+        std::memcpy(to.data(), from.data(), to.size());
+        benchmark::ClobberMemory();
+    };
+    const int32_t paintsBefore = w.tree.renderer->getPaintCount();
+    bench::CBestPair best;
+    for (auto _ : state)
+        best = bench::bestInTurn(frame, copy, 1);
+    if (w.tree.renderer->getPaintCount() == paintsBefore)
+        fail("the frames painted nothing");
+    state.counters["fps"] = 1e9 / best.runNs;
+    state.counters["memcpy_fps"] = 1e9 / best.referenceNs;
+    state.counters["memcpy_ratio"] = best.ratio();
+    state.counters["cells"] = double(w.cellsOfLastPaint());
+    state.counters["width_px"] = double(fb.width);
+    state.counters["height_px"] = double(fb.height);
+}
+
+void idle_40fps(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CProductWindow w(1.0);
+        // Whatever settles after the first paint (deferred work, a second
+        // paint) is not idle yet.
+        w.loop.advance(1.0);
+        int64_t cells = 0;
+        int32_t paints = 0;
+        const int32_t ticks = int32_t(kIdleSeconds * kIdleFps);
+        const double cpuBefore = processSeconds();
+        for (int32_t i = 0; i < ticks; ++i) {
+            const int32_t before = w.tree.renderer->getPaintCount();
+            w.loop.advance(1.0 / kIdleFps);
+            if (w.tree.renderer->getPaintCount() != before) {
+                paints += w.tree.renderer->getPaintCount() - before;
+                cells += w.cellsOfLastPaint();
+            }
+        }
+        const double cpu = processSeconds() - cpuBefore;
+        state.counters["cells"] = double(cells);
+        state.counters["paints"] = double(paints);
+        state.counters["cpu_ms"] = cpu * 1e3;
+        state.counters["core_percent"] = cpu / kIdleSeconds * 100.0;
+        state.counters["fps_setting"] = std::atof(w.tree.renderer->getAttrString(zel::CString("fps")).narrowCopy().c_str());
+    }
+}
+
+} // namespace
+
+BENCHMARK(full_repaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(idle_40fps)->Unit(benchmark::kMillisecond)->Iterations(1);
