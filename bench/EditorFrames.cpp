@@ -185,7 +185,8 @@ void idle_40fps(benchmark::State& state)
         state.counters["paints"] = double(paints);
         state.counters["cpu_ms"] = cpu * 1e3;
         state.counters["core_percent"] = cpu / kIdleSeconds * 100.0;
-        state.counters["fps_setting"] = std::atof(w.tree.renderer->getAttrString(zel::CString("fps")).narrowCopy().c_str());
+        state.counters["fps_setting"] =
+            std::atof(w.tree.renderer->getAttrString(zel::CString("fps")).narrowCopy().c_str());
     }
 }
 

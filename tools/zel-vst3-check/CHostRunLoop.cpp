@@ -36,8 +36,8 @@ tresult PLUGIN_API CHostRunLoop::registerEventHandler(Linux::IEventHandler* hand
 
 tresult PLUGIN_API CHostRunLoop::unregisterEventHandler(Linux::IEventHandler* handler)
 {
-    auto it = std::find_if(handlers_.begin(), handlers_.end(),
-                           [&](const CEventHandler& h) { return h.handler == handler; });
+    auto it =
+        std::find_if(handlers_.begin(), handlers_.end(), [&](const CEventHandler& h) { return h.handler == handler; });
     if (it == handlers_.end())
         return kInvalidArgument;
     Linux::IEventHandler* gone = it->handler;
@@ -85,7 +85,8 @@ tresult PLUGIN_API CHostRunLoop::queryInterface(const TUID iid, void** obj)
 
 bool CHostRunLoop::hasHandler(Linux::IEventHandler* handler) const
 {
-    return std::any_of(handlers_.begin(), handlers_.end(), [&](const CEventHandler& h) { return h.handler == handler; });
+    return std::any_of(handlers_.begin(), handlers_.end(),
+                       [&](const CEventHandler& h) { return h.handler == handler; });
 }
 
 bool CHostRunLoop::hasTimer(Linux::ITimerHandler* handler) const

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <filesystem>
 #include <vector>
 
 namespace zel::vst3host {
@@ -39,10 +39,7 @@ struct CImageDifference {
     size_t differing = 0; // pixels with any channel off
     int32_t largest = 0;  // the largest difference of one channel
     double share = 0.0;
-    bool withinTolerance() const
-    {
-        return sameSize && largest <= kChannelTolerance && share <= kMaxDifferingShare;
-    }
+    bool withinTolerance() const { return sameSize && largest <= kChannelTolerance && share <= kMaxDifferingShare; }
     std::string text() const
     {
         if (!sameSize)
@@ -58,7 +55,7 @@ CImageDifference compare(const CGrab& expected, const CGrab& actual)
 {
     CImageDifference d;
     d.sameSize = expected.width == actual.width && expected.height == actual.height &&
-                 expected.rgb.size() == actual.rgb.size() && !expected.empty();
+        expected.rgb.size() == actual.rgb.size() && !expected.empty();
     if (!d.sameSize)
         return d;
     for (size_t p = 0; p + 2 < actual.rgb.size(); p += 3) {
@@ -176,8 +173,8 @@ public:
         const int descriptors = openDescriptors();
         if (cycle == 0)
             descriptors_ = descriptors;
-        report_.expect(descriptors == descriptors_, "as many descriptors open as after the first close: " +
-                                                        std::to_string(descriptors) + at);
+        report_.expect(descriptors == descriptors_,
+                       "as many descriptors open as after the first close: " + std::to_string(descriptors) + at);
     }
 
     void destroy()
@@ -234,8 +231,8 @@ void checkGolden(const CGrab& frame, const std::string& golden, CReport& report)
         return;
     const char* update = std::getenv("ZEL_UPDATE_GOLDEN");
     if (update != nullptr && *update != '\0') {
-        const std::string error = png::writeRgbFile(golden, frame.rgb.data(), uint32_t(frame.width),
-                                                    uint32_t(frame.height));
+        const std::string error =
+            png::writeRgbFile(golden, frame.rgb.data(), uint32_t(frame.width), uint32_t(frame.height));
         report.expect(error.empty(), "writing " + golden + ": " + error);
         std::printf("    wrote %s\n", golden.c_str());
         return;
@@ -304,8 +301,7 @@ int runEditorCheck(IPluginFactory* factory, const CEditorCheckOptions& options)
     report.expect(probe.takeErrors() == 0, "no X error on the host's connection");
     checkGolden(first, options.golden, report);
     report.group("editor", 0);
-    std::printf("%s: %d failed expectation(s)\n", report.failures() == 0 ? "ALL PASSED" : "FAILED",
-                report.failures());
+    std::printf("%s: %d failed expectation(s)\n", report.failures() == 0 ? "ALL PASSED" : "FAILED", report.failures());
     return report.failures() == 0 ? 0 : 1;
 }
 

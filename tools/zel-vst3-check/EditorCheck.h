@@ -7,10 +7,11 @@
 // and run for a while; each close must leave no child window, no handler
 // or timer in the run loop, no reference to the view and as many open
 // descriptors as the first close; the tool's own X connection sees no X
-// error. Leaks of memory are the sanitizers' to find at exit. The first frame the editor painted (grabbed from the parent) is
-// compared with `golden`: at most 2 per channel on at most 0.5 % of the
-// pixels, no more (both are drawn by the product's own renderer; only the
-// X visual may round). Every later open must paint the same picture.
+// error. Leaks of memory are the sanitizers' to find at exit. The first
+// frame the editor painted (grabbed from the parent) is compared with
+// `golden`: at most 2 per channel on at most 0.5 % of the pixels, no more
+// (both are drawn by the product's own renderer; only the X visual may
+// round). Every later open must paint the same picture.
 
 #include "Checks.h"
 
