@@ -79,6 +79,13 @@ void CProbe::destroyWindow(uint32_t window)
     sync();
 }
 
+void CProbe::resizeWindow(uint32_t window, int32_t width, int32_t height)
+{
+    const uint32_t values[] = {uint32_t(width), uint32_t(height)};
+    xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    sync();
+}
+
 int CProbe::childCount(uint32_t window)
 {
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);

@@ -24,6 +24,7 @@ public:
     // A mapped top-level of `width` x `height` pixels at the root's origin.
     uint32_t makeHostWindow(int32_t width, int32_t height);
     void destroyWindow(uint32_t window);
+    void resizeWindow(uint32_t window, int32_t width, int32_t height);
     // The children of a window; -1 when it cannot be asked.
     int childCount(uint32_t window);
     // The window's pixels as red, green, blue; false when the grab failed.

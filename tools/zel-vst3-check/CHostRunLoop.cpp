@@ -19,6 +19,8 @@ tresult PLUGIN_API CHostRunLoop::resizeView(IPlugView* view, ViewRect* newSize)
     if (view == nullptr || newSize == nullptr)
         return kInvalidArgument;
     resizes_.push_back(*newSize);
+    if (onResize)
+        onResize(*newSize);
     view->onSize(newSize);
     return kResultTrue;
 }

@@ -52,6 +52,9 @@ public:
     // null handler, a bad descriptor, a zero interval.
     int refusals() const { return refusals_; }
     const std::vector<ViewRect>& resizes() const { return resizes_; }
+    // The host's window follows a resize request before the view hears
+    // onSize (unset: nothing to resize).
+    std::function<void(const ViewRect&)> onResize;
 
 private:
     struct CEventHandler {

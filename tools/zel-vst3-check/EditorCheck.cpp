@@ -7,6 +7,7 @@
 #include "common/PngFile.h"
 
 #include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -159,6 +160,8 @@ public:
                 report_.expect(d.withinTolerance(), "the first frame is the first open's: " + d.text() + at);
             }
             loop_.runFor(options_.runMs);
+            if (cycle == options_.cycles - 1)
+                checkContentScale(view, at);
             report_.expect(view->removed() == kResultOk, "removed" + at);
             report_.expect(loop_.runUntil([&] { return probe_.childCount(parent_) == 0; }, kWindowChangeMs),
                            "the main window is gone from the host's window" + at);
@@ -188,6 +191,39 @@ public:
     const CGrab& first() const { return first_; }
 
 private:
+    // The host's content scale of 2: the view asks the frame for twice its
+    // size, and the main window fills the host's window, grown to match.
+    void checkContentScale(IPlugView* view, const std::string& at)
+    {
+        IPlugViewContentScaleSupport* scaling = nullptr;
+        view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling));
+        report_.expect(scaling != nullptr, "the view takes the host's content scale" + at);
+        if (scaling == nullptr)
+            return;
+        loop_.onResize = [&](const ViewRect& r) { probe_.resizeWindow(parent_, r.getWidth(), r.getHeight()); };
+        const size_t before = loop_.resizes().size();
+        report_.expect(scaling->setContentScaleFactor(2.0f) == kResultTrue, "setContentScaleFactor(2)" + at);
+        scaling->release();
+        const bool asked = loop_.resizes().size() == before + 1 &&
+            loop_.resizes().back().getWidth() == 2 * size_.getWidth() &&
+            loop_.resizes().back().getHeight() == 2 * size_.getHeight();
+        report_.expect(asked, "a content scale of 2 asks the frame for twice the size" + at);
+        // The bottom right pixel of the grown window is the editor's.
+        const bool filled = loop_.runUntil(
+            [&] {
+                CGrab now;
+                if (!probe_.grab(parent_, now.width, now.height, now.rgb) || now.width != 2 * size_.getWidth() ||
+                    now.height != 2 * size_.getHeight())
+                    return false;
+                const size_t last = now.rgb.size() - 3;
+                return now.rgb[last] != 0 || now.rgb[last + 1] != 0 || now.rgb[last + 2] != 0;
+            },
+            kFirstPaintMs);
+        report_.expect(filled, "at a content scale of 2 the main window fills the grown host window" + at);
+        loop_.onResize = nullptr;
+        probe_.resizeWindow(parent_, size_.getWidth(), size_.getHeight());
+    }
+
     // The first frame the editor painted into the host's window: the first
     // painted grab that the next grab repeats (a frame presented in parts
     // is not taken half done). Empty when nothing painted in time.

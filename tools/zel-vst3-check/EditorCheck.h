@@ -11,7 +11,9 @@
 // frame the editor painted (grabbed from the parent) is compared with
 // `golden`: at most 2 per channel on at most 0.5 % of the pixels, no more
 // (both are drawn by the product's own renderer; only the X visual may
-// round). Every later open must paint the same picture.
+// round). Every later open must paint the same picture; the last one also
+// takes the host's content scale of 2 (a resize request of twice the size
+// through the frame, the grown window filled).
 
 #include "Checks.h"
 
