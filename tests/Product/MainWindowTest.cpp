@@ -232,3 +232,11 @@ TEST_F(MainWindowTest, ShowsTheOffLineNoticeWhileTheHostRendersOffLine)
     EXPECT_NEAR(r.y, 98.0, 1.0);
     EXPECT_FALSE(view("c.offline-holder.frame-latency-view.frame-latency")->isEffectivelyVisible());
 }
+
+TEST_F(MainWindowPicture, WithTheOffLineNoticeShown)
+{
+    attach();
+    setAudioValues(instance->getParamCollector()->getSharedParam(CString("plugin.modMain.host-offline")), 0, {1.0});
+    settle(12);
+    EXPECT_TRUE(matchesGolden("main-window-offline"));
+}
