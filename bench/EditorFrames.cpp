@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <vector>
 
 using namespace Steinberg;
@@ -74,10 +75,14 @@ struct CProductWindow {
         if (!started) {
             started = true;
             // The settings at their defaults (40 frames per second), never
-            // the real home's.
+            // the real home's; the folder goes at exit.
             static char config[] = "/tmp/bench-editor-frames-XXXXXX";
             if (mkdtemp(config) == nullptr || setenv("XDG_CONFIG_HOME", config, 1) != 0)
                 fail("no temporary settings folder");
+            std::atexit([] {
+                std::error_code ignored;
+                std::filesystem::remove_all(config, ignored);
+            });
             CApplication::staticInit(productDefinition());
             CResourceDirectory::registerDirectory(zelProductResources);
         }
