@@ -4,6 +4,7 @@
 
 #include "CHostRunLoop.h"
 #include "CProbe.h"
+#include "XErrorWatch.h"
 #include "common/PngFile.h"
 
 #include <pluginterfaces/gui/iplugview.h>
@@ -335,6 +336,10 @@ int runEditorCheck(IPluginFactory* factory, const CEditorCheckOptions& options)
     }
 
     report.expect(probe.takeErrors() == 0, "no X error on the host's connection");
+    const CXErrors errors = xErrorsSeen();
+    report.expect(errors.count == 0,
+                  "no X error reached an event loop of the process: " + std::to_string(errors.count) + ", the last " +
+                      errors.last);
     checkGolden(first, options.golden, report);
     report.group("editor", 0);
     std::printf("%s: %d failed expectation(s)\n", report.failures() == 0 ? "ALL PASSED" : "FAILED", report.failures());

@@ -6,14 +6,15 @@
 // times; each open must attach, show one child window in the parent, paint
 // and run for a while; each close must leave no child window, no handler
 // or timer in the run loop, no reference to the view and as many open
-// descriptors as the first close; the tool's own X connection sees no X
-// error. Leaks of memory are the sanitizers' to find at exit. The first
-// frame the editor painted (grabbed from the parent) is compared with
-// `golden`: at most 2 per channel on at most 0.5 % of the pixels, no more
-// (both are drawn by the product's own renderer; only the X visual may
-// round). Every later open must paint the same picture; the last one also
-// takes the host's content scale of 2 (a resize request of twice the size
-// through the frame, the grown window filled).
+// descriptors as the first close; no X error may reach the event loop of
+// the plug-in's connection or the tool's own (XErrorWatch.h). Leaks of
+// memory are the sanitizers' to find at exit. The first frame the editor
+// painted (grabbed from the parent) is compared with `golden`: at most 2
+// per channel on at most 0.5 % of the pixels, no more (both are drawn by
+// the product's own renderer; only the X visual may round). Every later
+// open must paint the same picture; the last one also takes the host's
+// content scale of 2 (a resize request of twice the size through the
+// frame, the grown window filled).
 
 #include "Checks.h"
 
