@@ -150,14 +150,15 @@ CError* CColorPicker::onPaletteUpdatedFromParam()
 
 CError* CColorPicker::onColorReadoutChanged()
 {
-    if (!isToneEditable())
+    CDynamicColor* color = editedColor();
+    if (color == nullptr || !color->getFeatures().tone)
         return nullptr;
     CReadOut* readout = colorReadout_.get();
     if (readout == nullptr)
         return nullptr;
     // A copy: the write may lead back to the read-out.
     const CString tone = readout->getAttrString(CString(kTitleAttr));
-    if (CError* error = editedColor()->setAttribute(CString(kToneAttr), tone))
+    if (CError* error = color->setAttribute(CString(kToneAttr), tone))
         return CError::add(error, ZEL_HERE, getFullName());
     return nullptr;
 }

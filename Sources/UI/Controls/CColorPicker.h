@@ -33,10 +33,12 @@
 // A part that does not resolve is logged by its reference, and every step
 // that needs it does nothing.
 //
-// Slider, check box and pointer changes only raise pending flags; each
-// "tick" writes what is pending into the colour, in the order tone,
-// brightness, contrast, enabled, opacity, so the colour follows a drag at
-// the tick rate, not the pointer's. A tone typed into the read-out is
+// While a button is down the picker must receive the moves over its own
+// parts too: give it "is-intercepting". Slider, check box and pointer
+// changes only raise pending flags; each "tick" writes what is pending
+// into the colour, in the order tone, brightness, contrast, enabled,
+// opacity, so the colour follows a drag at the tick rate, not the
+// pointer's. A tone typed into the read-out is
 // written at once. Without an edited colour a tick logs "target null".
 
 #include "Core/CTarget.h"
@@ -81,7 +83,10 @@ public:
     // Finds the parts, places the markers at saturation 0, value 1, red,
     // listens to the parts and the palette, loads the selected colour.
     CError* initChilds() override;
-    // Pointer input on the field and the strip (CColorPickerTone.cpp).
+    // Pointer input on the field and the strip (CColorPickerTone.cpp). A
+    // release outside the picker reaches it as a cancel, which ends a drag
+    // too.
+    CError* onMouseCancel() override;
     CError* onMouseMove(CAttrMap& args) override;
     CError* onMousePress(CAttrMap& args) override;
     CError* onMouseRelease(CAttrMap& args) override;

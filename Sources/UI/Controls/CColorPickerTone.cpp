@@ -159,4 +159,13 @@ CError* CColorPicker::onMouseRelease(CAttrMap& args)
     return nullptr;
 }
 
+CError* CColorPicker::onMouseCancel()
+{
+    fieldDrag_ = false;
+    stripDrag_ = false;
+    if (CError* error = CView::onMouseCancel())
+        return CError::add(error, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
 } // namespace zel

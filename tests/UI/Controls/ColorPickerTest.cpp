@@ -35,6 +35,8 @@ TEST_F(ColorPicker, ChoosingAColourLoadsTheControlsForItsFeatures)
         {"Dark", "808080", 0.0, 0.5, 1.0, 0, 0, 1, 0},
         {"Label", "202020", 0.5, 0.5, 1.0, 0, 0, 1, 0},
         {"FlatPanels", "808080", 1.0, 0.5, 1.0, 0, 1, 0, 1},
+        // A range of one value would divide by zero: the slider shows 0.
+        {"Fixed", "808080", 0.0, 0.5, 1.0, 0, 0, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
