@@ -178,28 +178,8 @@ CError* CPresetManager::onSharedBanksUpdate()
     return nullptr;
 }
 
-// --- the commands of the file and editing layers: bound, nothing yet.
+// --- the preset editing commands: bound, nothing yet.
 
-CError* CPresetManager::onBankAdd(CAttrMap&)
-{
-    return nullptr;
-}
-CError* CPresetManager::onBankCanRename()
-{
-    return nullptr;
-}
-CError* CPresetManager::onBankDelete()
-{
-    return nullptr;
-}
-CError* CPresetManager::onBankRename()
-{
-    return nullptr;
-}
-CError* CPresetManager::onBankSort()
-{
-    return nullptr;
-}
 CError* CPresetManager::onPresetActivate()
 {
     return nullptr;

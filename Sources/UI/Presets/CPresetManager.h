@@ -18,8 +18,9 @@
 // The file commands open dialogs through the file dialog service and read
 // and write preset ("aprs") and bank ("abnk") files; their failures run the
 // view commands "error-bank-load", "error-bank-save", "error-preset-load",
-// "error-preset-type" and "error-preset-save". The editing commands are
-// bound here and answer nothing yet.
+// "error-preset-type" and "error-preset-save". The bank editing commands
+// change shared banks only; the preset editing commands are bound and
+// answer nothing yet.
 
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CStringArray.h"
@@ -175,6 +176,14 @@ private:
     // Runs the view command, then logs the cause; only the command's error
     // is returned.
     CError* runFileError(const char* command, CError* cause);
+    // The selected shared bank: -1 without a bank list or while the
+    // selection names no shared bank.
+    int32_t selectedSharedBank() const;
+    // The shown text of a list's selected item (empty when none is).
+    static CString selectedText(const CTextView* list);
+    // A text cut to what a stored string may hold (whole UTF-8 sequences),
+    // so that one long name cannot make a whole record unwritable.
+    static CString capStoredText(const CString& text);
     // The buttons' disabled states and "is-sort-button-hidden".
     void updateButtons(int32_t bankItem, int32_t presetCount, int32_t highlight);
     // Selects an item and brings it into view.

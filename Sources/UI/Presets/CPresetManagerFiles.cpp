@@ -34,18 +34,6 @@ constexpr CFileRequestKind kPresetLoad = {CFileDialog::kModeOpen, "cpf", "Compre
 constexpr CFileRequestKind kPresetSave = {CFileDialog::kModeSave, "cpf", "Compressed preset files", "on-preset-save",
                                           "defpath-preset"};
 
-// The shown text of the selected item of a list (empty when none is).
-CString selectedText(const CTextView* list)
-{
-    const CTextWrapper* wrapper = list != nullptr ? list->getWrapper() : nullptr;
-    if (wrapper == nullptr || list->isSourceEmpty())
-        return CString();
-    const int32_t item = wrapper->selectedParagraph;
-    if (item < 0 || item >= wrapper->getParagraphCount())
-        return CString();
-    return wrapper->getParagraph(item).text;
-}
-
 // Files a dialog request of the kind; a save proposes the prefix followed
 // by `shownName`.
 CError* openFileDialog(CObject* owner, const CFileRequestKind& kind, const CString& shownName)
