@@ -178,35 +178,4 @@ CError* CPresetManager::onSharedBanksUpdate()
     return nullptr;
 }
 
-// --- the preset editing commands: bound, nothing yet.
-
-CError* CPresetManager::onPresetActivate()
-{
-    return nullptr;
-}
-CError* CPresetManager::onPresetAdd(CAttrMap&)
-{
-    return nullptr;
-}
-CError* CPresetManager::onPresetCanRename()
-{
-    return nullptr;
-}
-CError* CPresetManager::onPresetDelete()
-{
-    return nullptr;
-}
-CError* CPresetManager::onPresetRename(CAttrMap&)
-{
-    return nullptr;
-}
-CError* CPresetManager::onPresetReplace()
-{
-    return nullptr;
-}
-CError* CPresetManager::onPresetSetDefault()
-{
-    return nullptr;
-}
-
 } // namespace zel

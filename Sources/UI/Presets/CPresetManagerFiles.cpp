@@ -175,11 +175,6 @@ CError* CPresetManager::writeAnswer(uint32_t requestId, bool isBank, const CAudi
     return runFileError(isBank ? "error-bank-save" : "error-preset-save", err);
 }
 
-CError* CPresetManager::presetDataReceived(uint32_t requestId, const CAudioPreset& preset)
-{
-    return writeAnswer(requestId, /*isBank=*/false, &preset, nullptr);
-}
-
 CError* CPresetManager::bankDataReceived(uint32_t requestId, const CAudioPresetBank& bank)
 {
     return writeAnswer(requestId, /*isBank=*/true, nullptr, &bank);
