@@ -161,7 +161,8 @@ public:
     // Snapshot and default requests not answered yet.
     size_t pendingPresetRequests() const { return pendingPresets_.size(); }
     const CString& getRegistryId() const { return registryId_; }
-    // The selected bank-list item (0 without a bank list) and preset item.
+    // The selected bank-list item (0 without a bank list) and preset item
+    // (-1 when the preset list is empty).
     int32_t selectedBankItem() const;
     int32_t selectedPresetItem() const;
     // The store of the shared banks and the selection's (null before the

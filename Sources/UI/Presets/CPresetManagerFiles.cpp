@@ -83,15 +83,6 @@ CError* writeBlockFile(const CString& path, const Record& record, uint32_t id)
     return nullptr;
 }
 
-// Moves the last item of an array-like record to `index`, one swap at a
-// time (the records have no insert of their own).
-template <typename List, typename Item>
-void moveLastTo(List& list, int32_t index, Item* (List::*at)(int32_t) const)
-{
-    for (int32_t k = list.count() - 1; k > index; --k)
-        (list.*at)(k)->swap(*(list.*at)(k - 1));
-}
-
 } // namespace
 
 CError* CPresetManager::onBankLoad()
@@ -234,8 +225,7 @@ CError* CPresetManager::onPerformBankLoad(CAttrMap& args)
                                         path));
     const int32_t selected = bankList_ != nullptr ? selectedBankItem() - kFixedBankItems : 0;
     const int32_t target = std::clamp(selected, int32_t(-1), sharedBanks_.count() - 1);
-    sharedBanks_.addBank()->swap(loaded);
-    moveLastTo(sharedBanks_, target + 1, &CAudioPresetBankList::bank);
+    sharedBanks_.insertBank(target + 1)->swap(loaded);
     storeSharedBanks();
     // The bank list takes the new item first, then selects it.
     if (CError* err = onPresetUpdate())
@@ -281,8 +271,7 @@ CError* CPresetManager::onPerformPresetLoad(CAttrMap& args)
     CAudioPresetBank& presets = *sharedBanks_.bank(bank);
     const int32_t selected = selectedPresetItem();
     const int32_t index = selected >= 0 && selected < presets.count() ? selected + 1 : 0;
-    presets.addPreset()->swap(loaded);
-    moveLastTo(presets, index, &CAudioPresetBank::preset);
+    presets.insertPreset(index)->swap(loaded);
     storeSharedBanks();
     pendingSelection_ = index;
     if (CError* err = onPresetUpdate())

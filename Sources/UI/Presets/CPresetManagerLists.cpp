@@ -33,9 +33,10 @@ int32_t CPresetManager::selectedBankItem() const
 
 int32_t CPresetManager::selectedPresetItem() const
 {
-    return presetList_ != nullptr && presetList_->getWrapper() != nullptr
-               ? presetList_->getWrapper()->selectedParagraph
-               : kNoItem;
+    // An empty list still holds one empty paragraph, which is no preset.
+    if (presetList_ == nullptr || presetList_->getWrapper() == nullptr || presetList_->isSourceEmpty())
+        return kNoItem;
+    return presetList_->getWrapper()->selectedParagraph;
 }
 
 void CPresetManager::buildPresetItems(int32_t bankItem, CStringArray& items, int32_t& highlight) const

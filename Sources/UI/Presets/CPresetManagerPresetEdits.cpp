@@ -36,8 +36,7 @@ uint32_t CPresetManager::currentGroup()
     return groupSelector_ != nullptr ? uint32_t(groupSelector_->getGroupIndex()) : CParamInterfaceClient::kAllGroups;
 }
 
-void CPresetManager::requestPreset(const CPendingPreset& request, bool fromFactory, uint32_t program,
-                                   uint32_t group)
+void CPresetManager::requestPreset(const CPendingPreset& request, bool fromFactory, uint32_t program, uint32_t group)
 {
     CParamInterfaceClient* client = listenerId_ != kNotListening ? interfaceClient_.resolve() : nullptr;
     if (client == nullptr)
@@ -199,7 +198,7 @@ CError* CPresetManager::onPresetRename(CAttrMap& args)
 {
     const int32_t item = args.readInt("paragraph-index", -1);
     const CTextWrapper* wrapper = presetList_ != nullptr ? presetList_->getWrapper() : nullptr;
-    if (item < 0 || wrapper == nullptr || item >= wrapper->getParagraphCount())
+    if (item < 0 || wrapper == nullptr || presetList_->isSourceEmpty() || item >= wrapper->getParagraphCount())
         return nullptr;
     const CString text = capStoredText(wrapper->getParagraph(item).text);
     const int32_t bank = selectedBankIndex();

@@ -2,64 +2,14 @@
 // shared banks, what each command does for every kind of selected bank, and
 // what reaches the stored record.
 
-#include "PresetManagerFixture.h"
+#include "PresetEditFixture.h"
 
 #include "Core/CInputStream.h"
-#include "Core/CMemoryReader.h"
 
 namespace zel::test {
 namespace {
 
-const std::vector<std::string> kFixedItems = {CPresetManager::kSessionBankItem, CPresetManager::kFactoryBankItem};
-
-std::vector<std::string> with(std::vector<std::string> first, const std::vector<std::string>& more)
-{
-    first.insert(first.end(), more.begin(), more.end());
-    return first;
-}
-
-class BankEditTest : public PresetManagerTest {
-protected:
-    // Bank "A" with three presets out of order, bank "B" empty.
-    CPresetManager* managerWithBanks(const ManagerShape& shape = {}, const std::string& name = "pm")
-    {
-        CAppData::writeString(CAppData::local(), CString(CPresetManager::kSelectionRecord), CString(), nullptr);
-        writeRecord(record({{"A", {"v03a:Warm", "v03a:bright", "v03a:Air"}}, {"B", {}}}));
-        ManagerShape withNames = shape;
-        withNames.attrs.push_back({"defbankname", "New Bank"});
-        return manager(name.c_str(), withNames);
-    }
-
-    // The stored record, bank by bank.
-    std::vector<BankSpec> stored()
-    {
-        const CBuffer bytes = readRecord(storeName);
-        CMemoryReader in(bytes.data(), bytes.size());
-        CAudioPresetBankList list;
-        EXPECT_OK(list.read(in));
-        std::vector<BankSpec> banks;
-        for (int32_t b = 0; b < list.count(); ++b) {
-            BankSpec spec{list.bank(b)->name.toStdString(), {}};
-            for (int32_t p = 0; p < list.bank(b)->count(); ++p)
-                spec.second.push_back(list.bank(b)->preset(p)->name.toStdString());
-            banks.push_back(spec);
-        }
-        return banks;
-    }
-
-    static int32_t selected(CTextView* list) { return list->getWrapper()->selectedParagraph; }
-
-    // Edits an item of a list as its edit box does when confirmed.
-    static void edit(CTextView* list, int32_t item, const CString& text)
-    {
-        CAttrMap args;
-        args.get(CString("text")).setText(text);
-        args.get(CString("paragraph-index")).setInt(item);
-        EXPECT_OK(list->runEvent(CString(CTextView::kEditboxTextChangedEvent), args));
-    }
-};
-
-const std::vector<std::string> kPresetsOfA = {"v03a:Warm", "v03a:bright", "v03a:Air"};
+using BankEditTest = PresetEditTest;
 
 // Where a new bank goes for each selected bank item: inserted before the
 // selected shared bank (first among them while a fixed bank is selected),
@@ -79,13 +29,13 @@ TEST_F(BankEditTest, ANewBankGoesBeforeTheSelectedSharedBankOrAtTheEnd)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "item " << c.selectedItem << (c.insert ? " insert" : " append"));
-        CPresetManager* pm = managerWithBanks({}, "pm" + std::to_string(c.selectedItem) + (c.insert ? "i" : "a"));
+        CPresetManager* pm = editor("pm" + std::to_string(c.selectedItem) + (c.insert ? "i" : "a"));
         select(pm->getBankList(), c.selectedItem);
         CAttrMap args;
         args.get(CString("is-insert")).setInt(c.insert ? 1 : 0);
         EXPECT_OK(pm->runEvent(CString("bank-add"), args));
 
-        EXPECT_EQ(items(pm->getBankList()), with(kFixedItems, c.banks));
+        EXPECT_EQ(items(pm->getBankList()), withFixed(c.banks));
         EXPECT_EQ(selected(pm->getBankList()), c.newItem);
         EXPECT_EQ(items(pm->getPresetList()), std::vector<std::string>{}) << "the new bank is empty";
         EXPECT_TRUE(pm->getBankList()->isEditBoxPending()) << "its name opens for editing";
@@ -104,7 +54,7 @@ TEST_F(BankEditTest, BankCommandsLeaveTheFixedBanksAlone)
 {
     for (int32_t item : {0, 1}) {
         SCOPED_TRACE(item);
-        CPresetManager* pm = managerWithBanks({}, "pm" + std::to_string(item));
+        CPresetManager* pm = editor("pm" + std::to_string(item));
         select(pm->getBankList(), item);
         const CBuffer before = readRecord(storeName);
         for (const char* command : {"bank-delete", "bank-sort", "bank-rename", "bank-can-rename"}) {
@@ -112,7 +62,7 @@ TEST_F(BankEditTest, BankCommandsLeaveTheFixedBanksAlone)
             EXPECT_OK(pm->runEvent(CString(command), args)) << command;
         }
         EXPECT_TRUE(readRecord(storeName) == before);
-        EXPECT_EQ(items(pm->getBankList()), with(kFixedItems, {"A", "B"}));
+        EXPECT_EQ(items(pm->getBankList()), withFixed({"A", "B"}));
         EXPECT_FALSE(pm->getBankList()->isEditBoxPending());
         drain();
         CObject::destroy(pm);
@@ -121,7 +71,7 @@ TEST_F(BankEditTest, BankCommandsLeaveTheFixedBanksAlone)
 
 TEST_F(BankEditTest, TheSelectedSharedBankIsDeletedSortedAndOpenedForRenaming)
 {
-    CPresetManager* pm = managerWithBanks();
+    CPresetManager* pm = editor();
     select(pm->getBankList(), 2);
     EXPECT_OK(pm->runEvent(CString("bank-can-rename")));
     EXPECT_TRUE(pm->getBankList()->isEditBoxPending());
@@ -135,30 +85,30 @@ TEST_F(BankEditTest, TheSelectedSharedBankIsDeletedSortedAndOpenedForRenaming)
     // still there.
     select(pm->getBankList(), 3);
     EXPECT_OK(pm->runEvent(CString("bank-delete")));
-    EXPECT_EQ(items(pm->getBankList()), with(kFixedItems, {"A"}));
+    EXPECT_EQ(items(pm->getBankList()), withFixed({"A"}));
     EXPECT_EQ(selected(pm->getBankList()), 2);
     EXPECT_EQ(items(pm->getPresetList()), (std::vector<std::string>{"Air", "bright", "Warm"}));
     EXPECT_OK(pm->runEvent(CString("bank-delete")));
-    EXPECT_EQ(items(pm->getBankList()), kFixedItems);
+    EXPECT_EQ(items(pm->getBankList()), kFixedBankItems);
     EXPECT_EQ(stored(), std::vector<BankSpec>{});
 }
 
 // An edited bank-list item renames its bank through the list's own event.
 TEST_F(BankEditTest, AnEditedItemRenamesTheBank)
 {
-    CPresetManager* pm = managerWithBanks();
+    CPresetManager* pm = editor();
     select(pm->getBankList(), 3);
     edit(pm->getBankList(), 3, CString("Drums"));
     EXPECT_EQ(stored(), (std::vector<BankSpec>{{"A", kPresetsOfA}, {"Drums", {}}}));
     drain();
-    EXPECT_EQ(items(pm->getBankList()), with(kFixedItems, {"A", "Drums"}));
+    EXPECT_EQ(items(pm->getBankList()), withFixed({"A", "Drums"}));
 }
 
 // A name too long for a stored string is cut at a whole character, so the
 // record stays writable and keeps every bank.
 TEST_F(BankEditTest, AnOversizedNameIsCutToWhatTheRecordCanHold)
 {
-    CPresetManager* pm = managerWithBanks();
+    CPresetManager* pm = editor();
     select(pm->getBankList(), 2);
     // Three-byte characters: the limit falls inside one of them.
     std::string longName;
@@ -181,7 +131,7 @@ TEST_F(BankEditTest, WithoutABankListOnlyTheFirstBankIsSorted)
 {
     ManagerShape shape;
     shape.bankList = false;
-    CPresetManager* pm = managerWithBanks(shape);
+    CPresetManager* pm = editor("pm", shape);
     for (const char* command : {"bank-add", "bank-delete", "bank-rename", "bank-can-rename"}) {
         CAttrMap args;
         args.get(CString("is-insert")).setInt(1);
