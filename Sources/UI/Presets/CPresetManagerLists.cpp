@@ -174,8 +174,12 @@ void CPresetManager::selectAndShow(CTextView* view, int32_t item)
 
 void CPresetManager::storeSelection()
 {
+    // The list's own selection: an empty bank keeps item 0, so that its
+    // bank is selected again when the window reopens.
+    const CTextWrapper* presets = presetList_->getWrapper();
+    const int32_t presetItem = presets != nullptr ? presets->selectedParagraph : kNoItem;
     const CString text = CString::concat(CString::concat(CString::fromInt(selectedBankItem()), " "),
-                                         CString::fromInt(selectedPresetItem()));
+                                         CString::fromInt(presetItem));
     if (CAppData* store = CAppData::local())
         CAppData::writeString(store, CString(kSelectionRecord), text, this);
 }
