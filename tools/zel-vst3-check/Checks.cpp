@@ -1,6 +1,8 @@
 // Factory, instance, parameter and bus-negotiation checks.
 #include "Checks.h"
 
+#include <pluginterfaces/gui/iplugview.h>
+
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -138,7 +140,12 @@ void checkInstance(CCheckContext& cx)
              "program list 999 \"Programs\" with 8 programs");
     r.expect(inst.units && inst.units->getProgramListInfo(1, list) == kResultFalse,
              "program list index 1 is kResultFalse");
-    r.expect(inst.controller->createView("editor") == nullptr, "no editor view yet");
+    IPlugView* view = inst.controller->createView("editor");
+    r.expect(view != nullptr && view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) == kResultTrue,
+             "createView(\"editor\") gives a view for an X11 parent");
+    if (view != nullptr)
+        view->release();
+    r.expect(inst.controller->createView("other") == nullptr, "createView of another type gives none");
 
     // terminate and initialize again: parameters and buses come back.
     inst.component->terminate();
