@@ -26,6 +26,7 @@ inline constexpr const char* kRecordedEvents[] = {
     "values-changed", "value-list-ready", "group-change", "group-selector-ready", "dynamic-list-updated",
     "dynamic-palette-updated", "palette-updated-from-param", "view-ready",
     "view-area-update", "update-scroller", "title-changed",
+    "selected-paragraph-changed",
 };
 
 class CEventRecorder : public CObject {

@@ -120,6 +120,19 @@ CAudioPreset* CAudioPresetBank::addPreset()
     return preset;
 }
 
+CAudioPreset* CAudioPresetBank::insertPreset(int32_t position)
+{
+    auto* preset = new CAudioPreset();
+    presets_.insertAt(position, preset);
+    return preset;
+}
+
+void CAudioPresetBank::removePreset(int32_t i)
+{
+    delete presets_[i];
+    presets_.removeAt(i);
+}
+
 void CAudioPresetBank::resize(int32_t count)
 {
     count = std::max(count, 0);

@@ -49,6 +49,11 @@ public:
     void copyPresets(const CAudioPresetBank& source);
     // Appends a new empty preset and returns it.
     CAudioPreset* addPreset();
+    // Inserts a new empty preset before preset `position` (0..count) and
+    // returns it.
+    CAudioPreset* insertPreset(int32_t position);
+    // Destroys preset i (0..count-1) and closes the gap.
+    void removePreset(int32_t i);
     // Destroys presets beyond `count` (last first) or appends empty ones.
     void resize(int32_t count);
     // Appends a deep copy and returns it.

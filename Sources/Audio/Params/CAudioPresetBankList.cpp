@@ -52,6 +52,19 @@ CAudioPresetBank* CAudioPresetBankList::addBank()
     return bank;
 }
 
+CAudioPresetBank* CAudioPresetBankList::insertBank(int32_t position)
+{
+    auto* bank = new CAudioPresetBank();
+    banks_.insertAt(position, bank);
+    return bank;
+}
+
+void CAudioPresetBankList::removeBank(int32_t i)
+{
+    delete banks_[i];
+    banks_.removeAt(i);
+}
+
 void CAudioPresetBankList::clear()
 {
     for (int32_t i = banks_.count() - 1; i >= 0; --i)

@@ -34,6 +34,11 @@ public:
 
     // Appends a new empty bank and returns it.
     CAudioPresetBank* addBank();
+    // Inserts a new empty bank before bank `position` (0..count) and
+    // returns it.
+    CAudioPresetBank* insertBank(int32_t position);
+    // Destroys bank i (0..count-1) and closes the gap.
+    void removeBank(int32_t i);
     void clear();
     void swap(CAudioPresetBankList& other);
 

@@ -18,8 +18,21 @@
 // The file commands open dialogs through the file dialog service and read
 // and write preset ("aprs") and bank ("abnk") files; their failures run the
 // view commands "error-bank-load", "error-bank-save", "error-preset-load",
-// "error-preset-type" and "error-preset-save". The editing commands are
-// bound here and answer nothing yet.
+// "error-preset-type" and "error-preset-save".
+//
+// Editing: banks are added, renamed, deleted and sorted, and presets added,
+// replaced, deleted and renamed, in the shared banks only; each change is
+// stored at once. Session programs are renamed and presets of every bank
+// activated through the interface client. Adding or replacing a preset asks
+// the audio side for a snapshot of the current values; where it goes is
+// decided when the answer comes, from the selection then (an answer for a
+// bank that is gone by then is dropped and logged). The default preset
+// ("default-preset", type "aprs", in the store "is-global-data" chooses) is
+// a shared preset written at once, or a session or factory preset asked of
+// the audio side and written when it comes. Commands without a target do
+// nothing; store and serialisation failures are logged and the banks in
+// memory keep the change. Names taken from list edits are cut to what a
+// stored string holds.
 
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CStringArray.h"
@@ -92,9 +105,11 @@ public:
     // current program; then refreshes (errors to the debug log).
     void registryUpdated(bool factory, const CString& registryId, const CStringArray& names,
                          int32_t current) override;
-    // The session or factory preset or bank asked for by a save: written to
-    // the file chosen for it, then the request is forgotten (a failed write
-    // runs the error command and is logged).
+    // The answers to "request-preset" and "request-bank": a snapshot goes
+    // into its shared bank, a default preset into its record, a preset or
+    // bank asked for by a save to the file chosen for it (a failed write
+    // runs the error command and is logged). The request is then
+    // forgotten; an answer without one is ignored.
     CError* presetDataReceived(uint32_t requestId, const CAudioPreset& preset) override;
     CError* bankDataReceived(uint32_t requestId, const CAudioPresetBank& bank) override;
 
@@ -143,8 +158,11 @@ public:
     CView* getButton(Button b) const { return buttons_[size_t(b)]; }
     uint32_t getListenerId() const { return listenerId_; }
     int32_t getPendingSelection() const { return pendingSelection_; }
+    // Snapshot and default requests not answered yet.
+    size_t pendingPresetRequests() const { return pendingPresets_.size(); }
     const CString& getRegistryId() const { return registryId_; }
-    // The selected bank-list item (0 without a bank list) and preset item.
+    // The selected bank-list item (0 without a bank list) and preset item
+    // (-1 when the preset list is empty).
     int32_t selectedBankItem() const;
     int32_t selectedPresetItem() const;
     // The store of the shared banks and the selection's (null before the
@@ -175,6 +193,42 @@ private:
     // Runs the view command, then logs the cause; only the command's error
     // is returned.
     CError* runFileError(const char* command, CError* cause);
+    // The selected shared bank: -1 without a bank list or while the
+    // selection names no shared bank.
+    int32_t selectedSharedBank() const;
+    // The shown text of a list's selected item (empty when none is).
+    static CString selectedText(const CTextView* list);
+    // A text cut to what a stored string may hold (whole UTF-8 sequences),
+    // so that one long name cannot make a whole record unwritable.
+    static CString capStoredText(const CString& text);
+    // --- preset editing (CPresetManagerPresetEdits.cpp)
+    // What a snapshot or default request is for.
+    enum class PresetRequest {
+        Append,     // a new preset at the end of the bank
+        Insert,     // a new preset before the selected one
+        Replace,    // the values of the selected preset
+        SetDefault, // the default preset
+    };
+    struct CPendingPreset {
+        uint32_t requestId = 0;
+        PresetRequest kind = PresetRequest::Append;
+        int32_t bank = -1; // the shared bank of a snapshot
+    };
+    // The bank the commands act on: -2 the session bank, -1 the factory
+    // bank, else the shared bank (0 without a bank list; it may be missing).
+    int32_t selectedBankIndex() const;
+    // The group selector's group (all groups without one).
+    uint32_t currentGroup();
+    // Files a request and asks the audio side for the preset.
+    void requestPreset(const CPendingPreset& request, bool fromFactory, uint32_t program, uint32_t group);
+    // Asks for a snapshot of the current values for the listed shared
+    // bank (made first when there is none); nothing on the session or
+    // factory bank or before the registry is known.
+    void requestSnapshot(PresetRequest kind);
+    // Files `snapshot` into its shared bank by the selection now.
+    CError* fileSnapshot(const CPendingPreset& request, const CAudioPreset& snapshot);
+    // Writes the default-preset record (failures logged).
+    void storeDefaultPreset(const CAudioPreset& preset);
     // The buttons' disabled states and "is-sort-button-hidden".
     void updateButtons(int32_t bankItem, int32_t presetCount, int32_t highlight);
     // Selects an item and brings it into view.
@@ -203,6 +257,7 @@ private:
     CStringArray sessionNames_;
     CString storeName_;
     std::vector<CPendingFile> pendingFiles_;
+    std::vector<CPendingPreset> pendingPresets_;
     uint32_t nextRequestId_ = 1;
     // The last read of the record failed: copy it aside before writing.
     bool recordDamaged_ = false;

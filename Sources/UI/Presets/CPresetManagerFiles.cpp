@@ -34,18 +34,6 @@ constexpr CFileRequestKind kPresetLoad = {CFileDialog::kModeOpen, "cpf", "Compre
 constexpr CFileRequestKind kPresetSave = {CFileDialog::kModeSave, "cpf", "Compressed preset files", "on-preset-save",
                                           "defpath-preset"};
 
-// The shown text of the selected item of a list (empty when none is).
-CString selectedText(const CTextView* list)
-{
-    const CTextWrapper* wrapper = list != nullptr ? list->getWrapper() : nullptr;
-    if (wrapper == nullptr || list->isSourceEmpty())
-        return CString();
-    const int32_t item = wrapper->selectedParagraph;
-    if (item < 0 || item >= wrapper->getParagraphCount())
-        return CString();
-    return wrapper->getParagraph(item).text;
-}
-
 // Files a dialog request of the kind; a save proposes the prefix followed
 // by `shownName`.
 CError* openFileDialog(CObject* owner, const CFileRequestKind& kind, const CString& shownName)
@@ -93,15 +81,6 @@ CError* writeBlockFile(const CString& path, const Record& record, uint32_t id)
     if (CError* closeErr = file.close())
         return CError::add(closeErr, ZEL_HERE, path);
     return nullptr;
-}
-
-// Moves the last item of an array-like record to `index`, one swap at a
-// time (the records have no insert of their own).
-template <typename List, typename Item>
-void moveLastTo(List& list, int32_t index, Item* (List::*at)(int32_t) const)
-{
-    for (int32_t k = list.count() - 1; k > index; --k)
-        (list.*at)(k)->swap(*(list.*at)(k - 1));
 }
 
 } // namespace
@@ -187,11 +166,6 @@ CError* CPresetManager::writeAnswer(uint32_t requestId, bool isBank, const CAudi
     return runFileError(isBank ? "error-bank-save" : "error-preset-save", err);
 }
 
-CError* CPresetManager::presetDataReceived(uint32_t requestId, const CAudioPreset& preset)
-{
-    return writeAnswer(requestId, /*isBank=*/false, &preset, nullptr);
-}
-
 CError* CPresetManager::bankDataReceived(uint32_t requestId, const CAudioPresetBank& bank)
 {
     return writeAnswer(requestId, /*isBank=*/true, nullptr, &bank);
@@ -251,8 +225,7 @@ CError* CPresetManager::onPerformBankLoad(CAttrMap& args)
                                         path));
     const int32_t selected = bankList_ != nullptr ? selectedBankItem() - kFixedBankItems : 0;
     const int32_t target = std::clamp(selected, int32_t(-1), sharedBanks_.count() - 1);
-    sharedBanks_.addBank()->swap(loaded);
-    moveLastTo(sharedBanks_, target + 1, &CAudioPresetBankList::bank);
+    sharedBanks_.insertBank(target + 1)->swap(loaded);
     storeSharedBanks();
     // The bank list takes the new item first, then selects it.
     if (CError* err = onPresetUpdate())
@@ -298,8 +271,7 @@ CError* CPresetManager::onPerformPresetLoad(CAttrMap& args)
     CAudioPresetBank& presets = *sharedBanks_.bank(bank);
     const int32_t selected = selectedPresetItem();
     const int32_t index = selected >= 0 && selected < presets.count() ? selected + 1 : 0;
-    presets.addPreset()->swap(loaded);
-    moveLastTo(presets, index, &CAudioPresetBank::preset);
+    presets.insertPreset(index)->swap(loaded);
     storeSharedBanks();
     pendingSelection_ = index;
     if (CError* err = onPresetUpdate())

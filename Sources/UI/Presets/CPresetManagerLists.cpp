@@ -33,9 +33,10 @@ int32_t CPresetManager::selectedBankItem() const
 
 int32_t CPresetManager::selectedPresetItem() const
 {
-    return presetList_ != nullptr && presetList_->getWrapper() != nullptr
-               ? presetList_->getWrapper()->selectedParagraph
-               : kNoItem;
+    // An empty list still holds one empty paragraph, which is no preset.
+    if (presetList_ == nullptr || presetList_->getWrapper() == nullptr || presetList_->isSourceEmpty())
+        return kNoItem;
+    return presetList_->getWrapper()->selectedParagraph;
 }
 
 void CPresetManager::buildPresetItems(int32_t bankItem, CStringArray& items, int32_t& highlight) const
@@ -173,8 +174,12 @@ void CPresetManager::selectAndShow(CTextView* view, int32_t item)
 
 void CPresetManager::storeSelection()
 {
+    // The list's own selection: an empty bank keeps item 0, so that its
+    // bank is selected again when the window reopens.
+    const CTextWrapper* presets = presetList_->getWrapper();
+    const int32_t presetItem = presets != nullptr ? presets->selectedParagraph : kNoItem;
     const CString text = CString::concat(CString::concat(CString::fromInt(selectedBankItem()), " "),
-                                         CString::fromInt(selectedPresetItem()));
+                                         CString::fromInt(presetItem));
     if (CAppData* store = CAppData::local())
         CAppData::writeString(store, CString(kSelectionRecord), text, this);
 }

@@ -62,16 +62,7 @@ protected:
         startupListItemTexts();
         // A master registry with the product's built-in factory bank.
         CResourceDirectory::registerDirectory(zelProductResources);
-        CObject* made = nullptr;
-        ASSERT_OK(create(instance->root, "audio:param-registry", "master-registry",
-                         {{"id", "v03a"},
-                          {"hierarchy", "plugin.eq"},
-                          {"preset-naming", "Master preset"},
-                          {"is-master", "true"},
-                          {"file", "FactoryROM.cbf"},
-                          {"param-collector", "^param-collector"}},
-                         &made));
-        master = dynamic_cast<CAudioParamRegistry*>(made);
+        master = addMasterRegistry(instance->root);
         ASSERT_NE(master, nullptr);
         instance->params->activate();
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -84,6 +75,21 @@ protected:
         ASSERT_OK(ui->addChild(&palette, CString(CDynamicPalette::kTag), CString("palette"), false));
         ASSERT_OK(palette->init());
         ASSERT_OK(create(ui, CView::kViewTag, "panel", {{"is-root-view", "true"}}, &panel));
+    }
+
+    // The master registry "master-registry" of an instance root.
+    static CAudioParamRegistry* addMasterRegistry(CObject* root)
+    {
+        CObject* made = nullptr;
+        EXPECT_OK(create(root, "audio:param-registry", "master-registry",
+                         {{"id", "v03a"},
+                          {"hierarchy", "plugin.eq"},
+                          {"preset-naming", "Master preset"},
+                          {"is-master", "true"},
+                          {"file", "FactoryROM.cbf"},
+                          {"param-collector", "^param-collector"}},
+                         &made));
+        return dynamic_cast<CAudioParamRegistry*>(made);
     }
 
     // A manager "ui.panel.<name>" with its lists and buttons; the error of its

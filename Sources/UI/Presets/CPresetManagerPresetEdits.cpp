@@ -1,0 +1,237 @@
+// The preset manager's preset editing: activating presets of every bank,
+// adding, replacing, deleting and renaming shared presets, renaming session
+// programs and setting the default preset. Snapshots of the current values
+// and session or factory default presets are asked of the audio side; their
+// answers are filed by the selection at answer time.
+#include "UI/Presets/CPresetManager.h"
+
+#include "Core/CAppData.h"
+#include "Core/CAttrValue.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "Other/CParamInterfaceClient.h"
+#include "UI/Params/CParamGroupSelector.h"
+#include "UI/Presets/CPluginControl.h"
+#include "UI/Text/CTextView.h"
+#include "UI/Text/CTextWrapper.h"
+
+#include <algorithm>
+
+namespace zel {
+
+namespace {
+
+constexpr int32_t kSessionBank = -2;
+constexpr int32_t kFactoryBank = -1;
+
+} // namespace
+
+int32_t CPresetManager::selectedBankIndex() const
+{
+    return bankList_ != nullptr ? selectedBankItem() - kFixedBankItems : 0;
+}
+
+uint32_t CPresetManager::currentGroup()
+{
+    // A negative index (no selector, or one without a group) means all.
+    return groupSelector_ != nullptr ? uint32_t(groupSelector_->getGroupIndex()) : CParamInterfaceClient::kAllGroups;
+}
+
+void CPresetManager::requestPreset(const CPendingPreset& request, bool fromFactory, uint32_t program, uint32_t group)
+{
+    CParamInterfaceClient* client = listenerId_ != kNotListening ? interfaceClient_.resolve() : nullptr;
+    if (client == nullptr)
+        return;
+    CPendingPreset filed = request;
+    filed.requestId = nextRequestId_++;
+    pendingPresets_.push_back(filed);
+    client->requestPreset(listenerId_, filed.requestId, fromFactory, program, group);
+}
+
+CError* CPresetManager::presetDataReceived(uint32_t requestId, const CAudioPreset& preset)
+{
+    const auto it = std::find_if(pendingPresets_.begin(), pendingPresets_.end(),
+                                 [requestId](const CPendingPreset& r) { return r.requestId == requestId; });
+    if (it == pendingPresets_.end())
+        return writeAnswer(requestId, /*isBank=*/false, &preset, nullptr);
+    const CPendingPreset request = *it;
+    pendingPresets_.erase(it);
+    if (request.kind == PresetRequest::SetDefault) {
+        storeDefaultPreset(preset);
+        return nullptr;
+    }
+    return fileSnapshot(request, preset);
+}
+
+CError* CPresetManager::fileSnapshot(const CPendingPreset& request, const CAudioPreset& snapshot)
+{
+    // The bank may have gone while the audio side answered: deleted here,
+    // or the record reloaded with fewer banks from another instance.
+    if (request.bank < 0 || request.bank >= sharedBanks_.count()) {
+        CError::logAndRelease(CError::add(nullptr, ZEL_HERE, getFullName(),
+                                          "@zelstr_CPresetManager_presetDataReceived_BankGone The preset snapshot "
+                                          "for shared bank %1 was dropped: the bank no longer exists.",
+                                          CString::fromInt(request.bank)));
+        return nullptr;
+    }
+    CAudioPresetBank& presets = *sharedBanks_.bank(request.bank);
+    // The selection places the preset only while it is this bank's.
+    const bool shown = selectedBankIndex() == request.bank;
+    const int32_t selected = shown ? selectedPresetItem() : -1;
+    const bool atSelection = selected >= 0 && selected < presets.count();
+    const bool replace = request.kind == PresetRequest::Replace && atSelection;
+    int32_t index = presets.count();
+    if (replace)
+        index = selected;
+    else if (request.kind == PresetRequest::Insert && atSelection)
+        index = selected;
+    CAudioPreset* target = replace ? presets.preset(index) : presets.insertPreset(index);
+
+    // A replaced preset keeps its name; a new one takes the snapshot's.
+    CString shownName = displayName(replace ? target->name : snapshot.name);
+    if (shownName.isEmpty() && !replace)
+        shownName = getAttrString(CString("defpresetname"));
+    target->values = snapshot.values;
+    target->name = capStoredText(CString::concat(CString::concat(registryId_, ":"), shownName));
+    storeSharedBanks();
+    if (shown && !replace) {
+        pendingSelection_ = index;
+        renameNewPreset_ = true;
+    }
+    if (CError* err = onPresetUpdate())
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+void CPresetManager::storeDefaultPreset(const CAudioPreset& preset)
+{
+    CAppData* store = sharedStore();
+    if (store == nullptr)
+        return;
+    CWriteSeqBuffer out;
+    if (CError* err = preset.write(out)) {
+        CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
+        return;
+    }
+    CBuffer content;
+    out.detachData(content);
+    store->writeData(CString(CPluginControl::kDefaultPresetRecord), content, this, CAppData::kTypePreset);
+}
+
+CError* CPresetManager::onPresetActivate()
+{
+    CParamInterfaceClient* client = listenerId_ != kNotListening ? interfaceClient_.resolve() : nullptr;
+    const int32_t item = selectedPresetItem();
+    if (client == nullptr || item < 0)
+        return nullptr;
+    const int32_t bank = selectedBankIndex();
+    if (bank == kSessionBank) {
+        client->setCurrentProgram(listenerId_, uint32_t(item));
+    } else if (bank == kFactoryBank) {
+        client->activateFactoryPreset(listenerId_, uint32_t(item));
+    } else if (bank < sharedBanks_.count() && item < sharedBanks_.bank(bank)->count()) {
+        if (!client->activatePreset(listenerId_, *sharedBanks_.bank(bank)->preset(item), currentGroup()))
+            CError::logAndRelease(CError::add(nullptr, ZEL_HERE, getFullName(),
+                                              "@zelstr_CPresetManager_onPresetActivate_Refused The preset '%1' "
+                                              "was refused.",
+                                              sharedBanks_.bank(bank)->preset(item)->name));
+    }
+    return nullptr;
+}
+
+CError* CPresetManager::onPresetAdd(CAttrMap& args)
+{
+    requestSnapshot(args.readBool("is-insert") ? PresetRequest::Insert : PresetRequest::Append);
+    return nullptr;
+}
+
+CError* CPresetManager::onPresetReplace()
+{
+    requestSnapshot(PresetRequest::Replace);
+    return nullptr;
+}
+
+void CPresetManager::requestSnapshot(PresetRequest kind)
+{
+    if (listenerId_ == kNotListening || registryId_.isEmpty() || selectedBankIndex() < 0)
+        return;
+    // Only without a bank list can there be no shared bank to list.
+    if (sharedBanks_.count() == 0) {
+        sharedBanks_.addBank()->name = capStoredText(getAttrString(CString("defbankname")));
+        storeSharedBanks();
+    }
+    const int32_t bank = selectedBankIndex();
+    if (bank >= sharedBanks_.count())
+        return;
+    requestPreset({0, kind, bank}, /*fromFactory=*/false, CParamInterfaceClient::kCurrentProgram, currentGroup());
+}
+
+CError* CPresetManager::onPresetCanRename()
+{
+    if (bankList_ != nullptr && selectedBankItem() == kFactoryItem)
+        return nullptr;
+    const int32_t item = selectedPresetItem();
+    if (item < 0)
+        return nullptr;
+    if (CError* err = presetList_->startParagraphEdit(item, /*checkRename=*/false))
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CError* CPresetManager::onPresetDelete()
+{
+    const int32_t bank = selectedBankIndex();
+    const int32_t item = selectedPresetItem();
+    if (bank < 0 || bank >= sharedBanks_.count() || item < 0 || item >= sharedBanks_.bank(bank)->count())
+        return nullptr;
+    sharedBanks_.bank(bank)->removePreset(item);
+    storeSharedBanks();
+    // The refresh clamps the selection; its event tells the list's
+    // followers (and refreshes once more through "preset-update").
+    if (CError* err = onPresetUpdate())
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (CError* err = presetList_->raiseEvent(CString(CTextView::kSelectedParagraphChangedEvent)))
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CError* CPresetManager::onPresetRename(CAttrMap& args)
+{
+    const int32_t item = args.readInt("paragraph-index", -1);
+    const CTextWrapper* wrapper = presetList_ != nullptr ? presetList_->getWrapper() : nullptr;
+    if (item < 0 || wrapper == nullptr || presetList_->isSourceEmpty() || item >= wrapper->getParagraphCount())
+        return nullptr;
+    const CString text = capStoredText(wrapper->getParagraph(item).text);
+    const int32_t bank = selectedBankIndex();
+    if (bank == kSessionBank) {
+        CParamInterfaceClient* client = listenerId_ != kNotListening ? interfaceClient_.resolve() : nullptr;
+        if (client != nullptr)
+            client->renamePreset(listenerId_, uint32_t(item), text);
+        return nullptr;
+    }
+    if (bank < 0 || bank >= sharedBanks_.count() || item >= sharedBanks_.bank(bank)->count())
+        return nullptr;
+    // The name keeps its registry id.
+    CString& name = sharedBanks_.bank(bank)->preset(item)->name;
+    const int32_t colon = name.findChar(':');
+    name = colon < 0 ? text : capStoredText(CString::concat(name.substring(0, colon + 1), text));
+    storeSharedBanks();
+    return nullptr;
+}
+
+CError* CPresetManager::onPresetSetDefault()
+{
+    const int32_t item = selectedPresetItem();
+    if (item < 0)
+        return nullptr;
+    const int32_t bank = selectedBankIndex();
+    if (bank < 0) {
+        requestPreset({0, PresetRequest::SetDefault, bank}, bank == kFactoryBank, uint32_t(item),
+                      CParamInterfaceClient::kAllGroups);
+        return nullptr;
+    }
+    if (bank < sharedBanks_.count() && item < sharedBanks_.bank(bank)->count())
+        storeDefaultPreset(*sharedBanks_.bank(bank)->preset(item));
+    return nullptr;
+}
+
+} // namespace zel
