@@ -1,19 +1,18 @@
 #pragma once
 // The product's editor tree "UserInterface.xml", attached once per suite to
-// a real instance (a VST3 effect of the product, initialised) through the
-// shared attach of the plug-in's view, on the headless desktop, and painted
-// once. Beside the loaded objects the suite holds the compiled tree as a
+// a real instance (built from the product data, fresh, at its defaults)
+// through the shared attach of the plug-in's view, on the headless desktop,
+// and painted once. Beside the loaded objects the suite holds the compiled tree as a
 // model (CCompiledTree), so that a test can read what the product data
 // wrote (references before their expansion, the template bodies) and find
 // the object each element became.
 
-#include "Audio/VST/CAudioWrapperVST3.h"
 #include "Core/CApplication.h"
 #include "Core/CCompiledTree.h"
 #include "Core/CObject.h"
 #include "Core/CResourceDirectory.h"
 #include "ProductResources.h"
-#include "Vst3Host.h"
+#include "MainWindowFixture.h"
 #include "ZdrProduct.h"
 #include "support/HeadlessDesktop.h"
 #include "support/HeadlessEditor.h"
@@ -61,12 +60,33 @@ struct CTreeNode {
     }
 };
 
+// An attribute as text, for comparisons.
+inline std::string attrText(CObject* object, const char* attr)
+{
+    return object != nullptr ? object->getAttrString(CString(attr)).toStdString() : "<no object>";
+}
+
+// The name an object was given, without the index its parent added.
+inline std::string baseName(CObject* object)
+{
+    const std::string name = object->getName().toStdString();
+    return name.substr(0, name.find('#'));
+}
+
+inline std::vector<std::string> childNames(CObject* object)
+{
+    std::vector<std::string> names;
+    if (object != nullptr)
+        for (CObject* child : object->getChildren())
+            names.push_back(child->getName().toStdString());
+    return names;
+}
+
 class EditorTreeTest : public ::testing::Test {
 protected:
     struct CState {
-        vst3host::CHostApplication host;
         HeadlessDesktop desktop;
-        CAudioWrapperVST3* effect = nullptr;
+        std::unique_ptr<CEditorHostInstance> instance;
         std::unique_ptr<HeadlessEditor> editor;
         LogCapture log; // from the attach on: what the tree's load and first paint logged
         CCompiledTree model;
@@ -80,9 +100,10 @@ protected:
         CResourceDirectory::registerDirectory(zelProductResources);
         state_ = std::make_unique<CState>();
         CState& s = *state_;
-        s.effect = new CAudioWrapperVST3;
-        ASSERT_EQ(s.effect->initialize(&s.host), Steinberg::kResultOk);
-        s.editor = std::make_unique<HeadlessEditor>(s.desktop, s.effect->getRoot());
+        s.instance = std::make_unique<CEditorHostInstance>();
+        ASSERT_OK(s.instance->init());
+        s.instance->start();
+        s.editor = std::make_unique<HeadlessEditor>(s.desktop, s.instance->getRoot());
         ASSERT_OK(s.editor->attach());
         ASSERT_TRUE(s.editor->attached());
         s.desktop.pumpTicks(2);
@@ -101,11 +122,8 @@ protected:
         if (state_ == nullptr)
             return;
         state_->editor.reset();
-        if (state_->effect != nullptr) {
-            state_->effect->terminate();
-            state_->effect->release();
-        }
         state_->desktop.pump();
+        state_->instance.reset();
         state_.reset();
     }
 
@@ -113,7 +131,7 @@ protected:
 
     static CState& state() { return *state_; }
     static CObject* uiRoot() { return state_->editor->uiRoot(); }
-    static CObject* instanceRoot() { return state_->effect->getRoot(); }
+    static CObject* instanceRoot() { return state_->instance->getRoot(); }
     static CObject* find(const char* path) { return uiRoot()->findObject(CString(path)); }
     static CTreeNode& rootNode() { return *state_->root; }
 
