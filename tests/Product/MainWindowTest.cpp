@@ -4,7 +4,12 @@
 
 #include "MainWindowFixture.h"
 
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamInfo.h"
+#include "support/AudioParamAccess.h"
 #include "support/WindowCapture.h"
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -118,4 +123,120 @@ TEST_F(MainWindowTest, TheThreeEqualizerKnobsShareOneBridge)
         EXPECT_EQ(knob->getAttrString(CString("bridge")), CString("ui.eq-gain-bridge"));
         EXPECT_EQ(knob->getAttrInt(CString("element")), element);
     }
+}
+
+// --- behaviour, through the pointer on the headless desktop
+
+namespace {
+
+constexpr const char* kEqGain = "plugin.modMain.modZDR33.eq-params.gain";
+constexpr const char* kBypass = "plugin.modMain.bypass-enable";
+
+} // namespace
+
+class MainWindowInput : public MainWindowTest {
+protected:
+    // The global point at (dx, dy) points from the top left of a view.
+    CUIPoint at(const std::string& path, double dx, double dy) const
+    {
+        const CViewRect r = rect(path);
+        return CUIPoint{HeadlessEditor::kHostFrame.x + r.x + dx, HeadlessEditor::kHostFrame.y + r.y + dy};
+    }
+    CUIPoint centre(const std::string& path) const
+    {
+        const CViewRect r = rect(path);
+        return at(path, r.width / 2, r.height / 2);
+    }
+    double audio(const char* name, int32_t element = 0)
+    {
+        return audioValue(instance->getParamCollector()->getSharedParam(CString(name)), 0, element);
+    }
+};
+
+TEST_F(MainWindowInput, DraggingTheLowKnobUpChangesItsGainInOneUndoStep)
+{
+    attach();
+    const std::string knob = kEq + ".eq-knobs.column-lo.knob2.knob-base";
+    const double before = audio(kEqGain, 0);
+    const double otherBefore = audio(kEqGain, 1);
+    const std::string undoBefore = undoHistory();
+    const CUIPoint from = centre(knob);
+    desktop.ui.drag(from, CUIPoint{from.x, from.y - 20});
+    settle();
+    EXPECT_GT(audio(kEqGain, 0), before);
+    EXPECT_EQ(audio(kEqGain, 1), otherBefore);
+    const std::string undoAfter = undoHistory();
+    EXPECT_EQ(std::count(undoAfter.begin(), undoAfter.end(), '|'), std::count(undoBefore.begin(), undoBefore.end(), '|') + 1)
+        << undoBefore << " -> " << undoAfter;
+}
+
+TEST_F(MainWindowInput, TheBypassButtonTogglesTheBypass)
+{
+    attach();
+    const std::string button = "window-title.audio-bypass-switch";
+    const double before = audio(kBypass);
+    desktop.ui.click(centre(button));
+    settle();
+    EXPECT_NE(audio(kBypass), before);
+    EXPECT_TRUE(find(button)->getAttrBool(CString("is-active")) != (before != 0.0));
+    desktop.ui.click(centre(button));
+    settle();
+    EXPECT_EQ(audio(kBypass), before);
+}
+
+// --- pictures: fixed conditions (fresh instance at defaults, the default
+// palette, the virtual clock, the pointer parked off the window, no input)
+
+class MainWindowPicture : public MainWindowTest {
+protected:
+    static constexpr CImageTolerance kTolerance{2, 0.005};
+
+    ::testing::AssertionResult matchesGolden(const std::string& name)
+    {
+        return matchesGoldenWindow(name, desktop.ui, editor->renderer()->getContentView(), kTolerance);
+    }
+};
+
+TEST_F(MainWindowPicture, AtScaleOne)
+{
+    attach();
+    EXPECT_TRUE(matchesGolden("main-window-x1"));
+}
+
+TEST_F(MainWindowPicture, AtContentScaleTwo)
+{
+    desktop.ui.setContentScale(2.0);
+    attach();
+    EXPECT_TRUE(matchesGolden("main-window-x2"));
+}
+
+TEST_F(MainWindowPicture, AtUIScaleOneAndAQuarter)
+{
+    attach(1.25);
+    EXPECT_TRUE(matchesGolden("main-window-ui125"));
+}
+
+TEST_F(MainWindowTest, ShowsTheOffLineNoticeWhileTheHostRendersOffLine)
+{
+    attach();
+    EXPECT_FALSE(view("c.offline-holder.frame")->isEffectivelyVisible());
+    CAudioParam* offline = instance->getParamCollector()->getSharedParam(CString("plugin.modMain.host-offline"));
+    ASSERT_NE(offline, nullptr);
+    setAudioValues(offline, 0, {1.0});
+    settle(12);
+    ASSERT_TRUE(view("c.offline-holder.frame")->isEffectivelyVisible());
+    // Centred on the content (0, 28, 542, 180); the latency notice stays
+    // hidden by the setting's default.
+    const CViewRect r = rect("c.offline-holder.frame");
+    EXPECT_NEAR(r.x, 171.0, 1.0);
+    EXPECT_NEAR(r.y, 98.0, 1.0);
+    EXPECT_FALSE(view("c.offline-holder.frame-latency-view.frame-latency")->isEffectivelyVisible());
+}
+
+TEST_F(MainWindowPicture, WithTheOffLineNoticeShown)
+{
+    attach();
+    setAudioValues(instance->getParamCollector()->getSharedParam(CString("plugin.modMain.host-offline")), 0, {1.0});
+    settle(12);
+    EXPECT_TRUE(matchesGolden("main-window-offline"));
 }
