@@ -36,6 +36,7 @@ std::ostream& operator<<(std::ostream& out, const CWindowCase& c) { return out <
 const CWindowCase kWindows[] = {
     {"ui:win-message", "message", 340, 0, "Message", "", false,
      "title-message=The preset bank was saved."},
+    {"ui:win-whatsnew", "whatsnew", 440, 320, "ZDR-330 Version Change History", "whatsnew", false, ""},
     {"ui:win-confirmation", "confirmation", 340, 0, "Confirmation", "", false,
      "title-message=Delete the bank \"Mixing\" and its 12 presets? This cannot be undone."},
     {"ui:win-error-message", "error-message", 340, 0, "Error occured", "", false,
