@@ -239,8 +239,24 @@ public:
                                       ->getReferencedAttr(CString::fromUtf8(r), CString::fromUtf8(attr),
                                                           CString::fromUtf8(def), ownOnly)
                                       .toStdString();
-                else
+                else if (!r.empty() && r[0] == '/')
                     replacement = def;
+                else {
+                    // a plain name: the body's element or its nearest
+                    // ancestor in the body that writes it; past the body it
+                    // is the caller's, and so is the rest of the text
+                    const std::string name = r.empty() ? attr : r;
+                    std::optional<std::string> found;
+                    const CTreeNode* n = &node;
+                    for (; n != nullptr && n->object == nullptr; n = ownOnly ? nullptr : n->parent)
+                        if (n->raw(name) != nullptr) {
+                            found = value(*n, name);
+                            break;
+                        }
+                    if (!found && (n == nullptr || n->object != nullptr) && !hasDefault)
+                        return;
+                    replacement = found ? *found : def;
+                }
             }
             text.replace(s, e - s + 1, replacement);
         }
