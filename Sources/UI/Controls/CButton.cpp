@@ -312,12 +312,9 @@ CError* CButton::handleViewAreaUpdate(const CViewRect& frame, const CViewRect& c
 
 bool CButton::prepareLayers(CTileContext& tile)
 {
-    // The layers take their colours when they are prepared: in the colour
-    // state of the look the button now shows, not of the one it last drew
-    // (the hover and active colours would otherwise lag one paint behind).
-    const CStateData* states = getStateData();
-    if (states != nullptr && !isColorsShared())
-        selectColorState(states->isLookMorphing ? states->targetLook.colorState : states->currentLook.colorState);
+    // The layers take their colours when they are prepared (also when a
+    // test prepares the button by hand, without the cell preparation).
+    selectShownLookColorState();
     if (!picture_)
         return CFrame::prepareLayers(tile);
     prepareImageLayers(pictureLayers_, imageIndex_, /*useRange=*/true, 0, nullptr, 1.0);

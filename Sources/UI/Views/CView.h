@@ -197,6 +197,11 @@ public:
     const CColor* getColor(int32_t i);
     const CColor* getSlotColor(int32_t i);
     int32_t selectColorState(const CString& state);
+    // Selects the colour state of the look the view shows now (the target
+    // look while morphing). The cell preparation calls it before
+    // prepareLayers, so layers that take their colours when prepared are not
+    // one paint behind a hover or state change.
+    void selectShownLookColorState();
     // Written by the cell preparation: the last answer of prepareLayers
     // (false: nothing to draw in this paint).
     bool hasContent() const { return hasContent_; }

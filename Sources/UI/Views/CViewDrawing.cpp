@@ -129,6 +129,14 @@ int32_t CView::selectColorState(const CString& state)
     return colors_ != nullptr ? colors_->selectColorState(state) : 0;
 }
 
+void CView::selectShownLookColorState()
+{
+    const CStateData* states = getStateData();
+    if (states == nullptr || isColorsShared())
+        return;
+    selectColorState(states->isLookMorphing ? states->targetLook.colorState : states->currentLook.colorState);
+}
+
 // --- gradient animation
 
 CError* CView::attrIsGradientAnimated(CAttrValue& value)

@@ -126,6 +126,7 @@ void CWindowRenderer::prepareCell(CSectorMap::CCell& cell)
                 // Invalidations while the view prepares are part of this paint.
                 view->setLayersStamp(-1);
                 view->setDrawDisabled(view->isDisabledInTree());
+                view->selectShownLookColorState();
                 view->setHasContent(view->prepareLayers(tile));
                 view->setLayersStamp(paintCount_);
             }

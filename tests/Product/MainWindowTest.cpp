@@ -1,0 +1,242 @@
+// The product's main window on a real instance, attached headless as a host
+// attaches it: its layout against the design, its pictures, and a smoke
+// test of the controls that reach the audio side.
+
+#include "MainWindowFixture.h"
+
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamInfo.h"
+#include "support/AudioParamAccess.h"
+#include "support/WindowCapture.h"
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+struct CDesignRect {
+    std::string path; // under the main window
+    CViewRect rect;   // points at scale 1
+};
+
+// The design: 542 x 208, title bar 0-28, status line 190-208, the panels
+// 59.5 % and 40.5 % of the 534 points inside 4-point margins, knob groups
+// of 96 x 121 centred at 1/6, 3/6 and 5/6 of the EQ panel and in the left
+// half of the IN/OUT panel.
+constexpr double kPanelTop = 32.0, kPanelHeight = 154.0;
+constexpr double kEqLeft = 4.0, kEqWidth = 534.0 * 0.595;
+constexpr double kIoLeft = kEqLeft + kEqWidth, kIoWidth = 534.0 * 0.405;
+constexpr double kGroupWidth = 96.0, kGroupHeight = 121.0;
+
+constexpr double groupLeft(double centre) { return centre - kGroupWidth / 2.0; }
+
+const std::string kEq = "c.panels.frame-simple-color";
+const std::string kIo = "c.panels.frame-simple-color#1";
+
+} // namespace
+
+TEST_F(MainWindowTest, LaysOutAsDesigned)
+{
+    attach();
+    const double groupTop = kPanelTop + 18.0 + (kPanelHeight - 18.0 - 6.0 - kGroupHeight) / 2.0;
+    const std::vector<CDesignRect> design = {
+        {"", {0, 0, 542, 208}},
+        {"window-title", {0, 0, 542, 28}},
+        {"window-title.show-hints-switch", {2, 2, 25, 24}},
+        {"window-title.settings", {515, 2, 25, 24}},
+        {"c", {0, 28, 542, 180}},
+        {"c.window-status", {0, 190, 542, 18}},
+        {"c.window-status.frame", {0, 190, 542, 18}},
+        {kEq, {kEqLeft, kPanelTop, kEqWidth, kPanelHeight}},
+        {kEq + ".caption", {kEqLeft, kPanelTop, kEqWidth, 18}},
+        {kEq + ".frame-round", {kEqLeft + 6, kPanelTop + 18, kEqWidth - 12, kPanelHeight - 18 - 6}},
+        {kIo, {kIoLeft, kPanelTop, kIoWidth, kPanelHeight}},
+        {kIo + ".caption", {kIoLeft, kPanelTop, kIoWidth, 18}},
+        {kEq + ".eq-knobs.column-lo.knob2", {groupLeft(kEqLeft + kEqWidth / 6), groupTop, kGroupWidth, kGroupHeight}},
+        {kEq + ".eq-knobs.column-mid.knob2", {groupLeft(kEqLeft + kEqWidth / 2), groupTop, kGroupWidth, kGroupHeight}},
+        {kEq + ".eq-knobs.column-hi.knob2",
+         {groupLeft(kEqLeft + kEqWidth * 5 / 6), groupTop, kGroupWidth, kGroupHeight}},
+        {kIo + ".column-gain.knob2", {groupLeft(kIoLeft + kIoWidth / 4), groupTop, kGroupWidth, kGroupHeight}},
+        // Inside a group: caption 14, knob 88 x 88, read-out 40 x 16.25.
+        {kEq + ".eq-knobs.column-lo.knob2.knob-base",
+         {groupLeft(kEqLeft + kEqWidth / 6) + 4, groupTop + 14, 88, 88}},
+        {kEq + ".eq-knobs.column-lo.knob2.readout",
+         {kEqLeft + kEqWidth / 6 - 20, groupTop + 14 + 88, 40, 16.25}},
+    };
+    for (const CDesignRect& d : design) {
+        SCOPED_TRACE(d.path);
+        ASSERT_NE(view(d.path), nullptr);
+        const CViewRect r = rect(d.path);
+        EXPECT_NEAR(r.x, d.rect.x, 1.0);
+        EXPECT_NEAR(r.y, d.rect.y, 1.0);
+        EXPECT_NEAR(r.width, d.rect.width, 1.0);
+        EXPECT_NEAR(r.height, d.rect.height, 1.0);
+    }
+    // The title bar's buttons run from the left, 2 points apart, in order.
+    const char* order[] = {"show-hints-switch", "button-popup-presets-main", "button-popup-presets-quick", "history",
+                           "ab", "ab-copy", "quality-selector", "audio-bypass-switch"};
+    double right = 0.0;
+    for (const char* name : order) {
+        SCOPED_TRACE(name);
+        const CViewRect r = rect(std::string("window-title.") + name);
+        EXPECT_NEAR(r.x, right + 2.0, 0.01);
+        EXPECT_NEAR(r.y, 2.0, 0.01);
+        EXPECT_NEAR(r.height, 24.0, 0.01);
+        right = r.x + r.width;
+    }
+    // The level meter takes the right half of the IN/OUT panel.
+    const CViewRect meter = rect(kIo + ".column-meter.level-meter-simple");
+    EXPECT_GE(meter.x, kIoLeft + kIoWidth / 2 - 1);
+    EXPECT_LE(meter.x + meter.width, kIoLeft + kIoWidth);
+    EXPECT_GT(meter.height, 100.0);
+}
+
+TEST_F(MainWindowTest, TakesItsSizeAndTitleFromTheIdentity)
+{
+    attach();
+    CObject* project = CObject::getSharedObject()->findObject(CString("project"));
+    ASSERT_NE(project, nullptr);
+    CObject* window = find("");
+    EXPECT_EQ(window->getAttrString(CString("width")), project->getAttrString(CString("window-width")));
+    EXPECT_EQ(window->getAttrString(CString("height")), project->getAttrString(CString("window-height")));
+    EXPECT_EQ(window->getAttrString(CString("title")).toStdString(),
+              "[IMG=is.kestrelin#Small] " + project->getAttrString(CString("app-name-title")).toStdString());
+    // The title bar's hint names this build, not another platform's.
+    const std::string hint = find("window-title")->getAttrString(CString("hint")).toStdString();
+    EXPECT_NE(hint.find(" Version " + project->getAttrString(CString("app-version")).toStdString() + " ( build gcc-linux64 x86_64)"),
+              std::string::npos)
+        << hint;
+}
+
+TEST_F(MainWindowTest, TheThreeEqualizerKnobsShareOneBridge)
+{
+    attach();
+    const char* columns[] = {"column-lo", "column-mid", "column-hi"};
+    for (int element = 0; element < 3; ++element) {
+        CObject* knob = find(kEq + ".eq-knobs." + columns[element] + ".knob2.knob-base");
+        ASSERT_NE(knob, nullptr);
+        EXPECT_EQ(knob->getAttrString(CString("bridge")), CString("ui.eq-gain-bridge"));
+        EXPECT_EQ(knob->getAttrInt(CString("element")), element);
+    }
+}
+
+// --- behaviour, through the pointer on the headless desktop
+
+namespace {
+
+constexpr const char* kEqGain = "plugin.modMain.modZDR33.eq-params.gain";
+constexpr const char* kBypass = "plugin.modMain.bypass-enable";
+
+} // namespace
+
+class MainWindowInput : public MainWindowTest {
+protected:
+    // The global point at (dx, dy) points from the top left of a view.
+    CUIPoint at(const std::string& path, double dx, double dy) const
+    {
+        const CViewRect r = rect(path);
+        return CUIPoint{HeadlessEditor::kHostFrame.x + r.x + dx, HeadlessEditor::kHostFrame.y + r.y + dy};
+    }
+    CUIPoint centre(const std::string& path) const
+    {
+        const CViewRect r = rect(path);
+        return at(path, r.width / 2, r.height / 2);
+    }
+    double audio(const char* name, int32_t element = 0)
+    {
+        return audioValue(instance->getParamCollector()->getSharedParam(CString(name)), 0, element);
+    }
+};
+
+TEST_F(MainWindowInput, DraggingTheLowKnobUpChangesItsGainInOneUndoStep)
+{
+    attach();
+    const std::string knob = kEq + ".eq-knobs.column-lo.knob2.knob-base";
+    const double before = audio(kEqGain, 0);
+    const double otherBefore = audio(kEqGain, 1);
+    const std::string undoBefore = undoHistory();
+    const CUIPoint from = centre(knob);
+    desktop.ui.drag(from, CUIPoint{from.x, from.y - 20});
+    settle();
+    EXPECT_GT(audio(kEqGain, 0), before);
+    EXPECT_EQ(audio(kEqGain, 1), otherBefore);
+    const std::string undoAfter = undoHistory();
+    EXPECT_EQ(std::count(undoAfter.begin(), undoAfter.end(), '|'), std::count(undoBefore.begin(), undoBefore.end(), '|') + 1)
+        << undoBefore << " -> " << undoAfter;
+}
+
+TEST_F(MainWindowInput, TheBypassButtonTogglesTheBypass)
+{
+    attach();
+    const std::string button = "window-title.audio-bypass-switch";
+    const double before = audio(kBypass);
+    desktop.ui.click(centre(button));
+    settle();
+    EXPECT_NE(audio(kBypass), before);
+    EXPECT_TRUE(find(button)->getAttrBool(CString("is-active")) != (before != 0.0));
+    desktop.ui.click(centre(button));
+    settle();
+    EXPECT_EQ(audio(kBypass), before);
+}
+
+// --- pictures: fixed conditions (fresh instance at defaults, the default
+// palette, the virtual clock, the pointer parked off the window, no input)
+
+class MainWindowPicture : public MainWindowTest {
+protected:
+    static constexpr CImageTolerance kTolerance{2, 0.005};
+
+    ::testing::AssertionResult matchesGolden(const std::string& name)
+    {
+        return matchesGoldenWindow(name, desktop.ui, editor->renderer()->getContentView(), kTolerance);
+    }
+};
+
+TEST_F(MainWindowPicture, AtScaleOne)
+{
+    attach();
+    EXPECT_TRUE(matchesGolden("main-window-x1"));
+}
+
+TEST_F(MainWindowPicture, AtContentScaleTwo)
+{
+    desktop.ui.setContentScale(2.0);
+    attach();
+    EXPECT_TRUE(matchesGolden("main-window-x2"));
+}
+
+TEST_F(MainWindowPicture, AtUIScaleOneAndAQuarter)
+{
+    attach(1.25);
+    EXPECT_TRUE(matchesGolden("main-window-ui125"));
+}
+
+TEST_F(MainWindowTest, ShowsTheOffLineNoticeWhileTheHostRendersOffLine)
+{
+    attach();
+    EXPECT_FALSE(view("c.offline-holder.frame")->isEffectivelyVisible());
+    CAudioParam* offline = instance->getParamCollector()->getSharedParam(CString("plugin.modMain.host-offline"));
+    ASSERT_NE(offline, nullptr);
+    setAudioValues(offline, 0, {1.0});
+    settle(12);
+    ASSERT_TRUE(view("c.offline-holder.frame")->isEffectivelyVisible());
+    // Centred on the content (0, 28, 542, 180); the latency notice stays
+    // hidden by the setting's default.
+    const CViewRect r = rect("c.offline-holder.frame");
+    EXPECT_NEAR(r.x, 171.0, 1.0);
+    EXPECT_NEAR(r.y, 98.0, 1.0);
+    EXPECT_FALSE(view("c.offline-holder.frame-latency-view.frame-latency")->isEffectivelyVisible());
+}
+
+TEST_F(MainWindowPicture, WithTheOffLineNoticeShown)
+{
+    attach();
+    setAudioValues(instance->getParamCollector()->getSharedParam(CString("plugin.modMain.host-offline")), 0, {1.0});
+    settle(12);
+    EXPECT_TRUE(matchesGolden("main-window-offline"));
+}
