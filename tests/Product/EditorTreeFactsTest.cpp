@@ -144,8 +144,20 @@ TEST_F(EditorTreeTest, TheStyleCarriesItsValuesAndFollowsFourSettings)
         {"title-frame-spread-overlays", "-1"},
         {"button-image-set", "shared::is.button"},
     };
-    for (const auto& [attr, value] : values)
-        EXPECT_EQ(attrText(style, attr), value) << attr;
+    // what the tree writes; the style then derives several of them from
+    // the look switches it follows
+    const CTreeNode* node = nullptr;
+    walk(rootNode(), [&](const CTreeNode& n) {
+        if (n.object == style)
+            node = &n;
+    });
+    ASSERT_NE(node, nullptr);
+    for (const auto& [attr, value] : values) {
+        const std::string* written = node->raw(attr);
+        ASSERT_NE(written, nullptr) << attr;
+        EXPECT_EQ(*written, value) << attr;
+    }
+    EXPECT_EQ(attrText(style, "button-image-set"), "shared::is.button");
     for (const char* live : {"ui-flat-meters", "ui-shadows", "ui-spotlight", "ui-textures"}) {
         CObject* setting = find((std::string("ui.global-data.") + live).c_str());
         ASSERT_NE(setting, nullptr) << live;
@@ -345,9 +357,9 @@ TEST_F(EditorTreeTest, EveryTagOfTheCreatorTablesIsRegisteredAndTheEditorsInTabl
          "ui:dynamic-palette", "ui:interval-timer", "ui:multichange-display", "ui:plugin-infolist", "ui:shadow",
          "ui:textview-p", "ui:value-list-manual", "ui:window-drag"},
     };
-    // Classes not among the product's yet: until they are, the tree's style
-    // is a plain object and the colour editor has no picker.
-    const std::set<std::string> notYetBuilt = {"ui:color-picker", "ui:style"};
+    // A class not among the product's yet: until it is, the colour editor
+    // has no picker.
+    const std::set<std::string> notYetBuilt = {"ui:color-picker"};
     std::set<std::string> all;
     for (const Names& table : tables)
         for (const std::string& tag : table) {

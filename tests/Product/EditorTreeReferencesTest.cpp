@@ -47,10 +47,7 @@ TEST_F(EditorTreeTest, EveryReferenceGroupWithAPathResolves)
     EXPECT_GT(groups, 40) << "the tree refers to its settings, style and identity";
     expectNoFaults(faults,
                    {{"ui.palette.", "{*/^ tone2} names an attribute the object does not have",
-                     "a derived colour follows its parent's second tone, which only a stored palette sets"},
-                    {"{*/ui.style is-", "names an attribute the object does not have",
-                     "the style computes its switches (is-shadow-hidden, is-global-light-hidden) from its settings; "
-                     "the style's class is not among the product's yet"}});
+                     "a derived colour follows its parent's second tone, which only a stored palette sets"}});
 }
 
 // Attributes that name an object of a class, from the object that holds
