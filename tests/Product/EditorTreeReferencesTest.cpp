@@ -19,11 +19,13 @@
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Views/CView.h"
+#include "UI/Views/CViewBaseState.h"
 #include "UI/Views/CViewColors.h"
 
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 using namespace zel;
 using namespace zel::test;
@@ -108,6 +110,43 @@ TEST_F(EditorTreeTest, ObjectPathsNameObjectsOfTheExpectedClass)
     });
     EXPECT_GT(named, 31 + 3 + 3) << "the bridges' client, the controllers' selector and client at least";
     expectNoFaults(faults);
+}
+
+// A view command's targets are paths from its view (the command's parent);
+// the holder of its event parameters a path from the command.
+TEST_F(EditorTreeTest, ViewCommandsNameTheirTargets)
+{
+    References refs(uiRoot());
+    std::vector<std::string> faults;
+    int commands = 0;
+    walk(rootNode(), [&](const CTreeNode& node) {
+        if (node.tag != "ui:view-command" || node.parent == nullptr || node.element->isTemplate)
+            return;
+        ++commands;
+        auto check = [&](const CTreeNode& from, const char* attr, const std::string& path, bool isState) {
+            const CPathTarget target = refs.resolve(from, path);
+            if (target.callerDependent)
+                return;
+            if (!target.found())
+                faults.push_back(node.where() + " " + attr + "=\"" + path + "\" names nothing");
+            else if (isState && target.object != nullptr && dynamic_cast<CViewBaseState*>(target.object) == nullptr)
+                faults.push_back(node.where() + " " + attr + "=\"" + path + "\" names no view with states");
+        };
+        if (const std::optional<std::string> targets = refs.value(node, "run-event-target"); targets) {
+            std::istringstream words(*targets);
+            for (std::string path; words >> path;)
+                check(*node.parent, "run-event-target", path, false);
+        }
+        for (const char* attr : {"state-target", "set-attr-target", "toggle-attr-target"})
+            if (const std::optional<std::string> path = refs.value(node, attr); path && !path->empty())
+                check(*node.parent, attr, *path, std::string(attr) == "state-target");
+        if (const std::optional<std::string> path = refs.value(node, "run-event-params"); path && !path->empty())
+            check(node, "run-event-params", *path, false);
+    });
+    EXPECT_GT(commands, 10) << "the buttons of the main window at least";
+    expectNoFaults(faults, {{"button-popup-presets-quick.choose", "run-event-target=\"^.dynlist-presets\" names nothing",
+                             "the quick preset button's list is its own child (\".dynlist-presets\" from the button): "
+                             "as written, a chosen item raises \"activate-preset\" on nothing"}});
 }
 
 // The colour attributes of the views, the "[IMG=...]" pictures of any text,
