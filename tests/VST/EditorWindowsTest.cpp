@@ -36,6 +36,7 @@ std::ostream& operator<<(std::ostream& out, const CWindowCase& c) { return out <
 const CWindowCase kWindows[] = {
     {"ui:win-message", "message", 340, 0, "Message", "", false,
      "title-message=The preset bank was saved."},
+    {"ui:win-settings", "settings", 640, 330, "Information and Settings", "settings", false, ""},
     {"ui:win-preset-manager", "preset-manager", 500, 340, "Preset Manager", "preset-manager", false, ""},
     // The colour-scheme presets: the same window on the colour registry.
     {"ui:win-preset-manager", "uicolor-presets", 500, 340, "UI Color Presets", "uicolor-presets", true,
@@ -49,13 +50,15 @@ const CWindowCase kWindows[] = {
      "title-message=Unable to read the preset file \"Warm.aprs\": it is not a preset of this plug-in."},
 };
 
-// What the log got beyond the windows' timing notes ("Open window on: ...",
-// "... time: ..."): errors and warnings.
+// What the log got beyond the notes of a normal run: the windows' timing
+// ("Open window on: ...", "... time: ...") and the trace of image slots
+// placed by a view ("getAlignedImageCoords CLIP 0 // <view>").
 std::vector<std::string> errorLevelLines(const LogCapture& log)
 {
     std::vector<std::string> out;
     for (const std::string& line : log.texts)
-        if (line.rfind("Open window on: ", 0) != 0 && line.find(" time: ") == std::string::npos)
+        if (line.rfind("Open window on: ", 0) != 0 && line.find(" time: ") == std::string::npos &&
+            line.rfind("getAlignedImageCoords CLIP 0", 0) != 0)
             out.push_back(line);
     return out;
 }
