@@ -264,9 +264,7 @@ TEST_F(EditorTreeTest, ColoursImageSetsRangesAndFontsAreBuiltIn)
     EXPECT_GT(colours, 0);
     EXPECT_GT(pictures, 0);
     EXPECT_GT(sets, 0);
-    expectNoFaults(faults, {{"ui:win-whatsnew.c.page.text.scroller-v.", "\"ScrollerButtonText\" is no dynamic colour",
-                             "the scroll arrows' glyphs take the text colour of \"ScrollerButton\", which the palette "
-                             "does not declare: they draw in the palette's fallback colour"}});
+    expectNoFaults(faults);
 
     // Loading and painting the main window looked up no missing colour or
     // range.
