@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -277,15 +278,24 @@ struct Allowed {
 inline void expectNoFaults(const std::vector<std::string>& faults, std::initializer_list<Allowed> allowed = {})
 {
     std::string listed;
+    std::vector<bool> used(allowed.size(), false);
     for (const std::string& f : faults) {
         bool excused = false;
-        for (const Allowed& a : allowed)
+        size_t i = 0;
+        for (const Allowed& a : allowed) {
             if (f.find(a.where) != std::string::npos && f.find(a.what) != std::string::npos)
-                excused = true;
+                excused = used[i] = true;
+            ++i;
+        }
         if (!excused)
             listed += "\n  " + f;
     }
     EXPECT_TRUE(listed.empty()) << "faults:" << listed;
+    // An exception the tree no longer needs is said, so that it can go.
+    size_t i = 0;
+    for (const Allowed& a : allowed)
+        if (!used[i++])
+            std::cout << "[ NOTE     ] no longer needed: " << a.where << " " << a.what << "\n";
 }
 
 } // namespace zel::test
