@@ -7,6 +7,7 @@
 #include "EditorTreeReferences.h"
 
 #include "Audio/Params/CAudioParamRegistry.h"
+#include "Core/CClassRegistry.h"
 #include "Core/CSharedAttribute.h"
 #include "Graphics/CImageSet.h"
 #include "Other/CAudioInterfaceClient.h"
@@ -110,6 +111,23 @@ TEST_F(EditorTreeTest, ObjectPathsNameObjectsOfTheExpectedClass)
     });
     EXPECT_GT(named, 31 + 3 + 3) << "the bridges' client, the controllers' selector and client at least";
     expectNoFaults(faults);
+}
+
+// Every element names a registered class (an unknown tag makes a plain
+// object and a log line), and every template a class to build.
+TEST_F(EditorTreeTest, EveryElementNamesARegisteredClass)
+{
+    std::vector<std::string> faults;
+    walk(rootNode(), [&](const CTreeNode& node) {
+        if (&node == &rootNode())
+            return;
+        if (CClassRegistry::instance().findCreator(CString::fromUtf8(node.tag)) == nullptr)
+            faults.push_back(node.where() + " is of no registered class");
+    });
+    expectNoFaults(faults, {{"whatsnew", "<content> is of no registered class",
+                             "a line of the change log is plain data, read by the change list"},
+                            {"<ui:color-picker>", "is of no registered class",
+                             "the colour picker's class is not among the product's yet"}});
 }
 
 // A view command's targets are paths from its view (the command's parent);
