@@ -331,6 +331,10 @@ TEST_F(EditorTreeTest, TemplateTagsNameTemplatesAndStatusPathsResolve)
                 faults.push_back(node.where() + " has no window-status-path");
             return;
         }
+        if (leavesEmpty) {
+            faults.push_back(node.where() + " shows no hint, yet names a status line \"" + *path + "\"");
+            return;
+        }
         const CPathTarget status = refs.resolve(node, "." + *path);
         if (!status.found())
             faults.push_back(node.where() + " window-status-path=\"" + *path + "\" names nothing");
