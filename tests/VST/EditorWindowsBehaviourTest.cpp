@@ -140,7 +140,7 @@ TEST_F(EditorWindowsInput, TheErrorWindowCopiesItsMessageUnlessTheOpenerHidesCop
     EXPECT_FALSE(root->findObject(CString(".c.buttons.ok"))->getAttrBool(CString("is-hidden")));
 }
 
-TEST_F(EditorWindowsInput, DeletingABankAsksFirstAndNoKeepsIt)
+TEST_F(EditorWindowsInput, DeletingABankAsksFirstAndTheSessionBankCannotBeDeleted)
 {
     ASSERT_NO_FATAL_FAILURE(attachEditor());
     LogCapture log;
@@ -152,8 +152,8 @@ TEST_F(EditorWindowsInput, DeletingABankAsksFirstAndNoKeepsIt)
         return list != nullptr ? list->getShownItems().count() : -1;
     };
     const int32_t before = bankCount();
-    CObject* button = manager->findObject(CString(".c.banks.buttons.delete"));
-    ASSERT_FALSE(button->getAttrBool(CString("is-disabled")));
+    auto* button = dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.delete")));
+    ASSERT_NE(button, nullptr);
     // The question opens under the button, modal, over the manager.
     const auto question = [button]() -> CView* {
         for (CObject* child : button->getChildren())
@@ -161,8 +161,12 @@ TEST_F(EditorWindowsInput, DeletingABankAsksFirstAndNoKeepsIt)
                 return view;
         return nullptr;
     };
+    // The session bank is selected: its Delete is off and a click asks nothing.
+    EXPECT_TRUE(button->isDisabledInTree());
+    clickOn(window, ".c.banks.buttons.delete");
+    EXPECT_EQ(question(), nullptr);
+    // An enabled Delete (a bank of the user's) runs its release: the question.
     for (int round = 0; round < 2; ++round) {
-        // The button's release, as the pointer's release on it runs it.
         CAttrMap none;
         ASSERT_OK(button->runEvent(CString("mouse-release"), none));
         desktop.pumpTicks(3);
