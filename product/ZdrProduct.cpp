@@ -65,11 +65,13 @@
 #include "UI/Colors/CColorSwatch.h"
 #include "UI/Colors/CDynamicColor.h"
 #include "UI/Colors/CDynamicPalette.h"
+#include "UI/Colors/CStyle.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Controls/CButtonAB.h"
 #include "UI/Controls/CQuickPresetSelector.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CColorFill.h"
+#include "UI/Controls/CColorPicker.h"
 #include "UI/Controls/CFrame.h"
 #include "UI/Controls/CGradientBase.h"
 #include "UI/Controls/CHistory.h"
@@ -212,6 +214,7 @@ const CCreatorRecord kTable4[] = {
     {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::bindClass},
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create, &CObject::bindClass},
     {CFontObject::kTag, &CFontObject::create, &CFontObject::bindClass},
+    {CColorPicker::kTag, &CColorPicker::create, &CColorPicker::bindClass},
     {CFrame::kTag, &CFrame::create, &CFrame::bindClass},
     {CLevelMeterListener::kTag, &CLevelMeterListener::create, &CLevelMeterListener::bindClass},
     {CParamGroupController::kTag, &CParamGroupController::create, &CParamGroupController::bindClass},
@@ -250,6 +253,7 @@ const CCreatorRecord kTable6[] = {
     {CMinMax::kTag, &CMinMax::create, &CMinMax::bindClass},
     {CPicture::kTag, &CPicture::create, &CPicture::bindClass},
     {CScrollerBar::kTag, &CScrollerBar::create, &CScrollerBar::bindClass},
+    {CStyle::kTag, &CStyle::create, &CStyle::bindClass},
     {CWinErrorMessage::kTag, &CWinErrorMessage::create, &CWinErrorMessage::bindClass},
     {"", nullptr, nullptr},
 };
