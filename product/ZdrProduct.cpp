@@ -71,6 +71,7 @@
 #include "UI/Controls/CQuickPresetSelector.h"
 #include "UI/Controls/CCaption.h"
 #include "UI/Controls/CColorFill.h"
+#include "UI/Controls/CColorPicker.h"
 #include "UI/Controls/CFrame.h"
 #include "UI/Controls/CGradientBase.h"
 #include "UI/Controls/CHistory.h"
@@ -213,6 +214,7 @@ const CCreatorRecord kTable4[] = {
     {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::bindClass},
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create, &CObject::bindClass},
     {CFontObject::kTag, &CFontObject::create, &CFontObject::bindClass},
+    {CColorPicker::kTag, &CColorPicker::create, &CColorPicker::bindClass},
     {CFrame::kTag, &CFrame::create, &CFrame::bindClass},
     {CLevelMeterListener::kTag, &CLevelMeterListener::create, &CLevelMeterListener::bindClass},
     {CParamGroupController::kTag, &CParamGroupController::create, &CParamGroupController::bindClass},

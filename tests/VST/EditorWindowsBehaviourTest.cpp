@@ -2,11 +2,11 @@
 // button and hints switch, the stored positions under the parent window's
 // id, and the information window's links.
 #include "Core/CAppData.h"
+#include "UI/Params/CValueList.h"
 #include "VST/EditorWindowsFixture.h"
 #include "support/LogCapture.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -119,6 +119,69 @@ TEST_F(EditorWindowsInput, TheInformationWindowOpensTheMakersPages)
         "https://kestrelin.example/products/sat-5/",
     };
     EXPECT_EQ(desktop.ui.openedUrls(), expected);
+}
+
+TEST_F(EditorWindowsInput, TheErrorWindowCopiesItsMessageUnlessTheOpenerHidesCopy)
+{
+    ASSERT_NO_FATAL_FAILURE(attachEditor());
+    CAttrMap args;
+    args.get("title-message").setText(CString("Unable to read the preset file."));
+    CWindowRenderer* window = rendererOf(openWindow("ui:win-error-message", "error", args));
+    ASSERT_NE(window, nullptr);
+    clickOn(window, ".c.buttons.copy");
+    EXPECT_EQ(desktop.clipboardText(), "Unable to read the preset file.");
+    clickOn(window, ".c.buttons.ok");
+    EXPECT_EQ(windowRoot("error"), nullptr);
+
+    args.get("is-copy-to-clipboard-hidden").setInt(1);
+    CView* root = openWindow("ui:win-error-message", "error", args);
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->findObject(CString(".c.buttons.copy"))->getAttrBool(CString("is-hidden")));
+    EXPECT_FALSE(root->findObject(CString(".c.buttons.ok"))->getAttrBool(CString("is-hidden")));
+}
+
+TEST_F(EditorWindowsInput, DeletingABankAsksFirstAndTheSessionBankCannotBeDeleted)
+{
+    ASSERT_NO_FATAL_FAILURE(attachEditor());
+    LogCapture log;
+    CView* manager = openWindow("ui:win-preset-manager", "presets");
+    CWindowRenderer* window = rendererOf(manager);
+    ASSERT_NE(window, nullptr);
+    auto bankCount = [manager] {
+        auto* list = dynamic_cast<CValueList*>(manager->findObject(CString(".bank-values")));
+        return list != nullptr ? list->getShownItems().count() : -1;
+    };
+    const int32_t before = bankCount();
+    auto* button = dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.delete")));
+    ASSERT_NE(button, nullptr);
+    // The question opens under the button, modal, over the manager.
+    const auto question = [button]() -> CView* {
+        for (CObject* child : button->getChildren())
+            if (auto* view = dynamic_cast<CView*>(child); view != nullptr && rendererOf(view) != nullptr)
+                return view;
+        return nullptr;
+    };
+    // The session bank is selected: its Delete is off and a click asks nothing.
+    EXPECT_TRUE(button->isDisabledInTree());
+    clickOn(window, ".c.banks.buttons.delete");
+    EXPECT_EQ(question(), nullptr);
+    // An enabled Delete (a bank of the user's) runs its release: the question.
+    for (int round = 0; round < 2; ++round) {
+        CAttrMap none;
+        ASSERT_OK(button->runEvent(CString("mouse-release"), none));
+        desktop.pumpTicks(3);
+        CView* asking = question();
+        ASSERT_NE(asking, nullptr);
+        EXPECT_EQ(asking->getAttrString(CString("title")).toStdString(), "Confirmation");
+        EXPECT_EQ(asking->findObject(CString(".c.text"))->getAttrString(CString("title")).toStdString(),
+                  "Delete the selected bank and all its presets?");
+        EXPECT_TRUE(asking->getAttrBool(CString("is-modal-window")));
+        clickOn(rendererOf(asking), ".c.buttons.no");
+        EXPECT_EQ(question(), nullptr) << "the question is gone";
+    }
+    EXPECT_EQ(bankCount(), before);
+    EXPECT_NE(windowRoot("presets"), nullptr);
+    EXPECT_EQ(errorLevelLines(log), std::vector<std::string>{});
 }
 
 } // namespace
