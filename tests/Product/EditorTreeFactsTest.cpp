@@ -357,16 +357,11 @@ TEST_F(EditorTreeTest, EveryTagOfTheCreatorTablesIsRegisteredAndTheEditorsInTabl
          "ui:dynamic-palette", "ui:interval-timer", "ui:multichange-display", "ui:plugin-infolist", "ui:shadow",
          "ui:textview-p", "ui:value-list-manual", "ui:window-drag"},
     };
-    // A class not among the product's yet: until it is, the colour editor
-    // has no picker.
-    const std::set<std::string> notYetBuilt = {"ui:color-picker"};
     std::set<std::string> all;
     for (const Names& table : tables)
         for (const std::string& tag : table) {
             all.insert(tag);
-            if (notYetBuilt.count(tag) == 0) {
-                EXPECT_NE(CClassRegistry::instance().findCreator(CString::fromUtf8(tag)), nullptr) << tag;
-            }
+            EXPECT_NE(CClassRegistry::instance().findCreator(CString::fromUtf8(tag)), nullptr) << tag;
         }
     EXPECT_EQ(all.size(), 127u);
 

@@ -125,9 +125,7 @@ TEST_F(EditorTreeTest, EveryElementNamesARegisteredClass)
             faults.push_back(node.where() + " is of no registered class");
     });
     expectNoFaults(faults, {{"whatsnew", "<content> is of no registered class",
-                             "a line of the change log is plain data, read by the change list"},
-                            {"<ui:color-picker>", "is of no registered class",
-                             "the colour picker's class is not among the product's yet"}});
+                             "a line of the change log is plain data, read by the change list"}});
 }
 
 // A view command's targets are paths from its view (the command's parent);
