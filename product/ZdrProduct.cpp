@@ -65,6 +65,7 @@
 #include "UI/Colors/CColorSwatch.h"
 #include "UI/Colors/CDynamicColor.h"
 #include "UI/Colors/CDynamicPalette.h"
+#include "UI/Colors/CStyle.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Controls/CButtonAB.h"
 #include "UI/Controls/CQuickPresetSelector.h"
@@ -250,6 +251,7 @@ const CCreatorRecord kTable6[] = {
     {CMinMax::kTag, &CMinMax::create, &CMinMax::bindClass},
     {CPicture::kTag, &CPicture::create, &CPicture::bindClass},
     {CScrollerBar::kTag, &CScrollerBar::create, &CScrollerBar::bindClass},
+    {CStyle::kTag, &CStyle::create, &CStyle::bindClass},
     {CWinErrorMessage::kTag, &CWinErrorMessage::create, &CWinErrorMessage::bindClass},
     {"", nullptr, nullptr},
 };

@@ -89,11 +89,29 @@ TEST_F(MainWindowTest, LaysOutAsDesigned)
         EXPECT_NEAR(r.height, 24.0, 0.01);
         right = r.x + r.width;
     }
-    // The level meter takes the right half of the IN/OUT panel.
+    // The level meter sits centred in the right half of the IN/OUT panel:
+    // two columns of 8-point lamps with a 16-point gap for the scale, six
+    // rows 0.87 lamps apart.
     const CViewRect meter = rect(kIo + ".column-meter.level-meter-simple");
-    EXPECT_GE(meter.x, kIoLeft + kIoWidth / 2 - 1);
-    EXPECT_LE(meter.x + meter.width, kIoLeft + kIoWidth);
-    EXPECT_GT(meter.height, 100.0);
+    EXPECT_NEAR(meter.x + meter.width / 2, kIoLeft + kIoWidth * 3 / 4, 1.0);
+    EXPECT_NEAR(meter.width, 2 * 8 + 16, 0.01);
+    EXPECT_NEAR(meter.height, 6 * 0.87 * 8, 0.5);
+}
+
+TEST_F(MainWindowTest, TheLevelMeterLabelsItsRowsFromTheThresholds)
+{
+    attach();
+    const std::string meter = kIo + ".column-meter.level-meter-simple";
+    const CViewRect m = rect(meter);
+    const char* titles[] = {"OL", "0", "-6", "-12", "-24", "-48"};
+    for (int row = 0; row < 6; ++row) {
+        const std::string label = meter + (row == 0 ? ".label" : ".label#" + std::to_string(row));
+        SCOPED_TRACE(label);
+        ASSERT_NE(find(label), nullptr);
+        EXPECT_EQ(find(label)->getAttrString(CString("title")).toStdString(), titles[row]);
+        EXPECT_NEAR(rect(label).height, 0.87 * 8, 0.5);
+        EXPECT_NEAR(rect(label).width, m.width, 0.01);
+    }
 }
 
 TEST_F(MainWindowTest, TakesItsSizeAndTitleFromTheIdentity)
