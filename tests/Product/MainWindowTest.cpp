@@ -53,10 +53,8 @@ TEST_F(MainWindowTest, LaysOutAsDesigned)
         {"c.window-status", {0, 190, 542, 18}},
         {"c.window-status.frame", {0, 190, 542, 18}},
         {kEq, {kEqLeft, kPanelTop, kEqWidth, kPanelHeight}},
-        {kEq + ".caption", {kEqLeft, kPanelTop, kEqWidth, 18}},
         {kEq + ".frame-round", {kEqLeft + 6, kPanelTop + 18, kEqWidth - 12, kPanelHeight - 18 - 6}},
         {kIo, {kIoLeft, kPanelTop, kIoWidth, kPanelHeight}},
-        {kIo + ".caption", {kIoLeft, kPanelTop, kIoWidth, 18}},
         {kEq + ".eq-knobs.column-lo.knob2", {groupLeft(kEqLeft + kEqWidth / 6), groupTop, kGroupWidth, kGroupHeight}},
         {kEq + ".eq-knobs.column-mid.knob2", {groupLeft(kEqLeft + kEqWidth / 2), groupTop, kGroupWidth, kGroupHeight}},
         {kEq + ".eq-knobs.column-hi.knob2",
@@ -76,6 +74,15 @@ TEST_F(MainWindowTest, LaysOutAsDesigned)
         EXPECT_NEAR(r.y, d.rect.y, 1.0);
         EXPECT_NEAR(r.width, d.rect.width, 1.0);
         EXPECT_NEAR(r.height, d.rect.height, 1.0);
+    }
+    // Each panel's caption is a gap in the frame's top edge, centred.
+    for (const std::string& panel : {kEq, kIo}) {
+        SCOPED_TRACE(panel);
+        const CViewRect p = rect(panel), c = rect(panel + ".caption");
+        EXPECT_NEAR(c.x + c.width / 2, p.x + p.width / 2, 1.0);
+        EXPECT_NEAR(c.y, kPanelTop, 1.0);
+        EXPECT_NEAR(c.height, 18.0, 0.01);
+        EXPECT_LT(c.width, p.width / 2);
     }
     // The title bar's buttons run from the left, 2 points apart, in order.
     const char* order[] = {"show-hints-switch", "button-popup-presets-main", "button-popup-presets-quick", "history",

@@ -55,19 +55,6 @@ const CWindowCase kWindows[] = {
      "title-message=Unable to read the preset file \"Warm.aprs\": it is not a preset of this plug-in."},
 };
 
-// What the log got beyond the notes of a normal run: the windows' timing
-// ("Open window on: ...", "... time: ...") and the trace of image slots
-// placed by a view ("getAlignedImageCoords CLIP 0 // <view>").
-std::vector<std::string> errorLevelLines(const LogCapture& log)
-{
-    std::vector<std::string> out;
-    for (const std::string& line : log.texts)
-        if (line.rfind("Open window on: ", 0) != 0 && line.find(" time: ") == std::string::npos &&
-            line.rfind("getAlignedImageCoords CLIP 0", 0) != 0)
-            out.push_back(line);
-    return out;
-}
-
 CAttrMap openerArgs(const char* text)
 {
     CAttrMap args;
