@@ -6,6 +6,8 @@
 
 #include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Params/CAudioParamInfo.h"
+#include "UI/Presets/CDynListPresets.h"
+#include "UI/Windows/CWindowRenderer.h"
 #include "support/AudioParamAccess.h"
 #include "support/WindowCapture.h"
 
@@ -264,4 +266,51 @@ TEST_F(MainWindowPicture, WithTheOffLineNoticeShown)
     setAudioValues(instance->getParamCollector()->getSharedParam(CString("plugin.modMain.host-offline")), 0, {1.0});
     settle(12);
     EXPECT_TRUE(matchesGolden("main-window-offline"));
+}
+
+TEST_F(MainWindowInput, TheTitleBarButtonsOpenTheirWindows)
+{
+    // The window opener works on its own timer (every 0.2 s); a window opened
+    // from a button becomes the button's child "popup-N".
+    const char* buttons[] = {"window-title.settings", "window-title.button-popup-presets-main"};
+    attach();
+    int popups = 0;
+    for (const char* button : buttons) {
+        SCOPED_TRACE(button);
+        desktop.ui.click(centre(button));
+        settle(20);
+        const std::string popup = std::string(button) + ".popup-" + std::to_string(++popups);
+        auto* renderer = dynamic_cast<CWindowRenderer*>(find(popup + ".window-renderer"));
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_TRUE(renderer->isOpen());
+        // Closed again, so that it covers no button of the next step.
+        CAttrMap none;
+        ASSERT_OK(renderer->runEvent(CString("close-window"), none));
+        settle(20);
+    }
+}
+
+TEST_F(MainWindowInput, TheQuickPresetButtonOpensItsPopupAndItsChoiceActivatesThePreset)
+{
+    attach();
+    const std::string button = "window-title.button-popup-presets-quick";
+    CAudioParamRegistry* registry = instance->getParamRegistry();
+    ASSERT_GT(registry->getProgramCount(), 2);
+    const int32_t before = registry->getCurrentProgram();
+    // A press opens the list as the button's popup.
+    desktop.ui.movePointer(centre(button));
+    desktop.ui.press();
+    settle(20);
+    desktop.ui.release();
+    settle();
+    EXPECT_NE(find(button + ".popup-1"), nullptr);
+    // The list answers the button with the chosen list and item: here a
+    // program of the session list.
+    const int32_t chosen = before == 2 ? 1 : 2;
+    CAttrMap choice;
+    choice.get("list-id").setInt(CDynListPresets::kSessionList);
+    choice.get("index").setInt(chosen);
+    ASSERT_OK(find(button)->runEvent(CString("popup-result"), choice));
+    settle();
+    EXPECT_EQ(registry->getCurrentProgram(), chosen);
 }
