@@ -160,9 +160,7 @@ TEST_F(EditorTreeTest, ViewCommandsNameTheirTargets)
             check(node, "run-event-params", *path, false);
     });
     EXPECT_GT(commands, 10) << "the buttons of the main window at least";
-    expectNoFaults(faults, {{"button-popup-presets-quick.choose", "run-event-target=\"^.dynlist-presets\" names nothing",
-                             "the quick preset button's list is its own child (\".dynlist-presets\" from the button): "
-                             "as written, a chosen item raises \"activate-preset\" on nothing"}});
+    expectNoFaults(faults);
 }
 
 // The colour attributes of the views, the "[IMG=...]" pictures of any text,
