@@ -6,6 +6,8 @@
 
 #include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Params/CAudioParamInfo.h"
+#include "UI/Presets/CDynListPresets.h"
+#include "UI/Windows/CWindowRenderer.h"
 #include "support/AudioParamAccess.h"
 #include "support/WindowCapture.h"
 
@@ -53,10 +55,8 @@ TEST_F(MainWindowTest, LaysOutAsDesigned)
         {"c.window-status", {0, 190, 542, 18}},
         {"c.window-status.frame", {0, 190, 542, 18}},
         {kEq, {kEqLeft, kPanelTop, kEqWidth, kPanelHeight}},
-        {kEq + ".caption", {kEqLeft, kPanelTop, kEqWidth, 18}},
         {kEq + ".frame-round", {kEqLeft + 6, kPanelTop + 18, kEqWidth - 12, kPanelHeight - 18 - 6}},
         {kIo, {kIoLeft, kPanelTop, kIoWidth, kPanelHeight}},
-        {kIo + ".caption", {kIoLeft, kPanelTop, kIoWidth, 18}},
         {kEq + ".eq-knobs.column-lo.knob2", {groupLeft(kEqLeft + kEqWidth / 6), groupTop, kGroupWidth, kGroupHeight}},
         {kEq + ".eq-knobs.column-mid.knob2", {groupLeft(kEqLeft + kEqWidth / 2), groupTop, kGroupWidth, kGroupHeight}},
         {kEq + ".eq-knobs.column-hi.knob2",
@@ -76,6 +76,15 @@ TEST_F(MainWindowTest, LaysOutAsDesigned)
         EXPECT_NEAR(r.y, d.rect.y, 1.0);
         EXPECT_NEAR(r.width, d.rect.width, 1.0);
         EXPECT_NEAR(r.height, d.rect.height, 1.0);
+    }
+    // Each panel's caption is a gap in the frame's top edge, centred.
+    for (const std::string& panel : {kEq, kIo}) {
+        SCOPED_TRACE(panel);
+        const CViewRect p = rect(panel), c = rect(panel + ".caption");
+        EXPECT_NEAR(c.x + c.width / 2, p.x + p.width / 2, 1.0);
+        EXPECT_NEAR(c.y, kPanelTop, 1.0);
+        EXPECT_NEAR(c.height, 18.0, 0.01);
+        EXPECT_LT(c.width, p.width / 2);
     }
     // The title bar's buttons run from the left, 2 points apart, in order.
     const char* order[] = {"show-hints-switch", "button-popup-presets-main", "button-popup-presets-quick", "history",
@@ -257,4 +266,51 @@ TEST_F(MainWindowPicture, WithTheOffLineNoticeShown)
     setAudioValues(instance->getParamCollector()->getSharedParam(CString("plugin.modMain.host-offline")), 0, {1.0});
     settle(12);
     EXPECT_TRUE(matchesGolden("main-window-offline"));
+}
+
+TEST_F(MainWindowInput, TheTitleBarButtonsOpenTheirWindows)
+{
+    // The window opener works on its own timer (every 0.2 s); a window opened
+    // from a button becomes the button's child "popup-N".
+    const char* buttons[] = {"window-title.settings", "window-title.button-popup-presets-main"};
+    attach();
+    int popups = 0;
+    for (const char* button : buttons) {
+        SCOPED_TRACE(button);
+        desktop.ui.click(centre(button));
+        settle(20);
+        const std::string popup = std::string(button) + ".popup-" + std::to_string(++popups);
+        auto* renderer = dynamic_cast<CWindowRenderer*>(find(popup + ".window-renderer"));
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_TRUE(renderer->isOpen());
+        // Closed again, so that it covers no button of the next step.
+        CAttrMap none;
+        ASSERT_OK(renderer->runEvent(CString("close-window"), none));
+        settle(20);
+    }
+}
+
+TEST_F(MainWindowInput, TheQuickPresetButtonOpensItsPopupAndItsChoiceActivatesThePreset)
+{
+    attach();
+    const std::string button = "window-title.button-popup-presets-quick";
+    CAudioParamRegistry* registry = instance->getParamRegistry();
+    ASSERT_GT(registry->getProgramCount(), 2);
+    const int32_t before = registry->getCurrentProgram();
+    // A press opens the list as the button's popup.
+    desktop.ui.movePointer(centre(button));
+    desktop.ui.press();
+    settle(20);
+    desktop.ui.release();
+    settle();
+    EXPECT_NE(find(button + ".popup-1"), nullptr);
+    // The list answers the button with the chosen list and item: here a
+    // program of the session list.
+    const int32_t chosen = before == 2 ? 1 : 2;
+    CAttrMap choice;
+    choice.get("list-id").setInt(CDynListPresets::kSessionList);
+    choice.get("index").setInt(chosen);
+    ASSERT_OK(find(button)->runEvent(CString("popup-result"), choice));
+    settle();
+    EXPECT_EQ(registry->getCurrentProgram(), chosen);
 }

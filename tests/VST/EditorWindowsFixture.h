@@ -18,12 +18,27 @@
 #include "VST/VST3Fixture.h"
 #include "support/HeadlessDesktop.h"
 #include "support/HeadlessEditor.h"
+#include "support/LogCapture.h"
 #include "support/ZelTest.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zel::test {
+
+// What the log got beyond the notes of a normal run: the windows' timing
+// ("Open window on: ...", "... time: ...") and the trace of image slots
+// placed by a view ("getAlignedImageCoords CLIP 0 // <view>").
+inline std::vector<std::string> errorLevelLines(const LogCapture& log)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : log.texts)
+        if (line.rfind("Open window on: ", 0) != 0 && line.find(" time: ") == std::string::npos &&
+            line.rfind("getAlignedImageCoords CLIP 0", 0) != 0)
+            out.push_back(line);
+    return out;
+}
 
 class EditorWindowsTest : public VST3Test {
 protected:
@@ -59,12 +74,18 @@ protected:
         return dynamic_cast<CWindowSharedData*>(editor->uiRoot()->findObject(CString("ui.window-shared-data")));
     }
     // Opens the template under the main window as "<name>" and lets it
-    // open and paint; its root view, or null.
+    // open and paint; its root view, or null. The main window's root view
+    // is the opener, with the arguments a popup toggle gives (its
+    // bottom-left corner on the screen as the anchor).
     CView* openWindow(const char* tag, const char* name, CAttrMap args = {})
     {
         CWindowSharedData* shared = sharedData();
         if (shared == nullptr)
             return nullptr;
+        CWindowRenderer* main = editor->renderer();
+        args.get("opener").setText(CString(kMainWindow));
+        args.get("window-x").setDouble(main->getAttrDouble(CString("actual-x")));
+        args.get("window-y").setDouble(main->getAttrDouble(CString("actual-y")) + main->getPointSize().height);
         CError* err = shared->openWindow(CString(kMainWindow), CString(tag), CString(name), args, CString(), false);
         EXPECT_OK(err);
         desktop.pumpTicks(3);

@@ -3,6 +3,7 @@
 // its title, stores its position under its own id (or not at all when
 // modal), paints as its golden and closes again through "close-window"
 // without an error or a logged line.
+#include "Core/CClassRegistry.h"
 #include "VST/EditorWindowsFixture.h"
 #include "support/LogCapture.h"
 #include "support/WindowCapture.h"
@@ -27,6 +28,8 @@ struct CWindowCase {
     bool storedGlobally;
     // Arguments of the opener: "attr=value" pairs separated by '|'.
     const char* args;
+    // A class the window needs that may not be registered yet ("": none).
+    const char* requiredClass = "";
 };
 
 constexpr double kMaxMessageHeight = 400.0;
@@ -36,22 +39,21 @@ std::ostream& operator<<(std::ostream& out, const CWindowCase& c) { return out <
 const CWindowCase kWindows[] = {
     {"ui:win-message", "message", 340, 0, "Message", "", false,
      "title-message=The preset bank was saved."},
+    {"ui:win-settings", "settings", 640, 330, "Information and Settings", "settings", false, ""},
+    {"ui:win-preset-manager", "preset-manager", 500, 340, "Preset Manager", "preset-manager", false, ""},
+    // The colour-scheme presets: the same window on the colour registry.
+    {"ui:win-preset-manager", "uicolor-presets", 500, 340, "UI Color Presets", "uicolor-presets", true,
+     "title=UI Color Presets|window-position-id=uicolor-presets|param-registry=plugin.param-registry-uicolor|"
+     "store-name=uicolor-presets-user|is-global-data=true|is-window-position-stored-globally=true"},
+    {"ui:uicolor-editor", "uicolor-editor", 460, 320, "UI Color Editor", "uicolor-editor", false, "",
+     "ui:color-picker"},
+    {"ui:win-global-settings", "global-settings", 300, 380, "Global Settings", "global-settings", true, ""},
+    {"ui:win-whatsnew", "whatsnew", 440, 320, "ZDR-330 Version Change History", "whatsnew", false, ""},
     {"ui:win-confirmation", "confirmation", 340, 0, "Confirmation", "", false,
      "title-message=Delete the bank \"Mixing\" and its 12 presets? This cannot be undone."},
     {"ui:win-error-message", "error-message", 340, 0, "Error occured", "", false,
      "title-message=Unable to read the preset file \"Warm.aprs\": it is not a preset of this plug-in."},
 };
-
-// What the log got beyond the windows' timing notes ("Open window on: ...",
-// "... time: ..."): errors and warnings.
-std::vector<std::string> errorLevelLines(const LogCapture& log)
-{
-    std::vector<std::string> out;
-    for (const std::string& line : log.texts)
-        if (line.rfind("Open window on: ", 0) != 0 && line.find(" time: ") == std::string::npos)
-            out.push_back(line);
-    return out;
-}
 
 CAttrMap openerArgs(const char* text)
 {
@@ -78,6 +80,8 @@ protected:
     void openCheckAndClose(double backingScale, const std::string& golden)
     {
         const CWindowCase& c = GetParam();
+        if (c.requiredClass[0] != '\0' && CClassRegistry::instance().findCreator(CString(c.requiredClass)) == nullptr)
+            GTEST_SKIP() << c.requiredClass << " is not registered in this build";
         ASSERT_NO_FATAL_FAILURE(attachEditor(backingScale));
         LogCapture log;
         CView* root = openWindow(c.tag, "w", openerArgs(c.args));
