@@ -314,3 +314,17 @@ TEST_F(MainWindowInput, TheQuickPresetButtonOpensItsPopupAndItsChoiceActivatesTh
     settle();
     EXPECT_EQ(registry->getCurrentProgram(), chosen);
 }
+
+TEST_F(MainWindowInput, TheOversamplingSelectorShowsItsValueAndOpensItsList)
+{
+    attach();
+    const std::string item = "window-title.quality-selector.object0.button";
+    ASSERT_NE(find(item), nullptr);
+    EXPECT_EQ(find(item)->getAttrString(CString("title")).toStdString(), "1X");
+    desktop.ui.movePointer(centre(item));
+    desktop.ui.press();
+    settle(20);
+    desktop.ui.release();
+    settle();
+    EXPECT_NE(find(item + ".popup-1.window-renderer"), nullptr);
+}
