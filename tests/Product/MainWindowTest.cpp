@@ -174,6 +174,17 @@ protected:
         const CViewRect r = rect(path);
         return at(path, r.width / 2, r.height / 2);
     }
+    // Clicks item `index` of the list of the popup window at `popup` (items
+    // 18 points high), then lets the opener and the audio side answer.
+    void clickItem(const std::string& popup, int index)
+    {
+        auto* renderer = dynamic_cast<CWindowRenderer*>(find(popup + ".window-renderer"));
+        ASSERT_NE(renderer, nullptr);
+        const CUIRect window = desktop.ui.frame(renderer->getContentView());
+        const CViewRect list = rect(popup + ".main-frame.list");
+        desktop.ui.click(CUIPoint{window.x + list.x + 10, window.y + list.y + 18.0 * index + 9});
+        settle(20);
+    }
     double audio(const char* name, int32_t element = 0)
     {
         return audioValue(instance->getParamCollector()->getSharedParam(CString(name)), 0, element);
@@ -296,21 +307,34 @@ TEST_F(MainWindowInput, TheQuickPresetButtonOpensItsPopupAndItsChoiceActivatesTh
     const std::string button = "window-title.button-popup-presets-quick";
     CAudioParamRegistry* registry = instance->getParamRegistry();
     ASSERT_GT(registry->getProgramCount(), 2);
-    const int32_t before = registry->getCurrentProgram();
-    // A press opens the list as the button's popup.
+    ASSERT_NE(registry->getCurrentProgram(), 2);
+    // A press opens the banks as the button's popup.
     desktop.ui.movePointer(centre(button));
     desktop.ui.press();
     settle(20);
     desktop.ui.release();
     settle();
-    EXPECT_NE(find(button + ".popup-1"), nullptr);
-    // The list answers the button with the chosen list and item: here a
-    // program of the session list.
-    const int32_t chosen = before == 2 ? 1 : 2;
-    CAttrMap choice;
-    choice.get("list-id").setInt(CDynListPresets::kSessionList);
-    choice.get("index").setInt(chosen);
-    ASSERT_OK(find(button)->runEvent(CString("popup-result"), choice));
+    const std::string banks = button + ".popup-1";
+    ASSERT_NE(find(banks), nullptr);
+    // The first bank (the session's programs) opens its list; its third
+    // item is the program chosen.
+    clickItem(banks, 0);
+    const std::string programs = banks + ".main-frame.list.popup-2";
+    ASSERT_NE(find(programs), nullptr);
+    clickItem(programs, 2);
+    EXPECT_EQ(registry->getCurrentProgram(), 2);
+}
+
+TEST_F(MainWindowInput, TheOversamplingSelectorShowsItsValueAndOpensItsList)
+{
+    attach();
+    const std::string item = "window-title.quality-selector.object0.button";
+    ASSERT_NE(find(item), nullptr);
+    EXPECT_EQ(find(item)->getAttrString(CString("title")).toStdString(), "1X");
+    desktop.ui.movePointer(centre(item));
+    desktop.ui.press();
+    settle(20);
+    desktop.ui.release();
     settle();
-    EXPECT_EQ(registry->getCurrentProgram(), chosen);
+    EXPECT_NE(find(item + ".popup-1.window-renderer"), nullptr);
 }
