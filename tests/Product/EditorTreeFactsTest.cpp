@@ -378,23 +378,14 @@ TEST_F(EditorTreeTest, EveryTagOfTheCreatorTablesIsRegisteredAndTheEditorsInTabl
             if (!productTable.emplace(r->tag, number).second)
                 twice.push_back(r->tag);
     EXPECT_EQ(twice, Names{}) << "a tag in two tables: the later one fails to register";
-    // Classes that joined another table when they were built. No tag is in
-    // two tables, so the order of registration changes no lookup.
-    const std::map<std::string, int> movedTo = {
-        {"ui:button-base", 8},   {"ui:knob", 2},         {"ui:quick-preset-selector", 1}, {"ui:scroller-bar", 6},
-        {"ui:state-switch", 3},  {"ui:update-timer", 3}, {"ui:selector-fps", 8},          {"ui:selector-scale", 8},
-        {"ui:plugin-control", 1}, {"ui:selector-shared-attr", 8}, {"ui:value-list", 8},
-    };
     Names misplaced;
     for (size_t t = 0; t < tables.size(); ++t)
         for (const std::string& tag : tables[t]) {
             auto found = productTable.find(tag);
             if (!isEditorTag(tag) || found == productTable.end() || found->second == int(t + 1))
                 continue;
-            auto moved = movedTo.find(tag);
-            if (moved == movedTo.end() || moved->second != found->second)
-                misplaced.push_back(tag + " in table " + std::to_string(found->second) + ", listed in " +
-                                    std::to_string(t + 1));
+            misplaced.push_back(tag + " in table " + std::to_string(found->second) + ", listed in " +
+                                std::to_string(t + 1));
         }
     EXPECT_EQ(misplaced, Names{});
 }
