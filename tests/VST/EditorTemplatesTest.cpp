@@ -493,3 +493,29 @@ TEST_F(EditorTemplatesPictureTest, PopupsOverTheMainWindow)
         ASSERT_NO_FATAL_FAILURE(closePopup(popup));
     }
 }
+
+// A list over a value list wrapped as a dynamic list (the item lists of
+// buttons): resolving the value list on the first read updates the view
+// from inside that read, and the items still show once each.
+TEST_F(EditorTemplatesTest, AListOverAWrappedValueListShowsEachItemOnce)
+{
+    const TemplateCase* adapter = nullptr;
+    for (const TemplateCase& c : kChildCases)
+        if (std::string(c.name) == "ui:dynlist-value-list")
+            adapter = &c;
+    ASSERT_NE(adapter, nullptr);
+    ASSERT_NE(create(*adapter), nullptr);
+    PopupCase list = kPopupCases[0];
+    for (auto& [name, value] : list.args)
+        if (std::string(name) == "popup-text-source")
+            value = "ui.main-window.fixture.host.dynlist-value-list";
+    CView* popup = openPopup(list);
+    ASSERT_NE(popup, nullptr);
+    auto* view = dynamic_cast<CTextView*>(popup->findObject(CString(".main-frame.list")));
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> shown;
+    for (int32_t i = 0; i < view->getWrapper()->getParagraphCount(); ++i)
+        shown.push_back(view->getWrapper()->getParagraph(i).rawText.toStdString());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Low", "Mid", "High"}));
+    ASSERT_NO_FATAL_FAILURE(closePopup(popup));
+}

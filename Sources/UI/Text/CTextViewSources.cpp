@@ -66,9 +66,13 @@ CDynList* CTextView::dynListSource()
 void CTextView::readDynList(CDynList& list, CStringArray& texts, int32_t& active)
 {
     dynListId_ = list.getSubListId(dynListParentId_, dynListParentItem_);
-    sourceItems_.clear();
     list.clearList(dynListId_);
-    list.getItems(dynListId_, sourceItems_);
+    // Asking a list for its items may resolve its own source first, which
+    // can update this view again from inside the call: collect them apart
+    // and take them afterwards, so an inner update's items are not kept too.
+    CStringArray items;
+    list.getItems(dynListId_, items);
+    sourceItems_ = items;
     for (int32_t i = 0; i < sourceItems_.count(); ++i) {
         CString text(sourceItems_[i]);
         cutAtSeparator(text, separator_);
