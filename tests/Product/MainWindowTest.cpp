@@ -316,6 +316,14 @@ TEST_F(MainWindowInput, TheQuickPresetButtonOpensItsPopupAndItsChoiceActivatesTh
     settle();
     const std::string banks = button + ".popup-1";
     ASSERT_NE(find(banks), nullptr);
+    // It opens just below the button on the screen, wherever the host put
+    // the editor (the main window's place is asked of the platform).
+    auto* popup = dynamic_cast<CWindowRenderer*>(find(banks + ".window-renderer"));
+    ASSERT_NE(popup, nullptr);
+    const CUIRect placed = desktop.ui.frame(popup->getContentView());
+    const CUIPoint below = at(button, 0, rect(button).height);
+    EXPECT_NEAR(placed.x, below.x, 2.0);
+    EXPECT_NEAR(placed.y, below.y, 2.0);
     // The first bank (the session's programs) opens its list; its third
     // item is the program chosen.
     clickItem(banks, 0);

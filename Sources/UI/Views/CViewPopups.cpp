@@ -128,6 +128,11 @@ void CView::buildPopupArgs(CAttrMap& args, CWindowRenderer& window, CAttrMap& po
     }
     const CViewArea* area = getArea();
     const double toPoints = area != nullptr && area->backingFactor() > 0.0 ? 1.0 / area->backingFactor() : 1.0;
+    // The window's place on the screen as it is now ("update-window-origin"
+    // does the same): nothing else writes "actual-x" and "actual-y" of an
+    // embedded main window, whose place the host decides.
+    if (CError* err = window.updateActualPos(false))
+        CError::logAndRelease(err);
     popupArgs.get("window-x").setDouble(window.getAttrDouble(CString("actual-x")) + x * toPoints);
     popupArgs.get("window-y").setDouble(window.getAttrDouble(CString("actual-y")) + y * toPoints);
 
