@@ -6,6 +6,7 @@
 #include "Audio/Params/CAudioParamInfo.h"
 #include "Audio/Params/CAudioParamLock.h"
 #include "Audio/Params/CAudioParamStateList.h"
+#include "Audio/Params/CAudioPresetRecord.h"
 #include "Core/CAppData.h"
 #include "Core/CBuffer.h"
 #include "Core/CMemoryReader.h"
@@ -14,9 +15,6 @@
 namespace zel {
 
 namespace {
-
-// The local record whose preset replaces program 0.
-const char* const kDefaultPresetRecord = "default-preset";
 
 // Writes what `write` produces to `out` only once it was produced whole.
 template<typename Write> CError* writeWhole(COutputStream& out, Write write)
@@ -67,22 +65,18 @@ void CAudioParamRegistry::setUpMasterBanks()
 
 void CAudioParamRegistry::readDefaultPreset()
 {
-    CAppData* store = CAppData::local();
-    if (store == nullptr)
-        return;
-    CBuffer content;
-    store->readData(CString(kDefaultPresetRecord), content, CAppData::kTypePreset, /*reload=*/false);
-    if (content.isEmpty())
-        return;
-    CMemoryReader in(content.data(), content.size());
+    const CString record(CAudioPresetRecord::kDefaultPreset);
     CAudioPreset scratch;
-    CError* error = scratch.read(in);
+    bool found = false;
+    CError* error = CAudioPresetRecord::read(CAppData::local(), record, scratch, found);
+    if (!found)
+        return;
     // A preset whose values cannot be read would fail at activation: it is
     // passed over like one that cannot be read at all.
     if (error == nullptr)
         error = checkPresetValues(scratch.values, /*persistent=*/true);
     if (error != nullptr) {
-        CError::logAndRelease(CError::add(error, ZEL_HERE, CString(kDefaultPresetRecord)));
+        CError::logAndRelease(CError::add(error, ZEL_HERE, record));
         return;
     }
     CAudioPreset& program = *sessionBank_.preset(0);

@@ -39,25 +39,16 @@ void CQuickPresetSelector::bindClass(CClassInfo& info)
     ZEL_BIND_EVENT(info, CQuickPresetSelector, kSharedBanksUpdateEvent, onSharedBanksUpdate);
 }
 
-CQuickPresetSelector::CQuickPresetSelector() : sharedListener_(this), userListener_(this) {}
-
-CQuickPresetSelector::~CQuickPresetSelector()
-{
-    CUpdateNotifier::addListener(&sharedListener_, nullptr, 0);
-    CUpdateNotifier::addListener(&userListener_, nullptr, 0);
-    interfaceClient_.reset();
-}
+CQuickPresetSelector::CQuickPresetSelector() : link_(this) {}
 
 CError* CQuickPresetSelector::init()
 {
     if (CError* err = CButton::init())
         return CError::add(err, ZEL_HERE, getFullName());
-    interfaceClient_.set(this, CString(), CString(), nullptr, CString("interface-client"));
-    interfaceClient_.required = true;
+    link_.init();
     // The title parameter may be missing: the button stays usable.
     tolerateAbsent_ = true;
     titleParamId_ = registerUIParam(CString(kTitleParamPath), /*countsForActivity=*/true);
-    globalData_ = getAttrBool(CString("is-global-data"));
     listenObject(getFullName(), CString(kOnLoadPreset), CString("perform-load-preset"));
     listenObject(getFullName(), CString(kOnSavePreset), CString("perform-save-preset"));
     return nullptr;
@@ -67,19 +58,11 @@ CError* CQuickPresetSelector::initChilds()
 {
     if (CError* err = CButton::initChilds())
         return CError::add(err, ZEL_HERE, getFullName());
-    const CString& registry = getAttrString(CString("param-registry"));
-    if (!registry.isEmpty())
-        if (CParamInterfaceClient* client = interfaceClient_.get())
-            client->listenRegistry(registry, this, listenerId_);
-    const CString& shared = getAttrString(CString("store-name"));
-    const CString& user = getAttrString(CString("store-name-user"));
-    if (!shared.isEmpty())
-        CAppData::addListener(&sharedListener_, store(), shared);
-    if (!user.isEmpty())
-        CAppData::addListener(&userListener_, store(), user);
-    if (CError* err = readBankList(shared, /*user=*/false, /*reload=*/true))
+    link_.listenRegistry(this);
+    link_.listenRecords(getAttrString(CString("store-name")), getAttrString(CString("store-name-user")));
+    if (CError* err = readBankList(link_.sharedRecord(), /*user=*/false, /*reload=*/true))
         CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
-    if (CError* err = readBankList(user, /*user=*/true, /*reload=*/true))
+    if (CError* err = readBankList(link_.userRecord(), /*user=*/true, /*reload=*/true))
         CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
     // The title from the start, also without a title parameter.
     if (CError* err = updateTitle())
@@ -89,19 +72,8 @@ CError* CQuickPresetSelector::initChilds()
 
 void CQuickPresetSelector::uninit()
 {
-    CUpdateNotifier::addListener(&sharedListener_, nullptr, 0);
-    CUpdateNotifier::addListener(&userListener_, nullptr, 0);
-    if (listenerId_ != kNotListening) {
-        if (CParamInterfaceClient* client = interfaceClient_.resolve())
-            client->unlistenRegistry(listenerId_);
-        listenerId_ = kNotListening;
-    }
+    link_.unlisten();
     CButton::uninit();
-}
-
-CAppData* CQuickPresetSelector::store() const
-{
-    return globalData_ ? CAppData::global() : CAppData::local();
 }
 
 CUIParam* CQuickPresetSelector::getTitleParam() const
@@ -113,9 +85,9 @@ CUIParam* CQuickPresetSelector::getTitleParam() const
 
 CError* CQuickPresetSelector::onSharedBanksUpdate()
 {
-    if (CError* err = readBankList(getAttrString(CString("store-name")), /*user=*/false, /*reload=*/false))
+    if (CError* err = readBankList(link_.sharedRecord(), /*user=*/false, /*reload=*/false))
         CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
-    if (CError* err = readBankList(getAttrString(CString("store-name-user")), /*user=*/true, /*reload=*/false))
+    if (CError* err = readBankList(link_.userRecord(), /*user=*/true, /*reload=*/false))
         CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
     return nullptr;
 }
@@ -123,7 +95,7 @@ CError* CQuickPresetSelector::onSharedBanksUpdate()
 CError* CQuickPresetSelector::readBankList(const CString& name, bool user, bool reload)
 {
     CSharedBankRecord::Result result = CSharedBankRecord::Result::Missing;
-    if (CError* err = CSharedBankRecord::read(store(), name, reload, user ? userBanks_ : sharedBanks_, result))
+    if (CError* err = CSharedBankRecord::read(link_.store(), name, reload, user ? userBanks_ : sharedBanks_, result))
         return CError::add(err, ZEL_HERE, getFullName());
     if (result != CSharedBankRecord::Result::Read)
         return nullptr;
@@ -187,13 +159,13 @@ CError* CQuickPresetSelector::onPopupResult(CAttrMap& args)
     const bool user = args.readText("selected-list") == CString(kUserListName);
     const CAudioPresetBankList& banks = user ? userBanks_ : sharedBanks_;
     const int32_t index = args.readInt("selected-index", -1);
-    if (listenerId_ == kNotListening || banks.count() == 0 || index < 0 || index >= banks.bank(0)->count())
+    if (!link_.isListening() || banks.count() == 0 || index < 0 || index >= banks.bank(0)->count())
         return nullptr;
     const CParamBridge* bridge = title->getBridge();
     const bool allGroups = title->isActive() && bridge != nullptr && bridge->isSingleGroup();
     const uint32_t group = allGroups ? kAllGroups : uint32_t(title->getCurrentGroup());
-    if (CParamInterfaceClient* client = interfaceClient_.get())
-        client->activatePreset(listenerId_, *banks.bank(0)->preset(index), group);
+    if (CParamInterfaceClient* client = link_.client())
+        client->activatePreset(link_.listenerId(), *banks.bank(0)->preset(index), group);
     return nullptr;
 }
 
@@ -309,8 +281,8 @@ CError* CQuickPresetSelector::onPerformLoadPreset(CAttrMap& args)
     CAudioPreset preset;
     if (CError* err = preset.readResource(CString::concat(args.readText("path"), fileName)))
         return CError::add(err, ZEL_HERE, getFullName());
-    CParamInterfaceClient* client = listenerId_ != kNotListening ? interfaceClient_.get() : nullptr;
-    if (client == nullptr || !client->activatePreset(listenerId_, preset, kAllGroups))
+    CParamInterfaceClient* client = link_.isListening() ? link_.client() : nullptr;
+    if (client == nullptr || !client->activatePreset(link_.listenerId(), preset, kAllGroups))
         logFormat("Error loading preset // %s", getFullName().narrowCopy().c_str());
     return nullptr;
 }
@@ -324,8 +296,8 @@ CError* CQuickPresetSelector::onPerformSavePreset(CAttrMap& args)
     PendingSave& save = pendingSaves_[requestId];
     save.path = CString::concat(args.readText("path"), fileName);
     save.armed = true;
-    if (CParamInterfaceClient* client = interfaceClient_.get())
-        client->requestPreset(listenerId_, requestId, /*fromFactory=*/false, uint32_t(-1), kAllGroups);
+    if (CParamInterfaceClient* client = link_.client())
+        client->requestPreset(link_.listenerId(), requestId, /*fromFactory=*/false, uint32_t(-1), kAllGroups);
     return nullptr;
 }
 

@@ -16,20 +16,17 @@
 
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CStringArray.h"
-#include "Core/CTarget.h"
 #include "Core/CTreeMap.h"
 #include "Other/CParamInterfaceRegistryListener.h"
 #include "UI/Controls/CButton.h"
-#include "UI/Controls/CQuickPresetSelectorListListener.h"
 // CButton.h names CDynListObject in an inline reference.
 #include "UI/Params/CDynListObject.h"
+#include "UI/Presets/CPresetStoreLink.h"
 
 #include <cstdint>
 
 namespace zel {
 
-class CAppData;
-class CParamInterfaceClient;
 
 class CQuickPresetSelector : public CButton, public CDynList, public CParamInterfaceRegistryListener {
 public:
@@ -39,7 +36,7 @@ public:
     static constexpr char kSharedListName[] = "preset-list";
     static constexpr char kUserListName[] = "preset-list-user";
     static constexpr char kSeparatorItem[] = "[IMG=is.button#HR:Action]";
-    static constexpr uint32_t kNotListening = 0xFFFFFFFFu;
+    static constexpr uint32_t kNotListening = CPresetStoreLink::kNotListening;
     static constexpr uint32_t kAllGroups = 0xFFFFFFFFu;
 
     // A save waiting for the audio side's preset.
@@ -49,7 +46,6 @@ public:
     };
 
     CQuickPresetSelector();
-    ~CQuickPresetSelector() override;
 
     static CObject* create() { return new CQuickPresetSelector(); }
     static void bindClass(CClassInfo& info);
@@ -87,7 +83,7 @@ public:
     CError* updateTitle();
 
     // --- read access
-    uint32_t getListenerId() const { return listenerId_; }
+    uint32_t getListenerId() const { return link_.listenerId(); }
     const CStringArray& getSharedNames() const { return sharedNames_; }
     const CStringArray& getUserNames() const { return userNames_; }
     int32_t getPendingSaveCount() const { return int32_t(pendingSaves_.count()); }
@@ -95,7 +91,6 @@ public:
     CUIParam* getTitleParam() const;
 
 private:
-    CAppData* store() const;
     // Reads one record; a missing record changes nothing, a complete read
     // rebuilds the names of its kind.
     CError* readBankList(const CString& name, bool user, bool reload);
@@ -105,8 +100,6 @@ private:
     // A file dialog request for the preset files.
     CError* openFileDialog(uint32_t mode, const CString& fileName, const char* resultEvent);
 
-    CTarget<CParamInterfaceClient*> interfaceClient_;
-    uint32_t listenerId_ = kNotListening;
     int32_t titleParamId_ = -1;
     int32_t stepPosition_ = -1;
     uint32_t nextRequestId_ = 1;
@@ -115,9 +108,8 @@ private:
     CStringArray userNames_;
     CAudioPresetBankList sharedBanks_;
     CAudioPresetBankList userBanks_;
-    CQuickPresetSelectorListListener sharedListener_;
-    CQuickPresetSelectorListListener userListener_;
-    bool globalData_ = false;
+    // Last: it goes first.
+    CPresetStoreLink link_;
 };
 
 } // namespace zel

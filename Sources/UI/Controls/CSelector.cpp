@@ -1,6 +1,7 @@
 #include "UI/Controls/CSelector.h"
 
 #include "Core/CAttrValue.h"
+#include "Core/CSharedAttribute.h"
 #include "Core/CStringArray.h"
 #include "UI/Params/CValueList.h"
 
@@ -166,8 +167,9 @@ CError* CSelector::refreshActiveButton()
     return nullptr;
 }
 
-CError* CSelector::setActiveButton(int32_t index, bool)
+CError* CSelector::setActiveButton(int32_t index, bool notify)
 {
+    const int32_t before = activeIndex_;
     if (index == activeIndex_)
         return nullptr;
     activeIndex_ = kNoButton;
@@ -177,7 +179,25 @@ CError* CSelector::setActiveButton(int32_t index, bool)
         if (CError* err = buttons_[i]->setAttributeInt(CString("is-active"), i == index ? 1 : 0))
             return CError::add(err, ZEL_HERE, getFullName());
     }
+    // Only a button of the row is a choice that can be stored.
+    if (!isNewChoice(before, index, notify))
+        return nullptr;
+    CSharedAttribute* shared = choiceTarget_.resolve();
+    if (shared == nullptr)
+        return nullptr;
+    if (CError* err = shared->setValue(choiceText(index)))
+        return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
+}
+
+void CSelector::linkChoiceTarget()
+{
+    choiceTarget_.set(this, CString(), CString(), nullptr, CString("shared-attribute"));
+}
+
+CString CSelector::choiceText(int32_t index) const
+{
+    return buttons_[index]->getAttrString(CString(kTitleAttr));
 }
 
 CError* CSelector::restoreActiveButton(const CString& previousText)

@@ -27,6 +27,7 @@
 
 namespace zel {
 
+class CSharedAttribute;
 class CValueList;
 
 class CSelector : public CView {
@@ -62,7 +63,8 @@ public:
     virtual CError* refreshActiveButton();
     // Makes button `index` the only active one (none for an index outside
     // the row); nothing when it already is the active index. `notify`: the
-    // choice came from the user (derived selectors store it then).
+    // choice came from the user; another button of the row chosen so is
+    // stored through the choice target, when the selector linked one.
     virtual CError* setActiveButton(int32_t index, bool notify);
     virtual CError* attrActiveButton(CAttrValue& value);
     // Hooks the wiring always calls; nothing here.
@@ -89,13 +91,11 @@ public:
     CString titleOf(const CString& text) const;
 
 protected:
-    // After the base `setActiveButton`: whether it made another button of
-    // the row active on the user's choice, the one case a derived selector
-    // stores (`before`: the active index before the call).
-    bool isNewChoice(int32_t before, int32_t index, bool notify) const
-    {
-        return notify && activeIndex_ != before && index >= 0 && index < buttons_.count();
-    }
+    // For a selector that stores the user's choice (from its initChilds):
+    // "shared-attribute" becomes the target the choice is written to.
+    void linkChoiceTarget();
+    // The text stored for the choice of button `index`: its title here.
+    virtual CString choiceText(int32_t index) const;
 
     int32_t activeIndex_ = kNeverSet;
     CArray<CView*, 8> buttons_;
@@ -103,11 +103,21 @@ protected:
     CString separator_;
 
 private:
+    // Whether `setActiveButton` made another button of the row active on
+    // the user's choice, the one case that is stored (`before`: the active
+    // index before the call).
+    bool isNewChoice(int32_t before, int32_t index, bool notify) const
+    {
+        return notify && activeIndex_ != before && index >= 0 && index < buttons_.count();
+    }
+
     // Hides the old buttons and hands them to the bridge; the previous
     // active text.
     CError* releaseButtons(CString& previousText);
     // The button's run-event parameters and its seven view commands.
     CError* wireButton(CObject* button, int32_t index);
+
+    CTarget<CSharedAttribute*> choiceTarget_;
 };
 
 } // namespace zel

@@ -1,7 +1,6 @@
 #include "UI/Controls/CSelectorFPS.h"
 
 #include "Core/CAttrValue.h"
-#include "Core/CSharedAttribute.h"
 
 namespace zel {
 
@@ -9,7 +8,7 @@ CError* CSelectorFPS::initChilds()
 {
     if (CError* err = CSelector::initChilds())
         return CError::add(err, ZEL_HERE, getFullName());
-    sharedAttribute_.set(this, CString(), CString(), nullptr, CString("shared-attribute"));
+    linkChoiceTarget();
     if (CError* err = updateFromValue())
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
@@ -28,22 +27,6 @@ CError* CSelectorFPS::updateFromValue()
         }
     }
     if (CError* err = setAttributeInt(CString("active-button"), found))
-        return CError::add(err, ZEL_HERE, getFullName());
-    return nullptr;
-}
-
-CError* CSelectorFPS::setActiveButton(int32_t index, bool notify)
-{
-    const int32_t before = activeIndex_;
-    if (CError* err = CSelector::setActiveButton(index, notify))
-        return CError::add(err, ZEL_HERE, getFullName());
-    // Only a button of the row is a choice that can be stored.
-    if (!isNewChoice(before, index, notify))
-        return nullptr;
-    CSharedAttribute* shared = sharedAttribute_.resolve();
-    if (shared == nullptr)
-        return nullptr;
-    if (CError* err = shared->setValue(buttons_[index]->getAttrString(CString("title"))))
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }

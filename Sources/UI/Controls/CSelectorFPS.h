@@ -8,12 +8,9 @@
 // a user's choice of another button inside the row is stored: a rebuild, a
 // value from the store or a click on the active button write nothing.
 
-#include "Core/CTarget.h"
 #include "UI/Controls/CSelector.h"
 
 namespace zel {
-
-class CSharedAttribute;
 
 class CSelectorFPS : public CSelector {
 public:
@@ -28,15 +25,11 @@ public:
 
     // The selector's, then the shared attribute and the selection of "value".
     CError* initChilds() override;
-    CError* setActiveButton(int32_t index, bool notify) override;
 
     // --- virtual operations after those of CSelector
     virtual CError* attrValue(CAttrValue& value);
 
     CError* updateFromValue();
-
-private:
-    CTarget<CSharedAttribute*> sharedAttribute_;
 };
 
 } // namespace zel

@@ -1,7 +1,6 @@
 #include "UI/Controls/CSelectorSharedAttr.h"
 
 #include "Core/CAttrValue.h"
-#include "Core/CSharedAttribute.h"
 
 #include <string>
 
@@ -19,7 +18,7 @@ CError* CSelectorSharedAttr::initChilds()
 {
     if (CError* err = CSelector::initChilds())
         return CError::add(err, ZEL_HERE, getFullName());
-    sharedAttribute_.set(this, CString(), CString(), nullptr, CString("shared-attribute"));
+    linkChoiceTarget();
     if (CError* err = selectValue())
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
@@ -33,20 +32,9 @@ CError* CSelectorSharedAttr::selectValue()
     return nullptr;
 }
 
-CError* CSelectorSharedAttr::setActiveButton(int32_t index, bool notify)
+CString CSelectorSharedAttr::choiceText(int32_t index) const
 {
-    const int32_t before = activeIndex_;
-    if (CError* err = CSelector::setActiveButton(index, notify))
-        return CError::add(err, ZEL_HERE, getFullName());
-    // Only a button of the row is a choice that can be stored.
-    if (!isNewChoice(before, index, notify))
-        return nullptr;
-    CSharedAttribute* shared = sharedAttribute_.resolve();
-    if (shared == nullptr)
-        return nullptr;
-    if (CError* err = shared->setValue(CString(std::to_string(index + increment_).c_str())))
-        return CError::add(err, ZEL_HERE, getFullName());
-    return nullptr;
+    return CString(std::to_string(index + increment_).c_str());
 }
 
 CError* CSelectorSharedAttr::attrValue(CAttrValue&)

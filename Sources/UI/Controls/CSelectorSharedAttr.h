@@ -9,14 +9,11 @@
 // without an index stores nothing, so that no choice that does not exist
 // reaches the settings.
 
-#include "Core/CTarget.h"
 #include "UI/Controls/CSelector.h"
 
 #include <cstdint>
 
 namespace zel {
-
-class CSharedAttribute;
 
 class CSelectorSharedAttr : public CSelector {
 public:
@@ -35,17 +32,19 @@ public:
     // The selector's, then the shared attribute and the selection of
     // "value".
     CError* initChilds() override;
-    CError* setActiveButton(int32_t index, bool notify) override;
 
     // --- virtual operations after those of CSelector
     virtual CError* attrValue(CAttrValue& value);
 
     int32_t getValueIncrement() const { return increment_; }
 
+protected:
+    // The index plus the increment.
+    CString choiceText(int32_t index) const override;
+
 private:
     CError* selectValue();
 
-    CTarget<CSharedAttribute*> sharedAttribute_;
     int32_t increment_ = 0;
 };
 

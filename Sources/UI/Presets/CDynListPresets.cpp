@@ -18,23 +18,14 @@ void CDynListPresets::bindClass(CClassInfo& info)
     ZEL_BIND_EVENT(info, CDynListPresets, kSharedBanksUpdateEvent, onSharedBanksUpdate);
 }
 
-CDynListPresets::CDynListPresets() : sharedListener_(this), userListener_(this) {}
-
-CDynListPresets::~CDynListPresets()
-{
-    CUpdateNotifier::addListener(&sharedListener_, nullptr, 0);
-    CUpdateNotifier::addListener(&userListener_, nullptr, 0);
-    interfaceClient_.reset();
-}
+CDynListPresets::CDynListPresets() : link_(this) {}
 
 CError* CDynListPresets::init()
 {
     if (CError* err = CDynListObject::init())
         return CError::add(err, ZEL_HERE, getFullName());
-    interfaceClient_.set(this, CString(), CString(), nullptr, CString("interface-client"));
-    interfaceClient_.required = true;
+    link_.init();
     checkRouting_ = getAttrBool(CString("is-check-routing-compatibility"));
-    globalData_ = getAttrBool(CString("is-global-data"));
     midSide_ = getAttrBool(CString("is-mid-side"));
     sidechain_ = getAttrBool(CString("is-sidechain"));
     showBanks_ = getAttrBool(CString("is-show-banks"));
@@ -45,36 +36,17 @@ CError* CDynListPresets::initChilds()
 {
     if (CError* err = CDynListObject::initChilds())
         return CError::add(err, ZEL_HERE, getFullName());
-    const CString& registry = getAttrString(CString("param-registry"));
-    if (!registry.isEmpty())
-        if (CParamInterfaceClient* client = interfaceClient_.get())
-            client->listenRegistry(registry, this, listenerId_);
-    storeName_ = getAttrString(CString("store-name"));
-    if (!storeName_.isEmpty())
-        CAppData::addListener(&sharedListener_, store(), storeName_);
-    if (!showBanks_) {
-        userStoreName_ = getAttrString(CString("store-name-user"));
-        if (!userStoreName_.isEmpty())
-            CAppData::addListener(&userListener_, store(), userStoreName_);
-    }
+    link_.listenRegistry(this);
+    // The bank lists show no user banks.
+    link_.listenRecords(getAttrString(CString("store-name")),
+                        showBanks_ ? CString() : getAttrString(CString("store-name-user")));
     return onSharedBanksUpdate();
 }
 
 void CDynListPresets::uninit()
 {
-    CUpdateNotifier::addListener(&sharedListener_, nullptr, 0);
-    CUpdateNotifier::addListener(&userListener_, nullptr, 0);
-    if (listenerId_ != kNotListening) {
-        if (CParamInterfaceClient* client = interfaceClient_.resolve())
-            client->unlistenRegistry(listenerId_);
-        listenerId_ = kNotListening;
-    }
+    link_.unlisten();
     CDynListObject::uninit();
-}
-
-CAppData* CDynListPresets::store() const
-{
-    return globalData_ ? CAppData::global() : CAppData::local();
 }
 
 void CDynListPresets::registryUpdated(bool factory, const CString&, const CStringArray& names, int32_t current)
@@ -92,9 +64,9 @@ void CDynListPresets::registryUpdated(bool factory, const CString&, const CStrin
 CError* CDynListPresets::onSharedBanksUpdate()
 {
     // One read per record and change, however many pop-ups show the lists.
-    if (CError* err = readBankList(storeName_, sharedBanks_))
+    if (CError* err = readBankList(link_.sharedRecord(), sharedBanks_))
         CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
-    if (CError* err = readBankList(userStoreName_, userBanks_))
+    if (CError* err = readBankList(link_.userRecord(), userBanks_))
         CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
     return nullptr;
 }
@@ -104,7 +76,7 @@ CError* CDynListPresets::readBankList(const CString& name, CAudioPresetBankList&
     // The list reader takes all banks or none: an unreadable record leaves
     // the banks listed before it.
     CSharedBankRecord::Result result = CSharedBankRecord::Result::Missing;
-    if (CError* err = CSharedBankRecord::read(store(), name, /*reload=*/false, banks, result))
+    if (CError* err = CSharedBankRecord::read(link_.store(), name, /*reload=*/false, banks, result))
         return CError::add(err, ZEL_HERE, getFullName());
     if (result != CSharedBankRecord::Result::Read)
         return nullptr;
@@ -149,7 +121,7 @@ void CDynListPresets::getItems(int32_t list, CStringArray& texts)
             return;
         const CAudioPresetBank& shared = *sharedBanks_.bank(0);
         addBankPresetItems(list, 0, shared, texts);
-        if (!userStoreName_.isEmpty() && userBanks_.count() > 0 && userBanks_.bank(0)->count() > 0) {
+        if (!link_.userRecord().isEmpty() && userBanks_.count() > 0 && userBanks_.bank(0)->count() > 0) {
             texts.add(CString(kSeparatorItem));
             addBankPresetItems(list, shared.count() + 1, *userBanks_.bank(0), texts);
         }
@@ -170,11 +142,11 @@ void CDynListPresets::getItems(int32_t list, CStringArray& texts)
             texts.add(sharedBanks_.bank(k)->name);
         return;
     case kSessionList:
-        if (listenerId_ != kNotListening)
+        if (link_.isListening())
             addNames(sessionNames_);
         return;
     case kFactoryList:
-        if (listenerId_ != kNotListening)
+        if (link_.isListening())
             addNames(factoryNames_);
         return;
     default:
@@ -205,21 +177,21 @@ const CAudioPreset* CDynListPresets::singleListPreset(int32_t index) const
 
 CError* CDynListPresets::onActivatePreset(CAttrMap& args)
 {
-    if (listenerId_ == kNotListening)
+    if (!link_.isListening())
         return nullptr;
     const int32_t bank = showBanks_ ? args.readInt("list-id", 0) - 1 : -1;
     const int32_t index = args.readInt("index", 0);
-    CParamInterfaceClient* client = interfaceClient_.get();
+    CParamInterfaceClient* client = link_.client();
     if (client == nullptr)
         return nullptr;
     if (bank == kSessionList - 1) {
         if (index >= 0)
-            client->setCurrentProgram(listenerId_, uint32_t(index));
+            client->setCurrentProgram(link_.listenerId(), uint32_t(index));
         return nullptr;
     }
     if (bank == kFactoryList - 1) {
         if (index >= 0)
-            client->activateFactoryPreset(listenerId_, uint32_t(index));
+            client->activateFactoryPreset(link_.listenerId(), uint32_t(index));
         return nullptr;
     }
     const CAudioPreset* preset = nullptr;
@@ -232,7 +204,7 @@ CError* CDynListPresets::onActivatePreset(CAttrMap& args)
         preset = singleListPreset(index);
     }
     if (preset != nullptr)
-        client->activatePreset(listenerId_, *preset, kAllGroups);
+        client->activatePreset(link_.listenerId(), *preset, kAllGroups);
     return nullptr;
 }
 

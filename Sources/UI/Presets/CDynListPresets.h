@@ -19,18 +19,15 @@
 
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CStringArray.h"
-#include "Core/CTarget.h"
 #include "Other/CParamInterfaceRegistryListener.h"
 #include "UI/Params/CDynListObject.h"
-#include "UI/Presets/CDynListPresetsListListener.h"
+#include "UI/Presets/CPresetStoreLink.h"
 
 #include <cstdint>
 
 namespace zel {
 
-class CAppData;
 class CAudioPresetBank;
-class CParamInterfaceClient;
 
 class CDynListPresets : public CDynListObject, public CParamInterfaceRegistryListener {
 public:
@@ -39,7 +36,7 @@ public:
     static constexpr char kSharedBanksUpdateEvent[] = "shared-banks-update";
     static constexpr char kSeparatorItem[] = "[IMG=is.button#HR:Action]";
     static constexpr char kInvalidListItem[] = "Invalid list identifier ";
-    static constexpr uint32_t kNotListening = 0xFFFFFFFFu;
+    static constexpr uint32_t kNotListening = CPresetStoreLink::kNotListening;
     static constexpr uint32_t kAllGroups = 0xFFFFFFFFu;
     // The bank-mode lists.
     static constexpr int32_t kBanksList = 0;
@@ -48,7 +45,6 @@ public:
     static constexpr int32_t kFirstSharedList = 3;
 
     CDynListPresets();
-    ~CDynListPresets() override;
 
     static CObject* create() { return new CDynListPresets(); }
     static void bindClass(CClassInfo& info);
@@ -76,12 +72,11 @@ public:
     virtual CError* onSharedBanksUpdate();
 
     // --- read access
-    uint32_t getListenerId() const { return listenerId_; }
+    uint32_t getListenerId() const { return link_.listenerId(); }
     const CAudioPresetBankList& getSharedBanks() const { return sharedBanks_; }
     const CAudioPresetBankList& getUserBanks() const { return userBanks_; }
 
 private:
-    CAppData* store() const;
     // Reads one record into `banks`; a missing record changes nothing, a
     // complete read announces the change.
     CError* readBankList(const CString& name, CAudioPresetBankList& banks);
@@ -91,22 +86,17 @@ private:
     // The preset a single-list item chooses, or null.
     const CAudioPreset* singleListPreset(int32_t index) const;
 
-    CTarget<CParamInterfaceClient*> interfaceClient_;
-    uint32_t listenerId_ = kNotListening;
     int32_t currentProgram_ = -1;
     CStringArray factoryNames_;
     CStringArray sessionNames_;
     CAudioPresetBankList sharedBanks_;
     CAudioPresetBankList userBanks_;
-    CDynListPresetsListListener sharedListener_;
-    CDynListPresetsListListener userListener_;
-    CString storeName_;
-    CString userStoreName_;
     bool checkRouting_ = false;
-    bool globalData_ = false;
     bool midSide_ = false;
     bool sidechain_ = false;
     bool showBanks_ = false;
+    // Last: it goes first.
+    CPresetStoreLink link_;
 };
 
 } // namespace zel

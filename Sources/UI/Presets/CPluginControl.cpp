@@ -1,9 +1,7 @@
 #include "UI/Presets/CPluginControl.h"
 
 #include "Core/CAppData.h"
-#include "Core/CBuffer.h"
 #include "Core/CClassInfo.h"
-#include "Core/CMemoryReader.h"
 #include "Other/CAudioInterfaceClient.h"
 
 namespace zel {
@@ -90,19 +88,14 @@ CError* CPluginControl::onDefaultPresetUpdate()
 
 void CPluginControl::loadDefaultPreset()
 {
-    CAppData* store = CAppData::local();
-    if (store == nullptr)
-        return;
-    CBuffer content;
-    store->readData(CString(kDefaultPresetRecord), content, CAppData::kTypePreset, /*reload=*/false);
-    if (content.isEmpty())
-        return;
-    CMemoryReader in(content.data(), content.size());
     auto read = std::make_unique<CAudioPreset>();
-    if (CError* err = read->read(in)) {
+    bool found = false;
+    if (CError* err = CAudioPresetRecord::read(CAppData::local(), CString(kDefaultPresetRecord), *read, found)) {
         CError::release(err); // a damaged record is passed over silently
         return;
     }
+    if (!found)
+        return;
     defaultPreset_ = std::move(read);
     hasDefault_ = true;
 }

@@ -16,6 +16,7 @@
 // succeeds and the audio side's answer is not awaited.
 
 #include "Audio/Params/CAudioPreset.h"
+#include "Audio/Params/CAudioPresetRecord.h"
 #include "Core/CObject.h"
 #include "Core/CTarget.h"
 #include "Other/CParamInterfaceRegistryListener.h"
@@ -35,7 +36,7 @@ public:
     static constexpr char kCopyEvent[] = "on-copy";
     static constexpr char kResetEvent[] = "on-reset";
     static constexpr char kDefaultPresetUpdateEvent[] = "default-preset-update";
-    static constexpr char kDefaultPresetRecord[] = "default-preset";
+    static constexpr const char* kDefaultPresetRecord = CAudioPresetRecord::kDefaultPreset;
     static constexpr uint32_t kNotListening = 0xFFFFFFFFu;
 
     CPluginControl();

@@ -56,13 +56,7 @@ void CPresetManager::bindClass(CClassInfo& info)
     ZEL_BIND_EVENT(info, CPresetManager, kSharedBanksUpdateEvent, onSharedBanksUpdate);
 }
 
-CPresetManager::CPresetManager() : listListener_(this) {}
-
-CPresetManager::~CPresetManager()
-{
-    CUpdateNotifier::addListener(&listListener_, nullptr, 0);
-    interfaceClient_.reset();
-}
+CPresetManager::CPresetManager() : link_(this) {}
 
 CError* CPresetManager::init()
 {
@@ -71,11 +65,9 @@ CError* CPresetManager::init()
     checkRouting_ = getAttrBool(CString("is-check-routing-compatibility"));
     midSide_ = getAttrBool(CString("is-mid-side"));
     sidechain_ = getAttrBool(CString("is-sidechain"));
-    interfaceClient_.set(this, CString(), CString(), nullptr, CString("interface-client"));
-    interfaceClient_.required = true;
+    link_.init();
     if (CError* err = findObjectByAttr(groupSelector_, CString("group-selector"), false))
         return CError::add(err, ZEL_HERE, getFullName());
-    globalData_ = getAttrBool(CString("is-global-data"));
     for (const CDialogResult& r : kDialogResults)
         listenObject(getFullName(), CString(r.event), CString(r.handler));
     return nullptr;
@@ -116,13 +108,8 @@ CError* CPresetManager::initChilds()
     findButtons("bank-buttons-path", kBankButtons, Button::BankAdd);
     findButtons("preset-buttons-path", kPresetButtons, Button::PresetAdd);
 
-    const CString& registry = getAttrString(CString("param-registry"));
-    if (!registry.isEmpty())
-        if (CParamInterfaceClient* client = interfaceClient_.resolve())
-            client->listenRegistry(registry, this, listenerId_);
-    storeName_ = getAttrString(CString("store-name"));
-    if (!storeName_.isEmpty())
-        CAppData::addListener(&listListener_, sharedStore(), storeName_);
+    link_.listenRegistry(this);
+    link_.listenRecords(getAttrString(CString("store-name")), CString());
     if (CError* err = loadSharedBanks(/*reload=*/true))
         CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
     if (CError* err = onPresetUpdate())
@@ -137,12 +124,7 @@ void CPresetManager::uninit()
 {
     if (bankList_ != nullptr && presetList_ != nullptr)
         storeSelection();
-    CUpdateNotifier::addListener(&listListener_, nullptr, 0);
-    if (listenerId_ != kNotListening) {
-        if (CParamInterfaceClient* client = interfaceClient_.resolve())
-            client->unlistenRegistry(listenerId_);
-        listenerId_ = kNotListening;
-    }
+    link_.unlisten();
     CWinDrag::uninit();
 }
 
@@ -162,7 +144,7 @@ void CPresetManager::registryUpdated(bool factory, const CString& registryId, co
 
 CAppData* CPresetManager::sharedStore() const
 {
-    return globalData_ ? CAppData::global() : CAppData::local();
+    return link_.store();
 }
 
 CString CPresetManager::displayName(const CString& presetName)

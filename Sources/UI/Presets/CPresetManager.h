@@ -36,10 +36,9 @@
 
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CStringArray.h"
-#include "Core/CTarget.h"
 #include "Other/CParamInterfaceRegistryListener.h"
 #include "UI/Controls/CWinDrag.h"
-#include "UI/Presets/CPresetManagerListListener.h"
+#include "UI/Presets/CPresetStoreLink.h"
 
 #include <array>
 #include <cstdint>
@@ -49,7 +48,6 @@ namespace zel {
 
 class CAppData;
 class CParamGroupSelector;
-class CParamInterfaceClient;
 class CTextView;
 class CValueList;
 class CView;
@@ -70,7 +68,7 @@ public:
     static constexpr int32_t kFixedBankItems = 2;
     static constexpr int32_t kSessionItem = 0;
     static constexpr int32_t kFactoryItem = 1;
-    static constexpr uint32_t kNotListening = 0xFFFFFFFFu;
+    static constexpr uint32_t kNotListening = CPresetStoreLink::kNotListening;
 
     // The buttons, in this order.
     enum class Button : int32_t {
@@ -90,7 +88,6 @@ public:
     static constexpr int32_t kButtonCount = int32_t(Button::Count);
 
     CPresetManager();
-    ~CPresetManager() override;
 
     static CObject* create() { return new CPresetManager(); }
     static void bindClass(CClassInfo& info);
@@ -156,7 +153,7 @@ public:
     CTextView* getBankList() const { return bankList_; }
     CTextView* getPresetList() const { return presetList_; }
     CView* getButton(Button b) const { return buttons_[size_t(b)]; }
-    uint32_t getListenerId() const { return listenerId_; }
+    uint32_t getListenerId() const { return link_.listenerId(); }
     int32_t getPendingSelection() const { return pendingSelection_; }
     // Snapshot and default requests not answered yet.
     size_t pendingPresetRequests() const { return pendingPresets_.size(); }
@@ -238,12 +235,9 @@ private:
 
     CTextView* bankList_ = nullptr;
     std::array<CView*, kButtonCount> buttons_{};
-    uint32_t listenerId_ = kNotListening;
     int32_t currentProgram_ = -1;
     CStringArray factoryNames_;
-    CTarget<CParamInterfaceClient*> interfaceClient_;
     bool checkRouting_ = false;
-    bool globalData_ = false;
     bool midSide_ = false;
     bool sidechain_ = false;
     bool renameNewBank_ = false;
@@ -253,14 +247,14 @@ private:
     CString registryId_;
     CTextView* presetList_ = nullptr;
     CAudioPresetBankList sharedBanks_;
-    CPresetManagerListListener listListener_;
     CStringArray sessionNames_;
-    CString storeName_;
     std::vector<CPendingFile> pendingFiles_;
     std::vector<CPendingPreset> pendingPresets_;
     uint32_t nextRequestId_ = 1;
     // The last read of the record failed: copy it aside before writing.
     bool recordDamaged_ = false;
+    // Last: it goes first.
+    CPresetStoreLink link_;
 };
 
 } // namespace zel

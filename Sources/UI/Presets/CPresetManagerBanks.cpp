@@ -14,7 +14,7 @@ CError* CPresetManager::loadSharedBanks(bool reload)
     // be read leaves the ones shown, and the record is kept aside before the
     // next write replaces it.
     CSharedBankRecord::Result result = CSharedBankRecord::Result::Missing;
-    CError* err = CSharedBankRecord::read(sharedStore(), storeName_, reload, sharedBanks_, result);
+    CError* err = CSharedBankRecord::read(sharedStore(), link_.sharedRecord(), reload, sharedBanks_, result);
     if (result == CSharedBankRecord::Result::Missing)
         return nullptr;
     recordDamaged_ = result == CSharedBankRecord::Result::Damaged;
@@ -28,17 +28,18 @@ CError* CPresetManager::loadSharedBanks(bool reload)
 void CPresetManager::storeSharedBanks()
 {
     CAppData* store = sharedStore();
-    if (storeName_.isEmpty() || store == nullptr)
+    const CString& name = link_.sharedRecord();
+    if (name.isEmpty() || store == nullptr)
         return;
     if (recordDamaged_) {
         CBuffer damaged;
-        store->readData(storeName_, damaged, CAppData::kTypePresetList, /*reload=*/false);
+        store->readData(name, damaged, CAppData::kTypePresetList, /*reload=*/false);
         if (!damaged.isEmpty()) {
-            const CString aside = CString::concat(storeName_, kDamagedSuffix);
+            const CString aside = CString::concat(name, kDamagedSuffix);
             CError::logAndRelease(CError::add(
                 nullptr, ZEL_HERE, getFullName(),
                 "@zelstr_CPresetManager_storeSharedBanks_KeptAside Unreadable shared banks '%1' kept as '%2'.",
-                storeName_, aside));
+                name, aside));
             store->writeData(aside, damaged, this, CAppData::kTypePresetList);
         }
         recordDamaged_ = false;
@@ -48,7 +49,7 @@ void CPresetManager::storeSharedBanks()
         CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
     CBuffer content;
     out.detachData(content);
-    store->writeData(storeName_, content, this, CAppData::kTypePresetList);
+    store->writeData(name, content, this, CAppData::kTypePresetList);
 }
 
 } // namespace zel

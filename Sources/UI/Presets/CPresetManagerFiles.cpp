@@ -139,15 +139,15 @@ bool CPresetManager::adoptPresetIds(CAudioPresetBank& bank)
 
 void CPresetManager::requestForFile(const CString& path, bool isBank, bool fromFactory, int32_t preset)
 {
-    CParamInterfaceClient* client = listenerId_ != kNotListening ? interfaceClient_.resolve() : nullptr;
+    CParamInterfaceClient* client = link_.linkedClient();
     if (client == nullptr)
         return;
     const uint32_t id = nextRequestId_++;
     pendingFiles_.push_back({id, path, isBank});
     if (isBank)
-        client->requestBank(listenerId_, id, fromFactory);
+        client->requestBank(link_.listenerId(), id, fromFactory);
     else
-        client->requestPreset(listenerId_, id, fromFactory, uint32_t(preset), CParamInterfaceClient::kAllGroups);
+        client->requestPreset(link_.listenerId(), id, fromFactory, uint32_t(preset), CParamInterfaceClient::kAllGroups);
 }
 
 CError* CPresetManager::writeAnswer(uint32_t requestId, bool isBank, const CAudioPreset* preset,
@@ -256,8 +256,8 @@ CError* CPresetManager::onPerformPresetLoad(CAttrMap& args)
     if (bankList_ != nullptr && bankItem == kFactoryItem)
         return nullptr;
     if (bankList_ != nullptr && bankItem == kSessionItem) {
-        CParamInterfaceClient* client = listenerId_ != kNotListening ? interfaceClient_.resolve() : nullptr;
-        if (client != nullptr && !client->activatePreset(listenerId_, loaded, CParamInterfaceClient::kAllGroups))
+        CParamInterfaceClient* client = link_.linkedClient();
+        if (client != nullptr && !client->activatePreset(link_.listenerId(), loaded, CParamInterfaceClient::kAllGroups))
             return runFileError("error-preset-type",
                                 CError::add(nullptr, ZEL_HERE, path,
                                             "@zelstr_CPresetManager_onPerformPresetLoad_Refused The preset '%1' "

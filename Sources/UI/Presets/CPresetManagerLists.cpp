@@ -47,14 +47,14 @@ void CPresetManager::buildPresetItems(int32_t bankItem, CStringArray& items, int
             items.add(displayName(name));
     };
     if (bankList_ != nullptr && bankItem == kSessionItem) {
-        if (listenerId_ != kNotListening) {
+        if (link_.isListening()) {
             addNames(sessionNames_);
             highlight = currentProgram_;
         }
         return;
     }
     if (bankList_ != nullptr && bankItem == kFactoryItem) {
-        if (listenerId_ != kNotListening)
+        if (link_.isListening())
             addNames(factoryNames_);
         return;
     }

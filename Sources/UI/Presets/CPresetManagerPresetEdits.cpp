@@ -38,13 +38,13 @@ uint32_t CPresetManager::currentGroup()
 
 void CPresetManager::requestPreset(const CPendingPreset& request, bool fromFactory, uint32_t program, uint32_t group)
 {
-    CParamInterfaceClient* client = listenerId_ != kNotListening ? interfaceClient_.resolve() : nullptr;
+    CParamInterfaceClient* client = link_.linkedClient();
     if (client == nullptr)
         return;
     CPendingPreset filed = request;
     filed.requestId = nextRequestId_++;
     pendingPresets_.push_back(filed);
-    client->requestPreset(listenerId_, filed.requestId, fromFactory, program, group);
+    client->requestPreset(link_.listenerId(), filed.requestId, fromFactory, program, group);
 }
 
 CError* CPresetManager::presetDataReceived(uint32_t requestId, const CAudioPreset& preset)
@@ -119,17 +119,17 @@ void CPresetManager::storeDefaultPreset(const CAudioPreset& preset)
 
 CError* CPresetManager::onPresetActivate()
 {
-    CParamInterfaceClient* client = listenerId_ != kNotListening ? interfaceClient_.resolve() : nullptr;
+    CParamInterfaceClient* client = link_.linkedClient();
     const int32_t item = selectedPresetItem();
     if (client == nullptr || item < 0)
         return nullptr;
     const int32_t bank = selectedBankIndex();
     if (bank == kSessionBank) {
-        client->setCurrentProgram(listenerId_, uint32_t(item));
+        client->setCurrentProgram(link_.listenerId(), uint32_t(item));
     } else if (bank == kFactoryBank) {
-        client->activateFactoryPreset(listenerId_, uint32_t(item));
+        client->activateFactoryPreset(link_.listenerId(), uint32_t(item));
     } else if (bank < sharedBanks_.count() && item < sharedBanks_.bank(bank)->count()) {
-        if (!client->activatePreset(listenerId_, *sharedBanks_.bank(bank)->preset(item), currentGroup()))
+        if (!client->activatePreset(link_.listenerId(), *sharedBanks_.bank(bank)->preset(item), currentGroup()))
             CError::logAndRelease(CError::add(nullptr, ZEL_HERE, getFullName(),
                                               "@zelstr_CPresetManager_onPresetActivate_Refused The preset '%1' "
                                               "was refused.",
@@ -152,7 +152,7 @@ CError* CPresetManager::onPresetReplace()
 
 void CPresetManager::requestSnapshot(PresetRequest kind)
 {
-    if (listenerId_ == kNotListening || registryId_.isEmpty() || selectedBankIndex() < 0)
+    if (!link_.isListening() || registryId_.isEmpty() || selectedBankIndex() < 0)
         return;
     // Only without a bank list can there be no shared bank to list.
     if (sharedBanks_.count() == 0) {
@@ -203,9 +203,9 @@ CError* CPresetManager::onPresetRename(CAttrMap& args)
     const CString text = capStoredText(wrapper->getParagraph(item).text);
     const int32_t bank = selectedBankIndex();
     if (bank == kSessionBank) {
-        CParamInterfaceClient* client = listenerId_ != kNotListening ? interfaceClient_.resolve() : nullptr;
+        CParamInterfaceClient* client = link_.linkedClient();
         if (client != nullptr)
-            client->renamePreset(listenerId_, uint32_t(item), text);
+            client->renamePreset(link_.listenerId(), uint32_t(item), text);
         return nullptr;
     }
     if (bank < 0 || bank >= sharedBanks_.count() || item >= sharedBanks_.bank(bank)->count())
