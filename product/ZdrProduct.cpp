@@ -109,6 +109,7 @@
 #include "UI/Presets/CDynListPresets.h"
 #include "UI/Presets/CPluginControl.h"
 #include "UI/Presets/CPresetManager.h"
+#include "UI/Resources/CEditorResources.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Text/CTextView.h"
@@ -311,6 +312,8 @@ const CProcessService kServices[] = {
     {CFileDialog::startup, CFileDialog::shutdown},
     {CImageResizerPool::startup, CImageResizerPool::shutdown},
     {[] { CFftSetupCache::instance(); }, CFftSetupCache::shutdown},
+    // Fonts and image sets are decoded when the first editor opens.
+    {CEditorResources::startDeferring, CEditorResources::stopDeferring},
     {nullptr, nullptr},
 };
 

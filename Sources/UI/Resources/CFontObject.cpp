@@ -1,6 +1,7 @@
 #include "UI/Resources/CFontObject.h"
 
 #include "Graphics/CFont.h"
+#include "UI/Resources/CEditorResources.h"
 
 namespace zel {
 
@@ -14,10 +15,10 @@ constexpr const char* kStyleNames[CFontObject::kStyleCount] = {"bold", "bold-ita
 
 CFontObject::~CFontObject()
 {
-    for (int32_t i = kStyleCount - 1; i >= 0; --i) {
-        delete fonts_[size_t(i)];
-        fonts_[size_t(i)] = nullptr;
-    }
+    if (pending_.load(std::memory_order_acquire))
+        CEditorResources::noteLoaded(); // never needed
+    for (int32_t i = kStyleCount - 1; i >= 0; --i)
+        delete fonts_[size_t(i)].exchange(nullptr, std::memory_order_acq_rel);
 }
 
 bool CFontObject::styleOfName(const CString& name, Style& style)
@@ -42,23 +43,58 @@ CError* CFontObject::initChilds()
         if (!styleOfName(name, style))
             return CError::add(nullptr, ZEL_HERE, getFullName(),
                                "@zelstr_CFontObject_initChilds_UnknownFontStyle Unknown font style '%1'.", name);
-        CFont*& slot = fonts_[size_t(style)];
-        delete slot;
-        slot = new CFont();
-        if (CError* error = slot->load(child->getAttrString(kFileAttr))) {
-            // Half a font would draw some characters and drop others.
-            delete slot;
-            slot = nullptr;
-            return CError::add(error, ZEL_HERE, getFullName());
+        const CString file = child->getAttrString(kFileAttr);
+        if (CEditorResources::isDeferring()) {
+            std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());
+            pendingFiles_[size_t(style)] = file;
+            if (!pending_.exchange(true, std::memory_order_acq_rel))
+                CEditorResources::notePending();
+            continue;
         }
+        if (CError* error = loadStyle(style, file))
+            return CError::add(error, ZEL_HERE, getFullName());
     }
     return nullptr;
+}
+
+CError* CFontObject::loadStyle(Style style, const CString& file) const
+{
+    auto* font = new CFont();
+    CError* error = font->load(file);
+    if (error != nullptr) {
+        // Half a font would draw some characters and drop others.
+        delete font;
+        font = nullptr;
+    }
+    delete fonts_[size_t(style)].exchange(font, std::memory_order_acq_rel);
+    return error;
+}
+
+void CFontObject::finishLoading() const
+{
+    std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());
+    if (!pending_.load(std::memory_order_acquire))
+        return;
+    for (int32_t i = 0; i < kStyleCount; ++i) {
+        CString& file = pendingFiles_[size_t(i)];
+        if (file.isEmpty())
+            continue;
+        if (CError* error = loadStyle(Style(i), file))
+            CError::logAndRelease(CError::add(error, ZEL_HERE, getFullName()));
+        file = CString();
+    }
+    pending_.store(false, std::memory_order_release);
+    CEditorResources::noteLoaded();
 }
 
 CFont* CFontObject::getStyleFont(Style style) const
 {
     const int32_t i = int32_t(style);
-    return i >= 0 && i < kStyleCount ? fonts_[size_t(i)] : nullptr;
+    if (i < 0 || i >= kStyleCount)
+        return nullptr;
+    if (pending_.load(std::memory_order_acquire))
+        finishLoading();
+    return fonts_[size_t(i)].load(std::memory_order_acquire);
 }
 
 void CFontObject::setStyleFont(Style style, CFont* font)
@@ -68,9 +104,14 @@ void CFontObject::setStyleFont(Style style, CFont* font)
         delete font;
         return;
     }
-    if (fonts_[size_t(i)] != font)
-        delete fonts_[size_t(i)];
-    fonts_[size_t(i)] = font;
+    {
+        // A font given in code replaces a recorded one that is not decoded yet.
+        std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());
+        pendingFiles_[size_t(i)] = CString();
+    }
+    CFont* old = fonts_[size_t(i)].exchange(font, std::memory_order_acq_rel);
+    if (old != font)
+        delete old;
 }
 
 CFont* CFontObject::getFont(Style style) const

@@ -1,5 +1,6 @@
 #pragma once
-// Main thread only: loaded with the shared tree; the text layout reads it.
+// Main thread only, but for the getters, which render workers call too:
+// declared in the shared tree; the text layout reads it.
 //
 // A font of the product data (tag "font", "shared::font.base"): up to five
 // styles of one font, each declared by a child whose attribute
@@ -14,10 +15,15 @@
 //
 // A font that fails to load is dropped, so that its style reads as absent
 // (readers fall back to the regular font, or get null and draw no text).
+// While the product defers its editor resources (CEditorResources), the
+// styles' files are only recorded; they are decoded by the first editor's
+// attach or the first getter, whichever comes first.
 
 #include "Core/CObject.h"
+#include "Core/CString.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 namespace zel {
@@ -46,6 +52,10 @@ public:
     // as detail); the styles of later children stay unloaded.
     CError* initChilds() override;
 
+    // Decodes the styles recorded while deferring, if any; a style that
+    // fails is logged and stays absent.
+    void finishLoading() const;
+
     // The font of the style, else the regular font; null when neither is
     // loaded.
     CFont* getFont(Style style) const;
@@ -59,8 +69,14 @@ public:
     static bool styleOfName(const CString& name, Style& style);
 
 private:
+    // Loads the font of `file` into the style's slot; on a failure the slot
+    // is emptied and the error returned.
+    CError* loadStyle(Style style, const CString& file) const;
+
     // Owned; null where no font is loaded for the style.
-    std::array<CFont*, kStyleCount> fonts_{};
+    mutable std::array<std::atomic<CFont*>, kStyleCount> fonts_{};
+    mutable std::atomic<bool> pending_{false};
+    mutable std::array<CString, kStyleCount> pendingFiles_; // guarded by CEditorResources::loadMutex
 };
 
 } // namespace zel

@@ -1,6 +1,7 @@
 #include "UI/Resources/CImageSetObject.h"
 
 #include "Graphics/CImageSet.h"
+#include "UI/Resources/CEditorResources.h"
 
 #include <memory>
 
@@ -8,7 +9,9 @@ namespace zel {
 
 CImageSetObject::~CImageSetObject()
 {
-    delete imageSet_;
+    if (pending_.load(std::memory_order_acquire))
+        CEditorResources::noteLoaded(); // never needed
+    delete imageSet_.load(std::memory_order_acquire);
 }
 
 CError* CImageSetObject::attrFile(CAttrValue& value)
@@ -18,26 +21,56 @@ CError* CImageSetObject::attrFile(CAttrValue& value)
     const CString name = value.getString();
     if (name.isEmpty())
         return nullptr;
+    if (CEditorResources::isDeferring()) {
+        std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());
+        pendingFile_ = name;
+        if (!pending_.exchange(true, std::memory_order_acq_rel))
+            CEditorResources::notePending();
+        return nullptr;
+    }
+    return load(name);
+}
+
+CError* CImageSetObject::load(const CString& name)
+{
     auto loaded = std::make_unique<CImageSet>();
     if (CError* error = loaded->load(name))
         return CError::add(error, ZEL_HERE, getFullName());
-    delete imageSet_;
-    imageSet_ = loaded.release();
+    delete imageSet_.exchange(loaded.release(), std::memory_order_acq_rel);
     return nullptr;
+}
+
+void CImageSetObject::finishLoading() const
+{
+    std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());
+    if (!pending_.load(std::memory_order_acquire))
+        return;
+    const CString name = pendingFile_;
+    pendingFile_ = CString();
+    CError::logAndRelease(const_cast<CImageSetObject*>(this)->load(name));
+    pending_.store(false, std::memory_order_release);
+    CEditorResources::noteLoaded();
 }
 
 void CImageSetObject::setImageSet(CImageSet* set)
 {
-    if (set != imageSet_)
-        delete imageSet_;
-    imageSet_ = set;
+    {
+        // A set given in code replaces a recorded one that is not decoded yet.
+        std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());
+        if (pending_.exchange(false, std::memory_order_acq_rel))
+            CEditorResources::noteLoaded();
+        pendingFile_ = CString();
+    }
+    CImageSet* old = imageSet_.exchange(set, std::memory_order_acq_rel);
+    if (old != set)
+        delete old;
 }
 
 CImage* CImageSetObject::findImage(const CString& path, const CString& imageName, bool fallback)
 {
     CObject* shared = CObject::getSharedObject();
     auto* object = dynamic_cast<CImageSetObject*>(shared != nullptr ? shared->findObject(path) : nullptr);
-    const CImageSet* set = object != nullptr ? object->imageSet_ : nullptr;
+    const CImageSet* set = object != nullptr ? object->getImageSet() : nullptr;
     if (set == nullptr)
         return nullptr;
     if (CImage* image = set->getImage(set->findRange(imageName)))

@@ -1,6 +1,6 @@
 #pragma once
-// Main thread only: loaded with the shared tree; views and the text markup
-// read it.
+// Main thread only, but for the getters, which render workers call too:
+// declared in the shared tree; views and the text markup read it.
 //
 // An image set of the product data (tag "imageset", "is.button"): one image
 // set loaded from the resource its attribute "file" names, whenever "file"
@@ -10,8 +10,14 @@
 //
 // A load that fails keeps the set loaded before (none at first); lookups on
 // an object without a set find nothing, and their callers draw nothing.
+// While the product defers its editor resources (CEditorResources), the
+// setter only records the name; the set is decoded by the first editor's
+// attach or the first `getImageSet`, whichever comes first.
 
 #include "Core/CObject.h"
+#include "Core/CString.h"
+
+#include <atomic>
 
 namespace zel {
 
@@ -40,8 +46,16 @@ public:
     // full name.
     virtual CError* attrFile(CAttrValue& value);
 
-    // The loaded set, or null.
-    CImageSet* getImageSet() const { return imageSet_; }
+    // The loaded set, or null; decodes a deferred set first.
+    CImageSet* getImageSet() const
+    {
+        if (pending_.load(std::memory_order_acquire))
+            finishLoading();
+        return imageSet_.load(std::memory_order_acquire);
+    }
+    // Decodes the set recorded while deferring, if any; a failure is logged
+    // and keeps the set loaded before.
+    void finishLoading() const;
     // Gives the object an owned set (or none), destroying the one it had: a
     // set made in code rather than loaded.
     void setImageSet(CImageSet* set);
@@ -54,7 +68,11 @@ public:
     static CImage* findImage(const CString& path, const CString& imageName, bool fallback);
 
 private:
-    CImageSet* imageSet_ = nullptr; // owned
+    CError* load(const CString& name);
+
+    mutable std::atomic<CImageSet*> imageSet_{nullptr}; // owned
+    mutable std::atomic<bool> pending_{false};
+    mutable CString pendingFile_; // guarded by CEditorResources::loadMutex
 };
 
 } // namespace zel

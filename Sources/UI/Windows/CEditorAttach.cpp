@@ -1,5 +1,7 @@
 #include "UI/Windows/CEditorAttach.h"
 
+#include "UI/Resources/CEditorResources.h"
+
 #include "Core/CApplication.h"
 #include "Core/CObject.h"
 #include "UI/Windows/CWindowRenderer.h"
@@ -20,6 +22,9 @@ void logSetterError(CError* error)
 CError* CEditorAttach::attach(const CArgs& args, CTree& tree)
 {
     tree = CTree{};
+    // The fonts and image sets the product deferred at start-up, before the
+    // tree's views measure text and prepare images.
+    CEditorResources::loadAll(CObject::getSharedObject());
     CObject* root = nullptr;
     if (CError* err = CApplication::initRootObject(&root, CString::empty()))
         return CError::add(err, ZEL_HERE);

@@ -1,0 +1,46 @@
+#pragma once
+// Main thread: the switch and `loadAll`. The resource objects' getters that
+// finish a deferred load may run on render workers; the load itself is
+// serialised by `loadMutex` and published through the objects' atomics.
+//
+// The product's fonts and image sets are only needed by an editor, yet they
+// are declared in the shared tree that every process loading the module
+// builds (a host's plug-in scan, a render farm, a session with the editor
+// closed). While deferring is on, their "file" setters record the resource
+// instead of decoding it; the first editor that opens decodes them all
+// (`loadAll`), once per process, and a getter called before that decodes its
+// own object on first use. Without deferring (tools and tests that build
+// resource objects themselves) the setters decode at once.
+//
+//   {CEditorResources::startDeferring, CEditorResources::stopDeferring}   // a process service
+//   CEditorResources::loadAll(CObject::getSharedObject());                // at the editor's attach
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+namespace zel {
+
+class CObject;
+
+class CEditorResources {
+public:
+    static void startDeferring();
+    static void stopDeferring();
+    static bool isDeferring();
+
+    // Decodes every deferred font and image set under `root`; returns at once
+    // when nothing is deferred anywhere. A resource that fails to decode is
+    // logged with its object's name and stays absent.
+    static void loadAll(CObject* root);
+
+    // Deferred loads recorded and not decoded yet, process-wide.
+    static int32_t pendingCount();
+
+    // For the resource objects: recording and finishing a deferred load.
+    static void notePending();
+    static void noteLoaded();
+    static std::mutex& loadMutex();
+};
+
+} // namespace zel
