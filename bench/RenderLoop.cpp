@@ -12,8 +12,14 @@
 //   one_view/<ratio>      one 40 x 20 view changing colour every tick:
 //                         microseconds per tick and paint, and the cells
 //                         each paint rendered
+//   repaint_workers/<P>   the full repaint at pixel ratio 1 with the render
+//                         loop counting P processors (1, 4, 9: 0, 1 and 3
+//                         workers), whatever the process may use: run the
+//                         program pinned to one core (taskset -c 0) to see
+//                         workers that share the painting thread's core
+//                         cost nothing against none (ratio_to_no_workers)
 // The render loop counts one processor (no workers) in every row but
-// full_repaint_workers, which counts eight.
+// full_repaint_workers, which counts eight, and repaint_workers.
 
 #include "Core/CClassRegistry.h"
 #include "Core/CNotifyServer.h"
@@ -169,9 +175,18 @@ struct CBenchWindow {
     std::vector<char> bytes;
 };
 
-void fullRepaint(benchmark::State& state, uint32_t processors)
+// Nanoseconds of one full repaint (best span) and of a memcpy of the
+// window's bytes, at the backing scale with the render loop counting
+// `processors`.
+struct CRepaintTimes {
+    double frameNs = 0.0;
+    double copyNs = 0.0;
+    double cells = 0.0;
+};
+
+CRepaintTimes timeFullRepaint(double backingScale, uint32_t processors)
 {
-    CBenchWindow w(double(state.range(0)), processors);
+    CBenchWindow w(backingScale, processors);
     CView* background = w.view("ui.main-window");
     std::vector<uint8_t> from(w.windowBytes(), 40), to(w.windowBytes());
     auto frame = [&] {
@@ -183,21 +198,28 @@ void fullRepaint(benchmark::State& state, uint32_t processors)
         benchmark::ClobberMemory();
     };
     const int paintsBefore = w.desktop.paintCount();
-    double frameNs = 0.0, copyNs = 0.0;
-    for (auto _ : state) {
-        for (int span = 0; span < zel::bench::kSpans; ++span) {
-            const double f = zel::bench::spanNsPerItem(frame, 1);
-            const double c = zel::bench::spanNsPerItem(copy, 1);
-            frameNs = span == 0 || f < frameNs ? f : frameNs;
-            copyNs = span == 0 || c < copyNs ? c : copyNs;
-        }
+    CRepaintTimes t;
+    for (int span = 0; span < zel::bench::kSpans; ++span) {
+        const double f = zel::bench::spanNsPerItem(frame, 1);
+        const double c = zel::bench::spanNsPerItem(copy, 1);
+        t.frameNs = span == 0 || f < t.frameNs ? f : t.frameNs;
+        t.copyNs = span == 0 || c < t.copyNs ? c : t.copyNs;
     }
     if (w.desktop.paintCount() == paintsBefore)
         std::abort();
-    state.counters["fps"] = 1e9 / frameNs;
-    state.counters["memcpy_fps"] = 1e9 / copyNs;
-    state.counters["memcpy_ratio"] = frameNs / copyNs;
-    state.counters["cells"] = double(w.window->getSectorMap()->renderedList().count());
+    t.cells = double(w.window->getSectorMap()->renderedList().count());
+    return t;
+}
+
+void fullRepaint(benchmark::State& state, uint32_t processors)
+{
+    CRepaintTimes t;
+    for (auto _ : state)
+        t = timeFullRepaint(double(state.range(0)), processors);
+    state.counters["fps"] = 1e9 / t.frameNs;
+    state.counters["memcpy_fps"] = 1e9 / t.copyNs;
+    state.counters["memcpy_ratio"] = t.frameNs / t.copyNs;
+    state.counters["cells"] = t.cells;
 }
 
 void full_repaint(benchmark::State& state)
@@ -207,6 +229,20 @@ void full_repaint(benchmark::State& state)
 void full_repaint_workers(benchmark::State& state)
 {
     fullRepaint(state, 8);
+}
+
+void repaint_workers(benchmark::State& state)
+{
+    const uint32_t processors = uint32_t(state.range(0));
+    CRepaintTimes none, with;
+    for (auto _ : state) {
+        none = timeFullRepaint(1.0, 1);
+        with = timeFullRepaint(1.0, processors);
+    }
+    state.counters["workers"] = double(RenderLoopMath::maxExtraThreads(processors));
+    state.counters["ms"] = with.frameNs * 1e-6;
+    state.counters["no_workers_ms"] = none.frameNs * 1e-6;
+    state.counters["ratio_to_no_workers"] = with.frameNs / none.frameNs;
 }
 
 void idle_tick(benchmark::State& state)
@@ -243,5 +279,6 @@ void one_view(benchmark::State& state)
 
 BENCHMARK(full_repaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(full_repaint_workers)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(repaint_workers)->Arg(1)->Arg(4)->Arg(9)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(idle_tick)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(one_view)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);

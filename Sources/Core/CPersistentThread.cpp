@@ -39,7 +39,7 @@ CError* CPersistentThread::run()
 void CPersistentThread::start()
 {
     {
-        std::lock_guard<CSpinLock> lock(pool->lock_);
+        std::lock_guard<CShortLock> lock(pool->lock_);
         busy = 1;
     }
     started = 1;

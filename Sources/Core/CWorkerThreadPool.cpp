@@ -116,10 +116,16 @@ CError* CWorkerThreadPool::waitForWorkers(Errors errors)
 
 void CWorkerThreadPool::workerDone(CPersistentThread* worker)
 {
-    std::lock_guard<CSpinLock> lock(lock_);
-    worker->busy = 0;
-    if (waiting_) {
+    bool wake = false;
+    {
+        std::lock_guard<CShortLock> lock(lock_);
+        worker->busy = 0;
+        wake = waiting_ != 0;
         waiting_ = 0;
+    }
+    // Signalled after letting go of the busy flags' lock, so that the owner
+    // does not wake up into a lock that this thread still holds.
+    if (wake) {
         std::lock_guard<std::mutex> signalLock(mutex_);
         signalled_ = 1;
         condition_.notify_one();

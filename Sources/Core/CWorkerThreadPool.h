@@ -9,7 +9,7 @@
 #include "Core/CArray.h"
 #include "Core/CError.h"
 #include "Core/CPersistentThread.h"
-#include "Core/CSpinLock.h"
+#include "Core/CShortLock.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -58,7 +58,7 @@ private:
     // Called by a worker whose task has returned.
     void workerDone(CPersistentThread* worker);
 
-    CSpinLock lock_; // busy flags and waiting
+    CShortLock lock_; // busy flags and waiting
     CArray<CPersistentThread*, 8> threads_;
     std::mutex mutex_;
     std::condition_variable condition_;

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <pwd.h>
+#include <sched.h>
 #include <unistd.h>
 #include <vector>
 
@@ -134,6 +135,16 @@ bool CPlatform::showAlert(std::string_view title, std::string_view text, std::st
 uint32_t CPlatform::onlineProcessorCount()
 {
     long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? uint32_t(n) : 1u;
+}
+
+uint32_t CPlatform::usableProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof(set), &set) != 0)
+        return onlineProcessorCount();
+    const int n = CPU_COUNT(&set);
     return n > 0 ? uint32_t(n) : 1u;
 }
 

@@ -38,6 +38,9 @@ public:
 
     // Processors online now (at least 1).
     static uint32_t onlineProcessorCount();
+    // Processors the calling thread may run on (its affinity; at least 1):
+    // what sizes the work a thread spreads over helpers.
+    static uint32_t usableProcessorCount();
 };
 
 } // namespace zel

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <optional>
+#include <sched.h>
 #include <string>
 #include <unistd.h>
 
@@ -127,6 +128,23 @@ TEST(PlatformMisc, ProcessorCountAndAlertAnswer)
 {
     EXPECT_EQ(CPlatform::onlineProcessorCount(), uint32_t(::sysconf(_SC_NPROCESSORS_ONLN)));
     EXPECT_TRUE(CPlatform::showAlert("Title", "Text", "OK", "Cancel"));
+}
+
+TEST(PlatformMisc, TheUsableProcessorsFollowTheThreadsAffinity)
+{
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof(all), &all), 0);
+    EXPECT_EQ(CPlatform::usableProcessorCount(), uint32_t(CPU_COUNT(&all)));
+    int first = 0;
+    while (!CPU_ISSET(first, &all))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof(one), &one), 0);
+    const uint32_t pinned = CPlatform::usableProcessorCount();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof(all), &all), 0);
+    EXPECT_EQ(pinned, 1u);
 }
 
 } // namespace

@@ -22,7 +22,7 @@
 
 #include "Core/CArray.h"
 #include "Core/CMemPool.h"
-#include "Core/CSpinLock.h"
+#include "Core/CShortLock.h"
 #include "Core/CString.h"
 #include "Core/CTreeMap.h"
 #include "Graphics/CLinearBitmap.h"
@@ -224,7 +224,7 @@ public:
     bool isCellDirty(int32_t column, int32_t row) const { return dirtyCells_.contains(row << 16 | column); }
 
     // --- the window renderer's storage
-    CSpinLock& renderLock() { return renderLock_; }
+    CShortLock& renderLock() { return renderLock_; }
     // The cells of the current paint waiting to be rendered (taken from the
     // end, under renderLock) and those taken so far, in that order.
     CArray<CCell*, 8>& renderList() { return renderList_; }
@@ -268,7 +268,7 @@ private:
     int32_t gridUnit_ = 1;
     CLinearBitmapDC windowDC_;
     CArray<CCell*, 8> cells_;
-    CSpinLock renderLock_;
+    CShortLock renderLock_;
     CArray<CCell*, 8> renderList_;
     CArray<CCell*, 8> renderedList_;
     uint64_t pixelTotal_ = 0;

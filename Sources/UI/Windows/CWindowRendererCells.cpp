@@ -194,7 +194,7 @@ bool CWindowRenderer::renderNextCell()
     CSectorMap::CCell* cell = nullptr;
     bool more = false;
     {
-        std::lock_guard<CSpinLock> guard(sectorMap_->renderLock());
+        std::lock_guard<CShortLock> guard(sectorMap_->renderLock());
         CArray<CSectorMap::CCell*, 8>& waiting = sectorMap_->renderList();
         if (waiting.isEmpty())
             return false;

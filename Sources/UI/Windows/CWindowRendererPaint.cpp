@@ -133,7 +133,7 @@ CError* CWindowRenderer::renderCells()
     if (err != nullptr) {
         // The dirty set is empty by now: what was not rendered is drawn at
         // the next tick instead of staying stale.
-        std::lock_guard<CSpinLock> guard(grid.renderLock());
+        std::lock_guard<CShortLock> guard(grid.renderLock());
         for (CSectorMap::CCell* cell : grid.renderList())
             grid.dirtyCells().findOrInsert(cell->key())->value = 1;
         grid.renderList().clear();

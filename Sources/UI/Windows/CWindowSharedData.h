@@ -20,7 +20,7 @@
 #include "Core/CError.h"
 #include "Core/CMemPool.h"
 #include "Core/CObject.h"
-#include "Core/CSpinLock.h"
+#include "Core/CShortLock.h"
 #include "Core/CString.h"
 #include "Core/CStringArray.h"
 #include "Core/CTarget.h"
@@ -271,7 +271,7 @@ protected:
     CTarget<CWindowCloser*> closer_;
     CTarget<CWindowOpener*> opener_;
     CStringArray windowList_;
-    CSpinLock preparationLock_;
+    CShortLock preparationLock_;
     CArray<CScaleEntry*, 8> scaleEntries_;
     uint32_t blitRecordCapacity_ = 0;
     uint32_t blitRecordPageCount_ = 0;

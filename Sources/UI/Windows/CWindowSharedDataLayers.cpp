@@ -228,7 +228,7 @@ bool CWindowSharedData::prepareNextLayer(CScaleEntry& entry)
     CScaleEntry::CWaitingRecords records;
     bool more = false;
     {
-        std::lock_guard<CSpinLock> guard(preparationLock_);
+        std::lock_guard<CShortLock> guard(preparationLock_);
         auto* first = entry.waiting.first();
         if (first == nullptr)
             return false;
@@ -239,7 +239,7 @@ bool CWindowSharedData::prepareNextLayer(CScaleEntry& entry)
     }
     const CImageLayer* scaled = layer->getScaled(entry.scale);
     {
-        std::lock_guard<CSpinLock> guard(preparationLock_);
+        std::lock_guard<CShortLock> guard(preparationLock_);
         entry.prepared.findOrInsert(layer)->value = scaled;
     }
     for (CBlitRecord* record : records)

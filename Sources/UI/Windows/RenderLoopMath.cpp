@@ -71,7 +71,7 @@ int32_t extraThreads(int32_t viewDraws, uint64_t pixels, uint32_t processors)
 uint32_t processorCount()
 {
     const uint32_t forced = gProcessorOverride.load(std::memory_order_relaxed);
-    return forced != 0 ? forced : CPlatform::onlineProcessorCount();
+    return forced != 0 ? forced : CPlatform::usableProcessorCount();
 }
 
 void setProcessorCountOverride(uint32_t processors)

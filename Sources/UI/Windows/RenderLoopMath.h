@@ -39,8 +39,8 @@ CUIRect toViewPoints(const CPixelRect& r, double factorX, double factorY, double
 int32_t maxExtraThreads(uint32_t processors);
 // Extra threads for a paint of `viewDraws` draws over `pixels` pixels.
 int32_t extraThreads(int32_t viewDraws, uint64_t pixels, uint32_t processors);
-// The processors the render loop counts with: the platform's, or the
-// number a test set.
+// The processors the render loop counts with: those the calling thread may
+// run on (its affinity), or the number a test set.
 uint32_t processorCount();
 // 0 goes back to the platform's count.
 void setProcessorCountOverride(uint32_t processors);
