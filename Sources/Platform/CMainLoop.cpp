@@ -39,7 +39,7 @@ bool CMainLoop::postedEmpty() const
     return empty;
 }
 
-void CMainLoop::post(Task task)
+void CMainLoop::post(CLoopTask task)
 {
     lockPosted();
     bool wasEmpty = posted_.empty();
@@ -62,7 +62,7 @@ int CMainLoop::addTimer(double intervalSeconds, Task tick, TimerId& id)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         id = nextId_++;
-        timers_.emplace(id, Timer{intervalNs, due, std::move(tick)});
+        timers_.emplace(id, Timer{intervalNs, due, std::make_shared<Task>(std::move(tick))});
     }
     rearm();
     return 0;
@@ -115,17 +115,24 @@ uint64_t CMainLoop::nextDueNs() const
 
 void CMainLoop::dispatch()
 {
-    std::vector<Task> tasks;
+    const bool outermost = dispatchDepth_++ == 0;
+    std::vector<CLoopTask> ownTasks;
+    std::vector<CLoopTask>& tasks = outermost ? running_ : ownTasks;
     lockPosted();
     tasks.swap(posted_);
     unlockPosted();
-    for (Task& task : tasks)
+    for (CLoopTask& task : tasks)
         task();
+    // Cleared with its room kept: the queue and this list trade their
+    // buffers at each dispatch, so both grow to the steady state once.
+    tasks.clear();
 
     // The timers due now, earliest first; each ticks once even when the loop
     // fell behind by several intervals.
     const uint64_t now = nowNs();
-    std::vector<std::pair<uint64_t, TimerId>> due;
+    std::vector<std::pair<uint64_t, TimerId>> ownDue;
+    std::vector<std::pair<uint64_t, TimerId>>& due = outermost ? due_ : ownDue;
+    due.clear();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const auto& [id, timer] : timers_)
@@ -134,7 +141,7 @@ void CMainLoop::dispatch()
     }
     std::sort(due.begin(), due.end());
     for (const auto& entry : due) {
-        Task tick;
+        std::shared_ptr<Task> tick;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = timers_.find(entry.second);
@@ -146,8 +153,10 @@ void CMainLoop::dispatch()
                 timer.dueNs = now + timer.intervalNs;
             tick = timer.tick;
         }
-        tick();
+        (*tick)();
     }
+    due.clear();
+    --dispatchDepth_;
     rearm();
 }
 

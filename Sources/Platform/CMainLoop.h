@@ -7,10 +7,13 @@
 // descriptor that the host's run loop watches; CTestMainLoop by tests on a
 // virtual clock.
 
+#include "Platform/CLoopTask.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -33,8 +36,10 @@ public:
     // Any thread: runs `task` on the main thread at the next dispatch, after
     // the tasks posted before it. Called on the main thread, this is also the
     // way to defer work until the caller has returned to the loop. Takes no
-    // sleeping lock; only a post into an empty queue wakes the driver.
-    void post(Task task);
+    // sleeping lock; only a post into an empty queue wakes the driver. Once
+    // the queue has grown to the steady state, a post of a task that fits
+    // inside CLoopTask allocates nothing.
+    void post(CLoopTask task);
     // Main thread: calls `tick` every `intervalSeconds` (at least 1 ns). Returns
     // 0 and sets `id`, or a negative system status when no timer can be made.
     int addTimer(double intervalSeconds, Task tick, TimerId& id);
@@ -45,7 +50,8 @@ public:
     size_t timerCount() const;
 
     // Main thread: runs the posted tasks, then every timer that is due, each
-    // once, in the order of their due times.
+    // once, in the order of their due times. Allocates nothing in the steady
+    // state (its queues keep their room between dispatches).
     void dispatch();
 
     // The loop's clock in nanoseconds.
@@ -69,7 +75,9 @@ private:
     struct Timer {
         uint64_t intervalNs;
         uint64_t dueNs;
-        Task tick;
+        // Shared with a dispatch that runs it, so that a tick may remove its
+        // own timer; copying the pointer allocates nothing.
+        std::shared_ptr<Task> tick;
     };
 
     void rearm();
@@ -79,7 +87,12 @@ private:
 
     // The posted queue has a spin lock of its own, held for a swap or a push.
     mutable std::atomic_flag postedLock_ = ATOMIC_FLAG_INIT;
-    std::vector<Task> posted_;
+    std::vector<CLoopTask> posted_;
+    // The outermost dispatch's room: the tasks it runs and the timers due.
+    // A dispatch from inside a task or tick uses room of its own.
+    std::vector<CLoopTask> running_;
+    std::vector<std::pair<uint64_t, TimerId>> due_;
+    int32_t dispatchDepth_ = 0;
     mutable std::mutex mutex_;
     std::mutex wakeMutex_;
     std::map<TimerId, Timer> timers_;

@@ -1,8 +1,11 @@
 #include "Platform/CLinuxMainLoop.h"
 #include "support/CTestMainLoop.h"
+#include "support/SystemHeapCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -94,6 +97,73 @@ TEST(TestMainLoop, OnlyAPostIntoAnEmptyQueueWakesTheDriver)
     EXPECT_EQ(loop.nextDueNs(), CMainLoop::kNever);
     loop.post([] {});
     EXPECT_EQ(loop.wakesNow, 2);
+}
+
+TEST(TestMainLoop, PostAndDispatchAllocateNothingOnceWarm)
+{
+    // What the editor's posts capture: an object and a weak handle.
+    CTestMainLoop loop;
+    auto alive = std::make_shared<bool>(true);
+    int runs = 0;
+    int ticks = 0;
+    CMainLoop::TimerId id = 0;
+    ASSERT_EQ(loop.addTimer(0.01, [&] { ++ticks; }, id), 0);
+    auto round = [&] {
+        std::weak_ptr<bool> handle = alive;
+        for (int i = 0; i < 8; ++i)
+            loop.post([&runs, handle] { runs += handle.expired() ? 0 : 1; });
+        loop.advance(0.01);
+    };
+    round();
+    round(); // both of the queue's buffers have grown
+    ASSERT_TRUE(test::SystemHeapCounter::isAvailable());
+    test::SystemHeapCounter::begin();
+    for (int i = 0; i < 10; ++i)
+        round();
+    const int64_t calls = test::SystemHeapCounter::end();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(runs, 12 * 8);
+    EXPECT_EQ(ticks, 12);
+}
+
+TEST(TestMainLoop, TasksPostedOrDispatchedFromInsideATaskKeepTheirOrder)
+{
+    CTestMainLoop loop;
+    std::vector<int> order;
+    loop.post([&] {
+        order.push_back(1);
+        loop.post([&] { order.push_back(3); });
+        loop.runPending(); // a nested dispatch runs what was posted meanwhile
+        order.push_back(2);
+        loop.post([&] { order.push_back(4); });
+    });
+    loop.runPending();
+    loop.runPending();
+    EXPECT_EQ(order, (std::vector<int>{1, 3, 2, 4}));
+}
+
+TEST(LoopTask, KeepsSmallCallablesInsideAndLargeOnesOnTheHeapAndDestroysEachOnce)
+{
+    auto counter = std::make_shared<int>(0);
+    std::array<char, 200> big{};
+    big[0] = 5;
+    int ran = 0;
+    {
+        test::SystemHeapCounter::begin();
+        CLoopTask small([counter, &ran] { ran += 1; });
+        CLoopTask moved(std::move(small));
+        const int64_t smallCalls = test::SystemHeapCounter::end();
+        EXPECT_EQ(smallCalls, 0);
+        EXPECT_FALSE(small);
+        moved();
+        CLoopTask large([counter, big, &ran] { ran += big[0]; });
+        CLoopTask other;
+        other = std::move(large);
+        other();
+        EXPECT_EQ(counter.use_count(), 3);
+    }
+    EXPECT_EQ(ran, 6);
+    EXPECT_EQ(counter.use_count(), 1);
 }
 
 TEST(TestMainLoop, InstallationFailureIsReported)
