@@ -332,7 +332,11 @@ void CHeadlessPlatformUI::schedulePaint()
 void CHeadlessPlatformUI::paintAll()
 {
     paintPosted_ = false;
-    std::vector<ViewHandle> order = zOrder_;
+    // A copy, as a paint may open or close windows; the outermost paint
+    // reuses its room.
+    std::vector<ViewHandle> nested;
+    std::vector<ViewHandle>& order = paintDepth_++ == 0 ? paintOrder_ : nested;
+    order.assign(zOrder_.begin(), zOrder_.end());
     for (ViewHandle view : order) {
         CWindow* window = find(view);
         if (window == nullptr || window->client == nullptr || !window->visible || window->dirty.empty())
@@ -346,6 +350,7 @@ void CHeadlessPlatformUI::paintAll()
         window->client->onPaint(dirty);
         painting_ = kNoView;
     }
+    --paintDepth_;
 }
 
 void CHeadlessPlatformUI::presentCell(ViewHandle view, const CCellPresentation& cell)

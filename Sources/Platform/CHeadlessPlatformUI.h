@@ -58,6 +58,10 @@ public:
     void showCursor() override;
     void captureKeys(ViewHandle view) override;
     std::vector<CScreenInfo> screens() const override { return screens_; }
+    bool visibleFrameAt(const CUIPoint& p, CUIRect& out) const override
+    {
+        return visibleFrameIn(screens_.data(), screens_.size(), p, out);
+    }
     void openFileDialog(const CFileDialogRequest& request, FileDialogDone done) override;
     void closeFileDialogs() override;
     void openUrl(const std::string& url) override { openedUrls_.push_back(url); }
@@ -167,6 +171,8 @@ private:
     double contentScale_ = 0.0; // 0: the screens' factors
     std::map<uint64_t, std::unique_ptr<CWindow>> windows_;
     std::vector<ViewHandle> zOrder_; // back to front
+    std::vector<ViewHandle> paintOrder_; // the outermost paint's copy of zOrder_
+    int32_t paintDepth_ = 0;
     uint64_t nextHandle_ = 1;
     std::shared_ptr<bool> alive_;
     bool paintPosted_ = false;

@@ -43,6 +43,22 @@ CUIRect CPlatformUI::mainVisibleFrame() const
     return all.empty() ? CUIRect{} : all.front().visibleFrame;
 }
 
+bool CPlatformUI::visibleFrameAt(const CUIPoint& p, CUIRect& out) const
+{
+    const std::vector<CScreenInfo> all = screens();
+    return visibleFrameIn(all.data(), all.size(), p, out);
+}
+
+bool CPlatformUI::visibleFrameIn(const CScreenInfo* screens, size_t count, const CUIPoint& p, CUIRect& out)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (screens[i].frame.contains(p)) {
+            out = screens[i].visibleFrame;
+            return true;
+        }
+    return false;
+}
+
 bool CPlatformUI::screenOf(ViewHandle view, CScreenInfo& out) const
 {
     return screenHolding(screens(), rectOnScreen(view), out);

@@ -106,6 +106,11 @@ public:
     // --- screens, in the system's order; the main screen first
     virtual std::vector<CScreenInfo> screens() const = 0;
     CUIRect mainVisibleFrame() const;
+    // The visible frame of the first screen whose frame holds `p`; false
+    // when none does. Asked on every pointer move of a drag: a backend that
+    // keeps its screens answers without copying them.
+    virtual bool visibleFrameAt(const CUIPoint& p, CUIRect& out) const;
+    static bool visibleFrameIn(const CScreenInfo* screens, size_t count, const CUIPoint& p, CUIRect& out);
     // The screen a view is on: the one that holds the largest part of the
     // view's rectangle on the screen (the first of equals); false when the
     // rectangle meets none.

@@ -441,11 +441,7 @@ CUIRect CWindowRenderer::getMainScreenVisibleFrame()
 
 bool CWindowRenderer::getMonitorRect(const CUIPoint& p, CUIRect& out)
 {
-    const std::optional<CUIRect> vis = visibleFrameAt(CPlatformUI::instance().screens(), p);
-    if (!vis)
-        return false;
-    out = *vis;
-    return true;
+    return CPlatformUI::instance().visibleFrameAt(p, out);
 }
 
 } // namespace zel

@@ -1,5 +1,6 @@
 #include "UI/Windows/WindowPlacement.h"
 
+#include "Platform/CPlatformUI.h"
 #include "UI/Views/CLayoutEngine.h"
 
 #include <algorithm>
@@ -129,10 +130,10 @@ CUIPoint clampToVisibleFrame(const CUIRect& vis, const CUISize& size, const CUIP
 
 std::optional<CUIRect> visibleFrameAt(const std::vector<CScreenInfo>& screens, const CUIPoint& p)
 {
-    for (const CScreenInfo& screen : screens)
-        if (screen.frame.contains(p))
-            return screen.visibleFrame;
-    return std::nullopt;
+    CUIRect vis;
+    if (!CPlatformUI::visibleFrameIn(screens.data(), screens.size(), p, vis))
+        return std::nullopt;
+    return vis;
 }
 
 } // namespace zel
