@@ -1,7 +1,9 @@
 #include "Audio/Modules/CSatFNShaper.h"
 
 #include "Audio/Modules/CLanePair.h"
+#include "Audio/Modules/CSatFNLanes.h"
 #include "Audio/VORUD/CDCDAWStateLimit.h"
+#include "fft/CpuDispatch.h"
 
 #include <algorithm>
 
@@ -115,6 +117,12 @@ void CSatFNShaper::processInput(const double* x, double* out, double* rms, int32
 
 void CSatFNShaper::processOutput(const double* x, const double* rms, double* out, int32_t n) const
 {
+    int32_t i = 0;
+    if (cpuLevel() >= int32_t(kCpuLevelAvx)) {
+        const CSatFNOutputValues values = {curvature_, curveGain_, shift_,     invS_,      negInvS2_, kIn_,
+                                           settings.biasGain, bc_, offsetIn_, offsetOut_, kOut_,     kInputLimit};
+        i = avx::runSatFNOutput(values, x, rms, out, n);
+    }
     const CBendLanes bender(laneSplat(curvature_), laneSplat(curveGain_), laneSplat(shift_), laneSplat(invS_),
                             laneSplat(negInvS2_));
     const CLanePair kIn = laneSplat(kIn_);
@@ -130,7 +138,6 @@ void CSatFNShaper::processOutput(const double* x, const double* rms, double* out
         _mm_storeu_pd(out + i, _mm_mul_pd(_mm_add_pd(bender.bend(limitInputLanes(u), r), w), kOut));
     };
     // Two pairs a step: their divisions overlap.
-    int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         pairAt(i);
         pairAt(i + 2);
