@@ -3,9 +3,10 @@
 // SatFN input half (through the window's filling, its wrap, a NaN that
 // restarts one channel's window), and the biquad, first-order and half-band
 // operations of every form and order at every processor level this machine
-// runs (and the refusal of fading states). Each channel has its own settings, so a lane that
-// took the other channel's constants would show. In a terminal, the modules
-// of a group pair up in run order and a channel left over runs alone.
+// runs (and the refusal of fading states). Each channel has its own
+// settings, so a lane that took the other channel's constants would show. In
+// a terminal, the modules of a group pair up in run order and a channel left
+// over runs alone.
 
 #include "Audio/Modules/CModSatFN.h"
 #include "Audio/Modules/CSatFNShaper.h"

@@ -1,8 +1,8 @@
 // The SatFN shaper: the product's figures, the window's start-up rule, the
 // settled transfer of the pair, silence, the halves against a plain loop of
 // the formulas (bit for bit, at every processor level this machine runs),
-// and the mended faults: windows below one
-// sample, a running sum that rounding takes below 0, a NaN in the window.
+// and the mended faults: windows below one sample, a running sum that
+// rounding takes below 0, a NaN in the window.
 
 #include "Audio/Modules/CSatFNShaper.h"
 
