@@ -16,6 +16,13 @@ inline Quad splat(double v)
     return _mm256_set1_pd(v);
 }
 
+// mask ? a : b (three logic operations: measured faster than the variable
+// blend)
+inline Quad select(Quad mask, Quad a, Quad b)
+{
+    return _mm256_or_pd(_mm256_and_pd(mask, a), _mm256_andnot_pd(mask, b));
+}
+
 } // namespace
 
 int32_t runSatFNOutput(const CSatFNOutputValues& v, const double* x, const double* rms, double* out, int32_t n)
@@ -41,8 +48,8 @@ int32_t runSatFNOutput(const CSatFNOutputValues& v, const double* x, const doubl
                                      _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(t, t), gr), a));
         const Quad tw = _mm256_mul_pd(t, invS);
         const Quad arc = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(tw, tw), _mm256_sub_pd(u, y)), y);
-        const Quad bent = _mm256_blendv_pd(arc, y, _mm256_cmp_pd(t, zero, _CMP_GT_OQ));
-        const Quad shaped = _mm256_blendv_pd(u, bent, _mm256_cmp_pd(u, zero, _CMP_GT_OQ));
+        const Quad bent = select(_mm256_cmp_pd(t, zero, _CMP_GT_OQ), y, arc);
+        const Quad shaped = select(_mm256_cmp_pd(u, zero, _CMP_GT_OQ), bent, u);
         _mm256_storeu_pd(out + i, _mm256_mul_pd(_mm256_add_pd(shaped, w), kOut));
     }
     return i;
