@@ -303,6 +303,7 @@ TEST(SatFN, RunningSumClampedAtZero)
     Plain probe(h.shaper); // the same sums, to see the case reach below the floor
     const std::vector<double> loud = test::uniformNoise(1 << 12, 5);
     bool belowZero = false;
+    std::vector<double> xs, ys;
     for (size_t i = 0; i < loud.size(); ++i) {
         double x = -(60.0 + 30.0 * loud[i]) / p.drive; // loud, within the curve's range
         if (i % 6 != 0) { // bends of -0.02 right after the loud one, then of 0
@@ -317,8 +318,29 @@ TEST(SatFN, RunningSumClampedAtZero)
         belowZero = belowZero || probe.sum < 0.0;
         ASSERT_TRUE(std::isfinite(r)) << i;
         ASSERT_TRUE(std::isfinite(y)) << i;
+        xs.push_back(x);
+        ys.push_back(y);
     }
     EXPECT_TRUE(belowZero) << "the case must take the sum below 0";
+    // The two channels of a group at once, the second on a quiet copy: the
+    // first one's bits, its sum below 0 in one lane only.
+    std::vector<double> quiet = xs;
+    for (double& v : quiet)
+        v *= 0.01;
+    for (uint32_t level : test::machineLevels()) {
+        const test::CForcedLevel forced(level);
+        Half left(p), right(p), alone(p);
+        const int32_t n = int32_t(xs.size());
+        std::vector<double> out[2] = {std::vector<double>(xs.size()), std::vector<double>(xs.size())};
+        std::vector<double> rms[2] = {out[0], out[1]}, wantQuiet(xs.size()), wantRms(xs.size());
+        const double* const ins[2] = {xs.data(), quiet.data()};
+        double* const outs[2] = {out[0].data(), out[1].data()};
+        double* const tracks[2] = {rms[0].data(), rms[1].data()};
+        left.shaper.processInputPair(right.shaper, ins, outs, tracks, n);
+        alone.shaper.processInput(quiet.data(), wantQuiet.data(), wantRms.data(), n);
+        EXPECT_TRUE(sameBits(out[0], ys)) << "level " << level;
+        EXPECT_TRUE(sameBits(out[1], wantQuiet)) << "level " << level;
+    }
 }
 
 // A set-up for a format change keeps the RMS: the same window goes on
