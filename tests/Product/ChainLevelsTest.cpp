@@ -6,8 +6,8 @@
 // both knees of the harmonics stages.
 
 #include "Audio/Env/CDenormalGuard.h"
+#include "MainGraph.h"
 #include "ProductSharedTree.h"
-#include "graph-runner/CGraphRunner.h"
 #include "support/CpuLevels.h"
 
 #include <gtest/gtest.h>
@@ -54,11 +54,7 @@ protected:
     static std::vector<double> run(int32_t factorIndex, const std::vector<double>& in)
     {
         CGraphRunner runner;
-        runner.addDefinitionRule(CString("plugin"), CString("audio"));
-        CGraphRunner::COptions options;
-        options.sampleRate = kRate;
-        options.blockFrames = kBlock;
-        EXPECT_OK(runner.build(options));
+        EXPECT_OK(buildMainGraph(runner, kRate, kBlock));
         EXPECT_OK(runner.setParam("plugin.modMain.modZDR33.eq-params.gain", "1.9952623149688795,0.7079457843841379,"
                                                                             "1.9952623149688795"));
         EXPECT_OK(runner.setParam("plugin.modMain.oversampling", std::to_string(factorIndex)));
