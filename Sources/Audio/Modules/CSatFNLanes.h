@@ -1,5 +1,6 @@
 #pragma once
-// Any thread: plain data, no code.
+// Audio thread: the kernels allocate nothing, take no lock and make no
+// system call; the records are plain data.
 //
 // What the output half of CSatFNShaper reads per sample, handed to its
 // instruction-set kernels.

@@ -1,5 +1,6 @@
 #pragma once
-// Any thread: plain data, no code.
+// Audio thread: the kernels allocate nothing, take no lock and make no
+// system call; the records are plain data.
 //
 // What the side-filter routine of CVereVuroTube reads of one channel's
 // settings, handed to the instruction-set kernels of the channel pair.

@@ -1,5 +1,6 @@
 #pragma once
-// Any thread: plain data, no code.
+// Audio thread: the kernels allocate nothing, take no lock and make no
+// system call; the records are plain data.
 //
 // The working copy of a half-band state (CDCDAWHalfBandState) for one call:
 // for each signal j (0 the input, j the output of section j) the values of
