@@ -31,6 +31,7 @@
 #include "ProcessChainReader.h"
 #include "ProductResources.h"
 #include "ZdrProduct.h"
+#include "fft/CpuDispatch.h"
 #include "graph-runner/CGraphRunner.h"
 
 #include <benchmark/benchmark.h>
@@ -63,7 +64,9 @@ const char* const kBandGains = "1.9952623149688795,0.7079457843841379,1.99526231
 
 // ------------------------------------------------------------ core clock
 
-// Cycles per second: a chain of dependent additions runs one a cycle.
+// Cycles per second: a chain of dependent register additions runs one a
+// cycle. (Additions of an immediate would not do: newer cores fold chains of
+// them at renaming, and the clock would read several times too fast.)
 double measureCoreClock()
 {
     using Clock = std::chrono::steady_clock;
@@ -71,11 +74,13 @@ double measureCoreClock()
     for (int attempt = 0; attempt < 5; ++attempt) {
         constexpr int64_t kRounds = 20'000'000; // eight additions each
         uint64_t x = 0;
+        const uint64_t one = 1;
         const auto start = Clock::now();
         for (int64_t i = 0; i < kRounds; ++i)
-            asm volatile("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
-                         "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
-                         : "+r"(x));
+            asm volatile("add %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\t"
+                         "add %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0"
+                         : "+r"(x)
+                         : "r"(one));
         const std::chrono::duration<double> spent = Clock::now() - start;
         best = std::max(best, double(8 * kRounds) / spent.count());
     }
@@ -93,6 +98,7 @@ double coreClock()
 void loadProduct()
 {
     static const bool loaded = [] {
+        cpuInit(); // the kernels' level, as the product's start-up chooses it
         for (const CCreatorRecord* const* t = productDefinition().creatorTables; *t != nullptr; ++t)
             CError::logAndRelease(CClassRegistry::instance().registerCreators(*t));
         CResourceDirectory::registerDirectory(zelProductResources);

@@ -14,6 +14,7 @@
 #include "Audio/Processes/CModInterpolator.h"
 #include "Audio/VORUD/CDCDAWBiquad.h"
 #include "Audio/VORUD/CDCDAWFirstOrder.h"
+#include "Audio/VORUD/CDCDAWHalfBand.h"
 #include "Audio/VORUD/CDCDAWOp.h"
 #include "ProcessChainChannel.h"
 
@@ -60,7 +61,8 @@ public:
         if (other == nullptr || &other->op_ != &op_)
             return false;
         return processBiquadPair(op_, state_.data(), other->state_.data(), in, out, n) ||
-               processFirstOrderPair(op_, state_.data(), other->state_.data(), in, out, n);
+               processFirstOrderPair(op_, state_.data(), other->state_.data(), in, out, n) ||
+               processHalfBandPair(op_, state_.data(), other->state_.data(), in, out, n);
     }
 
 private:

@@ -1,17 +1,21 @@
 // Kernels that run the two channels of a group at once, one in each SSE2
-// lane, against each channel run alone: the SatFN input half (through the
-// window's filling, its wrap, a NaN that restarts one channel's window), and
-// the biquad and first-order operations of every form (and their refusal
-// while a state fades). Each channel has its own settings, so a lane that
-// took the other channel's constants would show. In a terminal, the modules
-// of a group pair up in run order and a channel left over runs alone.
+// lane (or both in one AVX vector), against each channel run alone: the
+// SatFN input half (through the window's filling, its wrap, a NaN that
+// restarts one channel's window), and the biquad, first-order and half-band
+// operations of every form and order at every processor level this machine
+// runs (and the refusal of fading states). Each channel has its own
+// settings, so a lane that took the other channel's constants would show. In
+// a terminal, the modules of a group pair up in run order and a channel left
+// over runs alone.
 
 #include "Audio/Modules/CModSatFN.h"
 #include "Audio/Modules/CSatFNShaper.h"
 #include "Audio/VORUD/CDCDAWBiquad.h"
 #include "Audio/VORUD/CDCDAWFirstOrder.h"
+#include "Audio/VORUD/CDCDAWHalfBand.h"
 
 #include "TerminalTestKit.h"
+#include "support/CpuLevels.h"
 #include "support/TestNoise.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace zel {
@@ -154,13 +159,24 @@ TEST_F(TerminalFixture, SatFNInputHalvesPairUpWithinTheirGroup)
     inputHalf.disconnect();
 }
 
-// --- the biquad and first-order operations
+// --- the biquad, first-order and half-band operations
+
+enum class EOpFamily { kBiquad, kFirstOrder, kHalfBand };
 
 struct OpCase {
     const CDCDAWOpSet& set;
     std::vector<double> left, right; // coefficient blocks of the two channels
-    bool biquad;
+    EOpFamily family;
 };
+
+// K all-pass coefficients of chain A, then K of chain B, all within (0, 1).
+std::vector<double> halfBandBlock(int k, double spread)
+{
+    std::vector<double> c;
+    for (int j = 0; j < 2 * k; ++j)
+        c.push_back(0.05 + spread * double(j + 1) / double(2 * k + 1));
+    return c;
+}
 
 std::vector<OpCase> opCases()
 {
@@ -170,47 +186,66 @@ std::vector<OpCase> opCases()
     using F = CDCDAWFirstOrderForm;
     std::vector<OpCase> cases;
     for (B form : {B::kGeneral, B::kLowPass, B::kHighPass, B::kBandPass, B::kNotch})
-        cases.push_back({biquadOpSet(form), bqL, bqR, true});
+        cases.push_back({biquadOpSet(form), bqL, bqR, EOpFamily::kBiquad});
     for (F form : {F::kLowPass, F::kHighPass, F::kHighPassGain})
-        cases.push_back({firstOrderOpSet(form), foL, foR, false});
+        cases.push_back({firstOrderOpSet(form), foL, foR, EOpFamily::kFirstOrder});
+    for (int k = 1; k <= kDCDAWHalfBandMaxSections; ++k)
+        cases.push_back({*halfBandOpSet(k), halfBandBlock(k, 0.9), halfBandBlock(k, 0.6), EOpFamily::kHalfBand});
     return cases;
 }
 
 bool runPair(const OpCase& c, void* left, void* right, const double* const in[2], double* const out[2], int32_t n)
 {
-    return c.biquad ? processBiquadPair(*c.set.process, left, right, in, out, n)
-                    : processFirstOrderPair(*c.set.process, left, right, in, out, n);
+    switch (c.family) {
+    case EOpFamily::kBiquad:
+        return processBiquadPair(*c.set.process, left, right, in, out, n);
+    case EOpFamily::kFirstOrder:
+        return processFirstOrderPair(*c.set.process, left, right, in, out, n);
+    case EOpFamily::kHalfBand:
+        return processHalfBandPair(*c.set.process, left, right, in, out, n);
+    }
+    return false;
+}
+
+// Blocks of odd and even length (the half band's two history sets swap with
+// an odd one), the third with an infinity in one channel.
+void checkPairGivesEachChannelsBits(const OpCase& c)
+{
+    const int32_t lengths[] = {301, 1, 64, 2};
+    std::vector<double> pair[2], alone[2];
+    std::vector<double> coefficients[2] = {c.left, c.right};
+    for (int32_t ch = 0; ch < 2; ++ch) {
+        pair[ch] = alone[ch] = std::vector<double>(c.set.stateSize / sizeof(double) + 1, 0.0);
+        runOp(*c.set.init, int32_t(coefficients[ch].size()), pair[ch].data(), coefficients[ch].data(), nullptr, kRate);
+        runOp(*c.set.init, int32_t(coefficients[ch].size()), alone[ch].data(), coefficients[ch].data(), nullptr,
+              kRate);
+    }
+    for (int32_t block = 0; block < 4; ++block) {
+        const int32_t n = lengths[block];
+        std::vector<double> x[2] = {test::uniformNoise(size_t(n), uint32_t(10 + block)),
+                                    scaled(test::uniformNoise(size_t(n), uint32_t(20 + block)), 1e3)};
+        if (block == 2)
+            x[0][7] = std::numeric_limits<double>::infinity(); // the memory restarts after the block
+        std::vector<double> out[2] = {std::vector<double>(size_t(n)), std::vector<double>(size_t(n))};
+        std::vector<double> want[2] = {std::vector<double>(size_t(n)), std::vector<double>(size_t(n))};
+        const double* const ins[2] = {x[0].data(), x[1].data()};
+        double* const outs[2] = {out[0].data(), out[1].data()};
+        ASSERT_TRUE(runPair(c, pair[0].data(), pair[1].data(), ins, outs, n));
+        for (int32_t ch = 0; ch < 2; ++ch) {
+            runOp(*c.set.process, n, want[ch].data(), alone[ch].data(), x[ch].data());
+            EXPECT_TRUE(sameBits(out[ch], want[ch])) << "block " << block << ", channel " << ch;
+            EXPECT_TRUE(sameBits(pair[ch], alone[ch])) << "state, block " << block << ", channel " << ch;
+        }
+    }
 }
 
 TEST(ChannelPair, FilterOperationPairsGiveEachChannelsBits)
 {
-    constexpr int32_t kN = 301;
-    for (const OpCase& c : opCases()) {
-        SCOPED_TRACE(c.set.process->name);
-        std::vector<double> pair[2], alone[2];
-        std::vector<double> coefficients[2] = {c.left, c.right};
-        for (int32_t ch = 0; ch < 2; ++ch) {
-            pair[ch] = alone[ch] = std::vector<double>(c.set.stateSize / sizeof(double) + 1, 0.0);
-            runOp(*c.set.init, int32_t(coefficients[ch].size()), pair[ch].data(), coefficients[ch].data(), nullptr,
-                  kRate);
-            runOp(*c.set.init, int32_t(coefficients[ch].size()), alone[ch].data(), coefficients[ch].data(), nullptr,
-                  kRate);
-        }
-        for (int32_t block = 0; block < 3; ++block) {
-            std::vector<double> x[2] = {test::uniformNoise(kN, uint32_t(10 + block)),
-                                        scaled(test::uniformNoise(kN, uint32_t(20 + block)), 1e3)};
-            if (block == 1)
-                x[0][7] = std::numeric_limits<double>::infinity(); // the memory restarts after the block
-            std::vector<double> out[2] = {std::vector<double>(kN), std::vector<double>(kN)};
-            std::vector<double> want[2] = {std::vector<double>(kN), std::vector<double>(kN)};
-            const double* const ins[2] = {x[0].data(), x[1].data()};
-            double* const outs[2] = {out[0].data(), out[1].data()};
-            ASSERT_TRUE(runPair(c, pair[0].data(), pair[1].data(), ins, outs, kN));
-            for (int32_t ch = 0; ch < 2; ++ch) {
-                runOp(*c.set.process, kN, want[ch].data(), alone[ch].data(), x[ch].data());
-                EXPECT_TRUE(sameBits(out[ch], want[ch])) << "block " << block << ", channel " << ch;
-                EXPECT_TRUE(sameBits(pair[ch], alone[ch])) << "state, block " << block << ", channel " << ch;
-            }
+    for (uint32_t level : test::machineLevels()) {
+        const test::CForcedLevel forced(level);
+        for (const OpCase& c : opCases()) {
+            SCOPED_TRACE(std::string(c.set.process->name) + " at level " + std::to_string(level));
+            checkPairGivesEachChannelsBits(c);
         }
     }
 }
@@ -223,6 +258,8 @@ TEST(ChannelPair, FilterOperationPairsLeaveFadesAndOtherOperationsAlone)
     const double* const ins[2] = {x.data(), x.data()};
     double* const outs[2] = {y0.data(), y1.data()};
     for (const OpCase& c : opCases()) {
+        if (c.family == EOpFamily::kHalfBand)
+            continue; // no fades
         SCOPED_TRACE(c.set.process->name);
         std::vector<double> state[2];
         for (auto& s : state) {
@@ -237,12 +274,16 @@ TEST(ChannelPair, FilterOperationPairsLeaveFadesAndOtherOperationsAlone)
         EXPECT_TRUE(sameBits(state[1], before));
         EXPECT_EQ(y0[0], -7.0);
     }
-    // Neither pair routine takes the other kind's records.
-    std::vector<double> a(64, 0.0), b(64, 0.0);
+    // No pair routine takes another kind's records.
+    std::vector<double> a(128, 0.0), b(128, 0.0);
     EXPECT_FALSE(
         processBiquadPair(*firstOrderOpSet(CDCDAWFirstOrderForm::kLowPass).process, a.data(), b.data(), ins, outs, kN));
     EXPECT_FALSE(
         processFirstOrderPair(*biquadOpSet(CDCDAWBiquadForm::kGeneral).process, a.data(), b.data(), ins, outs, kN));
+    EXPECT_FALSE(
+        processHalfBandPair(*biquadOpSet(CDCDAWBiquadForm::kGeneral).process, a.data(), b.data(), ins, outs, kN));
+    EXPECT_FALSE(processBiquadPair(*halfBandProcessOp(5), a.data(), b.data(), ins, outs, kN));
+    EXPECT_EQ(y0[0], -7.0);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The SatFN shaper: the product's figures, the window's start-up rule, the
 // settled transfer of the pair, silence, the halves against a plain loop of
-// the formulas (bit for bit), and the mended faults: windows below one
-// sample, a running sum that rounding takes below 0, a NaN in the window.
+// the formulas (bit for bit, at every processor level this machine runs),
+// and the mended faults: windows below one sample, a running sum that
+// rounding takes below 0, a NaN in the window.
 
 #include "Audio/Modules/CSatFNShaper.h"
 
+#include "support/CpuLevels.h"
 #include "support/TestNoise.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace zel {
@@ -222,21 +225,25 @@ TEST(SatFN, HalvesMatchPlainLoopBitForBit)
     std::vector<double> x = test::uniformNoise(5003, 11);
     for (double& v : x)
         v *= 3.0;
-    for (int32_t block : {1, 2, 7, 256, 5003}) {
-        Half in(productSettings()), out(productSettings());
-        Plain plainIn(in.shaper), plainOut(out.shaper);
-        std::vector<double> mid(x.size()), rms(x.size()), y(x.size());
-        std::vector<double> wantMid(x.size()), wantRms(x.size()), wantY(x.size());
-        for (int32_t i = 0; i < int32_t(x.size()); i += block) {
-            const int32_t n = std::min<int32_t>(block, int32_t(x.size()) - i);
-            in.shaper.processInput(x.data() + i, mid.data() + i, rms.data() + i, n);
-            out.shaper.processOutput(mid.data() + i, rms.data() + i, y.data() + i, n);
-            plainIn.input(x.data() + i, wantMid.data() + i, wantRms.data() + i, n);
-            plainOut.output(wantMid.data() + i, wantRms.data() + i, wantY.data() + i, n);
+    for (uint32_t level : test::machineLevels()) {
+        const test::CForcedLevel forced(level);
+        SCOPED_TRACE("level " + std::to_string(level));
+        for (int32_t block : {1, 2, 7, 256, 5003}) {
+            Half in(productSettings()), out(productSettings());
+            Plain plainIn(in.shaper), plainOut(out.shaper);
+            std::vector<double> mid(x.size()), rms(x.size()), y(x.size());
+            std::vector<double> wantMid(x.size()), wantRms(x.size()), wantY(x.size());
+            for (int32_t i = 0; i < int32_t(x.size()); i += block) {
+                const int32_t n = std::min<int32_t>(block, int32_t(x.size()) - i);
+                in.shaper.processInput(x.data() + i, mid.data() + i, rms.data() + i, n);
+                out.shaper.processOutput(mid.data() + i, rms.data() + i, y.data() + i, n);
+                plainIn.input(x.data() + i, wantMid.data() + i, wantRms.data() + i, n);
+                plainOut.output(wantMid.data() + i, wantRms.data() + i, wantY.data() + i, n);
+            }
+            EXPECT_TRUE(sameBits(mid, wantMid)) << block;
+            EXPECT_TRUE(sameBits(rms, wantRms)) << block;
+            EXPECT_TRUE(sameBits(y, wantY)) << block;
         }
-        EXPECT_TRUE(sameBits(mid, wantMid)) << block;
-        EXPECT_TRUE(sameBits(rms, wantRms)) << block;
-        EXPECT_TRUE(sameBits(y, wantY)) << block;
     }
 }
 
@@ -252,28 +259,32 @@ TEST(SatFN, LoudBurstIsHeldToTheCurvesRangeAndForgotten)
     std::vector<double> clean(size_t(24 * window));
     for (size_t i = 0; i < clean.size(); ++i)
         clean[i] = 0.25 * std::sin(2.0 * M_PI * 1000.0 * double(i) / kRate);
-    for (const double amplitude : {1e3, 1e6, -1e6}) {
-        std::vector<double> x = clean;
-        for (size_t i = 200; i < 712; ++i)
-            x[i] *= amplitude / 0.25;
-        Half in(p), out(p);
-        Plain plainIn(in.shaper), plainOut(out.shaper);
-        const size_t n = x.size();
-        std::vector<double> mid(n), rms(n), y(n), wantMid(n), wantRms(n), wantY(n);
-        in.shaper.processInput(x.data(), mid.data(), rms.data(), int32_t(n));
-        out.shaper.processOutput(mid.data(), rms.data(), y.data(), int32_t(n));
-        plainIn.input(x.data(), wantMid.data(), wantRms.data(), int32_t(n));
-        plainOut.output(wantMid.data(), wantRms.data(), wantY.data(), int32_t(n));
-        EXPECT_TRUE(sameBits(y, wantY)) << amplitude;
-        double largest = 0.0;
-        for (size_t i = 0; i < n; ++i)
-            largest = std::max({largest, std::fabs(mid[i]), std::fabs(y[i]), rms[i]});
-        EXPECT_LT(largest, 1e4) << amplitude;
-        const std::vector<double> settled = runPair(p, clean);
-        // The RMS feeds the bias back: the loud state takes some 15 windows
-        // to wear off (0.5 s).
-        for (size_t i = 712 + 20 * size_t(window); i < n; ++i)
-            ASSERT_NEAR(y[i], settled[i], 1e-9) << amplitude << " at " << i;
+    for (uint32_t level : test::machineLevels()) {
+        const test::CForcedLevel forced(level);
+        SCOPED_TRACE("level " + std::to_string(level));
+        for (const double amplitude : {1e3, 1e6, -1e6}) {
+            std::vector<double> x = clean;
+            for (size_t i = 200; i < 712; ++i)
+                x[i] *= amplitude / 0.25;
+            Half in(p), out(p);
+            Plain plainIn(in.shaper), plainOut(out.shaper);
+            const size_t n = x.size();
+            std::vector<double> mid(n), rms(n), y(n), wantMid(n), wantRms(n), wantY(n);
+            in.shaper.processInput(x.data(), mid.data(), rms.data(), int32_t(n));
+            out.shaper.processOutput(mid.data(), rms.data(), y.data(), int32_t(n));
+            plainIn.input(x.data(), wantMid.data(), wantRms.data(), int32_t(n));
+            plainOut.output(wantMid.data(), wantRms.data(), wantY.data(), int32_t(n));
+            EXPECT_TRUE(sameBits(y, wantY)) << amplitude;
+            double largest = 0.0;
+            for (size_t i = 0; i < n; ++i)
+                largest = std::max({largest, std::fabs(mid[i]), std::fabs(y[i]), rms[i]});
+            EXPECT_LT(largest, 1e4) << amplitude;
+            const std::vector<double> settled = runPair(p, clean);
+            // The RMS feeds the bias back: the loud state takes some 15 windows
+            // to wear off (0.5 s).
+            for (size_t i = 712 + 20 * size_t(window); i < n; ++i)
+                ASSERT_NEAR(y[i], settled[i], 1e-9) << amplitude << " at " << i;
+        }
     }
 }
 
@@ -292,6 +303,7 @@ TEST(SatFN, RunningSumClampedAtZero)
     Plain probe(h.shaper); // the same sums, to see the case reach below the floor
     const std::vector<double> loud = test::uniformNoise(1 << 12, 5);
     bool belowZero = false;
+    std::vector<double> xs, ys;
     for (size_t i = 0; i < loud.size(); ++i) {
         double x = -(60.0 + 30.0 * loud[i]) / p.drive; // loud, within the curve's range
         if (i % 6 != 0) { // bends of -0.02 right after the loud one, then of 0
@@ -306,8 +318,29 @@ TEST(SatFN, RunningSumClampedAtZero)
         belowZero = belowZero || probe.sum < 0.0;
         ASSERT_TRUE(std::isfinite(r)) << i;
         ASSERT_TRUE(std::isfinite(y)) << i;
+        xs.push_back(x);
+        ys.push_back(y);
     }
     EXPECT_TRUE(belowZero) << "the case must take the sum below 0";
+    // The two channels of a group at once, the second on a quiet copy: the
+    // first one's bits, its sum below 0 in one lane only.
+    std::vector<double> quiet = xs;
+    for (double& v : quiet)
+        v *= 0.01;
+    for (uint32_t level : test::machineLevels()) {
+        const test::CForcedLevel forced(level);
+        Half left(p), right(p), alone(p);
+        const int32_t n = int32_t(xs.size());
+        std::vector<double> out[2] = {std::vector<double>(xs.size()), std::vector<double>(xs.size())};
+        std::vector<double> rms[2] = {out[0], out[1]}, wantQuiet(xs.size()), wantRms(xs.size());
+        const double* const ins[2] = {xs.data(), quiet.data()};
+        double* const outs[2] = {out[0].data(), out[1].data()};
+        double* const tracks[2] = {rms[0].data(), rms[1].data()};
+        left.shaper.processInputPair(right.shaper, ins, outs, tracks, n);
+        alone.shaper.processInput(quiet.data(), wantQuiet.data(), wantRms.data(), n);
+        EXPECT_TRUE(sameBits(out[0], ys)) << "level " << level;
+        EXPECT_TRUE(sameBits(out[1], wantQuiet)) << "level " << level;
+    }
 }
 
 // A set-up for a format change keeps the RMS: the same window goes on

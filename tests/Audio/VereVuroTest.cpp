@@ -1,10 +1,12 @@
 // The VereVuro tube: the product's static figures, the settled transfer, the
 // knee's edge cases, the routines against a plain loop of the formulas (bit
-// for bit), and the mended faults: an auto gain that would be infinite, an
-// inverted side filter that would grow without bound, a non-finite state.
+// for bit, the channel pair at every processor level), and the mended
+// faults: an auto gain that would be infinite, an inverted side filter that
+// would grow without bound, a non-finite state.
 
 #include "Audio/Modules/CVereVuroTube.h"
 
+#include "support/CpuLevels.h"
 #include "support/TestNoise.h"
 
 #include <gtest/gtest.h>
@@ -224,28 +226,37 @@ TEST(VereVuro, RoutinesMatchPlainLoopBitForBit)
     }
 }
 
+// At every processor level this machine runs, over blocks of odd and even
+// length.
 TEST(VereVuro, ChannelPairMatchesEachChannel)
 {
-    const std::vector<double> x0 = scaled(test::uniformNoise(1001, 1), 4.0);
-    const std::vector<double> x1 = scaled(test::uniformNoise(1001, 2), 2.0);
+    const std::vector<double> x0 = scaled(test::uniformNoise(1068, 1), 4.0);
+    const std::vector<double> x1 = scaled(test::uniformNoise(1068, 2), 2.0);
     // each channel with its own settings
     CVereVuroSettings other = productSettings();
     other.kneeA = 2.0;
     other.gainV = 0.3;
     other.feedFreq = 120.0;
-    CVereVuroTube left = makeTube(productSettings());
-    CVereVuroTube right = makeTube(other);
-    PlainTube plainL(left), plainR(right);
-    std::vector<double> o0(x0.size()), o1(x0.size()), w0(x0.size()), w1(x0.size());
-    const double* main[2] = {x0.data(), x1.data()};
-    double* out[2] = {o0.data(), o1.data()};
-    left.processSideFilterPair(right, main, main, out, int32_t(x0.size()));
-    plainL.sideFilter(x0.data(), x0.data(), w0.data(), int32_t(x0.size()));
-    plainR.sideFilter(x1.data(), x1.data(), w1.data(), int32_t(x1.size()));
-    EXPECT_TRUE(sameBits(o0, w0));
-    EXPECT_TRUE(sameBits(o1, w1));
-    EXPECT_EQ(left.state(), plainL.state);
-    EXPECT_EQ(right.state(), plainR.state);
+    for (uint32_t level : test::machineLevels()) {
+        const test::CForcedLevel forced(level);
+        CVereVuroTube left = makeTube(productSettings());
+        CVereVuroTube right = makeTube(other);
+        PlainTube plainL(left), plainR(right);
+        std::vector<double> o0(x0.size()), o1(x0.size()), w0(x0.size()), w1(x0.size());
+        int32_t at = 0;
+        for (int32_t n : {1001, 1, 2, 64}) {
+            const double* main[2] = {x0.data() + at, x1.data() + at};
+            double* out[2] = {o0.data() + at, o1.data() + at};
+            left.processSideFilterPair(right, main, main, out, n);
+            plainL.sideFilter(main[0], main[0], w0.data() + at, n);
+            plainR.sideFilter(main[1], main[1], w1.data() + at, n);
+            at += n;
+        }
+        EXPECT_TRUE(sameBits(o0, w0)) << "level " << level;
+        EXPECT_TRUE(sameBits(o1, w1)) << "level " << level;
+        EXPECT_EQ(left.state(), plainL.state) << "level " << level;
+        EXPECT_EQ(right.state(), plainR.state) << "level " << level;
+    }
 }
 
 // y1 of the auto gain is a rounding remainder (auto-gain point 0) or exactly

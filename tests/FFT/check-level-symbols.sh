@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks that instruction-set code stays in its level group: every object of
-# the FFT library that defines a symbol of a group's namespace (zel::fft_sse2,
-# fft_sse3, fft_ssse3, fft_sse41, fft_avx) defines no global or weak symbol
-# outside it. An inline or template function emitted by such an object could
-# otherwise be linked into the code of another level, and run, say, AVX
-# instructions on a processor without them.
+# a library that defines a symbol of a group's namespace (the FFT library's
+# zel::fft_sse2, fft_sse3, fft_ssse3, fft_sse41, fft_avx; the audio kernels'
+# zel::avx) defines no global or weak symbol outside it. An inline or
+# template function emitted by such an object could otherwise be linked into
+# the code of another level, and run, say, AVX instructions on a processor
+# without them.
 #   check-level-symbols.sh NM LIBRARY
 set -euo pipefail
 nm=$1
@@ -14,6 +15,7 @@ library=$2
   function groupOf(name) {
     sub(/^(guard variable|vtable|typeinfo|typeinfo name) for /, "", name)
     if (match(name, /^zel::fft_(sse2|sse3|ssse3|sse41|avx)::/)) return substr(name, 6, RLENGTH - 7)
+    if (match(name, /^zel::avx::/)) return "avx"
     return ""
   }
   function flush(   i, out) {

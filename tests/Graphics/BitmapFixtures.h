@@ -1,12 +1,12 @@
 #pragma once
 // Shared pieces of the bitmap tests: patterned bitmaps, pixels as arrays,
-// run-form layers written byte by byte from the layout (CRunForm.h), and
-// the instruction-set levels this machine can run.
+// run-form layers written byte by byte from the layout (CRunForm.h); the
+// instruction-set levels this machine can run come from CpuLevels.h.
 
 #include "Graphics/CImageLayerData.h"
 #include "Graphics/CLinearBitmap.h"
 #include "Graphics/CRunForm.h"
-#include "fft/CpuDispatch.h"
+#include "support/CpuLevels.h"
 
 #include <array>
 #include <cstdint>
@@ -129,25 +129,5 @@ inline std::vector<uint8_t> randomRunForm(std::mt19937& rng, int32_t width, int3
     }
     return w.bytes();
 }
-
-// The processor dispatch levels (0 to 4) this machine runs.
-inline std::vector<uint32_t> machineLevels()
-{
-    std::vector<uint32_t> levels;
-    for (uint32_t level = 0; level <= 4; ++level)
-        if (cpuForceLevel(level) == 0)
-            levels.push_back(level);
-    cpuInit();
-    return levels;
-}
-
-// Runs the scope at one forced level and restores the detected one.
-class CForcedLevel {
-public:
-    explicit CForcedLevel(uint32_t level) { cpuForceLevel(level); }
-    ~CForcedLevel() { cpuInit(); }
-    CForcedLevel(const CForcedLevel&) = delete;
-    CForcedLevel& operator=(const CForcedLevel&) = delete;
-};
 
 } // namespace zel::test

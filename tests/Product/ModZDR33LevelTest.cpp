@@ -8,8 +8,8 @@
 #include "Audio/Filters/CAudioFilterGen.h"
 #include "Audio/Filters/CAudioFilterGenArray.h"
 #include "Audio/ParamFilters/CAudioParamFilterFixedAG.h"
+#include "MainGraph.h"
 #include "ProductSharedTree.h"
-#include "graph-runner/CGraphRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -123,11 +123,7 @@ protected:
     static double measuredLevelDb(const std::vector<double>& gains, double freq)
     {
         CGraphRunner runner;
-        runner.addDefinitionRule(CString("plugin"), CString("audio"));
-        CGraphRunner::COptions options;
-        options.sampleRate = kRate;
-        options.blockFrames = kBlock;
-        EXPECT_OK(runner.build(options));
+        EXPECT_OK(buildMainGraph(runner, kRate, kBlock));
         std::string values;
         for (double g : gains)
             values += (values.empty() ? "" : ",") + std::to_string(g);

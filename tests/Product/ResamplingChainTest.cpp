@@ -12,6 +12,7 @@
 #include "Audio/Processes/CModDecimator.h"
 #include "Audio/Processes/CModInterpolator.h"
 #include "Audio/Processes/CModResampler.h"
+#include "MainGraph.h"
 #include "ProductSharedTree.h"
 #include "graph-runner/CGraphRunner.h"
 #include "support/ToolRun.h"
@@ -52,12 +53,7 @@ protected:
     void build(double rate, const char* definition = "audio.modMain", int32_t block = 256)
     {
         runner = std::make_unique<CGraphRunner>();
-        runner->addDefinitionRule(CString("plugin"), CString("audio"));
-        CGraphRunner::COptions options;
-        options.definition = CString(definition);
-        options.sampleRate = rate;
-        options.blockFrames = block;
-        ASSERT_OK(runner->build(options));
+        ASSERT_OK(buildMainGraph(*runner, rate, block, definition));
     }
     void set(const char* name, const char* value)
     {

@@ -3,6 +3,7 @@
 // data, and unloads it.
 #include <cstdio>
 #include <dlfcn.h>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -19,7 +20,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: zel-plugin-info <bundle.vst3>\n");
         return 2;
     }
-    std::string bundle = argv[1];
+    // The bundle's own folder name, also from a path such as
+    // ".../ZDR-330.vst3/Contents/x86_64-linux/../..".
+    std::string bundle = std::filesystem::path(argv[1]).lexically_normal().string();
     while (bundle.size() > 1 && bundle.back() == '/')
         bundle.pop_back();
     std::string name = bundle.substr(bundle.find_last_of('/') + 1);

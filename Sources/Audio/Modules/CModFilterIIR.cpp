@@ -6,6 +6,7 @@
 #include "Audio/VORUD/CDCDAWBiquad.h"
 #include "Audio/VORUD/CDCDAWContext.h"
 #include "Audio/VORUD/CDCDAWFirstOrder.h"
+#include "Audio/VORUD/CDCDAWHalfBand.h"
 #include "Core/CError.h"
 
 #include <algorithm>
@@ -297,7 +298,8 @@ void CModFilterIIRModule::processPair(CModFilterIIRModule& other, const double* 
         const CDCDAWOp& op = *a.opSet.process;
         double* const out[2] = {newOutputBlock(), other.newOutputBlock()};
         if (!processBiquadPair(op, a.block, b.block, stageIn, out, blockLength) &&
-            !processFirstOrderPair(op, a.block, b.block, stageIn, out, blockLength)) {
+            !processFirstOrderPair(op, a.block, b.block, stageIn, out, blockLength) &&
+            !processHalfBandPair(op, a.block, b.block, stageIn, out, blockLength)) {
             runProcess(op, out[0], a.block, stageIn[0]);
             other.runProcess(op, out[1], b.block, stageIn[1]);
         }

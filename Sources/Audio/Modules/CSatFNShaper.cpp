@@ -1,7 +1,9 @@
 #include "Audio/Modules/CSatFNShaper.h"
 
 #include "Audio/Modules/CLanePair.h"
+#include "Audio/Modules/CSatFNLanes.h"
 #include "Audio/VORUD/CDCDAWStateLimit.h"
+#include "fft/CpuDispatch.h"
 
 #include <algorithm>
 
@@ -19,24 +21,70 @@ CLanePair limitInputLanes(CLanePair u)
     return _mm_min_pd(laneSplat(CSatFNShaper::kInputLimit), _mm_max_pd(laneSplat(-CSatFNShaper::kInputLimit), u));
 }
 
+// For a serial recursion: a branch skips the limit (and its latency) when
+// both lanes are within it, the usual case; NaN takes the limit's path.
+CLanePair limitInputSerial(CLanePair u)
+{
+    const CLanePair within = _mm_and_pd(_mm_cmple_pd(u, laneSplat(CSatFNShaper::kInputLimit)),
+                                        _mm_cmpge_pd(u, laneSplat(-CSatFNShaper::kInputLimit)));
+    return _mm_movemask_pd(within) == 3 ? u : limitInputLanes(u);
+}
+
+// max(sum, 0) for a serial recursion: a positive sum in both lanes, the
+// usual case, passes without the maximum's latency.
+CLanePair heldSerial(CLanePair sum)
+{
+    const CLanePair zero = _mm_setzero_pd();
+    return _mm_movemask_pd(_mm_cmpgt_pd(sum, zero)) == 3 ? sum : _mm_max_pd(sum, zero);
+}
+
 // CSatFNShaper::bend on two lanes (each lane with its own constants).
 struct CBendLanes {
     CBendLanes(CLanePair curvature, CLanePair curveGain, CLanePair shift, CLanePair invS, CLanePair negInvS2)
         : kc(curvature), g(curveGain), s(shift), invS(invS), negInvS2(negInvS2)
     {
     }
-    CLanePair bend(CLanePair u, CLanePair r) const
+    // t = u - S and the curve y for u > 0.
+    void curve(CLanePair u, CLanePair r, CLanePair& t, CLanePair& y) const
     {
         const CLanePair one = laneSplat(1.0);
         const CLanePair a = _mm_div_pd(kc, _mm_add_pd(one, _mm_mul_pd(g, r)));
         const CLanePair gr = _mm_mul_pd(a, negInvS2);
-        const CLanePair t = _mm_sub_pd(u, s);
-        const CLanePair y =
-            _mm_add_pd(_mm_mul_pd(_mm_add_pd(gr, one), u), _mm_add_pd(_mm_mul_pd(_mm_mul_pd(t, t), gr), a));
+        t = _mm_sub_pd(u, s);
+        y = _mm_add_pd(_mm_mul_pd(_mm_add_pd(gr, one), u), _mm_add_pd(_mm_mul_pd(_mm_mul_pd(t, t), gr), a));
+    }
+    // (t / S)^2 (u - y) + y, for t <= 0.
+    CLanePair arc(CLanePair u, CLanePair t, CLanePair y) const
+    {
         const CLanePair tw = _mm_mul_pd(t, invS);
-        const CLanePair arc = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(tw, tw), _mm_sub_pd(u, y)), y);
-        const CLanePair bent = laneSelect(_mm_cmpgt_pd(t, _mm_setzero_pd()), y, arc);
+        return _mm_add_pd(_mm_mul_pd(_mm_mul_pd(tw, tw), _mm_sub_pd(u, y)), y);
+    }
+    CLanePair bend(CLanePair u, CLanePair r) const
+    {
+        CLanePair t, y;
+        curve(u, r, t, y);
+        const CLanePair bent = laneSelect(_mm_cmpgt_pd(t, _mm_setzero_pd()), y, arc(u, t, y));
         return laneSelect(_mm_cmpgt_pd(u, _mm_setzero_pd()), bent, u);
+    }
+    // bend() for a serial recursion: where both lanes take the same side of
+    // a selection a branch takes it, so that neither the selection nor the
+    // side not taken lies on the recursion's path.
+    CLanePair bendSerial(CLanePair u, CLanePair r) const
+    {
+        const CLanePair positive = _mm_cmpgt_pd(u, _mm_setzero_pd());
+        const int positiveLanes = _mm_movemask_pd(positive);
+        if (positiveLanes == 0)
+            return u;
+        CLanePair t, y;
+        curve(u, r, t, y);
+        const CLanePair beyond = _mm_cmpgt_pd(t, _mm_setzero_pd());
+        const int beyondLanes = _mm_movemask_pd(beyond);
+        CLanePair bent = y;
+        if (beyondLanes == 0)
+            bent = arc(u, t, y);
+        else if (beyondLanes != 3)
+            bent = laneSelect(beyond, y, arc(u, t, y));
+        return positiveLanes == 3 ? bent : laneSelect(positive, bent, u);
     }
     CLanePair kc, g, s, invS, negInvS2;
 };
@@ -115,6 +163,12 @@ void CSatFNShaper::processInput(const double* x, double* out, double* rms, int32
 
 void CSatFNShaper::processOutput(const double* x, const double* rms, double* out, int32_t n) const
 {
+    int32_t i = 0;
+    if (cpuLevel() >= int32_t(kCpuLevelAvx)) {
+        const CSatFNOutputValues values = {curvature_, curveGain_, shift_,     invS_,      negInvS2_, kIn_,
+                                           settings.biasGain, bc_, offsetIn_, offsetOut_, kOut_,     kInputLimit};
+        i = avx::runSatFNOutput(values, x, rms, out, n);
+    }
     const CBendLanes bender(laneSplat(curvature_), laneSplat(curveGain_), laneSplat(shift_), laneSplat(invS_),
                             laneSplat(negInvS2_));
     const CLanePair kIn = laneSplat(kIn_);
@@ -130,7 +184,6 @@ void CSatFNShaper::processOutput(const double* x, const double* rms, double* out
         _mm_storeu_pd(out + i, _mm_mul_pd(_mm_add_pd(bender.bend(limitInputLanes(u), r), w), kOut));
     };
     // Two pairs a step: their divisions overlap.
-    int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         pairAt(i);
         pairAt(i + 2);
@@ -172,8 +225,8 @@ void CSatFNShaper::processInputPair(CSatFNShaper& other, const double* const x[2
     const auto step = [&](int32_t i, int32_t at, CLanePair r) {
         const CLanePair bq = _mm_mul_pd(b2, r);
         const CLanePair in = laneLoad(x[0], x[1], i);
-        const CLanePair u = bender.bend(
-            limitInputLanes(
+        const CLanePair u = bender.bendSerial(
+            limitInputSerial(
                 _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(r, b1), _mm_mul_pd(in, drive)), bc), _mm_mul_pd(bq, bq))),
             r);
         const CLanePair square = _mm_mul_pd(u, u);
@@ -187,14 +240,14 @@ void CSatFNShaper::processInputPair(CSatFNShaper& other, const double* const x[2
         const int32_t span = std::min(n - i, n_ - position);
         if (filled) {
             for (int32_t k = 0; k < span; ++k) {
-                const CLanePair held = _mm_max_pd(sum, _mm_setzero_pd()); // sum > 0 ? sum : 0
+                const CLanePair held = heldSerial(sum); // sum > 0 ? sum : 0
                 const CLanePair r = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(held, invN), floor));
                 sum = _mm_sub_pd(sum, laneLoad(window[0], window[1], position + k));
                 step(i + k, position + k, r);
             }
         } else {
             for (int32_t k = 0; k < span; ++k) {
-                const CLanePair held = _mm_max_pd(sum, _mm_setzero_pd());
+                const CLanePair held = heldSerial(sum);
                 const CLanePair count = laneSplat(double(position + k + 1));
                 step(i + k, position + k, _mm_sqrt_pd(_mm_add_pd(_mm_div_pd(held, count), floor)));
             }

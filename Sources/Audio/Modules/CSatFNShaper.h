@@ -28,9 +28,11 @@
 //
 // The input half is a serial recursion (each RMS needs the previous bent
 // sample): alone it runs scalar; the two channels of a group run together,
-// one in each SSE2 lane, so that their square roots and divisions overlap.
-// The output half has no state and runs two samples at a time in SSE2 lanes.
-// Both give the bits of the scalar formulas.
+// one in each SSE2 lane, so that their square roots and divisions overlap,
+// and where both lanes take the same side of a selection (the usual case) a
+// branch takes it, keeping the selection off the recursion's path.
+// The output half has no state and runs two samples at a time in SSE2 lanes,
+// four with AVX. All give the bits of the scalar formulas.
 //
 //   shaper.settings = {...};
 //   shaper.setup(CSatFNShaper::windowLength(T, fs), buffer); // buffer >= N

@@ -1,7 +1,9 @@
 #include "Audio/Modules/CVereVuroTube.h"
 
 #include "Audio/Modules/CLanePair.h"
+#include "Audio/Modules/CVereVuroLanes.h"
 #include "Audio/VORUD/CDCDAWStateLimit.h"
+#include "fft/CpuDispatch.h"
 
 #include <cmath>
 
@@ -53,6 +55,18 @@ struct CSideLanes {
     CKneeLanes kneeA, kneeB;
     CLanePair gainI, biasI, gainV, biasV, offset, makeup;
 };
+
+CVereVuroKneeValues kneeValues(const CVereVuroKnee& k)
+{
+    return {k.s, k.h, k.t, k.q, k.e};
+}
+
+CVereVuroSideValues sideValues(const CVereVuroTube& tube)
+{
+    const CVereVuroSettings& p = tube.settings;
+    return {kneeValues(tube.kneeA()), kneeValues(tube.kneeB()), p.gainI, p.biasI, p.gainV, p.biasV, tube.offset(),
+            p.makeupGain, std::fabs(tube.k())};
+}
 
 } // namespace
 
@@ -141,6 +155,14 @@ void CVereVuroTube::processSideFilter(const double* main, const double* side, do
 void CVereVuroTube::processSideFilterPair(CVereVuroTube& other, const double* const main[2],
                                           const double* const side[2], double* const out[2], int32_t n)
 {
+    int32_t i = 0;
+    if (cpuLevel() >= int32_t(kCpuLevelAvx)) {
+        const CVereVuroSideValues values[2] = {sideValues(*this), sideValues(other)};
+        double states[2] = {state_, other.state_};
+        i = avx::runSideFilterPair(values, states, main, side, out, n);
+        state_ = states[0];
+        other.state_ = states[1];
+    }
     const CSideLanes both(*this, other);
     const CLanePair k = lanePair(std::fabs(k_), std::fabs(other.k_));
     // (left, right) in the low and high lane; two frames per step, moved
@@ -149,7 +171,6 @@ void CVereVuroTube::processSideFilterPair(CVereVuroTube& other, const double* co
     const auto lowPass = [&k](CLanePair v, CLanePair previous) {
         return _mm_add_pd(_mm_mul_pd(_mm_sub_pd(v, previous), k), previous);
     };
-    int32_t i = 0;
     for (; i + 2 <= n; i += 2) {
         const CLanePair xl = _mm_loadu_pd(main[0] + i), xr = _mm_loadu_pd(main[1] + i);
         const CLanePair vl = _mm_loadu_pd(side[0] + i), vr = _mm_loadu_pd(side[1] + i);

@@ -16,8 +16,9 @@
 // The side filter is vectorised two samples at a time (the knees and the
 // blend in SSE2 lanes, the one-pole recursion in order in between) and, for
 // the two channels of a group, with one channel in each lane (the recursion
-// of both channels in one vector, two frames a step); both give the bits of
-// the scalar formula. The feedback routine is a serial recursion and stays
+// of both channels in one vector, two frames a step; with AVX the knees and
+// the blend of both frames in one 256-bit vector); all give the bits of the
+// scalar formula. The feedback routine is a serial recursion and stays
 // scalar.
 //
 //   CVereVuroTube tube;

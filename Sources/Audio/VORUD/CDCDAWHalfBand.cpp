@@ -1,6 +1,8 @@
 #include "Audio/VORUD/CDCDAWHalfBand.h"
 
+#include "Audio/VORUD/CDCDAWHalfBandRun.h"
 #include "Audio/VORUD/CDCDAWStateLimit.h"
+#include "fft/CpuDispatch.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,17 +14,8 @@ namespace {
 // One section of chain A and the same section of chain B side by side. Every
 // lane runs exactly the scalar operations of its chain, so the results are
 // those of two plain loops.
-using Pair = double __attribute__((vector_size(16)));
-
-// The working copy of the state for one call: for each signal j (0 the input,
-// j the output of section j) the values of the last two samples, both chains
-// in one pair. Sample n reads and overwrites the set that holds n - 2, so the
-// two sets take turns and nothing shifts.
-template<int K> struct Run {
-    Pair coeffs[K];         // {a_j, b_j}
-    Pair history[2][K + 1]; // [set][signal]
-    double zB;
-};
+using Pair = CHalfBandLanes;
+template<int K> using Run = CHalfBandRun<K>;
 
 template<int K> inline double step(const Pair (&coeffs)[K], Pair (&older)[K + 1], double& zB, double x)
 {
@@ -108,12 +101,8 @@ template<int K> void updateHalfBand(CDCDAWOpCall& call)
     std::memcpy(s.b, c + K, sizeof s.b);
 }
 
-template<int K> void processHalfBand(CDCDAWOpCall& call)
+template<int K> void runHalfBand(CDCDAWHalfBandState<K>& s, double* out, const double* in, int32_t n)
 {
-    auto& s = *static_cast<CDCDAWHalfBandState<K>*>(call.args[1]);
-    double* out = static_cast<double*>(call.args[0]);
-    const double* in = static_cast<const double*>(call.args[2]);
-    const int32_t n = call.count;
     if (n <= 0)
         return;
     Run<K> r;
@@ -133,6 +122,38 @@ template<int K> void processHalfBand(CDCDAWOpCall& call)
     storeRun(s, r, olderSet, n);
     if (!historyIsUsable(s))
         clearHistory(s);
+}
+
+template<int K> void processHalfBand(CDCDAWOpCall& call)
+{
+    runHalfBand(*static_cast<CDCDAWHalfBandState<K>*>(call.args[1]), static_cast<double*>(call.args[0]),
+                static_cast<const double*>(call.args[2]), call.count);
+}
+
+// Both channels of a group: with AVX in one 256-bit vector; below AVX one
+// channel after the other (interleaving their steps in one loop gains
+// nothing there).
+template<int K>
+void processHalfBandPair(CDCDAWHalfBandState<K>& left, CDCDAWHalfBandState<K>& right, const double* const in[2],
+                         double* const out[2], int32_t n)
+{
+    if (n <= 0)
+        return;
+    if (cpuLevel() < int32_t(kCpuLevelAvx)) {
+        runHalfBand(left, out[0], in[0], n);
+        runHalfBand(right, out[1], in[1], n);
+        return;
+    }
+    Run<K> a, b;
+    loadRun(a, left);
+    loadRun(b, right);
+    avx::runHalfBandPair<K>(a, b, in, out, n);
+    const int olderSet = n & 1;
+    storeRun(left, a, olderSet, n);
+    storeRun(right, b, olderSet, n);
+    for (CDCDAWHalfBandState<K>* s : {&left, &right})
+        if (!historyIsUsable(*s))
+            clearHistory(*s);
 }
 
 template<int K> struct Records {
@@ -178,6 +199,34 @@ const CDCDAWOp* halfBandInitOp(int k)
 {
     const CDCDAWOpSet* set = halfBandOpSet(k);
     return set != nullptr ? set->init : nullptr;
+}
+
+namespace {
+
+template<int K>
+bool processPairIf(const CDCDAWOp& op, void* left, void* right, const double* const in[2], double* const out[2],
+                   int32_t n)
+{
+    if (&op != &Records<K>::process)
+        return false;
+    processHalfBandPair<K>(*static_cast<CDCDAWHalfBandState<K>*>(left),
+                           *static_cast<CDCDAWHalfBandState<K>*>(right), in, out, n);
+    return true;
+}
+
+template<int... Ks>
+bool processPairOfOrder(const CDCDAWOp& op, void* left, void* right, const double* const in[2],
+                        double* const out[2], int32_t n)
+{
+    return (processPairIf<Ks>(op, left, right, in, out, n) || ...);
+}
+
+} // namespace
+
+bool processHalfBandPair(const CDCDAWOp& op, void* left, void* right, const double* const in[2],
+                         double* const out[2], int32_t n)
+{
+    return processPairOfOrder<1, 2, 3, 4, 5, 6, 7, 8>(op, left, right, in, out, n);
 }
 
 const CDCDAWOp* halfBandProcessOp(int k)

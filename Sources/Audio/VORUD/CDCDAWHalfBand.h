@@ -42,4 +42,10 @@ const CDCDAWOp* halfBandInitOp(int k);
 const CDCDAWOp* halfBandProcessOp(int k);
 const CDCDAWOpSet* halfBandOpSet(int k);
 
+// The processing record `op` of any order on the states of the two channels
+// of a group at once: the bits of running each alone. False (nothing run)
+// for a record of another family.
+bool processHalfBandPair(const CDCDAWOp& op, void* left, void* right, const double* const in[2],
+                         double* const out[2], int32_t n);
+
 } // namespace zel
