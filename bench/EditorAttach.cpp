@@ -11,6 +11,10 @@
 //                   loop, windowing or SDK); ratio = the view's cycle over it
 //   small_tree_ms   the small tree through the shared attach function: what
 //                   attaching costs before the product's tree adds its own
+//   first_ms        the process's first cycle alone (cold: the fonts and
+//                   image sets the module's start-up left undecoded are
+//                   decoded by it); the goal is under 100
+//   first_cpu_ms    the same in processor time of this thread
 #include "Audio/VST/CAudioWrapperVST3.h"
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
 #include "Audio/VST/CVST3EditorWindowing.h"
@@ -31,6 +35,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 extern const zel::CResourceEntry zelBenchEditorTree[];
 
@@ -170,6 +175,18 @@ void attach_paint_remove(benchmark::State& state)
     auto view = [&] { bench.attachPaintRemove(); };
     auto bare = [&] { bench.bareTree(CEditorAttach::kTreeName); };
     auto small = [&] { bench.bareTree(kSmallTree); };
+    // The first cycle of the process, before any warm-up.
+    timespec wall0{}, wall1{}, cpu0{}, cpu1{};
+    clock_gettime(CLOCK_MONOTONIC, &wall0);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    view();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    clock_gettime(CLOCK_MONOTONIC, &wall1);
+    auto ms = [](const timespec& a, const timespec& b) {
+        return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) * 1e-6;
+    };
+    const double firstMs = ms(wall0, wall1);
+    const double firstCpuMs = ms(cpu0, cpu1);
     double viewNs = 0.0, bareNs = 0.0, smallNs = 0.0;
     for (auto _ : state) {
         for (int span = 0; span < bench::kSpans; ++span) {
@@ -185,6 +202,8 @@ void attach_paint_remove(benchmark::State& state)
     state.counters["bare_tree_ms"] = bareNs * 1e-6;
     state.counters["ratio"] = viewNs / bareNs;
     state.counters["small_tree_ms"] = smallNs * 1e-6;
+    state.counters["first_ms"] = firstMs;
+    state.counters["first_cpu_ms"] = firstCpuMs;
 }
 
 } // namespace
