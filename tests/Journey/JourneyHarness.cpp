@@ -11,6 +11,7 @@
 #include "UI/Views/CViewArea.h"
 #include "VST/VST3Fixture.h"
 #include "ZdrProduct.h"
+#include "support/PngImage.h"
 
 #include "CProbe.h"
 
@@ -341,26 +342,49 @@ std::string CJourneyEditor::attr(const std::string& path, const char* name) cons
     return object != nullptr ? object->getAttrString(CString(name)).toStdString() : std::string("<missing>");
 }
 
-int32_t CJourneyEditor::pixel(const CUIPoint& p) const
+bool CJourneyEditor::capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height) const
 {
-    const auto x = int32_t(p.x * contentScale_), y = int32_t(p.y * contentScale_);
-    if (x < 0 || y < 0 || renderer() == nullptr)
-        return -1;
+    rgb.clear();
+    if (renderer() == nullptr)
+        return false;
     if (pass_ == Pass::Headless) {
         const CHeadlessPlatformUI::CFramebuffer fb = desktop_->ui.framebuffer(renderer()->getContentView());
-        if (fb.pixels == nullptr || x >= fb.width || y >= fb.height)
-            return -1;
-        const uint8_t* q = fb.pixels + size_t(y) * size_t(fb.stride) + size_t(x) * 4;
-        return (int32_t(q[0]) << 16) | (int32_t(q[1]) << 8) | q[2];
+        if (fb.pixels == nullptr)
+            return false;
+        width = fb.width;
+        height = fb.height;
+        rgb.reserve(size_t(width) * size_t(height) * 3);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const uint8_t* q = fb.pixels + size_t(y) * size_t(fb.stride) + size_t(x) * 4;
+                rgb.insert(rgb.end(), q, q + 3);
+            }
+        return true;
     }
     auto* x11 = dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance());
     const uint32_t window = x11 != nullptr ? x11->windowId(renderer()->getContentView()) : 0;
-    int32_t width = 0, height = 0;
+    return window != 0 && probe_->grab(window, width, height, rgb);
+}
+
+int32_t CJourneyEditor::pixel(const CUIPoint& p) const
+{
+    const auto x = int32_t(p.x * contentScale_), y = int32_t(p.y * contentScale_);
     std::vector<uint8_t> rgb;
-    if (window == 0 || !probe_->grab(window, width, height, rgb) || x >= width || y >= height)
+    int32_t width = 0, height = 0;
+    if (x < 0 || y < 0 || !capture(rgb, width, height) || x >= width || y >= height)
         return -1;
     const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
     return (int32_t(rgb[i]) << 16) | (int32_t(rgb[i + 1]) << 8) | rgb[i + 2];
+}
+
+std::string CJourneyEditor::savePicture(const std::string& name) const
+{
+    std::vector<uint8_t> rgb;
+    int32_t width = 0, height = 0;
+    if (!capture(rgb, width, height))
+        return {};
+    const std::string path = std::string(ZEL_JOURNEY_PICTURES) + "/journey-" + passName(pass_) + "-" + name + ".png";
+    return writeRgbPng(path, rgb.data(), uint32_t(width), uint32_t(height)).empty() ? path : std::string();
 }
 
 CUIPoint CJourneyEditor::toGlobal(const CUIPoint& p) const

@@ -144,6 +144,12 @@ public:
     std::string text(const std::string& path) const { return attr(path, "title"); }
     // The window's pixel at a window point as 0xRRGGBB; -1 outside.
     int32_t pixel(const CUIPoint& p) const;
+    // The window's pixels (device pixels, RGB rows); false when there are
+    // none to read.
+    bool capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height) const;
+    // Writes the window's pixels as <build>/journey-<pass>-<name>.png, to
+    // look at what a row shows; the file's path, empty when none.
+    std::string savePicture(const std::string& name) const;
 
     // --- the user: pointer, wheel and keys at window points
     void moveTo(const CUIPoint& p);
