@@ -8,6 +8,7 @@
 #include "Platform/X11/CX11Input.h"
 #include "Platform/X11/CX11PlatformUI.h"
 #include "ProductResources.h"
+#include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
 #include "VST/VST3Fixture.h"
 #include "ZdrProduct.h"
@@ -310,18 +311,40 @@ CObject* CJourneyEditor::find(const std::string& path) const
     return view_->getUIRoot()->findObject(CString(full.c_str()));
 }
 
+CWindowRenderer* CJourneyEditor::windowOf(const std::string& path) const
+{
+    auto* v = find<CView>(path);
+    CView* root = v != nullptr ? v->getRootView() : nullptr;
+    return root != nullptr ? dynamic_cast<CWindowRenderer*>(root->findObject(CString(".window-renderer"))) : nullptr;
+}
+
 CViewRect CJourneyEditor::rect(const std::string& path) const
 {
     auto* v = find<CViewBasePlacement>(path);
-    if (v == nullptr || v->getArea() == nullptr)
+    CWindowRenderer* window = windowOf(path);
+    if (v == nullptr || v->getArea() == nullptr || window == nullptr)
         return {-1, -1, -1, -1};
     const CViewArea* a = v->getArea();
     using Var = CViewArea::Var;
-    // The layout is in the window's pixels; window points are those at
-    // scale 1.
-    const double s = renderer() != nullptr ? renderer()->getPixelRatio() : 1.0;
-    const double k = s > 0.0 ? 1.0 / s : 1.0;
-    return {a->value(Var::x) * k, a->value(Var::y) * k, a->value(Var::width) * k, a->value(Var::height) * k};
+    // The layout is in the window's pixels.
+    const double s = window->getPixelRatio() > 0.0 ? window->getPixelRatio() : 1.0;
+    const CUIRect origin = CPlatformUI::instance().rectOnScreen(window->getContentView());
+    return {origin.x + a->value(Var::x) / s, origin.y + a->value(Var::y) / s, a->value(Var::width) / s,
+            a->value(Var::height) / s};
+}
+
+std::string CJourneyEditor::windowTitled(const std::string& title) const
+{
+    CObject* main = find("");
+    if (main == nullptr)
+        return {};
+    for (int32_t i = 0; i < main->getChildCount(); ++i) {
+        CObject* child = main->getChild(i);
+        if (child->getAttrString(CString("title")).toStdString() == title &&
+            child->findObject(CString(".window-renderer")) != nullptr)
+            return child->getName().toStdString();
+    }
+    return {};
 }
 
 CUIPoint CJourneyEditor::centre(const std::string& path) const
@@ -368,7 +391,10 @@ bool CJourneyEditor::capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t&
 
 int32_t CJourneyEditor::pixel(const CUIPoint& p) const
 {
-    const auto x = int32_t(p.x * contentScale_), y = int32_t(p.y * contentScale_);
+    if (renderer() == nullptr)
+        return -1;
+    const CUIRect origin = CPlatformUI::instance().rectOnScreen(renderer()->getContentView());
+    const auto x = int32_t((p.x - origin.x) * contentScale_), y = int32_t((p.y - origin.y) * contentScale_);
     std::vector<uint8_t> rgb;
     int32_t width = 0, height = 0;
     if (x < 0 || y < 0 || !capture(rgb, width, height) || x >= width || y >= height)
@@ -389,10 +415,8 @@ std::string CJourneyEditor::savePicture(const std::string& name) const
 
 CUIPoint CJourneyEditor::toGlobal(const CUIPoint& p) const
 {
-    if (pass_ == Pass::Headless)
-        return CUIPoint{kHeadlessHostFrame.x + p.x, kHeadlessHostFrame.y + p.y};
-    // The host window sits at the root's origin, the editor at its origin.
-    return CUIPoint{p.x * contentScale_, p.y * contentScale_};
+    // X: root pixels.
+    return pass_ == Pass::Headless ? p : CUIPoint{p.x * contentScale_, p.y * contentScale_};
 }
 
 void CJourneyEditor::pumpFor(int milliseconds)

@@ -114,8 +114,8 @@ private:
 class CJourneyFrame;
 
 // The editor view attached in a host window, and a user in front of it.
-// Points are window points of the main window (scale 1), as the views'
-// rectangles are.
+// Points are screen points (pixels at content scale 1), as the views'
+// rectangles are, in whichever window of the editor they are.
 class CJourneyEditor {
 public:
     explicit CJourneyEditor(Pass pass);
@@ -132,17 +132,23 @@ public:
     double contentScale() const { return contentScale_; }
 
     // --- the product tree
-    // The object at `path` under the main window ("" the window itself).
+    // The object at `path` under the main window ("" the window itself);
+    // the editor's other windows open under it too.
     CObject* find(const std::string& path) const;
+    // The name (a path) of the open window of the editor with that title;
+    // empty when none is open.
+    std::string windowTitled(const std::string& title) const;
+    // The window the view at `path` is in.
+    CWindowRenderer* windowOf(const std::string& path) const;
     template<typename T> T* find(const std::string& path) const { return dynamic_cast<T*>(find(path)); }
-    // The view's rectangle in window points; x -1 when the view is missing.
+    // The view's rectangle in screen points; x -1 when the view is missing.
     CViewRect rect(const std::string& path) const;
     CUIPoint centre(const std::string& path) const;
     CUIPoint at(const std::string& path, double dx, double dy) const;
     std::string attr(const std::string& path, const char* name) const;
     // The view's shown text ("title").
     std::string text(const std::string& path) const { return attr(path, "title"); }
-    // The window's pixel at a window point as 0xRRGGBB; -1 outside.
+    // The main window's pixel at a screen point as 0xRRGGBB; -1 outside.
     int32_t pixel(const CUIPoint& p) const;
     // The window's pixels (device pixels, RGB rows); false when there are
     // none to read.
