@@ -333,18 +333,34 @@ CViewRect CJourneyEditor::rect(const std::string& path) const
             a->value(Var::height) / s};
 }
 
+namespace {
+
+// The first object under `object` that is a window (holds its renderer)
+// with the title `title`.
+CObject* findWindow(CObject* object, const std::string& title)
+{
+    for (int32_t i = 0; i < object->getChildCount(); ++i) {
+        CObject* child = object->getChild(i);
+        if (child->getAttrString(CString("title")).toStdString() == title &&
+            child->findObject(CString(".window-renderer")) != nullptr)
+            return child;
+        if (CObject* found = findWindow(child, title))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 std::string CJourneyEditor::windowTitled(const std::string& title) const
 {
     CObject* main = find("");
-    if (main == nullptr)
+    CObject* window = main != nullptr ? findWindow(main, title) : nullptr;
+    if (window == nullptr)
         return {};
-    for (int32_t i = 0; i < main->getChildCount(); ++i) {
-        CObject* child = main->getChild(i);
-        if (child->getAttrString(CString("title")).toStdString() == title &&
-            child->findObject(CString(".window-renderer")) != nullptr)
-            return child->getName().toStdString();
-    }
-    return {};
+    const std::string full = window->getFullName().toStdString();
+    const std::string prefix = main->getFullName().toStdString() + ".";
+    return full.rfind(prefix, 0) == 0 ? full.substr(prefix.size()) : full;
 }
 
 CUIPoint CJourneyEditor::centre(const std::string& path) const
