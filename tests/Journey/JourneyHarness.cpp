@@ -16,6 +16,8 @@
 
 #include "CProbe.h"
 
+#include <public.sdk/source/common/memorystream.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -188,6 +190,26 @@ void CJourneyHost::automate(uint32_t id, double normalized)
 {
     instance_.controller->setParamNormalized(id, normalized);
     automation_.emplace_back(id, normalized);
+}
+
+std::vector<char> CJourneyHost::saveState()
+{
+    MemoryStream stream;
+    if (instance_.component->getState(&stream) != kResultOk)
+        return {};
+    return std::vector<char>(stream.getData(), stream.getData() + stream.getSize());
+}
+
+bool CJourneyHost::loadState(const std::vector<char>& state)
+{
+    MemoryStream forComponent(const_cast<char*>(state.data()), TSize(state.size()));
+    MemoryStream forController(const_cast<char*>(state.data()), TSize(state.size()));
+    if (instance_.component->setState(&forComponent) != kResultOk)
+        return false;
+    // The single component keeps one state: its controller's answer (the
+    // SDK base's) tells nothing.
+    instance_.controller->setComponentState(&forController);
+    return true;
 }
 
 void CJourneyHost::process()

@@ -92,6 +92,11 @@ public:
     // Automation: the controller is told now (setParamNormalized) and the
     // processor gets the change in the next process().
     void automate(uint32_t id, double normalized);
+    // The effect's state as the host saves it with a session, and loaded
+    // back as the host does when it reloads one (setState, then the
+    // controller's setComponentState); false when the effect refuses it.
+    std::vector<char> saveState();
+    bool loadState(const std::vector<char>& state);
     // One block of 256 frames with the performed edits since the last block
     // and the pending automation as parameter changes.
     void process();
