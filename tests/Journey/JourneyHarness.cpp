@@ -441,6 +441,43 @@ int32_t CJourneyEditor::pixel(const CUIPoint& p) const
     return (int32_t(rgb[i]) << 16) | (int32_t(rgb[i + 1]) << 8) | rgb[i + 2];
 }
 
+CViewRect CJourneyEditor::shownRect(const std::string& path) const
+{
+    auto* v = find<CViewBasePlacement>(path);
+    CWindowRenderer* window = windowOf(path);
+    if (v == nullptr || v->getArea() == nullptr || window == nullptr)
+        return {-1, -1, -1, -1};
+    const CViewRect& clip = v->getArea()->getClipRect();
+    const double s = window->getPixelRatio() > 0.0 ? window->getPixelRatio() : 1.0;
+    const CUIRect origin = CPlatformUI::instance().rectOnScreen(window->getContentView());
+    return {origin.x + clip.x / s, origin.y + clip.y / s, clip.width / s, clip.height / s};
+}
+
+CJourneyEditor::CPicture CJourneyEditor::picture() const
+{
+    CPicture p;
+    capture(p.rgb, p.width, p.height);
+    return p;
+}
+
+int CJourneyEditor::changedPixels(const CPicture& a, const CPicture& b, const CViewRect& screenRect) const
+{
+    if (renderer() == nullptr || a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size())
+        return -1;
+    const CUIRect origin = CPlatformUI::instance().rectOnScreen(renderer()->getContentView());
+    const auto x0 = std::max(0, int32_t((screenRect.x - origin.x) * contentScale_));
+    const auto y0 = std::max(0, int32_t((screenRect.y - origin.y) * contentScale_));
+    const auto x1 = std::min(a.width, int32_t((screenRect.x + screenRect.width - origin.x) * contentScale_));
+    const auto y1 = std::min(a.height, int32_t((screenRect.y + screenRect.height - origin.y) * contentScale_));
+    int changed = 0;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+            const size_t i = (size_t(y) * size_t(a.width) + size_t(x)) * 3;
+            changed += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+        }
+    return changed;
+}
+
 std::string CJourneyEditor::savePicture(const std::string& name) const
 {
     std::vector<uint8_t> rgb;

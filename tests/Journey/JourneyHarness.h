@@ -153,6 +153,17 @@ public:
     std::string attr(const std::string& path, const char* name) const;
     // The view's shown text ("title").
     std::string text(const std::string& path) const { return attr(path, "title"); }
+    // The part of the view that is drawn (its rectangle cut by its
+    // ancestors), in screen points.
+    CViewRect shownRect(const std::string& path) const;
+    // The main window's pixels at one moment, and how many of them differ
+    // between two such pictures inside a rectangle in screen points.
+    struct CPicture {
+        std::vector<uint8_t> rgb;
+        int32_t width = 0, height = 0;
+    };
+    CPicture picture() const;
+    int changedPixels(const CPicture& a, const CPicture& b, const CViewRect& screenRect) const;
     // The main window's pixel at a screen point as 0xRRGGBB; -1 outside.
     int32_t pixel(const CUIPoint& p) const;
     // The window's pixels (device pixels, RGB rows); false when there are

@@ -54,10 +54,30 @@ TEST_F(KnobLookJourney, HoveringABandKnobShowsItsLabelsUntilThePointerLeaves)
         auto* knob = editor().find<CKnob>(knobPath(row));
         ASSERT_NE(knob, nullptr);
         const uint32_t id = uint32_t(host().paramId(row.title));
+        const CJourneyEditor::CPicture parked = editor().picture();
         editor().moveTo(editor().centre(knobPath(row)));
         editor().settle(12);
         EXPECT_TRUE(knob->isLabelsShown());
         editor().savePicture(std::string("hover-") + row.title);
+        // Each label is drawn whole, and the window shows it.
+        const CJourneyEditor::CPicture hovered = editor().picture();
+        CObject* labels = editor().find(knobPath(row) + ".knob-labels");
+        ASSERT_NE(labels, nullptr);
+        int captions = 0;
+        for (int32_t i = 0; i < labels->getChildCount(); ++i) {
+            auto* caption = dynamic_cast<CViewBasePlacement*>(labels->getChild(i));
+            if (caption == nullptr)
+                continue;
+            const std::string path = knobPath(row) + ".knob-labels." + caption->getName().toStdString();
+            const CViewRect full = editor().rect(path), shown = editor().shownRect(path);
+            SCOPED_TRACE(path);
+            EXPECT_GT(full.width, 0.0);
+            EXPECT_NEAR(shown.width, full.width, 0.01);
+            EXPECT_NEAR(shown.height, full.height, 0.01);
+            EXPECT_GT(editor().changedPixels(parked, hovered, full), 0);
+            ++captions;
+        }
+        EXPECT_EQ(captions, 7);
         const std::vector<std::string> texts = labelTexts(row);
         EXPECT_EQ(texts.size(), 7u) << ::testing::PrintToString(texts);
         // The range's ends, as the host names them.
