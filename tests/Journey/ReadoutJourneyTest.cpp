@@ -8,6 +8,8 @@
 #include "Journey/JourneyHarness.h"
 
 #include "Platform/PrivateKeyCodes.h"
+#include "UI/Text/CTextView.h"
+#include "UI/Text/CTextWrapper.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -30,7 +32,17 @@ protected:
 
     static std::string box(const std::string& readout) { return readout + ".temp-editbox"; }
     static bool boxOpen(const std::string& readout) { return editor().find(box(readout)) != nullptr; }
-    static std::string boxText(const std::string& readout) { return editor().text(box(readout) + ".readout"); }
+    // The text in the edit box as it is being edited.
+    static std::string boxText(const std::string& readout)
+    {
+        auto* field = editor().find<CTextView>(box(readout) + ".readout");
+        if (field == nullptr || field->getWrapper() == nullptr)
+            return "<no box>";
+        std::string text;
+        for (int32_t i = 0; i < field->getWrapper()->getParagraphCount(); ++i)
+            text += field->getWrapper()->getParagraph(i).rawText.toStdString();
+        return text;
+    }
 
     // Click, then the keys; settles after each.
     static void edit(const std::string& readout, const std::string& typed, int32_t finalKey)
@@ -93,6 +105,10 @@ TEST_F(ReadoutJourney, AClickOpensTheEditBoxWithTheKeyFocus)
         ASSERT_TRUE(boxOpen(readout));
         EXPECT_EQ(boxText(readout), editor().text(readout));
         editor().savePicture(std::string("readout-box-") + row.title);
+        // The whole text is selected: the first key replaces it, and only
+        // the accepted characters arrive.
+        editor().type("a1b.");
+        EXPECT_EQ(boxText(readout), "1.");
         editor().key(PrivateKey::kEscape);
         EXPECT_FALSE(boxOpen(readout));
         EXPECT_TRUE(host().takeEdits().empty());
