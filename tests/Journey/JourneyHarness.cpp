@@ -39,6 +39,7 @@ constexpr int kOpenWaitMs = 5000;
 // A pointer or key event on X11 gets this long to be handled.
 constexpr int kX11InputMs = 12;
 constexpr int kX11TickMs = 20;
+constexpr int kX11KeyFocusWaitMs = 1000;
 
 // X keysyms of the keys the journeys use.
 constexpr uint32_t kXkReturn = 0xFF0D, kXkEscape = 0xFF1B, kXkBackSpace = 0xFF08;
@@ -619,8 +620,19 @@ void CJourneyEditor::holdModifiers(uint32_t modifiers)
     modifiers_ = modifiers;
 }
 
+void CJourneyEditor::awaitX11KeyFocus()
+{
+    // The server moves the keyboard to the editor's window when a view takes
+    // the key focus; keys sent before that land in the host's window.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kX11KeyFocusWaitMs);
+    while (probe_->inputFocus() == uint32_t(hostWindow_) && std::chrono::steady_clock::now() < end)
+        pumpFor(kX11InputMs);
+}
+
 void CJourneyEditor::type(const std::string& text)
 {
+    if (pass_ == Pass::X11)
+        awaitX11KeyFocus();
     for (char c : text) {
         if (pass_ == Pass::Headless) {
             desktop_->ui.key(char32_t(uint8_t(c)));
@@ -635,6 +647,8 @@ void CJourneyEditor::type(const std::string& text)
 
 void CJourneyEditor::key(int32_t privateKey)
 {
+    if (pass_ == Pass::X11)
+        awaitX11KeyFocus();
     if (pass_ == Pass::Headless) {
         desktop_->ui.key(0, uint32_t(privateKey));
         desktop_->pump();

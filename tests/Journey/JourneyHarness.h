@@ -201,6 +201,7 @@ public:
 private:
     CUIPoint toGlobal(const CUIPoint& p) const;
     void pumpFor(int milliseconds);
+    void awaitX11KeyFocus();
 
     Pass pass_;
     double contentScale_ = 1.0;
