@@ -190,9 +190,10 @@ TEST_F(MainWindowLegibility, EveryTextContrastsWithItsGround)
     }
 }
 
-// "-2.5" in the low band's read-out: its minus sign at least 3 pixels of
-// ink wide; "Lo 70" over the knob: the word space a gap of at least 2
-// blank pixels.
+// The minus sign of the small type at 1x, at least 3 pixels of ink wide: in
+// the low band's read-out ("-2.5"), its limit label ("-3.0") and the
+// meter's scale ("-12"). The word space of "Lo 70" over the knob: a gap of
+// at least 2 blank pixels, wider than any gap between letters.
 TEST_F(MainWindowLegibility, TheMinusSignAndTheWordSpaceShowAtScaleOne)
 {
     attach();
@@ -205,14 +206,36 @@ TEST_F(MainWindowLegibility, TheMinusSignAndTheWordSpaceShowAtScaleOne)
     lo->setNormalizedValue(lo->parseValueText(CString("-2.5")));
     settle(12);
     const WindowImage image = capture();
-    const std::string readout = find(kLoKnob + ".readout")->getAttrString(CString("title")).toStdString();
-    const Runs value = runsOf(image.inkColumns(image.clip(rect(kLoKnob + ".readout"))));
-    ASSERT_GE(value.ink.size(), 3u) << readout;
-    EXPECT_GE(value.ink.front(), 3) << "the minus sign of " << readout;
+    const double gap = find(kMeter)->getAttrDouble(CString("label-width"));
+    const struct {
+        std::string path;
+        double width; // of the text's column, centred in the box; 0: the box
+    } signed_[] = {
+        {kLoKnob + ".readout", 0.0},
+        {kLoKnob + ".labels.label-min", 0.0},
+        {kMeter + ".label#3", gap},
+    };
+    for (const auto& t : signed_) {
+        const std::string title = find(t.path)->getAttrString(CString("title")).toStdString();
+        SCOPED_TRACE(t.path + " \"" + title + "\"");
+        ASSERT_EQ(title.substr(0, 1), "-");
+        WindowImage::Box box = image.clip(rect(t.path));
+        if (t.width > 0.0) {
+            const int middle = (box.x0 + box.x1) / 2;
+            box.x0 = middle - int(t.width) / 2;
+            box.x1 = middle + int(t.width) / 2;
+        }
+        const Runs value = runsOf(image.inkColumns(box));
+        ASSERT_GE(value.ink.size(), 2u);
+        EXPECT_GE(value.ink.front(), 3) << "the minus sign";
+    }
 
     const Runs caption = runsOf(image.inkColumns(image.clip(rect(kLoKnob + ".caption"))));
-    ASSERT_FALSE(caption.gaps.empty());
-    EXPECT_GE(*std::max_element(caption.gaps.begin(), caption.gaps.end()), 2) << "between \"Lo\" and \"70\"";
+    ASSERT_GE(caption.gaps.size(), 3u);
+    std::vector<int> gaps = caption.gaps;
+    std::sort(gaps.begin(), gaps.end());
+    EXPECT_GE(gaps.back(), 2) << "between \"Lo\" and \"70\"";
+    EXPECT_GT(gaps.back(), gaps[gaps.size() - 2]) << "the word space against the letters' gaps";
 }
 
 // The meter's scale beside lamps lit to their halos (both channels over
