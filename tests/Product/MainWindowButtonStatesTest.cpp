@@ -8,8 +8,10 @@
 #include "support/PngImage.h"
 #include "support/WindowCapture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -107,4 +109,52 @@ TEST_F(MainWindowButtonStates, UndoLooksDisabledUntilThereIsSomethingToUndo)
     desktop.ui.movePointer(kParkedPointer);
     settle(12);
     EXPECT_GE(meanChange(redoDisabled, face(redo)), kVisibleChange) << "redo enabled";
+}
+
+// The preset manager opened from the title bar with the session's bank
+// selected: the bank can't be deleted and its presets can't be added to,
+// deleted or updated, and those buttons' faces show it against the enabled
+// ones beside them (the face's most common colour, its glyph left out).
+TEST_F(MainWindowButtonStates, ThePresetManagersButtonsWithNothingToActOnLookDisabled)
+{
+    attach();
+    const std::string opener = "window-title.button-popup-presets-main";
+    desktop.ui.click(centre(opener));
+    desktop.ui.movePointer(kParkedPointer);
+    settle(20);
+    const std::string manager = "ui.main-window." + opener + ".popup-1";
+    auto* renderer = dynamic_cast<CWindowRenderer*>(editor->uiRoot()->findObject(CString((manager + ".window-renderer").c_str())));
+    ASSERT_NE(renderer, nullptr);
+    const CPixelView window = windowPixels(desktop.ui, renderer->getContentView());
+    const std::vector<uint8_t> rgb = rgbOf(window);
+    // The most common colour of a button's face (inside its edge).
+    auto faceColour = [&](const std::string& button) {
+        auto* v = dynamic_cast<CViewBasePlacement*>(editor->uiRoot()->findObject(CString((manager + "." + button).c_str())));
+        EXPECT_NE(v, nullptr) << button;
+        std::map<uint32_t, int> counts;
+        if (v == nullptr || v->getArea() == nullptr)
+            return 0u;
+        const CViewArea* a = v->getArea();
+        using Var = CViewArea::Var;
+        for (int y = int(a->value(Var::y)) + 3; y < int(a->value(Var::y) + a->value(Var::height)) - 3; ++y)
+            for (int x = int(a->value(Var::x)) + 3; x < int(a->value(Var::x) + a->value(Var::width)) - 3; ++x) {
+                const size_t i = (size_t(y) * size_t(window.width) + size_t(x)) * 3;
+                ++counts[(uint32_t(rgb[i]) << 16) | (uint32_t(rgb[i + 1]) << 8) | rgb[i + 2]];
+            }
+        return std::max_element(counts.begin(), counts.end(), [](const auto& p, const auto& q) { return p.second < q.second; })
+            ->first;
+    };
+    auto levels = [](uint32_t a, uint32_t b) {
+        double sum = 0.0;
+        for (int shift : {16, 8, 0})
+            sum += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+        return sum / 3.0;
+    };
+    const uint32_t enabled = faceColour("c.banks.buttons.add");
+    EXPECT_EQ(faceColour("c.presets.buttons.activate"), enabled);
+    for (const char* disabled : {"c.banks.buttons.delete", "c.presets.buttons.add", "c.presets.buttons.delete",
+                                 "c.presets.buttons.replace"}) {
+        SCOPED_TRACE(disabled);
+        EXPECT_GE(levels(faceColour(disabled), enabled), kVisibleChange);
+    }
 }
