@@ -264,6 +264,23 @@ TEST_F(MainWindowPicture, AtUIScaleOneAndAQuarter)
     EXPECT_TRUE(matchesGolden("main-window-ui125"));
 }
 
+// The title bar's "Presets" button under the pointer, then pressed; undo
+// and redo are disabled in every picture of a fresh instance.
+TEST_F(MainWindowPicture, WithAHoveredAndAPressedTitleBarButton)
+{
+    attach();
+    const CViewRect r = rect("window-title.button-popup-presets-main");
+    desktop.ui.movePointer(CUIPoint{HeadlessEditor::kHostFrame.x + r.x + r.width / 2,
+                                    HeadlessEditor::kHostFrame.y + r.y + r.height / 2});
+    settle(12);
+    EXPECT_TRUE(matchesGolden("main-window-hovered-button"));
+    desktop.ui.press();
+    settle(3);
+    EXPECT_TRUE(matchesGolden("main-window-pressed-button"));
+    desktop.ui.release();
+    settle();
+}
+
 TEST_F(MainWindowTest, ShowsTheOffLineNoticeWhileTheHostRendersOffLine)
 {
     attach();
