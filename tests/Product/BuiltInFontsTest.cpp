@@ -39,9 +39,9 @@ struct FontMetrics {
 
 const FontMetrics kFonts[] = {
     {"base", 14.5, 3.25, 3.0, 10.5},          {"base_b", 14.5, 3.25, 3.0, 10.5},
-    {"compact", 13.75, 3.375, 2.375, 10.5},   {"compact-small", 9.875, 2.375, 1.75, 7.5},
+    {"compact", 13.75, 3.375, 2.375, 10.5},   {"compact-small", 11.875, 2.875, 2.125, 9.0},
     {"micro", 15.5, 2.25, 2.5, 11.5},         {"micro-sm", 12.375, 3.625, 2.0, 9.0},
-    {"micro-sm2", 10.375, 2.125, 1.625, 8.0}, {"small", 9.875, 2.375, 1.75, 7.5},
+    {"micro-sm2", 11.625, 2.375, 1.875, 9.0}, {"small", 11.875, 2.875, 2.125, 9.0},
     {"title", 16.625, 4.75, 3.5, 12.5},
 };
 
@@ -138,6 +138,34 @@ TEST_F(BuiltInFonts, EveryFontHasItsGlyphsAndMetrics)
         // the stand-in of every missing character
         ASSERT_NE(glyphLayer(font, 164), nullptr);
         EXPECT_GT(glyphLayer(font, 164)->pixelByteCount(), 0u);
+    }
+}
+
+// Small type at display scale 1.0, where the glyphs are drawn at half the
+// size they are made at: no font is smaller than 9 pixels, the minus sign
+// keeps at least 3 whole pixels of ink wherever it lands (3.5 pixels wide),
+// and a word space advances 3 pixels (at least 2 whole ones after the
+// layout floors it).
+TEST_F(BuiltInFonts, SmallTypeStaysLegibleAtScaleOne)
+{
+    for (const FontMetrics& m : kFonts) {
+        SCOPED_TRACE(m.name);
+        CFont font;
+        loadBuiltIn(m.name, font);
+        EXPECT_GE(font.height, 9.0);
+        const CImageLayer* minus = glyphLayer(font, '-');
+        const CImageLayer* space = glyphLayer(font, ' ');
+        ASSERT_TRUE(minus != nullptr && space != nullptr);
+        int32_t inked = 0; // columns with full coverage somewhere
+        for (int32_t x = 0; x < minus->width; ++x) {
+            uint8_t most = 0;
+            for (int32_t y = 0; y < minus->height; ++y)
+                most = std::max(most, minus->pixelBytes()[y * minus->width + x]);
+            inked += most >= 192 ? 1 : 0;
+        }
+        EXPECT_GE(inked / kGlyphScale, 3.5) << "minus " << minus->width << " px at its scale";
+        EXPECT_GE(minus->advance / kGlyphScale, double(minus->x + minus->width) / kGlyphScale);
+        EXPECT_GE(space->advance / kGlyphScale, 3.0) << "space " << space->advance;
     }
 }
 

@@ -65,6 +65,14 @@ TEST_F(ColorTool, BadSourcesAreRefused)
          "bad.xml:1: the scheme 'S' sets tone of 'A', which is not editable"},
         {"a top-level copy", "  <group title=\"G\">\n    <copy name=\"A\"/>\n",
          "bad.xml:4: a top-level colour is a <color>"},
+        {"a ground's shade out of range",
+         "  <group title=\"G\">\n    <color name=\"A\" tone=\"000000\"/>\n"
+         "    <color name=\"AText\" tone=\"ffffff\" features=\"t\" text-on=\"A@256\"/>\n",
+         "bad.xml:5: 'A@256' is no ground: its level is 0 to 255"},
+        {"a ground's shade that is no number",
+         "  <group title=\"G\">\n    <color name=\"A\" tone=\"000000\"/>\n"
+         "    <color name=\"AText\" tone=\"ffffff\" features=\"t\" text-on=\"A@\"/>\n",
+         "bad.xml:5: 'A@' is no ground: its level is 0 to 255"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -283,7 +283,7 @@ TEST_F(EditorTreeTest, ThePaletteHoldsEveryColourTheStoredPaletteNames)
     EXPECT_EQ(attrText(palette, "palette-path"), "ui.palette");
     const std::pair<const char*, const char*> cmods[] = {{"cs-readout-descr-text-opacity", "0.5"},
                                                          {"custom-color-active-brightness", "15"},
-                                                         {"hover-brightness", "6"},
+                                                         {"hover-brightness", "12"},
                                                          {"panel-border-brightness", "0"},
                                                          {"underlay-slider-opacity", "0.7"}};
     for (const auto& [attr, value] : cmods)

@@ -6,6 +6,7 @@
 
 #include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Params/CAudioParamInfo.h"
+#include "UI/Controls/CFrame.h"
 #include "UI/Presets/CDynListPresets.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "support/AudioParamAccess.h"
@@ -85,6 +86,14 @@ TEST_F(MainWindowTest, LaysOutAsDesigned)
         EXPECT_NEAR(c.y, kPanelTop, 1.0);
         EXPECT_NEAR(c.height, 18.0, 0.01);
         EXPECT_LT(c.width, p.width / 2);
+        // The top edge runs through the caption's middle, on both sides of it.
+        auto* frame = dynamic_cast<CFrame*>(view(panel));
+        ASSERT_NE(frame, nullptr);
+        for (CFrame::Column side : {CFrame::Column::kCentre, CFrame::Column::kTitleSegment}) {
+            const CViewRect& edge = frame->getCellRect(CFrame::cellIndex(side, CFrame::Row::kTop));
+            ASSERT_GT(edge.width, 0.0);
+            EXPECT_NEAR(p.y + edge.y, c.y + c.height / 2, 1.0);
+        }
     }
     // The title bar's buttons run from the left, 2 points apart, in order.
     const char* order[] = {"show-hints-switch", "button-popup-presets-main", "button-popup-presets-quick", "history",
@@ -99,12 +108,13 @@ TEST_F(MainWindowTest, LaysOutAsDesigned)
         right = r.x + r.width;
     }
     // The level meter sits centred in the right half of the IN/OUT panel:
-    // two columns of 8-point lamps with a 16-point gap for the scale, six
+    // two columns of 12-point lamps with a 28-point gap for the scale, six
     // rows 0.87 lamps apart.
     const CViewRect meter = rect(kIo + ".column-meter.level-meter-simple");
     EXPECT_NEAR(meter.x + meter.width / 2, kIoLeft + kIoWidth * 3 / 4, 1.0);
-    EXPECT_NEAR(meter.width, 2 * 8 + 16, 0.01);
-    EXPECT_NEAR(meter.height, 6 * 0.87 * 8, 0.5);
+    EXPECT_NEAR(meter.width, 2 * 12 + 28, 0.01);
+    EXPECT_NEAR(meter.height, 6 * 0.87 * 12, 0.5);
+    EXPECT_LE(meter.width, kIoWidth / 2);
 }
 
 TEST_F(MainWindowTest, TheLevelMeterLabelsItsRowsFromTheThresholds)
@@ -118,7 +128,7 @@ TEST_F(MainWindowTest, TheLevelMeterLabelsItsRowsFromTheThresholds)
         SCOPED_TRACE(label);
         ASSERT_NE(find(label), nullptr);
         EXPECT_EQ(find(label)->getAttrString(CString("title")).toStdString(), titles[row]);
-        EXPECT_NEAR(rect(label).height, 0.87 * 8, 0.5);
+        EXPECT_NEAR(rect(label).height, 0.87 * 12, 0.5);
         EXPECT_NEAR(rect(label).width, m.width, 0.01);
     }
 }
@@ -252,6 +262,23 @@ TEST_F(MainWindowPicture, AtUIScaleOneAndAQuarter)
 {
     attach(1.25);
     EXPECT_TRUE(matchesGolden("main-window-ui125"));
+}
+
+// The title bar's "Presets" button under the pointer, then pressed; undo
+// and redo are disabled in every picture of a fresh instance.
+TEST_F(MainWindowPicture, WithAHoveredAndAPressedTitleBarButton)
+{
+    attach();
+    const CViewRect r = rect("window-title.button-popup-presets-main");
+    desktop.ui.movePointer(CUIPoint{HeadlessEditor::kHostFrame.x + r.x + r.width / 2,
+                                    HeadlessEditor::kHostFrame.y + r.y + r.height / 2});
+    settle(12);
+    EXPECT_TRUE(matchesGolden("main-window-hovered-button"));
+    desktop.ui.press();
+    settle(3);
+    EXPECT_TRUE(matchesGolden("main-window-pressed-button"));
+    desktop.ui.release();
+    settle();
 }
 
 TEST_F(MainWindowTest, ShowsTheOffLineNoticeWhileTheHostRendersOffLine)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -54,13 +55,18 @@ double linear(int channel)
     return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-double luminance(const CColorSource::CValues& v)
+CColor::Shade shadeOf(const CColorSource::CValues& v, int level)
 {
     CColor color;
     color.buildFromRGB(int((v.tone >> 16) & 0xFF), int((v.tone >> 8) & 0xFF), int(v.tone & 0xFF), v.contrast,
                        v.opacity, v.brightness);
-    const CColor::Shade& s = color.shades()[255];
-    return 0.2126 * linear(s.red) + 0.7152 * linear(s.green) + 0.0722 * linear(s.blue);
+    return color.shades()[std::clamp(level, 0, CColor::kShadeCount - 1)];
+}
+
+double luminance(double red, double green, double blue)
+{
+    auto channel = [](double c) { return linear(int(std::lround(std::clamp(c, 0.0, 255.0)))); };
+    return 0.2126 * channel(red) + 0.7152 * channel(green) + 0.0722 * channel(blue);
 }
 
 std::vector<std::string> words(const std::string& text)
@@ -141,7 +147,20 @@ CError* CColorSource::parse(const std::string& xml, const std::string& sourceNam
             color->attrs[a.name()] = a.value();
         }
         color->name = color->attr("name");
-        color->textOn = words(color->attr("text-on"));
+        for (const std::string& word : words(color->attr("text-on"))) {
+            CColor::CGround ground;
+            const size_t at = word.find('@');
+            ground.name = word.substr(0, at);
+            if (at != std::string::npos) {
+                const std::string level = word.substr(at + 1);
+                char* end = nullptr;
+                const long value = std::strtol(level.c_str(), &end, 10);
+                if (level.empty() || *end != 0 || value < 0 || value > 255)
+                    return fail(lineOf(node.offset_debug()), "'" + word + "' is no ground: its level is 0 to 255");
+                ground.level = int(value);
+            }
+            color->textOn.push_back(ground);
+        }
         if (color->name.empty())
             return fail(lineOf(node.offset_debug()), "a colour needs a name");
         if (!byName_.emplace(color->name, color.get()).second)
@@ -213,9 +232,9 @@ CError* CColorSource::parse(const std::string& xml, const std::string& sourceNam
     }
     // What the colours and schemes name must exist.
     for (CColor* color : all_) {
-        for (const std::string& ground : color->textOn)
-            if (byName_.count(ground) == 0)
-                return fail(1, "'" + color->name + "' is text on '" + ground + "', which is no colour");
+        for (const CColor::CGround& ground : color->textOn)
+            if (byName_.count(ground.name) == 0)
+                return fail(1, "'" + color->name + "' is text on '" + ground.name + "', which is no colour");
         const std::string source = color->attr("copy-default-from");
         if (!source.empty() && byName_.count(source) == 0)
             return fail(1, "'" + color->name + "' copies its defaults from '" + source + "', which is no colour");
@@ -312,14 +331,18 @@ std::string CColorSource::inkFor(const CColor& color, const CScheme& scheme) con
     std::string best;
     double bestRatio = -1.0;
     for (const std::string& ink : {scheme.inkDark, scheme.inkLight}) {
-        CValues text = finalValues(color, nullptr);
+        // The text as the scheme draws it, but for the tone being chosen.
+        CValues text;
         text.tone = toneOf(ink);
+        text.brightness = number(finalText(color, "brightness", &scheme));
+        text.contrast = number(finalText(color, "contrast", &scheme));
+        text.opacity = number(finalText(color, "opacity", &scheme));
         double worst = 1e9;
-        for (const std::string& ground : color.textOn) {
-            const CColor* g = byName_.at(ground);
+        for (const CColor::CGround& ground : color.textOn) {
+            const CColor* g = byName_.at(ground.name);
             while (g->kind == Kind::kCopy)
                 g = g->parent;
-            worst = std::min(worst, contrastRatio(text, finalValues(*g, &scheme)));
+            worst = std::min(worst, contrastRatio(text, finalValues(*g, &scheme), ground.level));
         }
         if (worst > bestRatio) {
             bestRatio = worst;
@@ -363,11 +386,15 @@ CColorSource::CValues CColorSource::finalValues(const CColor& color, const CSche
     return v;
 }
 
-double CColorSource::contrastRatio(const CValues& a, const CValues& b)
+double CColorSource::contrastRatio(const CValues& text, const CValues& ground, int groundLevel)
 {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    const zel::CColor::Shade t = shadeOf(text, 255);
+    const zel::CColor::Shade g = shadeOf(ground, groundLevel);
+    const double a = std::clamp(text.opacity, 0.0, 1.0);
+    auto over = [a](uint8_t top, uint8_t below) { return a * top + (1.0 - a) * below; };
+    const double lt = luminance(over(t.red, g.red), over(t.green, g.green), over(t.blue, g.blue));
+    const double lg = luminance(g.red, g.green, g.blue);
+    return (std::max(lt, lg) + 0.05) / (std::min(lt, lg) + 0.05);
 }
 
 } // namespace zel

@@ -31,7 +31,10 @@
 // this order: the scheme's value ("Name" for the tone, <set name=".." .../>
 // for the others); for a text colour ("text-on" names its grounds) the
 // scheme's dark or light ink, whichever reads better on the worst of its
-// grounds; the value of the "copy-default-from" colour under the scheme; the
+// grounds as they are drawn ("Name@LEVEL": at the shade LEVEL of the ramp,
+// which the image set of the view under the text fills with; "Name" alone
+// at shade 255), with the text's opacity over them; the value of the
+// "copy-default-from" colour under the scheme; the
 // scheme's "contrast" for the contrast; the declared value. Everything else
 // takes the declared value.
 
@@ -61,7 +64,12 @@ public:
         // Declared attributes as the source gives them ("features",
         // "hoverable", "brightness-min", ... under their source names).
         std::map<std::string, std::string> attrs;
-        std::vector<std::string> textOn;
+        // The grounds of a text colour: a colour name and the shade it is drawn at.
+        struct CGround {
+            std::string name;
+            int level = 255;
+        };
+        std::vector<CGround> textOn;
         std::vector<std::unique_ptr<CColor>> children;
 
         std::string attr(const char* name) const;
@@ -117,8 +125,9 @@ public:
     std::string finalText(const CColor& color, const std::string& attribute, const CScheme* scheme) const;
     CValues finalValues(const CColor& color, const CScheme* scheme) const;
 
-    // The contrast ratio of two tones' shade 255 as `values` derive them.
-    static double contrastRatio(const CValues& a, const CValues& b);
+    // The contrast ratio of a text (shade 255, at its opacity) over a ground
+    // drawn at shade `groundLevel`, both as `values` derive them.
+    static double contrastRatio(const CValues& text, const CValues& ground, int groundLevel = 255);
 
 private:
     CError* fail(int line, const std::string& reason) const;

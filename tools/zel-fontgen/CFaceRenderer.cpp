@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -16,6 +17,52 @@ namespace {
 
 // FreeType's linear advance: 16.16 fixed point, in pixels.
 constexpr double kLinearAdvanceUnit = 65536.0;
+
+// Small type stays legible at display scale 1.0, where these glyphs are
+// drawn at half the size they are made at: a minus sign at least 3.5
+// pixels wide there (3 whole pixels wherever it lands) and a word space
+// advancing at least 3 pixels. Sizes at the glyphs' own scale.
+constexpr int kMinMinusInkWidth = 7;
+constexpr double kMinMinusSideBearing = 1.0;
+constexpr uint8_t kFullInk = 192;
+constexpr double kMinSpaceAdvance = 6.0;
+
+bool isMinusSign(uint32_t codePoint)
+{
+    return codePoint == 0x2Du || codePoint == 0x2212u;
+}
+
+// The minus sign made a solid bar of at least kMinMinusInkWidth columns about
+// its centre, keeping the rows' coverage (its stroke as hinted); the advance
+// grows with it.
+void widenMinus(std::vector<uint8_t>& coverage, int32_t& width, int32_t height, int32_t& left, double& advance)
+{
+    if (width == 0 || height == 0)
+        return;
+    // Columns of full ink: the light hinting leaves a sign's ends partly covered.
+    int32_t inked = 0;
+    for (int32_t column = 0; column < width; ++column) {
+        uint8_t most = 0;
+        for (int32_t row = 0; row < height; ++row)
+            most = std::max(most, coverage[size_t(row) * size_t(width) + size_t(column)]);
+        inked += most >= kFullInk ? 1 : 0;
+    }
+    if (inked >= kMinMinusInkWidth)
+        return;
+    std::vector<uint8_t> rows(size_t(height), 0);
+    for (int32_t row = 0; row < height; ++row)
+        for (int32_t column = 0; column < width; ++column)
+            rows[size_t(row)] = std::max(rows[size_t(row)], coverage[size_t(row) * size_t(width) + size_t(column)]);
+    const int32_t grow = std::max(0, kMinMinusInkWidth - width);
+    left -= grow / 2;
+    width = std::max(width, kMinMinusInkWidth);
+    coverage.assign(size_t(width) * size_t(height), 0);
+    for (int32_t row = 0; row < height; ++row)
+        for (int32_t column = 0; column < width; ++column)
+            coverage[size_t(row) * size_t(width) + size_t(column)] = rows[size_t(row)];
+    left = std::max(left, int32_t(kMinMinusSideBearing));
+    advance = std::max(advance + grow, double(left + width) + kMinMinusSideBearing);
+}
 
 CError* freetypeError(const char* what, const std::string& path, FT_Error code)
 {
@@ -94,20 +141,28 @@ CError* CFaceRenderer::renderGlyph(uint32_t codePoint, CImage*& image)
         for (int32_t column = 0; column < width; ++column)
             coverage[size_t(row) * size_t(width) + size_t(column)] = bitmap.buffer[row * bitmap.pitch + column];
 
+    int32_t inkWidth = empty ? 0 : width;
+    int32_t left = slot->bitmap_left;
+    double advance = double(slot->linearHoriAdvance) / kLinearAdvanceUnit;
+    if (isMinusSign(codePoint))
+        widenMinus(coverage, inkWidth, height, left, advance);
+    if (codePoint == 0x20u)
+        advance = std::max(advance, kMinSpaceAdvance);
+
     auto layer = std::make_unique<CImageLayer>();
     layer->pixels.assign(coverage.data(), uint32_t(coverage.size()));
     CImageLayer::Properties p;
     p.colorSlot = 0;
-    p.width = empty ? 0 : width;
+    p.width = inkWidth;
     p.height = empty ? 0 : height;
-    p.x = slot->bitmap_left;
+    p.x = left;
     p.y = -slot->bitmap_top;
     p.bytesPerPixel = 1;
     p.bitsPerPixel = 8;
     p.level = CImageLayer::kLevelUnknown;
     p.pixels = empty ? nullptr : coverage.data();
     p.scale = kGlyphScale;
-    p.advance = double(slot->linearHoriAdvance) / kLinearAdvanceUnit;
+    p.advance = advance;
     layer->setProperties(p);
     image = new CImage();
     image->addLayer(layer.release());

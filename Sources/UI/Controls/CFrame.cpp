@@ -7,6 +7,7 @@
 #include "UI/Windows/CWindowSharedData.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zel {
 
@@ -139,6 +140,16 @@ void CFrame::layoutSlots()
     size(4, w4, h4);
     double left = std::max(w6, w4), right = std::max(w5, w7);
     double top = std::max(h6, h7), bottom = std::max(h5, h4);
+    // With a caption, the top edge runs through the caption's middle, so
+    // that the caption sits in its gap rather than below it.
+    CView* caption = caption_.resolve();
+    const bool hasCaption = caption != nullptr && !caption->getAttrString(CString("title")).isEmpty() &&
+                            caption->getArea() != nullptr;
+    double edge = 0.0;
+    if (hasCaption) {
+        const CViewRect& c = caption->getArea()->getFrameRect();
+        edge = std::clamp(std::floor(c.y + c.height / 2.0 - frame.y), 0.0, std::max(0.0, h - top - bottom));
+    }
     if (left + right > w) {
         const double half = (left + right - w) / 2.0;
         left -= half;
@@ -151,8 +162,8 @@ void CFrame::layoutSlots()
     }
     const double xs[3] = {0.0, left, w - right};
     const double widths[3] = {left, w - left - right, right};
-    const double ys[3] = {0.0, top, h - bottom};
-    const double heights[3] = {top, h - top - bottom, bottom};
+    const double ys[3] = {edge, edge + top, h - bottom};
+    const double heights[3] = {top, h - edge - top - bottom, bottom};
     for (int32_t column = 0; column < 3; ++column)
         for (int32_t row = 0; row < 3; ++row) {
             CViewRect& r = cells_[column * kRowCount + row].rect;
@@ -164,10 +175,9 @@ void CFrame::layoutSlots()
     CViewRect& topEdge = cells_[cellIndex(Column::kCentre, Row::kTop)].rect;
     CViewRect& segment = cells_[cellIndex(Column::kTitleSegment, Row::kTop)].rect;
     segment = CViewRect{};
-    CView* caption = caption_.resolve();
-    if (caption != nullptr && !caption->getAttrString(CString("title")).isEmpty()) {
+    if (hasCaption) {
         const double margin = kCaptionMargin * getPixelScale();
-        const double c = caption->getArea() != nullptr ? caption->getArea()->getFrameRect().width : 0.0;
+        const double c = caption->getArea()->getFrameRect().width;
         const double half = topEdge.width / 2.0 - c / 2.0 - margin;
         segment = CViewRect{topEdge.x + half + c + 2.0 * margin, topEdge.y, half, topEdge.height};
         topEdge.width = half;

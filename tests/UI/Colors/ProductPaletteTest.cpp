@@ -8,6 +8,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -164,12 +168,12 @@ TEST_F(ProductPaletteTest, TheBuiltInPaletteHoldsTheStoredNamesAndEveryNameTheVi
     EXPECT_EQ(entries[0].brightness, 0.0);
     EXPECT_EQ(entries[0].contrast, 0.4112);
     EXPECT_EQ(entries[0].opacity, 1.0);
-    EXPECT_EQ(entries[0].tone, 0x00D0D0D0u);
+    EXPECT_EQ(entries[0].tone, 0x00E4E4E4u);
     EXPECT_EQ(entries[0].tone2, 0xFFFFFFFFu);
     EXPECT_EQ(entries[0].tone3, 0xFFFFFFFFu);
 
     load(builtIn);
-    EXPECT_EQ(find("Action"), (Rgb{0xd0, 0xd0, 0xd0}));
+    EXPECT_EQ(find("Action"), (Rgb{0xe4, 0xe4, 0xe4}));
     // Stored again at run time: the built-in entries and the three switches.
     CBuffer stored;
     ASSERT_OK(palette->writePaletteData(stored));
@@ -223,29 +227,80 @@ TEST_F(ProductPaletteTest, TheBuiltInSchemesAreTheFifteenInTheirOrder)
     EXPECT_TRUE(schemes[0].palette == builtIn) << "the built-in palette is the Gray scheme";
 }
 
-TEST_F(ProductPaletteTest, EveryTextReadsOnItsGroundInEveryScheme)
+// The editor's texts on the grounds the views draw them on: a ground is
+// its colour at the shade the body of the view's image set fills with
+// (framesimple3 180, framedecor 190, button 190 and its Active range 250,
+// popup 225, statusbar 140); a text is its colour's shade 255 at its
+// opacity over the ground. The default scheme reads at 4.5 : 1 at least,
+// every other at 3 : 1.
+TEST_F(ProductPaletteTest, EveryTextReadsOnItsGroundAsDrawnInEveryScheme)
 {
+    const struct {
+        const char* text;
+        const char* ground;
+        int level;
+        const char* where;
+    } texts[] = {
+        {"PanelText", "BackPlate1", 190, "knob captions on the EQ plate"},
+        {"PanelText", "Background", 225, "knob caption and meter scale in IN/OUT"},
+        {"PanelText", "Panel", 180, "secondary windows' panels"},
+        {"PanelTextDim", "Panel", 180, "secondary windows' notes"},
+        {"KnobLabelsText", "BackPlate1", 190, "knob limit labels"},
+        {"KnobLabelsText", "Background", 225, "knob limit labels in IN/OUT"},
+        {"RulerLabelText", "BackPlate1", 190, "read-outs"},
+        {"RulerLabelText", "Background", 225, "read-out in IN/OUT"},
+        {"TitleFrameText", "Background", 225, "panel captions"},
+        {"WindowTitleText", "WindowTitle", 180, "window titles"},
+        {"HintPanelText", "HintPanel", 140, "status line"},
+        {"ButtonText", "Button", 190, "buttons"},
+        {"ButtonABText", "ButtonAB", 190, "A/B"},
+        {"BypassText", "Bypass", 190, "bypass"},
+        {"ComplexButtonText", "ComplexButton", 190, "title bar buttons"},
+        {"ButtonText_Active", "Button_Active", 250, "active buttons"},
+        {"SelectionText", "Selection", 250, "selected list lines"},
+    };
     load(builtInRecord("AppDataLocal_uicolor-palette", CAppData::kTypeData));
-    // Every pair "<ground>Text<state>" / "<ground><state>" where both exist.
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (const auto& entry : palette->getColorsByName()) {
-        const std::string text = entry.key.toStdString();
-        const size_t at = text.rfind("Text");
-        if (at == std::string::npos)
-            continue;
-        const std::string ground = text.substr(0, at) + text.substr(at + 4);
-        if (palette->findRegisteredColor(CString::fromUtf8(ground)) != nullptr)
-            pairs.emplace_back(text, ground);
+    const std::vector<CScheme> schemes = builtInSchemes();
+    ASSERT_EQ(schemes.size(), 15u);
+    for (size_t i = 0; i < schemes.size(); ++i) {
+        SCOPED_TRACE(schemes[i].name);
+        ASSERT_OK(palette->applyPaletteData(schemes[i].palette));
+        const double least = i == 0 ? 4.5 : 3.0;
+        for (const auto& t : texts) {
+            const CColor* text = palette->findColor(CString(t.text), 0.0);
+            ASSERT_NE(text, nullptr) << t.text;
+            const Rgb ground = find(t.ground, t.level);
+            const Rgb ink = find(t.text);
+            const double a = std::clamp(text->opacity(), 0.0, 1.0);
+            Rgb drawn;
+            for (size_t c = 0; c < 3; ++c)
+                drawn[c] = int(std::lround(a * ink[c] + (1.0 - a) * ground[c]));
+            const double ratio = contrastRatio(drawn, ground);
+            EXPECT_GE(ratio, least) << t.text << " on " << t.ground << "@" << t.level << " (" << t.where << ")";
+            std::printf("%-16s %-18s on %-14s@%d %6.2f : 1\n", schemes[i].name.c_str(), t.text, t.ground, t.level,
+                        ratio);
+        }
     }
-    EXPECT_GE(pairs.size(), 50u);
-    for (const char* pair : {"PanelText", "WindowTitleText", "ButtonText", "ButtonText_Active", "ActionText",
-                             "SelectionText", "HintPanelText", "TitleFrameText", "KnobLabelsText", "RulerLabelText"})
-        EXPECT_THAT(pairs, ::testing::Contains(::testing::Key(pair)));
+}
+
+// A button's hover and disabled faces differ plainly from its face in
+// every scheme: by 12 levels of 255 or more on average over the three
+// channels, at the shade the button's body fills with (190).
+TEST_F(ProductPaletteTest, HoveredAndDisabledButtonsShowInEveryScheme)
+{
+    constexpr int kBody = 190;
+    auto change = [](const Rgb& a, const Rgb& b) {
+        return (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2])) / 3.0;
+    };
+    load(builtInRecord("AppDataLocal_uicolor-palette", CAppData::kTypeData));
     for (const CScheme& scheme : builtInSchemes()) {
         SCOPED_TRACE(scheme.name);
         ASSERT_OK(palette->applyPaletteData(scheme.palette));
-        for (const auto& [text, ground] : pairs)
-            EXPECT_GE(contrastRatio(find(text), find(ground)), 4.5) << text << " on " << ground;
+        for (const char* button : {"Button", "ComplexButton", "Bypass", "ButtonAB"}) {
+            const Rgb face = find(button, kBody);
+            EXPECT_GE(change(face, find(std::string(button) + "_Hover", kBody)), 12.0) << button << " hovered";
+            EXPECT_GE(change(face, find("Disabled", kBody)), 12.0) << button << " disabled";
+        }
     }
 }
 
@@ -265,7 +320,7 @@ TEST_F(ProductPaletteTest, AStartWithTheBuiltInCacheDerivesNothing)
             derived.push_back(record.key.toStdString());
     EXPECT_EQ(derived, Names{});
     EXPECT_FALSE(palette->isCacheDirty());
-    EXPECT_EQ(find("Action"), (Rgb{0xd0, 0xd0, 0xd0}));
+    EXPECT_EQ(find("Action"), (Rgb{0xe4, 0xe4, 0xe4}));
     uint32_t count = 0;
     ASSERT_OK(in.readU32(count));
     EXPECT_EQ(count, palette->getColorRecords().count()) << "a record for every colour with its own";

@@ -293,14 +293,15 @@ TEST_P(LevelMeterPicture, ProductMeterAtThreeLevels)
     const int scale = GetParam();
     setScale(scale);
     const double levels[] = {-60.0, -9.0, 1.0};
-    CTestTile tile(0, 0, 160 * scale, 62 * scale);
+    CTestTile tile(0, 0, 190 * scale, 84 * scale);
     tile.fill(24, 28, 36);
     for (int i = 0; i < 3; ++i) {
         CLevelMeterSimple* m = meter(("m" + std::to_string(i)).c_str(),
-                                     {{"image-set", "shared::is.levelmetersimple"}, {"label-tag", "test:meter-label"}});
+                                     {{"image-set", "shared::is.levelmetersimple"}, {"label-tag", "test:meter-label"},
+                                      {"label-width", "28"}});
         ASSERT_NE(m, nullptr);
-        const double x = 10 + 50 * i;
-        placeUnits(m, CViewRect{x, 10, 36, 42});
+        const double x = 10 + 60 * i;
+        placeUnits(m, CViewRect{x, 10, 52, 63});
         feedDb(m, 0, levels[i], levels[i]);
         feedDb(m, 1, levels[i], levels[i]);
         render(m, tile);
@@ -309,7 +310,7 @@ TEST_P(LevelMeterPicture, ProductMeterAtThreeLevels)
         const double row = m->getAttrDouble(CString("compact-height")) / 6;
         for (size_t k = 0; k < m->getLabels().size(); ++k) {
             CView* label = m->getLabels()[k];
-            placeUnits(label, CViewRect{x, 10 + row * double(k), 36, row});
+            placeUnits(label, CViewRect{x, 10 + row * double(k), 52, row});
             render(label, tile);
         }
     }
