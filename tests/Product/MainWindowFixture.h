@@ -132,19 +132,32 @@ inline constexpr const char* kBypass = "plugin.modMain.bypass-enable";
 // The main window driven with the pointer and keys of the headless desktop.
 class MainWindowInput : public MainWindowTest {
 protected:
-    // The global point at (dx, dy) points from the top left of a view.
+    // Window pixels per point of the main window (the content scale).
+    double pixelsPerPoint() const { return desktop.ui.backingScale(editor->renderer()->getContentView()); }
+    // The global point at (dx, dy) window pixels from the top left of a
+    // view.
     CUIPoint at(const std::string& path, double dx, double dy) const
     {
         const CViewRect r = rect(path);
-        return CUIPoint{HeadlessEditor::kHostFrame.x + r.x + dx, HeadlessEditor::kHostFrame.y + r.y + dy};
+        const double s = pixelsPerPoint();
+        return CUIPoint{HeadlessEditor::kHostFrame.x + (r.x + dx) / s, HeadlessEditor::kHostFrame.y + (r.y + dy) / s};
     }
     CUIPoint centre(const std::string& path) const
     {
         const CViewRect r = rect(path);
         return at(path, r.width / 2, r.height / 2);
     }
+    // Presses the view at `path`, holds it while its popup opens, releases.
+    void pressAndRelease(const std::string& path)
+    {
+        desktop.ui.movePointer(centre(path));
+        desktop.ui.press();
+        settle(20);
+        desktop.ui.release();
+        settle();
+    }
     // The global point of item `index` of the list of the popup window at
-    // `popup` (items 18 points high).
+    // `popup` (items 18 points high at UI scale 1).
     CUIPoint itemPoint(const std::string& popup, int index)
     {
         auto* renderer = dynamic_cast<CWindowRenderer*>(find(popup + ".window-renderer"));
@@ -152,7 +165,8 @@ protected:
             return CUIPoint{-1, -1};
         const CUIRect window = desktop.ui.frame(renderer->getContentView());
         const CViewRect list = rect(popup + ".main-frame.list");
-        return CUIPoint{window.x + list.x + 10, window.y + list.y + 18.0 * index + 9};
+        const double s = desktop.ui.backingScale(renderer->getContentView());
+        return CUIPoint{window.x + list.x / s + 10, window.y + list.y / s + 18.0 * index + 9};
     }
     // Clicks item `index` of that list, then lets the opener and the audio
     // side answer.

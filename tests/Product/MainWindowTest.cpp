@@ -272,11 +272,7 @@ TEST_F(MainWindowInput, TheQuickPresetButtonOpensItsPopupAndItsChoiceActivatesTh
     ASSERT_GT(registry->getProgramCount(), 2);
     ASSERT_NE(registry->getCurrentProgram(), 2);
     // A press opens the banks as the button's popup.
-    desktop.ui.movePointer(centre(button));
-    desktop.ui.press();
-    settle(20);
-    desktop.ui.release();
-    settle();
+    pressAndRelease(button);
     const std::string banks = button + ".popup-1";
     ASSERT_NE(find(banks), nullptr);
     // It opens just below the button on the screen, wherever the host put
@@ -302,10 +298,6 @@ TEST_F(MainWindowInput, TheOversamplingSelectorShowsItsValueAndOpensItsList)
     const std::string item = "window-title.quality-selector.object0.button";
     ASSERT_NE(find(item), nullptr);
     EXPECT_EQ(find(item)->getAttrString(CString("title")).toStdString(), "1X");
-    desktop.ui.movePointer(centre(item));
-    desktop.ui.press();
-    settle(20);
-    desktop.ui.release();
-    settle();
+    pressAndRelease(item);
     EXPECT_NE(find(item + ".popup-1.window-renderer"), nullptr);
 }

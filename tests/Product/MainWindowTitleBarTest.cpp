@@ -10,6 +10,7 @@
 #include "support/WindowCapture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -162,4 +163,136 @@ TEST_F(TitleBarPicture, WithAButtonHeldDown)
     desktop.ui.movePointer(kParkedPointer);
     desktop.ui.release();
     settle();
+}
+
+// --- the quick preset menu
+
+namespace {
+
+const std::string kQuick = "window-title.button-popup-presets-quick";
+const std::string kBanks = kQuick + ".popup-1";
+
+} // namespace
+
+class QuickPresetMenu : public TitleBarInput {
+protected:
+    // Presses and releases the quick preset button: the banks open.
+    void openBanks()
+    {
+        pressAndRelease(kQuick);
+        ASSERT_NE(find(kBanks + ".window-renderer"), nullptr);
+    }
+    // The programs popup opened from the banks (the last child popup).
+    std::string programsPopup() const
+    {
+        for (int n = 9; n >= 2; --n) {
+            const std::string path = kBanks + ".main-frame.list.popup-" + std::to_string(n);
+            if (find(path + ".window-renderer") != nullptr)
+                return path;
+        }
+        return kBanks + ".main-frame.list.popup-2";
+    }
+    bool popupOpen(const std::string& popup)
+    {
+        auto* renderer = dynamic_cast<CWindowRenderer*>(find(popup + ".window-renderer"));
+        return renderer != nullptr && renderer->isOpen();
+    }
+    std::string readout(const char* column)
+    {
+        CObject* r = find(std::string("c.panels.frame-simple-color.eq-knobs.") + column + ".knob2.readout");
+        return r == nullptr ? "?" : r->getAttrString(CString("title")).toStdString();
+    }
+};
+
+struct CPointerChoice {
+    const char* label;
+    double contentScale;
+    uint32_t clickCount;
+};
+
+class QuickPresetPointer : public QuickPresetMenu, public ::testing::WithParamInterface<CPointerChoice> {};
+
+TEST_P(QuickPresetPointer, ChoosingAFactoryProgramAppliesItAndClosesTheMenu)
+{
+    desktop.ui.setContentScale(GetParam().contentScale);
+    attach();
+    openBanks();
+    // "Factory ROM" opens its programs; "Dark Tape" is the seventh.
+    clickItem(kBanks, 1);
+    const std::string programs = programsPopup();
+    ASSERT_TRUE(popupOpen(programs));
+    instance->hostLog.clear();
+    desktop.ui.movePointer(itemPoint(programs, 6));
+    settle();
+    desktop.ui.click(itemPoint(programs, 6), PointerButton::Left, GetParam().clickCount);
+    settle(20);
+    EXPECT_NEAR(audio(kEqGain, 0), std::pow(10.0, 2.5 / 20.0), 1e-6);
+    EXPECT_NEAR(audio(kEqGain, 2), std::pow(10.0, -3.0 / 20.0), 1e-6);
+    EXPECT_FALSE(instance->hostLog.empty());
+    EXPECT_FALSE(popupOpen(programs));
+    EXPECT_FALSE(popupOpen(kBanks));
+    EXPECT_EQ(readout("column-lo"), "2.5");
+    EXPECT_EQ(readout("column-hi"), "-3.0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, QuickPresetPointer,
+                         ::testing::Values(CPointerChoice{"Click", 1.0, 1}, CPointerChoice{"DoubleClickAtScaleTwo", 2.0, 2}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(QuickPresetMenu, ChoosingASessionProgramWithTheKeysSetsTheHostsProgram)
+{
+    attach();
+    CAudioParamRegistry* registry = instance->getParamRegistry();
+    ASSERT_NE(registry->getCurrentProgram(), 2);
+    openBanks();
+    // Down onto "Session Bank", Return opens its programs; two Downs and
+    // Return choose the third.
+    desktop.ui.key(0, PrivateKey::kDown);
+    desktop.ui.key(0, PrivateKey::kEnter);
+    settle(20);
+    const std::string programs = programsPopup();
+    ASSERT_TRUE(popupOpen(programs));
+    instance->hostLog.clear();
+    for (int i = 0; i < 3; ++i)
+        desktop.ui.key(0, PrivateKey::kDown);
+    desktop.ui.key(0, PrivateKey::kEnter);
+    settle(20);
+    EXPECT_EQ(registry->getCurrentProgram(), 2);
+    EXPECT_NE(std::find(instance->hostLog.begin(), instance->hostLog.end(), "program"), instance->hostLog.end());
+    EXPECT_FALSE(popupOpen(programs));
+    EXPECT_FALSE(popupOpen(kBanks));
+}
+
+TEST_F(QuickPresetMenu, EscapeClosesTheTopmostPopupWithoutAChoice)
+{
+    attach();
+    const double lo = audio(kEqGain, 0);
+    openBanks();
+    clickItem(kBanks, 1);
+    const std::string programs = programsPopup();
+    ASSERT_TRUE(popupOpen(programs));
+    desktop.ui.key(0, PrivateKey::kEscape);
+    settle(20);
+    EXPECT_FALSE(popupOpen(programs));
+    EXPECT_TRUE(popupOpen(kBanks));
+    desktop.ui.key(0, PrivateKey::kEscape);
+    settle(20);
+    EXPECT_FALSE(popupOpen(kBanks));
+    EXPECT_EQ(audio(kEqGain, 0), lo);
+}
+
+TEST_F(QuickPresetMenu, EscapeClosesTheOversamplingListAndKeepsTheValue)
+{
+    attach();
+    const std::string item = "window-title.quality-selector.object0.button";
+    const std::string list = item + ".popup-1";
+    const double before = audio("plugin.modMain.oversampling");
+    pressAndRelease(item);
+    ASSERT_TRUE(popupOpen(list));
+    desktop.ui.key(0, PrivateKey::kDown);
+    desktop.ui.key(0, PrivateKey::kEscape);
+    settle(20);
+    EXPECT_FALSE(popupOpen(list));
+    EXPECT_EQ(audio("plugin.modMain.oversampling"), before);
+    EXPECT_EQ(find(item)->getAttrString(CString("title")).toStdString(), "1X");
 }
