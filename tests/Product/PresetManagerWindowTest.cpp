@@ -4,12 +4,15 @@
 
 #include "MainWindowFixture.h"
 
+#include "Core/CAppData.h"
 #include "Platform/PrivateKeyCodes.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
+#include "support/PresetFiles.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -139,4 +142,105 @@ TEST_F(PresetManagerWindow, UpAndDownMoveTheSelectionInBothLists)
     desktop.ui.key(0, PrivateKey::kUp);
     settle();
     EXPECT_EQ(selected(kPresetList), 2);
+}
+
+// --- damaged and foreign files, loaded with the manager's buttons
+
+namespace {
+
+struct CDamagedFile {
+    const char* name;
+    const char* button; // under the manager's content
+    const char* title;  // of the error window
+};
+
+// The reason a damaged file is refused shows up in the error window.
+const CDamagedFile kDamagedFiles[] = {
+    {"Truncated.cbf", "c.banks.buttons.load", "Bank Not Loaded"},
+    {"Foreign.cbf", "c.banks.buttons.load", "Bank Not Loaded"},
+    {"BadCheckWord.cbf", "c.banks.buttons.load", "Bank Not Loaded"},
+    {"HugeSize.cbf", "c.banks.buttons.load", "Bank Not Loaded"},
+    {"PresetBlock.cbf", "c.banks.buttons.load", "Bank Not Loaded"},
+    {"Foreign.cpf", "c.presets.buttons.load", "Preset Not Loaded"},
+    {"Truncated.cpf", "c.presets.buttons.load", "Preset Not Loaded"},
+    {"BankBlock.cpf", "c.presets.buttons.load", "Preset Not Loaded"},
+};
+
+} // namespace
+
+class PresetManagerDamagedFiles : public PresetManagerWindow {
+protected:
+    void SetUp() override
+    {
+        PresetManagerWindow::SetUp();
+        folder = std::filesystem::path(::testing::TempDir()) / "zdr-damaged-files";
+        std::filesystem::create_directories(folder);
+        writeBankFile(file("Good.cbf"), "Good", {"v03a:A", "v03a:B"});
+        writePresetFile(file("Good.cpf"), "v03a:Warm");
+        std::vector<char> bank = fileBytes(file("Good.cbf"));
+        std::vector<char> preset = fileBytes(file("Good.cpf"));
+        writeFileBytes(file("Truncated.cbf"), std::vector<char>(bank.begin(), bank.end() - 6));
+        writeFileBytes(file("Truncated.cpf"), std::vector<char>(preset.begin(), preset.begin() + 14));
+        std::vector<char> badCheck = bank;
+        badCheck[8] = char(badCheck[8] ^ 0x5A); // the Adler-32 of the size word
+        writeFileBytes(file("BadCheckWord.cbf"), badCheck);
+        // A size above any block's, with its check word right.
+        writeFileBytes(file("HugeSize.cbf"), {'a', 'b', 'n', 'k', char(0xFF), char(0xFF), char(0xFF), 0x7F, 125, 3, 122, 9});
+        writeBankFile(file("Foreign.cbf"), "Foreign", {"v03a:Fine", "xx:Other"});
+        writePresetFile(file("Foreign.cpf"), "xx:Other");
+        writeFileBytes(file("PresetBlock.cbf"), preset);
+        writeFileBytes(file("BankBlock.cpf"), bank);
+    }
+    std::string file(const char* name) const { return (folder / name).string(); }
+    // The open error window's root under the manager, or null.
+    CObject* errorWindow() const
+    {
+        CObject* manager = find(kManager);
+        for (int32_t i = manager == nullptr ? 0 : manager->getChildCount() - 1; i >= 0; --i) {
+            CObject* child = manager->getChild(i);
+            auto* renderer = dynamic_cast<CWindowRenderer*>(child->findObject(CString(".window-renderer")));
+            if (child->getTag() == CString("ui:win-error-message") && renderer != nullptr && renderer->isOpen())
+                return child;
+        }
+        return nullptr;
+    }
+    CBuffer storedBanks() const
+    {
+        CBuffer bytes;
+        CAppData::local()->readData(CString("shared-banks"), bytes, CAppData::kTypePresetList, true);
+        return bytes;
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(PresetManagerDamagedFiles, ShowTheErrorWindowAndChangeNothing)
+{
+    attach();
+    openManager();
+    clickIn(kManager + ".c.banks.buttons.add");
+    typeAndReturn("Keep");
+    clickIn(kManager + ".c.presets.buttons.add");
+    typeAndReturn("Kept");
+    const std::vector<std::string> banks = items(kBankList), presets = items(kPresetList);
+    const int32_t bank = selected(kBankList), preset = selected(kPresetList);
+    const CBuffer stored = storedBanks();
+    ASSERT_FALSE(stored.isEmpty());
+    for (const CDamagedFile& damaged : kDamagedFiles) {
+        SCOPED_TRACE(damaged.name);
+        desktop.ui.queueFileDialogAnswer({file(damaged.name)});
+        clickIn(kManager + "." + damaged.button);
+        CObject* shown = errorWindow();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->getAttrString(CString("title")).toStdString(), damaged.title);
+        EXPECT_FALSE(shown->getAttrString(CString("title-message")).isEmpty());
+        ASSERT_OK(shown->findObject(CString(".window-renderer"))->runEvent(CString("close-window")));
+        settle(20);
+        EXPECT_EQ(errorWindow(), nullptr);
+        EXPECT_EQ(items(kBankList), banks);
+        EXPECT_EQ(items(kPresetList), presets);
+        EXPECT_EQ(selected(kBankList), bank);
+        EXPECT_EQ(selected(kPresetList), preset);
+        EXPECT_TRUE(storedBanks() == stored);
+    }
 }
