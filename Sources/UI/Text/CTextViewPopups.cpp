@@ -43,6 +43,12 @@ CError* CTextView::onAutoClick(CAttrMap& args)
 {
     if (wrapper_ == nullptr)
         return nullptr;
+    // Only a row that opens a sub-list is chosen by resting on it: a row
+    // selected here would make the click that follows a click on the
+    // selected row, which chooses nothing.
+    const int32_t resting = clampedHover();
+    if (resting < 0 || !hasSubList(resting))
+        return nullptr;
     const int32_t before = wrapper_->selectedParagraph;
     wrapper_->releaseAt(args.readFinite("x"), args.readFinite("y"));
     if (wrapper_->selectedParagraph == before)
