@@ -8,11 +8,15 @@
 #include "Platform/X11/CX11Input.h"
 #include "Platform/X11/CX11PlatformUI.h"
 #include "ProductResources.h"
+#include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
 #include "VST/VST3Fixture.h"
 #include "ZdrProduct.h"
+#include "support/PngImage.h"
 
 #include "CProbe.h"
+
+#include <public.sdk/source/common/memorystream.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +39,7 @@ constexpr int kOpenWaitMs = 5000;
 // A pointer or key event on X11 gets this long to be handled.
 constexpr int kX11InputMs = 12;
 constexpr int kX11TickMs = 20;
+constexpr int kX11KeyFocusWaitMs = 1000;
 
 // X keysyms of the keys the journeys use.
 constexpr uint32_t kXkReturn = 0xFF0D, kXkEscape = 0xFF1B, kXkBackSpace = 0xFF08;
@@ -189,6 +194,26 @@ void CJourneyHost::automate(uint32_t id, double normalized)
     automation_.emplace_back(id, normalized);
 }
 
+std::vector<char> CJourneyHost::saveState()
+{
+    MemoryStream stream;
+    if (instance_.component->getState(&stream) != kResultOk)
+        return {};
+    return std::vector<char>(stream.getData(), stream.getData() + stream.getSize());
+}
+
+bool CJourneyHost::loadState(const std::vector<char>& state)
+{
+    MemoryStream forComponent(const_cast<char*>(state.data()), TSize(state.size()));
+    MemoryStream forController(const_cast<char*>(state.data()), TSize(state.size()));
+    if (instance_.component->setState(&forComponent) != kResultOk)
+        return false;
+    // The single component keeps one state: its controller's answer (the
+    // SDK base's) tells nothing.
+    instance_.controller->setComponentState(&forController);
+    return true;
+}
+
 void CJourneyHost::process()
 {
     vst3host::CParamChanges changes;
@@ -310,18 +335,56 @@ CObject* CJourneyEditor::find(const std::string& path) const
     return view_->getUIRoot()->findObject(CString(full.c_str()));
 }
 
+CWindowRenderer* CJourneyEditor::windowOf(const std::string& path) const
+{
+    auto* v = find<CView>(path);
+    CView* root = v != nullptr ? v->getRootView() : nullptr;
+    return root != nullptr ? dynamic_cast<CWindowRenderer*>(root->findObject(CString(".window-renderer"))) : nullptr;
+}
+
 CViewRect CJourneyEditor::rect(const std::string& path) const
 {
     auto* v = find<CViewBasePlacement>(path);
-    if (v == nullptr || v->getArea() == nullptr)
+    CWindowRenderer* window = windowOf(path);
+    if (v == nullptr || v->getArea() == nullptr || window == nullptr)
         return {-1, -1, -1, -1};
     const CViewArea* a = v->getArea();
     using Var = CViewArea::Var;
-    // The layout is in the window's pixels; window points are those at
-    // scale 1.
-    const double s = renderer() != nullptr ? renderer()->getPixelRatio() : 1.0;
-    const double k = s > 0.0 ? 1.0 / s : 1.0;
-    return {a->value(Var::x) * k, a->value(Var::y) * k, a->value(Var::width) * k, a->value(Var::height) * k};
+    // The layout is in the window's pixels.
+    const double s = window->getPixelRatio() > 0.0 ? window->getPixelRatio() : 1.0;
+    const CUIRect origin = CPlatformUI::instance().rectOnScreen(window->getContentView());
+    return {origin.x + a->value(Var::x) / s, origin.y + a->value(Var::y) / s, a->value(Var::width) / s,
+            a->value(Var::height) / s};
+}
+
+namespace {
+
+// The first object under `object` that is a window (holds its renderer)
+// with the title `title`.
+CObject* findWindow(CObject* object, const std::string& title)
+{
+    for (int32_t i = 0; i < object->getChildCount(); ++i) {
+        CObject* child = object->getChild(i);
+        if (child->getAttrString(CString("title")).toStdString() == title &&
+            child->findObject(CString(".window-renderer")) != nullptr)
+            return child;
+        if (CObject* found = findWindow(child, title))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string CJourneyEditor::windowTitled(const std::string& title) const
+{
+    CObject* main = find("");
+    CObject* window = main != nullptr ? findWindow(main, title) : nullptr;
+    if (window == nullptr)
+        return {};
+    const std::string full = window->getFullName().toStdString();
+    const std::string prefix = main->getFullName().toStdString() + ".";
+    return full.rfind(prefix, 0) == 0 ? full.substr(prefix.size()) : full;
 }
 
 CUIPoint CJourneyEditor::centre(const std::string& path) const
@@ -342,34 +405,95 @@ std::string CJourneyEditor::attr(const std::string& path, const char* name) cons
     return object != nullptr ? object->getAttrString(CString(name)).toStdString() : std::string("<missing>");
 }
 
-int32_t CJourneyEditor::pixel(const CUIPoint& p) const
+bool CJourneyEditor::capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height) const
 {
-    const auto x = int32_t(p.x * contentScale_), y = int32_t(p.y * contentScale_);
-    if (x < 0 || y < 0 || renderer() == nullptr)
-        return -1;
+    rgb.clear();
+    if (renderer() == nullptr)
+        return false;
     if (pass_ == Pass::Headless) {
         const CHeadlessPlatformUI::CFramebuffer fb = desktop_->ui.framebuffer(renderer()->getContentView());
-        if (fb.pixels == nullptr || x >= fb.width || y >= fb.height)
-            return -1;
-        const uint8_t* q = fb.pixels + size_t(y) * size_t(fb.stride) + size_t(x) * 4;
-        return (int32_t(q[0]) << 16) | (int32_t(q[1]) << 8) | q[2];
+        if (fb.pixels == nullptr)
+            return false;
+        width = fb.width;
+        height = fb.height;
+        rgb.reserve(size_t(width) * size_t(height) * 3);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const uint8_t* q = fb.pixels + size_t(y) * size_t(fb.stride) + size_t(x) * 4;
+                rgb.insert(rgb.end(), q, q + 3);
+            }
+        return true;
     }
     auto* x11 = dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance());
     const uint32_t window = x11 != nullptr ? x11->windowId(renderer()->getContentView()) : 0;
-    int32_t width = 0, height = 0;
+    return window != 0 && probe_->grab(window, width, height, rgb);
+}
+
+int32_t CJourneyEditor::pixel(const CUIPoint& p) const
+{
+    if (renderer() == nullptr)
+        return -1;
+    const CUIRect origin = CPlatformUI::instance().rectOnScreen(renderer()->getContentView());
+    const auto x = int32_t((p.x - origin.x) * contentScale_), y = int32_t((p.y - origin.y) * contentScale_);
     std::vector<uint8_t> rgb;
-    if (window == 0 || !probe_->grab(window, width, height, rgb) || x >= width || y >= height)
+    int32_t width = 0, height = 0;
+    if (x < 0 || y < 0 || !capture(rgb, width, height) || x >= width || y >= height)
         return -1;
     const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
     return (int32_t(rgb[i]) << 16) | (int32_t(rgb[i + 1]) << 8) | rgb[i + 2];
 }
 
+CViewRect CJourneyEditor::shownRect(const std::string& path) const
+{
+    auto* v = find<CViewBasePlacement>(path);
+    CWindowRenderer* window = windowOf(path);
+    if (v == nullptr || v->getArea() == nullptr || window == nullptr)
+        return {-1, -1, -1, -1};
+    const CViewRect& clip = v->getArea()->getClipRect();
+    const double s = window->getPixelRatio() > 0.0 ? window->getPixelRatio() : 1.0;
+    const CUIRect origin = CPlatformUI::instance().rectOnScreen(window->getContentView());
+    return {origin.x + clip.x / s, origin.y + clip.y / s, clip.width / s, clip.height / s};
+}
+
+CJourneyEditor::CPicture CJourneyEditor::picture() const
+{
+    CPicture p;
+    capture(p.rgb, p.width, p.height);
+    return p;
+}
+
+int CJourneyEditor::changedPixels(const CPicture& a, const CPicture& b, const CViewRect& screenRect) const
+{
+    if (renderer() == nullptr || a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size())
+        return -1;
+    const CUIRect origin = CPlatformUI::instance().rectOnScreen(renderer()->getContentView());
+    const auto x0 = std::max(0, int32_t((screenRect.x - origin.x) * contentScale_));
+    const auto y0 = std::max(0, int32_t((screenRect.y - origin.y) * contentScale_));
+    const auto x1 = std::min(a.width, int32_t((screenRect.x + screenRect.width - origin.x) * contentScale_));
+    const auto y1 = std::min(a.height, int32_t((screenRect.y + screenRect.height - origin.y) * contentScale_));
+    int changed = 0;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+            const size_t i = (size_t(y) * size_t(a.width) + size_t(x)) * 3;
+            changed += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+        }
+    return changed;
+}
+
+std::string CJourneyEditor::savePicture(const std::string& name) const
+{
+    std::vector<uint8_t> rgb;
+    int32_t width = 0, height = 0;
+    if (!capture(rgb, width, height))
+        return {};
+    const std::string path = std::string(ZEL_JOURNEY_PICTURES) + "/journey-" + passName(pass_) + "-" + name + ".png";
+    return writeRgbPng(path, rgb.data(), uint32_t(width), uint32_t(height)).empty() ? path : std::string();
+}
+
 CUIPoint CJourneyEditor::toGlobal(const CUIPoint& p) const
 {
-    if (pass_ == Pass::Headless)
-        return CUIPoint{kHeadlessHostFrame.x + p.x, kHeadlessHostFrame.y + p.y};
-    // The host window sits at the root's origin, the editor at its origin.
-    return CUIPoint{p.x * contentScale_, p.y * contentScale_};
+    // X: root pixels.
+    return pass_ == Pass::Headless ? p : CUIPoint{p.x * contentScale_, p.y * contentScale_};
 }
 
 void CJourneyEditor::pumpFor(int milliseconds)
@@ -497,8 +621,19 @@ void CJourneyEditor::holdModifiers(uint32_t modifiers)
     modifiers_ = modifiers;
 }
 
+void CJourneyEditor::awaitX11KeyFocus()
+{
+    // The server moves the keyboard to the editor's window when a view takes
+    // the key focus; keys sent before that land in the host's window.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kX11KeyFocusWaitMs);
+    while (probe_->inputFocus() == uint32_t(hostWindow_) && std::chrono::steady_clock::now() < end)
+        pumpFor(kX11InputMs);
+}
+
 void CJourneyEditor::type(const std::string& text)
 {
+    if (pass_ == Pass::X11)
+        awaitX11KeyFocus();
     for (char c : text) {
         if (pass_ == Pass::Headless) {
             desktop_->ui.key(char32_t(uint8_t(c)));
@@ -519,6 +654,8 @@ void CJourneyEditor::type(const std::string& text)
 
 void CJourneyEditor::key(int32_t privateKey)
 {
+    if (pass_ == Pass::X11)
+        awaitX11KeyFocus();
     if (pass_ == Pass::Headless) {
         desktop_->ui.key(0, uint32_t(privateKey));
         desktop_->pump();

@@ -92,6 +92,11 @@ public:
     // Automation: the controller is told now (setParamNormalized) and the
     // processor gets the change in the next process().
     void automate(uint32_t id, double normalized);
+    // The effect's state as the host saves it with a session, and loaded
+    // back as the host does when it reloads one (setState, then the
+    // controller's setComponentState); false when the effect refuses it.
+    std::vector<char> saveState();
+    bool loadState(const std::vector<char>& state);
     // One block of 256 frames with the performed edits since the last block
     // and the pending automation as parameter changes.
     void process();
@@ -114,8 +119,8 @@ private:
 class CJourneyFrame;
 
 // The editor view attached in a host window, and a user in front of it.
-// Points are window points of the main window (scale 1), as the views'
-// rectangles are.
+// Points are screen points (pixels at content scale 1), as the views'
+// rectangles are, in whichever window of the editor they are.
 class CJourneyEditor {
 public:
     explicit CJourneyEditor(Pass pass);
@@ -132,18 +137,41 @@ public:
     double contentScale() const { return contentScale_; }
 
     // --- the product tree
-    // The object at `path` under the main window ("" the window itself).
+    // The object at `path` under the main window ("" the window itself);
+    // the editor's other windows open under it too.
     CObject* find(const std::string& path) const;
+    // The name (a path) of the open window of the editor with that title;
+    // empty when none is open.
+    std::string windowTitled(const std::string& title) const;
+    // The window the view at `path` is in.
+    CWindowRenderer* windowOf(const std::string& path) const;
     template<typename T> T* find(const std::string& path) const { return dynamic_cast<T*>(find(path)); }
-    // The view's rectangle in window points; x -1 when the view is missing.
+    // The view's rectangle in screen points; x -1 when the view is missing.
     CViewRect rect(const std::string& path) const;
     CUIPoint centre(const std::string& path) const;
     CUIPoint at(const std::string& path, double dx, double dy) const;
     std::string attr(const std::string& path, const char* name) const;
     // The view's shown text ("title").
     std::string text(const std::string& path) const { return attr(path, "title"); }
-    // The window's pixel at a window point as 0xRRGGBB; -1 outside.
+    // The part of the view that is drawn (its rectangle cut by its
+    // ancestors), in screen points.
+    CViewRect shownRect(const std::string& path) const;
+    // The main window's pixels at one moment, and how many of them differ
+    // between two such pictures inside a rectangle in screen points.
+    struct CPicture {
+        std::vector<uint8_t> rgb;
+        int32_t width = 0, height = 0;
+    };
+    CPicture picture() const;
+    int changedPixels(const CPicture& a, const CPicture& b, const CViewRect& screenRect) const;
+    // The main window's pixel at a screen point as 0xRRGGBB; -1 outside.
     int32_t pixel(const CUIPoint& p) const;
+    // The window's pixels (device pixels, RGB rows); false when there are
+    // none to read.
+    bool capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height) const;
+    // Writes the window's pixels as <build>/journey-<pass>-<name>.png, to
+    // look at what a row shows; the file's path, empty when none.
+    std::string savePicture(const std::string& name) const;
 
     // --- the user: pointer, wheel and keys at window points
     void moveTo(const CUIPoint& p);
@@ -174,6 +202,7 @@ public:
 private:
     CUIPoint toGlobal(const CUIPoint& p) const;
     void pumpFor(int milliseconds);
+    void awaitX11KeyFocus();
 
     Pass pass_;
     double contentScale_ = 1.0;

@@ -152,6 +152,16 @@ TEST_F(KnobJourney, EachGestureEditsTheKnobsOwnParameterInOneBracket)
                 EXPECT_NEAR(s.last, host().defaultNormalized(id(row)), 1e-6);
             EXPECT_NEAR(after, s.last, 1e-6);
             expectShows(row);
+
+            // Undo with the title bar's button: the host sees its value
+            // from before the gesture again.
+            for (int i = 0; i < g.brackets; ++i)
+                editor().click(editor().centre("window-title.history.button-undo"));
+            editor().settle(4);
+            host().process();
+            EXPECT_NEAR(host().normalized(id(row)), before, 1e-9);
+            expectShows(row);
+            host().takeEdits();
         }
     }
 }
@@ -190,6 +200,33 @@ TEST_F(KnobJourney, AutomationMovesThatKnobAndNoOther)
     }
 }
 
+// A session saved and reloaded: each knob shows its own parameter's
+// restored value.
+TEST_F(KnobJourney, AReloadedSessionShowsEachKnobsOwnValue)
+{
+    const double saved[] = {0.1, 0.35, 0.65, 0.9};
+    for (size_t i = 0; i < knobRows().size(); ++i)
+        host().automate(id(knobRows()[i]), saved[i]);
+    host().process();
+    editor().settle(4);
+    const std::vector<char> state = host().saveState();
+    ASSERT_FALSE(state.empty());
+    for (const CKnobRow& row : knobRows())
+        host().automate(id(row), kStart);
+    host().process();
+    editor().settle(4);
+
+    ASSERT_TRUE(host().loadState(state));
+    host().process();
+    editor().settle(6);
+    for (size_t i = 0; i < knobRows().size(); ++i) {
+        SCOPED_TRACE(knobRows()[i].title);
+        EXPECT_NEAR(host().normalized(id(knobRows()[i])), saved[i], 1e-6);
+        expectShows(knobRows()[i]);
+    }
+    host().takeEdits();
+}
+
 // The same at content scale 2: the view's pixels double, the gestures and
 // what the host receives stay.
 class KnobJourneyAtScale2 : public KnobJourney {
@@ -216,6 +253,21 @@ TEST_F(KnobJourneyAtScale2, EachGestureEditsTheKnobsOwnParameterInOneBracket)
             EXPECT_EQ(s.strayPerforms, 0) << ::testing::PrintToString(edits);
             expectShows(row);
         }
+    }
+}
+
+TEST_F(KnobJourneyAtScale2, AutomationMovesThatKnobAndNoOther)
+{
+    for (const CKnobRow& row : knobRows()) {
+        SCOPED_TRACE(row.title);
+        host().automate(id(row), 0.8);
+        host().process();
+        editor().settle(4);
+        for (const CKnobRow& other : knobRows())
+            EXPECT_NEAR(pointer(other), &other == &row ? 0.8 : kStart, 1e-6) << other.title;
+        host().automate(id(row), kStart);
+        host().process();
+        editor().settle(4);
     }
 }
 
