@@ -60,7 +60,7 @@ protected:
         auto* r = editor().find<CWindowRenderer>(root + ".window-renderer");
         return r != nullptr && r->isOpen();
     }
-    // The main-window point of row `index` of the popup list at `popup`.
+    // The screen point of row `index` of the popup list at `popup`.
     CUIPoint row(const std::string& popup, int32_t index) const
     {
         auto* window = editor().find<CWindowRenderer>(popup + ".window-renderer");
@@ -69,8 +69,7 @@ protected:
             return {-1, -1};
         const CViewRect r = editor().rect(popup + ".main-frame.list");
         const double top = list->getWrapper()->getParagraph(index).top / window->getPixelRatio();
-        return {window->getActualPosX() - editor().renderer()->getActualPosX() + r.x + 10,
-                window->getActualPosY() - editor().renderer()->getActualPosY() + r.y + top + 6};
+        return {r.x + 10, r.y + top + 6};
     }
     // The open window that the view at `opener` opened ("popup-N"; the
     // editor lives for the whole suite, so N counts up).
@@ -202,12 +201,7 @@ TEST_F(PresetsJourney, ANewBankIsNamedByTyping)
     const std::string manager = openedBy(kManagerButton);
     ASSERT_TRUE(windowOpen(manager));
     auto* window = editor().find<CWindowRenderer>(manager + ".window-renderer");
-    // The manager's own window: its views' points from the main window's.
-    auto inManager = [&](const std::string& path) {
-        const CUIPoint c = editor().centre(path);
-        return CUIPoint{window->getActualPosX() - editor().renderer()->getActualPosX() + c.x,
-                        window->getActualPosY() - editor().renderer()->getActualPosY() + c.y};
-    };
+    auto inManager = [&](const std::string& path) { return editor().centre(path); };
     editor().click(inManager(manager + ".c.banks.buttons.add"));
     editor().settle(12);
     editor().type("Journey Bank");
