@@ -93,6 +93,27 @@ protected:
         editor().settle();
         return openedBy(kQuick);
     }
+    // "Dark Tape" (Lo +2.5 dB) from "Factory ROM", with the pointer: the
+    // host gets its values, both popups close, the read-out follows.
+    void chooseAFactoryProgramWithThePointer()
+    {
+        const std::string banks = openBanks();
+        ASSERT_TRUE(windowOpen(banks));
+        editor().click(row(banks, 1)); // "Factory ROM"
+        editor().settle(12);
+        const std::string programs = subPopup(banks);
+        ASSERT_TRUE(windowOpen(programs));
+        editor().moveTo(row(programs, 6));
+        editor().settle();
+        editor().click(row(programs, 6)); // "Dark Tape": Lo +2.5 dB
+        editor().settle(12);
+        host().process();
+        EXPECT_FALSE(windowOpen(programs));
+        EXPECT_FALSE(windowOpen(banks));
+        EXPECT_EQ(host().valueText(lo, host().normalized(lo)), "2.5");
+        EXPECT_EQ(editor().text(paths::bandGroup("column-lo") + ".readout"), host().valueText(lo, host().normalized(lo)));
+    }
+
     int performsOf(const std::vector<CHostEdit>& edits, uint32_t id) const
     {
         return int(std::count_if(edits.begin(), edits.end(),
@@ -137,21 +158,7 @@ TEST_F(PresetsJourney, ABExchangesTheValuesWithTheShadowAndShowsTheSide)
 
 TEST_F(PresetsJourney, AFactoryProgramChosenWithThePointer)
 {
-    const std::string banks = openBanks();
-    ASSERT_TRUE(windowOpen(banks));
-    editor().click(row(banks, 1)); // "Factory ROM"
-    editor().settle(12);
-    const std::string programs = subPopup(banks);
-    ASSERT_TRUE(windowOpen(programs));
-    editor().moveTo(row(programs, 6));
-    editor().settle();
-    editor().click(row(programs, 6)); // "Dark Tape": Lo +2.5 dB
-    editor().settle(12);
-    host().process();
-    EXPECT_FALSE(windowOpen(programs));
-    EXPECT_FALSE(windowOpen(banks));
-    EXPECT_EQ(host().valueText(lo, host().normalized(lo)), "2.5");
-    EXPECT_EQ(editor().text(paths::bandGroup("column-lo") + ".readout"), host().valueText(lo, host().normalized(lo)));
+    chooseAFactoryProgramWithThePointer();
 }
 
 TEST_F(PresetsJourney, ASessionProgramChosenWithTheKeys)
@@ -222,4 +229,15 @@ TEST_F(PresetsJourney, ANewBankIsNamedByTyping)
     // Closed for the next row.
     ASSERT_OK(window->runEvent(CString("close-window")));
     editor().settle(12);
+}
+
+class PresetsJourneyAt2 : public PresetsJourney {
+public:
+    static void SetUpTestSuite() { openSuite(2.0); }
+};
+
+TEST_F(PresetsJourneyAt2, AFactoryProgramChosenWithThePointer)
+{
+    ASSERT_EQ(editor().renderer()->getPixelRatio(), 2.0);
+    chooseAFactoryProgramWithThePointer();
 }
