@@ -201,7 +201,7 @@ TEST_F(PresetsJourney, EscapeClosesTheTopmostPopupWithoutAChoice)
     EXPECT_NEAR(host().normalized(lo), kLoStart, 1e-6);
 }
 
-TEST_F(PresetsJourney, ANewBankIsNamedByTyping)
+TEST_F(PresetsJourney, ANewBankAndPresetAreNamedByTyping)
 {
     editor().click(editor().centre(kManagerButton));
     editor().settle(30);
@@ -218,6 +218,15 @@ TEST_F(PresetsJourney, ANewBankIsNamedByTyping)
     const int32_t added = banks->selectedParagraph;
     ASSERT_GE(added, 2);
     EXPECT_EQ(banks->getParagraph(added).text.toStdString(), "Journey Bank");
+    // A preset of the current values in it, named the same way.
+    editor().click(inManager(manager + ".c.presets.buttons.add"));
+    editor().settle(20);
+    editor().type("Journey Preset");
+    editor().key(PrivateKey::kEnter);
+    editor().settle(12);
+    CTextWrapper* presets = editor().find<CTextView>(manager + ".c.presets.frame.list")->getWrapper();
+    ASSERT_EQ(presets->selectedParagraph, 0);
+    EXPECT_EQ(presets->getParagraph(0).text.toStdString(), "Journey Preset");
     // A click on the list gives it the keys: Up (Down on the first row)
     // moves the selection by one.
     editor().click(inManager(manager + ".c.banks.frame.list"));
