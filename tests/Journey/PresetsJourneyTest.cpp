@@ -208,28 +208,27 @@ TEST_F(PresetsJourney, ANewBankAndPresetAreNamedByTyping)
     const std::string manager = openedBy(kManagerButton);
     ASSERT_TRUE(windowOpen(manager));
     auto* window = editor().find<CWindowRenderer>(manager + ".window-renderer");
-    auto inManager = [&](const std::string& path) { return editor().centre(path); };
-    editor().click(inManager(manager + ".c.banks.buttons.add"));
-    editor().settle(12);
-    editor().type("Journey Bank");
-    editor().key(PrivateKey::kEnter);
-    editor().settle(12);
-    CTextWrapper* banks = editor().find<CTextView>(manager + ".c.banks.frame.list")->getWrapper();
+    // "+" of a list, then the name typed into the edit box over the new row:
+    // that list's rows.
+    auto addAndName = [&](const char* list, const std::string& name) {
+        editor().click(editor().centre(manager + ".c." + list + ".buttons.add"));
+        editor().settle(20);
+        editor().type(name);
+        editor().key(PrivateKey::kEnter);
+        editor().settle(12);
+        return editor().find<CTextView>(manager + ".c." + list + ".frame.list")->getWrapper();
+    };
+    CTextWrapper* banks = addAndName("banks", "Journey Bank");
     const int32_t added = banks->selectedParagraph;
     ASSERT_GE(added, 2);
     EXPECT_EQ(banks->getParagraph(added).text.toStdString(), "Journey Bank");
     // A preset of the current values in it, named the same way.
-    editor().click(inManager(manager + ".c.presets.buttons.add"));
-    editor().settle(20);
-    editor().type("Journey Preset");
-    editor().key(PrivateKey::kEnter);
-    editor().settle(12);
-    CTextWrapper* presets = editor().find<CTextView>(manager + ".c.presets.frame.list")->getWrapper();
+    CTextWrapper* presets = addAndName("presets", "Journey Preset");
     ASSERT_EQ(presets->selectedParagraph, 0);
     EXPECT_EQ(presets->getParagraph(0).text.toStdString(), "Journey Preset");
     // A click on the list gives it the keys: Up (Down on the first row)
     // moves the selection by one.
-    editor().click(inManager(manager + ".c.banks.frame.list"));
+    editor().click(editor().centre(manager + ".c.banks.frame.list"));
     editor().settle();
     const int32_t clicked = banks->selectedParagraph;
     editor().key(clicked > 0 ? PrivateKey::kUp : PrivateKey::kDown);
