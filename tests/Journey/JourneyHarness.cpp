@@ -43,6 +43,7 @@ constexpr int kX11KeyFocusWaitMs = 1000;
 
 // X keysyms of the keys the journeys use.
 constexpr uint32_t kXkReturn = 0xFF0D, kXkEscape = 0xFF1B, kXkBackSpace = 0xFF08;
+constexpr uint32_t kXkLeft = 0xFF51, kXkUp = 0xFF52, kXkRight = 0xFF53, kXkDown = 0xFF54;
 constexpr uint32_t kXkShiftL = 0xFFE1, kXkControlL = 0xFFE3, kXkAltL = 0xFFE9;
 
 std::string ascii(const char16_t* text)
@@ -638,7 +639,13 @@ void CJourneyEditor::type(const std::string& text)
             desktop_->ui.key(char32_t(uint8_t(c)));
             desktop_->pump();
         } else {
-            probe_->key(uint8_t(c));
+            // A capital letter is its key with Shift held, as a user types it.
+            const bool capital = c >= 'A' && c <= 'Z';
+            if (capital)
+                probe_->keyDown(kXkShiftL, true);
+            probe_->key(capital ? uint8_t(c - 'A' + 'a') : uint8_t(c));
+            if (capital)
+                probe_->keyDown(kXkShiftL, false);
             pumpFor(kX11InputMs);
         }
     }
@@ -653,9 +660,13 @@ void CJourneyEditor::key(int32_t privateKey)
         desktop_->ui.key(0, uint32_t(privateKey));
         desktop_->pump();
     } else {
-        const uint32_t keysym = privateKey == PrivateKey::kEnter    ? kXkReturn
-                                : privateKey == PrivateKey::kEscape ? kXkEscape
-                                                                    : kXkBackSpace;
+        const std::pair<int32_t, uint32_t> keysyms[] = {
+                {PrivateKey::kEnter, kXkReturn}, {PrivateKey::kEscape, kXkEscape}, {PrivateKey::kUp, kXkUp},
+                {PrivateKey::kDown, kXkDown},    {PrivateKey::kLeft, kXkLeft},     {PrivateKey::kRight, kXkRight}};
+        uint32_t keysym = kXkBackSpace;
+        for (const auto& [code, sym] : keysyms)
+            if (code == privateKey)
+                keysym = sym;
         probe_->key(keysym);
         pumpFor(kX11InputMs);
     }

@@ -187,7 +187,8 @@ public:
     void holdModifiers(uint32_t modifiers);
     // Types the characters of `text` (ASCII), one key each.
     void type(const std::string& text);
-    // A key without a character (PrivateKey::kEnter, kEscape, kBackspace).
+    // A key without a character (PrivateKey::kEnter, kEscape, kBackspace,
+    // the arrows).
     void key(int32_t privateKey);
     // Lets the editor run: timers, layout, paint (a few render ticks
     // headless, a short stretch of the run loop on X11).

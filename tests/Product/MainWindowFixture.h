@@ -8,6 +8,7 @@
 //   MainWindowTest: attach(), then view("c.offline-holder.frame"),
 //   rect(...) in window points, framebuffer() of the main window.
 
+#include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Params/CAudioParamRegistry.h"
 #include "Audio/Params/CAudioParamUndo.h"
 #include "Audio/Wrapper/CAudioWrapper.h"
@@ -18,26 +19,38 @@
 #include "ProductResources.h"
 #include "UI/Views/CViewArea.h"
 #include "UI/Views/CViewBasePlacement.h"
+#include "UI/Windows/CWindowRenderer.h"
 #include "ZdrProduct.h"
+#include "support/AudioParamAccess.h"
 #include "support/HeadlessDesktop.h"
 #include "support/HeadlessEditor.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zel::test {
 
-// An instance as a host holds it; the host's side of the callbacks is not
-// looked at here.
+// An instance as a host holds it, noting what it tells the host: "begin 2",
+// "perform 2", "end 2" (host parameter indexes) and "program", and the last
+// normalized value of each parameter.
 class CEditorHostInstance : public CAudioWrapper {
 public:
-    void setHostParam(uint32_t, double) override {}
-    void onProgramChanged() override {}
-    void beginHostEdit(uint32_t) override {}
-    void endHostEdit(uint32_t) override {}
+    void setHostParam(uint32_t index, double value) override
+    {
+        hostLog.push_back("perform " + std::to_string(index));
+        hostValues[index] = value;
+    }
+    void onProgramChanged() override { hostLog.push_back("program"); }
+    void beginHostEdit(uint32_t index) override { hostLog.push_back("begin " + std::to_string(index)); }
+    void endHostEdit(uint32_t index) override { hostLog.push_back("end " + std::to_string(index)); }
+
+    std::vector<std::string> hostLog;
+    std::map<uint32_t, double> hostValues;
 };
 
 class MainWindowTest : public ::testing::Test {
@@ -111,6 +124,62 @@ protected:
     HeadlessDesktop desktop;
     std::unique_ptr<CEditorHostInstance> instance;
     std::unique_ptr<HeadlessEditor> editor;
+};
+
+inline constexpr const char* kEqGain = "plugin.modMain.modZDR33.eq-params.gain";
+inline constexpr const char* kBypass = "plugin.modMain.bypass-enable";
+
+// The main window driven with the pointer and keys of the headless desktop.
+class MainWindowInput : public MainWindowTest {
+protected:
+    // Window pixels per point of the main window (the content scale).
+    double pixelsPerPoint() const { return desktop.ui.backingScale(editor->renderer()->getContentView()); }
+    // The global point at (dx, dy) window pixels from the top left of a
+    // view.
+    CUIPoint at(const std::string& path, double dx, double dy) const
+    {
+        const CViewRect r = rect(path);
+        const double s = pixelsPerPoint();
+        return CUIPoint{HeadlessEditor::kHostFrame.x + (r.x + dx) / s, HeadlessEditor::kHostFrame.y + (r.y + dy) / s};
+    }
+    CUIPoint centre(const std::string& path) const
+    {
+        const CViewRect r = rect(path);
+        return at(path, r.width / 2, r.height / 2);
+    }
+    // Presses the view at `path`, holds it while its popup opens, releases.
+    void pressAndRelease(const std::string& path)
+    {
+        desktop.ui.movePointer(centre(path));
+        desktop.ui.press();
+        settle(20);
+        desktop.ui.release();
+        settle();
+    }
+    // The global point of item `index` of the list of the popup window at
+    // `popup` (items 18 points high at UI scale 1).
+    CUIPoint itemPoint(const std::string& popup, int index)
+    {
+        auto* renderer = dynamic_cast<CWindowRenderer*>(find(popup + ".window-renderer"));
+        if (renderer == nullptr)
+            return CUIPoint{-1, -1};
+        const CUIRect window = desktop.ui.frame(renderer->getContentView());
+        const CViewRect list = rect(popup + ".main-frame.list");
+        const double s = desktop.ui.backingScale(renderer->getContentView());
+        return CUIPoint{window.x + list.x / s + 10, window.y + list.y / s + 18.0 * index + 9};
+    }
+    // Clicks item `index` of that list, then lets the opener and the audio
+    // side answer.
+    void clickItem(const std::string& popup, int index)
+    {
+        ASSERT_NE(find(popup + ".window-renderer"), nullptr) << popup;
+        desktop.ui.click(itemPoint(popup, index));
+        settle(20);
+    }
+    double audio(const char* name, int32_t element = 0)
+    {
+        return audioValue(instance->getParamCollector()->getSharedParam(CString(name)), 0, element);
+    }
 };
 
 } // namespace zel::test

@@ -164,43 +164,6 @@ TEST_F(MainWindowTest, TheThreeEqualizerKnobsShareOneBridge)
 
 // --- behaviour, through the pointer on the headless desktop
 
-namespace {
-
-constexpr const char* kEqGain = "plugin.modMain.modZDR33.eq-params.gain";
-constexpr const char* kBypass = "plugin.modMain.bypass-enable";
-
-} // namespace
-
-class MainWindowInput : public MainWindowTest {
-protected:
-    // The global point at (dx, dy) points from the top left of a view.
-    CUIPoint at(const std::string& path, double dx, double dy) const
-    {
-        const CViewRect r = rect(path);
-        return CUIPoint{HeadlessEditor::kHostFrame.x + r.x + dx, HeadlessEditor::kHostFrame.y + r.y + dy};
-    }
-    CUIPoint centre(const std::string& path) const
-    {
-        const CViewRect r = rect(path);
-        return at(path, r.width / 2, r.height / 2);
-    }
-    // Clicks item `index` of the list of the popup window at `popup` (items
-    // 18 points high), then lets the opener and the audio side answer.
-    void clickItem(const std::string& popup, int index)
-    {
-        auto* renderer = dynamic_cast<CWindowRenderer*>(find(popup + ".window-renderer"));
-        ASSERT_NE(renderer, nullptr);
-        const CUIRect window = desktop.ui.frame(renderer->getContentView());
-        const CViewRect list = rect(popup + ".main-frame.list");
-        desktop.ui.click(CUIPoint{window.x + list.x + 10, window.y + list.y + 18.0 * index + 9});
-        settle(20);
-    }
-    double audio(const char* name, int32_t element = 0)
-    {
-        return audioValue(instance->getParamCollector()->getSharedParam(CString(name)), 0, element);
-    }
-};
-
 TEST_F(MainWindowInput, DraggingTheLowKnobUpChangesItsGainInOneUndoStep)
 {
     attach();
@@ -336,11 +299,7 @@ TEST_F(MainWindowInput, TheQuickPresetButtonOpensItsPopupAndItsChoiceActivatesTh
     ASSERT_GT(registry->getProgramCount(), 2);
     ASSERT_NE(registry->getCurrentProgram(), 2);
     // A press opens the banks as the button's popup.
-    desktop.ui.movePointer(centre(button));
-    desktop.ui.press();
-    settle(20);
-    desktop.ui.release();
-    settle();
+    pressAndRelease(button);
     const std::string banks = button + ".popup-1";
     ASSERT_NE(find(banks), nullptr);
     // It opens just below the button on the screen, wherever the host put
@@ -366,10 +325,6 @@ TEST_F(MainWindowInput, TheOversamplingSelectorShowsItsValueAndOpensItsList)
     const std::string item = "window-title.quality-selector.object0.button";
     ASSERT_NE(find(item), nullptr);
     EXPECT_EQ(find(item)->getAttrString(CString("title")).toStdString(), "1X");
-    desktop.ui.movePointer(centre(item));
-    desktop.ui.press();
-    settle(20);
-    desktop.ui.release();
-    settle();
+    pressAndRelease(item);
     EXPECT_NE(find(item + ".popup-1.window-renderer"), nullptr);
 }

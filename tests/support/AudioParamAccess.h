@@ -5,6 +5,7 @@
 
 #include "Audio/Params/CAudioParam.h"
 #include "Audio/Params/CAudioParamChange.h"
+#include "Audio/Params/CAudioParamInfo.h"
 #include "Audio/Params/CAudioParamLock.h"
 #include "Audio/Params/CAudioParamUndo.h"
 #include "Core/CStringArray.h"

@@ -107,7 +107,11 @@ CError* CPresetManager::onPresetSave()
 
 CError* CPresetManager::runFileError(const char* command, CError* cause)
 {
-    CError* err = runCommand(CString(command), nullptr);
+    // The command's window shows the reason as its message.
+    CAttrMap args;
+    if (cause != nullptr && cause->lines.count() > 0)
+        args.get("title-message").setText(cause->message().trim());
+    CError* err = runCommand(CString(command), &args);
     CError::logAndRelease(CError::add(cause, ZEL_HERE, getFullName()));
     return err != nullptr ? CError::add(err, ZEL_HERE, getFullName()) : nullptr;
 }

@@ -299,6 +299,15 @@ private:
     CError* removeHoveredItem(double x, double y);
     // The chosen paragraph goes to the result target (and its redirect).
     CError* sendResult(int32_t selected, bool& opened);
+    // (CTextViewListKeys.cpp) A read-only view of selectable paragraphs.
+    bool isKeyList() const;
+    // The view lists the items of a popup list window.
+    bool isInPopupList();
+    // Up, Down, Return and Escape in a list; `handled` when the key was one.
+    CError* handleListKey(int32_t code, bool& handled);
+    // Escape in a popup list: the focus goes back to the list that opened
+    // it (or leaves), the popup's window closes.
+    CError* closePopupList();
     void stopEditDelayTimer();
     // The dynamic-list item of the paragraph opens a sub-list.
     bool hasSubList(int32_t index);

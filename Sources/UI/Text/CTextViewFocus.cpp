@@ -114,6 +114,11 @@ CError* CTextView::onKeyPress(CAttrMap& args)
             return CError::add(err, ZEL_HERE, getFullName());
         return nullptr;
     }
+    bool handled = false;
+    if (CError* err = handleListKey(code, handled))
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (handled)
+        return nullptr;
     bool leave = false;
     wrapper_->handleEditKey(code, command, shift, leave);
     if (CError* err = updateCompactSize())

@@ -43,6 +43,12 @@ CError* CTextView::onAutoClick(CAttrMap& args)
 {
     if (wrapper_ == nullptr)
         return nullptr;
+    // Only a row that opens a sub-list is chosen by resting on it: a row
+    // selected here would make the click that follows a click on the
+    // selected row, which chooses nothing.
+    const CTextWrapper::CLine* line = wrapper_->lineAt(args.readFinite("y"), true);
+    if (line == nullptr || !hasSubList(int32_t(line->paragraph)))
+        return nullptr;
     const int32_t before = wrapper_->selectedParagraph;
     wrapper_->releaseAt(args.readFinite("x"), args.readFinite("y"));
     if (wrapper_->selectedParagraph == before)

@@ -40,6 +40,12 @@ void CTextWrapper::handleEditKey(int32_t keyCode, bool command, bool shift, bool
     caretVisible = true;
     caretHold = true;
     leave = false;
+    // Escape leaves a read-only view too (a list holding the keys).
+    if (keyCode == PrivateKey::kEscape && readOnly) {
+        cancelled = true;
+        leave = true;
+        return;
+    }
     if (keyCode < 1 || readOnly || (keyCode < PrivateKey::kFirst && !isCharAccepted(keyCode)))
         return;
     const int32_t p = paragraphOf(caret);

@@ -108,6 +108,8 @@ public:
     virtual CError* updateScale(bool initial);
     // Creates the native window (or attaches to the host's view).
     virtual CError* openNativeWindow();
+    // Gives the key focus to the root view's "key-focus-path" view, if any.
+    CError* focusInitialView();
     // Closes the native window; with `unlisten` also leaves the timers.
     virtual void closeNativeWindow(bool unlisten);
     // Stores the window's position when it is one that is stored.

@@ -43,6 +43,8 @@ CError* CWindowRenderer::onContentReady()
         CPlatformUI::instance().show(nativeWindow_);
     if (CError* err = fitToScreen())
         return CError::add(err, ZEL_HERE, getFullName());
+    if (CError* err = focusInitialView())
+        return CError::add(err, ZEL_HERE, getFullName());
     // Hover states follow the pointer at once. This move is no pointer over
     // the window: a window the user never pointed at stores no position.
     CAttrMap args;
@@ -53,6 +55,22 @@ CError* CWindowRenderer::onContentReady()
     CError* err = onMouseMove(args);
     pointerSeen_ = seen;
     if (err != nullptr)
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CError* CWindowRenderer::focusInitialView()
+{
+    // A popup list takes the keys as it opens ("key-focus-path", relative
+    // to the root view).
+    if (!open_ || rootView_ == nullptr)
+        return nullptr;
+    const CString& path = rootView_->getAttrString(CString("key-focus-path"));
+    auto* view = path.isEmpty() ? nullptr : dynamic_cast<CView*>(rootView_->findObject(path));
+    CWindowSharedData* shared = sharedData_.resolve();
+    if (view == nullptr || shared == nullptr)
+        return nullptr;
+    if (CError* err = shared->setKeyFocus(view))
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }

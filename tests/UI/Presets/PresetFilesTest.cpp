@@ -9,6 +9,7 @@
 #include "Platform/CHeadlessPlatformUI.h"
 #include "UI/CFileDialog.h"
 #include "UI/Views/CViewCommand.h"
+#include "support/PresetFiles.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -96,39 +97,12 @@ protected:
 
     std::string file(const char* name) const { return (folder / name).string(); }
 
-    // A file holding the record as one zlib block, as our writers make one.
-    template <typename Record>
-    static void writeBlock(const std::string& path, const Record& record, const char (&id)[5])
-    {
-        CWriteSeqBuffer payload;
-        ASSERT_OK(record.write(payload));
-        CBuffer bytes;
-        payload.detachData(bytes);
-        CFileWriter out;
-        ASSERT_OK(out.open(CString(path.c_str()), false));
-        ASSERT_OK(out.writeCompressedData(bytes, blockId(id)));
-        ASSERT_OK(out.close());
-    }
-    static void writePreset(const std::string& path, const char* name)
-    {
-        CAudioPreset preset;
-        preset.name = CString(name);
-        preset.values.findOrInsert(CString("gain"))->value = CBuffer(reinterpret_cast<const uint8_t*>("\x01\x02"), 2);
-        writeBlock(path, preset, "aprs");
-    }
+    static void writePreset(const std::string& path, const char* name) { writePresetFile(path, name); }
     static void writeBank(const std::string& path, const char* name, std::initializer_list<const char*> presets)
     {
-        CAudioPresetBank bank;
-        bank.name = CString(name);
-        for (const char* presetName : presets)
-            bank.addPreset()->name = CString(presetName);
-        writeBlock(path, bank, "abnk");
+        writeBankFile(path, name, presets);
     }
-    static std::vector<char> bytesOf(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::vector<char> bytesOf(const std::string& path) { return fileBytes(path); }
     // The bank names and each bank's preset names, in one line per bank.
     static std::vector<std::string> banksOf(CPresetManager* pm)
     {
@@ -449,7 +423,7 @@ TEST_F(PresetFilesTest, SessionLoadsGoToTheAudioSideAndBanksReachOtherManagers)
 {
     CAudioPreset empty;
     empty.name = "v03a:Empty";
-    writeBlock(file("Empty.cpf"), empty, "aprs");
+    writeBlockFile(file("Empty.cpf"), empty, "aprs");
     writePreset(file("Junk.cpf"), "v03a:Junk");
     writeBank(file("Mine.cbf"), "Mine", {"v03a:A"});
     CPresetManager* pm = fileManager();

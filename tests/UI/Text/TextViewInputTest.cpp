@@ -93,6 +93,24 @@ TEST_F(TextViewInputTest, MovingToAnotherRowPostponesTheAutoClick)
     EXPECT_EQ(list->getWrapper()->selectedParagraph, 1);
 }
 
+// A row without a sub-list is chosen by the click only: a resting pointer
+// leaves it unselected, so the click that follows is a choice.
+TEST_F(TextViewInputTest, ARestingPointerChoosesNoRowWithoutASubList)
+{
+    ASSERT_OK(rootOfMain()->setAttribute(CString("auto-click-timeout"), CString("0.5")));
+    const int32_t before = list->getWrapper()->selectedParagraph;
+    ASSERT_NE(before, 0);
+    for (const double time : {20.0, 20.6}) {
+        shared->setCurrentTime(time);
+        move(row(list, 0));
+        ASSERT_OK(mainWindow->runEvent(CString("auto-click-timer")));
+    }
+    EXPECT_EQ(list->getWrapper()->selectedParagraph, before);
+    EXPECT_TRUE(opener()->requests.empty());
+    clickAt(row(list, 0));
+    EXPECT_EQ(list->getWrapper()->selectedParagraph, 0);
+}
+
 TEST_F(TextViewInputTest, OnlyAFocusedTextViewDoesWorkOnTheCaretTicks)
 {
     auto* field = dynamic_cast<CCountingTextView*>(child(rootOfMain(), "test:input-field", "field"));
