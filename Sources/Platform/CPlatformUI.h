@@ -43,6 +43,12 @@ public:
     // The system destroyed the view before its owner closed it (a host
     // that drops the editor's view); the handle is no longer valid.
     virtual void onViewDestroyed() {}
+    // The host's window around an embedded view became active or inactive
+    // (as an XEmbed embedder tells).
+    virtual void onHostActivation(bool /*active*/) {}
+    // The host took the key focus back from the embedded view (an XEmbed
+    // embedder's focus-out).
+    virtual void onHostKeyFocusLost() {}
 };
 
 class CPlatformUI {

@@ -187,7 +187,8 @@ TEST_F(EditorX11Test, KeysReachTheFocusedViewThroughTheEditorsWindow)
 
 // A host that embeds through XEmbed: the editor's window announces itself
 // before it is mapped, learns its embedder, asks it for the key focus when a
-// view takes the keys, and the keys the embedder hands on reach the view.
+// view takes the keys, the keys the embedder hands on reach the view, and
+// its focus-out ends the view's key focus.
 TEST_F(EditorX11Test, AnXEmbedEmbedderGivesTheKeyFocusAndHandsTheKeysOn)
 {
     constexpr uint32_t kEmbeddedNotify = 0, kWindowActivate = 1, kRequestFocus = 3, kFocusIn = 4, kFocusOut = 5;
@@ -229,8 +230,8 @@ TEST_F(EditorX11Test, AnXEmbedEmbedderGivesTheKeyFocusAndHandsTheKeysOn)
     ASSERT_TRUE(probe->sendKey(window, 'a'));
     EXPECT_EQ(waitForEvents(frame, "body/key-press").size(), 1u);
     EXPECT_TRUE(backend()->xembedHasFocus(content));
+    // The embedder takes the focus back: the view loses the key focus.
     probe->sendXEmbed(window, kFocusOut, 0, 0, 0);
-    frame.pollUntil([&] { return !backend()->xembedHasFocus(content); }, kWaitMs);
+    EXPECT_EQ(waitForEvents(frame, "body/blur").size(), 1u);
     EXPECT_FALSE(backend()->xembedHasFocus(content));
-    ASSERT_OK(shared->setKeyFocus(nullptr, false));
 }

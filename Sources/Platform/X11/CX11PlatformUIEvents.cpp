@@ -314,21 +314,26 @@ bool CX11PlatformUI::onXEmbedMessage(CWindow& window, const void* raw)
     if (e->type != connection_->atom(Atom::XEmbed) || e->format != 32)
         return false;
     const uint32_t* data = e->data.data32;
+    CPlatformViewClient* client = window.client;
     switch (XEmbedMessage(data[1])) {
     case XEmbedMessage::EmbeddedNotify:
         window.embedder = data[3] != 0 ? data[3] : window.hostParent;
         break;
     case XEmbedMessage::WindowActivate:
-        window.embedderActive = true;
+    case XEmbedMessage::WindowDeactivate: {
+        const bool active = XEmbedMessage(data[1]) == XEmbedMessage::WindowActivate;
+        window.embedderActive = active;
+        if (client != nullptr)
+            client->onHostActivation(active);
         break;
-    case XEmbedMessage::WindowDeactivate:
-        window.embedderActive = false;
-        break;
+    }
     case XEmbedMessage::FocusIn:
         window.embedderFocus = true;
         break;
     case XEmbedMessage::FocusOut:
         window.embedderFocus = false;
+        if (client != nullptr)
+            client->onHostKeyFocusLost();
         break;
     default:
         break;
