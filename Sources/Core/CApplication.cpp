@@ -13,7 +13,10 @@
 #include "Core/CThread.h"
 #include "Core/CUpdateNotifier.h"
 #include "Core/CWorkerThreadPool.h"
+#include "Platform/CClipboard.h"
+#include "Platform/CMainLoop.h"
 #include "Platform/CPlatform.h"
+#include "Platform/CPlatformUI.h"
 
 namespace zel {
 
@@ -90,6 +93,13 @@ void CApplication::staticInit(const CProductDefinition& product)
 
     setLoadTime(monotonicNanos());
     installDebugLogConsole();
+
+    // The platform's built-in services go last of all.
+    addExitHandler([] {
+        CClipboard::releaseBuiltIn();
+        CPlatformUI::releaseBuiltIn();
+        CMainLoop::releaseBuiltIn();
+    });
 
     seedRandomState(randomSeedState());
     addExitHandler([] { releaseRandomState(randomSeedState()); });

@@ -20,6 +20,11 @@ CClipboard* CClipboard::setInstance(CClipboard* clipboard)
     return gClipboard.set(clipboard);
 }
 
+void CClipboard::releaseBuiltIn()
+{
+    gClipboard.releaseBuiltIn();
+}
+
 bool CProcessClipboard::getText(std::string& utf8)
 {
     std::lock_guard<std::mutex> lock(mutex_);

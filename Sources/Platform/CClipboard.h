@@ -23,6 +23,8 @@ public:
     // Makes `clipboard` (not owned) the process-wide one and returns the
     // previous one; null restores the built-in clipboard.
     static CClipboard* setInstance(CClipboard* clipboard);
+    // The library's teardown: destroys the built-in clipboard if one was made.
+    static void releaseBuiltIn();
 };
 
 // A clipboard that lives in this process only.

@@ -44,8 +44,11 @@ void CLinuxMainLoop::wakeAt(uint64_t dueNs)
 
 void CLinuxMainLoop::onReadable()
 {
+    // Some run loops call every handler on each turn: a descriptor with
+    // nothing to read means no work is due, and the timer stays as armed.
     uint64_t expirations;
-    while (fd_ >= 0 && ::read(fd_, &expirations, sizeof expirations) > 0) {}
+    if (fd_ < 0 || ::read(fd_, &expirations, sizeof expirations) <= 0)
+        return;
     dispatch();
 }
 

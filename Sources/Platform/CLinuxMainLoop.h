@@ -18,7 +18,8 @@ public:
 
     // Readable while work is due; -1 when it could not be created.
     int fd() const { return fd_; }
-    // The host's callback for a readable descriptor: clears it and dispatches.
+    // The host's callback for a readable descriptor: clears it and
+    // dispatches; returns at once when nothing was due.
     void onReadable();
     // Waits up to `timeoutMs` (-1: no limit) for due work and dispatches it;
     // false when nothing became due in time.

@@ -25,6 +25,11 @@ CMainLoop* CMainLoop::setInstance(CMainLoop* loop)
     return gLoop.set(loop);
 }
 
+void CMainLoop::releaseBuiltIn()
+{
+    gLoop.releaseBuiltIn();
+}
+
 void CMainLoop::lockPosted() const
 {
     while (postedLock_.test_and_set(std::memory_order_acquire))

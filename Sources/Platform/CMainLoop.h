@@ -32,6 +32,8 @@ public:
     // Makes `loop` (not owned) the process-wide loop and returns the previous
     // one; null restores the Linux loop.
     static CMainLoop* setInstance(CMainLoop* loop);
+    // The library's teardown: destroys the Linux loop if one was made.
+    static void releaseBuiltIn();
 
     // Any thread: runs `task` on the main thread at the next dispatch, after
     // the tasks posted before it. Called on the main thread, this is also the

@@ -37,6 +37,11 @@ CPlatformUI* CPlatformUI::setInstance(CPlatformUI* ui)
     return gPlatformUI.set(ui);
 }
 
+void CPlatformUI::releaseBuiltIn()
+{
+    gPlatformUI.releaseBuiltIn();
+}
+
 CUIRect CPlatformUI::mainVisibleFrame() const
 {
     std::vector<CScreenInfo> all = screens();

@@ -43,6 +43,12 @@ public:
     // The system destroyed the view before its owner closed it (a host
     // that drops the editor's view); the handle is no longer valid.
     virtual void onViewDestroyed() {}
+    // The host's window around an embedded view became active or inactive
+    // (as an XEmbed embedder tells).
+    virtual void onHostActivation(bool /*active*/) {}
+    // The host took the key focus back from the embedded view (an XEmbed
+    // embedder's focus-out).
+    virtual void onHostKeyFocusLost() {}
 };
 
 class CPlatformUI {
@@ -53,6 +59,8 @@ public:
     // Makes `ui` (not owned) the process-wide one and returns the previous
     // one; null restores the built-in headless backend.
     static CPlatformUI* setInstance(CPlatformUI* ui);
+    // The library's teardown: destroys the headless backend if one was made.
+    static void releaseBuiltIn();
 
     // --- views and windows (a window and its content view share a handle)
     // A content view of `size` points at (0, 0) inside the host's parent
@@ -82,6 +90,10 @@ public:
     // views; a backend that follows it rescales its windows and tells their
     // clients (onBackingScaleChanged). Values of 0 or below are ignored.
     virtual void setContentScale(double /*scale*/) {}
+    // The host's content scale for the one view attached (or to be
+    // attached) in `hostParent` and the windows it owns; other views keep
+    // theirs. A backend without per-view scales sets the process-wide one.
+    virtual void setContentScaleFor(uint64_t /*hostParent*/, double scale) { setContentScale(scale); }
     virtual CUIRect rectOnScreen(ViewHandle view) const = 0;
 
     // --- present

@@ -96,6 +96,9 @@ struct CWindowOptions {
     WindowKind kind = WindowKind::Main;
     CUIRect frame;
     bool acceptsFileDrops = false;
+    // The view embedded in a host whose content scale the window follows
+    // (kNoView: the process-wide one).
+    ViewHandle owner = kNoView;
 };
 
 // A cell of the window's bitmap to copy into the view (the platform's side of

@@ -216,5 +216,43 @@ TEST(LinuxMainLoop, DescriptorWakesForPostsFromOtherThreadsAndForTimers)
     EXPECT_FALSE(loop.waitAndDispatch(20)); // disarmed
 }
 
+// Counts how often the loop re-arms its timer descriptor.
+class CCountingLinuxLoop : public CLinuxMainLoop {
+public:
+    int arms = 0;
+
+protected:
+    void wakeAt(uint64_t dueNs) override
+    {
+        ++arms;
+        CLinuxMainLoop::wakeAt(dueNs);
+    }
+};
+
+TEST(LinuxMainLoop, AHandlerCalledWithNothingDueReturnsAtOnceAndRearmsNothing)
+{
+    // A run loop that calls every handler on each turn, readable or not.
+    CCountingLinuxLoop loop;
+    ASSERT_GE(loop.fd(), 0);
+    int ticks = 0;
+    CMainLoop::TimerId id = 0;
+    ASSERT_EQ(loop.addTimer(
+                  3600.0, [&] { ++ticks; }, id),
+              0);
+    const int armed = loop.arms;
+    int posted = 0;
+    for (int turn = 0; turn < 1000; ++turn)
+        loop.onReadable();
+    EXPECT_EQ(loop.arms, armed);
+    EXPECT_EQ(ticks, 0);
+
+    // Due work still runs from the same calls.
+    loop.post([&] { ++posted; });
+    for (int turn = 0; turn < 1000 && posted == 0; ++turn)
+        loop.onReadable();
+    EXPECT_EQ(posted, 1);
+    loop.removeTimer(id);
+}
+
 } // namespace
 } // namespace zel

@@ -4,110 +4,13 @@
 // poll over the descriptors the editor registered), the main window as a
 // child of the host's window, its pixels, the host's wheel at the X
 // pointer, keys through the editor's X window while a view holds the key
-// focus, the content scale, and the handlers moving between the run loops
-// of two editors.
-#include "Platform/CPlatformUI.h"
-#include "Platform/X11/CX11PlatformUI.h"
-#include "UI/Windows/CWindowSharedData.h"
-#include "VST/EditorFixture.h"
-
-#include "CProbe.h"
-
-#include <cstdlib>
-#include <memory>
+// focus, the content scale, the handlers moving between the run loops of
+// two editors, and XEmbed.
+#include "VST/EditorX11Fixture.h"
 
 using namespace Steinberg;
 using namespace zel;
 using namespace zel::test;
-
-namespace {
-
-constexpr int kWaitMs = 5000;
-
-class EditorX11Test : public VST3Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        VST3Test::SetUpTestSuite();
-        registerMissingClasses(kEditorFixtureClasses);
-    }
-    void SetUp() override
-    {
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || display[0] == '\0')
-            GTEST_SKIP() << "no X display (the entry vst.EditorX11 runs this under xvfb-run)";
-        probe = std::make_unique<x11check::CProbe>(display);
-        if (!probe->valid())
-            GTEST_SKIP() << "the X display cannot be opened";
-        CResourceDirectory::registerDirectory(zelVstEditorTree);
-        CVST3EditorWindowing::setBackend(CVST3EditorWindowing::Backend::X11);
-        CViewEventLog::current() = &events;
-        VST3Test::SetUp();
-        hostWindow = probe->makeHostWindow(1084, 416);
-    }
-    void TearDown() override
-    {
-        if (probe == nullptr || !probe->valid())
-            return;
-        for (CAudioWrapperVST3Editor* view : views)
-            view->release();
-        views.clear();
-        VST3Test::TearDown();
-        probe->destroyWindow(hostWindow);
-        CViewEventLog::current() = nullptr;
-    }
-
-    CAudioWrapperVST3Editor* openEditor(CTestPlugFrame& frame)
-    {
-        auto* view = dynamic_cast<CAudioWrapperVST3Editor*>(effect->createView("editor"));
-        if (view == nullptr)
-            return nullptr;
-        views.push_back(view);
-        view->setFrame(&frame);
-        return view;
-    }
-    tresult attach(CAudioWrapperVST3Editor* view)
-    {
-        return view->attached(reinterpret_cast<void*>(uintptr_t(hostWindow)), kPlatformTypeX11EmbedWindowID);
-    }
-    static CX11PlatformUI* backend() { return dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance()); }
-    // The X window of the editor's main window.
-    static uint32_t editorWindow(CAudioWrapperVST3Editor* view)
-    {
-        CX11PlatformUI* x11 = backend();
-        return x11 != nullptr && view->getWindowRenderer() != nullptr
-                   ? x11->windowId(view->getWindowRenderer()->getContentView())
-                   : 0;
-    }
-    // The window's pixel at (x, y) once it shows `wanted`, polling the run
-    // loop meanwhile; the last pixel seen otherwise.
-    CRgb waitForPixel(CTestRunLoop& loop, uint32_t window, int32_t x, int32_t y, const CRgb& wanted)
-    {
-        CRgb seen;
-        loop.pollUntil(
-            [&] {
-                int32_t width = 0, height = 0;
-                std::vector<uint8_t> rgb;
-                if (!probe->grab(window, width, height, rgb) || x >= width || y >= height)
-                    return false;
-                const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 3;
-                seen = CRgb{rgb[at], rgb[at + 1], rgb[at + 2]};
-                return seen == wanted;
-            },
-            kWaitMs);
-        return seen;
-    }
-
-    std::unique_ptr<x11check::CProbe> probe;
-    uint32_t hostWindow = 0;
-    // The hosts' frames outlive the views (released in TearDown).
-    CTestPlugFrame frame;
-    CTestPlugFrame second;
-    CViewEventLog events;
-    std::vector<CAudioWrapperVST3Editor*> views;
-};
-
-} // namespace
 
 TEST_F(EditorX11Test, TheMainWindowOpensInTheHostWindowAndRunsOnTheHostsRunLoop)
 {
@@ -167,6 +70,69 @@ TEST_F(EditorX11Test, AContentScaleOfTwoDoublesTheEmbeddedWindow)
     EXPECT_EQ(height, 416);
 }
 
+// The view's place on the screen is asked of the server once, not at each
+// pointer event, and asked again once the host's window moved.
+TEST_F(EditorX11Test, PointerEventsAskTheServerNothingUntilTheHostsWindowMoves)
+{
+    CAudioWrapperVST3Editor* view = openEditor(frame);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(attach(view), kResultOk);
+    EXPECT_EQ(waitForPixel(frame, editorWindow(view), 10, 10, CRgb{200, 120, 40}), (CRgb{200, 120, 40}));
+    // Waits for the body's move to (x, y) in its own points.
+    auto moveSeen = [&](const std::string& at) { return !waitForEvents(frame, "body/mouse-move", at).empty(); };
+    probe->moveTo(50, 100);
+    ASSERT_TRUE(moveSeen(" x=50.0000 y=76.0000"));
+    const size_t asked = backend()->positionQueries();
+    for (int32_t i = 1; i <= 20; ++i)
+        probe->moveTo(50 + i, 100);
+    ASSERT_TRUE(moveSeen(" x=70.0000 y=76.0000"));
+    EXPECT_EQ(backend()->positionQueries(), asked);
+
+    // The host's window moves: the next move lands right.
+    probe->moveWindow(hostWindow, 100, 50);
+    frame.pollUntil([] { return false; }, 100);
+    probe->moveTo(160, 160);
+    EXPECT_TRUE(moveSeen(" x=60.0000 y=86.0000"));
+    EXPECT_LE(backend()->positionQueries(), asked + 2);
+    probe->moveWindow(hostWindow, 0, 0);
+}
+
+// Two instances on two screens: each view keeps the scale its host set.
+TEST_F(EditorX11Test, EachViewKeepsTheContentScaleItsHostSet)
+{
+    const uint32_t otherHostWindow = probe->makeHostWindow(1084, 416);
+    probe->moveWindow(otherHostWindow, 0, 420); // below the first
+    CAudioWrapperVST3Editor* a = openEditor(frame);
+    CAudioWrapperVST3Editor* b = openEditor(second);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->setContentScaleFactor(1.0f), kResultTrue);
+    ASSERT_EQ(attach(a), kResultOk);
+    // The second sets its scale before it is attached, the first after.
+    EXPECT_EQ(b->setContentScaleFactor(2.0f), kResultTrue);
+    ASSERT_EQ(b->attached(reinterpret_cast<void*>(uintptr_t(otherHostWindow)), kPlatformTypeX11EmbedWindowID),
+              kResultOk);
+    EXPECT_EQ(a->setContentScaleFactor(1.0f), kResultTrue);
+    EXPECT_EQ(waitForPixel(frame, editorWindow(a), 10, 10, CRgb{200, 120, 40}), (CRgb{200, 120, 40}));
+    EXPECT_EQ(waitForPixel(frame, editorWindow(b), 1000, 46, CRgb{200, 120, 40}), (CRgb{200, 120, 40}));
+    struct Case {
+        CAudioWrapperVST3Editor* view;
+        int32_t width, height;
+        double ratio;
+    };
+    for (const Case& c : {Case{a, 542, 208, 1.0}, Case{b, 1084, 416, 2.0}}) {
+        int32_t width = 0, height = 0;
+        std::vector<uint8_t> rgb;
+        ASSERT_TRUE(probe->grab(editorWindow(c.view), width, height, rgb));
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(c.view->getWindowRenderer()->getPixelRatio(), c.ratio);
+    }
+    EXPECT_EQ(a->removed(), kResultOk);
+    EXPECT_EQ(b->removed(), kResultOk);
+    probe->destroyWindow(otherHostWindow);
+}
+
 TEST_F(EditorX11Test, TheHandlersMoveToTheRunLoopOfAnEditorThatStays)
 {
     CTestPlugFrame& first = frame;
@@ -209,16 +175,7 @@ TEST_F(EditorX11Test, KeysReachTheFocusedViewThroughTheEditorsWindow)
     EXPECT_EQ(probe->inputFocus(), window);
     events.take();
     ASSERT_TRUE(probe->key('a'));
-    std::vector<std::string> keys;
-    frame.pollUntil(
-        [&] {
-            for (const std::string& line : events.take())
-                if (line.rfind("body/key-press", 0) == 0)
-                    keys.push_back(line);
-            return !keys.empty();
-        },
-        kWaitMs);
-    EXPECT_EQ(keys.size(), 1u);
+    EXPECT_EQ(waitForEvents(frame, "body/key-press").size(), 1u);
 
     // The focus released: the host's window has the keyboard again, and the
     // view's own key handlers stay the host's.
@@ -226,4 +183,55 @@ TEST_F(EditorX11Test, KeysReachTheFocusedViewThroughTheEditorsWindow)
     frame.pollUntil([&] { return probe->inputFocus() == hostWindow; }, kWaitMs);
     EXPECT_EQ(probe->inputFocus(), hostWindow);
     EXPECT_EQ(view->onKeyDown('a', 0, 0), kResultFalse);
+}
+
+// A host that embeds through XEmbed: the editor's window announces itself
+// before it is mapped, learns its embedder, asks it for the key focus when a
+// view takes the keys, the keys the embedder hands on reach the view, and
+// its focus-out ends the view's key focus.
+TEST_F(EditorX11Test, AnXEmbedEmbedderGivesTheKeyFocusAndHandsTheKeysOn)
+{
+    constexpr uint32_t kEmbeddedNotify = 0, kWindowActivate = 1, kRequestFocus = 3, kFocusIn = 4, kFocusOut = 5;
+    CAudioWrapperVST3Editor* view = openEditor(frame);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(attach(view), kResultOk);
+    const uint32_t window = editorWindow(view);
+    EXPECT_EQ(waitForPixel(frame, window, 10, 10, CRgb{200, 120, 40}), (CRgb{200, 120, 40}));
+    // Version 0, XEMBED_MAPPED.
+    EXPECT_EQ(probe->property32(window, "_XEMBED_INFO"), (std::vector<uint32_t>{0, 1}));
+
+    const ViewHandle content = view->getWindowRenderer()->getContentView();
+    probe->sendXEmbed(window, kEmbeddedNotify, 0, hostWindow, 0);
+    probe->sendXEmbed(window, kWindowActivate, 0, 0, 0);
+    frame.pollUntil([&] { return backend()->xembedEmbedder(content) == hostWindow; }, kWaitMs);
+    EXPECT_EQ(backend()->xembedEmbedder(content), hostWindow);
+    probe->takeXEmbedMessages(hostWindow);
+
+    // The view takes the key focus: the embedder is asked, the X focus stays.
+    const uint32_t focusBefore = probe->inputFocus();
+    CWindowSharedData* shared = view->getWindowRenderer()->getSharedData();
+    auto* body = dynamic_cast<CView*>(view->getUIRoot()->findObject(zel::CString("ui.main-window.body")));
+    ASSERT_NE(body, nullptr);
+    ASSERT_OK(shared->setKeyFocus(body, false));
+    std::vector<uint32_t> asked;
+    frame.pollUntil(
+        [&] {
+            for (uint32_t m : probe->takeXEmbedMessages(hostWindow))
+                asked.push_back(m);
+            return !asked.empty();
+        },
+        kWaitMs);
+    EXPECT_EQ(asked, (std::vector<uint32_t>{kRequestFocus}));
+    EXPECT_EQ(probe->inputFocus(), focusBefore);
+
+    // The embedder gives the focus and hands a typed key on.
+    probe->sendXEmbed(window, kFocusIn, 0, 0, 0);
+    events.take();
+    ASSERT_TRUE(probe->sendKey(window, 'a'));
+    EXPECT_EQ(waitForEvents(frame, "body/key-press").size(), 1u);
+    EXPECT_TRUE(backend()->xembedHasFocus(content));
+    // The embedder takes the focus back: the view loses the key focus.
+    probe->sendXEmbed(window, kFocusOut, 0, 0, 0);
+    EXPECT_EQ(waitForEvents(frame, "body/blur").size(), 1u);
+    EXPECT_FALSE(backend()->xembedHasFocus(content));
 }

@@ -1,9 +1,11 @@
 // The effect's per-block path: automation thinned to at most 32 events per
-// parameter, calls that run no block applying their changes at once, and
-// channel counts held to the negotiated arrangement.
+// parameter, calls that run no block applying their changes at once,
+// channel counts held to the negotiated arrangement, and the output's
+// silence flags.
 #include "Audio/Wrapper/CAudioExtParam.h"
 #include "VST/VST3Fixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Steinberg;
@@ -118,6 +120,47 @@ TEST_F(VST3Test, ChannelCountsAreHeldToTheNegotiatedArrangement)
         block.data().inputs[0].numChannels = 2;
         ASSERT_EQ(effect->process(block.data()), kResultOk);
         EXPECT_EQ(effect->getInputChannelCount(), 0u);
+        effect->setProcessing(false);
+    }
+}
+
+TEST_F(VST3Test, TheOutputsSilenceFlagsFollowTheBlocksOwnSamples)
+{
+    // Silent output carries anti-denormal noise near 2^-42: a flagged
+    // channel stays at or below -180 dBFS, an unflagged one rises above the
+    // noise.
+    constexpr double kFlaggedAtMost = 1e-9;
+    constexpr double kUnflaggedAbove = 1e-12;
+    for (bool is64Bit : {false, true}) {
+        startProcessing(is64Bit);
+        CBlock block(2, 1024, is64Bit);
+        // Silence in: the start-up tail decays into the noise.
+        bool sawSilence = false;
+        for (int round = 0; round < 400 && !sawSilence; ++round) {
+            block.data().outputs[0].silenceFlags = round % 2 == 0 ? 0 : ~uint64(0);
+            ASSERT_EQ(effect->process(block.data()), kResultOk);
+            const uint64 flags = block.data().outputs[0].silenceFlags;
+            ASSERT_EQ(flags & ~uint64(3), 0u);
+            for (int32 c = 0; c < 2; ++c) {
+                double peak = 0;
+                for (int32 i = 0; i < 1024; ++i)
+                    peak = std::max(peak, std::fabs(block.out(c, i)));
+                if ((flags >> c) & 1)
+                    ASSERT_LE(peak, kFlaggedAtMost) << is64Bit << " " << round << " " << c;
+                else
+                    ASSERT_GT(peak, kUnflaggedAbove) << is64Bit << " " << round << " " << c;
+            }
+            sawSilence = flags == 3;
+        }
+        EXPECT_TRUE(sawSilence) << is64Bit;
+        // A tone: the flags are cleared, whatever the host left in them.
+        for (int32 i = 0; i < 1024; ++i) {
+            block.setIn(0, i, 0.25 * std::sin(i * 0.1));
+            block.setIn(1, i, 0.25 * std::sin(i * 0.1));
+        }
+        block.data().outputs[0].silenceFlags = ~uint64(0);
+        ASSERT_EQ(effect->process(block.data()), kResultOk);
+        EXPECT_EQ(block.data().outputs[0].silenceFlags, 0u) << is64Bit;
         effect->setProcessing(false);
     }
 }

@@ -79,6 +79,13 @@ void CProbe::destroyWindow(uint32_t window)
     sync();
 }
 
+void CProbe::moveWindow(uint32_t window, int32_t x, int32_t y)
+{
+    const uint32_t values[] = {uint32_t(x), uint32_t(y)};
+    xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    sync();
+}
+
 void CProbe::resizeWindow(uint32_t window, int32_t width, int32_t height)
 {
     const uint32_t values[] = {uint32_t(width), uint32_t(height)};
@@ -161,6 +168,61 @@ bool CProbe::keyDown(uint32_t keysym, bool press)
     std::free(codes);
     xcb_test_fake_input(connection_, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
                         0);
+    sync();
+    return true;
+}
+
+void CProbe::sendXEmbed(uint32_t client, uint32_t message, uint32_t detail, uint32_t data1, uint32_t data2)
+{
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = client;
+    e.type = atom("_XEMBED");
+    e.data.data32[0] = XCB_CURRENT_TIME;
+    e.data.data32[1] = message;
+    e.data.data32[2] = detail;
+    e.data.data32[3] = data1;
+    e.data.data32[4] = data2;
+    xcb_send_event(connection_, 0, client, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+    sync();
+}
+
+std::vector<uint32_t> CProbe::takeXEmbedMessages(uint32_t window)
+{
+    sync();
+    const xcb_atom_t xembed = atom("_XEMBED");
+    std::vector<uint32_t> out;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
+            auto* m = reinterpret_cast<xcb_client_message_event_t*>(event);
+            if (m->window == window && m->type == xembed && m->format == 32)
+                out.push_back(m->data.data32[1]);
+        }
+        std::free(event);
+    }
+    return out;
+}
+
+bool CProbe::sendKey(uint32_t client, uint32_t keysym)
+{
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, keysym);
+    if (codes == nullptr || codes[0] == XCB_NO_SYMBOL) {
+        std::free(codes);
+        return false;
+    }
+    xcb_key_press_event_t e{};
+    e.detail = codes[0];
+    std::free(codes);
+    e.root = screen_->root;
+    e.event = client;
+    e.same_screen = 1;
+    for (uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+        e.response_type = type;
+        xcb_send_event(connection_, 0, client,
+                       type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                       reinterpret_cast<const char*>(&e));
+    }
     sync();
     return true;
 }

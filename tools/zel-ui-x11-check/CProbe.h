@@ -25,6 +25,7 @@ public:
     uint32_t makeHostWindow(int32_t width, int32_t height);
     void destroyWindow(uint32_t window);
     void resizeWindow(uint32_t window, int32_t width, int32_t height);
+    void moveWindow(uint32_t window, int32_t x, int32_t y);
     // The children of a window; -1 when it cannot be asked.
     int childCount(uint32_t window);
     // The window's pixels as red, green, blue; false when the grab failed.
@@ -37,6 +38,13 @@ public:
     // Only the press, or only the release (a held modifier); false without
     // a key for `keysym`.
     bool keyDown(uint32_t keysym, bool press);
+    // XEmbed, as an embedder: a message to the client window (the time,
+    // the message, its detail and two data words), the messages the client
+    // sent to `window` since the last call (their message words), and a
+    // key handed on to the client (a press and a release, sent events).
+    void sendXEmbed(uint32_t client, uint32_t message, uint32_t detail, uint32_t data1, uint32_t data2);
+    std::vector<uint32_t> takeXEmbedMessages(uint32_t window);
+    bool sendKey(uint32_t client, uint32_t keysym);
     // Selects the key events of a window of this probe's.
     void watchKeys(uint32_t window);
     // The key presses sent to the window (by another client, not by the

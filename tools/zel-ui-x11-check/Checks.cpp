@@ -1,4 +1,5 @@
 #include "CSession.h"
+#include "CXvfbServer.h"
 #include "common/PngFile.h"
 
 #include "Platform/CHeadlessPlatformUI.h"
@@ -8,12 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace zel::x11check {
 
@@ -138,47 +133,17 @@ void checkAttachCycles(CRun& run)
 // A server of our own, to kill.
 void checkLostConnection(CRun& run)
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        run.fail("pipe failed");
-        return;
-    }
-    std::string fdArg = std::to_string(pipeFds[1]);
-    const char* argv[] = {"Xvfb",       "-displayfd", fdArg.c_str(), "-screen",  "0",
-                          "640x480x24", "-nolisten",  "tcp",         "-noreset", nullptr};
-    pid_t server = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1, 0);
-    int status = posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (status != 0) {
-        ::close(pipeFds[0]);
+    CXvfbServer server;
+    if (server.display().empty()) {
         run.fail("cannot start Xvfb for the lost-connection check");
         return;
     }
-    // The display number, one line, once the server listens.
-    std::string number;
-    char c = 0;
-    while (number.size() < 16 && read(pipeFds[0], &c, 1) == 1 && c != '\n')
-        number.push_back(c);
-    ::close(pipeFds[0]);
-    if (number.empty()) {
-        run.fail("Xvfb announced no display");
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-        return;
-    }
-    std::string display = ":" + number;
+    const std::string& display = server.display();
     {
         CSession session(display, 1);
         CPatternClient client(session.ui, kFixtureSize);
         ViewHandle view = openFixture(run, session, client);
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-        server = 0;
+        server.kill();
         session.waitFor([&] { return !session.ui.connected(); });
         if (session.ui.connected())
             run.fail("the backend did not notice the lost connection");
@@ -197,10 +162,6 @@ void checkLostConnection(CRun& run)
         session.ui.close(view);
         if (session.host.watchCount() != 0)
             run.fail("descriptors still watched after closing on a lost connection");
-    }
-    if (server > 0) {
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
     }
 }
 

@@ -71,7 +71,7 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString typ
     runLoop_->addRef();
     CVST3EditorWindowing::acquire(runLoop_);
     if (hostScaled_)
-        CVST3EditorWindowing::setContentScale(contentScale_);
+        CVST3EditorWindowing::setContentScale(uint64_t(reinterpret_cast<uintptr_t>(parent)), contentScale_);
 
     CEditorAttach::CArgs args;
     args.instanceRoot = instanceRoot_;
@@ -157,7 +157,7 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::setContentScaleFactor(ScaleFactor fa
         rect = wanted;
         return kResultTrue;
     }
-    CVST3EditorWindowing::setContentScale(scale);
+    CVST3EditorWindowing::setContentScale(uint64_t(reinterpret_cast<uintptr_t>(systemWindow)), scale);
     if (wanted.getWidth() != rect.getWidth() || wanted.getHeight() != rect.getHeight()) {
         // The host answers with onSize in the same call when it resizes.
         if (plugFrame != nullptr)

@@ -41,6 +41,32 @@ bool allSilent(const AudioBusBuffers& buffers, uint32_t channels)
     return (buffers.silenceFlags & mask) == mask;
 }
 
+// Silent output is never exact zeros (the modules write anti-denormal noise
+// of about 2^-42): a channel whose block stays at or below -180 dBFS is
+// flagged silent.
+constexpr double kSilenceFloor = 1.0 / double(1 << 30);
+
+template<typename Sample> bool channelIsSilent(const Sample* samples, int32 n)
+{
+    for (int32 i = 0; i < n; ++i)
+        if (!(std::fabs(samples[i]) <= Sample(kSilenceFloor)))
+            return false;
+    return true;
+}
+
+// One bit per silent output channel, as hosts read the bus's silence flags.
+uint64 silentChannels(const AudioBusBuffers& buffers, uint32_t channels, int32 numSamples, bool is64Bit)
+{
+    uint64 flags = 0;
+    for (uint32_t c = 0; c < channels && c < 64; ++c) {
+        const bool silent = is64Bit ? channelIsSilent(buffers.channelBuffers64[c], numSamples)
+                                    : channelIsSilent(buffers.channelBuffers32[c], numSamples);
+        if (silent)
+            flags |= uint64(1) << c;
+    }
+    return flags;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- set-up
@@ -248,6 +274,9 @@ tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data)
                           EAutoRoutingResult::busy;
     processBlock(reinterpret_cast<const void* const*>(data.inputs[0].channelBuffers32),
                  reinterpret_cast<void* const*>(data.outputs[0].channelBuffers32), data.numSamples);
+    data.outputs[0].silenceFlags =
+        silentChannels(data.outputs[0], usableChannels(data.outputs[0], channelsOf(audioOutputs, 0)), data.numSamples,
+                       data.symbolicSampleSize == kSample64);
     return kResultOk;
 }
 

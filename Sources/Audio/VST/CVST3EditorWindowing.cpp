@@ -1,7 +1,9 @@
 #include "Audio/VST/CVST3EditorWindowing.h"
 
 #include "Audio/VST/CVST3LoopHost.h"
+#include "Core/CApplication.h"
 #include "Core/CLog.h"
+#include "Core/CNeverDestroyed.h"
 #include "Platform/CPlatformUI.h"
 #include "Platform/X11/CX11PlatformUI.h"
 
@@ -19,10 +21,17 @@ struct CWindowingState {
     CPlatformUI* previous = nullptr; // what the X11 backend replaced
 };
 
+void releaseWindowing();
+
+// Never destroyed by the C++ runtime: when a host ends its process with an
+// editor attached, its own removed() may still come from its exit handlers.
+// The library's teardown empties it once no editor is left.
 CWindowingState& state()
 {
-    static CWindowingState s;
-    return s;
+    static CNeverDestroyed<CWindowingState> s;
+    static const bool registered = (CApplication::addExitHandler(releaseWindowing), true);
+    (void)registered;
+    return s.get();
 }
 
 void installX11()
@@ -40,6 +49,15 @@ void removeX11()
     CPlatformUI::setInstance(state().previous);
     state().previous = nullptr;
     state().x11.reset();
+}
+
+// With an editor still attached the process is ending: what it holds stays.
+void releaseWindowing()
+{
+    if (state().editors > 0)
+        return;
+    removeX11();
+    CVST3LoopHost::instance().releaseAll();
 }
 
 } // namespace
@@ -68,9 +86,9 @@ void CVST3EditorWindowing::release(Steinberg::Linux::IRunLoop* runLoop)
     CVST3LoopHost::instance().removeRunLoop(runLoop);
 }
 
-void CVST3EditorWindowing::setContentScale(double scale)
+void CVST3EditorWindowing::setContentScale(uint64_t hostParent, double scale)
 {
-    CPlatformUI::instance().setContentScale(scale);
+    CPlatformUI::instance().setContentScaleFor(hostParent, scale);
 }
 
 int CVST3EditorWindowing::editorCount()

@@ -27,8 +27,9 @@ public:
     // The editor left: its run loop is given back; after the last one the
     // X11 backend is removed (its windows are gone with the editors' trees).
     static void release(Steinberg::Linux::IRunLoop* runLoop);
-    // The host's content scale for the editors' views.
-    static void setContentScale(double scale);
+    // The host's content scale for the editor attached (or attaching) in
+    // the host's window `hostParent`; other editors keep theirs.
+    static void setContentScale(uint64_t hostParent, double scale);
     // Attached editors.
     static int editorCount();
 };

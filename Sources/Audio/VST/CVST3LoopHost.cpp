@@ -2,6 +2,7 @@
 
 #include "Audio/VST/CVST3HostCallback.h"
 #include "Core/CLog.h"
+#include "Core/CNeverDestroyed.h"
 
 #include <algorithm>
 
@@ -30,19 +31,28 @@ private:
 
 CVST3LoopHost& CVST3LoopHost::instance()
 {
-    static CVST3LoopHost host;
-    return host;
+    // Never destroyed by the C++ runtime (the host's run loops may be gone
+    // at exit); emptied by the windowing's teardown.
+    static CNeverDestroyed<CVST3LoopHost> host;
+    return host.get();
 }
 
 CVST3LoopHost::~CVST3LoopHost()
+{
+    releaseAll();
+}
+
+void CVST3LoopHost::releaseAll()
 {
     moveWatchesTo(nullptr);
     for (auto& [id, watch] : watches_) {
         watch.handler->detach();
         watch.handler->release();
     }
+    watches_.clear();
     for (CLoan& loan : loans_)
         loan.runLoop->release();
+    std::vector<CLoan>().swap(loans_);
 }
 
 void CVST3LoopHost::addRunLoop(Linux::IRunLoop* runLoop)

@@ -28,6 +28,10 @@ public:
 
     ~CVST3LoopHost() override;
 
+    // The library's teardown: unregisters and drops every watch and gives
+    // every run loop back.
+    void releaseAll();
+
     // An editor lends `runLoop` (counted per run loop; null is ignored).
     void addRunLoop(Steinberg::Linux::IRunLoop* runLoop);
     // An editor takes its loan back; its run loop keeps no handler of ours

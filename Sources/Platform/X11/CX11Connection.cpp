@@ -37,6 +37,8 @@ constexpr const char* kAtomNames[] = {
     "text/uri-list",
     "INCR",
     "WM_CHANGE_STATE",
+    "_XEMBED",
+    "_XEMBED_INFO",
 };
 static_assert(std::size(kAtomNames) == size_t(CX11Connection::Atom::Count));
 

@@ -46,6 +46,8 @@ public:
         TextUriList,
         Incr,
         WmChangeState,
+        XEmbed,
+        XEmbedInfo,
         Count
     };
 

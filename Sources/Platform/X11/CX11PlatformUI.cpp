@@ -22,7 +22,8 @@ namespace zel {
 namespace {
 
 // The main loop's descriptor is watched once per process and loop host,
-// however many editors are open in it.
+// however many editors are open in it. The table is plain data in static
+// storage: nothing of it is destroyed at exit, and it holds no memory.
 class CMainLoopWatches {
 public:
     static void acquire(CLoopHost& host)
@@ -30,29 +31,39 @@ public:
         auto* loop = dynamic_cast<CLinuxMainLoop*>(&CMainLoop::instance());
         if (loop == nullptr || loop->fd() < 0)
             return;
-        CEntry& entry = entries()[&host];
-        if (entry.users++ == 0)
-            entry.watch = host.watchFd(loop->fd(), [loop] { loop->onReadable(); });
+        CEntry* entry = find(&host);
+        if (entry == nullptr)
+            entry = find(nullptr);
+        if (entry == nullptr)
+            return; // more loop hosts at once than any host has
+        entry->host = &host;
+        if (entry->users++ == 0)
+            entry->watch = host.watchFd(loop->fd(), [loop] { loop->onReadable(); });
     }
     static void release(CLoopHost& host)
     {
-        auto it = entries().find(&host);
-        if (it == entries().end() || --it->second.users > 0)
+        CEntry* entry = find(&host);
+        if (entry == nullptr || --entry->users > 0)
             return;
-        host.unwatchFd(it->second.watch);
-        entries().erase(it);
+        host.unwatchFd(entry->watch);
+        *entry = CEntry{nullptr, 0, CLoopHost::kNoWatch};
     }
 
 private:
     struct CEntry {
-        int users = 0;
-        CLoopHost::WatchId watch = CLoopHost::kNoWatch;
+        CLoopHost* host;
+        int users;
+        CLoopHost::WatchId watch;
     };
-    static std::map<CLoopHost*, CEntry>& entries()
+    static constexpr size_t kMaxLoopHosts = 16;
+    static CEntry* find(const CLoopHost* host)
     {
-        static std::map<CLoopHost*, CEntry> all;
-        return all;
+        for (CEntry& entry : entries_)
+            if (entry.host == host)
+                return &entry;
+        return nullptr;
     }
+    static inline constinit CEntry entries_[kMaxLoopHosts] = {}; // kNoWatch is 0
 };
 
 } // namespace
@@ -82,6 +93,18 @@ void CX11PlatformUI::log(std::string_view line) const
         options_.log(line);
     else
         std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
+}
+
+uint32_t CX11PlatformUI::xembedEmbedder(ViewHandle view) const
+{
+    const CWindow* window = find(view);
+    return window != nullptr ? window->embedder : 0;
+}
+
+bool CX11PlatformUI::xembedHasFocus(ViewHandle view) const
+{
+    const CWindow* window = find(view);
+    return window != nullptr && window->embedderFocus;
 }
 
 bool CX11PlatformUI::presentsWithShm(ViewHandle view) const
@@ -264,9 +287,10 @@ ViewHandle CX11PlatformUI::attachView(uint64_t hostParent, const CUISize& size, 
     window->embedded = true;
     window->hostParent = uint32_t(hostParent);
     window->client = client;
-    window->scale = contentScale_;
+    window->scale = scaleForParent(uint32_t(hostParent));
     window->frame = CUIRect{0, 0, size.width, size.height};
     window->xid = CX11Window::create(*connection_, uint32_t(hostParent), CX11Window::CCreate{});
+    CX11Window::setXEmbedInfo(*connection_, window->xid);
     ViewHandle handle = addWindow(std::move(window));
     show(handle);
     return handle;
@@ -280,12 +304,14 @@ ViewHandle CX11PlatformUI::createWindow(const CWindowOptions& options, CPlatform
     window->kind = options.kind;
     window->client = client;
     window->acceptsFileDrops = options.acceptsFileDrops;
-    window->scale = contentScale_;
+    const CWindow* owner = find(options.owner);
+    window->owner = owner != nullptr ? options.owner : kNoView;
+    window->scale = owner != nullptr ? owner->scale : contentScale_;
     window->frame = options.frame;
     CX11Window::CCreate create;
     create.overrideRedirect = options.kind == WindowKind::Popup;
-    create.x = int32_t(std::lround(options.frame.x * contentScale_));
-    create.y = int32_t(std::lround(options.frame.y * contentScale_));
+    create.x = int32_t(std::lround(options.frame.x * window->scale));
+    create.y = int32_t(std::lround(options.frame.y * window->scale));
     window->xid = CX11Window::create(*connection_, connection_->root(), create);
     if (!create.overrideRedirect)
         CX11Window::setManagedHints(*connection_, window->xid, options.kind, hostTopLevel(), create.x, create.y);
@@ -329,6 +355,7 @@ void CX11PlatformUI::setFrame(ViewHandle view, const CUIRect& frame)
     if (window == nullptr || !connected())
         return;
     window->frame = frame;
+    window->screenKnown = false; // asked again after the move
     int32_t x = window->embedded ? 0 : int32_t(std::lround(frame.x * window->scale));
     int32_t y = window->embedded ? 0 : int32_t(std::lround(frame.y * window->scale));
     layOut(*window);
@@ -346,32 +373,13 @@ CUIRect CX11PlatformUI::frame(ViewHandle view) const
     return window->embedded ? rectOnScreen(view) : window->frame;
 }
 
-CUIRect CX11PlatformUI::rectOnScreen(ViewHandle view) const
-{
-    const CWindow* window = find(view);
-    if (window == nullptr)
-        return {};
-    CUIRect out = window->frame;
-    if (!connected())
-        return out;
-    xcb_connection_t* c = connection_->get();
-    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, window->xid, connection_->root(), 0, 0), nullptr);
-    if (at != nullptr) {
-        out.x = at->dst_x / window->scale;
-        out.y = at->dst_y / window->scale;
-        std::free(at);
-    }
-    const_cast<CX11PlatformUI*>(this)->scheduleDrain();
-    return out;
-}
-
 void CX11PlatformUI::show(ViewHandle view)
 {
     CWindow* window = find(view);
     if (window == nullptr || !connected())
         return;
     window->visible = true;
+    window->screenKnown = false; // a window manager may place it
     xcb_map_window(connection_->get(), window->xid);
     if (!window->embedded) {
         const uint32_t above = XCB_STACK_MODE_ABOVE;
@@ -421,6 +429,8 @@ void CX11PlatformUI::close(ViewHandle view)
         return;
     if (connected())
         xcb_destroy_window(connection_->get(), window->xid);
+    if (window->embedded)
+        parentScales_.erase(window->hostParent);
     if (windows_.empty())
         disconnect();
     else
@@ -449,25 +459,6 @@ double CX11PlatformUI::backingScale(ViewHandle view) const
 {
     const CWindow* window = find(view);
     return window != nullptr ? window->scale : contentScale_;
-}
-
-void CX11PlatformUI::setContentScale(double scale)
-{
-    if (!(scale > 0) || scale == contentScale_)
-        return;
-    contentScale_ = scale;
-    std::vector<ViewHandle> all;
-    for (auto& [id, window] : windows_)
-        all.push_back(window->handle);
-    for (ViewHandle view : all) {
-        CWindow* window = find(view);
-        if (window == nullptr)
-            continue;
-        window->scale = scale;
-        setFrame(view, window->frame);
-        if (CWindow* still = find(view); still != nullptr && still->client != nullptr)
-            still->client->onBackingScaleChanged(scale);
-    }
 }
 
 } // namespace zel

@@ -92,8 +92,18 @@ public:
     // the backend's own windows follow it. A change resizes the windows,
     // tells their clients and repaints them whole.
     void setContentScale(double scale) override;
+    // The scale of one attached view (kept for its host window until that
+    // view is attached) and of the windows it owns.
+    void setContentScaleFor(uint64_t hostParent, double scale) override;
     // The X window id of a view (0 for an unknown one).
     uint32_t windowId(ViewHandle view) const;
+    // XEmbed: the embedder the view's window knows (0: none), and whether it
+    // told the window that it has the key focus.
+    uint32_t xembedEmbedder(ViewHandle view) const;
+    bool xembedHasFocus(ViewHandle view) const;
+    // How often the window positions were asked of the server (a round
+    // trip each).
+    size_t positionQueries() const { return positionQueries_; }
     // Whether the view's pixels go through MIT-SHM.
     bool presentsWithShm(ViewHandle view) const;
     // Whether the connection is open and working.
@@ -109,6 +119,7 @@ private:
         WindowKind kind = WindowKind::Main;
         bool embedded = false;
         uint32_t hostParent = 0;
+        ViewHandle owner = kNoView; // the attached view whose scale it follows
         CPlatformViewClient* client = nullptr;
         CUIRect frame; // global points; an embedded view's position is the host's
         double scale = 1.0;
@@ -117,9 +128,20 @@ private:
         int32_t width = 0, height = 0; // device pixels
         std::vector<uint8_t> pixels;   // red, green, blue, unused
         std::unique_ptr<CX11Presenter> presenter;
+        // The window's origin on the root in device pixels, asked once and
+        // kept until a ConfigureNotify or ReparentNotify of the window or of
+        // one of its host's ancestors (watched, where embedded) says it moved.
+        bool screenKnown = false;
+        int32_t screenX = 0, screenY = 0;
+        std::vector<uint32_t> ancestors; // embedded: the host's windows up to the root's child
         CUIRect dirty;           // view points
         bool exposeSent = false; // our own exposure is on its way
         bool exposed = false;    // paint after the queued events
+        // XEmbed: the embedder that announced itself (0: none), and what it
+        // told of the host's window activation and of the key focus.
+        uint32_t embedder = 0;
+        bool embedderActive = false;
+        bool embedderFocus = false;
         uint32_t dropSource = 0; // the window offering a drop, while one hovers
         bool dropHasFiles = false;
         CUIPoint dropAt; // view points
@@ -137,6 +159,10 @@ private:
     CWindow* findWindow(uint32_t xid);
     ViewHandle addWindow(std::unique_ptr<CWindow> window);
     void layOut(CWindow& window);
+    // Resizes the window to `scale` and tells its client.
+    void rescale(ViewHandle view, double scale);
+    // The scale a new attached view in `hostParent` takes.
+    double scaleForParent(uint32_t hostParent) const;
     void setManagedHints(const CWindow& window, uint32_t transientFor);
     uint32_t hostTopLevel(uint32_t window) const;
     uint32_t hostTopLevel() const;
@@ -147,12 +173,23 @@ private:
     void onMotion(CWindow& window, const void* event);
     void onKey(CWindow& window, const void* event, bool press);
     void onClientMessage(CWindow& window, const void* event);
+    // An XEmbed message from the embedder; false for another message.
+    bool onXEmbedMessage(CWindow& window, const void* event);
     // Forgets the window (keys, paint, presenter); null when unknown.
     std::unique_ptr<CWindow> takeWindow(ViewHandle view);
+    // The connection broke: the connection's watch ends and every window's
+    // client is told that its view is gone.
+    void onConnectionLost();
     // The server destroyed one of our windows (its host window went): it is
     // forgotten and its client told.
     void onDestroyed(ViewHandle view);
     void onSelectionNotify(CWindow& window, const void* event);
+    // Asks the server for the window's origin on the root and, for an
+    // embedded one without its host's chain, watches that chain's moves.
+    void learnScreenPosition(CWindow& window);
+    // `xid` moved (or, `reparented`, changed parents): the positions of our
+    // windows at or below it are asked again at their next use.
+    void forgetScreenPositions(uint32_t xid, bool reparented);
 
     CLoopHost& host_;
     COptions options_;
@@ -171,7 +208,13 @@ private:
     std::map<uint64_t, std::unique_ptr<CWindow>> windows_;
     uint64_t nextHandle_ = 1;
     double contentScale_ = 1.0;
+    // Per host window: the scale of the view attached there.
+    std::map<uint32_t, double> parentScales_;
+    // Points of the pointer's global position and of warps: the scale of the
+    // window the pointer was last seen in.
+    double pointerScale_ = 1.0;
     ViewHandle painting_ = kNoView;
+    size_t positionQueries_ = 0;
     CUIPixelRect paintClip_;
 
     uint32_t modifiers_ = 0;

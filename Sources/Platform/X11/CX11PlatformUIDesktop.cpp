@@ -5,6 +5,7 @@
 #include "Platform/Portal/CLinuxFileChooser.h"
 #include "Platform/X11/CX11Connection.h"
 #include "Platform/X11/CX11PlatformUI.h"
+#include "Platform/X11/CX11Window.h"
 
 #include <xcb/xfixes.h>
 
@@ -28,7 +29,7 @@ CUIPoint CX11PlatformUI::pointerPosition() const
     const_cast<CX11PlatformUI*>(this)->scheduleDrain();
     if (p == nullptr)
         return {};
-    CUIPoint out{p->root_x / contentScale_, p->root_y / contentScale_};
+    CUIPoint out{p->root_x / pointerScale_, p->root_y / pointerScale_};
     std::free(p);
     return out;
 }
@@ -38,7 +39,7 @@ void CX11PlatformUI::warpPointer(const CUIPoint& where)
     if (!connected())
         return;
     xcb_warp_pointer(connection_->get(), XCB_NONE, connection_->root(), 0, 0, 0, 0,
-                     int16_t(std::lround(where.x * contentScale_)), int16_t(std::lround(where.y * contentScale_)));
+                     int16_t(std::lround(where.x * pointerScale_)), int16_t(std::lround(where.y * pointerScale_)));
     flush();
 }
 
@@ -68,9 +69,19 @@ void CX11PlatformUI::showCursor()
 void CX11PlatformUI::captureKeys(ViewHandle view)
 {
     CWindow* window = find(view);
+    const CWindow* previous = find(captured_);
     captured_ = window != nullptr ? view : kNoView;
     if (!connected())
         return;
+    // An XEmbed embedder keeps the X focus and hands the keys on: it is
+    // asked for the focus instead, and keeps it when the capture ends.
+    if (window == nullptr && previous != nullptr && previous->embedder != 0)
+        return;
+    if (window != nullptr && window->embedder != 0) {
+        CX11Window::sendXEmbed(*connection_, window->embedder, XEmbedMessage::RequestFocus);
+        flush();
+        return;
+    }
     uint32_t target = window != nullptr ? window->xid : hostTopLevel();
     if (target == 0)
         return;
@@ -81,9 +92,9 @@ void CX11PlatformUI::captureKeys(ViewHandle view)
 std::vector<CScreenInfo> CX11PlatformUI::screens() const
 {
     if (!connected())
-        return {CScreenInfo{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, contentScale_}};
+        return {CScreenInfo{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, pointerScale_}};
     const xcb_screen_t* s = connection_->screen();
-    double k = contentScale_;
+    double k = pointerScale_;
     CScreenInfo info;
     info.frame = CUIRect{0, 0, s->width_in_pixels / k, s->height_in_pixels / k};
     info.visibleFrame = info.frame;

@@ -5,6 +5,7 @@
 #include "Platform/X11/CX11Clipboard.h"
 #include "Platform/X11/CX11Connection.h"
 #include "Platform/X11/CX11PlatformUI.h"
+#include "Platform/X11/CX11Window.h"
 
 #include <xcb/xcb_keysyms.h>
 
@@ -60,11 +61,7 @@ void CX11PlatformUI::onReadable()
     if (connection_ == nullptr)
         return;
     if (!connection_->check()) {
-        // Lost: stop watching and drawing; the windows stay known until
-        // closed, and every call does nothing.
-        if (connectionWatch_ != CLoopHost::kNoWatch)
-            host_.unwatchFd(connectionWatch_);
-        connectionWatch_ = CLoopHost::kNoWatch;
+        onConnectionLost();
         return;
     }
     xcb_connection_t* c = connection_->get();
@@ -93,6 +90,34 @@ void CX11PlatformUI::onReadable()
         return;
     }
     paintPending();
+}
+
+void CX11PlatformUI::onConnectionLost()
+{
+    // The server went (or broke the connection): nothing is read or drawn
+    // any more, and each window's client hears once that its view is gone.
+    // The windows stay known until closed (the calls do nothing), and the
+    // main loop keeps running for the host.
+    if (connectionWatch_ != CLoopHost::kNoWatch)
+        host_.unwatchFd(connectionWatch_);
+    connectionWatch_ = CLoopHost::kNoWatch;
+    for (void* event : queued_)
+        std::free(event);
+    queued_.clear();
+    std::vector<ViewHandle> all;
+    for (auto& [id, window] : windows_)
+        all.push_back(window->handle);
+    std::weak_ptr<bool> alive = alive_;
+    for (ViewHandle view : all) {
+        CWindow* window = find(view);
+        if (window == nullptr || window->client == nullptr)
+            continue;
+        CPlatformViewClient* client = window->client;
+        window->client = nullptr;
+        client->onViewDestroyed();
+        if (alive.expired())
+            return;
+    }
 }
 
 void CX11PlatformUI::handleEvent(const void* raw)
@@ -125,6 +150,12 @@ void CX11PlatformUI::handleEvent(const void* raw)
     case XCB_DESTROY_NOTIFY:
         xid = reinterpret_cast<const xcb_destroy_notify_event_t*>(raw)->window;
         break;
+    case XCB_CONFIGURE_NOTIFY:
+        forgetScreenPositions(reinterpret_cast<const xcb_configure_notify_event_t*>(raw)->window, false);
+        return;
+    case XCB_REPARENT_NOTIFY:
+        forgetScreenPositions(reinterpret_cast<const xcb_reparent_notify_event_t*>(raw)->window, true);
+        return;
     case XCB_MAPPING_NOTIFY:
         if (keySymbols_ != nullptr)
             xcb_refresh_keyboard_mapping(static_cast<xcb_key_symbols_t*>(keySymbols_),
@@ -199,6 +230,7 @@ void CX11PlatformUI::onButton(CWindow& window, const void* raw, bool press)
     auto* e = static_cast<const xcb_button_press_event_t*>(raw);
     CX11Input::CButton button = CX11Input::button(e->detail);
     modifiers_ = CX11Input::modifiers(e->state);
+    pointerScale_ = window.scale;
     if (button.kind == CX11Input::CButton::Kind::Ignored || window.client == nullptr)
         return;
     CPointerEvent event;
@@ -231,6 +263,7 @@ void CX11PlatformUI::onMotion(CWindow& window, const void* raw)
 {
     auto* e = static_cast<const xcb_motion_notify_event_t*>(raw);
     modifiers_ = CX11Input::modifiers(e->state);
+    pointerScale_ = window.scale;
     if (window.client == nullptr)
         return;
     CPointerEvent event;
@@ -275,8 +308,43 @@ void CX11PlatformUI::onKey(CWindow& window, const void* raw, bool press)
 
 // --- file drops (XDND version 5, "text/uri-list" only)
 
+bool CX11PlatformUI::onXEmbedMessage(CWindow& window, const void* raw)
+{
+    auto* e = static_cast<const xcb_client_message_event_t*>(raw);
+    if (e->type != connection_->atom(Atom::XEmbed) || e->format != 32)
+        return false;
+    const uint32_t* data = e->data.data32;
+    CPlatformViewClient* client = window.client;
+    switch (XEmbedMessage(data[1])) {
+    case XEmbedMessage::EmbeddedNotify:
+        window.embedder = data[3] != 0 ? data[3] : window.hostParent;
+        break;
+    case XEmbedMessage::WindowActivate:
+    case XEmbedMessage::WindowDeactivate: {
+        const bool active = XEmbedMessage(data[1]) == XEmbedMessage::WindowActivate;
+        window.embedderActive = active;
+        if (client != nullptr)
+            client->onHostActivation(active);
+        break;
+    }
+    case XEmbedMessage::FocusIn:
+        window.embedderFocus = true;
+        break;
+    case XEmbedMessage::FocusOut:
+        window.embedderFocus = false;
+        if (client != nullptr)
+            client->onHostKeyFocusLost();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
 void CX11PlatformUI::onClientMessage(CWindow& window, const void* raw)
 {
+    if (window.embedded && onXEmbedMessage(window, raw))
+        return;
     auto* e = static_cast<const xcb_client_message_event_t*>(raw);
     if (!window.acceptsFileDrops || e->format != 32)
         return;

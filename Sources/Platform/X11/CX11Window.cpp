@@ -19,6 +19,10 @@ constexpr uint32_t kMotifDecorationsFlag = 1u << 1;
 constexpr uint32_t kUSPosition = 1u << 0;
 constexpr uint32_t kUSSize = 1u << 1;
 
+// _XEMBED_INFO: the protocol version we speak and the "mapped" flag.
+constexpr uint32_t kXEmbedVersion = 0;
+constexpr uint32_t kXEmbedMapped = 1u << 0;
+
 // WM_CHANGE_STATE's iconic state.
 constexpr uint32_t kIconicState = 3;
 
@@ -65,6 +69,25 @@ void CX11Window::setManagedHints(CX11Connection& connection, uint32_t window, Wi
     hints[2] = uint32_t(y);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                         hints);
+}
+
+void CX11Window::setXEmbedInfo(CX11Connection& connection, uint32_t window)
+{
+    const uint32_t info[2] = {kXEmbedVersion, kXEmbedMapped};
+    const xcb_atom_t type = connection.atom(Atom::XEmbedInfo);
+    xcb_change_property(connection.get(), XCB_PROP_MODE_REPLACE, window, type, type, 32, 2, info);
+}
+
+void CX11Window::sendXEmbed(CX11Connection& connection, uint32_t embedder, XEmbedMessage message)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = embedder;
+    event.type = connection.atom(Atom::XEmbed);
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    event.data.data32[1] = uint32_t(message);
+    xcb_send_event(connection.get(), 0, embedder, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
 }
 
 void CX11Window::setDropAware(CX11Connection& connection, uint32_t window)

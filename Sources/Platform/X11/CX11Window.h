@@ -9,6 +9,16 @@
 
 namespace zel {
 
+// The XEmbed messages (the protocol's message numbers).
+enum class XEmbedMessage : uint32_t {
+    EmbeddedNotify = 0,
+    WindowActivate = 1,
+    WindowDeactivate = 2,
+    RequestFocus = 3,
+    FocusIn = 4,
+    FocusOut = 5,
+};
+
 class CX11Window {
 public:
     struct CCreate {
@@ -23,6 +33,11 @@ public:
     // none), typed by its kind, at the position asked for.
     static void setManagedHints(CX11Connection& connection, uint32_t window, WindowKind kind, uint32_t transientFor,
                                 int32_t x, int32_t y);
+    // Announces the window as an XEmbed client (protocol version 0) that
+    // wants to be mapped; set before the embedder maps it.
+    static void setXEmbedInfo(CX11Connection& connection, uint32_t window);
+    // Sends an XEmbed message to the embedder.
+    static void sendXEmbed(CX11Connection& connection, uint32_t embedder, XEmbedMessage message);
     // Announces that the window takes drops (XDND version 5).
     static void setDropAware(CX11Connection& connection, uint32_t window);
     static void configure(CX11Connection& connection, uint32_t window, int32_t x, int32_t y, int32_t width,

@@ -39,6 +39,7 @@ CError* CDragInfo::beginDrag(CView* view, CDragInfo* source, Axis axis, bool isH
     source_ = source;
     isHideCursor_ = isHideCursor;
     step_ = CStep{};
+    warp_ = CWarpCheck{};
 
     // The reference logs a missing object here, once; the steps then look
     // it up quietly.
@@ -119,6 +120,7 @@ void CDragInfo::update(bool isUseShiftFactor, bool isUseWindowFactor)
         if (isUseWindowFactor && view_ != nullptr)
             factor *= view_->getPointerMotionFactor();
         const CViewPoint current = getPointerPos();
+        checkWarp(current);
         const double dx = (current.x - lastX_) * factor;
         const double dy = (current.y - lastY_) * factor;
         lastX_ = current.x;
@@ -130,7 +132,7 @@ void CDragInfo::update(bool isUseShiftFactor, bool isUseWindowFactor)
 
 void CDragInfo::hideMouseCursor()
 {
-    if (!isActive_ || !isCursorFree())
+    if (!isActive_ || !canMoveCursor())
         return;
     hideCursorOnce();
     moveCursorToStart();
@@ -138,7 +140,7 @@ void CDragInfo::hideMouseCursor()
 
 void CDragInfo::centerMouseCursor(const CViewRect& rect)
 {
-    if (view_ == nullptr || !isCursorFree())
+    if (view_ == nullptr || !canMoveCursor())
         return;
     view_->moveMouseCursor({rect.x + rect.width * 0.5, rect.y + rect.height * 0.5});
     const CViewPoint start = getPointerPos();
@@ -148,7 +150,7 @@ void CDragInfo::centerMouseCursor(const CViewRect& rect)
 
 void CDragInfo::wrapMouseCursor()
 {
-    if (!isActive_ || !isCursorFree())
+    if (!isActive_ || !canMoveCursor())
         return;
     CWindowRenderer* window = view_->getWindow();
     if (window == nullptr)
@@ -164,7 +166,7 @@ void CDragInfo::endDrag()
     unregisterFromHIDInfo();
     source_ = nullptr;
     step_ = CStep{};
-    if (isRestoreCursor_ && isCursorFree()) {
+    if (isRestoreCursor_ && canMoveCursor()) {
         hideCursorOnce(); // the jump is not seen
         moveCursorToStart();
     }
@@ -193,8 +195,34 @@ CViewPoint CDragInfo::getPointerPos() const
 void CDragInfo::onHIDInfoUpdate()
 {
     const CViewPoint current = getPointerPos();
+    if (isActive_ && (current.x != lastX_ || current.y != lastY_)) {
+        if (!warp_.isPending)
+            warp_.from = CViewPoint{lastX_, lastY_};
+        warp_.to = current;
+        warp_.isPending = true;
+    }
     lastX_ = current.x;
     lastY_ = current.y;
+}
+
+bool CDragInfo::canMoveCursor()
+{
+    return !warp_.isRefused && isCursorFree();
+}
+
+void CDragInfo::checkWarp(const CViewPoint& current)
+{
+    if (!warp_.isPending)
+        return;
+    warp_.isPending = false;
+    // Held: the pointer is nearer where it was sent than where it was.
+    const double toSent = std::hypot(current.x - warp_.to.x, current.y - warp_.to.y);
+    const double toBefore = std::hypot(current.x - warp_.from.x, current.y - warp_.from.y);
+    if (toSent <= toBefore)
+        return;
+    warp_.isRefused = true;
+    lastX_ = warp_.from.x;
+    lastY_ = warp_.from.y;
 }
 
 void CDragInfo::clearLimits()

@@ -99,7 +99,8 @@ public:
     // view.
     CViewPoint getPointerPos() const;
 
-    // The window moved the cursor itself: the new position is no motion.
+    // The window moved the cursor itself: the new position is no motion
+    // (checked at the next step: a move that did not take is undone).
     void onHIDInfoUpdate() override;
 
     // An owner's own drag scale, 1 after `beginDrag`; the tracker never
@@ -180,6 +181,23 @@ private:
     double startX_ = 0.0;
     double startY_ = 0.0;
     CView* view_ = nullptr; // not owned; the control that owns the tracker
+
+    // A cursor move of the window is checked at the next step: with an
+    // absolute pointing device it does not hold, and the drag then goes on
+    // from the pointer's real position without moving the cursor again.
+    struct CWarpCheck {
+        bool isPending = false;
+        bool isRefused = false;
+        CViewPoint from; // drag coordinates before the move
+        CViewPoint to;   // where the cursor was sent
+    };
+    // Whether the drag may move the cursor: out of tablet mode, and while
+    // the display's pointer follows the moves.
+    bool canMoveCursor();
+    // At a step: a pending move that did not take makes the position
+    // before it the reference.
+    void checkWarp(const CViewPoint& current);
+    CWarpCheck warp_;
 };
 
 } // namespace zel

@@ -1,5 +1,8 @@
 #include "UI/Windows/CWindowContentView.h"
 
+#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowSharedData.h"
+
 #include "Core/CAttrValue.h"
 #include "Core/CObject.h"
 #include "Core/CString.h"
@@ -215,6 +218,19 @@ void CWindowContentView::onViewDestroyed()
         return;
     needDestroyWindow_ = false;
     run("close-window");
+}
+
+void CWindowContentView::onHostActivation(bool active)
+{
+    run(active ? "activate-window" : "deactivate-window");
+}
+
+void CWindowContentView::onHostKeyFocusLost()
+{
+    auto* renderer = dynamic_cast<CWindowRenderer*>(window_);
+    CWindowSharedData* shared = renderer != nullptr ? renderer->getSharedData() : nullptr;
+    if (shared != nullptr)
+        CError::logAndRelease(shared->setKeyFocus(nullptr));
 }
 
 void CWindowContentView::setKeyCaptureWindow(CWindowContentView* view)

@@ -62,6 +62,10 @@ public:
     void onDropFiles(const std::vector<std::string>& paths, const CUIPoint& where) override;
     void onBackingScaleChanged(double scale) override;
     void onViewDestroyed() override;
+    // "activate-window" or "deactivate-window" on the window.
+    void onHostActivation(bool active) override;
+    // The window's key focus is released.
+    void onHostKeyFocusLost() override;
 
     // A key event; false when the host should have it (no editor window
     // holds the keyboard, or no window). A key meant for another editor

@@ -179,13 +179,7 @@ void CWindowRenderer::createOwnWindow()
         options.kind = WindowKind::Floating;
     options.frame = CUIRect{double(appliedFrameX_), double(appliedFrameY_), size.width, size.height};
     options.acceptsFileDrops = getAttrBool(CString("is-drop-files-enabled"));
-    nativeWindow_ = ui.createWindow(options, getViewClient());
-    contentView_ = nativeWindow_;
-    if (isMainWindow_)
-        return;
-    // A window of a standalone editor rides on its parent window; nothing
-    // rides on a main window embedded in a host's view.
-    CWindowRenderer* parent = getParentWindow();
+    CWindowRenderer* parent = isMainWindow_ ? nullptr : getParentWindow();
     CWindowRenderer* top = parent;
     for (int32_t depth = 0; top != nullptr && depth < kMaxWindowDepth; ++depth) {
         CWindowRenderer* up = top->getParentWindow();
@@ -193,6 +187,15 @@ void CWindowRenderer::createOwnWindow()
             break;
         top = up;
     }
+    // The windows of an editor in a host's view take that view's scale.
+    if (top != nullptr && top->embedded_)
+        options.owner = top->contentView_;
+    nativeWindow_ = ui.createWindow(options, getViewClient());
+    contentView_ = nativeWindow_;
+    if (isMainWindow_)
+        return;
+    // A window of a standalone editor rides on its parent window; nothing
+    // rides on a main window embedded in a host's view.
     if (top == nullptr || top->embedded_)
         return;
     if (parent->nativeWindow_ != kNoView)

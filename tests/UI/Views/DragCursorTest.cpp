@@ -12,6 +12,7 @@
 #include "ViewWindowFixture.h"
 #include "support/Ulps.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,12 @@ protected:
             if (call.event == "move-mouse-cursor")
                 hideCountsAtMoves.push_back(hid().cursorHideCount);
         };
+    }
+    // How often the window was asked for `event`.
+    long calls(const std::string& event) const
+    {
+        const std::vector<std::string> all = recorder->events();
+        return std::count(all.begin(), all.end(), event);
     }
     std::string lastMove() const
     {
@@ -310,6 +317,60 @@ TEST_F(DragCursor, WrapRunsTheWindowEventAndForgetsTheLastPosition)
     drag.wrapMouseCursor();
     drag.endDrag();
     EXPECT_TRUE(recorder->calls.empty());
+}
+
+// An absolute pointing device (a pen tablet, a remote desktop): the cursor
+// moves of the window do not hold, the next event comes from where the
+// pointer really is. The drag goes on from there without a jump and moves
+// the cursor no more.
+TEST_F(DragCursor, AWarpThatDoesNotHoldStopsTheWarpsAndCausesNoJump)
+{
+    // The window stores the moved position and tells the drags, but the
+    // display keeps the pointer where the device holds it.
+    double deviceX = 110;
+    recorder->onCall = [this, &deviceX](const test::CRecordingWindow::Call& call) {
+        if (call.event != "move-mouse-cursor")
+            return;
+        pointerAt(std::stod(call.args.at("x")), std::stod(call.args.at("y")));
+        for (CHIDInfoUpdateHandler* handler : hid().updateHandlers)
+            handler->onHIDInfoUpdate();
+        pointerAt(deviceX, 60);
+    };
+    CDragInfo drag;
+    EXPECT_OK(drag.beginDrag(main, nullptr, Axis::Horizontal, true, true));
+    deviceX = 140;
+    pointerAt(deviceX, 60);
+    drag.update(false, true);
+    EXPECT_EQ(drag.getStep().dx, 60.0);
+    drag.hideMouseCursor(); // sent back to 110: does not hold
+    EXPECT_EQ(calls("move-mouse-cursor"), 1);
+    deviceX = 141;
+    pointerAt(deviceX, 60);
+    drag.update(false, true);
+    EXPECT_EQ(drag.getStep().dx, 2.0); // the real motion, not back to the start
+    EXPECT_EQ(drag.getStep().x, 62.0);
+    // No further moves: neither holding at the start, nor wrapping, nor the
+    // restore at the end.
+    drag.hideMouseCursor();
+    drag.wrapMouseCursor();
+    deviceX = 142;
+    pointerAt(deviceX, 60);
+    drag.update(false, true);
+    EXPECT_EQ(drag.getStep().dx, 2.0);
+    drag.endDrag();
+    EXPECT_EQ(calls("move-mouse-cursor"), 1);
+    EXPECT_EQ(calls("wrap-around-mouse-cursor"), 0);
+
+    // The next drag tries the moves again; one that holds keeps them on.
+    actAsRealWindow();
+    EXPECT_OK(drag.beginDrag(main, nullptr, Axis::Horizontal, true, true));
+    pointerAt(150, 60);
+    drag.update(false, true);
+    drag.hideMouseCursor();
+    drag.update(false, true);
+    EXPECT_EQ(drag.getStep().dx, 0.0);
+    drag.endDrag();
+    EXPECT_EQ(calls("move-mouse-cursor"), 3);
 }
 
 } // namespace
