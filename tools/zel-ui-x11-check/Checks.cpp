@@ -58,6 +58,8 @@ void checkPictures(CRun& run, double scale, bool allowShm)
 
     // Opened at 1; another scale is set by the host afterwards, as hosts do.
     CSession session(run.display, 1, allowShm);
+    if (!session.connected(run))
+        return;
     CPatternClient client(session.ui, kFixtureSize);
     ViewHandle view = openFixture(run, session, client);
     if (view == kNoView)
@@ -78,6 +80,8 @@ void checkPictures(CRun& run, double scale, bool allowShm)
 void checkAttachCycles(CRun& run)
 {
     CSession session(run.display, 1);
+    if (!session.connected(run))
+        return;
     CPatternClient client(session.ui, kFixtureSize);
     // Warm-up: the first connection loads what stays loaded.
     session.ui.close(openFixture(run, session, client));
@@ -174,6 +178,8 @@ void checkLostConnection(CRun& run)
     std::string display = ":" + number;
     {
         CSession session(display, 1);
+        if (!session.connected(run))
+            return;
         CPatternClient client(session.ui, kFixtureSize);
         ViewHandle view = openFixture(run, session, client);
         kill(server, SIGTERM);
