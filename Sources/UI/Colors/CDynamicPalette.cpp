@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 namespace zel {
@@ -142,6 +143,10 @@ CColor* CDynamicPalette::findColor(const CString& name, double position)
         logWithName(("Color not found: '" + name.toStdString() + "'").c_str());
     if (color == nullptr)
         return &fallback_;
+    // Render workers resolving their records at once may meet the same
+    // colour not derived yet: its grey is filled once, under this lock.
+    static std::mutex notDerivedFill;
+    std::lock_guard<std::mutex> hold(notDerivedFill);
     if (color->shades() == nullptr)
         color->buildUniform(kNotDerivedShade);
     return color;
