@@ -15,6 +15,7 @@
 #include "UI/Params/CUIParam.h"
 #include "support/PaletteCensus.h"
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <set>
@@ -221,6 +222,36 @@ TEST_F(EditorTreeTest, TheThirtyOneTemplatesInOrderWithTheirClasses)
     for (const CCompiledTree::Child& c : top)
         count += c.element.isTemplate ? 1 : 0;
     EXPECT_EQ(count, std::size(templates)) << "no further template under the root";
+}
+
+// Thirteen window renderers (the main window and twelve templates): each
+// renders last in its timer group, and only the popups that close once
+// deactivated have a deactivate timer.
+TEST_F(EditorTreeTest, WindowRenderersTickAfterTheirControlsAndOnlyTwoPopupsHaveADeactivateTimer)
+{
+    std::vector<std::string> renderers, withDeactivateTimer;
+    walk(rootNode(), [&](const CTreeNode& node) {
+        if (node.tag != "ui:window-renderer")
+            return;
+        const std::string owner = node.templateName.empty() ? "main window" : node.templateName;
+        renderers.push_back(owner);
+        const CTreeNode* renderTimer = nullptr;
+        for (const auto& child : node.children) {
+            if (child->name == "render-timer")
+                renderTimer = child.get();
+            if (child->name == "deactivate-timer")
+                withDeactivateTimer.push_back(owner);
+        }
+        ASSERT_NE(renderTimer, nullptr) << owner;
+        const std::string* order = renderTimer->raw("order-asc");
+        EXPECT_TRUE(order != nullptr && *order == "1000") << owner;
+        if (renderTimer->object != nullptr) {
+            EXPECT_EQ(attrText(renderTimer->object, "order-asc"), "1000");
+        }
+    });
+    EXPECT_EQ(renderers.size(), 13u) << testing::PrintToString(renderers);
+    EXPECT_EQ(withDeactivateTimer, (Names{"ui:window-app-popup-list", "ui:label-copy-paste"}));
+    EXPECT_EQ(std::count(renderers.begin(), renderers.end(), "main window"), 1);
 }
 
 // The change log: five records after the templates, newest first, with the

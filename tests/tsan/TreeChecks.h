@@ -3,13 +3,18 @@
 // the checks that add to it, objects made under a parent and initialised as
 // the loader does, and the editor's top objects.
 
+#include "Core/CClassRegistry.h"
 #include "Core/CError.h"
 #include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
 #include "UI/Colors/CDynamicPalette.h"
 #include "UI/Windows/CWindowSharedData.h"
 
+#include <barrier>
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -50,6 +55,15 @@ inline CObject* add(CObject* parent, const char* tag, const char* name,
     return child;
 }
 
+// A colour of the palette "ui.palette" with one tone and the usual
+// adjustments.
+inline CObject* addPaletteColor(CDynamicPalette* palette, const char* name, const char* tone)
+{
+    return add(palette, "ui:dynamic-color", name,
+               {{"palette", "ui.palette"}, {"tone", tone}, {"contrast", "0.5"}, {"opacity", "1.0"},
+                {"gradient-size", "1"}});
+}
+
 // A published shared object, as after start-up (objects made before it are
 // read-only), and a root with "ui", its window shared data and the palette
 // "ui.palette" at its init. The classes must be registered.
@@ -69,6 +83,12 @@ struct CEditorRoots {
         palette = static_cast<CDynamicPalette*>(made);
         return made != nullptr && ok(made->init(), "palette");
     }
+    // Registers the program's classes first.
+    bool make(const CCreatorRecord* classes)
+    {
+        CError::logAndRelease(CClassRegistry::instance().registerCreators(classes));
+        return make();
+    }
     void destroy()
     {
         CObject::destroy(root);
@@ -81,5 +101,56 @@ struct CEditorRoots {
     CObject* ui = nullptr;
     CDynamicPalette* palette = nullptr;
 };
+
+// Two workers that each run `work(t)` (t = 0, 1) once per round, while the
+// main thread waits in `runRound`; between rounds only the main thread runs.
+class CRoundWorkers {
+public:
+    explicit CRoundWorkers(std::function<void(int)> work) : work_(std::move(work))
+    {
+        for (int t = 0; t < 2; ++t)
+            threads_.emplace_back([this, t] {
+                for (;;) {
+                    start_.arrive_and_wait();
+                    if (stop_)
+                        return;
+                    work_(t);
+                    done_.arrive_and_wait();
+                }
+            });
+    }
+    ~CRoundWorkers()
+    {
+        stop_ = true;
+        start_.arrive_and_wait();
+        for (std::thread& w : threads_)
+            w.join();
+    }
+    CRoundWorkers(const CRoundWorkers&) = delete;
+    CRoundWorkers& operator=(const CRoundWorkers&) = delete;
+
+    void runRound()
+    {
+        start_.arrive_and_wait();
+        done_.arrive_and_wait();
+    }
+
+private:
+    std::function<void(int)> work_;
+    std::barrier<> start_{3}, done_{3};
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// The program's exit code after its rounds: the roots go, then 1 when a
+// check failed, else 0 with the line `clean`.
+inline int finish(CEditorRoots& roots, const std::string& clean)
+{
+    roots.destroy();
+    if (failures > 0)
+        return 1;
+    std::printf("%s\n", clean.c_str());
+    return 0;
+}
 
 } // namespace zel::tsan

@@ -85,12 +85,7 @@ int main()
     CObject* root = roots.root;
     CDynamicPalette* palette = roots.palette;
     for (const char* name : kPrefixes)
-        add(palette, CDynamicColor::kTag, name,
-            {{"palette", "ui.palette"},
-             {"tone", "336699"},
-             {"contrast", "0.5"},
-             {"opacity", "1.0"},
-             {"gradient-size", "1"}});
+        addPaletteColor(palette, name, "336699");
     ok(palette->applyPalette(), "applyPalette");
 
     auto* window = static_cast<CView*>(
@@ -113,22 +108,12 @@ int main()
         tiles[t].context.clip = CPixelRect{0, 0, 16, 16};
     }
 
-    std::barrier start(3), done(3);
-    bool stop = false;
     // Written by the main thread between rounds only.
     CString colorState;
-    std::vector<std::thread> workers;
-    for (int t = 0; t < 2; ++t)
-        workers.emplace_back([&, t] {
-            for (;;) {
-                start.arrive_and_wait();
-                if (stop)
-                    return;
-                for (int i = 0; i < kDrawsPerRound; ++i)
-                    drawInto((i + t) % 2 == 0 ? view : twin, tiles[t], colorState);
-                done.arrive_and_wait();
-            }
-        });
+    CRoundWorkers workers([&](int t) {
+        for (int i = 0; i < kDrawsPerRound; ++i)
+            drawInto((i + t) % 2 == 0 ? view : twin, tiles[t], colorState);
+    });
 
     CViewColors* colors = view->getColors();
     for (int round = 0; round < kRounds; ++round) {
@@ -137,8 +122,7 @@ int main()
         ok(view->setAttribute(CString("color"), CString(prefix)), "color");
         if (round % 5 == 4)
             ok(window->runEvent(CString(CView::kPaletteUpdatedEvent)), "palette update");
-        start.arrive_and_wait();
-        done.arrive_and_wait();
+        workers.runRound();
         const CColor* expected = palette->findColor(CString(prefix), 0.0);
         const CColor::Shade& shade = expected->shades()[128];
         for (const Tile& tile : tiles) {
@@ -154,20 +138,11 @@ int main()
     for (int round = 0; round < kStateRounds; ++round) {
         const int32_t statesBefore = colors->getStateNames().count();
         colorState = CString(("State" + std::to_string(round)).c_str());
-        start.arrive_and_wait();
-        done.arrive_and_wait();
+        workers.runRound();
         check(colors->getStateNames().count() == statesBefore + 1, "a new state listed once", kRounds + round);
         for (const Tile& tile : tiles)
             check(tile.seen != nullptr, "a colour in the new state", kRounds + round);
     }
-    stop = true;
-    start.arrive_and_wait();
-    for (std::thread& w : workers)
-        w.join();
-
-    roots.destroy();
-    if (failures > 0)
-        return 1;
-    std::printf("view_threads: %d rounds, two workers, one record: clean\n", kRounds + kStateRounds);
-    return 0;
+    return finish(roots, "view_threads: " + std::to_string(kRounds + kStateRounds) +
+                             " rounds, two workers, one record: clean");
 }

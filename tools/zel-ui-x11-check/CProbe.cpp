@@ -56,6 +56,14 @@ CProbe::~CProbe()
         xcb_disconnect(connection_);
 }
 
+bool CProbe::alive()
+{
+    if (connection_ == nullptr)
+        return false;
+    sync();
+    return xcb_connection_has_error(connection_) == 0;
+}
+
 void CProbe::sync()
 {
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));

@@ -21,6 +21,11 @@ public:
     CProbe& operator=(const CProbe&) = delete;
 
     bool valid() const { return connection_ != nullptr; }
+    // Connected, and the server still answers (a round trip).
+    bool alive();
+    // The root window's size in pixels.
+    int32_t rootWidth() const { return screen_ != nullptr ? screen_->width_in_pixels : 0; }
+    int32_t rootHeight() const { return screen_ != nullptr ? screen_->height_in_pixels : 0; }
     // A mapped top-level of `width` x `height` pixels at the root's origin.
     uint32_t makeHostWindow(int32_t width, int32_t height);
     void destroyWindow(uint32_t window);

@@ -41,6 +41,14 @@ CSession::CSession(const std::string& display, double scale, bool allowShm)
     ui.setContentScale(scale);
 }
 
+bool CSession::connected(CRun& run) const
+{
+    if (probe.valid())
+        return true;
+    run.fail("the check's probe cannot connect to the display");
+    return false;
+}
+
 bool CSession::waitFor(const std::function<bool()>& done, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -35,6 +35,9 @@ struct CSession {
     uint32_t hostWindow = 0;
 
     CSession(const std::string& display, double scale, bool allowShm = true);
+    // Whether the probe reached the display; a failure is added to `run`
+    // (a check without its probe cannot run).
+    bool connected(CRun& run) const;
     // Runs the loop in short slices, so that conditions met by the probe's
     // connection (which the loop does not watch) are seen at once.
     bool waitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs);

@@ -53,6 +53,8 @@ void checkPictures(CRun& run, double scale, bool allowShm)
 
     // Opened at 1; another scale is set by the host afterwards, as hosts do.
     CSession session(run.display, 1, allowShm);
+    if (!session.connected(run))
+        return;
     CPatternClient client(session.ui, kFixtureSize);
     ViewHandle view = openFixture(run, session, client);
     if (view == kNoView)
@@ -73,6 +75,8 @@ void checkPictures(CRun& run, double scale, bool allowShm)
 void checkAttachCycles(CRun& run)
 {
     CSession session(run.display, 1);
+    if (!session.connected(run))
+        return;
     CPatternClient client(session.ui, kFixtureSize);
     // Warm-up: the first connection loads what stays loaded.
     session.ui.close(openFixture(run, session, client));
@@ -141,6 +145,8 @@ void checkLostConnection(CRun& run)
     const std::string& display = server.display();
     {
         CSession session(display, 1);
+        if (!session.connected(run))
+            return;
         CPatternClient client(session.ui, kFixtureSize);
         ViewHandle view = openFixture(run, session, client);
         server.kill();

@@ -14,6 +14,8 @@ namespace zel::x11check {
 void checkClipboard(CRun& run)
 {
     CSession session(run.display, 1);
+    if (!session.connected(run))
+        return;
     CPatternClient client(session.ui, kFixtureSize);
     ViewHandle view = openFixture(run, session, client);
     if (view == kNoView)
@@ -68,6 +70,8 @@ void checkClipboard(CRun& run)
 void checkWindows(CRun& run)
 {
     CSession session(run.display, 1);
+    if (!session.connected(run))
+        return;
     CPatternClient client(session.ui, kFixtureSize);
     ViewHandle view = openFixture(run, session, client);
     if (view == kNoView)
@@ -123,7 +127,8 @@ void checkWindows(CRun& run)
         session.ui.close(window);
     }
     std::vector<CScreenInfo> screens = session.ui.screens();
-    if (screens.size() != 1 || screens[0].frame != CUIRect{0, 0, 1280, 1024})
+    const CUIRect root{0, 0, double(session.probe.rootWidth()), double(session.probe.rootHeight())};
+    if (screens.size() != 1 || screens[0].frame != root)
         run.fail("the screen is not the root window's");
     session.ui.close(view);
 }
@@ -131,6 +136,8 @@ void checkWindows(CRun& run)
 void checkFileDrops(CRun& run)
 {
     CSession session(run.display, 1);
+    if (!session.connected(run))
+        return;
     CPatternClient client(session.ui, kFixtureSize);
     ViewHandle view = openFixture(run, session, client);
     CPatternClient target(session.ui, {120, 80});

@@ -259,6 +259,8 @@ void checkEditorPicture(CRun& run, double scale)
     // Opened at 1; another scale is set by the host after the first paint,
     // as hosts do: the window is drawn again whole at the new scale.
     CSession session(run.display, 1);
+    if (!session.connected(run))
+        return;
     CPlatformUI* previousUI = CPlatformUI::setInstance(&session.ui);
     {
         CEditor editor(run, session.hostWindow);
@@ -283,6 +285,8 @@ void checkEditorPicture(CRun& run, double scale)
 void checkEditor(CRun& run)
 {
     CSession session(run.display, 2);
+    if (!session.connected(run))
+        return;
     CPlatformUI* previousUI = CPlatformUI::setInstance(&session.ui);
     CViewEventLog events;
     CViewEventLog::current() = &events;

@@ -117,6 +117,8 @@ void checkInput(CRun& run)
 {
     const double scale = 2;
     CSession session(run.display, scale);
+    if (!session.connected(run))
+        return;
     CPatternClient client(session.ui, kFixtureSize);
     ViewHandle view = openFixture(run, session, client);
     if (view == kNoView)

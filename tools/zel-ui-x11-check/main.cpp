@@ -66,6 +66,11 @@ int main(int argc, char** argv)
     for (const CCheck& check : checks) {
         if (!only.empty() && only != check.name)
             continue;
+        // Without its server no check can run: the rest are not started.
+        if (!keeper.alive()) {
+            run.fail(std::string("the X server went away before \"") + check.name + "\"; the checks left were not run");
+            break;
+        }
         size_t before = run.failures.size();
         check.run(run);
         std::printf("%s: %s\n", check.name, run.failures.size() == before ? "ok" : "FAILED");

@@ -34,6 +34,9 @@ struct CAudioParamChange {
     // in a group.
     static constexpr int32_t kMaxGroups = 1 << 12;
     static constexpr int32_t kMaxGroupDoubles = 1 << 20;
+    // At most this many elements in a group of string or raw data: every
+    // element a record skips over or names becomes an item of its own.
+    static constexpr int32_t kMaxGroupItems = 1 << 14;
 
     int32_t group = 0;
     int32_t firstElement = 0;
@@ -66,7 +69,8 @@ struct CAudioParamChange {
 
     // Whether layout, group, first element and count describe a change a
     // storage can take: a valid layout, group 0 to the storage's limit or
-    // every group, no negative numbers, no group past the storage's size.
+    // every group, no negative numbers, no group past the storage's size and
+    // no element of string or raw data past kMaxGroupItems.
     // Inline: every change node and every full storage write asks it.
     bool hasValidShape() const
     {
@@ -76,7 +80,10 @@ struct CAudioParamChange {
             return false;
         if (firstElement < 0 || elementCount < 0)
             return false;
-        return (int64_t(firstElement) + elementCount) * layout.elementSize <= kMaxGroupDoubles;
+        const int64_t end = int64_t(firstElement) + elementCount;
+        if (layout.holdsItems() && end > kMaxGroupItems)
+            return false;
+        return end * layout.elementSize <= kMaxGroupDoubles;
     }
     // The shape, and values present for every element counted.
     bool isWellFormed() const { return hasValidShape() && (elementCount == 0 || values != nullptr); }

@@ -68,7 +68,7 @@ void CAudioParamRegistry::readDefaultPreset()
     const CString record(CAudioPresetRecord::kDefaultPreset);
     CAudioPreset scratch;
     bool found = false;
-    CError* error = CAudioPresetRecord::read(CAppData::local(), record, scratch, found);
+    CError* error = CAudioPresetRecord::readDefault(scratch, found);
     if (!found)
         return;
     // A preset whose values cannot be read would fail at activation: it is

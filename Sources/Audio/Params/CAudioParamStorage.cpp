@@ -318,7 +318,7 @@ CError* CAudioParamStorage::loadItemGroups(CInputStream& in, CAudioParamGroupTab
         uint32_t n = 0;
         CError* error = in.readU32(n);
         if (error == nullptr)
-            error = CAudioRecordCount::checkBounded(in, n, sizeof(uint32_t), kMaxGroupDoubles);
+            error = CAudioRecordCount::checkBounded(in, n, sizeof(uint32_t), kMaxGroupItems);
         if (error != nullptr)
             return error;
         CValues& values = table.make(g);

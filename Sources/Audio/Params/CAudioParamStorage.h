@@ -49,6 +49,7 @@ public:
     // would pass them are refused (streams) or ignored (changes).
     static constexpr int32_t kMaxGroups = CAudioParamChange::kMaxGroups;
     static constexpr int32_t kMaxGroupDoubles = CAudioParamChange::kMaxGroupDoubles;
+    static constexpr int32_t kMaxGroupItems = CAudioParamChange::kMaxGroupItems;
 
     CAudioParamStorage() = default;
     ~CAudioParamStorage();

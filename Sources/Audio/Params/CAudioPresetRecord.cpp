@@ -24,4 +24,13 @@ CError* CAudioPresetRecord::read(CAppData* store, const CString& name, CAudioPre
     return nullptr;
 }
 
+CError* CAudioPresetRecord::readDefault(CAudioPreset& preset, bool& found)
+{
+    const CString name(kDefaultPreset);
+    CError* error = read(CAppData::local(), name, preset, found);
+    if (error == nullptr && !found)
+        error = read(CAppData::global(), name, preset, found);
+    return error;
+}
+
 } // namespace zel

@@ -15,13 +15,16 @@ class CError;
 
 class CAudioPresetRecord {
 public:
-    // The local record whose preset replaces program 0 of the master.
+    // The record whose preset replaces program 0 of the master.
     static constexpr char kDefaultPreset[] = "default-preset";
 
     // Reads record `name` of `store` into `preset` (CAudioPreset::read: on
     // failure the preset is unchanged). `found`: the record holds bytes; no
     // store or no bytes reads nothing and is no error.
     static CError* read(CAppData* store, const CString& name, CAudioPreset& preset, bool& found);
+    // Reads the default preset: the local record, else the global one (a
+    // preset manager with "is-global-data" writes it there).
+    static CError* readDefault(CAudioPreset& preset, bool& found);
 };
 
 } // namespace zel

@@ -13,12 +13,26 @@
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CValueList.h"
 
+#include <array>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 namespace zel {
 
 namespace {
+
+// The three tones of a colour's gradient, in the order of the stored entry.
+constexpr int32_t kToneCount = 3;
+constexpr const char* kToneAttrs[kToneCount] = {"tone", "tone2", "tone3"};
+
+CError* setTones(CDynamicColor* color, const std::array<CString, kToneCount>& tones)
+{
+    for (int32_t k = 0; k < kToneCount; ++k)
+        if (CError* error = color->setAttribute(CString(kToneAttrs[k]), tones[size_t(k)]))
+            return CError::add(error, ZEL_HERE, color->getFullName());
+    return nullptr;
+}
 
 double secondsSince(uint64_t start)
 {
@@ -129,6 +143,10 @@ CColor* CDynamicPalette::findColor(const CString& name, double position)
         logWithName(("Color not found: '" + name.toStdString() + "'").c_str());
     if (color == nullptr)
         return &fallback_;
+    // Render workers resolving their records at once may meet the same
+    // colour not derived yet: its grey is filled once, under this lock.
+    static std::mutex notDerivedFill;
+    std::lock_guard<std::mutex> hold(notDerivedFill);
     if (color->shades() == nullptr)
         color->buildUniform(kNotDerivedShade);
     return color;
@@ -244,10 +262,10 @@ CError* CDynamicPalette::applyEntry(CDynamicColor* color, const CPaletteData::CE
         if (adjustment.editable)
             if (CError* error = color->setAttributeDouble(CString(adjustment.attribute), adjustment.value))
                 return CError::add(error, ZEL_HERE, color->getFullName());
-    // tone2 and tone3 of an entry are not applied.
     if (features.tone)
-        if (CError* error = color->setAttribute(CString("tone"), colorToHexText(entry.tone)))
-            return CError::add(error, ZEL_HERE, color->getFullName());
+        if (CError* error = setTones(color, {colorToHexText(entry.tone), colorToHexText(entry.tone2),
+                                             colorToHexText(entry.tone3)}))
+            return CError::add(error, ZEL_HERE);
     return nullptr;
 }
 
@@ -370,10 +388,14 @@ CError* CDynamicPalette::applyDefaults(CDynamicColor* color)
             return CError::add(error, ZEL_HERE, color->getFullName());
     }
     if (features.tone) {
-        const CString name("tone");
-        const CString tone = source != nullptr ? source->getAttrString(name) : colorToHexText(color->getDefaultTone());
-        if (CError* error = color->setAttribute(name, tone))
-            return CError::add(error, ZEL_HERE, color->getFullName());
+        const uint32_t defaults[kToneCount] = {color->getDefaultTone(), color->getDefaultTone2(),
+                                               color->getDefaultTone3()};
+        std::array<CString, kToneCount> tones;
+        for (int32_t k = 0; k < kToneCount; ++k)
+            tones[size_t(k)] = source != nullptr ? source->getAttrString(CString(kToneAttrs[k]))
+                                                 : colorToHexText(defaults[k]);
+        if (CError* error = setTones(color, tones))
+            return CError::add(error, ZEL_HERE);
     }
     return nullptr;
 }

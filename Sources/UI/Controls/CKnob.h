@@ -161,7 +161,7 @@ public:
     double getHoverLevel() const { return hoverLevel_; }
     double getFadeStart() const { return fadeStart_; }
     bool isFadeRunning() const { return isFadeRunning_; }
-    bool isListeningForRender() const { return !renderSender_.isEmpty(); }
+    bool isListeningForRender() const { return isTickingOnRender(RenderClient::Animation); }
     bool isLabelsShown() const { return isLabelsShown_; }
     double getCenterX() const { return centerX_; }
     double getCenterY() const { return centerY_; }
@@ -268,7 +268,6 @@ private:
     CKnob* origin_ = nullptr; // not owned: the knob whose linked gesture this one follows
     CLiveToken::Ref originAlive_;
     CGroupRecord record_;
-    CString renderSender_;
     CView* labels_ = nullptr; // owned as a child, created on demand
     CLiveToken::Ref labelsAlive_;
 

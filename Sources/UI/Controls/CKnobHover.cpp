@@ -18,7 +18,6 @@ namespace zel {
 namespace {
 
 constexpr double kEpsilon = 2.2204461e-16;
-constexpr char kRenderHandler[] = "window-render";
 
 } // namespace
 
@@ -112,16 +111,10 @@ CError* CKnob::onWindowRender()
 
 void CKnob::listenForRender(bool listen)
 {
-    if (listen && renderSender_.isEmpty()) {
-        CWindowRenderer* window = getWindow();
-        if (window == nullptr)
-            return;
-        renderSender_ = window->getFullName();
-        listenObject(renderSender_, CString(CWindowRenderer::kRenderEvent), CString(kRenderHandler));
-    } else if (!listen && !renderSender_.isEmpty()) {
-        unlistenObject(renderSender_, CString(CWindowRenderer::kRenderEvent));
-        renderSender_ = CString();
-    }
+    if (listen)
+        tickOnRender(RenderClient::Animation);
+    else
+        stopTickOnRender(RenderClient::Animation);
 }
 
 // --- labels

@@ -201,6 +201,8 @@ private:
     // elements before them at their defaults), clamped, sent under the undo
     // id, applied locally, then the client's queue run.
     void changeElements(int32_t group, int32_t element, int32_t count, const double* values, bool isReplacing);
+    // Whether a write of float values leaves every element it names as held.
+    bool writesHeldValues(int32_t group, int32_t element, int32_t count, const double* values) const;
     // One element of plain records into `out` (element size doubles): the
     // record's first four components, the element's current values beyond.
     void fillElement(int32_t group, int32_t element, const CUIParamValue& plain, double* out) const;

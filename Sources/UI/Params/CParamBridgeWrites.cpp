@@ -128,8 +128,10 @@ void CParamBridge::changeElements(int32_t group, int32_t element, int32_t count,
 {
     if (description_ == nullptr || group < 0 || element < 0 || count < 0)
         return;
-    changedInAction_ = true;
     const int32_t size = description_->elementSize;
+    if (!isReplacing && writesHeldValues(group, element, count, values))
+        return; // no change: nothing for the history or the host
+    changedInAction_ = true;
     CAudioParamChange change;
     change.group = group;
     change.setCount = isReplacing;
@@ -163,6 +165,25 @@ void CParamBridge::changeElements(int32_t group, int32_t element, int32_t count,
     onParamValues(change);
     if (client != nullptr)
         runQueuedMessages();
+}
+
+bool CParamBridge::writesHeldValues(int32_t group, int32_t element, int32_t count, const double* values) const
+{
+    // Items are compared by id, which a write of the same text does not keep.
+    if (!description_->isFloat() || count == 0 || element + count > storage_.elementCount(group))
+        return false;
+    const int32_t size = description_->elementSize;
+    for (int32_t i = 0; i < count; ++i) {
+        const double* held = elementValues(group, element + i);
+        for (int32_t k = 0; k < size; ++k) {
+            // Compared after the clamp the write applies; bit-equal NaNs are
+            // the same value.
+            const double v = clampToRange(*description_, k, values[i * size + k]);
+            if (!(v == held[k] || (v != v && held[k] != held[k])))
+                return false;
+        }
+    }
+    return true;
 }
 
 void CParamBridge::runQueuedMessages()

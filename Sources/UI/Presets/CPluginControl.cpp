@@ -11,6 +11,7 @@ CPluginControl::CPluginControl() : defaultPreset_(std::make_unique<CAudioPreset>
 CPluginControl::~CPluginControl()
 {
     CUpdateNotifier::addListener(&defPresetListener_, nullptr, 0);
+    CUpdateNotifier::addListener(&globalDefPresetListener_, nullptr, 0);
     interfaceClient_.reset();
 }
 
@@ -39,12 +40,15 @@ CError* CPluginControl::initChilds()
         return CError::add(err, ZEL_HERE, getFullName());
     defPresetListener_.setOwner(this);
     CAppData::addListener(&defPresetListener_, CAppData::local(), CString(kDefaultPresetRecord));
+    globalDefPresetListener_.setOwner(this);
+    CAppData::addListener(&globalDefPresetListener_, CAppData::global(), CString(kDefaultPresetRecord));
     return nullptr;
 }
 
 void CPluginControl::uninit()
 {
     CUpdateNotifier::addListener(&defPresetListener_, nullptr, 0);
+    CUpdateNotifier::addListener(&globalDefPresetListener_, nullptr, 0);
     if (listenId_ != kNotListening) {
         if (CAudioInterfaceClient* client = interfaceClient_.resolve())
             client->unlistenRegistry(listenId_);
@@ -90,7 +94,7 @@ void CPluginControl::loadDefaultPreset()
 {
     auto read = std::make_unique<CAudioPreset>();
     bool found = false;
-    if (CError* err = CAudioPresetRecord::read(CAppData::local(), CString(kDefaultPresetRecord), *read, found)) {
+    if (CError* err = CAudioPresetRecord::readDefault(*read, found)) {
         CError::release(err); // a damaged record is passed over silently
         return;
     }

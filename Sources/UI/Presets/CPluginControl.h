@@ -9,8 +9,8 @@
 //   "on-ab"    -> "exchange-shadow-preset"  (A/B: current and shadow swap)
 //   "on-copy"  -> "update-shadow-preset"    (current copied into the shadow)
 //   "on-reset" -> "activate-default-preset" (master reset)
-// and the user's default preset (the local "default-preset" record, type
-// "aprs"), which it hands over with "set-default-preset" when it starts
+// and the user's default preset (the "default-preset" record, type "aprs",
+// local or else global), which it hands over with "set-default-preset" when it starts
 // listening to the registry and after every write of the record.
 // Nothing is sent while not listening (no "param-registry"); every handler
 // succeeds and the audio side's answer is not awaited.
@@ -55,7 +55,7 @@ public:
     // The interface client, a fresh empty default preset, the stored
     // default, then the registry listen (which hands the default over).
     CError* init() override;
-    // Attaches the default-preset listener to the local store.
+    // Attaches the default-preset listeners to the local and global stores.
     CError* initChilds() override;
     // Detaches the listener and stops listening to the registry.
     void uninit() override;
@@ -89,7 +89,9 @@ private:
     uint32_t listenId_ = kNotListening;
     std::unique_ptr<CAudioPreset> defaultPreset_;
     bool hasDefault_ = false;
+    // The default preset's record in the local and in the global store.
     CPluginControlDefPresetListener defPresetListener_;
+    CPluginControlDefPresetListener globalDefPresetListener_;
 };
 
 } // namespace zel

@@ -209,7 +209,11 @@ private:
     struct CPendingPreset {
         uint32_t requestId = 0;
         PresetRequest kind = PresetRequest::Append;
-        int32_t bank = -1; // the shared bank of a snapshot
+        // The shared bank of a snapshot: its place, kept up to date through
+        // this manager's bank edits (-1 once deleted), and its name, which
+        // finds it again in a record written elsewhere.
+        int32_t bank = -1;
+        CString bankName;
     };
     // The bank the commands act on: -2 the session bank, -1 the factory
     // bank, else the shared bank (0 without a bank list; it may be missing).
@@ -222,6 +226,11 @@ private:
     // bank (made first when there is none); nothing on the session or
     // factory bank or before the registry is known.
     void requestSnapshot(PresetRequest kind);
+    // The shared bank a snapshot request is for now, or -1 when it is gone.
+    int32_t bankOfRequest(const CPendingPreset& request) const;
+    // Moves the pending snapshots' banks with a bank inserted (`delta` 1) or
+    // deleted (-1) at `bank`.
+    void movePendingBanks(int32_t bank, int32_t delta);
     // Files `snapshot` into its shared bank by the selection now.
     CError* fileSnapshot(const CPendingPreset& request, const CAudioPreset& snapshot);
     // Writes the default-preset record (failures logged).

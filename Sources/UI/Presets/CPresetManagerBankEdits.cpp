@@ -54,6 +54,7 @@ CError* CPresetManager::onBankAdd(CAttrMap& args)
     // banks while a fixed bank is selected.
     const int32_t item = args.readBool("is-insert") ? std::clamp(selectedBankItem(), kFixedBankItems, end) : end;
     sharedBanks_.insertBank(item - kFixedBankItems)->name = capStoredText(getAttrString(CString("defbankname")));
+    movePendingBanks(item - kFixedBankItems, 1);
     storeSharedBanks();
     if (CError* err = onPresetUpdate())
         return CError::add(err, ZEL_HERE, getFullName());
@@ -79,6 +80,7 @@ CError* CPresetManager::onBankDelete()
     if (bank < 0)
         return nullptr;
     sharedBanks_.removeBank(bank);
+    movePendingBanks(bank, -1);
     storeSharedBanks();
     if (CError* err = onPresetUpdate())
         return CError::add(err, ZEL_HERE, getFullName());
@@ -90,7 +92,11 @@ CError* CPresetManager::onBankRename()
     const int32_t bank = selectedSharedBank();
     if (bank < 0)
         return nullptr;
-    sharedBanks_.bank(bank)->name = capStoredText(selectedText(bankList_));
+    const CString name = capStoredText(selectedText(bankList_));
+    sharedBanks_.bank(bank)->name = name;
+    for (CPendingPreset& request : pendingPresets_)
+        if (request.bank == bank)
+            request.bankName = name;
     storeSharedBanks();
     return nullptr;
 }

@@ -65,17 +65,18 @@ CError* CPresetManager::presetDataReceived(uint32_t requestId, const CAudioPrese
 CError* CPresetManager::fileSnapshot(const CPendingPreset& request, const CAudioPreset& snapshot)
 {
     // The bank may have gone while the audio side answered: deleted here,
-    // or the record reloaded with fewer banks from another instance.
-    if (request.bank < 0 || request.bank >= sharedBanks_.count()) {
+    // or the record reloaded without it from another instance.
+    const int32_t bank = bankOfRequest(request);
+    if (bank < 0) {
         CError::logAndRelease(CError::add(nullptr, ZEL_HERE, getFullName(),
                                           "@zelstr_CPresetManager_presetDataReceived_BankGone The preset snapshot "
-                                          "for shared bank %1 was dropped: the bank no longer exists.",
-                                          CString::fromInt(request.bank)));
+                                          "for shared bank '%1' was dropped: the bank no longer exists.",
+                                          request.bankName));
         return nullptr;
     }
-    CAudioPresetBank& presets = *sharedBanks_.bank(request.bank);
+    CAudioPresetBank& presets = *sharedBanks_.bank(bank);
     // The selection places the preset only while it is this bank's.
-    const bool shown = selectedBankIndex() == request.bank;
+    const bool shown = selectedBankIndex() == bank;
     const int32_t selected = shown ? selectedPresetItem() : -1;
     const bool atSelection = selected >= 0 && selected < presets.count();
     const bool replace = request.kind == PresetRequest::Replace && atSelection;
@@ -100,6 +101,31 @@ CError* CPresetManager::fileSnapshot(const CPendingPreset& request, const CAudio
     if (CError* err = onPresetUpdate())
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
+}
+
+int32_t CPresetManager::bankOfRequest(const CPendingPreset& request) const
+{
+    if (request.bank < 0)
+        return -1;
+    const auto named = [&](int32_t i) { return sharedBanks_.bank(i)->name == request.bankName; };
+    if (request.bank < sharedBanks_.count() && named(request.bank))
+        return request.bank;
+    for (int32_t i = 0; i < sharedBanks_.count(); ++i)
+        if (named(i))
+            return i;
+    return -1;
+}
+
+void CPresetManager::movePendingBanks(int32_t bank, int32_t delta)
+{
+    for (CPendingPreset& request : pendingPresets_) {
+        if (request.bank < 0 || request.bank < bank)
+            continue;
+        if (request.bank == bank && delta < 0)
+            request.bank = -1;
+        else
+            request.bank += delta;
+    }
 }
 
 void CPresetManager::storeDefaultPreset(const CAudioPreset& preset)
@@ -162,7 +188,7 @@ void CPresetManager::requestSnapshot(PresetRequest kind)
     const int32_t bank = selectedBankIndex();
     if (bank >= sharedBanks_.count())
         return;
-    requestPreset({0, kind, bank}, /*fromFactory=*/false, CParamInterfaceClient::kCurrentProgram, currentGroup());
+    requestPreset({0, kind, bank, sharedBanks_.bank(bank)->name}, /*fromFactory=*/false, CParamInterfaceClient::kCurrentProgram, currentGroup());
 }
 
 CError* CPresetManager::onPresetCanRename()
@@ -225,7 +251,7 @@ CError* CPresetManager::onPresetSetDefault()
         return nullptr;
     const int32_t bank = selectedBankIndex();
     if (bank < 0) {
-        requestPreset({0, PresetRequest::SetDefault, bank}, bank == kFactoryBank, uint32_t(item),
+        requestPreset({0, PresetRequest::SetDefault, bank, CString()}, bank == kFactoryBank, uint32_t(item),
                       CParamInterfaceClient::kAllGroups);
         return nullptr;
     }

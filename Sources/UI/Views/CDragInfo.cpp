@@ -231,21 +231,40 @@ void CDragInfo::clearLimits()
     limitLowX_ = limitLowY_ = limitHighX_ = limitHighY_ = 0.0;
 }
 
+namespace {
+
+double limited(double v, bool hasLow, double low, bool hasHigh, double high)
+{
+    if (hasHigh)
+        v = std::min(v, high);
+    if (hasLow)
+        v = std::max(v, low);
+    return v;
+}
+
+// Range mode: the step that brings the position to the limited place of the
+// unlimited one (the position plus how far the raw offset was beyond a
+// limit, moved by the step), so that coming back from beyond a limit the
+// position follows the pointer at once.
+double rangeStep(double pos, double rawBefore, double delta, bool hasLow, double low, bool hasHigh, double high)
+{
+    const double beyond = rawBefore - limited(rawBefore, hasLow, low, hasHigh, high);
+    return limited(pos + beyond + delta, hasLow, low, hasHigh, high) - pos;
+}
+
+} // namespace
+
 void CDragInfo::applyLimits(double dx, double dy)
 {
-    step_.rawX += dx;
-    step_.rawY += dy;
     if (isRangeMode_) {
-        // Cut the step so that the position lands on a limit the raw offset
-        // has passed, and never moves away from that side.
-        if (isLimitHighX_ && step_.rawX > limitHighX_)
-            dx = std::max(0.0, limitHighX_ - step_.x);
-        if (isLimitHighY_ && step_.rawY > limitHighY_)
-            dy = std::max(0.0, limitHighY_ - step_.y);
-        if (isLimitLowX_ && step_.rawX < limitLowX_)
-            dx = std::min(0.0, limitLowX_ - step_.x);
-        if (isLimitLowY_ && step_.rawY < limitLowY_)
-            dy = std::min(0.0, limitLowY_ - step_.y);
+        const double rawDx = dx, rawDy = dy;
+        dx = rangeStep(step_.x, step_.rawX, rawDx, isLimitLowX_, limitLowX_, isLimitHighX_, limitHighX_);
+        dy = rangeStep(step_.y, step_.rawY, rawDy, isLimitLowY_, limitLowY_, isLimitHighY_, limitHighY_);
+        step_.rawX += rawDx;
+        step_.rawY += rawDy;
+    } else {
+        step_.rawX += dx;
+        step_.rawY += dy;
     }
     step_.dx = dx;
     step_.dy = dy;

@@ -91,17 +91,22 @@ public:
     }
 
 private:
-    // Fields in record order; each written only by its setter. The values
-    // before the first setter are those of an object the product data has
-    // not configured yet (it always applies all twelve at creation).
-    double dragFactor_ = 0.0;
+    // The precisions the stored settings start from ("ui.global-data").
+    static constexpr double kDefaultDragPrecision = 0.8;
+    static constexpr double kDefaultWheelPrecision = 0.5;
+    static constexpr double kDefaultShiftPrecision = 0.5;
+
+    // Fields in record order; each written only by its setter. Before the
+    // first setter the factors are those of the stored settings' defaults,
+    // so that an object without the attributes still drags and scrolls.
+    double dragFactor_ = dragFactorOf(kDefaultDragPrecision);
     int32_t framesPerSecond_ = 40;
     bool isCurveDragAddsPoints_ = true;
     bool isEqAutoClick_ = false;
     bool isMouseWheelOnLists_ = false;
-    double wheelFactor_ = 0.0;
+    double wheelFactor_ = wheelFactorOf(kDefaultWheelPrecision);
     bool isRadialKnobMode_ = false;
-    double shiftFactor_ = 0.0;
+    double shiftFactor_ = shiftFactorOf(kDefaultShiftPrecision);
     bool isShowKnobLabels_ = true;
     bool isShowPresetSelector_ = false;
     bool isShowVirtualKeyboard_ = true;

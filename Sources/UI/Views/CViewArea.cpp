@@ -343,6 +343,12 @@ double CViewArea::getSpreadTop() const
 
 void CViewArea::setOpaqueBorder(bool opaque, double left, double top, double right, double bottom)
 {
+    if (opaque == opaque_ && left == opaqueLeft_ && top == opaqueTop_ && right == opaqueRight_ &&
+        bottom == opaqueBottom_)
+        return;
+    // The view's opaque rectangle follows at once, not at its next move.
+    forceReport_ = true;
+    engine_->queueAreaUpdate(this);
     opaque_ = opaque;
     opaqueLeft_ = left;
     opaqueTop_ = top;

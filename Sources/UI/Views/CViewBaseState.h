@@ -87,11 +87,10 @@ public:
         CAttrMorph widthMorph;
         CAttrMorph heightMorph;
         CTreeMap<CString, CViewState*> stateObjects;
-        // The window whose "render" events drive the morphs, and how many
-        // morph starts are waiting for them: each start that leaves a morph
-        // running adds one, each render that finds nothing running takes
-        // one after "state-ready", and the last one stops listening.
-        CString renderSender;
+        // How many morph starts are waiting for the window's "render"
+        // events: each start that leaves a morph running adds one, each
+        // render that finds nothing running takes one after "state-ready",
+        // and the last one ends the morphs' share of the render ticks.
         int32_t renderListens = 0;
 
         // Working space of `applyStates`, kept between applications, and
@@ -185,6 +184,17 @@ public:
     // For code that calls out of the view and must notice its destruction.
     CLiveToken::Ref liveRef() { return liveToken_.ref(); }
 
+    // --- render ticks
+    // What runs at the window's "render" events. One registration for the
+    // window's event serves them all (a second one for the same sender and
+    // event would be ignored): its handler "timer" steps the morphs, then
+    // runs "gradient-timer" and "window-render" for the others.
+    enum class RenderClient : uint8_t { Morphs = 1, Gradient = 2, Animation = 4 };
+    // Adds the client; false without a window.
+    bool tickOnRender(RenderClient client);
+    void stopTickOnRender(RenderClient client);
+    bool isTickingOnRender(RenderClient client) const { return (renderClients_ & uint8_t(client)) != 0; }
+
 private:
     enum class StateChange { Set, Unset };
     // Enters or removes each name, then applies the states.
@@ -217,6 +227,9 @@ private:
 
     CStateData* stateData_ = nullptr;
     CLiveToken liveToken_;
+    // The window whose "render" events tick the clients (RenderClient bits).
+    CString renderSender_;
+    uint8_t renderClients_ = 0;
 };
 
 } // namespace zel

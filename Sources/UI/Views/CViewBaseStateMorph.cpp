@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <utility>
+
 namespace zel {
 
 namespace {
@@ -185,7 +187,20 @@ CError* CViewBaseState::writeAttrMorph(const CAttrMorph& morph)
 
 CError* CViewBaseState::onTimer()
 {
-    if (stateData_ == nullptr)
+    const CLiveToken::Ref alive = liveRef();
+    // The other clients first: a morph that ends may stop the ticks.
+    for (const auto& [client, event] : {std::pair{RenderClient::Gradient, "gradient-timer"},
+                                        std::pair{RenderClient::Animation, "window-render"}}) {
+        if (!isTickingOnRender(client))
+            continue;
+        if (CError* err = runEvent(CString(event)))
+            return alive.isAlive() ? CError::add(err, ZEL_HERE, getFullName()) : CError::add(err, ZEL_HERE);
+        if (!alive.isAlive())
+            return nullptr;
+    }
+    // The morphs' part only while a morph start waits for it: "state-ready"
+    // runs once per start, not at every tick another client keeps going.
+    if (stateData_ == nullptr || !isTickingOnRender(RenderClient::Morphs))
         return nullptr;
     if (stateData_->isLookMorphing)
         morphStep();
@@ -194,7 +209,6 @@ CError* CViewBaseState::onTimer()
             return CError::add(err, ZEL_HERE, getFullName());
     if (stateData_->isLookMorphing || stateData_->isAttrMorphing)
         return nullptr;
-    const CLiveToken::Ref alive = liveRef();
     if (CError* err = runCommand(CString(kStateReadyEvent), nullptr))
         return alive.isAlive() ? CError::add(err, ZEL_HERE, getFullName()) : CError::add(err, ZEL_HERE);
     if (alive.isAlive())
@@ -244,13 +258,8 @@ bool CViewBaseState::listenForRender()
         ++data.renderListens;
         return true;
     }
-    CViewBasePlacement* root = getRootPlacement();
-    const CString& windowName = root != nullptr ? root->getAttrString(CString(kWindowAttr)) : CString::empty();
-    CObject* window = windowName.isEmpty() ? nullptr : root->findObject(windowName);
-    if (window == nullptr)
+    if (!tickOnRender(RenderClient::Morphs))
         return false;
-    data.renderSender = window->getFullName();
-    listenObject(data.renderSender, CString(kRenderEvent), CString(kTimerHandler));
     data.renderListens = 1;
     return true;
 }
@@ -261,7 +270,33 @@ void CViewBaseState::stopListeningForRender()
     if (data.renderListens <= 0)
         return;
     if (--data.renderListens == 0)
-        unlistenObject(data.renderSender, CString(kRenderEvent));
+        stopTickOnRender(RenderClient::Morphs);
+}
+
+bool CViewBaseState::tickOnRender(RenderClient client)
+{
+    if (renderClients_ == 0) {
+        CViewBasePlacement* root = getRootPlacement();
+        const CString& windowName = root != nullptr ? root->getAttrString(CString(kWindowAttr)) : CString::empty();
+        CObject* window = windowName.isEmpty() ? nullptr : root->findObject(windowName);
+        if (window == nullptr)
+            return false;
+        renderSender_ = window->getFullName();
+        listenObject(renderSender_, CString(kRenderEvent), CString(kTimerHandler));
+    }
+    renderClients_ |= uint8_t(client);
+    return true;
+}
+
+void CViewBaseState::stopTickOnRender(RenderClient client)
+{
+    if (!isTickingOnRender(client))
+        return;
+    renderClients_ &= uint8_t(~uint8_t(client));
+    if (renderClients_ == 0) {
+        unlistenObject(renderSender_, CString(kRenderEvent));
+        renderSender_ = CString();
+    }
 }
 
 } // namespace zel

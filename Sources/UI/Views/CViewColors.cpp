@@ -113,7 +113,7 @@ void CViewColors::releaseRetired()
 
 // --- lookups (any thread)
 
-int32_t CViewColors::selectColorState(const CString& state)
+int32_t CViewColors::stateIndex(const CString& state)
 {
     std::lock_guard<std::mutex> guard(lock_);
     int32_t at = stateNames_.indexOf(state);
@@ -122,6 +122,12 @@ int32_t CViewColors::selectColorState(const CString& state)
         at = stateNames_.count() - 1;
         dirty_.store(true, std::memory_order_release);
     }
+    return at;
+}
+
+int32_t CViewColors::selectColorState(const CString& state)
+{
+    const int32_t at = stateIndex(state);
     currentState_.store(at, std::memory_order_relaxed);
     return at;
 }

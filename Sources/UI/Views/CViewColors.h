@@ -34,6 +34,14 @@ namespace zel {
 class CColor;
 class CDynamicPalette;
 
+class CViewColors;
+
+// The record and colour state a thread paints in (CViewColors::CPaintingState).
+struct CViewPaintingState {
+    const CViewColors* colors = nullptr;
+    int32_t state = 0;
+};
+
 class CViewColors : public CZelMemAllocator {
 public:
     static constexpr char kDefaultPrefix[] = "Panel";
@@ -81,6 +89,29 @@ public:
     // (dirty). Returns its index.
     int32_t selectColorState(const CString& state);
     int32_t getCurrentState() const { return currentState_.load(std::memory_order_relaxed); }
+    // The index of `state`, listed first when new (dirty); the current
+    // state stays.
+    int32_t stateIndex(const CString& state);
+
+    // While a view paints one look on this thread, the record's lookups on
+    // this thread read the look's state instead of the current one: render
+    // workers painting two looks of one record at once share no state.
+    class CPaintingState {
+    public:
+        CPaintingState(const CViewColors* colors, int32_t state) : previous_(painting_)
+        {
+            painting_ = {colors, state};
+        }
+        ~CPaintingState() { painting_ = previous_; }
+        CPaintingState(const CPaintingState&) = delete;
+        CPaintingState& operator=(const CPaintingState&) = delete;
+
+    private:
+        using CThreadState = CViewPaintingState;
+        friend class CViewColors;
+        static inline thread_local CThreadState painting_;
+        CThreadState previous_;
+    };
 
     // --- names (main thread)
     // Dirty only when the prefix changes.
@@ -129,7 +160,10 @@ private:
         if (tables != nullptr) {
             const bool slots = table == Table::Slots;
             const CArray<const CColor*, 4>& entries = slots ? tables->slotColors : tables->colors;
-            const int64_t at = int64_t(currentState_.load(std::memory_order_relaxed)) *
+            const CPaintingState::CThreadState& painting = CPaintingState::painting_;
+            const int32_t state =
+                painting.colors == this ? painting.state : currentState_.load(std::memory_order_relaxed);
+            const int64_t at = int64_t(state) *
                     (slots ? tables->slotCount : tables->colorCount) +
                 i;
             if (at >= 0 && at < entries.count())

@@ -23,7 +23,6 @@ constexpr double kMinOpaqueSide = 1e-5;
 constexpr double kGradientRate = 6.366197723675814;
 constexpr double kQuarterTurn = 1.5707963267948966;
 constexpr char kGradientAttr[] = "is-gradient-animated";
-constexpr char kGradientTimerEvent[] = "gradient-timer";
 
 } // namespace
 
@@ -147,8 +146,7 @@ CError* CView::attrIsGradientAnimated(CAttrValue& value)
     isGradientAnimated_ = animated;
     if (animated) {
         gradientStart_ = getCurrentTime();
-        if (CWindowRenderer* window = getWindow())
-            listenObject(window->getFullName(), CString(CWindowRenderer::kRenderEvent), CString(kGradientTimerEvent));
+        tickOnRender(RenderClient::Gradient);
     }
     for (CObject* child : getChildren())
         if (dynamic_cast<CView*>(child) != nullptr)
@@ -166,8 +164,7 @@ CError* CView::onGradientTimer()
     } else {
         if (colors_ != nullptr)
             colors_->setGradientPhase(0.0);
-        if (CWindowRenderer* window = getWindow())
-            unlistenObject(window->getFullName(), CString(CWindowRenderer::kRenderEvent));
+        stopTickOnRender(RenderClient::Gradient);
     }
     invalidate();
     return nullptr;

@@ -4,6 +4,7 @@
 #include "Graphics/CLinearBitmapDC.h"
 #include "UI/Views/CTileContext.h"
 #include "UI/Views/CView.h"
+#include "UI/Views/CViewColors.h"
 
 namespace zel {
 
@@ -23,8 +24,15 @@ constexpr int32_t kTargetLookScratch = 2;
 void CView::drawLook(CTileContext& tile, const CStateLook* look)
 {
     tile.imageSetRange = look != nullptr ? look->imageSetRange : CString::empty();
-    if (!isColorsShared())
-        selectColorState(look != nullptr ? look->colorState : CString::empty());
+    CViewColors* colors = !isColorsShared() ? getColors() : nullptr;
+    if (colors == nullptr) {
+        draw(tile);
+        return;
+    }
+    // The look's colour state for this thread only: another worker may be
+    // painting another look of this view meanwhile.
+    const CViewColors::CPaintingState painting(
+        colors, colors->stateIndex(look != nullptr ? look->colorState : CString::empty()));
     draw(tile);
 }
 

@@ -94,10 +94,10 @@ void CWindowRenderer::collectDirtyCells()
         if (cell == nullptr)
             continue;
         prepareCell(*cell);
-        if (!cell->drawViews.isEmpty()) {
-            grid.renderList().add(cell);
-            grid.viewDrawTotal() += cell->drawViews.count();
-        }
+        // A cell nothing draws into any more is rendered too: cleared, and
+        // its dirty rectangle with it.
+        grid.renderList().add(cell);
+        grid.viewDrawTotal() += cell->drawViews.count();
     }
     grid.dirtyCells().clear();
 }

@@ -132,6 +132,20 @@ TEST(ParamStorage, RecordsThatDoNotFitAreIgnored)
     EXPECT_TRUE(s.isLayoutValid());
 }
 
+TEST(ParamStorage, TextElementsStopAtTheItemLimit)
+{
+    CAudioParamStorage s;
+    s.resetLayout(kString);
+    s.applyChange(Change(0, 0, {"kept"}));
+    const std::string before = saved(s);
+    s.applyChange(Change(0, CAudioParamStorage::kMaxGroupItems, {"far"}));
+    EXPECT_EQ(saved(s), before);
+    EXPECT_EQ(s.dataItems().count(), 1u);
+
+    s.applyChange(Change(0, CAudioParamStorage::kMaxGroupItems - 1, {"last"}));
+    EXPECT_EQ(s.elementCount(0), CAudioParamStorage::kMaxGroupItems);
+}
+
 TEST(ParamStorage, StringDefaultsOwnTheirItems)
 {
     CAudioParamStorage s;
@@ -340,6 +354,9 @@ TEST_F(ParamStorageLoadFailure, BoundsWhereTheStreamCannotTell)
     BytesInput in(Bytes().u32(1).u32(1).u32(0).u32(1).u32(CAudioParamStorage::kMaxGroupDoubles + 1).data,
                   /*knowsRemaining=*/false);
     EXPECT_ERROR(floats.load(in), "Count 1048577 in a stored record exceeds the limit 1048576.");
+    BytesInput text(Bytes().u32(1).u32(1).u32(1).u32(1).u32(0).u32(CAudioParamStorage::kMaxGroupItems + 1).data,
+                    /*knowsRemaining=*/false);
+    EXPECT_ERROR(strings.load(text), "Count 16385 in a stored record exceeds the limit 16384.");
 }
 
 } // namespace

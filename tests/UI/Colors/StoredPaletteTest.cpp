@@ -91,7 +91,11 @@ TEST_F(PaletteTest, EntriesSetTheEditableFeaturesOnlyAndDeriveEachColourOnce)
     EXPECT_EQ(panel->getAttrDouble("contrast"), 0.6);
     EXPECT_EQ(panel->getAttrDouble("opacity"), 0.8);
     EXPECT_EQ(panel->getAttrDouble("brightness"), 3.0) << "brightness is not editable for Panel";
-    EXPECT_TRUE(panel->getAttrString("tone2").isEmpty()) << "tone2 and tone3 of an entry are not applied";
+    // The gradient's second and third tones come with the first.
+    EXPECT_EQ(panel->getAttrString("tone2"), CString("00ff00"));
+    EXPECT_EQ(panel->getAttrString("tone3"), CString("0000ff"));
+    EXPECT_EQ(panel->getColorData()->getTone2(), 0x00FF00u);
+    EXPECT_EQ(panel->getColorData()->getTone3(), 0x0000FFu);
     CDynamicColor* indicator = color("ButtonABIndicator");
     EXPECT_TRUE(indicator->getAttrString("tone").isEmpty());
     EXPECT_EQ(indicator->getColorData()->getTone(), kNone);
@@ -102,6 +106,11 @@ TEST_F(PaletteTest, EntriesSetTheEditableFeaturesOnlyAndDeriveEachColourOnce)
     EXPECT_EQ(totalBuilds(palette), before + 2 + 2 + 1)
         << "Panel and the indicator with their hover colours, Accent";
     EXPECT_FALSE(palette->isApplying());
+
+    // Data without Panel gives it back its own tones.
+    setStoredPalette(paletteData({entry("Nowhere", 1, 1, 1, 0x123456)}));
+    EXPECT_TRUE(panel->getAttrString("tone2").isEmpty());
+    EXPECT_EQ(panel->getColorData()->getTone3(), kNone);
 }
 
 TEST_F(PaletteTest, ACopyDefaultFromNameThatIsNotRegisteredGivesTheOwnDefaults)

@@ -174,6 +174,32 @@ TEST_F(ParamBridge, UndoTitlesNameTheGroupsOfMultiGroupParameters)
               (std::vector<std::string>{"Gain change (G1)", "Gain change (G1, G2)", "Names change"}));
 }
 
+// Writing what is held (also after the clamp into the range) is no change:
+// nothing is sent, and the action around it leaves no step in the history.
+TEST_F(ParamBridge, AWriteOfTheHeldValueIsNoChange)
+{
+    gain->setValue(2, 0, CUIParamValue::of(dB(9)));
+    const std::vector<std::string> before = undoHistory(*base);
+    const struct {
+        const char* label;
+        double value;
+    } cases[] = {{"the same value", dB(9)}, {"a value clamped to it", dB(12)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        clearSent();
+        gain->beginUndo(2, false, CParamBridge::kNoMergeId, nullptr, false);
+        gain->setValue(2, 0, CUIParamValue::of(c.value));
+        EXPECT_FALSE(gain->isChangedInAction());
+        gain->finishUndo();
+        EXPECT_TRUE(changes().empty());
+        EXPECT_EQ(undoHistory(*base), before);
+    }
+    // A write past the held elements still sends.
+    clearSent();
+    gain->setValue(2, 9, CUIParamValue::of(dB(1)));
+    EXPECT_EQ(changes().size(), 1u);
+}
+
 TEST_F(ParamBridge, AResetInsideAnOpenActionJoinsItAndSubmitsNothing)
 {
     gain->beginUndo(1, false, CParamBridge::kNoMergeId, nullptr, false);

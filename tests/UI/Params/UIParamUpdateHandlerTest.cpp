@@ -121,7 +121,8 @@ TEST_F(UIParamUpdateHandler, IdModeEdgeCases)
             addUIParam(handler, paramName,
                        {{"bridge", described ? "ui.gain-bridge" : "ui.dead-bridge"}, {"group-selector", "0"}});
         handler->log.clear();
-        bridge("gain-bridge")->setValue(0, 0, CUIParamValue::of(1.0));
+        // Another value each time: writing the held one is no change.
+        bridge("gain-bridge")->setValue(0, 0, CUIParamValue::of(index % 2 == 0 ? 1.0 : 1.25));
         EXPECT_EQ(handler->isUIParamActive(), c.active);
         if (auto* view = dynamic_cast<CRecordingView*>(handler)) {
             EXPECT_EQ(view->disabled, c.disabled);

@@ -10,6 +10,7 @@
 #include "support/EventRecorder.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace zel::test {
 namespace {
@@ -264,6 +265,65 @@ TEST_F(PresetEditTest, ASnapshotForABankThatWentIsDropped)
     EXPECT_FALSE(pm->getPresetList()->isEditBoxPending());
 }
 
+// A snapshot goes to the bank it was asked for, whatever happened to the
+// banks before it meanwhile: one deleted or added here, the record rewritten
+// in another order elsewhere; a bank of the same name that merely moved into
+// its place does not take it.
+TEST_F(PresetEditTest, ASnapshotFollowsItsBankWhileOthersComeAndGo)
+{
+    const std::string named = "v03a:" + CPresetManager::displayName(CString(currentProgramName(master).c_str())).toStdString();
+    struct Case {
+        const char* label;
+        std::vector<BankSpec> banks;
+        int32_t bankItem;
+        std::function<void(CPresetManager*)> meanwhile;
+        std::vector<BankSpec> after;
+    };
+    const auto deleteBankItem = [](int32_t item) {
+        return [item](CPresetManager* pm) {
+            choose(pm, item, -1);
+            EXPECT_OK(run(pm, "bank-delete"));
+        };
+    };
+    const Case cases[] = {
+        {"an earlier bank deleted", {{"A", kPresetsOfA}, {"B", {}}}, 3, deleteBankItem(2), {{"B", {named}}}},
+        {"a bank inserted before it",
+         {{"A", {}}, {"B", {}}},
+         3,
+         [](CPresetManager* pm) {
+             choose(pm, 2, -1);
+             EXPECT_OK(run(pm, "bank-add", /*insert=*/true));
+         },
+         {{"New Bank", {}}, {"A", {}}, {"B", {named}}}},
+        {"the record rewritten elsewhere in another order",
+         {{"A", {}}, {"B", {}}},
+         2,
+         [this](CPresetManager*) {
+             writeRecord(record({{"B", {}}, {"A", {}}}));
+             loop.runPending();
+         },
+         {{"B", {}}, {"A", {named}}}},
+        {"its namesake moved up into its place", {{"S", {}}, {"S", {}}}, 2, deleteBankItem(2), {{"S", {}}}},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CPresetManager* pm = editor("pm" + std::to_string(made++));
+        writeRecord(record(c.banks));
+        loop.runPending();
+        drain();
+        choose(pm, c.bankItem, -1);
+        EXPECT_OK(run(pm, "preset-add"));
+        ASSERT_EQ(pm->pendingPresetRequests(), 1u);
+        c.meanwhile(pm);
+        drain();
+        EXPECT_EQ(pm->pendingPresetRequests(), 0u);
+        EXPECT_EQ(stored(), c.after);
+        CObject::destroy(pm);
+        drain();
+    }
+}
+
 // Without a bank list the presets of the first shared bank are edited; with
 // no shared bank at all, one is made for the snapshot.
 TEST_F(PresetEditTest, WithoutABankListTheFirstBankIsEditedOrMade)
@@ -417,9 +477,9 @@ TEST_F(PresetEditTest, TheDefaultPresetIsANewInstancesFirstProgram)
     EXPECT_EQ(programNames(registry)[0], programs[2]);
 }
 
-// With "is-global-data" the record goes to the global store, which the
-// registry does not read.
-TEST_F(PresetEditTest, AGlobalDefaultPresetGoesToTheGlobalStore)
+// With "is-global-data" the record goes to the global store, where a new
+// instance's master registry finds it.
+TEST_F(PresetEditTest, AGlobalDefaultPresetIsANewInstancesFirstProgram)
 {
     ManagerShape global;
     global.attrs.push_back({"is-global-data", "true"});
@@ -433,6 +493,14 @@ TEST_F(PresetEditTest, AGlobalDefaultPresetGoesToTheGlobalStore)
     EXPECT_OK(run(pm, "preset-set-default"));
     EXPECT_EQ(readPresetBytes(defaultRecord(CAppData::global())).name.toStdString(), "v03a:Global");
     EXPECT_TRUE(defaultRecord(CAppData::local()).isEmpty());
+    {
+        std::unique_ptr<AudioInstance> started = makeInstance();
+        CAudioParamRegistry* registry = addMasterRegistry(started->root);
+        ASSERT_NE(registry, nullptr);
+        started->params->activate();
+        EXPECT_TRUE(registry->isDefaultPresetLoaded());
+        EXPECT_EQ(programNames(registry)[0], "v03a:Global");
+    }
     CAppData::global()->writeData(CString(storeName.c_str()), CBuffer(), nullptr, CAppData::kTypePresetList);
 }
 

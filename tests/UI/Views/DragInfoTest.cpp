@@ -69,7 +69,7 @@ TEST_F(DragInfo, DragCoordinatesAreDevicePixels)
     EXPECT_EQ(drag.getPointerPos().y, 78.0);
 }
 
-TEST_F(DragInfo, LimitsClampThePositionOrCutTheSteps)
+TEST_F(DragInfo, LimitsClampThePositionOrKeepItUnderThePointer)
 {
     struct Case {
         const char* label;
@@ -91,20 +91,20 @@ TEST_F(DragInfo, LimitsClampThePositionOrCutTheSteps)
          Axis::Horizontal,
          [](CDragInfo& d) { d.setLimits(0, 10); },
          {8, 5, 1, -3, -3},
-         {8, 2, 0, 0, -3},
-         {8, 10, 10, 10, 7}},
+         {8, 2, 0, 0, -2},
+         {8, 10, 10, 10, 8}}, // back under the pointer once it is back inside
         {"range 0..10 below the low limit",
          Axis::Horizontal,
          [](CDragInfo& d) { d.setLimits(0, 10); },
          {-4, 3, 2, 1},
-         {0, 0, 2, 1}, // the whole step once the raw offset is back inside
-         {0, 0, 2, 3}},
+         {0, 0, 1, 1},
+         {0, 0, 1, 2}},
         {"range -5..5 on the vertical axis",
          Axis::Vertical,
          [](CDragInfo& d) { d.setLimits(-5, 5); },
          {-7, 1, 3, 20},
-         {-5, 0, 3, 7},
-         {-5, -5, -2, 5}},
+         {-5, 0, 2, 8},
+         {-5, -5, -3, 5}},
         {"no limits", Axis::Horizontal, [](CDragInfo&) {}, {-7, 30}, {-7, 30}, {-7, 23}},
     };
     for (const Case& c : cases) {

@@ -94,10 +94,11 @@ TEST_F(GlobalSettingsTest, SwitchesAndTheFrameRateAreKeptAsGiven)
 
 TEST_F(GlobalSettingsTest, AFreshObjectHoldsTheConstructionValues)
 {
+    // The factors of the stored settings' defaults, not 0: a drag moves.
     const CGlobalSettings settings;
-    EXPECT_EQ(settings.dragFactor(), 0.0);
-    EXPECT_EQ(settings.wheelFactor(), 0.0);
-    EXPECT_EQ(settings.shiftFactor(), 0.0);
+    EXPECT_LE(ulpsBetween(settings.dragFactor(), 0.002186724147886556), 2);
+    EXPECT_LE(ulpsBetween(settings.wheelFactor(), 0.0316227766016838), 2);
+    EXPECT_LE(ulpsBetween(settings.shiftFactor(), 0.2581988897471611), 2);
     EXPECT_TRUE(settings.isCurveDragAddsPoints());
     EXPECT_FALSE(settings.isMouseWheelOnLists());
     EXPECT_TRUE(settings.isShowKnobLabels());

@@ -366,7 +366,16 @@ TEST_F(AreaTree, SpreadOpaqueBorderAndUnclipLevel)
     EXPECT_DOUBLE_EQ(a->getSpreadRight(), 1.0);
     EXPECT_DOUBLE_EQ(a->getSpreadBottom(), 1.5);
 
+    // A new opaque border is reported at the next area update; the same
+    // one again asks for nothing.
+    CLayoutEngine::releaseList(engine->takeList(L::AreaUpdate));
     a->setOpaqueBorder(true, 1, 2, 3, 4);
+    EXPECT_TRUE(a->isForceReport());
+    ASSERT_NE(engine->list(L::AreaUpdate), nullptr);
+    CLayoutEngine::releaseList(engine->takeList(L::AreaUpdate));
+    a->setForceReport(false);
+    a->setOpaqueBorder(true, 1, 2, 3, 4);
+    EXPECT_FALSE(a->isForceReport());
     root->setScales(2, 1);
     CViewRect r{10, 20, 100, 50};
     a->getOpaqueRect(r);

@@ -2,6 +2,7 @@
 // hand-overs, the attribute morphs of "opacity" and "width", the timer on
 // the window's render events and "state-ready" once everything has arrived.
 
+#include "UI/Views/CViewColors.h"
 #include "UI/Views/ViewBehaviourFixture.h"
 
 #include <cmath>
@@ -177,6 +178,56 @@ TEST_F(ViewMorphs, WidthMorphsInPercentAndNumbersAndKeepsKeywords)
         renderAt(3.5);
         renderAt(4.1);
         renderAt(4.2);
+    }
+}
+
+// A view that animates its gradient and morphs at once ticks both on the
+// window's render events, whichever began first, and either may end first.
+TEST_F(ViewMorphs, AGradientAnimationAndAMorphOnOneViewBothRun)
+{
+    enum class Order { GradientFirst, MorphFirst, GradientStoppedAtOnce };
+    const struct {
+        const char* name;
+        Order order;
+    } cases[] = {{"gradient-first", Order::GradientFirst},
+                 {"morph-first", Order::MorphFirst},
+                 {"gradient-stopped", Order::GradientStoppedAtOnce}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CView* v = morphing(c.name, {{"opacity", "0.0"}, {"color", "Button"}},
+                            {{"state-name", "s"}, {"state-attrs", "opacity"}, {"opacity", "1.0"}, {"duration", "0.2"}});
+        ASSERT_NE(v->getColors(), nullptr);
+        const size_t readyBefore = readyCount();
+        clock->setCurrentTime(start);
+        const auto animate = [&](const char* on) {
+            EXPECT_OK(v->setAttribute(CString("is-gradient-animated"), CString(on)));
+        };
+        if (c.order != Order::MorphFirst)
+            animate("true");
+        EXPECT_OK(v->setState(CString("s"), false));
+        if (c.order == Order::MorphFirst)
+            animate("true");
+        if (c.order == Order::GradientStoppedAtOnce)
+            animate("false");
+        const bool gradient = c.order != Order::GradientStoppedAtOnce;
+
+        renderAt(0.1);
+        EXPECT_NEAR(v->getOwnOpacity(), 0.5, 1e-4);
+        const double phase = v->getColors()->getGradientPhase();
+        EXPECT_EQ(phase > 0.0, gradient);
+        // The morph ends; the gradient goes on.
+        renderAt(0.25);
+        EXPECT_EQ(readyCount(), readyBefore + 1);
+        renderAt(0.3);
+        if (gradient) {
+            EXPECT_GT(v->getColors()->getGradientPhase(), phase);
+        } else {
+            EXPECT_EQ(v->getColors()->getGradientPhase(), 0.0);
+        }
+        EXPECT_EQ(readyCount(), readyBefore + 1) << "state-ready once";
+        animate("false");
+        renderAt(0.35);
+        EXPECT_EQ(v->getColors()->getGradientPhase(), 0.0);
     }
 }
 

@@ -114,12 +114,6 @@ protected:
         const CPixelRect bounds = RenderLoopMath::gridBounds(*grid);
         grid->invalidateRect(CViewRect{0, 0, double(bounds.width), double(bounds.height)}, background());
     }
-    // The opaque border reaches the drawing slots with the next area
-    // update, which the attribute alone does not ask for.
-    static void refreshSlots(CView* view)
-    {
-        ASSERT_OK(view->handleViewAreaUpdate(view->getArea()->getFrameRect(), view->getArea()->getClipRect()));
-    }
     CPixelView screen() const
     {
         const CHeadlessPlatformUI::CFramebuffer fb = desktop.framebuffer(probe->getContentView());
@@ -260,8 +254,8 @@ TEST_F(CellRenderTest, OnlyAViewOpaqueEnoughHides)
     CCountView* cover = count("cover");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.attribute) + "=" + c.value);
+        // An "opaque-border" set now takes effect at the next paint.
         ASSERT_OK(cover->setAttribute(CString(c.attribute), CString(c.value)));
-        refreshSlots(cover);
         cover->invalidate();
         resetCounts();
         tickAndPaint();
@@ -271,7 +265,28 @@ TEST_F(CellRenderTest, OnlyAViewOpaqueEnoughHides)
         ASSERT_OK(cover->setAttribute(CString("draw-opacity"), CString("1")));
         ASSERT_OK(cover->setAttribute(CString("opaqueness"), CString("1")));
         ASSERT_OK(cover->setAttribute(CString("opaque-border"), CString("0")));
-        refreshSlots(cover);
+    }
+}
+
+// A cell whose last drawn view went is painted all the same: its tile is
+// cleared and its dirty rectangle with it.
+TEST_F(CellRenderTest, ACellNothingDrawsIntoAnyMoreIsClearedAndItsDirtyRectangleWithIt)
+{
+    tickAndPaint();
+    ASSERT_OK(background()->setAttribute(CString("opacity"), CString("0")));
+    invalidateAll();
+    tickAndPaint();
+    for (int32_t i = 0; i < grid->getCellCount(); ++i) {
+        SCOPED_TRACE("cell " + std::to_string(i));
+        const CSectorMap::CCell& c = *grid->getCellAt(i);
+        EXPECT_TRUE(c.dirtyRect.isEmpty());
+        bool clear = true;
+        c.tile.forEachSpan(c.localRect, [&](int32_t x, int32_t y, int32_t n) {
+            const uint8_t* p = c.tile.pixelAt(x, y);
+            for (int32_t k = 0; k < n * CLinearBitmap::kBytesPerPixel; ++k)
+                clear = clear && p[k] == 0;
+        });
+        EXPECT_TRUE(clear) << "an earlier paint shows";
     }
 }
 
