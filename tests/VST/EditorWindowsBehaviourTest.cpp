@@ -42,17 +42,20 @@ TEST_F(EditorWindowsInput, TheTitleBarSwitchesHintsAndClosesTheWindow)
     CView* root = openWindow("ui:win-whatsnew", "history");
     CWindowRenderer* window = rendererOf(root);
     ASSERT_NE(window, nullptr);
-    EXPECT_FALSE(root->getAttrBool(CString("is-show-hints")));
-    clickOn(window, ".window-title.show-hints-switch");
+    const auto statusOverClose = [&] {
+        desktop.ui.movePointer(centreOf(window, ".window-title.close"));
+        desktop.pumpTicks(3);
+        return root->findObject(CString(".window-status.label"))->getAttrString(CString("title")).toStdString();
+    };
+    // Hints are on when the window opens; the switch turns them off and on.
     EXPECT_TRUE(root->getAttrBool(CString("is-show-hints")));
     clickOn(window, ".window-title.show-hints-switch");
     EXPECT_FALSE(root->getAttrBool(CString("is-show-hints")));
-
+    EXPECT_EQ(statusOverClose(), "");
+    clickOn(window, ".window-title.show-hints-switch");
+    EXPECT_TRUE(root->getAttrBool(CString("is-show-hints")));
     // The status line shows the hint of what lies under the pointer.
-    desktop.ui.movePointer(centreOf(window, ".window-title.close"));
-    desktop.pumpTicks(3);
-    EXPECT_EQ(root->findObject(CString(".window-status.label"))->getAttrString(CString("title")).toStdString(),
-              "Close this window.");
+    EXPECT_EQ(statusOverClose(), "Close this window.");
 
     clickOn(window, ".window-title.close");
     EXPECT_EQ(windowRoot("history"), nullptr);
