@@ -334,6 +334,15 @@ CError* CParamInterfaceBase::onResetParam()
         return nullptr;
     COpenUndo* const* open = undoData_.lookup(undoId);
     CAudioParamUndoRecord* record = open != nullptr ? (*open)->record : nullptr;
+    // A reset of one element is a user's edit like a change: the host hears
+    // it inside its edit bracket, closed with the undo group.
+    if (open != nullptr && group >= 0 && element >= 0) {
+        CAudioParamChange reset;
+        reset.group = group;
+        reset.firstElement = element;
+        reset.elementCount = 1;
+        beginEdits(**open, param, reset);
+    }
     // 0xFFFFFFFF reads as -1: every group, the whole group.
     param->resetValues(group, element, &guard, {record, nullptr, false}, fromFirst);
     return nullptr;

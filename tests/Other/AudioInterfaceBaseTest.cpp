@@ -233,6 +233,28 @@ TEST_F(AudioInterfaceBase, TheEditsOfAClientsUndoGroupReachTheProvider)
     client->unlistenParam(listen);
 }
 
+// A double-click reset is a user's edit too: inside its undo group the
+// host hears begin ... end around it, as around a change.
+TEST_F(AudioInterfaceBase, AResetOfOneElementInAnUndoGroupReachesTheProviderBracketed)
+{
+    const CAudioParamInfo& info = defineNumber("reset-target");
+    CAudioParam* param = instance->param("plugin.modMain.reset-target");
+    param->setDefinition(info, nullptr, {});
+    CAudioInterfaceClient* client = addAudioClient();
+    ASSERT_NE(client, nullptr);
+    IgnoringParamListener listener;
+    const uint32_t listen = client->listenParam(CString("plugin.modMain.reset-target"), &listener);
+    base->setDataProvider(&provider);
+
+    const uint32_t undo = client->createUndoData(CString("Reset"), false, 0xFFFFFFFFu);
+    client->resetParam(listen, 0, 0, undo, false);
+    EXPECT_EQ(provider.calls, (std::vector<ProviderCall>{{ProviderCall::kBegin, param, 0, 0}}));
+    client->submitUndoData(undo, CString());
+    EXPECT_EQ(provider.calls, (std::vector<ProviderCall>{{ProviderCall::kBegin, param, 0, 0},
+                                                         {ProviderCall::kEnd, param, 0, 0}}));
+    client->unlistenParam(listen);
+}
+
 TEST_F(AudioInterfaceBase, AListenToAnUnpublishedSlotCreatesItAndCountsOnce)
 {
     const char* kSlot = "plugin.modMain.nobody-publishes-this";

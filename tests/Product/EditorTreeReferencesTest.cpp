@@ -203,7 +203,10 @@ TEST_F(EditorTreeTest, ColoursImageSetsRangesAndFontsAreBuiltIn)
         auto* view = dynamic_cast<CView*>(node.object);
         if (view != nullptr && view->getColors() != nullptr) {
             const CViewColors& record = *view->getColors();
+            // A raw slot (a knob's pointer ramp) takes no prefix.
             auto full = [&record](const CString& name) {
+                if (name == CString(CViewColors::kRawColorName))
+                    return name.toStdString();
                 return !name.isEmpty() && name.at(0) == '/' ? name.substring(1).toStdString()
                                                             : CString::concat(record.getColorPrefix(), name).toStdString();
             };

@@ -147,6 +147,11 @@ void CProbe::button(uint8_t detail, bool press)
 
 bool CProbe::key(uint32_t keysym)
 {
+    return keyDown(keysym, true) && keyDown(keysym, false);
+}
+
+bool CProbe::keyDown(uint32_t keysym, bool press)
+{
     xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, keysym);
     if (codes == nullptr || codes[0] == XCB_NO_SYMBOL) {
         std::free(codes);
@@ -154,8 +159,8 @@ bool CProbe::key(uint32_t keysym)
     }
     xcb_keycode_t code = codes[0];
     std::free(codes);
-    xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection_, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                        0);
     sync();
     return true;
 }

@@ -34,6 +34,9 @@ public:
     void button(uint8_t detail, bool press);
     // Press and release of the key that types `keysym`; false without one.
     bool key(uint32_t keysym);
+    // Only the press, or only the release (a held modifier); false without
+    // a key for `keysym`.
+    bool keyDown(uint32_t keysym, bool press);
     // Selects the key events of a window of this probe's.
     void watchKeys(uint32_t window);
     // The key presses sent to the window (by another client, not by the

@@ -118,6 +118,11 @@ CGlobalSettings* CKnob::settings()
 void CKnob::onUIParamRegistered(CUIParam* param)
 {
     if (param != nullptr && param->getName() == kUIParamName) {
+        // The knob's "element" alone picks the element it shows, its
+        // controller edits and its companions read: the parameter addresses
+        // the bridge from its first element, whatever element the template
+        // handed it as well.
+        CError::logAndRelease(param->setElementOffset(0));
         uiParam_ = param;
         uiParamAlive_ = param->liveRef();
     }
@@ -139,8 +144,7 @@ CError* CKnob::onUIParamUpdate(CUIParam* param, int32_t elementOffset, int32_t e
 {
     if (param == nullptr || param != uiParam_)
         return nullptr;
-    const int32_t element = element_ + param->getElementOffset();
-    if (elementCount > 0 && (element < elementOffset || element >= elementOffset + elementCount))
+    if (elementCount > 0 && (element_ < elementOffset || element_ >= elementOffset + elementCount))
         return nullptr;
     refreshValue();
     return nullptr;

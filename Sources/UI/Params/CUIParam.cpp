@@ -168,11 +168,17 @@ CError* CUIParam::attrBridge(CAttrValue&)
 
 CError* CUIParam::attrElement(CAttrValue& value)
 {
-    const int32_t offset = value.getInt(0);
-    if (getStage() < kStagePostInitialised || offset == elementOffset_)
+    if (getStage() < kStagePostInitialised)
+        return nullptr;
+    return setElementOffset(value.getInt(0));
+}
+
+CError* CUIParam::setElementOffset(int32_t offset)
+{
+    if (offset == elementOffset_)
         return nullptr;
     elementOffset_ = offset;
-    return notifyHandler(0, 0);
+    return getStage() < kStagePostInitialised ? nullptr : notifyHandler(0, 0);
 }
 
 CError* CUIParam::attrSharedAttributeValue(CAttrValue& value)

@@ -141,6 +141,9 @@ public:
     // --- read access
     CParamBridge* getBridge() const { return bridge_; }
     int32_t getElementOffset() const { return elementOffset_; }
+    // Moves the first element the parameter addresses; the handler hears of
+    // it once the parameter is initialised.
+    CError* setElementOffset(int32_t offset);
     int32_t getCurrentGroup() const { return currentGroup_; }
     // The group source "group-selector" names, when it names one.
     CObject* getGroupSource() const { return groupSource_; }

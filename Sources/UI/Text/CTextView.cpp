@@ -265,8 +265,12 @@ CError* CTextView::requestKeyFocus(const CString& viewName, bool isTab)
 
 void CTextView::queueAreaUpdate()
 {
-    if (CViewArea* area = getArea())
+    // Reported even when the rectangle stays: the pending edit box is made
+    // in the report.
+    if (CViewArea* area = getArea()) {
+        area->setForceReport(true);
         area->getEngine()->queueAreaUpdate(area);
+    }
 }
 
 CError* CTextView::dumpTree(CObject* object, int32_t depth, CStringArray* extraLines)

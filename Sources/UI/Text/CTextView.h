@@ -292,7 +292,8 @@ private:
     CError* createEditBox();
     // "offset-*" pulled back inside 1 - ratio, then "ratio-*".
     CError* setAxisRatio(const char* ratioAttr, const char* offsetAttr, double ratio);
-    // Marks the layout area for an area update.
+    // Marks the layout area for an area update, reported even when its
+    // rectangles stay the same.
     void queueAreaUpdate();
     // (CTextViewPointer.cpp) The hovered paragraph, -1 when at or past the
     // paragraph count.

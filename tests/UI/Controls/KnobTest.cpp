@@ -417,6 +417,26 @@ TEST_F(KnobTest, CtrlWheelStepsTheLinkedKnobsOnTheirOwnElements)
     EXPECT_EQ(undoCount(), before + 1);
 }
 
+// A knob whose UI parameter is handed the element as well (as the product's
+// knob group does) still shows, wheels and resets its own element, read
+// through a knob on element 0.
+TEST_F(KnobTest, AKnobShowsAndEditsItsOwnElement)
+{
+    CKnob* lo = addKnob("lo", 10, 40);
+    CKnob* mid = addKnob("mid", 110, 40, {{"element", "1"}});
+    ASSERT_NE(lo, nullptr);
+    ASSERT_NE(mid, nullptr);
+    CUIParam* bridgeView = lo->getUIParam();
+    const double e1 = bridgeView->getNormValue(1)[0];
+    const double e2 = bridgeView->getNormValue(2)[0];
+    EXPECT_NEAR(norm(mid), e1, 1e-12);
+    wheel(fromCentre(mid, 0, 0), 1);
+    drain();
+    EXPECT_NEAR(bridgeView->getNormValue(1)[0] - e1, 0.2, kTol);
+    EXPECT_NEAR(bridgeView->getNormValue(2)[0], e2, 1e-12);
+    EXPECT_NEAR(mid->getCachedValue(), bridgeView->getNormValue(1)[0], 1e-12);
+}
+
 // A value update redraws only when the value moved beyond rounding; other
 // elements' updates are ignored.
 TEST_F(KnobTest, AValueUpdateRedrawsOnlyForAMovedValueOfItsElement)

@@ -1,6 +1,7 @@
 // The text view's edit box requests and results, and the height that
 // follows the text.
 #include "UI/Text/TextViewFixture.h"
+#include "UI/Views/CLayoutDriver.h"
 #include "UI/Views/CViewArea.h"
 
 namespace zel::test {
@@ -190,6 +191,28 @@ TEST_F(TextViewTest, HeightFollowsATextUpToEightUnitsOverTheMaximum)
         else
             EXPECT_DOUBLE_EQ(view->getAttrDouble(CString("height")), c.height);
     }
+}
+
+} // namespace zel::test
+
+namespace zel::test {
+
+// Through the layout driver as a window runs it, not a direct report: the
+// view's rectangle stays the same when the edit starts.
+TEST_F(TextViewTest, EditBoxOpensWhenTheLayoutRunsWithoutTheViewMoving)
+{
+    CTextView* view = textView("text", {{"title", "first"},
+                                        {"editbox-popup-tag", "test:editbox"},
+                                        {"editbox-placement", "overlay"},
+                                        {"width", "50"},
+                                        {"height", "20"}});
+    ASSERT_NE(view->getArea(), nullptr);
+    ASSERT_OK(CLayoutDriver::updateLayoutNow(view->getArea()));
+    ASSERT_EQ(view->findObject(CString(".temp-editbox")), nullptr);
+    ASSERT_OK(view->startParagraphEdit(0, false));
+    ASSERT_OK(CLayoutDriver::updateLayoutNow(view->getArea()));
+    EXPECT_FALSE(view->isEditBoxPending());
+    EXPECT_NE(view->findObject(CString(".temp-editbox")), nullptr);
 }
 
 } // namespace zel::test

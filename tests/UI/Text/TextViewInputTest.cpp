@@ -175,11 +175,8 @@ TEST_F(TextViewInputTest, TheEditSwitchesDecideWhatADoubleClickDoes)
         trace().clear();
         press(p, kButtonL, true);
         release(p);
-        // The edit box is made at the view's next area update, as the
-        // paint runs it.
-        const CViewRect frame = view->getPlacedRect();
-        ASSERT_OK(view->handleViewAreaUpdate(frame, frame));
-        loop.runPending();
+        // The edit box is made at the view's area update, which the layout
+        // run after the press reports.
         CObject* box = view->findObject(CString(".temp-editbox"));
         EXPECT_EQ(box != nullptr, c.edits);
         if (box != nullptr) {

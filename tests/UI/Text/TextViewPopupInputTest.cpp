@@ -109,14 +109,12 @@ TEST_F(TextViewPopupInputTest, AFocusedFieldOpensTheVirtualKeyboardWhoseKeysType
         return str(root->findObject(windowName)->getAttrString(CString("last-virtual-keyboard")));
     };
 
-    // The focus sets the guard and asks for the keyboard; the area update
-    // after it opens it.
+    // The focus sets the guard and asks for the keyboard; the layout run
+    // after the press opens it.
     shared->setCurrentTime(5.0);
     clickAt(at(field, 5, 5));
     ASSERT_TRUE(field->isFocused());
     EXPECT_DOUBLE_EQ(mainWindow->getFocusGuardTime(), 5.2);
-    EXPECT_TRUE(opener()->requests.empty());
-    areaUpdate(field);
     ASSERT_EQ(opener()->requests.size(), 1u);
     CWindowRenderer* keyboard = popupOf(field);
     ASSERT_NE(keyboard, nullptr);

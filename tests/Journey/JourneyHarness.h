@@ -1,0 +1,250 @@
+#pragma once
+// The product's editor driven as a host and a user drive it. The effect
+// comes from the module's own factory (the module's code linked in, so that
+// the test can stand the headless desktop in for X11 in the same process);
+// its controller's createView("editor") is attached to a host window with a
+// plug frame and run loop, as a Linux host does. A recording component
+// handler keeps every edit the editor sends; the host side hands the edits
+// (and its own automation) to the processor in process().
+//
+// Each program runs one pass, chosen by ZEL_JOURNEY_PASS: "x11" drives the
+// X11 backend in an embedding window (pointer and keys through XTEST; run
+// under xvfb-run), anything else the headless desktop (input through its
+// scripted pointer and keys, on its virtual clock).
+//
+//   class MyJourney : public JourneyTest {};     // the editor opens once per suite
+//   TEST_F(MyJourney, ...) {
+//       journey().click(journey().centre("c.panels....readout"));
+//       EXPECT_EQ(journey().host().takeEdits(), ...);
+//   }
+
+#include "Audio/VST/CAudioWrapperVST3Editor.h"
+#include "Audio/VST/CVST3EditorWindowing.h"
+#include "Platform/CPlatformUI.h"
+#include "Platform/PlatformUITypes.h"
+#include "UI/Views/CViewBasePlacement.h"
+#include "UI/Windows/CWindowRenderer.h"
+#include "Vst3Host.h"
+#include "support/HeadlessDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zel::x11check {
+class CProbe;
+}
+
+namespace zel::test::journey {
+
+enum class Pass : uint8_t { Headless, X11 };
+// The pass of this program run (ZEL_JOURNEY_PASS).
+Pass currentPass();
+const char* passName(Pass pass);
+
+// One call the editor made on the host's component handler.
+struct CHostEdit {
+    enum class Kind : char { Begin = 'b', Perform = 'p', End = 'e' };
+    Kind kind;
+    uint32_t id;
+    double value; // performEdit only
+};
+std::ostream& operator<<(std::ostream& out, const CHostEdit& edit);
+
+// The gestures of one parameter in what the host received: each a begin,
+// its performs and an end, in order, with nothing of another parameter.
+struct CGestureSummary {
+    int gestures = 0;        // complete begin ... end brackets of `id`
+    int strayPerforms = 0;   // performs of `id` outside a bracket
+    int otherIds = 0;        // calls for any other parameter
+    bool unbalanced = false; // a begin without its end, or the reverse
+    double first = -1.0;     // the first and last performed values
+    double last = -1.0;
+};
+CGestureSummary summarise(const std::vector<CHostEdit>& edits, uint32_t id);
+
+// The host side: the effect from the module's factory, its component
+// handler, and process() with the edits and automation of the host.
+class CJourneyHost {
+public:
+    CJourneyHost();
+    ~CJourneyHost();
+    CJourneyHost(const CJourneyHost&) = delete;
+    CJourneyHost& operator=(const CJourneyHost&) = delete;
+
+    // Creates, initialises and activates the effect; false (with `error`)
+    // when the factory fails.
+    bool open(std::string& error);
+    void close();
+
+    // The parameter's id from its title ("Lo", "Hi", ...); -1 when missing.
+    int32_t paramId(const std::string& title) const;
+    double normalized(uint32_t id) const;
+    // The controller's text for `normalized` of `id`.
+    std::string valueText(uint32_t id, double normalized) const;
+    double defaultNormalized(uint32_t id) const;
+    // Automation: the controller is told now (setParamNormalized) and the
+    // processor gets the change in the next process().
+    void automate(uint32_t id, double normalized);
+    // The effect's state as the host saves it with a session, and loaded
+    // back as the host does when it reloads one (setState, then the
+    // controller's setComponentState); false when the effect refuses it.
+    std::vector<char> saveState();
+    bool loadState(const std::vector<char>& state);
+    // One block of 256 frames with the performed edits since the last block
+    // and the pending automation as parameter changes.
+    void process();
+    // The edits received since the last call.
+    std::vector<CHostEdit> takeEdits();
+    std::vector<int32_t> takeRestarts();
+
+    Steinberg::Vst::IEditController* controller() const { return instance_.controller; }
+
+private:
+    vst3host::CHostApplication application_;
+    vst3host::CComponentHandler handler_;
+    vst3host::CInstance instance_;
+    std::unique_ptr<vst3host::CBlock> block_;
+    size_t taken_ = 0;   // edits handed out by takeEdits
+    size_t applied_ = 0; // edits handed to the processor
+    std::vector<std::pair<uint32_t, double>> automation_;
+};
+
+class CJourneyFrame;
+
+// The editor view attached in a host window, and a user in front of it.
+// Points are screen points (pixels at content scale 1), as the views'
+// rectangles are, in whichever window of the editor they are.
+class CJourneyEditor {
+public:
+    explicit CJourneyEditor(Pass pass);
+    ~CJourneyEditor();
+    CJourneyEditor(const CJourneyEditor&) = delete;
+    CJourneyEditor& operator=(const CJourneyEditor&) = delete;
+
+    // createView("editor"), the content scale (when not 1) and attached();
+    // false with `error` when any step fails or no display is there (X11).
+    bool open(CJourneyHost& host, double contentScale, std::string& error);
+    void close();
+    bool isOpen() const { return view_ != nullptr; }
+    Pass pass() const { return pass_; }
+    double contentScale() const { return contentScale_; }
+
+    // --- the product tree
+    // The object at `path` under the main window ("" the window itself);
+    // the editor's other windows open under it too.
+    CObject* find(const std::string& path) const;
+    // The name (a path) of the open window of the editor with that title;
+    // empty when none is open.
+    std::string windowTitled(const std::string& title) const;
+    // The window the view at `path` is in.
+    CWindowRenderer* windowOf(const std::string& path) const;
+    template<typename T> T* find(const std::string& path) const { return dynamic_cast<T*>(find(path)); }
+    // The view's rectangle in screen points; x -1 when the view is missing.
+    CViewRect rect(const std::string& path) const;
+    CUIPoint centre(const std::string& path) const;
+    CUIPoint at(const std::string& path, double dx, double dy) const;
+    std::string attr(const std::string& path, const char* name) const;
+    // The view's shown text ("title").
+    std::string text(const std::string& path) const { return attr(path, "title"); }
+    // The part of the view that is drawn (its rectangle cut by its
+    // ancestors), in screen points.
+    CViewRect shownRect(const std::string& path) const;
+    // The main window's pixels at one moment, and how many of them differ
+    // between two such pictures inside a rectangle in screen points.
+    struct CPicture {
+        std::vector<uint8_t> rgb;
+        int32_t width = 0, height = 0;
+    };
+    CPicture picture() const;
+    int changedPixels(const CPicture& a, const CPicture& b, const CViewRect& screenRect) const;
+    // The main window's pixel at a screen point as 0xRRGGBB; -1 outside.
+    int32_t pixel(const CUIPoint& p) const;
+    // The window's pixels (device pixels, RGB rows); false when there are
+    // none to read.
+    bool capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height) const;
+    // Writes the window's pixels as <build>/journey-<pass>-<name>.png, to
+    // look at what a row shows; the file's path, empty when none.
+    std::string savePicture(const std::string& name) const;
+
+    // --- the user: pointer, wheel and keys at window points
+    void moveTo(const CUIPoint& p);
+    void press(PointerButton button = PointerButton::Left);
+    void release(PointerButton button = PointerButton::Left);
+    void click(const CUIPoint& p);
+    void doubleClick(const CUIPoint& p);
+    // Press at `from`, `steps` moves to `to`, release.
+    void drag(const CUIPoint& from, const CUIPoint& to, int steps = 6);
+    // Whole wheel steps at the pointer, away from the user (up) when positive.
+    void wheel(const CUIPoint& p, int steps);
+    // Held modifiers (ModifierKey bits) for the following input.
+    void holdModifiers(uint32_t modifiers);
+    // Types the characters of `text` (ASCII), one key each.
+    void type(const std::string& text);
+    // A key without a character (PrivateKey::kEnter, kEscape, kBackspace).
+    void key(int32_t privateKey);
+    // Lets the editor run: timers, layout, paint (a few render ticks
+    // headless, a short stretch of the run loop on X11).
+    void settle(int ticks = 4);
+    // Parks the pointer outside the window.
+    void park();
+
+    CAudioWrapperVST3Editor* view() const { return view_; }
+    CWindowRenderer* renderer() const { return view_ != nullptr ? view_->getWindowRenderer() : nullptr; }
+
+private:
+    CUIPoint toGlobal(const CUIPoint& p) const;
+    void pumpFor(int milliseconds);
+    void awaitX11KeyFocus();
+
+    Pass pass_;
+    double contentScale_ = 1.0;
+    uint32_t modifiers_ = 0;
+    std::unique_ptr<HeadlessDesktop> desktop_;
+    std::unique_ptr<x11check::CProbe> probe_;
+    std::unique_ptr<CJourneyFrame> frame_;
+    uint64_t hostWindow_ = 0;
+    CAudioWrapperVST3Editor* view_ = nullptr;
+    std::chrono::steady_clock::time_point lastX11Press_;
+};
+
+// The suites: one editor on one effect for the whole suite, at the content
+// scale of `scale()`. A row that leaves the editor changed puts it back
+// itself.
+class JourneyTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() { openSuite(1.0); }
+    static void TearDownTestSuite() { closeSuite(); }
+
+protected:
+    static void openSuite(double contentScale);
+    static void closeSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    static CJourneyHost& host() { return *host_; }
+    static CJourneyEditor& editor() { return *editor_; }
+
+private:
+    static inline CJourneyHost* host_ = nullptr;
+    static inline CJourneyEditor* editor_ = nullptr;
+    static inline std::string openError_;
+};
+
+// The product's main window paths.
+namespace paths {
+inline const std::string kEq = "c.panels.frame-simple-color.eq-knobs.";
+inline const std::string kIo = "c.panels.frame-simple-color#1.";
+// The knob group of a band ("column-lo", "column-mid", "column-hi") or of
+// the output gain.
+inline std::string bandGroup(const char* column) { return kEq + column + ".knob2"; }
+inline const std::string kGainGroup = kIo + "column-gain.knob2";
+} // namespace paths
+
+} // namespace zel::test::journey
