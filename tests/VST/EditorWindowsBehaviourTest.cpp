@@ -188,3 +188,43 @@ TEST_F(EditorWindowsInput, DeletingABankAsksFirstAndTheSessionBankCannotBeDelete
 }
 
 } // namespace
+
+namespace {
+
+// The settings window's UI scale: a press on its button opens the list of
+// scales; choosing one stores it.
+TEST_F(EditorWindowsInput, TheScaleButtonOpensItsListAndTheChoiceIsStored)
+{
+    ASSERT_NO_FATAL_FAILURE(attachEditor());
+    LogCapture log;
+    CView* root = openWindow("ui:win-settings", "info");
+    CWindowRenderer* window = rendererOf(root);
+    ASSERT_NE(window, nullptr);
+    auto* button = dynamic_cast<CView*>(root->findObject(CString(".c.settings.scale.selector.button")));
+    ASSERT_NE(button, nullptr);
+    desktop.ui.movePointer(centreOf(window, ".c.settings.scale.selector.button"));
+    desktop.ui.press();
+    desktop.pumpTicks(3);
+    const CString* popupName = button->getLocalPopupName();
+    ASSERT_NE(popupName, nullptr) << "the list opened";
+    auto* renderer = dynamic_cast<CWindowRenderer*>(editor->uiRoot()->findObject(*popupName));
+    ASSERT_NE(renderer, nullptr);
+    desktop.ui.release();
+    desktop.pumpTicks(3);
+    ASSERT_NE(editor->uiRoot()->findObject(*popupName), nullptr) << "the list stays open after the release";
+    CView* popup = renderer->getRootView();
+    ASSERT_NE(popup, nullptr);
+    CWindowRenderer* list = rendererOf(popup);
+    ASSERT_NE(list, nullptr);
+    auto* text = dynamic_cast<CView*>(popup->findObject(CString(".main-frame.list")));
+    ASSERT_NE(text, nullptr);
+    // Items of 18 points: the fifth is 125 %.
+    const CUIRect frame = desktop.ui.frame(list->getContentView());
+    const CViewRect r = text->getPlacedRect();
+    desktop.ui.click(CUIPoint{frame.x + r.x + 10, frame.y + r.y + 18.0 * 4 + 9});
+    desktop.pumpTicks(20);
+    EXPECT_EQ(CAppData::readString(CAppData::local(), CString("ui-scale"), CString()).toStdString(), "1.2500");
+    EXPECT_EQ(errorLevelLines(log), std::vector<std::string>{});
+}
+
+} // namespace
