@@ -195,6 +195,33 @@ TEST_F(MainWindowInput, TheBypassButtonTogglesTheBypass)
     EXPECT_EQ(audio(kBypass), before);
 }
 
+// The "?" switch decides whether the status line shows the hint of what
+// lies under the pointer; the choice holds while the editor is open.
+TEST_F(MainWindowInput, TheHintsSwitchTurnsTheStatusLinesHintsOffAndOn)
+{
+    attach();
+    const std::string knob = kEq + ".eq-knobs.column-lo.knob2.knob-base";
+    const std::string hintSwitch = "window-title.show-hints-switch";
+    const auto statusAfterHoveringLo = [&] {
+        desktop.ui.movePointer(centre("window-title.label"));
+        settle();
+        desktop.ui.movePointer(centre(knob));
+        settle();
+        return find("c.window-status.frame.label")->getAttrString(CString("title")).toStdString();
+    };
+    const std::string loHint = statusAfterHoveringLo();
+    EXPECT_FALSE(loHint.empty());
+    for (const bool on : {false, true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        desktop.ui.click(centre(hintSwitch));
+        settle();
+        EXPECT_EQ(find(hintSwitch)->getAttrBool(CString("is-active")), on);
+        EXPECT_EQ(find("")->getAttrBool(CString("is-show-hints")), on);
+        EXPECT_EQ(statusAfterHoveringLo(), on ? loHint : "");
+        EXPECT_EQ(statusAfterHoveringLo(), on ? loHint : "") << "still so after the pointer came back";
+    }
+}
+
 // --- pictures: fixed conditions (fresh instance at defaults, the default
 // palette, the virtual clock, the pointer parked off the window, no input)
 

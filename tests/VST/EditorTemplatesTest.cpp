@@ -479,7 +479,8 @@ TEST_F(EditorTemplatesTest, ButtonTemplateGivesTheBodyToCreatedButtonsOnly)
     EXPECT_EQ(errorLines(), std::vector<std::string>{}) << ::testing::PrintToString(log.texts);
 }
 
-// The popups as the desktop shows them over the main window, at 1x.
+// The popups opened over the main window, each window at its own size, at
+// 1x.
 class EditorTemplatesPictureTest : public EditorTemplatesTest {};
 
 TEST_F(EditorTemplatesPictureTest, PopupsOverTheMainWindow)
@@ -488,8 +489,10 @@ TEST_F(EditorTemplatesPictureTest, PopupsOverTheMainWindow)
         SCOPED_TRACE(c.name);
         CView* popup = openPopup(c);
         ASSERT_NE(popup, nullptr);
+        auto* window = dynamic_cast<CWindowRenderer*>(popup->findObject(CString(".window-renderer")));
+        ASSERT_NE(window, nullptr);
         const std::string name = std::string("editor-popup-") + (std::string(c.name).substr(3));
-        EXPECT_TRUE(matchesGoldenDesktop(name, desktop.ui, {}, 1.0));
+        EXPECT_TRUE(matchesGoldenWindow(name, desktop.ui, window->getContentView()));
         ASSERT_NO_FATAL_FAILURE(closePopup(popup));
     }
 }

@@ -3,6 +3,8 @@
 // id, and the information window's links.
 #include "Core/CAppData.h"
 #include "UI/Params/CValueList.h"
+#include "UI/Text/CTextView.h"
+#include "UI/Text/CTextWrapper.h"
 #include "VST/EditorWindowsFixture.h"
 #include "support/LogCapture.h"
 
@@ -42,17 +44,20 @@ TEST_F(EditorWindowsInput, TheTitleBarSwitchesHintsAndClosesTheWindow)
     CView* root = openWindow("ui:win-whatsnew", "history");
     CWindowRenderer* window = rendererOf(root);
     ASSERT_NE(window, nullptr);
-    EXPECT_FALSE(root->getAttrBool(CString("is-show-hints")));
-    clickOn(window, ".window-title.show-hints-switch");
+    const auto statusOverClose = [&] {
+        desktop.ui.movePointer(centreOf(window, ".window-title.close"));
+        desktop.pumpTicks(3);
+        return root->findObject(CString(".window-status.label"))->getAttrString(CString("title")).toStdString();
+    };
+    // Hints are on when the window opens; the switch turns them off and on.
     EXPECT_TRUE(root->getAttrBool(CString("is-show-hints")));
     clickOn(window, ".window-title.show-hints-switch");
     EXPECT_FALSE(root->getAttrBool(CString("is-show-hints")));
-
+    EXPECT_EQ(statusOverClose(), "");
+    clickOn(window, ".window-title.show-hints-switch");
+    EXPECT_TRUE(root->getAttrBool(CString("is-show-hints")));
     // The status line shows the hint of what lies under the pointer.
-    desktop.ui.movePointer(centreOf(window, ".window-title.close"));
-    desktop.pumpTicks(3);
-    EXPECT_EQ(root->findObject(CString(".window-status.label"))->getAttrString(CString("title")).toStdString(),
-              "Close this window.");
+    EXPECT_EQ(statusOverClose(), "Close this window.");
 
     clickOn(window, ".window-title.close");
     EXPECT_EQ(windowRoot("history"), nullptr);
@@ -181,6 +186,69 @@ TEST_F(EditorWindowsInput, DeletingABankAsksFirstAndTheSessionBankCannotBeDelete
     }
     EXPECT_EQ(bankCount(), before);
     EXPECT_NE(windowRoot("presets"), nullptr);
+    EXPECT_EQ(errorLevelLines(log), std::vector<std::string>{});
+}
+
+// The settings window's drop-down buttons: a press (and its release) on
+// the view at `path` opens its list. The list's text view, or null.
+class SettingsListInput : public EditorWindowsInput {
+protected:
+    CTextView* pressOpensList(const char* path)
+    {
+        CView* root = openWindow("ui:win-settings", "info");
+        CWindowRenderer* window = rendererOf(root);
+        button = root != nullptr ? dynamic_cast<CView*>(root->findObject(CString(path))) : nullptr;
+        if (window == nullptr || button == nullptr)
+            return nullptr;
+        desktop.ui.movePointer(centreOf(window, path));
+        desktop.ui.press();
+        desktop.pumpTicks(3);
+        desktop.ui.release();
+        desktop.pumpTicks(3);
+        const CString* name = button->getLocalPopupName();
+        list = name != nullptr ? dynamic_cast<CWindowRenderer*>(editor->uiRoot()->findObject(*name)) : nullptr;
+        return list != nullptr ? dynamic_cast<CTextView*>(list->getRootView()->findObject(CString(".main-frame.list")))
+                               : nullptr;
+    }
+    // Clicks item `index` of the open list.
+    void clickItem(CTextView* text, int32_t index)
+    {
+        const CUIRect frame = desktop.ui.frame(list->getContentView());
+        const CViewRect r = text->getPlacedRect();
+        const CTextWrapper::CParagraph& item = text->getWrapper()->getParagraph(index);
+        desktop.ui.click(CUIPoint{frame.x + r.x + 10, frame.y + r.y + item.top + item.height / 2});
+        desktop.pumpTicks(20);
+    }
+
+    CView* button = nullptr;
+    CWindowRenderer* list = nullptr;
+};
+
+// The UI scale: the list of scales opens; the one chosen is stored.
+TEST_F(SettingsListInput, TheScaleButtonOpensItsListAndTheChoiceIsStored)
+{
+    ASSERT_NO_FATAL_FAILURE(attachEditor());
+    LogCapture log;
+    CTextView* text = pressOpensList(".c.settings.scale.selector.button");
+    ASSERT_NE(text, nullptr) << "the list opened";
+    ASSERT_EQ(text->getWrapper()->getParagraph(4).text.toStdString(), "125%");
+    clickItem(text, 4);
+    EXPECT_EQ(CAppData::readString(CAppData::local(), CString("ui-scale"), CString()).toStdString(), "1.2500");
+    EXPECT_EQ(errorLevelLines(log), std::vector<std::string>{});
+}
+
+// The colour scheme: the list of schemes opens; the one chosen is in use.
+TEST_F(SettingsListInput, TheColourSchemeSelectorOpensItsListOfSchemes)
+{
+    ASSERT_NO_FATAL_FAILURE(attachEditor());
+    LogCapture log;
+    CTextView* text = pressOpensList(".c.settings.colors.selector");
+    ASSERT_NE(text, nullptr) << "the list opened";
+    ASSERT_GT(text->getWrapper()->getParagraphCount(), 2);
+    const std::string chosen = text->getWrapper()->getParagraph(1).rawText.toStdString();
+    ASSERT_NE(button->getAttrString(CString("title")).toStdString(), chosen);
+    clickItem(text, 1);
+    EXPECT_EQ(button->getAttrString(CString("title")).toStdString(), chosen);
     EXPECT_EQ(errorLevelLines(log), std::vector<std::string>{});
 }
 

@@ -3,8 +3,8 @@
 //   zel-contact-sheet OUT.png IN.png...
 //
 // Pictures go left to right in rows no wider than kSheetWidth, in the order
-// given, with a gap between them; a picture wider than kHalveWidth (a whole
-// desktop) is shown at half size. OUT.txt beside the sheet names each
+// given, with a gap between them, each at its own size; only a picture
+// wider than the sheet is shown at half size. OUT.txt beside the sheet names each
 // picture with its place ("name x y width height"), since the sheet itself
 // carries no text. Exits with 1 when a picture cannot be read or the sheet
 // cannot be written.
@@ -20,7 +20,7 @@
 namespace {
 
 constexpr uint32_t kSheetWidth = 2400;
-constexpr uint32_t kHalveWidth = 1200;
+constexpr uint32_t kHalveWidth = kSheetWidth;
 constexpr uint32_t kGap = 8;
 constexpr uint8_t kBackground = 32;
 

@@ -36,10 +36,9 @@ CViewRect CScrollerBar::zoneRect(int32_t zone) const
 
 double CScrollerBar::getWheelNominalHeight(CView* view)
 {
-    // The layout model gives only a root view's area a nominal height, but
-    // a root view never scrolls: under that rule the fixed bar of every
-    // scrolled view (lists, text views) would ignore the wheel. An inner
-    // view's own "height" stands in for it instead.
+    // Only a root view's area holds a nominal height, and a root view never
+    // scrolls; an inner view's numeric "height" stands in for it (0 for a
+    // view sized by percentage or by its content).
     return view->getAttrDouble(CString("height"));
 }
 
@@ -246,11 +245,16 @@ CError* CScrollerBar::onMouseWheel(CAttrMap& args)
         // out shorter than 0.1 does not move (no division by zero). A
         // scrollable view's placed rectangle is its whole scrolled content,
         // so the visible (clip) rectangle gives the laid-out height.
+        // A view without a nominal height moves by the same half screen of
+        // what it shows: a wheel that moved nothing would leave every list
+        // sized by percentage or content unscrollable.
         const CViewArea* area = scrolled->getArea();
         const double laidOut = area != nullptr ? area->getClipRect().height : 0.0;
         const double nominal = getWheelNominalHeight(scrolled);
-        if (laidOut >= CScrollerLayout::kMinLength)
-            err = setOffset(true, true, thumb_.getOffset() - kWheelScreens * delta * nominal / laidOut);
+        if (laidOut >= CScrollerLayout::kMinLength) {
+            const double screens = nominal < CScrollerLayout::kMinLength ? thumb_.getRatio() : nominal / laidOut;
+            err = setOffset(true, true, thumb_.getOffset() - kWheelScreens * delta * screens);
+        }
     }
     if (err != nullptr)
         return CError::add(err, ZEL_HERE, getFullName());

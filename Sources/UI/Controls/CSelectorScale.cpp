@@ -105,7 +105,14 @@ CError* CSelectorScale::attrScaleUsesr(CAttrValue&)
 
 CError* CSelectorScale::onSelectScale(CAttrMap& args)
 {
-    const CString text = args.readText("text");
+    CString text = args.readText("text");
+    // A list that shows the titles alone hands back the title: the item at
+    // "index" of the titles list carries its factor.
+    auto* titles = dynamic_cast<CValueList*>(findObject(CString(kTitlesPath)));
+    const int32_t index = args.readInt("index", -1);
+    if (CValueList::separatorAt(text, CString(kItemSeparator)) < 0 && titles != nullptr && index >= 0 &&
+        index < titles->getCount())
+        text = titles->getFullItem(index);
     CStringArray pieces;
     text.split(uint32_t(kItemSeparator[0]), pieces, /*skipEmpty=*/false, /*clear=*/true);
     if (pieces.count() != 2)

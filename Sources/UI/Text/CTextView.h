@@ -173,6 +173,9 @@ public:
     virtual CError* onVirtualKeyboardPress(CAttrMap& args);
     // The compact size and scrolling that follow the text.
     virtual CError* updateCompactSize();
+    // The layout asks again once the text is wrapped at its laid-out width:
+    // the compact size and the scroll ratios follow the new text height.
+    CError* measureContent() override { return updateCompactSize(); }
 
     static void bindClass(CClassInfo& info)
     {

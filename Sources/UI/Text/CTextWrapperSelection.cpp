@@ -26,8 +26,11 @@ CTextWrapper::CLine* CTextWrapper::lineAt(double y, bool includeSeparator)
             n = n->left;
         }
     }
-    CLine* line = (best != nullptr ? best : lineIndex.first())->value;
-    if (y < line->y || y >= line->y + line->height)
+    // The line's box starts at its key: its y is centred in the box and
+    // may lie a fraction of a pixel lower.
+    Node* node = best != nullptr ? best : lineIndex.first();
+    CLine* line = node->value;
+    if (key < node->key || key >= node->key + line->height)
         return nullptr;
     if (!includeSeparator && getParagraph(int32_t(line->paragraph)).text == kSeparatorText)
         return nullptr;

@@ -280,7 +280,9 @@ CError* CLayoutDriver::updateArea(CViewArea* start, CViewArea* area)
         if (!updated)
             break;
     }
-    if (sameRect(clip, area->getClipRect()) && sameRect(frame, area->getFrameRect()) && !area->isForceReport())
+    const bool contentChanged = area->takeCompactChange();
+    if (sameRect(clip, area->getClipRect()) && sameRect(frame, area->getFrameRect()) && !area->isForceReport() &&
+        !contentChanged)
         return nullptr;
     area->setClipRect(clip);
     area->setFrameRect(frame);

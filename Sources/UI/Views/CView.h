@@ -103,6 +103,9 @@ public:
     double getCurrentTime() override;
     void placeInSectorMap(const CViewRect& frame, CViewBasePlacement* view) override;
     CError* refreshHover() override;
+    // A view with no wheel of its own passes the wheel to the nearest
+    // scrollable view around it (itself included), whose bar scrolls it.
+    CError* onMouseWheel(CAttrMap& args) override;
 
     // --- virtual operations after those of CViewBaseCtlEvents, in this order
     virtual CError* dumpTree(CObject* object, int32_t depth, CStringArray* extraLines);

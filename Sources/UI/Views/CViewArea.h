@@ -241,6 +241,20 @@ public:
     int32_t getUnclipLevel() const { return unclipLevel_; }
     bool isForceReport() const { return forceReport_; }
     void setForceReport(bool force) { forceReport_ = force; }
+    // A scrollable area whose content (its compact size) grew or shrank
+    // since it was last reported must be reported again even when its
+    // rectangles stayed: its view's scroll ratio follows the content.
+    bool takeCompactChange()
+    {
+        if (!isScrollable())
+            return false;
+        const double w = value(Var::compactWidth);
+        const double h = value(Var::compactHeight);
+        const bool changed = w != reportedCompactWidth_ || h != reportedCompactHeight_;
+        reportedCompactWidth_ = w;
+        reportedCompactHeight_ = h;
+        return changed;
+    }
 
     // --- rectangles last reported to the view (stored by the layout driver)
     const CViewRect& getFrameRect() const { return frameRect_; }
@@ -372,6 +386,8 @@ private:
     bool opaque_ = false;
     bool scrollerChild_ = false;
     bool forceReport_ = false;
+    double reportedCompactWidth_ = 0.0;
+    double reportedCompactHeight_ = 0.0;
     bool ownVisible_ = true;
     bool effectiveVisible_ = true;
     CAreaList* structureMark_ = nullptr;

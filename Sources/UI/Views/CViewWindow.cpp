@@ -122,6 +122,18 @@ CError* CView::forwardMouseWheel(CAttrMap& args)
     return nullptr;
 }
 
+CError* CView::onMouseWheel(CAttrMap& args)
+{
+    for (CView* view = this; view != nullptr; view = view->getParentView()) {
+        if (!view->isScrollable())
+            continue;
+        if (CError* err = view->forwardMouseWheel(args))
+            return CError::add(err, ZEL_HERE, getFullName());
+        return nullptr;
+    }
+    return nullptr;
+}
+
 CError* CView::answerWindowCloser(CAttrMap& args, bool confirm)
 {
     CAttrValue* idValue = args.findValue("queue-id");

@@ -48,6 +48,8 @@ public:
     static constexpr char kTag[] = "ui:window-shared-data";
     // Where views, windows and timers look it up.
     static constexpr char kPath[] = "ui.window-shared-data";
+    // The window root's switch of the status line's hints.
+    static constexpr char kShowHintsAttr[] = "is-show-hints";
     static constexpr char kGroupTemplate[] = "ui:update-timer-group";
     // The code of "no button down" in the pressed button.
     static constexpr int32_t kNoButton = 63; // '?'

@@ -91,8 +91,12 @@ CError* CWindowSharedData::setHintView()
     if (status == nullptr)
         return CError::add(nullptr, ZEL_HERE, getFullName(),
                            "@zelstr_CWindowSharedData_setHintView_NoWinStatus Unable to find window status object.");
+    // The window's "?" switch turns the hints off ("is-show-hints"); the
+    // line is then left empty. A window without the switch shows them.
     CString text;
-    for (CView* v = viewOrNull(hintView_); v != nullptr; v = v->getParentView()) {
+    const CString showHintsAttr(kShowHintsAttr);
+    const bool showHints = !root->hasAttr(showHintsAttr) || root->getAttrBool(showHintsAttr);
+    for (CView* v = showHints ? viewOrNull(hintView_) : nullptr; v != nullptr; v = v->getParentView()) {
         if (!v->getHint().isEmpty()) {
             text = v->getHint();
             break;

@@ -101,7 +101,8 @@ TEST_F(ScrollerBarTest, WheelZoomsAResizeableBarAroundTheCentre)
 
 // The wheel on a fixed bar moves the offset by half the scrolled view's
 // nominal height ("height", also for an inner view) over its laid-out
-// height per step, against the wheel's direction, and stops at the ends.
+// height per step, against the wheel's direction, and stops at the ends; a
+// view without a nominal height moves by half of what it shows.
 TEST_F(ScrollerBarTest, WheelOnAFixedBarStepsByTheInnerViewsNominalHeight)
 {
     CScrollerBar* b = bar("bar", {});
@@ -111,7 +112,7 @@ TEST_F(ScrollerBarTest, WheelOnAFixedBarStepsByTheInnerViewsNominalHeight)
     };
     for (const Case c : {Case{40.0, 80.0, 0.25, -1.0, 0.5}, Case{40.0, 80.0, 0.25, 1.0, 0.0},
                          Case{40.0, 40.0, 0.0, -1.0, 0.5}, Case{40.0, 40.0, 0.2, -1.0, 0.5},
-                         Case{40.0, 160.0, 0.25, 1.0, 0.125}, Case{0.0, 80.0, 0.25, -1.0, 0.25}}) {
+                         Case{40.0, 160.0, 0.25, 1.0, 0.125}, Case{0.0, 80.0, 0.25, -1.0, 0.5}}) {
         SCOPED_TRACE(testing::Message() << c.nominal << " over " << c.laidOut << " from " << c.start);
         ASSERT_OK(list->setAttributeDouble(CString("height"), c.nominal));
         placeView(list, CViewRect{0, 0, 200, c.laidOut});

@@ -73,7 +73,8 @@ TEST_F(ScrollerTextTest, TheWheelOverTheTextScrollsAnInnerTextViewToItsEnds)
     ASSERT_FALSE(text->isRootView());
     CScrollerBar* bar = barOf(text);
     ASSERT_NE(bar, nullptr);
-    const double step = 0.5 * text->getAttrDouble(CString("height")) / text->getPlacedRect().height;
+    // A scrollable view is placed at its whole content; it shows its clip.
+    const double step = 0.5 * text->getAttrDouble(CString("height")) / text->getArea()->getClipRect().height;
     ASSERT_DOUBLE_EQ(step, 0.25);
     const double end = 1.0 - text->getAttrDouble(CString("ratio-y"));
     ASSERT_GT(end, 2.0 * step);

@@ -46,8 +46,10 @@ TEST_F(TextViewTest, ScrollToParagraphOfATextWithoutHeightGoesToTheTop)
     // vertical centring puts the paragraph in the middle of the view, below
     // the middle of the (empty) visible part. Without the guard the target
     // would be 20 / 0 and the view scrolled to the end.
-    CTextView* view = textView("text", {{"height", "20"}, {"is-scrollable", "true"}, {"ratio-y", "0.5"}});
+    CTextView* view = textView("text", {{"height", "20"}, {"is-scrollable", "true"}});
     ASSERT_OK(main->updateLayout());
+    // Set after the first layout, which measures the (empty) text.
+    ASSERT_OK(view->setAttributeDouble(CString("ratio-y"), 0.5));
     CViewArea* area = view->getArea();
     ASSERT_GE(area->value(CViewArea::Var::height), 1.0);
     ASSERT_LT(area->value(CViewArea::Var::scrollRatioY), 1.0);
