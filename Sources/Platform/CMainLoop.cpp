@@ -118,6 +118,20 @@ uint64_t CMainLoop::nextDueNs() const
     return due;
 }
 
+bool CMainLoop::shortestTimer(uint64_t& intervalNs, uint64_t& dueNs) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    bool found = false;
+    for (const auto& [id, timer] : timers_) {
+        if (found && (timer.intervalNs > intervalNs || (timer.intervalNs == intervalNs && timer.dueNs >= dueNs)))
+            continue;
+        intervalNs = timer.intervalNs;
+        dueNs = timer.dueNs;
+        found = true;
+    }
+    return found;
+}
+
 void CMainLoop::dispatch()
 {
     const bool outermost = dispatchDepth_++ == 0;

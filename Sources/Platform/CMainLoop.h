@@ -72,6 +72,9 @@ protected:
     virtual void wakeAt(uint64_t dueNs) = 0;
     // Whether a timer can be made now: 0 or a negative system status.
     virtual int timerStatus() { return 0; }
+    // The timer with the shortest interval (the earliest due of equals):
+    // its interval and next due time; false without timers.
+    bool shortestTimer(uint64_t& intervalNs, uint64_t& dueNs) const;
 
 private:
     struct Timer {

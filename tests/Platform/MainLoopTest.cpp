@@ -254,5 +254,54 @@ TEST(LinuxMainLoop, AHandlerCalledWithNothingDueReturnsAtOnceAndRearmsNothing)
     loop.removeTimer(id);
 }
 
+
+TEST(LinuxMainLoop, TimersShareTheShortestTimersWakesAndTheDescriptorIsArmedOnce)
+{
+    // An idle editor's timers: its render timer and slower ones.
+    CLinuxMainLoop loop;
+    ASSERT_GE(loop.fd(), 0);
+    std::vector<uint64_t> fast, slow, slower;
+    CMainLoop::TimerId ids[3] = {};
+    ASSERT_EQ(loop.addTimer(0.010, [&] { fast.push_back(loop.nowNs()); }, ids[0]), 0);
+    ASSERT_EQ(loop.addTimer(0.025, [&] { slow.push_back(loop.nowNs()); }, ids[1]), 0);
+    ASSERT_EQ(loop.addTimer(0.066, [&] { slower.push_back(loop.nowNs()); }, ids[2]), 0);
+    const uint64_t sets = loop.timerSetCount();
+    const uint64_t start = loop.nowNs();
+    int wakes = 0;
+    while (loop.nowNs() - start < 400000000ull)
+        wakes += loop.waitAndDispatch(100) ? 1 : 0;
+    for (CMainLoop::TimerId id : ids)
+        loop.removeTimer(id);
+    // Every wake ran the fast timer: no wake for the others alone.
+    EXPECT_LE(wakes, int(fast.size()) + 1);
+    EXPECT_GE(fast.size(), 30u);
+    // The slower timers kept their cadence (about 16 and 6 ticks).
+    EXPECT_GE(slow.size(), 14u);
+    EXPECT_LE(slow.size(), 17u);
+    EXPECT_GE(slower.size(), 5u);
+    EXPECT_LE(slower.size(), 7u);
+    // Armed for the grid, not at every tick: again only where a late wake
+    // moved the fast timer's phase (a loaded machine).
+    EXPECT_LE(loop.timerSetCount() - sets, fast.size() / 5) << fast.size() << " ticks";
+}
+
+TEST(LinuxMainLoop, APostWakesTheLoopWithoutTouchingTheTimer)
+{
+    CLinuxMainLoop loop;
+    ASSERT_GE(loop.fd(), 0);
+    CMainLoop::TimerId id = 0;
+    ASSERT_EQ(loop.addTimer(3600.0, [] {}, id), 0);
+    const uint64_t sets = loop.timerSetCount();
+    int posted = 0;
+    for (int i = 0; i < 5; ++i) {
+        std::thread([&] { loop.post([&] { ++posted; }); }).join();
+        EXPECT_TRUE(loop.waitAndDispatch(5000));
+    }
+    EXPECT_EQ(posted, 5);
+    EXPECT_EQ(loop.timerSetCount(), sets);
+    EXPECT_FALSE(loop.waitAndDispatch(0));
+    loop.removeTimer(id);
+}
+
 } // namespace
 } // namespace zel
