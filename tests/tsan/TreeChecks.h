@@ -10,12 +10,24 @@
 #include "UI/Windows/CWindowSharedData.h"
 
 #include <cstdio>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace zel::tsan {
 
 inline int failures = 0;
+
+// How many rounds a program runs: `rounds` in the default test run, twenty
+// times as many when it is given "--long" (the long sweeps).
+constexpr int kLongRunFactor = 20;
+inline int roundsToRun(int argc, char** argv, int rounds)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--long")
+            return rounds * kLongRunFactor;
+    return rounds;
+}
 
 inline void check(bool holds, const char* what, int round)
 {

@@ -76,8 +76,10 @@ void drawInto(CView* view, Tile& tile, const CString& colorState)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const int rounds = roundsToRun(argc, argv, kRounds);
+    const int stateRounds = roundsToRun(argc, argv, kStateRounds);
     CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
     CEditorRoots roots;
     if (!roots.make())
@@ -131,7 +133,7 @@ int main()
         });
 
     CViewColors* colors = view->getColors();
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         // Main thread, no worker drawing: change the record.
         const char* prefix = kPrefixes[round % 3];
         ok(view->setAttribute(CString("color"), CString(prefix)), "color");
@@ -151,14 +153,14 @@ int main()
         }
         check(!colors->isDirty(), "clean after the round", round);
     }
-    for (int round = 0; round < kStateRounds; ++round) {
+    for (int round = 0; round < stateRounds; ++round) {
         const int32_t statesBefore = colors->getStateNames().count();
         colorState = CString(("State" + std::to_string(round)).c_str());
         start.arrive_and_wait();
         done.arrive_and_wait();
-        check(colors->getStateNames().count() == statesBefore + 1, "a new state listed once", kRounds + round);
+        check(colors->getStateNames().count() == statesBefore + 1, "a new state listed once", rounds + round);
         for (const Tile& tile : tiles)
-            check(tile.seen != nullptr, "a colour in the new state", kRounds + round);
+            check(tile.seen != nullptr, "a colour in the new state", rounds + round);
     }
     stop = true;
     start.arrive_and_wait();
@@ -168,6 +170,6 @@ int main()
     roots.destroy();
     if (failures > 0)
         return 1;
-    std::printf("view_threads: %d rounds, two workers, one record: clean\n", kRounds + kStateRounds);
+    std::printf("view_threads: %d rounds, two workers, one record: clean\n", rounds + stateRounds);
     return 0;
 }
