@@ -19,6 +19,13 @@ if(ZEL_SANITIZE)
   target_link_options(zel_flags INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
+# A unity build includes the sources into one file, so the compiler takes
+# them for headers: a test fixture in a file's anonymous namespace would read
+# as a type without linkage in a header.
+if(ZEL_UNITY_BUILD)
+  target_compile_options(zel_flags INTERFACE -Wno-subobject-linkage)
+endif()
+
 # DSP and FFT sources: results must not depend on the compiler's choice to
 # fuse a multiplication and an addition.
 set(ZEL_DSP_OPTIONS -ffp-contract=off)

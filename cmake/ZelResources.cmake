@@ -31,4 +31,6 @@ function(zel_embed_resources target symbol)
     COMMENT "Embedding resources ${symbol}"
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
+  # Data tables, each with its file-local names: compiled on their own.
+  set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

@@ -19,7 +19,7 @@ constexpr double kFixedOne = double(int64_t(1) << CLinearBitmap::CStrokeBuffer::
 // Stamps per diameter along a segment.
 constexpr double kStampsPerDiameter = 3.7;
 // Keeps the stamps inside the buffer's edges.
-constexpr double kEdge = 0.00001;
+constexpr double kStrokeEdge = 0.00001;
 
 int64_t fixedFloor(double v)
 {
@@ -130,7 +130,7 @@ void CLinearBitmap::CStrokeBuffer::strokePath(PointAt pointAt, int32_t count, co
     dx += offset;
     dy += offset;
     const double m = maskWidth_;
-    const CClipBox box{kEdge, kEdge, width_ + 2 * kMargin - m - kEdge, height_ + 2 * kMargin - m - kEdge};
+    const CClipBox box{kStrokeEdge, kStrokeEdge, width_ + 2 * kMargin - m - kStrokeEdge, height_ + 2 * kMargin - m - kStrokeEdge};
     const CPathEnd end =
         forEachClippedSegment(pointAt, count, dx, dy, box, [&](double x0, double y0, double x1, double y1) {
             const double sx = x1 - x0, sy = y1 - y0;

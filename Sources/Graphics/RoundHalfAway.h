@@ -12,4 +12,10 @@ inline int32_t roundHalfAway(double v)
     return v >= 0.0 ? int32_t(std::floor(v + 0.5)) : -int32_t(std::floor(0.5 - v));
 }
 
+// The same rounding as a double, for values beyond the int32_t range.
+inline double roundHalfAwayWide(double v)
+{
+    return v >= 0.0 ? std::floor(v + 0.5) : -std::floor(0.5 - v);
+}
+
 } // namespace zel

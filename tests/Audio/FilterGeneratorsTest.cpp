@@ -17,7 +17,7 @@ using namespace zel::test;
 
 namespace {
 
-constexpr double kFs = 48000.0;
+constexpr double kGeneratorFs = 48000.0;
 
 class RBJGen : public FilterGenTree {};
 
@@ -25,13 +25,13 @@ TEST_F(RBJGen, TheProductShelvesGiveHalfTheirGainAtTheirFrequency)
 {
     auto* low = make<CAudioFilterRBJGen>("audio:fltgen-rbj", {{"type", "7"}, {"is-type2", "true"}});
     auto* high = make<CAudioFilterRBJGen>("audio:fltgen-rbj", {{"type", "8"}, {"is-type2", "true"}});
-    generate(low, GenInputs{{"freq", 126}, {"gain", fromDb(9)}, {"bw", 1.15}}, kFs);
-    expectTable(kFs,
+    generate(low, GenInputs{{"freq", 126}, {"gain", fromDb(9)}, {"bw", 1.15}}, kGeneratorFs);
+    expectTable(kGeneratorFs,
                 {{126, 4.5, 0.0005, "low shelf centre"},
                  {5, 9.0, 0.01, "low shelf plateau"},
                  {12000, 0.0, 0.001, "above the low shelf"}});
-    generate(high, GenInputs{{"freq", 4900}, {"gain", fromDb(9)}, {"bw", 1.15}}, kFs);
-    expectTable(kFs,
+    generate(high, GenInputs{{"freq", 4900}, {"gain", fromDb(9)}, {"bw", 1.15}}, kGeneratorFs);
+    expectTable(kGeneratorFs,
                 {{4900, 4.5, 0.0005, "high shelf centre"},
                  {24000, 9.0, 0.001, "high shelf at fs / 2"},
                  {20, 0.0, 0.001, "below the high shelf"}});
@@ -41,7 +41,7 @@ TEST_F(RBJGen, ShelvesOfNoGainAreTheIdentity)
 {
     for (const char* type : {"7", "8"}) {
         auto* gen = make<CAudioFilterRBJGen>("audio:fltgen-rbj", {{"type", type}, {"is-type2", "true"}});
-        generate(gen, GenInputs{{"freq", 800}, {"gain", 1.0}, {"bw", 1.5}}, kFs);
+        generate(gen, GenInputs{{"freq", 800}, {"gain", 1.0}, {"bw", 1.5}}, kGeneratorFs);
         ASSERT_EQ(stages.count(), 1);
         const std::vector<double> b = numerator(), a = denominator();
         EXPECT_EQ(b, (std::vector<double>{1.0, a[0], a[1]})) << "type " << type;
@@ -67,24 +67,24 @@ TEST_F(RBJGen, TypesAndTheirOperations)
     };
     for (const Case& c : cases) {
         auto* gen = make<CAudioFilterRBJGen>("audio:fltgen-rbj", {{"type", c.type}, {"is-q", "true"}});
-        generate(gen, GenInputs{{"freq", 1000}, {"gain", 2.0}, {"bw", 0.7071}}, kFs);
+        generate(gen, GenInputs{{"freq", 1000}, {"gain", 2.0}, {"bw", 0.7071}}, kGeneratorFs);
         ASSERT_EQ(stages.count(), 1) << c.type;
         ASSERT_NE(stages[0]->opSet, nullptr);
         EXPECT_STREQ(stages[0]->opSet->process->name, c.op) << "type " << c.type;
         SCOPED_TRACE(std::string("type ") + c.type);
-        expectTable(kFs, c.table);
+        expectTable(kGeneratorFs, c.table);
     }
 }
 
 TEST_F(RBJGen, AllPassTypesHaveUnitMagnitude)
 {
     auto* radius = make<CAudioFilterRBJGen>("audio:fltgen-rbj", {{"type", "9"}, {"is-q", "true"}});
-    generate(radius, GenInputs{{"freq", 3000}, {"gain", 1}, {"bw", 0.5}}, kFs); // r = 0.5
-    expectTable(kFs, {{0, 0, 1e-10, "DC"}, {24000, 0, 1e-10, "fs/2"}, {3000, 0, 1e-9, "centre"}});
+    generate(radius, GenInputs{{"freq", 3000}, {"gain", 1}, {"bw", 0.5}}, kGeneratorFs); // r = 0.5
+    expectTable(kGeneratorFs, {{0, 0, 1e-10, "DC"}, {24000, 0, 1e-10, "fs/2"}, {3000, 0, 1e-9, "centre"}});
     for (const char* mode : {"is-q", "is-gain-q"}) {
         auto* resonator = make<CAudioFilterRBJGen>("audio:fltgen-rbj", {{"type", "10"}, {mode, "true"}});
-        generate(resonator, GenInputs{{"freq", 2000}, {"gain", 0.5}, {"bw", 0.5}}, kFs); // q 0.5: alpha = s
-        expectTable(kFs, {{0, 0, 1e-9, "DC"}, {2000, 0, 1e-9, "centre"}, {15000, 0, 1e-9, "above"}});
+        generate(resonator, GenInputs{{"freq", 2000}, {"gain", 0.5}, {"bw", 0.5}}, kGeneratorFs); // q 0.5: alpha = s
+        expectTable(kGeneratorFs, {{0, 0, 1e-9, "DC"}, {2000, 0, 1e-9, "centre"}, {15000, 0, 1e-9, "above"}});
     }
 }
 
@@ -93,17 +93,17 @@ TEST_F(RBJGen, InvertedLowPassIsNegatedAndKeepsItsForm)
     auto* plain = make<CAudioFilterRBJGen>("audio:fltgen-rbj", {{"type", "0"}});
     auto* inverted = make<CAudioFilterRBJGen>("audio:fltgen-rbj", {{"type", "0"}, {"is-inverted", "true"}});
     const GenInputs in{{"freq", 2000}, {"gain", 1}, {"bw", 1}};
-    generate(plain, in, kFs);
+    generate(plain, in, kGeneratorFs);
     const std::vector<double> b = numerator();
-    generate(inverted, in, kFs);
+    generate(inverted, in, kGeneratorFs);
     const std::vector<double> n = numerator();
     EXPECT_EQ(n, (std::vector<double>{-b[0], -b[1], -b[2]}));
     EXPECT_EQ(n[1], 2 * n[0]);
     EXPECT_EQ(n[2], n[0]);
     EXPECT_STREQ(stages[0]->opSet->process->name, "VORUD_fltbiqlp");
-    const double invertedDb = gainDb(1500, kFs);
-    generate(plain, in, kFs);
-    EXPECT_NEAR(invertedDb, gainDb(1500, kFs), 1e-9);
+    const double invertedDb = gainDb(1500, kGeneratorFs);
+    generate(plain, in, kGeneratorFs);
+    EXPECT_NEAR(invertedDb, gainDb(1500, kGeneratorFs), 1e-9);
 }
 
 // At exactly fs / 2 the octave formula divides by sin(pi), about 1e-16, and
@@ -126,7 +126,7 @@ TEST_F(RBJGen, NyquistAndAboveAndNonFiniteDesigns)
     };
     for (const Case& c : cases) {
         auto* gen = make<CAudioFilterRBJGen>("audio:fltgen-rbj", c.attrs);
-        generate(gen, GenInputs{{"freq", c.freq}, {"gain", fromDb(9)}, {"bw", c.bw}}, kFs);
+        generate(gen, GenInputs{{"freq", c.freq}, {"gain", fromDb(9)}, {"bw", c.bw}}, kGeneratorFs);
         EXPECT_EQ(stages.count(), c.stages) << c.label;
         if (stages.count() == 1) {
             EXPECT_TRUE(std::isfinite(numerator()[0]) && std::isfinite(denominator()[1])) << c.label;
@@ -138,11 +138,11 @@ TEST_F(RBJGen, GainQWinsOverQButBandwidthIsStillRequired)
 {
     auto* both = make<CAudioFilterRBJGen>("audio:fltgen-rbj", {{"type", "2"}, {"is-q", "true"}, {"is-gain-q", "true"}});
     auto* q = make<CAudioFilterRBJGen>("audio:fltgen-rbj", {{"type", "2"}, {"is-q", "true"}});
-    generate(q, GenInputs{{"freq", 1000}, {"gain", 3}, {"bw", 3}}, kFs);
+    generate(q, GenInputs{{"freq", 1000}, {"gain", 3}, {"bw", 3}}, kGeneratorFs);
     const std::vector<double> expected = numerator();
-    generate(both, GenInputs{{"freq", 1000}, {"gain", 3}, {"bw", 0.2}}, kFs);
+    generate(both, GenInputs{{"freq", 1000}, {"gain", 3}, {"bw", 0.2}}, kGeneratorFs);
     EXPECT_EQ(numerator(), expected);
-    generate(both, GenInputs{{"freq", 1000}, {"gain", 3}}, kFs);
+    generate(both, GenInputs{{"freq", 1000}, {"gain", 3}}, kGeneratorFs);
     EXPECT_EQ(stages.count(), 0);
 }
 
@@ -151,16 +151,16 @@ TEST_F(RBJGen, GainQWinsOverQButBandwidthIsStillRequired)
 TEST_F(RBJGen, MissingInputsAppendNothing)
 {
     auto* gen = make<CAudioFilterRBJGen>("audio:fltgen-rbj", {{"type", "6"}});
-    generate(gen, GenInputs{{"freq", 1000}, {"bw", 1}}, kFs);
+    generate(gen, GenInputs{{"freq", 1000}, {"bw", 1}}, kGeneratorFs);
     EXPECT_EQ(stages.count(), 0);
     GenInputs outside{{"freq", 1000}, {"gain", 2}, {"bw", 1}};
     outside.setIndex("gain", 3);
-    generate(gen, outside, kFs);
+    generate(gen, outside, kGeneratorFs);
     EXPECT_EQ(stages.count(), 0);
     outside.setIndex("gain", -1);
-    generate(gen, outside, kFs);
+    generate(gen, outside, kGeneratorFs);
     EXPECT_EQ(stages.count(), 0);
-    generate(gen, GenInputs{{"bw", 1}, {"gain", 2}, {"freq", 1000}}, kFs); // order of the values is free
+    generate(gen, GenInputs{{"bw", 1}, {"gain", 2}, {"freq", 1000}}, kGeneratorFs); // order of the values is free
     EXPECT_EQ(stages.count(), 1);
 }
 
@@ -182,15 +182,15 @@ TEST_F(MagnusGen, PeakTypesAtTheProductsMidBand)
     auto* edge = make<CAudioFilterMagnusGen>("audio:fltgen-magnus", {{"type", "0"}});
     auto* quarter = make<CAudioFilterMagnusGen>("audio:fltgen-magnus", {{"type", "1"}});
     const GenInputs in{{"freq", 700}, {"gain", fromDb(9)}, {"bw", 2.75}};
-    generate(edge, in, kFs);
-    expectTable(kFs,
+    generate(edge, in, kGeneratorFs);
+    expectTable(kGeneratorFs,
                 {{700, 9.0, 0.0005, "centre"},
                  {lo, 4.5, 0.01, "lower edge"},
                  {hi, 4.5, 0.01, "upper edge"},
                  {0, 0, 1e-9, "DC"}});
-    generate(quarter, in, kFs);
+    generate(quarter, in, kGeneratorFs);
     expectTable(
-        kFs,
+        kGeneratorFs,
         {{700, 9.0, 0.0005, "centre"}, {lo, 4.9, 0.1, "lower edge"}, {hi, 4.9, 0.1, "upper edge"}, {0, 0, 1e-9, "DC"}});
 }
 
@@ -198,9 +198,9 @@ TEST_F(MagnusGen, ZeroDecibelsIsDesignedAsA0999Peak)
 {
     for (const char* type : {"0", "1", "2"}) {
         auto* gen = make<CAudioFilterMagnusGen>("audio:fltgen-magnus", {{"type", type}});
-        generate(gen, GenInputs{{"freq", 2000}, {"gain", 1.0}, {"bw", 1}}, kFs);
+        generate(gen, GenInputs{{"freq", 2000}, {"gain", 1.0}, {"bw", 1}}, kGeneratorFs);
         SCOPED_TRACE(std::string("type ") + type);
-        expectTable(kFs, {{2000, dB(0.999), 0.0001, "centre: -0.0087 dB"}});
+        expectTable(kGeneratorFs, {{2000, dB(0.999), 0.0001, "centre: -0.0087 dB"}});
     }
 }
 
@@ -208,34 +208,34 @@ TEST_F(MagnusGen, CutsAndTheBandwidthDesign)
 {
     for (const char* type : {"0", "1", "2"}) {
         auto* gen = make<CAudioFilterMagnusGen>("audio:fltgen-magnus", {{"type", type}});
-        generate(gen, GenInputs{{"freq", 3000}, {"gain", fromDb(-3)}, {"bw", 1}}, kFs);
+        generate(gen, GenInputs{{"freq", 3000}, {"gain", fromDb(-3)}, {"bw", 1}}, kGeneratorFs);
         SCOPED_TRACE(std::string("type ") + type);
-        expectTable(kFs, {{3000, -3.0, 0.001, "centre"}, {0, 0, 1e-9, "DC"}, {50, 0, 0.01, "far below"}});
+        expectTable(kGeneratorFs, {{3000, -3.0, 0.001, "centre"}, {0, 0, 1e-9, "DC"}, {50, 0, 0.01, "far below"}});
     }
     // the bandwidth design puts GB at the edges of its width
     auto* bw = make<CAudioFilterMagnusGen>("audio:fltgen-magnus", {{"type", "2"}});
-    generate(bw, GenInputs{{"freq", 1000}, {"gain", fromDb(6)}, {"bw", 2}}, kFs);
-    expectTable(kFs, {{1000, 6.0, 0.001, "centre"}, {0, 0, 1e-9, "DC"}});
+    generate(bw, GenInputs{{"freq", 1000}, {"gain", fromDb(6)}, {"bw", 2}}, kGeneratorFs);
+    expectTable(kGeneratorFs, {{1000, 6.0, 0.001, "centre"}, {0, 0, 1e-9, "DC"}});
 }
 
 TEST_F(MagnusGen, BandPassTypes)
 {
     auto* edge = make<CAudioFilterMagnusGen>("audio:fltgen-magnus", {{"type", "3"}});
-    generate(edge, GenInputs{{"freq", 1000}, {"gain", 1}, {"bw", 1}}, kFs);
+    generate(edge, GenInputs{{"freq", 1000}, {"gain", 1}, {"bw", 1}}, kGeneratorFs);
     const std::vector<double> one = numerator();
-    const double peakOne = gainDb(1000, kFs);
-    generate(edge, GenInputs{{"freq", 1000}, {"gain", 2}, {"bw", 1}}, kFs);
+    const double peakOne = gainDb(1000, kGeneratorFs);
+    generate(edge, GenInputs{{"freq", 1000}, {"gain", 2}, {"bw", 1}}, kGeneratorFs);
     EXPECT_EQ(numerator(), (std::vector<double>{2 * one[0], 2 * one[1], 2 * one[2]}));
-    EXPECT_NEAR(gainDb(1000, kFs) - peakOne, dB(2), 1e-9);
+    EXPECT_NEAR(gainDb(1000, kGeneratorFs) - peakOne, dB(2), 1e-9);
     EXPECT_NEAR(peakOne, 0.0, 0.001);
     for (const char* type : {"3", "4", "5"}) {
         auto* gen = make<CAudioFilterMagnusGen>("audio:fltgen-magnus", {{"type", type}});
-        generate(gen, GenInputs{{"freq", 1000}, {"gain", 1}, {"bw", 1}}, kFs);
+        generate(gen, GenInputs{{"freq", 1000}, {"gain", 1}, {"bw", 1}}, kGeneratorFs);
         ASSERT_EQ(stages.count(), 1);
         const std::vector<double> b = numerator();
         EXPECT_NEAR(b[0] + b[1] + b[2], 0.0, 1e-15) << "zero at 0 Hz, type " << type;
         SCOPED_TRACE(std::string("type ") + type);
-        expectTable(kFs, {{1000, 0.0, 0.001, "centre"}, {24000, -40, 40, "fs/2"}});
+        expectTable(kGeneratorFs, {{1000, 0.0, 0.001, "centre"}, {24000, -40, 40, "fs/2"}});
     }
 }
 
@@ -244,10 +244,10 @@ TEST_F(MagnusGen, BandPassTypes)
 TEST_F(MagnusGen, QuarterRateDesignMovesOffAQuarterOfTheRate)
 {
     auto* gen = make<CAudioFilterMagnusGen>("audio:fltgen-magnus", {{"type", "1"}});
-    generate(gen, GenInputs{{"freq", 12000}, {"gain", fromDb(9)}, {"bw", 1}}, kFs);
+    generate(gen, GenInputs{{"freq", 12000}, {"gain", fromDb(9)}, {"bw", 1}}, kGeneratorFs);
     ASSERT_EQ(stages.count(), 1);
-    expectTable(kFs, {{11880, 9.0, 0.001, "0.99 fs/4"}});
-    EXPECT_LT(gainDb(12000, kFs), 8.995);
+    expectTable(kGeneratorFs, {{11880, 9.0, 0.001, "0.99 fs/4"}});
+    EXPECT_LT(gainDb(12000, kGeneratorFs), 8.995);
 }
 
 TEST_F(MagnusGen, FrequenciesAtAndAboveHalfTheRate)
@@ -269,23 +269,23 @@ TEST_F(MagnusGen, FrequenciesAtAndAboveHalfTheRate)
     };
     for (const Case& c : cases) {
         auto* gen = make<CAudioFilterMagnusGen>("audio:fltgen-magnus", {{"type", c.type}});
-        generate(gen, GenInputs{{"freq", c.freq}, {"gain", fromDb(9)}, {"bw", c.bw}}, kFs);
+        generate(gen, GenInputs{{"freq", c.freq}, {"gain", fromDb(9)}, {"bw", c.bw}}, kGeneratorFs);
         EXPECT_EQ(stages.count(), c.stages) << c.label;
     }
     auto* edge = make<CAudioFilterMagnusGen>("audio:fltgen-magnus", {{"type", "0"}});
-    generate(edge, GenInputs{{"freq", 24000}, {"gain", 2}, {"bw", 0.5}}, kFs);
-    EXPECT_NEAR(gainDb(0.49 * kFs, kFs), dB(2), 0.01);
+    generate(edge, GenInputs{{"freq", 24000}, {"gain", 2}, {"bw", 0.5}}, kGeneratorFs);
+    EXPECT_NEAR(gainDb(0.49 * kGeneratorFs, kGeneratorFs), dB(2), 0.01);
 }
 
 TEST_F(MagnusGen, EveryTypeUsesTheGeneralBiquadAndNeedsAllInputs)
 {
     for (const char* type : {"0", "1", "2", "3", "4", "5"}) {
         auto* gen = make<CAudioFilterMagnusGen>("audio:fltgen-magnus", {{"type", type}});
-        generate(gen, GenInputs{{"freq", 1000}, {"gain", 2}, {"bw", 1}}, kFs);
+        generate(gen, GenInputs{{"freq", 1000}, {"gain", 2}, {"bw", 1}}, kGeneratorFs);
         ASSERT_EQ(stages.count(), 1);
         EXPECT_EQ(stages[0]->opSet, context.getFilterWorkspace()->findOpSet(CDCDAWFilterKey::kBiquadGeneral));
         EXPECT_STREQ(stages[0]->opSet->process->name, "VORUD_fltbiqcommon");
-        generate(gen, GenInputs{{"freq", 1000}, {"gain", 2}}, kFs);
+        generate(gen, GenInputs{{"freq", 1000}, {"gain", 2}}, kGeneratorFs);
         EXPECT_EQ(stages.count(), 0);
     }
     EXPECT_EQ(initError("audio:fltgen-magnus", {{"type", "6"}}), "Invalid filter type '6' specified.");
@@ -297,7 +297,7 @@ class FirstOrderGen : public FilterGenTree {
 protected:
     double g(CAudioFilterGen* gen, double f)
     {
-        generate(gen, GenInputs{{"freq", f}}, kFs);
+        generate(gen, GenInputs{{"freq", f}}, kGeneratorFs);
         return stages.count() == 1 ? denominator()[0] + 1.0 : std::nan("");
     }
 };
@@ -310,35 +310,35 @@ TEST_F(FirstOrderGen, SmootherCoefficientAndResponses)
     EXPECT_NEAR(g(lp, 24000), 0.8284, 5e-5);
     EXPECT_STREQ(stages[0]->opSet->process->name, "VORUD_fltlp1");
 
-    generate(lp, GenInputs{{"freq", 1}}, kFs);
-    EXPECT_NEAR(measureGainDb(chain(kFs), 1, kFs, 500000, 48000), -3.0103, 0.002);
-    generate(hp, GenInputs{{"freq", 30}}, kFs);
+    generate(lp, GenInputs{{"freq", 1}}, kGeneratorFs);
+    EXPECT_NEAR(measureGainDb(chain(kGeneratorFs), 1, kGeneratorFs, 500000, 48000), -3.0103, 0.002);
+    generate(hp, GenInputs{{"freq", 30}}, kGeneratorFs);
     EXPECT_STREQ(stages[0]->opSet->process->name, "VORUD_flthp1");
-    expectTable(kFs, {{30, -3.03, 0.005, "30 Hz"}, {24000, -0.0171, 0.0005, "fs/2: 2 (1 - g) / (2 - g)"}});
-    generate(hp, GenInputs{{"freq", 1000}}, kFs);
-    expectTable(kFs, {{1000, -3.58, 0.005, "1000 Hz"}});
+    expectTable(kGeneratorFs, {{30, -3.03, 0.005, "30 Hz"}, {24000, -0.0171, 0.0005, "fs/2: 2 (1 - g) / (2 - g)"}});
+    generate(hp, GenInputs{{"freq", 1000}}, kGeneratorFs);
+    expectTable(kGeneratorFs, {{1000, -3.58, 0.005, "1000 Hz"}});
 }
 
 TEST_F(FirstOrderGen, TypeTwoIsExactlyMinusThreeDecibelsAtItsFrequency)
 {
     auto* gen = make<CAudioFilterLPHP1Gen>("audio:fltgen-lphp1", {{"type", "2"}});
     for (double f : {30.0, 1000.0, 10000.0}) {
-        generate(gen, GenInputs{{"freq", f}}, kFs);
+        generate(gen, GenInputs{{"freq", f}}, kGeneratorFs);
         ASSERT_EQ(stages.count(), 1);
         EXPECT_STREQ(stages[0]->opSet->process->name, "VORUD_flthp1g");
-        EXPECT_NEAR(gainDb(f, kFs), dB(0.7079457843841379), 1e-7) << f;
+        EXPECT_NEAR(gainDb(f, kGeneratorFs), dB(0.7079457843841379), 1e-7) << f;
     }
     // at 0 Hz the scale is 0 / 0
-    generate(gen, GenInputs{{"freq", 0}}, kFs);
+    generate(gen, GenInputs{{"freq", 0}}, kGeneratorFs);
     EXPECT_EQ(stages.count(), 0);
 }
 
 TEST_F(FirstOrderGen, RangeAndTypes)
 {
     auto* gen = make<CAudioFilterLPHP1Gen>("audio:fltgen-lphp1", {{"type", "1"}});
-    generate(gen, GenInputs{{"freq", 24000.01}}, kFs);
+    generate(gen, GenInputs{{"freq", 24000.01}}, kGeneratorFs);
     EXPECT_EQ(stages.count(), 0);
-    generate(gen, GenInputs{{"gain", 1}}, kFs);
+    generate(gen, GenInputs{{"gain", 1}}, kGeneratorFs);
     EXPECT_EQ(stages.count(), 0);
     EXPECT_EQ(initError("audio:fltgen-lphp1", {{"type", "3"}}), "Invalid filter type '3' specified.");
     EXPECT_EQ(initError("audio:fltgen-lphp1", {{"type", "x"}}), "(no error)"); // not a number: type 0

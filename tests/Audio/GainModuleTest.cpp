@@ -13,7 +13,7 @@ using namespace zel::test;
 
 namespace {
 
-constexpr int32_t kFrames = 64;
+constexpr int32_t kGainFrames = 64;
 
 struct TestGain : CModGainModule {
     using CModGainModule::gain_;
@@ -48,9 +48,9 @@ TEST(GainModule, FactorMuteAndInvertDecideTheOutput)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         CAudioBufferPool pool;
-        ModuleInput in(pool, kFrames, 0, 0);
+        ModuleInput in(pool, kGainFrames, 0, 0);
         TestGain m;
-        wireModule(m, pool, in, kFrames);
+        wireModule(m, pool, in, kGainFrames);
         m.init();
         auto gain = makeStorage({{c.gain}});
         auto mute = makeStorage({{c.mute}});
@@ -72,17 +72,17 @@ TEST(GainModule, FactorMuteAndInvertDecideTheOutput)
             break;
         case EExpect::Scaled:
             EXPECT_NE(out, in.record.block);
-            for (int32_t i = 0; i < kFrames; ++i)
+            for (int32_t i = 0; i < kGainFrames; ++i)
                 ASSERT_EQ(out[i], in.record.block[i] * c.factor) << i;
             if (c.factor > 0) {
                 EXPECT_NEAR(20 * std::log10(std::fabs(out[10] / in.record.block[10])), 20 * std::log10(c.factor), 1e-9);
             }
             break;
         case EExpect::Noise:
-            EXPECT_TRUE(isDenormNoise(out, kFrames));
+            EXPECT_TRUE(isDenormNoise(out, kGainFrames));
             break;
         case EExpect::Zeros:
-            for (int32_t i = 0; i < kFrames; ++i)
+            for (int32_t i = 0; i < kGainFrames; ++i)
                 ASSERT_EQ(out[i], 0.0);
             break;
         }

@@ -26,7 +26,7 @@ using namespace zel::test;
 
 namespace {
 
-constexpr int32_t kFrames = 256;
+constexpr int32_t kIirFrames = 256;
 constexpr double kRate = 48000.0;
 
 // A low-pass that designs nothing below 0 Hz.
@@ -58,8 +58,8 @@ public:
     void clear() { std::fill(state_.begin(), state_.end(), 0.0); }
     std::vector<double> run(const CAudioFilterStage& stage, const double* x)
     {
-        std::vector<double> y(kFrames);
-        runOp(*stage.opSet->process, kFrames, y.data(), state_.data(), const_cast<double*>(x));
+        std::vector<double> y(kIirFrames);
+        runOp(*stage.opSet->process, kIirFrames, y.data(), state_.data(), const_cast<double*>(x));
         return y;
     }
 
@@ -109,8 +109,8 @@ protected:
     TestIIRModule& configure(double index, double freq)
     {
         module = std::make_unique<TestIIRModule>();
-        input = std::make_unique<ModuleInput>(pool, kFrames, 0, 0);
-        wireModule(*module, pool, *input, kFrames);
+        input = std::make_unique<ModuleInput>(pool, kIirFrames, 0, 0);
+        wireModule(*module, pool, *input, kIirFrames);
         module->sampleRate = kRate;
         module->config_ = &config;
         module->registerParams();
@@ -147,7 +147,7 @@ protected:
         std::copy(x.begin(), x.end(), input->record.block);
         module->process();
         double* out = module->outputs[0].block;
-        std::vector<double> y(out, out + kFrames);
+        std::vector<double> y(out, out + kIirFrames);
         passedInput = out == input->record.block;
         CAudioBufferPool::release(out);
         module->outputs[0].block = nullptr;
@@ -155,7 +155,7 @@ protected:
     }
     static std::vector<double> noise(uint32_t seed)
     {
-        std::vector<double> x(kFrames);
+        std::vector<double> x(kIirFrames);
         for (double& v : x) {
             seed = seed * 1664525u + 1013904223u;
             v = double(seed >> 8) / double(1u << 24) - 0.5;

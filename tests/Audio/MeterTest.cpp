@@ -22,13 +22,13 @@ using namespace zel::test;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kMeterPi = 3.14159265358979323846;
 
 std::vector<double> sine(double amplitude, double frequency, double rate, int32_t n, int32_t start = 0)
 {
     std::vector<double> out(size_t(n), 0.0);
     for (int32_t i = 0; i < n; ++i)
-        out[size_t(i)] = amplitude * std::sin(2.0 * kPi * frequency * double(start + i) / rate);
+        out[size_t(i)] = amplitude * std::sin(2.0 * kMeterPi * frequency * double(start + i) / rate);
     return out;
 }
 
@@ -114,7 +114,7 @@ TEST_F(MeterStats, TheKWeightingIsUnityAfterItsScaleAt1kHz)
     EXPECT_EQ(stats.routine(), CMeterRoutine::weighted);
     EXPECT_EQ(stats.windowLength(), 19200);
     auto response = [](const CKWeighting::CBiquad& q, double f, double rate) {
-        const std::complex<double> z1 = std::polar(1.0, -2.0 * kPi * f / rate);
+        const std::complex<double> z1 = std::polar(1.0, -2.0 * kMeterPi * f / rate);
         return (q.b0 + q.b1 * z1 + q.b2 * z1 * z1) / (1.0 - q.na1 * z1 - q.na2 * z1 * z1);
     };
     const double gain = std::abs(response(stats.weighting().highPass(), 1000.0, 48000.0) *

@@ -23,7 +23,7 @@ struct TestVereVuro : CModVereVuroModule {
 };
 
 // The product's "verevuro-params" defaults as stored, with the type given.
-std::vector<double> productValues(double type)
+std::vector<double> vereVuroProductValues(double type)
 {
     return {1.0 / 1.05, 1.0 / 1.1, 3.5, 4.8, -1.8, 0.5, 1.0, 0.15, 1.009, 50.0, 0.0, type, 1.0};
 }
@@ -66,7 +66,7 @@ protected:
 
 TEST_F(VereVuroByHand, ProductDefaultsGiveTheSettledTransfer)
 {
-    bind(productValues(1.0));
+    bind(vereVuroProductValues(1.0));
     struct Case {
         double x, y;
     };
@@ -99,7 +99,7 @@ TEST_F(VereVuroByHand, TypeFollowsTheProductOrTheModuleDefault)
         storages.clear();
         for (CModuleParamSlot& s : m.params_)
             s.values = nullptr;
-        bind(productValues(c.type));
+        bind(vereVuroProductValues(c.type));
         readAll(m);
         EXPECT_EQ(m.tube().runsSideFilter(), c.sideFilter);
     }
@@ -107,7 +107,7 @@ TEST_F(VereVuroByHand, TypeFollowsTheProductOrTheModuleDefault)
 
 TEST_F(VereVuroByHand, EveryReadClearsTheState)
 {
-    bind(productValues(1.0));
+    bind(vereVuroProductValues(1.0));
     settled(1.0);
     EXPECT_NE(m.tube().state(), 0.0);
     readAll(m);

@@ -19,10 +19,10 @@
 namespace zel {
 namespace {
 
-constexpr double kRate = 44100.0;
+constexpr double kVereVuroRate = 44100.0;
 
 // The product's "verevuro-params" defaults, type 1 as the product declares it.
-CVereVuroSettings productSettings()
+CVereVuroSettings vereVuroProductSettings()
 {
     CVereVuroSettings p;
     p.ratioA = 1.0 / 1.05;
@@ -39,7 +39,7 @@ CVereVuroSettings productSettings()
     return p;
 }
 
-CVereVuroTube makeTube(const CVereVuroSettings& p, double fs = kRate)
+CVereVuroTube makeTube(const CVereVuroSettings& p, double fs = kVereVuroRate)
 {
     CVereVuroTube tube;
     tube.settings = p;
@@ -97,7 +97,7 @@ struct PlainTube {
     }
 };
 
-bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
+bool sameVereVuroBits(const std::vector<double>& a, const std::vector<double>& b)
 {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
@@ -119,7 +119,7 @@ double settled(CVereVuroTube& tube, double x)
 
 TEST(VereVuro, ProductFigures)
 {
-    const CVereVuroTube tube = makeTube(productSettings());
+    const CVereVuroTube tube = makeTube(vereVuroProductSettings());
     EXPECT_DOUBLE_EQ(tube.kneeA().h, -1.75);
     EXPECT_NEAR(tube.kneeA().e, 1.7480192, 1e-7);
     EXPECT_DOUBLE_EQ(tube.kneeB().h, -2.4);
@@ -127,7 +127,7 @@ TEST(VereVuro, ProductFigures)
     EXPECT_NEAR(tube.offset(), -1.8017010928, 1e-10);
     EXPECT_NEAR(tube.autoGain(), 1.0019073271, 1e-10);
     EXPECT_NEAR(tube.k(), 0.0070984, 1e-7);
-    EXPECT_NEAR(CVereVuroTube::onePoleCoefficient(20000.0, kRate), 0.82582, 1e-5);
+    EXPECT_NEAR(CVereVuroTube::onePoleCoefficient(20000.0, kVereVuroRate), 0.82582, 1e-5);
     EXPECT_TRUE(tube.runsSideFilter());
     // the arc meets both lines
     for (const CVereVuroKnee& k : {tube.kneeA(), tube.kneeB()}) {
@@ -143,7 +143,7 @@ TEST(VereVuro, SettledStaticTransfer)
     };
     const Case cases[] = {{-1.0, -0.9982989072}, {0.5, 0.4952947047}, {1.0, 0.9865339372}, {2.0, 1.9568114470}};
     for (const Case& c : cases) {
-        CVereVuroTube tube = makeTube(productSettings());
+        CVereVuroTube tube = makeTube(vereVuroProductSettings());
         EXPECT_NEAR(settled(tube, c.x), c.y, 1e-9) << "x = " << c.x;
     }
 }
@@ -151,7 +151,7 @@ TEST(VereVuro, SettledStaticTransfer)
 TEST(VereVuro, ZeroInputGivesZero)
 {
     for (int32_t type : {0, 1}) {
-        CVereVuroSettings p = productSettings();
+        CVereVuroSettings p = vereVuroProductSettings();
         p.type = type;
         CVereVuroTube tube = makeTube(p);
         std::vector<double> in(1000, 0.0), out(in.size(), 1.0);
@@ -193,7 +193,7 @@ TEST(VereVuro, KneeCases)
 TEST(VereVuro, TypeSelectsRoutine)
 {
     for (int32_t type : {-1, 0, 2, 7}) {
-        CVereVuroSettings p = productSettings();
+        CVereVuroSettings p = vereVuroProductSettings();
         p.type = type;
         EXPECT_FALSE(makeTube(p).runsSideFilter()) << type;
     }
@@ -207,7 +207,7 @@ TEST(VereVuro, RoutinesMatchPlainLoopBitForBit)
     const std::vector<double> v = scaled(test::uniformNoise(4099, 8), 3.0);
     for (int32_t type : {0, 1}) {
         for (int32_t block : {1, 2, 3, 64, 255, 4099}) {
-            CVereVuroSettings p = productSettings();
+            CVereVuroSettings p = vereVuroProductSettings();
             p.type = type;
             p.makeupGain = 1.3;
             CVereVuroTube tube = makeTube(p);
@@ -221,7 +221,7 @@ TEST(VereVuro, RoutinesMatchPlainLoopBitForBit)
                 else
                     plain.feedback(x.data() + i, v.data() + i, want.data() + i, n);
             }
-            EXPECT_TRUE(sameBits(got, want)) << "type " << type << ", block " << block;
+            EXPECT_TRUE(sameVereVuroBits(got, want)) << "type " << type << ", block " << block;
         }
     }
 }
@@ -233,13 +233,13 @@ TEST(VereVuro, ChannelPairMatchesEachChannel)
     const std::vector<double> x0 = scaled(test::uniformNoise(1068, 1), 4.0);
     const std::vector<double> x1 = scaled(test::uniformNoise(1068, 2), 2.0);
     // each channel with its own settings
-    CVereVuroSettings other = productSettings();
+    CVereVuroSettings other = vereVuroProductSettings();
     other.kneeA = 2.0;
     other.gainV = 0.3;
     other.feedFreq = 120.0;
     for (uint32_t level : test::machineLevels()) {
         const test::CForcedLevel forced(level);
-        CVereVuroTube left = makeTube(productSettings());
+        CVereVuroTube left = makeTube(vereVuroProductSettings());
         CVereVuroTube right = makeTube(other);
         PlainTube plainL(left), plainR(right);
         std::vector<double> o0(x0.size()), o1(x0.size()), w0(x0.size()), w1(x0.size());
@@ -252,8 +252,8 @@ TEST(VereVuro, ChannelPairMatchesEachChannel)
             plainR.sideFilter(main[1], main[1], w1.data() + at, n);
             at += n;
         }
-        EXPECT_TRUE(sameBits(o0, w0)) << "level " << level;
-        EXPECT_TRUE(sameBits(o1, w1)) << "level " << level;
+        EXPECT_TRUE(sameVereVuroBits(o0, w0)) << "level " << level;
+        EXPECT_TRUE(sameVereVuroBits(o1, w1)) << "level " << level;
         EXPECT_EQ(left.state(), plainL.state) << "level " << level;
         EXPECT_EQ(right.state(), plainR.state) << "level " << level;
     }
@@ -272,7 +272,7 @@ TEST(VereVuro, AutoGainWithoutLevelIsOne)
         {1.009, 0.0, 0.0, 0.0, "gain I 0, flat knees"},
     };
     for (const Case& c : cases) {
-        CVereVuroSettings p = productSettings();
+        CVereVuroSettings p = vereVuroProductSettings();
         p.type = 0;
         p.autoGainPoint = c.autoGainPoint;
         p.gainI = c.gainI;
@@ -293,9 +293,9 @@ TEST(VereVuro, AutoGainWithoutLevelIsOne)
 // inverted feedback is stable as it is.
 TEST(VereVuro, InvertedFeedbackStaysStable)
 {
-    const std::vector<double> x = test::uniformNoise(size_t(kRate) * 10, 4);
+    const std::vector<double> x = test::uniformNoise(size_t(kVereVuroRate) * 10, 4);
     for (int32_t type : {0, 1}) {
-        CVereVuroSettings p = productSettings();
+        CVereVuroSettings p = vereVuroProductSettings();
         p.type = type;
         p.feedFreq = 2000.0;
         p.feedInvert = true;
@@ -313,7 +313,7 @@ TEST(VereVuro, InvertedFeedbackStaysStable)
             CVereVuroTube plain = makeTube(p);
             std::vector<double> want(x.size());
             plain.process(x.data(), x.data(), want.data(), int32_t(x.size()));
-            EXPECT_TRUE(sameBits(out, want));
+            EXPECT_TRUE(sameVereVuroBits(out, want));
         }
     }
 }
@@ -325,7 +325,7 @@ TEST(VereVuro, NonFiniteStateClearsAfterTheBlock)
     {
         // A side-filter state beyond the state limit is as lost as a NaN (the
         // feedback type replaces its state with every sample).
-        CVereVuroSettings p = productSettings();
+        CVereVuroSettings p = vereVuroProductSettings();
         p.type = 1;
         CVereVuroTube tube = makeTube(p);
         std::vector<double> in(64, 0.25), out(64);
@@ -335,7 +335,7 @@ TEST(VereVuro, NonFiniteStateClearsAfterTheBlock)
     }
     for (int32_t type : {0, 1}) {
         for (double b : bad) {
-            CVereVuroSettings p = productSettings();
+            CVereVuroSettings p = vereVuroProductSettings();
             p.type = type;
             CVereVuroTube tube = makeTube(p);
             std::vector<double> in(64, 0.25), out(64);

@@ -11,9 +11,9 @@ namespace {
 
 // The kernel table of 2^m points under a plan, from a sine table of order
 // m + 1, in a block of exactly the reserved 16·2^m bytes.
-class CKernelTable {
+class CLargeKernelTable {
 public:
-    CKernelTable(EFftPlan plan, int32_t m) : block_(size_t(16) << m)
+    CLargeKernelTable(EFftPlan plan, int32_t m) : block_(size_t(16) << m)
     {
         std::vector<double> sine((size_t(1) << (m - 1)) + 1);
         fftInitSinCos(m + 1, sine.data());
@@ -93,7 +93,7 @@ TEST_P(FftLargeKernel, UnalignedDataGivesTheSameBitsThroughWork)
     for (int32_t m : {11, 13, lastOrder()}) {
         SCOPED_TRACE(m);
         const size_t n = size_t(1) << m;
-        CKernelTable table(large().plan, m);
+        CLargeKernelTable table(large().plan, m);
         const std::vector<double> input = testDoubles(2 * n, uint32_t(m));
         for (Kernel kernel : {large().kernelForward, large().kernelInverse}) {
             std::vector<double> results[2];
@@ -122,7 +122,7 @@ TEST_P(FftLargeKernel, ImpulseAndConstantGiveTheirExactTransforms)
     for (int32_t m = 11; m <= lastOrder(); ++m) {
         SCOPED_TRACE(m);
         const size_t n = size_t(1) << m;
-        CKernelTable table(large().plan, m);
+        CLargeKernelTable table(large().plan, m);
         for (Kernel kernel : {large().kernelForward, large().kernelInverse}) {
             std::vector<double> impulse(2 * n, 0.0);
             impulse[0] = 1.0;
@@ -151,7 +151,7 @@ TEST_P(FftLargeKernel, AgreesWithThePlainLevelAndInvertsToNTimesTheInput)
     for (int32_t m = 11; m <= lastOrder(); ++m) {
         SCOPED_TRACE(m);
         const size_t n = size_t(1) << m;
-        CKernelTable table(large().plan, m);
+        CLargeKernelTable table(large().plan, m);
         const std::vector<double> input = testDoubles(2 * n, uint32_t(m) + 100);
         std::vector<double> expected(2 * n);
         fft_plain::complexTransform(EFftDirection::Forward, input.data(), expected.data(), m);
@@ -180,7 +180,7 @@ TEST(FftLargeKernelPlans, SameBitsAt4096AndAgreementElsewhere)
     cpuInit();
     const CLargeMembers &planA = largeMembers(1), &planB = largeMembers(2);
     {
-        CKernelTable table(EFftPlan::A, 12);
+        CLargeKernelTable table(EFftPlan::A, 12);
         const std::vector<double> input = testDoubles(2 * 4096, 12);
         for (bool inverse : {false, true}) {
             const std::vector<double> a =
@@ -192,7 +192,7 @@ TEST(FftLargeKernelPlans, SameBitsAt4096AndAgreementElsewhere)
     }
     for (int32_t m : {11, 13, 14}) {
         SCOPED_TRACE(m);
-        CKernelTable tableA(EFftPlan::A, m), tableB(EFftPlan::B, m);
+        CLargeKernelTable tableA(EFftPlan::A, m), tableB(EFftPlan::B, m);
         const std::vector<double> input = testDoubles(2 * (size_t(1) << m), uint32_t(m));
         for (bool inverse : {false, true}) {
             const std::vector<double> a =

@@ -35,7 +35,7 @@ bool levelAvailable(uint32_t level)
 }
 
 // The direction's result scaled as `flag` asks, and whether it is.
-double factorOf(int32_t flag, int32_t n, bool inverse)
+double factorOfComplexOrder(int32_t flag, int32_t n, bool inverse)
 {
     const double points = std::ldexp(1.0, n + 1);
     if (flag == kFftScaleBoth)
@@ -78,7 +78,7 @@ uint64_t checksum(const std::vector<double>& v)
 // The direction's factor under a flag (1 where the direction is unscaled).
 double realFactorOf(int32_t flag, int32_t order, bool inverse)
 {
-    return factorOf(flag, order - 1, inverse);
+    return factorOfComplexOrder(flag, order - 1, inverse);
 }
 
 // One real order (16 to 23; 24 to 28 under the opt-in label fft-huge): the

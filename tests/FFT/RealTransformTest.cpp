@@ -21,8 +21,8 @@ namespace {
 using RealTransform = FftLevelTest;
 ZEL_FFT_AT_EVERY_LEVEL(RealTransform);
 
-constexpr long double kPi = 3.141592653589793238462643383279502884L;
-const int32_t kFlags[] = {kFftScaleForward, kFftScaleInverse, kFftScaleBoth, kFftScaleNone};
+constexpr long double kPiLong = 3.141592653589793238462643383279502884L;
+const int32_t kScaleFlags[] = {kFftScaleForward, kFftScaleInverse, kFftScaleBoth, kFftScaleNone};
 
 // The sizes of each level group: spec, init (the same at every level) and
 // work bytes, columns for levels 0-1, 2, 3 and 4.
@@ -118,8 +118,8 @@ std::pair<std::vector<long double>, std::vector<long double>> unitCircle(size_t 
 {
     std::vector<long double> c(n), s(n);
     for (size_t j = 0; j < n; ++j) {
-        c[j] = cosl(2 * kPi * (long double)j / (long double)n);
-        s[j] = sinl(2 * kPi * (long double)j / (long double)n);
+        c[j] = cosl(2 * kPiLong * (long double)j / (long double)n);
+        s[j] = sinl(2 * kPiLong * (long double)j / (long double)n);
     }
     return {std::move(c), std::move(s)};
 }
@@ -201,7 +201,7 @@ TEST_P(RealTransform, SizesFollowTheLevelGroupsTable)
 {
     for (const CSizeRow& row : kSizes) {
         SCOPED_TRACE(testing::Message() << "order " << row.order);
-        for (int32_t flag : kFlags) {
+        for (int32_t flag : kScaleFlags) {
             uint32_t spec = 1, init = 1, work = 1;
             ASSERT_EQ(fftRealGetSize(row.order, flag, int32_t(row.order) * 7, &spec, &init, &work), kFftOk);
             EXPECT_EQ(spec, row.group[groupOf(level())].spec);
@@ -357,7 +357,7 @@ TEST_P(RealTransform, InitFillsTheHeaderAtTheFirst64ByteBoundary)
 
 TEST_P(RealTransform, SmallOrdersGiveTheirDefinitions)
 {
-    for (int32_t flag : kFlags) {
+    for (int32_t flag : kScaleFlags) {
         SCOPED_TRACE(testing::Message() << "flag " << flag);
         CTestSpec order0(0, flag), order1(1, flag);
         double x0[1] = {-3.25}, y0[1] = {};
@@ -411,7 +411,7 @@ TEST_P(RealTransform, MatchesTheDefinitionUpToOrder12)
         for (int32_t order = 0; order <= 12; ++order) {
             const CReference& ref = referenceOf(order);
             const size_t n = ref.signal.size();
-            for (int32_t flag : kFlags) {
+            for (int32_t flag : kScaleFlags) {
                 for (size_t offset : {0, 24}) {
                     SCOPED_TRACE(testing::Message() << "order " << order << " flag " << flag << " offset " << offset
                                                     << (ops.forward == fftRealForward ? " public" : " plain"));
@@ -469,7 +469,7 @@ TEST_P(RealTransform, LargerOrdersRoundTripAndMatchSampledBins)
     for (int32_t order = 13; order <= 20; ++order) {
         const CSampledReference& ref = sampledReferenceOf(order);
         const size_t n = ref.signal.size();
-        for (int32_t flag : {kFftScaleNone, kFlags[order % 3]}) {
+        for (int32_t flag : {kFftScaleNone, kScaleFlags[order % 3]}) {
             SCOPED_TRACE(testing::Message() << "order " << order << " flag " << flag);
             CTestSpec spec(order, flag);
             ASSERT_EQ(spec.status(), kFftOk);
@@ -502,7 +502,7 @@ TEST(FftSineTable, FixedTableHoldsTheQuarterWave)
     EXPECT_EQ(kFftFixedSine[128], 0.7071067811865475);
     EXPECT_EQ(kFftFixedSine[256], 1.0);
     for (int k = 1; k < kFftFixedSineCount; ++k) {
-        const long double exact = sinl(2 * kPi * k / 1024);
+        const long double exact = sinl(2 * kPiLong * k / 1024);
         EXPECT_LE(fabsl(kFftFixedSine[k] - exact),
                   (long double)std::nextafter(kFftFixedSine[k], 2.0) - kFftFixedSine[k])
             << "entry " << k;

@@ -21,10 +21,7 @@ namespace {
 
 const std::string kFaces = "/usr/share/fonts/truetype/dejavu/";
 
-std::string home()
-{
-    return std::getenv("HOME");
-}
+using zel::test::home;
 
 void writeText(const std::string& path, const std::string& text)
 {

@@ -25,10 +25,7 @@ namespace {
 
 using Rgb = std::array<uint8_t, 3>;
 
-std::string home()
-{
-    return std::getenv("HOME");
-}
+using zel::test::home;
 
 test::ToolRun imgset(const std::string& args)
 {

@@ -5,6 +5,7 @@
 #include "BitmapFixtures.h"
 #include "support/ImageCompare.h"
 #include "support/PngImage.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,7 @@ using namespace zel;
 
 namespace {
 
-std::string home()
-{
-    return std::getenv("HOME");
-}
+using zel::test::home;
 
 bool exists(const std::string& path)
 {

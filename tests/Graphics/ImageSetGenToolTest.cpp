@@ -20,10 +20,7 @@ using namespace zel;
 
 namespace {
 
-std::string home()
-{
-    return std::getenv("HOME");
-}
+using zel::test::home;
 
 test::ToolRun isgen(const std::string& description, const std::string& outDir)
 {

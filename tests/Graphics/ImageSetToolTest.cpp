@@ -21,10 +21,7 @@ using namespace zel;
 
 namespace {
 
-std::string home()
-{
-    return std::getenv("HOME");
-}
+using zel::test::home;
 
 test::ToolRun imgset(const std::string& args)
 {

@@ -14,10 +14,7 @@ using namespace zel;
 
 namespace {
 
-std::string home()
-{
-    return std::getenv("HOME");
-}
+using zel::test::home;
 
 TEST(ShapeSheetPicture, TheSheetMatchesItsGolden)
 {

@@ -168,7 +168,7 @@ protected:
     }
 };
 
-struct LevelCase {
+struct BandLevelCase {
     double freq;     // Hz, the band's default frequency
     int32_t band;    // the band raised to +6 dB
     double expected; // dB against every band at 0 dB: the design's response plus the derived input gain
@@ -180,12 +180,12 @@ TEST_F(ModZDR33Level, OneBandAtPlus6dBChangesTheLevelByItsDesignAndTheDerivedInp
     // Low shelf at its corner (+3 dB) and input gain -2.1 dB; peak at its
     // centre (+6 dB) and -2.1 dB; high shelf at its corner (+3 dB) and
     // -1.2 dB.
-    const LevelCase cases[] = {
+    const BandLevelCase cases[] = {
         {126.0, 0, 0.90, 0.2},
         {700.0, 1, 3.90, 0.2},
         {4900.0, 2, 1.80, 0.2},
     };
-    for (const LevelCase& c : cases) {
+    for (const BandLevelCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.freq << " Hz, band " << c.band);
         std::vector<double> gains(kBands, 1.0);
         gains[size_t(c.band)] = kRaised;

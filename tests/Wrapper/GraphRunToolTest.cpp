@@ -32,8 +32,8 @@ constexpr double kSeconds = 0.3;
 // the registries' presets in the plug-in: a few 1e-5 at the start, then
 // less than 1e-6.
 constexpr double kSameWithin = 1e-4;
-const char* const kMode = "plugin.modMain.modZDR33.eq-params.mode";
-const char* const kGain = "plugin.modMain.modZDR33.eq-params.gain";
+const char* const kToolMode = "plugin.modMain.modZDR33.eq-params.mode";
+const char* const kToolGain = "plugin.modMain.modZDR33.eq-params.gain";
 
 std::vector<double> readDoubles(const std::string& path)
 {
@@ -108,11 +108,11 @@ TEST_F(WrapperTest, GraphRunToolRendersWhatThePluginPlays)
     const std::string dir = std::getenv("HOME"); // the run's own temporary home
     std::vector<std::vector<double>> tool;
     render(dir,
-           std::string("--set ") + kMode + "=2,1,3 --set " + kGain + "=1.5,2.8183829312644537,0.8 " +
+           std::string("--set ") + kToolMode + "=2,1,3 --set " + kToolGain + "=1.5,2.8183829312644537,0.8 " +
                registrySettings(*w) + " --set plugin.modMain.modZDR33.outgain=1.25",
            2, tool);
-    applySettings(*w, {{kMode, 0, 0, 2}, {kMode, 0, 1, 1}, {kMode, 0, 2, 3}, {kGain, 0, 0, 1.5},
-                       {kGain, 0, 1, 2.8183829312644537}, {kGain, 0, 2, 0.8},
+    applySettings(*w, {{kToolMode, 0, 0, 2}, {kToolMode, 0, 1, 1}, {kToolMode, 0, 2, 3}, {kToolGain, 0, 0, 1.5},
+                       {kToolGain, 0, 1, 2.8183829312644537}, {kToolGain, 0, 2, 0.8},
                        {"plugin.modMain.modZDR33.outgain", 0, 0, 1.25}});
     // The host activates the instance once with the settings (their
     // crossfades end), then for playing.
@@ -133,8 +133,8 @@ TEST(GraphRunTool, EachGroupTakesTheInputGainOfItsOwnBandGains)
 {
     const std::string dir = std::getenv("HOME");
     std::vector<std::vector<double>> both, alone;
-    render(dir, std::string("--channels 4 --set '") + kGain + "=1,1.2,1;0.5,2,1.5'", 4, both);
-    render(dir, std::string("--set ") + kGain + "=0.5,2,1.5", 2, alone);
+    render(dir, std::string("--channels 4 --set '") + kToolGain + "=1,1.2,1;0.5,2,1.5'", 4, both);
+    render(dir, std::string("--set ") + kToolGain + "=0.5,2,1.5", 2, alone);
     for (size_t c = 0; c < 2; ++c) {
         ASSERT_EQ(both[c + 2].size(), alone[c].size());
         EXPECT_TRUE(std::memcmp(both[c + 2].data(), alone[c].data(), alone[c].size() * sizeof(double)) == 0)

@@ -22,10 +22,10 @@ using namespace zel::test;
 
 namespace {
 
-constexpr double kRate = 48000.0;
-constexpr double kFreq = 1000.0;
-constexpr double kAmplitude = 0.25;
-constexpr double kSettleSeconds = 0.3;
+constexpr double kLoudRate = 48000.0;
+constexpr double kLoudFreq = 1000.0;
+constexpr double kLoudAmplitude = 0.25;
+constexpr double kLoudSettleSeconds = 0.3;
 constexpr double kForgetSeconds = 1.0;
 constexpr double kCompareSeconds = 0.05;
 constexpr double kMaxGain = 10.0;
@@ -68,15 +68,15 @@ protected:
             return {};
         applySettings(*w, {{"plugin.modMain.oversampling", 0, 0, mode.oversampling},
                            {"plugin.modMain.lp-oversampling-enable", 0, 0, mode.linearPhase}});
-        CSignalRun run(*w, 2, kRate);
-        start = run.frames(kSettleSeconds) / CSignalRun::kBlock * CSignalRun::kBlock;
-        const auto clean = sine(kFreq, kAmplitude, kRate);
+        CSignalRun run(*w, 2, kLoudRate);
+        start = run.frames(kLoudSettleSeconds) / CSignalRun::kBlock * CSignalRun::kBlock;
+        const auto clean = sine(kLoudFreq, kLoudAmplitude, kLoudRate);
         const int64_t end = start + CSignalRun::kBlock;
         run.run(
             [&](int64_t frame, int32_t channel) {
                 if (burst == nullptr || frame < start || frame >= end)
                     return clean(frame, channel);
-                return burst->constant ? burst->value : clean(frame, channel) * (burst->value / kAmplitude);
+                return burst->constant ? burst->value : clean(frame, channel) * (burst->value / kLoudAmplitude);
             },
             end + run.frames(kForgetSeconds + kCompareSeconds));
         return run.out[0];
@@ -96,10 +96,10 @@ TEST_P(LoudInput, OutputStaysFiniteBoundedAndForgetsTheBlockWithinASecond)
         ASSERT_EQ(out.size(), clean.size());
         EXPECT_EQ(firstNonFinite(out), -1);
         if (std::isfinite(burst.value)) {
-            const double inputPeak = std::max(kAmplitude, std::fabs(burst.value));
+            const double inputPeak = std::max(kLoudAmplitude, std::fabs(burst.value));
             EXPECT_LE(peak(out, 0, int64_t(out.size())), kMaxGain * inputPeak);
         }
-        const int64_t from = start + CSignalRun::kBlock + int64_t(kForgetSeconds * kRate);
+        const int64_t from = start + CSignalRun::kBlock + int64_t(kForgetSeconds * kLoudRate);
         double largest = 0.0;
         for (size_t i = size_t(from); i < out.size(); ++i)
             largest = std::max(largest, std::fabs(out[i] - clean[i]));
@@ -124,7 +124,7 @@ TEST_F(WrapperTest, ThirtyTwoBitOutputNeverGetsAnInfinity)
     CTestWrapper* w = makeInstance();
     ASSERT_NE(w, nullptr);
     applySettings(*w, {{"plugin.modMain.bypass-enable", 0, 0, 1}});
-    w->setSampleRate(kRate);
+    w->setSampleRate(kLoudRate);
     w->setChannelCounts({2, 0, 2});
     w->setBusFormats({{true, false}, {}, {false, false}});
     w->resume();

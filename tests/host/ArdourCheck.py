@@ -72,7 +72,7 @@ def designed_curve(zel_filter):
 def build_release(args):
     build = args.release_build
     for cmd in (["cmake", "-S", args.source, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                 "-DZEL_BUILD_TESTS=OFF"],
+                 "-DZEL_BUILD_TESTS=OFF", "-DZEL_UNITY_BUILD=ON"],
                 ["cmake", "--build", build, "--parallel", "2", "--target", "zdr330", "zel-filter"]):
         p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if p.returncode != 0:

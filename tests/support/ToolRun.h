@@ -10,6 +10,12 @@
 
 namespace zel::test {
 
+// The test program's temporary home folder (TestMain.cpp sets HOME).
+inline std::string home()
+{
+    return std::getenv("HOME");
+}
+
 // The whole content of a file ("" when it cannot be read).
 inline std::string readFileText(const std::string& path)
 {

@@ -101,8 +101,9 @@ const uint8_t* windowPixel(CSectorMap& grid, int x, int y)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const int rounds = roundsToRun(argc, argv, kRounds);
     CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
     CEditorRoots roots;
     if (!roots.make())
@@ -131,7 +132,7 @@ int main()
 
     RenderLoopMath::setProcessorCountOverride(8);
     auto* painter = new CPaintCells(&grid);
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         // Main thread, before the paint: new colours everywhere.
         window->red = uint8_t(round);
         for (size_t i = 0; i < views.size(); ++i) {
@@ -149,12 +150,12 @@ int main()
         }
     }
 
-    check(CWorkerThreadPool::idleWorkerCount() >= 2, "two workers lent to the paints and back", kRounds);
+    check(CWorkerThreadPool::idleWorkerCount() >= 2, "two workers lent to the paints and back", rounds);
     const int32_t cells = grid.getCellCount();
     CObject::destroy(painter);
     roots.destroy();
     if (failures > 0)
         return 1;
-    std::printf("paint_threads: %d paints of %d cells with render workers: clean\n", kRounds, cells);
+    std::printf("paint_threads: %d paints of %d cells with render workers: clean\n", rounds, cells);
     return 0;
 }

@@ -28,6 +28,8 @@
 #include "UI/Windows/CWindowRendererThread.h"
 #include "UI/Windows/CWindowSharedData.h"
 
+#include "TreeChecks.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -201,8 +203,9 @@ bool showsColour(CSectorMap& grid, const Place& place, const CColor& color)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const int rounds = tsan::roundsToRun(argc, argv, kRounds);
     CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
     CObject* sharedObject = CObject::createPlain();
     sharedObject->makeRoot(nullptr);
@@ -254,7 +257,7 @@ int main()
     if (failures > 0)
         return 1;
 
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         // Main thread, nothing drawing: change the scene.
         const size_t changed = size_t(round) % views.size();
         CPaintView* view = views[changed];
@@ -280,6 +283,6 @@ int main()
     CObject::destroy(sharedObject);
     if (failures > 0)
         return 1;
-    std::printf("render threads: %d rounds\n", kRounds);
+    std::printf("render threads: %d rounds\n", rounds);
     return 0;
 }

@@ -1,7 +1,8 @@
 # Configures, builds and runs one program of the ThreadSanitizer build of
 # tests/tsan:
 #   cmake -DSOURCE=<tests/tsan> -DBUILD=<folder> -DGENERATOR=<generator> -DCXX=<compiler>
-#         -DPROGRAM=<param_threads|filter_threads|registry_threads> -P RunTsan.cmake
+#         -DPROGRAM=<param_threads|filter_threads|registry_threads> [-DARGUMENTS=<arguments>]
+#         -P RunTsan.cmake
 # Fails when the build fails, when ThreadSanitizer reports anything the
 # suppressions file does not name, or when a check of the program fails.
 # The programs share one build folder: their ctest entries must not run at
@@ -11,6 +12,8 @@ foreach(var SOURCE BUILD GENERATOR CXX PROGRAM)
     message(FATAL_ERROR "RunTsan.cmake needs -D${var}=...")
   endif()
 endforeach()
+
+separate_arguments(ARGUMENTS UNIX_COMMAND "${ARGUMENTS}")
 
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BUILD} -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX}
@@ -42,7 +45,7 @@ endif()
 # unrecognised and the run failed at random under load.
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=${SOURCE}/tsan.supp"
-          ${launcher} ${BUILD}/${PROGRAM}
+          ${launcher} ${BUILD}/${PROGRAM} ${ARGUMENTS}
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} failed under ThreadSanitizer (${rc})")

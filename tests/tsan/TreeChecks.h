@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,6 +22,17 @@
 namespace zel::tsan {
 
 inline int failures = 0;
+
+// How many rounds a program runs: `rounds` in the default test run, twenty
+// times as many when it is given "--long" (the long sweeps).
+constexpr int kLongRunFactor = 20;
+inline int roundsToRun(int argc, char** argv, int rounds)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--long")
+            return rounds * kLongRunFactor;
+    return rounds;
+}
 
 inline void check(bool holds, const char* what, int round)
 {

@@ -76,8 +76,10 @@ void drawInto(CView* view, Tile& tile, const CString& colorState)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const int rounds = roundsToRun(argc, argv, kRounds);
+    const int stateRounds = roundsToRun(argc, argv, kStateRounds);
     CError::logAndRelease(CClassRegistry::instance().registerCreators(kClasses));
     CEditorRoots roots;
     if (!roots.make())
@@ -116,7 +118,7 @@ int main()
     });
 
     CViewColors* colors = view->getColors();
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         // Main thread, no worker drawing: change the record.
         const char* prefix = kPrefixes[round % 3];
         ok(view->setAttribute(CString("color"), CString(prefix)), "color");
@@ -135,14 +137,14 @@ int main()
         }
         check(!colors->isDirty(), "clean after the round", round);
     }
-    for (int round = 0; round < kStateRounds; ++round) {
+    for (int round = 0; round < stateRounds; ++round) {
         const int32_t statesBefore = colors->getStateNames().count();
         colorState = CString(("State" + std::to_string(round)).c_str());
         workers.runRound();
-        check(colors->getStateNames().count() == statesBefore + 1, "a new state listed once", kRounds + round);
+        check(colors->getStateNames().count() == statesBefore + 1, "a new state listed once", rounds + round);
         for (const Tile& tile : tiles)
-            check(tile.seen != nullptr, "a colour in the new state", kRounds + round);
+            check(tile.seen != nullptr, "a colour in the new state", rounds + round);
     }
-    return finish(roots, "view_threads: " + std::to_string(kRounds + kStateRounds) +
+    return finish(roots, "view_threads: " + std::to_string(rounds + stateRounds) +
                              " rounds, two workers, one record: clean");
 }

@@ -8,8 +8,8 @@ namespace zel {
 
 namespace {
 
-constexpr double kBypassed = 1.0;
-constexpr double kActive = 0.0;
+constexpr double kOsBypassed = 1.0;
+constexpr double kOsActive = 0.0;
 
 // Element 0 of group 0 (or the first default), rounded half away from zero;
 // `fallback` without a layout.
@@ -39,8 +39,8 @@ CAudioParamFilterBypassOS::~CAudioParamFilterBypassOS()
 double CAudioParamFilterBypassOS::bypassFor(double mode, double level)
 {
     if (mode != 0.0 && level >= 0.0)
-        return mode == 1.0 ? kBypassed : kActive;
-    return std::fabs(level) == 0.0 ? kBypassed : kActive;
+        return mode == 1.0 ? kOsBypassed : kOsActive;
+    return std::fabs(level) == 0.0 ? kOsBypassed : kOsActive;
 }
 
 void CAudioParamFilterBypassOS::apply(CEntries sources, CEntries destinations, const CAudioParamChange& change,

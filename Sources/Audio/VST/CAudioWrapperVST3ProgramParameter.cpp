@@ -11,7 +11,7 @@ namespace zel {
 
 namespace {
 
-constexpr uint32_t kTextUnits = vst3::kString128Units;
+constexpr uint32_t kProgramTextUnits = vst3::kString128Units;
 
 } // namespace
 
@@ -21,7 +21,7 @@ CAudioWrapperVST3ProgramParameter::CAudioWrapperVST3ProgramParameter(CAudioParam
 {
     using Steinberg::Vst::ParameterInfo;
     info.id = kId;
-    vst3::copyToUtf16(CString("Program"), info.title, kTextUnits);
+    vst3::copyToUtf16(CString("Program"), info.title, kProgramTextUnits);
     info.shortTitle[0] = 0;
     info.units[0] = 0;
     info.stepCount = programCount_ - 1;
@@ -61,7 +61,7 @@ void CAudioWrapperVST3ProgramParameter::toString(Steinberg::Vst::ParamValue norm
     CString group;
     CString name;
     CAudioParamRegistry::splitPresetName(fullName, group, name);
-    vst3::copyToUtf16(name, text, kTextUnits);
+    vst3::copyToUtf16(name, text, kProgramTextUnits);
 }
 
 bool CAudioWrapperVST3ProgramParameter::fromString(const Steinberg::Vst::TChar*, Steinberg::Vst::ParamValue&) const

@@ -16,8 +16,8 @@ constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kChooserInterface = "org.freedesktop.portal.FileChooser";
 constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
 constexpr const char* kRequestPathPrefix = "/org/freedesktop/portal/desktop/request/";
-constexpr const char* kBusName = "org.freedesktop.DBus";
-constexpr const char* kBusPath = "/org/freedesktop/DBus";
+constexpr const char* kBusServiceName = "org.freedesktop.DBus";
+constexpr const char* kBusObjectPath = "/org/freedesktop/DBus";
 constexpr uint32_t kResponseSuccess = 0;
 
 // The portal's request object for a sender and token: the sender's unique
@@ -219,7 +219,7 @@ bool CPortalFileChooser::connect()
 
 bool CPortalFileChooser::portalRuns()
 {
-    DBusMessage* ask = dbus_message_new_method_call(kBusName, kBusPath, kBusName, "NameHasOwner");
+    DBusMessage* ask = dbus_message_new_method_call(kBusServiceName, kBusObjectPath, kBusServiceName, "NameHasOwner");
     if (ask == nullptr)
         return false;
     const char* name = kPortalName;
@@ -270,7 +270,7 @@ CPortalFileChooser::Start CPortalFileChooser::open(const CFileDialogRequest& req
 void CPortalFileChooser::subscribe(const std::string& handle, bool subscribed)
 {
     DBusMessage* message =
-        dbus_message_new_method_call(kBusName, kBusPath, kBusName, subscribed ? "AddMatch" : "RemoveMatch");
+        dbus_message_new_method_call(kBusServiceName, kBusObjectPath, kBusServiceName, subscribed ? "AddMatch" : "RemoveMatch");
     if (message == nullptr)
         return;
     const std::string rule = responseRule(handle);

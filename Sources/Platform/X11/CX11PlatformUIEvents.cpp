@@ -18,7 +18,7 @@ namespace {
 
 using Atom = CX11Connection::Atom;
 
-constexpr uint8_t kEventTypeMask = 0x7F; // without the "sent" bit
+constexpr uint8_t kResponseTypeMask = 0x7F; // without the "sent" bit
 constexpr uint32_t kXdndVersion = 5;
 
 // The paths of the file URIs in a text/uri-list (comments and other URIs
@@ -123,7 +123,7 @@ void CX11PlatformUI::onConnectionLost()
 void CX11PlatformUI::handleEvent(const void* raw)
 {
     auto* generic = static_cast<const xcb_generic_event_t*>(raw);
-    uint8_t type = generic->response_type & kEventTypeMask;
+    uint8_t type = generic->response_type & kResponseTypeMask;
     if (type == 0)
         return; // an error of a request nobody waits for
     if (clipboard_ != nullptr && clipboard_->handleEvent(generic))
@@ -298,7 +298,7 @@ void CX11PlatformUI::onKey(CWindow& window, const void* raw, bool press)
     // A key the editor does not take belongs to the host: the same event, now
     // reported on the host's window (the view sits at its origin).
     xcb_key_press_event_t toHost = *e;
-    toHost.response_type = e->response_type & kEventTypeMask;
+    toHost.response_type = e->response_type & kResponseTypeMask;
     toHost.event = window.hostParent;
     toHost.child = window.xid;
     xcb_send_event(connection_->get(), 0, window.hostParent,

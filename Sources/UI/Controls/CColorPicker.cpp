@@ -19,7 +19,7 @@ namespace zel {
 namespace {
 
 constexpr char kToneAttr[] = "tone";
-constexpr char kTitleAttr[] = "title";
+constexpr char kPickerTitleAttr[] = "title";
 
 // Writes to a part that may be missing (then nothing happens).
 CError* writeText(CObject* part, const char* name, const CString& text)
@@ -157,7 +157,7 @@ CError* CColorPicker::onColorReadoutChanged()
     if (readout == nullptr)
         return nullptr;
     // A copy: the write may lead back to the read-out.
-    const CString tone = readout->getAttrString(CString(kTitleAttr));
+    const CString tone = readout->getAttrString(CString(kPickerTitleAttr));
     if (CError* error = color->setAttribute(CString(kToneAttr), tone))
         return CError::add(error, ZEL_HERE, getFullName());
     return nullptr;
@@ -224,7 +224,7 @@ CError* CColorPicker::loadControls(CDynamicColor& color)
     const double brightness = color.getAttrDouble(CString("brightness"));
     const int32_t positive = color.isEnabled() ? 1 : 0;
     CButton* checkbox = enabledCheckbox_.get();
-    if (CError* error = writeText(colorReadout_.get(), kTitleAttr, CString(color.getAttrString(CString(kToneAttr)))))
+    if (CError* error = writeText(colorReadout_.get(), kPickerTitleAttr, CString(color.getAttrString(CString(kToneAttr)))))
         return error;
     if (CError* error = writeDouble(brightnessParam_.get(), CUIParam::kValueAttr,
                                     range != 0.0 ? clampUnit((brightness - min) / range) : 0.0))
@@ -306,7 +306,7 @@ CError* CColorPicker::writeTone(bool& stop)
     CReadOut* readout = colorReadout_.get();
     if (readout == nullptr)
         return nullptr;
-    const CString tone = readout->getAttrString(CString(kTitleAttr));
+    const CString tone = readout->getAttrString(CString(kPickerTitleAttr));
     // The palette's announcement of this write must not move the markers
     // away from the pointer.
     writing_ = true;

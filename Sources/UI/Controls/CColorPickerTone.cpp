@@ -17,7 +17,7 @@ namespace zel {
 
 namespace {
 
-constexpr uint32_t kNoTone = 0xFFFFFFFFu;
+constexpr uint32_t kToneUnset = 0xFFFFFFFFu;
 
 // 0..1 to a byte, halves away from zero.
 int toByte(double c)
@@ -84,7 +84,7 @@ void CColorPicker::updateSelectors()
     if (readout == nullptr)
         return;
     const uint32_t tone = parseHexColorText(readout->getAttrString(CString("title")));
-    if (tone == kNoTone)
+    if (tone == kToneUnset)
         return;
     const double rgb[3] = {double((tone >> 16) & 0xFF) / 255.0, double((tone >> 8) & 0xFF) / 255.0,
                            double(tone & 0xFF) / 255.0};

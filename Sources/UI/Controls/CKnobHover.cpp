@@ -17,7 +17,7 @@ namespace zel {
 
 namespace {
 
-constexpr double kEpsilon = 2.2204461e-16;
+constexpr double kHoverEpsilon = 2.2204461e-16;
 
 } // namespace
 
@@ -98,7 +98,7 @@ void CKnob::stepFade()
     const double t = std::clamp((getCurrentTime() - fadeStart_) / kFadeSeconds, 0.0, 1.0);
     hoverLevel_ = fadeTarget_ ? t : 1 - t;
     invalidate();
-    isFadeRunning_ = std::fabs(t - 1) > (std::fabs(t) + 1) * kEpsilon;
+    isFadeRunning_ = std::fabs(t - 1) > (std::fabs(t) + 1) * kHoverEpsilon;
     listenForRender(isFadeRunning_);
 }
 

@@ -26,7 +26,7 @@ constexpr double kFalloffTail = 0.0017196962734455372;
 // The table spans d = 0..100 with d = r^2 (1.5 / radius)^2 x 100 / 7.
 constexpr double kSpread = 1.5;
 constexpr double kTableScale = 14.285714285714285;
-constexpr double kRelativeEpsilon = 2.2204461e-16;
+constexpr double kSpotlightEpsilon = 2.2204461e-16;
 constexpr uint32_t kLightShade = 255;
 constexpr int32_t kMaxByte = 255;
 constexpr double kWeightLimit = 2147483647.0;
@@ -103,7 +103,7 @@ bool CSpotlightBase::prepareLayers(CTileContext&)
     }
     const CColor* color = getColor(0);
     const double a = (color != nullptr ? color->opacity() : 1.0) * kFullAmplitude * brightness_;
-    if (std::fabs(a - amplitude_) > kRelativeEpsilon * (std::fabs(a) + std::fabs(amplitude_)))
+    if (std::fabs(a - amplitude_) > kSpotlightEpsilon * (std::fabs(a) + std::fabs(amplitude_)))
         buildTable(a);
     return true;
 }

@@ -8,8 +8,8 @@ namespace zel {
 
 namespace {
 
-constexpr uint32_t kBlank = 32;
-constexpr uint32_t kLineFeed = 10;
+constexpr uint32_t kBlankKey = 32;
+constexpr uint32_t kLineFeedKey = 10;
 constexpr char kTabBlanks[] = "    ";
 constexpr int32_t kPageLines = 10;
 
@@ -65,7 +65,7 @@ void CTextWrapper::handleEditKey(int32_t keyCode, bool command, bool shift, bool
     const int32_t at = indexIn(p, caret.index);
 
     if (keyCode < PrivateKey::kFirst) {
-        if (uint32_t(keyCode) == kBlank)
+        if (uint32_t(keyCode) == kBlankKey)
             pushUndoSnapshot();
         deleteSelection(false);
         insertChar(uint32_t(keyCode), true);
@@ -98,7 +98,7 @@ void CTextWrapper::handleEditKey(int32_t keyCode, bool command, bool shift, bool
     case PrivateKey::kEnter:
         deleteSelection(true);
         if (command)
-            insertChar(kLineFeed, true);
+            insertChar(kLineFeedKey, true);
         else
             splitParagraph();
         collapseSelection(true);

@@ -16,7 +16,7 @@ namespace {
 
 constexpr char kObjectIndex[] = "object-index";
 constexpr char kPopupResultEvent[] = "popup-result";
-constexpr int32_t kValuesList = 0;
+constexpr int32_t kChangesValuesList = 0;
 // Two values this close (relative) count as the same.
 constexpr double kSameValueTolerance = 2.2204461e-16;
 
@@ -51,7 +51,7 @@ int32_t CControlArray::itemValueAt(int32_t index)
         return index;
     CStringArray texts;
     fetchValueCaptions(texts);
-    return index >= 0 && index < texts.count() ? list->getItemId(kValuesList, index) : index;
+    return index >= 0 && index < texts.count() ? list->getItemId(kChangesValuesList, index) : index;
 }
 
 void CControlArray::writeChosenValue(int32_t k, int32_t value, bool combine)
@@ -95,7 +95,7 @@ CError* CControlArray::onPopupResult(CAttrMap& args)
             return CError::add(err, ZEL_HERE, getFullName());
         CDynListObject* list = valueList_.resolve();
         args.get("object-value").setInt(value);
-        args.get("object-value-string").setText(list != nullptr ? list->getItemField(kValuesList, value) : CString());
+        args.get("object-value-string").setText(list != nullptr ? list->getItemField(kChangesValuesList, value) : CString());
         if (CError* err = runCommand(CString(kPopupResultEvent), &args))
             return CError::add(err, ZEL_HERE, getFullName());
     }

@@ -1,6 +1,7 @@
 #include "UI/Views/CLayoutDriver.h"
 
 #include "Core/CLog.h"
+#include "Graphics/RoundHalfAway.h"
 #include "UI/Views/CLayoutEngine.h"
 #include "UI/Views/CViewArea.h"
 #include "UI/Views/CViewAreaUpdateHandler.h"
@@ -79,11 +80,6 @@ void requeueRest(CLayoutEngine& engine, const Mark& mark, CAreaList* list)
         engine.queue(mark.kind, area);
     }
     CLayoutEngine::releaseList(list);
-}
-
-double roundHalfAway(double v)
-{
-    return v >= 0.0 ? std::floor(v + 0.5) : -std::floor(0.5 - v);
 }
 
 bool sameRect(const CViewRect& a, const CViewRect& b)
@@ -239,10 +235,10 @@ void CLayoutDriver::computeRects(CViewArea* area, CViewRect& frame, CViewRect& c
         frame = {frame.x - area->value(Var::scrollOffsetX) * contentWidth,
                  frame.y - area->value(Var::scrollOffsetY) * contentHeight, contentWidth, contentHeight};
     }
-    const double left = roundHalfAway(area->getSpreadLeft());
-    const double top = roundHalfAway(area->getSpreadTop());
-    const double right = roundHalfAway(area->getSpreadRight());
-    const double bottom = roundHalfAway(area->getSpreadBottom());
+    const double left = roundHalfAwayWide(area->getSpreadLeft());
+    const double top = roundHalfAwayWide(area->getSpreadTop());
+    const double right = roundHalfAwayWide(area->getSpreadRight());
+    const double bottom = roundHalfAwayWide(area->getSpreadBottom());
     grow(clip, left, top, right, bottom);
     grow(frame, left, top, right, bottom);
 }

@@ -5,6 +5,7 @@
 #include "UI/Views/CViewBasePlacement.h"
 
 #include "Core/CStringArray.h"
+#include "Graphics/RoundHalfAway.h"
 #include "UI/Views/CViewArea.h"
 
 #include <cmath>
@@ -42,11 +43,6 @@ bool isPercent(const CString& text)
     return text.matchWildcard(kPattern);
 }
 
-// Halves away from zero.
-double roundHalfAway(double x)
-{
-    return x >= 0.0 ? std::floor(x + 0.5) : -std::floor(0.5 - x);
-}
 
 // A side letter of either case, or '*' (an additive item).
 bool isSideLetter(uint32_t c)
@@ -120,7 +116,7 @@ CViewBasePlacement::CBorder CViewBasePlacement::parseBorder(const CString& text,
         if (options.scale && area_ != nullptr)
             number *= area_->pixelScale();
         if (options.round)
-            number = roundHalfAway(number);
+            number = roundHalfAwayWide(number);
         if (!left && !top && !right && !bottom)
             left = top = right = bottom = true;
         auto apply = [&](double& side) { side = additive ? side + number : number; };

@@ -11,7 +11,7 @@ namespace zel {
 
 namespace {
 
-void splitNames(const CString& text, CStringArray& out)
+void splitCommandNames(const CString& text, CStringArray& out)
 {
     text.split(' ', out, /*skipEmpty=*/true, /*clear=*/true);
 }
@@ -100,7 +100,7 @@ CError* CViewCommand::runEventOnTargets(CViewBaseState& view, CAttrMap* args, co
     if (event.isEmpty())
         return nullptr;
     CStringArray targets;
-    splitNames(getAttrString(CString("run-event-target")), targets);
+    splitCommandNames(getAttrString(CString("run-event-target")), targets);
     const bool bridged = getAttrBool(CString("is-run-event-bridged"));
     for (const CString& path : targets) {
         CObject* target = view.findObject(path);
@@ -143,7 +143,7 @@ CError* CViewCommand::buildParams(CAttrMap& params, CAttrMap* args)
     if (args == nullptr || forward.isEmpty())
         return nullptr;
     CStringArray names;
-    splitNames(forward, names);
+    splitCommandNames(forward, names);
     for (const CString& name : names)
         if (const CAttrValue* value = args->findValue(name))
             params.get(name).assign(*value);

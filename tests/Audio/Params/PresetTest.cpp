@@ -33,12 +33,12 @@ std::string parameterValue(const char* definition, std::vector<double> values)
     return storedParamValue(definition, std::move(values));
 }
 
-std::string presetBytes(const CAudioPreset& p)
+std::string presetByteString(const CAudioPreset& p)
 {
     return written([&](COutputStream& out) { return p.write(out); });
 }
 
-std::string bankBytes(const CAudioPresetBank& b)
+std::string bankByteString(const CAudioPresetBank& b)
 {
     return written([&](COutputStream& out) { return b.write(out); });
 }
@@ -72,7 +72,7 @@ TEST(Preset, EntriesAreWrittenInAscendingKeyOrder)
     stream.str("io-params.group-names").u32(2).raw("gn");
     stream.str("io-params.grouping").u32(1).raw("g");
     const std::string expected = stream.data;
-    EXPECT_EQ(presetBytes(p), expected);
+    EXPECT_EQ(presetByteString(p), expected);
 }
 
 TEST(Preset, BypassEntryOfAFloatParameter)
@@ -80,7 +80,7 @@ TEST(Preset, BypassEntryOfAFloatParameter)
     const std::string value = parameterValue("audio.modMain.bypass-enable", {0.0});
     EXPECT_EQ(value.size(), 59u);
     CAudioPreset p = preset("v03a:Default", {{"bypass-enable", value}});
-    const std::string bytes = presetBytes(p);
+    const std::string bytes = presetByteString(p);
     const size_t header = 4 + 12 + 4; // name string and entry count
     EXPECT_EQ(bytes.size() - header, 80u);
     EXPECT_EQ(bytes.substr(header), Bytes().str("bypass-enable").u32(59).raw(value).data);
@@ -101,7 +101,7 @@ TEST(Preset, ReadKeepsTheLastValueOfADuplicatedKey)
 TEST(Preset, FailedReadLeavesThePresetAsItWas)
 {
     const CAudioPreset original = preset("kept", {{"a", "1"}});
-    const std::string before = presetBytes(original);
+    const std::string before = presetByteString(original);
     const Bytes cases[] = {
         Bytes().str("x").u32(2).str("k").u32(1).raw("1"),    // second entry missing
         Bytes().str("x").u32(1).str("k").u32(1000).raw("1"), // value longer than the rest
@@ -114,7 +114,7 @@ TEST(Preset, FailedReadLeavesThePresetAsItWas)
         CError* error = p.read(in);
         EXPECT_NE(error, nullptr);
         CError::release(error);
-        EXPECT_EQ(presetBytes(p), before);
+        EXPECT_EQ(presetByteString(p), before);
     }
 }
 
@@ -135,11 +135,11 @@ TEST(PresetBank, StreamFormAndRoundTrip)
     bank.addPreset()->name = "v03a:B";
     const std::string expected =
         Bytes().str("Bank").u32(2).str("v03a:A").u32(1).str("k").u32(1).raw("v").str("v03a:B").u32(0).data;
-    EXPECT_EQ(bankBytes(bank), expected);
+    EXPECT_EQ(bankByteString(bank), expected);
     CAudioPresetBank back;
     CMemoryReader in = readerOf(expected);
     ASSERT_OK(back.read(in));
-    EXPECT_EQ(bankBytes(back), expected);
+    EXPECT_EQ(bankByteString(back), expected);
 }
 
 TEST(PresetBank, CountBelowOneReadsAsEmpty)
@@ -160,13 +160,13 @@ TEST(PresetBank, FailureInTheThirdPresetLeavesTheBankAsItWas)
     CAudioPresetBank bank;
     bank.name = "Mine";
     bank.appendCopy(preset("p", {{"a", "1"}}));
-    const std::string before = bankBytes(bank);
+    const std::string before = bankByteString(bank);
     const Bytes b = Bytes().str("New").u32(3).str("one").u32(0).str("two").u32(0).str("three").u32(1).str("k");
     CMemoryReader in = readerOf(b.data);
     CError* error = bank.read(in);
     EXPECT_NE(error, nullptr);
     CError::release(error);
-    EXPECT_EQ(bankBytes(bank), before);
+    EXPECT_EQ(bankByteString(bank), before);
 }
 
 TEST(PresetBank, PresetCountBeyondTheStreamIsRefusedBeforeAnyPresetIsMade)
@@ -270,7 +270,7 @@ protected:
 TEST_F(PresetResource, ReadsThePresetOfAnAprsBlock)
 {
     const std::string path =
-        blockFile("zel-preset.cpf", blockId("aprs"), presetBytes(preset("v03a:File", {{"k", "v"}})));
+        blockFile("zel-preset.cpf", blockId("aprs"), presetByteString(preset("v03a:File", {{"k", "v"}})));
     CAudioPreset p;
     ASSERT_OK(p.readResource(CString::fromUtf8(path)));
     EXPECT_EQ(p.name, CString("v03a:File"));
@@ -280,14 +280,14 @@ TEST_F(PresetResource, BlockIdentifierIsChecked)
 {
     CAudioPresetBank bank;
     bank.name = "Bank";
-    const std::string bankFile = blockFile("zel-bank.cbf", blockId("abnk"), bankBytes(bank));
+    const std::string bankFile = blockFile("zel-bank.cbf", blockId("abnk"), bankByteString(bank));
     CAudioPreset p;
     EXPECT_ERROR(p.readResource(CString::fromUtf8(bankFile)),
                  "Invalid ID encountered when reading compressed data (expected 1936879713, read 1802396257).");
     CAudioPresetBank read;
     ASSERT_OK(read.readResource(CString::fromUtf8(bankFile)));
     EXPECT_EQ(read.name, CString("Bank"));
-    const std::string presetFile = blockFile("zel-preset2.cpf", blockId("aprs"), presetBytes(p));
+    const std::string presetFile = blockFile("zel-preset2.cpf", blockId("aprs"), presetByteString(p));
     EXPECT_ERROR(read.readResource(CString::fromUtf8(presetFile)),
                  "Invalid ID encountered when reading compressed data (expected 1802396257, read 1936879713).");
     EXPECT_EQ(read.name, CString("Bank"));

@@ -17,10 +17,10 @@ using namespace zel::test;
 
 namespace {
 
-constexpr uint32_t kNone = CPaletteData::kNoTone;
+constexpr uint32_t kNoStoredTone = CPaletteData::kNoTone;
 
 CPaletteData::CEntry entry(const char* name, double brightness, double contrast, double opacity, uint32_t tone,
-                           uint32_t tone2 = kNone, uint32_t tone3 = kNone)
+                           uint32_t tone2 = kNoStoredTone, uint32_t tone3 = kNoStoredTone)
 {
     CPaletteData::CEntry e;
     e.name = CString(name);
@@ -82,7 +82,7 @@ TEST_F(PaletteTest, EntriesSetTheEditableFeaturesOnlyAndDeriveEachColourOnce)
     const uint32_t before = totalBuilds(palette);
     recorder->take();
     setStoredPalette(paletteData({
-        entry("ButtonABIndicator", 9, 0.9, 0.1, kNone), // only t: the tone becomes empty
+        entry("ButtonABIndicator", 9, 0.9, 0.1, kNoStoredTone), // only t: the tone becomes empty
         entry("Nowhere", 1, 1, 1, 0x123456),             // not registered: skipped
         entry("Panel", 20, 0.6, 0.8, 0x102030, 0x00FF00, 0x0000FF),
     }));
@@ -98,7 +98,7 @@ TEST_F(PaletteTest, EntriesSetTheEditableFeaturesOnlyAndDeriveEachColourOnce)
     EXPECT_EQ(panel->getColorData()->getTone3(), 0x0000FFu);
     CDynamicColor* indicator = color("ButtonABIndicator");
     EXPECT_TRUE(indicator->getAttrString("tone").isEmpty());
-    EXPECT_EQ(indicator->getColorData()->getTone(), kNone);
+    EXPECT_EQ(indicator->getColorData()->getTone(), kNoStoredTone);
     EXPECT_EQ(indicator->getAttrDouble("brightness"), 0.0);
     EXPECT_EQ(color("Accent")->getAttrString("tone"), CString("102030"))
         << "a colour not in the data takes its copy-default-from source's values";
@@ -179,7 +179,7 @@ TEST_F(PaletteTest, StoringWritesEveryNameOfAnEditableOwnerInNameOrder)
     EXPECT_EQ(alarm.opacity, 0.75);
     EXPECT_EQ(alarm.tone, 0xfe5555u);
     EXPECT_EQ(alarm.tone2, 0x000000u);
-    EXPECT_EQ(alarm.tone3, kNone);
+    EXPECT_EQ(alarm.tone3, kNoStoredTone);
     EXPECT_EQ(entries[5].brightness, 2.0) << "Button_Active: Button's brightness, not its own";
     EXPECT_EQ(first.size(), 8u + 8 * 40 + std::string("AccentAlarmButtonButtonABIndicatorButtonABIndicator_Hover"
                                                           "Button_ActiveButton_PressedPanel")

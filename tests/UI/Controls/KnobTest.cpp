@@ -11,7 +11,7 @@
 namespace zel::test {
 namespace {
 
-constexpr double kTol = 1e-4;
+constexpr double kKnobTol = 1e-4;
 
 // The binding: the view's entries, then "element" and five events, only
 // "adjust-value" with data.
@@ -140,10 +140,10 @@ TEST_F(KnobTest, ARadialPressSetsTheAngleValueAndFollowsThePointer)
         drain();
         const size_t before = undoCount();
         press(onRing(c.a));
-        EXPECT_NEAR(norm(knob), c.expected, kTol);
+        EXPECT_NEAR(norm(knob), c.expected, kKnobTol);
         // Following the pointer to the top.
         move(onRing(0.25));
-        EXPECT_NEAR(norm(knob), 0.50704, kTol);
+        EXPECT_NEAR(norm(knob), 0.50704, kKnobTol);
         release();
         drain();
         EXPECT_EQ(undoCount(), before + 1);
@@ -160,7 +160,7 @@ TEST_F(KnobTest, ADragOfFourPointsUpMovesByATwentiethEachAsOneUndoEntry)
         const double start = norm(knob);
         const size_t before = undoCount();
         dragUp(fromCentre(knob, dx, 0), 4);
-        EXPECT_NEAR(norm(knob) - start, 0.20, kTol);
+        EXPECT_NEAR(norm(knob) - start, 0.20, kKnobTol);
         EXPECT_NEAR(knob->getCachedValue(), norm(knob), 1e-12);
         EXPECT_EQ(undoCount(), before + 1);
         EXPECT_EQ(platform.cursorHideDepth(), 0);
@@ -181,7 +181,7 @@ TEST_F(KnobTest, ADoubleClickResetsAsOneActionAndStartsNoDrag)
     moveBy(0, -1, 3);
     release();
     drain();
-    EXPECT_NEAR(norm(knob), def, kTol);
+    EXPECT_NEAR(norm(knob), def, kKnobTol);
     EXPECT_EQ(undoCount(), before + 1);
 }
 
@@ -404,15 +404,15 @@ TEST_F(KnobTest, CtrlWheelStepsTheLinkedKnobsOnTheirOwnElements)
     size_t before = undoCount();
     wheel(fromCentre(lo, 0, 0), 1);
     drain();
-    EXPECT_NEAR(param->getNormValue(0)[0] - e0, 0.2, kTol);
+    EXPECT_NEAR(param->getNormValue(0)[0] - e0, 0.2, kKnobTol);
     EXPECT_NEAR(param->getNormValue(2)[0], e2, 1e-12);
     EXPECT_EQ(undoCount(), before + 1);
     before = undoCount();
     mods.ctrl = true;
     wheel(fromCentre(lo, 0, 0), -1);
     drain();
-    EXPECT_NEAR(param->getNormValue(0)[0], e0, kTol);
-    EXPECT_NEAR(param->getNormValue(2)[0] - e2, -0.2, kTol);
+    EXPECT_NEAR(param->getNormValue(0)[0], e0, kKnobTol);
+    EXPECT_NEAR(param->getNormValue(2)[0] - e2, -0.2, kKnobTol);
     EXPECT_NEAR(param->getNormValue(1)[0], e1, 1e-12);
     EXPECT_EQ(undoCount(), before + 1);
 }

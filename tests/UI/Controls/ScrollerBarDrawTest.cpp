@@ -12,7 +12,7 @@ namespace {
 // The golden: a resizeable horizontal bar with its body hovered and a fixed
 // vertical bar showing a range shorter than its minimum thumb, with the
 // real-range strip.
-constexpr uint8_t kGround[3] = {24, 28, 36};
+constexpr uint8_t kBarGround[3] = {24, 28, 36};
 
 class ScrollerBarPicture : public ScrollerBarTest, public ::testing::WithParamInterface<int> {};
 
@@ -36,7 +36,7 @@ TEST_P(ScrollerBarPicture, BothBarsWithHoverAndRealRange)
     ASSERT_EQ(across->getHoveredPart(), CScrollerLayout::kBodyZone);
 
     CTestTile tile(0, 0, 180 * scale, 130 * scale);
-    tile.fill(kGround[0], kGround[1], kGround[2]);
+    tile.fill(kBarGround[0], kBarGround[1], kBarGround[2]);
     render(across, tile);
     render(down, tile);
     EXPECT_EQ(log.texts, std::vector<std::string>{});

@@ -41,7 +41,7 @@ private:
     static CError* fail(const char* what) { return CError::add(nullptr, ZEL_HERE, CString(), "Refused %1.", CString(what)); }
 };
 
-inline const CCreatorRecord kDragClasses[] = {
+inline const CCreatorRecord kWinDragClasses[] = {
     {CFailingWindow::kTag, &CFailingWindow::create, &CFailingWindow::bindClass},
     {CWinDrag::kTag, &CWinDrag::create, &CWinDrag::bindClass},
     {CStatusLineController::kTag, &CStatusLineController::create, &CStatusLineController::bindClass},
@@ -53,7 +53,7 @@ class WinDragTest : public PlacementTest {
 protected:
     void SetUp() override
     {
-        registerMissingClasses(kDragClasses);
+        registerMissingClasses(kWinDragClasses);
         PlacementTest::SetUp();
     }
 

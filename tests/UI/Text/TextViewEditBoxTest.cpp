@@ -14,7 +14,7 @@ TEST_F(TextViewTest, EditBoxResultChangesTheParagraphUnlessCancelled)
     const std::string changed = "target.select event-name=paragraph-text-changed paragraph-index=0 sender=ui.main.text";
     struct Case {
         const char* what;
-        Attrs args;
+        ViewAttrs args;
         const char* text;
         Trace trace;
     } cases[] = {

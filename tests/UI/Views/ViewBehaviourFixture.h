@@ -48,7 +48,7 @@ inline const CCreatorRecord kViewBehaviourClasses[] = {
     {"test:event-recording-view", &CEventRecordingView::create, &CEventRecordingView::bindClass},
 };
 
-using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
+using ViewAttrs = std::initializer_list<std::pair<const char*, const char*>>;
 using Trace = std::vector<std::string>;
 
 class ViewBehaviourTest : public WindowTest {
@@ -75,7 +75,7 @@ protected:
     // A child of `parent` made as product data makes it: added, its
     // attributes pending, its three stages run. The error of a stage (or
     // none) in `error`; without `error` the stages must succeed.
-    CObject* make(CObject* parent, const char* tag, const char* name, Attrs attrs, CError** error = nullptr)
+    CObject* make(CObject* parent, const char* tag, const char* name, ViewAttrs attrs, CError** error = nullptr)
     {
         CAttrMap pending;
         for (const auto& [key, value] : attrs)
@@ -96,7 +96,7 @@ protected:
     }
     // A command made from the template "ui:view-command", as a button makes
     // its commands at run time.
-    CViewCommand* command(CObject* parent, const char* name, Attrs attrs)
+    CViewCommand* command(CObject* parent, const char* name, ViewAttrs attrs)
     {
         CAttrMap pending;
         for (const auto& [key, value] : attrs)
@@ -122,7 +122,7 @@ protected:
     }
     static std::string attr(CObject* o, const char* name) { return str(o->getAttrString(CString(name))); }
     // Runs an event with arguments name=value.
-    static CError* run(CObject* o, const char* event, Attrs args)
+    static CError* run(CObject* o, const char* event, ViewAttrs args)
     {
         CAttrMap map;
         for (const auto& [key, value] : args)

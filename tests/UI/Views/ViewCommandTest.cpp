@@ -5,7 +5,7 @@ namespace {
 
 using ViewCommands = ViewBehaviourTest;
 
-CError* runCommands(CView* v, const char* event, Attrs args)
+CError* runCommands(CView* v, const char* event, ViewAttrs args)
 {
     CAttrMap map;
     for (const auto& [key, value] : args)

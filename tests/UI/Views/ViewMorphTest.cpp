@@ -29,7 +29,7 @@ protected:
     }
     // A view under main with "state-ready" recorded as "target.show" and
     // one state "s" laying `stateAttrs` over it.
-    CView* morphing(const char* name, Attrs own, Attrs stateAttrs)
+    CView* morphing(const char* name, ViewAttrs own, ViewAttrs stateAttrs)
     {
         auto* v = static_cast<CView*>(make(main, "ui:view", name, own));
         make(v, "ui:view-state", "s", stateAttrs);
