@@ -131,7 +131,7 @@ Runs runsOf(const std::vector<bool>& columns)
     return runs;
 }
 
-const std::string kLoKnob = "c.panels.frame-simple-color.eq-knobs.column-lo.knob2";
+const std::string kLoKnobGroup = "c.panels.frame-simple-color.eq-knobs.column-lo.knob2";
 const std::string kMeter = "c.panels.frame-simple-color#1.column-meter.level-meter-simple";
 
 } // namespace
@@ -211,8 +211,8 @@ TEST_F(MainWindowLegibility, TheMinusSignAndTheWordSpaceShowAtScaleOne)
         std::string path;
         double width; // of the text's column, centred in the box; 0: the box
     } signed_[] = {
-        {kLoKnob + ".readout", 0.0},
-        {kLoKnob + ".labels.label-min", 0.0},
+        {kLoKnobGroup + ".readout", 0.0},
+        {kLoKnobGroup + ".labels.label-min", 0.0},
         {kMeter + ".label#3", gap},
     };
     for (const auto& t : signed_) {
@@ -230,7 +230,7 @@ TEST_F(MainWindowLegibility, TheMinusSignAndTheWordSpaceShowAtScaleOne)
         EXPECT_GE(value.ink.front(), 3) << "the minus sign";
     }
 
-    const Runs caption = runsOf(image.inkColumns(image.clip(rect(kLoKnob + ".caption"))));
+    const Runs caption = runsOf(image.inkColumns(image.clip(rect(kLoKnobGroup + ".caption"))));
     ASSERT_FALSE(caption.gaps.empty());
     std::vector<int> gaps = caption.gaps;
     std::sort(gaps.begin(), gaps.end());
