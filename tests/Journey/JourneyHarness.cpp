@@ -387,6 +387,23 @@ std::string CJourneyEditor::windowTitled(const std::string& title) const
     return full.rfind(prefix, 0) == 0 ? full.substr(prefix.size()) : full;
 }
 
+std::string CJourneyEditor::openWindow(const std::string& title, const std::string& button)
+{
+    if (windowTitled(title).empty()) {
+        click(centre(button));
+        settle(10);
+    }
+    return windowTitled(title);
+}
+
+void CJourneyEditor::closeWindow(const std::string& title, const std::string& button)
+{
+    if (!windowTitled(title).empty()) {
+        click(centre(button));
+        settle(10);
+    }
+}
+
 CUIPoint CJourneyEditor::centre(const std::string& path) const
 {
     const CViewRect r = rect(path);

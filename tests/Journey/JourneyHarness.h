@@ -143,6 +143,11 @@ public:
     // The name (a path) of the open window of the editor with that title;
     // empty when none is open.
     std::string windowTitled(const std::string& title) const;
+    // The window titled `title`, opened with a click on the view at
+    // `button` when it is not open; its path, empty when it did not open.
+    std::string openWindow(const std::string& title, const std::string& button);
+    // Closes that window with the same button when it is open.
+    void closeWindow(const std::string& title, const std::string& button);
     // The window the view at `path` is in.
     CWindowRenderer* windowOf(const std::string& path) const;
     template<typename T> T* find(const std::string& path) const { return dynamic_cast<T*>(find(path)); }

@@ -16,6 +16,7 @@ using namespace zel::test::journey;
 namespace {
 
 constexpr const char* kSettingsTitle = "Information and Settings";
+constexpr const char* kSettingsButton = "window-title.settings";
 
 struct CTimeRow {
     const char* name;  // the view under the settings window's meter panel
@@ -51,12 +52,7 @@ protected:
         JourneyTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        window_ = editor().windowTitled(kSettingsTitle);
-        if (window_.empty()) {
-            editor().click(editor().centre("window-title.settings"));
-            editor().settle(10);
-            window_ = editor().windowTitled(kSettingsTitle);
-        }
+        window_ = editor().openWindow(kSettingsTitle, kSettingsButton);
         ASSERT_FALSE(window_.empty());
         host().takeEdits();
     }
@@ -66,8 +62,7 @@ protected:
         if (editor().isOpen() && !window_.empty()) {
             for (const CTimeRow& row : kTimes)
                 type(readout(row), "");
-            editor().click(editor().centre("window-title.settings"));
-            editor().settle(10);
+            editor().closeWindow(kSettingsTitle, kSettingsButton);
         }
         JourneyTest::TearDown();
     }
