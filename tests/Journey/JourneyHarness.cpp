@@ -387,6 +387,23 @@ std::string CJourneyEditor::windowTitled(const std::string& title) const
     return full.rfind(prefix, 0) == 0 ? full.substr(prefix.size()) : full;
 }
 
+std::string CJourneyEditor::openWindow(const std::string& title, const std::string& button)
+{
+    if (windowTitled(title).empty()) {
+        click(centre(button));
+        settle(10);
+    }
+    return windowTitled(title);
+}
+
+void CJourneyEditor::closeWindow(const std::string& title, const std::string& button)
+{
+    if (!windowTitled(title).empty()) {
+        click(centre(button));
+        settle(10);
+    }
+}
+
 CUIPoint CJourneyEditor::centre(const std::string& path) const
 {
     const CViewRect r = rect(path);
@@ -405,13 +422,14 @@ std::string CJourneyEditor::attr(const std::string& path, const char* name) cons
     return object != nullptr ? object->getAttrString(CString(name)).toStdString() : std::string("<missing>");
 }
 
-bool CJourneyEditor::capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height) const
+bool CJourneyEditor::capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height, const std::string& in) const
 {
     rgb.clear();
-    if (renderer() == nullptr)
+    CWindowRenderer* window = rendererOf(in);
+    if (window == nullptr)
         return false;
     if (pass_ == Pass::Headless) {
-        const CHeadlessPlatformUI::CFramebuffer fb = desktop_->ui.framebuffer(renderer()->getContentView());
+        const CHeadlessPlatformUI::CFramebuffer fb = desktop_->ui.framebuffer(window->getContentView());
         if (fb.pixels == nullptr)
             return false;
         width = fb.width;
@@ -425,8 +443,8 @@ bool CJourneyEditor::capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t&
         return true;
     }
     auto* x11 = dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance());
-    const uint32_t window = x11 != nullptr ? x11->windowId(renderer()->getContentView()) : 0;
-    return window != 0 && probe_->grab(window, width, height, rgb);
+    const uint32_t id = x11 != nullptr ? x11->windowId(window->getContentView()) : 0;
+    return id != 0 && probe_->grab(id, width, height, rgb);
 }
 
 int32_t CJourneyEditor::pixel(const CUIPoint& p) const
@@ -455,18 +473,20 @@ CViewRect CJourneyEditor::shownRect(const std::string& path) const
     return {origin.x + clip.x / s, origin.y + clip.y / s, clip.width / s, clip.height / s};
 }
 
-CJourneyEditor::CPicture CJourneyEditor::picture() const
+CJourneyEditor::CPicture CJourneyEditor::picture(const std::string& in) const
 {
     CPicture p;
-    capture(p.rgb, p.width, p.height);
+    capture(p.rgb, p.width, p.height, in);
     return p;
 }
 
-int CJourneyEditor::changedPixels(const CPicture& a, const CPicture& b, const CViewRect& screenRect) const
+int CJourneyEditor::changedPixels(const CPicture& a, const CPicture& b, const CViewRect& screenRect,
+                                  const std::string& in) const
 {
-    if (renderer() == nullptr || a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size())
+    CWindowRenderer* window = rendererOf(in);
+    if (window == nullptr || a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size())
         return -1;
-    const CUIRect origin = CPlatformUI::instance().rectOnScreen(renderer()->getContentView());
+    const CUIRect origin = CPlatformUI::instance().rectOnScreen(window->getContentView());
     const auto x0 = std::max(0, int32_t((screenRect.x - origin.x) * contentScale_));
     const auto y0 = std::max(0, int32_t((screenRect.y - origin.y) * contentScale_));
     const auto x1 = std::min(a.width, int32_t((screenRect.x + screenRect.width - origin.x) * contentScale_));
@@ -480,11 +500,11 @@ int CJourneyEditor::changedPixels(const CPicture& a, const CPicture& b, const CV
     return changed;
 }
 
-std::string CJourneyEditor::savePicture(const std::string& name) const
+std::string CJourneyEditor::savePicture(const std::string& name, const std::string& in) const
 {
     std::vector<uint8_t> rgb;
     int32_t width = 0, height = 0;
-    if (!capture(rgb, width, height))
+    if (!capture(rgb, width, height, in))
         return {};
     const std::string path = std::string(ZEL_JOURNEY_PICTURES) + "/journey-" + passName(pass_) + "-" + name + ".png";
     return writeRgbPng(path, rgb.data(), uint32_t(width), uint32_t(height)).empty() ? path : std::string();

@@ -143,6 +143,11 @@ public:
     // The name (a path) of the open window of the editor with that title;
     // empty when none is open.
     std::string windowTitled(const std::string& title) const;
+    // The window titled `title`, opened with a click on the view at
+    // `button` when it is not open; its path, empty when it did not open.
+    std::string openWindow(const std::string& title, const std::string& button);
+    // Closes that window with the same button when it is open.
+    void closeWindow(const std::string& title, const std::string& button);
     // The window the view at `path` is in.
     CWindowRenderer* windowOf(const std::string& path) const;
     template<typename T> T* find(const std::string& path) const { return dynamic_cast<T*>(find(path)); }
@@ -156,22 +161,24 @@ public:
     // The part of the view that is drawn (its rectangle cut by its
     // ancestors), in screen points.
     CViewRect shownRect(const std::string& path) const;
-    // The main window's pixels at one moment, and how many of them differ
-    // between two such pictures inside a rectangle in screen points.
+    // The pixels of a window at one moment, and how many of them differ
+    // between two such pictures inside a rectangle in screen points. The
+    // window is the one the view at `in` is in; "" the main window.
     struct CPicture {
         std::vector<uint8_t> rgb;
         int32_t width = 0, height = 0;
     };
-    CPicture picture() const;
-    int changedPixels(const CPicture& a, const CPicture& b, const CViewRect& screenRect) const;
+    CPicture picture(const std::string& in = {}) const;
+    int changedPixels(const CPicture& a, const CPicture& b, const CViewRect& screenRect,
+                      const std::string& in = {}) const;
     // The main window's pixel at a screen point as 0xRRGGBB; -1 outside.
     int32_t pixel(const CUIPoint& p) const;
     // The window's pixels (device pixels, RGB rows); false when there are
     // none to read.
-    bool capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height) const;
+    bool capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height, const std::string& in = {}) const;
     // Writes the window's pixels as <build>/journey-<pass>-<name>.png, to
     // look at what a row shows; the file's path, empty when none.
-    std::string savePicture(const std::string& name) const;
+    std::string savePicture(const std::string& name, const std::string& in = {}) const;
 
     // --- the user: pointer, wheel and keys at window points
     void moveTo(const CUIPoint& p);
@@ -200,6 +207,7 @@ public:
     CWindowRenderer* renderer() const { return view_ != nullptr ? view_->getWindowRenderer() : nullptr; }
 
 private:
+    CWindowRenderer* rendererOf(const std::string& in) const { return in.empty() ? renderer() : windowOf(in); }
     CUIPoint toGlobal(const CUIPoint& p) const;
     void pumpFor(int milliseconds);
     void awaitX11KeyFocus();

@@ -64,23 +64,8 @@ protected:
     }
 
     // The settings window, opened with the title bar's button; its path.
-    static std::string openSettings()
-    {
-        std::string window = editor().windowTitled(kSettingsTitle);
-        if (window.empty()) {
-            editor().click(editor().centre("window-title.settings"));
-            editor().settle(10);
-            window = editor().windowTitled(kSettingsTitle);
-        }
-        return window;
-    }
-    static void closeSettings()
-    {
-        if (!editor().windowTitled(kSettingsTitle).empty()) {
-            editor().click(editor().centre("window-title.settings"));
-            editor().settle(10);
-        }
-    }
+    static std::string openSettings() { return editor().openWindow(kSettingsTitle, "window-title.settings"); }
+    static void closeSettings() { editor().closeWindow(kSettingsTitle, "window-title.settings"); }
 };
 
 struct CReadoutRow {

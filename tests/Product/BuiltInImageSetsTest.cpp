@@ -67,6 +67,7 @@ const SetCase kSets[] = {
     {"button", "button", Kind::Button, 1, {}},
     {"buttonab", "buttonab", Kind::Button, 1, {"B"}},
     {"knob2", "knob3", Kind::Knob, 4, {}},
+    {"knobsm", "knobsm", Kind::Knob, 4, {}},
     {"levelmetersimple", "levelmetersimple", Kind::Other, 1, {"Back", "Lamp", "Halo"}},
     {"scroller", "scroller", Kind::Other, 1, {}},
     {"csurface", "csurface", Kind::Other, 1, {"HSlider"}},
@@ -270,38 +271,48 @@ TEST_F(BuiltInImageSets, ButtonGlyphsAreSingleImagesOfOneColourSlot)
     }
 }
 
-// Layout 2 of the knob: absolute indexes, image 0 the body, 176-pixel
-// frames, the indicator and LED sweeping 270 degrees from the lower left
-// through the top.
+// Layout 2 of the knob: absolute indexes, image 0 the body, square frames
+// of the knob's size (176 pixels for the main window's, 64 for the settings
+// window's), the indicator and LED sweeping 270 degrees from the lower left
+// through the top (within about one pixel where the pointer's ink lies,
+// so a wider angle for the small knob).
 TEST_F(BuiltInImageSets, TheKnobSweepsItsIndicatorFromLowerLeftThroughTheTop)
 {
-    CImageSet set;
-    loadBuiltIn(kSets[16], set);
-    EXPECT_EQ(set.ranges().lookup(CString::empty()), nullptr);
-    EXPECT_EQ(set.ranges().lookup(CString("KnobTeeth")), nullptr);
-    ASSERT_NE(set.getImage(0), nullptr);
-    for (const CImage* image : set.images())
-        if (image != nullptr && image != set.getImage(set.findRange(CString("HairlineZero")))) {
-            EXPECT_EQ(image->layers[0]->width, 176);
-            EXPECT_EQ(image->layers[0]->height, 176);
-        }
-    for (const char* name : {"Indicator", "LED"}) {
-        SCOPED_TRACE(name);
-        const CImageSet::Range* range = set.ranges().lookup(CString(name));
-        ASSERT_NE(range, nullptr);
-        const int32_t count = range->last - range->first + 1;
-        if (std::string(name) == "Indicator") {
-            EXPECT_GE(count, 28);
-            EXPECT_LE(count, 55);
-        }
-        // the pointer's direction, clockwise from the top, per frame
-        for (int32_t i = 0; i < count; ++i) {
-            double x = 0.0, y = 0.0;
-            alphaCentre(*set.getImage(range->first + i)->layers[0], x, y);
-            const double angle = std::fmod(std::atan2(x, -y) * 180.0 / M_PI + 360.0, 360.0);
-            const double expected = std::fmod(225.0 + 270.0 * i / (count - 1), 360.0);
-            const double off = std::fabs(std::remainder(angle - expected, 360.0));
-            EXPECT_LT(off, 1.0) << "frame " << i << " points at " << angle;
+    const struct {
+        const SetCase& set;
+        int32_t side;
+        double degrees; // the tolerance of each frame's direction
+    } knobs[] = {{kSets[16], 176, 1.0}, {kSets[17], 64, 3.0}};
+    for (const auto& k : knobs) {
+        SCOPED_TRACE(k.set.file);
+        CImageSet set;
+        loadBuiltIn(k.set, set);
+        EXPECT_EQ(set.ranges().lookup(CString::empty()), nullptr);
+        EXPECT_EQ(set.ranges().lookup(CString("KnobTeeth")), nullptr);
+        ASSERT_NE(set.getImage(0), nullptr);
+        for (const CImage* image : set.images())
+            if (image != nullptr && image != set.getImage(set.findRange(CString("HairlineZero")))) {
+                EXPECT_EQ(image->layers[0]->width, k.side);
+                EXPECT_EQ(image->layers[0]->height, k.side);
+            }
+        for (const char* name : {"Indicator", "LED"}) {
+            SCOPED_TRACE(name);
+            const CImageSet::Range* range = set.ranges().lookup(CString(name));
+            ASSERT_NE(range, nullptr);
+            const int32_t count = range->last - range->first + 1;
+            if (std::string(name) == "Indicator") {
+                EXPECT_GE(count, 28);
+                EXPECT_LE(count, 55);
+            }
+            // the pointer's direction, clockwise from the top, per frame
+            for (int32_t i = 0; i < count; ++i) {
+                double x = 0.0, y = 0.0;
+                alphaCentre(*set.getImage(range->first + i)->layers[0], x, y);
+                const double angle = std::fmod(std::atan2(x, -y) * 180.0 / M_PI + 360.0, 360.0);
+                const double expected = std::fmod(225.0 + 270.0 * i / (count - 1), 360.0);
+                const double off = std::fabs(std::remainder(angle - expected, 360.0));
+                EXPECT_LT(off, k.degrees) << "frame " << i << " points at " << angle;
+            }
         }
     }
 }
