@@ -405,13 +405,16 @@ std::string CJourneyEditor::attr(const std::string& path, const char* name) cons
     return object != nullptr ? object->getAttrString(CString(name)).toStdString() : std::string("<missing>");
 }
 
-bool CJourneyEditor::capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height) const
+bool CJourneyEditor::capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height,
+                             CWindowRenderer* window) const
 {
     rgb.clear();
-    if (renderer() == nullptr)
+    if (window == nullptr)
+        window = renderer();
+    if (window == nullptr)
         return false;
     if (pass_ == Pass::Headless) {
-        const CHeadlessPlatformUI::CFramebuffer fb = desktop_->ui.framebuffer(renderer()->getContentView());
+        const CHeadlessPlatformUI::CFramebuffer fb = desktop_->ui.framebuffer(window->getContentView());
         if (fb.pixels == nullptr)
             return false;
         width = fb.width;
@@ -425,19 +428,21 @@ bool CJourneyEditor::capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t&
         return true;
     }
     auto* x11 = dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance());
-    const uint32_t window = x11 != nullptr ? x11->windowId(renderer()->getContentView()) : 0;
-    return window != 0 && probe_->grab(window, width, height, rgb);
+    const uint32_t id = x11 != nullptr ? x11->windowId(window->getContentView()) : 0;
+    return id != 0 && probe_->grab(id, width, height, rgb);
 }
 
-int32_t CJourneyEditor::pixel(const CUIPoint& p) const
+int32_t CJourneyEditor::pixel(const CUIPoint& p, CWindowRenderer* window) const
 {
-    if (renderer() == nullptr)
+    if (window == nullptr)
+        window = renderer();
+    if (window == nullptr)
         return -1;
-    const CUIRect origin = CPlatformUI::instance().rectOnScreen(renderer()->getContentView());
+    const CUIRect origin = CPlatformUI::instance().rectOnScreen(window->getContentView());
     const auto x = int32_t((p.x - origin.x) * contentScale_), y = int32_t((p.y - origin.y) * contentScale_);
     std::vector<uint8_t> rgb;
     int32_t width = 0, height = 0;
-    if (x < 0 || y < 0 || !capture(rgb, width, height) || x >= width || y >= height)
+    if (x < 0 || y < 0 || !capture(rgb, width, height, window) || x >= width || y >= height)
         return -1;
     const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
     return (int32_t(rgb[i]) << 16) | (int32_t(rgb[i + 1]) << 8) | rgb[i + 2];
@@ -455,18 +460,21 @@ CViewRect CJourneyEditor::shownRect(const std::string& path) const
     return {origin.x + clip.x / s, origin.y + clip.y / s, clip.width / s, clip.height / s};
 }
 
-CJourneyEditor::CPicture CJourneyEditor::picture() const
+CJourneyEditor::CPicture CJourneyEditor::picture(CWindowRenderer* window) const
 {
     CPicture p;
-    capture(p.rgb, p.width, p.height);
+    capture(p.rgb, p.width, p.height, window);
     return p;
 }
 
-int CJourneyEditor::changedPixels(const CPicture& a, const CPicture& b, const CViewRect& screenRect) const
+int CJourneyEditor::changedPixels(const CPicture& a, const CPicture& b, const CViewRect& screenRect,
+                                  CWindowRenderer* window) const
 {
-    if (renderer() == nullptr || a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size())
+    if (window == nullptr)
+        window = renderer();
+    if (window == nullptr || a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size())
         return -1;
-    const CUIRect origin = CPlatformUI::instance().rectOnScreen(renderer()->getContentView());
+    const CUIRect origin = CPlatformUI::instance().rectOnScreen(window->getContentView());
     const auto x0 = std::max(0, int32_t((screenRect.x - origin.x) * contentScale_));
     const auto y0 = std::max(0, int32_t((screenRect.y - origin.y) * contentScale_));
     const auto x1 = std::min(a.width, int32_t((screenRect.x + screenRect.width - origin.x) * contentScale_));
@@ -480,11 +488,11 @@ int CJourneyEditor::changedPixels(const CPicture& a, const CPicture& b, const CV
     return changed;
 }
 
-std::string CJourneyEditor::savePicture(const std::string& name) const
+std::string CJourneyEditor::savePicture(const std::string& name, CWindowRenderer* window) const
 {
     std::vector<uint8_t> rgb;
     int32_t width = 0, height = 0;
-    if (!capture(rgb, width, height))
+    if (!capture(rgb, width, height, window))
         return {};
     const std::string path = std::string(ZEL_JOURNEY_PICTURES) + "/journey-" + passName(pass_) + "-" + name + ".png";
     return writeRgbPng(path, rgb.data(), uint32_t(width), uint32_t(height)).empty() ? path : std::string();

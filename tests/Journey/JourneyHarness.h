@@ -156,22 +156,25 @@ public:
     // The part of the view that is drawn (its rectangle cut by its
     // ancestors), in screen points.
     CViewRect shownRect(const std::string& path) const;
-    // The main window's pixels at one moment, and how many of them differ
-    // between two such pictures inside a rectangle in screen points.
+    // The pixels of the main window (or of `window`) at one moment, and how
+    // many of them differ between two such pictures of that window inside a
+    // rectangle in screen points.
     struct CPicture {
         std::vector<uint8_t> rgb;
         int32_t width = 0, height = 0;
     };
-    CPicture picture() const;
-    int changedPixels(const CPicture& a, const CPicture& b, const CViewRect& screenRect) const;
-    // The main window's pixel at a screen point as 0xRRGGBB; -1 outside.
-    int32_t pixel(const CUIPoint& p) const;
-    // The window's pixels (device pixels, RGB rows); false when there are
-    // none to read.
-    bool capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height) const;
-    // Writes the window's pixels as <build>/journey-<pass>-<name>.png, to
+    CPicture picture(CWindowRenderer* window = nullptr) const;
+    int changedPixels(const CPicture& a, const CPicture& b, const CViewRect& screenRect,
+                      CWindowRenderer* window = nullptr) const;
+    // The pixel at a screen point as 0xRRGGBB, in the main window or in the
+    // window `window` (of the editor's others); -1 outside.
+    int32_t pixel(const CUIPoint& p, CWindowRenderer* window = nullptr) const;
+    // The pixels of the main window or of `window` (device pixels, RGB rows);
+    // false when there are none to read.
+    bool capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height, CWindowRenderer* window = nullptr) const;
+    // Writes the pixels of the main window (or of `window`) as <build>/journey-<pass>-<name>.png, to
     // look at what a row shows; the file's path, empty when none.
-    std::string savePicture(const std::string& name) const;
+    std::string savePicture(const std::string& name, CWindowRenderer* window = nullptr) const;
 
     // --- the user: pointer, wheel and keys at window points
     void moveTo(const CUIPoint& p);
