@@ -48,7 +48,10 @@ const char kDescription[] = "# a panel and a turning pointer\n"
                             "hue 255 0 0 8 4\n"
                             "image 4 8 8 at=-4,-2\n"
                             "layer 0 255\n"
-                            "disc 255 4 4 8\n";
+                            "disc 255 4 4 8\n"
+                            "image 5 8 8\n"
+                            "layer 0 255 rgba\n"
+                            "tonefield 255 0 0 8 8\n";
 
 TEST(ImageSetGenTool, DrawsPiecesFramesAndFormatsTheSameOnEveryRun)
 {
@@ -98,10 +101,30 @@ TEST(ImageSetGenTool, DrawsPiecesFramesAndFormatsTheSameOnEveryRun)
     const CImageLayer& strip = *pointer.getImage(3)->layers[0];
     EXPECT_EQ(strip.bytesPerPixel, 4);
     EXPECT_EQ(strip.pixelByteCount(), 8u * 4u * 4u);
-    // the top row is red (blue, green, red, alpha)
-    EXPECT_EQ(strip.pixelBytes()[0], 0);
-    EXPECT_EQ(strip.pixelBytes()[2], 255);
-    EXPECT_EQ(strip.pixelBytes()[3], 255);
+    // the hue falls from a full turn at the top to 0 at the bottom: the
+    // top row is red turning to magenta, the bottom row red turning to
+    // yellow (blue, green, red, alpha)
+    const uint8_t* top = strip.pixelBytes();
+    const uint8_t* bottom = top + 3 * 8 * 4;
+    EXPECT_GT(top[0], 0);
+    EXPECT_EQ(top[1], 0);
+    EXPECT_EQ(top[2], 255);
+    EXPECT_EQ(top[3], 255);
+    EXPECT_EQ(bottom[0], 0);
+    EXPECT_GT(bottom[1], 0);
+    EXPECT_EQ(bottom[2], 255);
+    // the tone field: nearly opaque white at the top-left, opaque black
+    // along the bottom, nearly clear at the top-right where the hue shows
+    const CImageLayer& field = *pointer.getImage(5)->layers[0];
+    ASSERT_EQ(field.bytesPerPixel, 4);
+    const auto fieldPixel = [&](int32_t x, int32_t y) { return field.pixelBytes() + (y * field.width + x) * 4; };
+    EXPECT_GT(fieldPixel(0, 0)[2], 225);
+    EXPECT_GT(fieldPixel(0, 0)[3], 225);
+    EXPECT_LT(fieldPixel(0, 7)[2], 20);
+    EXPECT_GT(fieldPixel(0, 7)[3], 225);
+    EXPECT_LT(fieldPixel(7, 7)[2], 20);
+    EXPECT_GT(fieldPixel(7, 7)[3], 225);
+    EXPECT_LT(fieldPixel(7, 0)[3], 40);
     // a glow placed around its image's origin
     const CImageLayer& glow = *pointer.getImage(4)->layers[0];
     EXPECT_EQ(glow.x, -4);

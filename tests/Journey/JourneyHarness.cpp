@@ -447,15 +447,16 @@ bool CJourneyEditor::capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t&
     return id != 0 && probe_->grab(id, width, height, rgb);
 }
 
-int32_t CJourneyEditor::pixel(const CUIPoint& p) const
+int32_t CJourneyEditor::pixel(const CUIPoint& p, const std::string& in) const
 {
-    if (renderer() == nullptr)
+    CWindowRenderer* window = rendererOf(in);
+    if (window == nullptr)
         return -1;
-    const CUIRect origin = CPlatformUI::instance().rectOnScreen(renderer()->getContentView());
+    const CUIRect origin = CPlatformUI::instance().rectOnScreen(window->getContentView());
     const auto x = int32_t((p.x - origin.x) * contentScale_), y = int32_t((p.y - origin.y) * contentScale_);
     std::vector<uint8_t> rgb;
     int32_t width = 0, height = 0;
-    if (x < 0 || y < 0 || !capture(rgb, width, height) || x >= width || y >= height)
+    if (x < 0 || y < 0 || !capture(rgb, width, height, in) || x >= width || y >= height)
         return -1;
     const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
     return (int32_t(rgb[i]) << 16) | (int32_t(rgb[i + 1]) << 8) | rgb[i + 2];

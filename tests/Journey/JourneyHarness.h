@@ -171,8 +171,9 @@ public:
     CPicture picture(const std::string& in = {}) const;
     int changedPixels(const CPicture& a, const CPicture& b, const CViewRect& screenRect,
                       const std::string& in = {}) const;
-    // The main window's pixel at a screen point as 0xRRGGBB; -1 outside.
-    int32_t pixel(const CUIPoint& p) const;
+    // The pixel at a screen point as 0xRRGGBB, in the window the view at
+    // `in` is in ("" the main window); -1 outside.
+    int32_t pixel(const CUIPoint& p, const std::string& in = {}) const;
     // The window's pixels (device pixels, RGB rows); false when there are
     // none to read.
     bool capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height, const std::string& in = {}) const;

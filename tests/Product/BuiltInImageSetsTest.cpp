@@ -74,7 +74,7 @@ const SetCase kSets[] = {
     {"knoblabels", "knoblabels", Kind::Other, 1, {"LabelBG"}},
     {"texture", "texture", Kind::Other, 1, {}},
     {"texturealt", "texturealt", Kind::Other, 1, {}},
-    {"colorpicker", "colorpicker", Kind::Other, 1, {"HueStrip", "FieldMarker", "StripMarker"}},
+    {"colorpicker", "colorpicker", Kind::Other, 1, {"HueStrip", "FieldMarker", "StripMarker", "Field"}},
     {"kestrelin", "kestrelin", Kind::Other, 1, {"Small", "Large"}},
 };
 
@@ -167,7 +167,8 @@ TEST_F(BuiltInImageSets, EveryLayerIsRawAtScaleTwoWithAnExplicitLevel)
             EXPECT_GE(image->layers.count(), 1);
             for (const CImageLayer* layer : image->layers) {
                 EXPECT_EQ(layer->scale, kArtScale);
-                const bool untinted = std::string(c.file) == "colorpicker" && image == set.getImage(0);
+                const bool untinted =
+                    std::string(c.file) == "colorpicker" && (image == set.getImage(0) || image == set.getImage(3));
                 EXPECT_EQ(layer->bytesPerPixel, untinted ? 4 : 2);
                 EXPECT_EQ(layer->isRunForm, 0);
                 EXPECT_EQ(layer->pixelByteCount(), uint32_t(layer->width * layer->height * layer->bytesPerPixel));

@@ -45,7 +45,7 @@ const CWindowCase kWindows[] = {
     {"ui:win-preset-manager", "uicolor-presets", 500, 340, "UI Color Presets", "uicolor-presets", true,
      "title=UI Color Presets|window-position-id=uicolor-presets|param-registry=plugin.param-registry-uicolor|"
      "store-name=uicolor-presets-user|is-global-data=true|is-window-position-stored-globally=true"},
-    {"ui:uicolor-editor", "uicolor-editor", 460, 320, "UI Color Editor", "uicolor-editor", false, "",
+    {"ui:uicolor-editor", "uicolor-editor", 560, 400, "UI Color Editor", "uicolor-editor", false, "",
      "ui:color-picker"},
     {"ui:win-global-settings", "global-settings", 300, 380, "Global Settings", "global-settings", true, ""},
     {"ui:win-whatsnew", "whatsnew", 440, 320, "ZDR-330 Version Change History", "whatsnew", false, ""},

@@ -110,6 +110,9 @@ void CLayerPainter::paintPrimitive(Canvas& canvas, const PrimitiveSpec& p, doubl
     case PrimitiveSpec::Kind::Hue:
         hue(canvas, p);
         return;
+    case PrimitiveSpec::Kind::ToneField:
+        toneField(canvas, p);
+        return;
     }
     layOver(canvas, coverage, p.shade, box);
 }
@@ -233,12 +236,13 @@ void CLayerPainter::noise(Canvas& canvas, const PrimitiveSpec& p)
 
 void CLayerPainter::hue(Canvas& canvas, const PrimitiveSpec& p)
 {
-    // Hue from 0 at the top of the box to a full turn at its bottom, at
-    // full saturation and value; the shade scales the value.
+    // Hue from a full turn at the top of the box down to 0 at its bottom
+    // (as the colour picker reads its strip), at full saturation and value;
+    // the shade scales the value.
     const int32_t x0 = int32_t(p.values[0]), y0 = int32_t(p.values[1]);
     const int32_t w = int32_t(p.values[2]), h = int32_t(p.values[3]);
     for (int32_t y = std::max(0, y0); y < std::min(canvas.height, y0 + h); ++y) {
-        const double turnPart = 6.0 * (y - y0 + 0.5) / h;
+        const double turnPart = 6.0 * (1.0 - (y - y0 + 0.5) / h);
         const int32_t sector = int32_t(std::floor(turnPart)) % 6;
         const double f = turnPart - std::floor(turnPart), value = p.shade.from / 255.0;
         const double rise = f * value, fall = (1.0 - f) * value;
@@ -250,6 +254,27 @@ void CLayerPainter::hue(Canvas& canvas, const PrimitiveSpec& p)
             canvas.green[k] = rgb[sector][1];
             canvas.blue[k] = rgb[sector][2];
             canvas.alpha[k] = 1.0;
+        }
+    }
+}
+
+void CLayerPainter::toneField(Canvas& canvas, const PrimitiveSpec& p)
+{
+    // Laid over a pure hue, gives the tone of saturation s (0 at the left,
+    // 1 at the right) and value v (1 at the top, 0 at the bottom): white
+    // at 1 - s under black at 1 - v, as one grey of coverage 1 - s v. The
+    // shade scales the white.
+    const int32_t x0 = int32_t(p.values[0]), y0 = int32_t(p.values[1]);
+    const int32_t w = int32_t(p.values[2]), h = int32_t(p.values[3]);
+    const double white = p.shade.from / 255.0;
+    for (int32_t y = std::max(0, y0); y < std::min(canvas.height, y0 + h); ++y) {
+        const double v = 1.0 - (y - y0 + 0.5) / h;
+        for (int32_t x = std::max(0, x0); x < std::min(canvas.width, x0 + w); ++x) {
+            const double s = (x - x0 + 0.5) / w;
+            const size_t k = size_t(y) * size_t(canvas.width) + size_t(x);
+            // Premultiplied: the grey times its coverage.
+            canvas.red[k] = canvas.green[k] = canvas.blue[k] = white * v * (1.0 - s);
+            canvas.alpha[k] = 1.0 - s * v;
         }
     }
 }

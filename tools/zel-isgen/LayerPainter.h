@@ -48,6 +48,7 @@ private:
                                                  double radius);
     static void noise(Canvas& canvas, const PrimitiveSpec& primitive);
     static void hue(Canvas& canvas, const PrimitiveSpec& primitive);
+    static void toneField(Canvas& canvas, const PrimitiveSpec& primitive);
     static void layOver(Canvas& canvas, const std::vector<double>& coverage, const ShadeSpec& shade, const Box& box);
 
     CBrushCache brushes_;

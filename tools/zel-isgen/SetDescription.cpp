@@ -22,7 +22,7 @@ const std::map<std::string, std::pair<PrimitiveSpec::Kind, size_t>>& primitiveKi
         {"rect", {PrimitiveSpec::Kind::Rect, 4}}, {"rrect", {PrimitiveSpec::Kind::RoundRect, 5}},
         {"disc", {PrimitiveSpec::Kind::Disc, 3}}, {"line", {PrimitiveSpec::Kind::Line, 5}},
         {"arc", {PrimitiveSpec::Kind::Arc, 6}},   {"noise", {PrimitiveSpec::Kind::Noise, 2}},
-        {"hue", {PrimitiveSpec::Kind::Hue, 4}},
+        {"hue", {PrimitiveSpec::Kind::Hue, 4}},   {"tonefield", {PrimitiveSpec::Kind::ToneField, 4}},
     };
     return kinds;
 }

@@ -21,7 +21,7 @@ struct ShadeSpec {
 };
 
 struct PrimitiveSpec {
-    enum class Kind { Rect, RoundRect, Disc, Line, Arc, Noise, Hue };
+    enum class Kind { Rect, RoundRect, Disc, Line, Arc, Noise, Hue, ToneField };
     Kind kind = Kind::Rect;
     // Turned about the image centre by the frame's angle.
     bool rotates = false;
