@@ -116,7 +116,7 @@ private:
     std::vector<std::pair<uint32_t, double>> automation_;
 };
 
-class CJourneyFrame;
+class CJourneyFrame; // JourneyInternal.h
 
 // The editor view attached in a host window, and a user in front of it.
 // Points are screen points (pixels at content scale 1), as the views'

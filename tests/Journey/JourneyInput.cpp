@@ -1,0 +1,228 @@
+// The journeys' user: pointer, wheel and keys through the platform's input,
+// on the headless desktop or through an X test client, and the waits that
+// let the editor answer.
+
+#include "Journey/JourneyHarness.h"
+#include "Journey/JourneyInternal.h"
+
+#include "Platform/PrivateKeyCodes.h"
+#include "Platform/X11/CX11Input.h"
+#include "Platform/X11/CX11PlatformUI.h"
+
+#include "CProbe.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace zel::test::journey {
+
+namespace {
+
+constexpr int kX11TickMs = 20;
+constexpr int kX11KeyFocusWaitMs = 1000;
+
+// X keysyms of the keys the journeys use.
+constexpr uint32_t kXkReturn = 0xFF0D, kXkEscape = 0xFF1B, kXkBackSpace = 0xFF08;
+constexpr uint32_t kXkLeft = 0xFF51, kXkUp = 0xFF52, kXkRight = 0xFF53, kXkDown = 0xFF54;
+constexpr uint32_t kXkShiftL = 0xFFE1, kXkControlL = 0xFFE3, kXkAltL = 0xFFE9;
+
+uint8_t xButton(PointerButton button)
+{
+    return button == PointerButton::Right ? 3 : button == PointerButton::Middle ? 2 : 1;
+}
+
+} // namespace
+
+CUIPoint CJourneyEditor::toGlobal(const CUIPoint& p) const
+{
+    // X: root pixels.
+    return pass_ == Pass::Headless ? p : CUIPoint{p.x * contentScale_, p.y * contentScale_};
+}
+
+void CJourneyEditor::pumpFor(int milliseconds)
+{
+    // By the clock: a poll returns early whenever a descriptor is ready.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+        if (frame_->pollOnce(int(std::max<int64_t>(left, 1))) == 0 && frame_->handlers.empty())
+            std::this_thread::sleep_for(end - now);
+    }
+}
+
+void CJourneyEditor::moveTo(const CUIPoint& p)
+{
+    const CUIPoint g = toGlobal(p);
+    if (pass_ == Pass::Headless) {
+        desktop_->ui.movePointer(g);
+        desktop_->pump();
+    } else {
+        probe_->moveTo(int32_t(g.x), int32_t(g.y));
+        pumpFor(kX11InputMs);
+    }
+}
+
+void CJourneyEditor::press(PointerButton button)
+{
+    if (pass_ == Pass::Headless) {
+        desktop_->ui.press(button);
+        desktop_->pump();
+    } else {
+        // A new gesture, not the second click of the previous one: the
+        // server counts presses within its interval as one double-click.
+        const auto since = std::chrono::steady_clock::now() - lastX11Press_;
+        const auto interval = std::chrono::milliseconds(CX11ClickCounter::kIntervalMs + 50);
+        if (since < interval)
+            pumpFor(int(std::chrono::duration_cast<std::chrono::milliseconds>(interval - since).count()));
+        probe_->button(xButton(button), true);
+        lastX11Press_ = std::chrono::steady_clock::now();
+        pumpFor(kX11InputMs);
+    }
+}
+
+void CJourneyEditor::release(PointerButton button)
+{
+    if (pass_ == Pass::Headless) {
+        desktop_->ui.release(button);
+        desktop_->pump();
+    } else {
+        probe_->button(xButton(button), false);
+        pumpFor(kX11InputMs);
+    }
+}
+
+void CJourneyEditor::click(const CUIPoint& p)
+{
+    moveTo(p);
+    press();
+    release();
+    settle(2);
+}
+
+void CJourneyEditor::doubleClick(const CUIPoint& p)
+{
+    moveTo(p);
+    if (pass_ == Pass::Headless) {
+        desktop_->ui.press(PointerButton::Left, 1);
+        desktop_->ui.release(PointerButton::Left, 1);
+        desktop_->ui.press(PointerButton::Left, 2);
+        desktop_->ui.release(PointerButton::Left, 2);
+        desktop_->pump();
+    } else {
+        // Within the double-click time: no pumping between the clicks'
+        // events beyond what the server needs.
+        press();
+        probe_->button(1, false);
+        probe_->button(1, true);
+        probe_->button(1, false);
+        pumpFor(kX11InputMs * 2);
+    }
+    settle(2);
+}
+
+void CJourneyEditor::drag(const CUIPoint& from, const CUIPoint& to, int steps)
+{
+    moveTo(from);
+    press();
+    for (int i = 1; i <= steps; ++i) {
+        const double t = double(i) / steps;
+        moveTo(CUIPoint{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+    }
+    release();
+    settle(2);
+}
+
+void CJourneyEditor::wheel(const CUIPoint& p, int steps)
+{
+    moveTo(p);
+    for (int i = 0; i < std::abs(steps); ++i) {
+        if (pass_ == Pass::Headless) {
+            desktop_->ui.wheel(0.0, steps > 0 ? 1.0 : -1.0);
+            desktop_->pump();
+        } else {
+            const uint8_t button = steps > 0 ? 4 : 5;
+            probe_->button(button, true);
+            probe_->button(button, false);
+            pumpFor(kX11InputMs);
+        }
+    }
+    settle(2);
+}
+
+void CJourneyEditor::holdModifiers(uint32_t modifiers)
+{
+    if (pass_ == Pass::Headless) {
+        desktop_->ui.setModifiers(modifiers);
+    } else {
+        const std::pair<uint32_t, uint32_t> keys[] = {
+            {ModifierKey::kShift, kXkShiftL}, {ModifierKey::kControl, kXkControlL}, {ModifierKey::kAlt, kXkAltL}};
+        for (const auto& [bit, keysym] : keys)
+            if ((modifiers & bit) != (modifiers_ & bit))
+                probe_->keyDown(keysym, (modifiers & bit) != 0);
+        pumpFor(kX11InputMs);
+    }
+    modifiers_ = modifiers;
+}
+
+void CJourneyEditor::awaitX11KeyFocus()
+{
+    // The server moves the keyboard to the editor's window when a view takes
+    // the key focus; keys sent before that land in the host's window.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kX11KeyFocusWaitMs);
+    while (probe_->inputFocus() == uint32_t(hostWindow_) && std::chrono::steady_clock::now() < end)
+        pumpFor(kX11InputMs);
+}
+
+void CJourneyEditor::type(const std::string& text)
+{
+    if (pass_ == Pass::X11)
+        awaitX11KeyFocus();
+    for (char c : text) {
+        if (pass_ == Pass::Headless) {
+            desktop_->ui.key(char32_t(uint8_t(c)));
+            desktop_->pump();
+        } else {
+            // A capital letter is its key with Shift held, as a user types it.
+            const bool capital = c >= 'A' && c <= 'Z';
+            if (capital)
+                probe_->keyDown(kXkShiftL, true);
+            probe_->key(capital ? uint8_t(c - 'A' + 'a') : uint8_t(c));
+            if (capital)
+                probe_->keyDown(kXkShiftL, false);
+            pumpFor(kX11InputMs);
+        }
+    }
+    settle(1);
+}
+
+void CJourneyEditor::key(int32_t privateKey)
+{
+    if (pass_ == Pass::X11)
+        awaitX11KeyFocus();
+    if (pass_ == Pass::Headless) {
+        desktop_->ui.key(0, uint32_t(privateKey));
+        desktop_->pump();
+    } else {
+        const std::pair<int32_t, uint32_t> keysyms[] = {
+                {PrivateKey::kEnter, kXkReturn}, {PrivateKey::kEscape, kXkEscape}, {PrivateKey::kUp, kXkUp},
+                {PrivateKey::kDown, kXkDown},    {PrivateKey::kLeft, kXkLeft},     {PrivateKey::kRight, kXkRight}};
+        uint32_t keysym = kXkBackSpace;
+        for (const auto& [code, sym] : keysyms)
+            if (code == privateKey)
+                keysym = sym;
+        probe_->key(keysym);
+        pumpFor(kX11InputMs);
+    }
+    settle(2);
+}
+
+void CJourneyEditor::settle(int ticks)
+{
+    if (pass_ == Pass::Headless)
+        desktop_->pumpTicks(ticks);
+    else
+        pumpFor(ticks * kX11TickMs);
+}
+
+} // namespace zel::test::journey

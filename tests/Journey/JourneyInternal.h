@@ -1,0 +1,14 @@
+#pragma once
+// What the harness's sources share and the journeys do not need: the host's
+// plug frame with its run loop, and the X11 pass's wait after an input event.
+
+#include "VST/VST3Fixture.h"
+
+namespace zel::test::journey {
+
+class CJourneyFrame : public CTestPlugFrame {};
+
+// A pointer or key event on X11 gets this long to be handled.
+constexpr int kX11InputMs = 12;
+
+} // namespace zel::test::journey
