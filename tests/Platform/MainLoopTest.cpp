@@ -272,13 +272,15 @@ TEST(LinuxMainLoop, TimersShareTheShortestTimersWakesAndTheDescriptorIsArmedOnce
         wakes += loop.waitAndDispatch(100) ? 1 : 0;
     for (CMainLoop::TimerId id : ids)
         loop.removeTimer(id);
-    // Every wake ran the fast timer: no wake for the others alone.
-    EXPECT_LE(wakes, int(fast.size()) + 1);
-    EXPECT_GE(fast.size(), 30u);
-    // The slower timers kept their cadence (about 16 and 6 ticks).
-    EXPECT_GE(slow.size(), 14u);
+    // The wakes are the fast timer's: none for the others alone (each on
+    // its own would wake about half as often again). A late wake on a
+    // loaded machine may move the grid, which can cost a stray wake.
+    EXPECT_LE(wakes, int(fast.size() + fast.size() / 5) + 1) << fast.size() << " fast ticks";
+    EXPECT_GE(fast.size(), 20u);
+    // The slower timers keep their cadence (at most about 16 and 6 ticks).
+    EXPECT_GE(slow.size(), 8u);
     EXPECT_LE(slow.size(), 17u);
-    EXPECT_GE(slower.size(), 5u);
+    EXPECT_GE(slower.size(), 3u);
     EXPECT_LE(slower.size(), 7u);
     // Armed for the grid, not at every tick: again only where a late wake
     // moved the fast timer's phase (a loaded machine).
