@@ -109,6 +109,33 @@ protected:
         }
         e.settle(4);
     }
+
+    // What the host saw of one gesture made from the knob's parameter at
+    // kStart (set as automation): its value before, its edits and their
+    // summary, checked to be that parameter's only, in the gesture's
+    // brackets, with no change outside them.
+    struct CGestureSeen {
+        double before = 0.0;
+        std::vector<CHostEdit> edits;
+        CGestureSummary summary;
+    };
+    CGestureSeen performFromStart(const CKnobRow& row, const CGestureRow& g)
+    {
+        host().automate(id(row), kStart);
+        host().process();
+        editor().settle();
+        host().takeEdits();
+        CGestureSeen seen;
+        seen.before = host().normalized(id(row));
+        perform(row, g.gesture);
+        seen.edits = host().takeEdits();
+        host().process();
+        seen.summary = summarise(seen.edits, id(row));
+        EXPECT_EQ(seen.summary.gestures, g.brackets) << ::testing::PrintToString(seen.edits);
+        EXPECT_EQ(seen.summary.otherIds, 0) << ::testing::PrintToString(seen.edits);
+        EXPECT_EQ(seen.summary.strayPerforms, 0) << ::testing::PrintToString(seen.edits);
+        return seen;
+    }
 };
 
 TEST_F(KnobJourney, KnobsAreWhereTheWindowShowsThem)
@@ -129,19 +156,10 @@ TEST_F(KnobJourney, EachGestureEditsTheKnobsOwnParameterInOneBracket)
     for (const CKnobRow& row : knobRows()) {
         for (const CGestureRow& g : kGestures) {
             SCOPED_TRACE(std::string(row.title) + ": " + g.name);
-            host().automate(id(row), kStart);
-            host().process();
-            editor().settle();
-            host().takeEdits();
-
-            const double before = host().normalized(id(row));
-            perform(row, g.gesture);
-            const std::vector<CHostEdit> edits = host().takeEdits();
-            host().process();
-            const CGestureSummary s = summarise(edits, id(row));
-            EXPECT_EQ(s.gestures, g.brackets) << ::testing::PrintToString(edits);
-            EXPECT_EQ(s.otherIds, 0) << ::testing::PrintToString(edits);
-            EXPECT_EQ(s.strayPerforms, 0) << ::testing::PrintToString(edits);
+            const CGestureSeen seen = performFromStart(row, g);
+            const double before = seen.before;
+            const std::vector<CHostEdit>& edits = seen.edits;
+            const CGestureSummary& s = seen.summary;
             EXPECT_FALSE(s.unbalanced) << ::testing::PrintToString(edits);
             const double after = host().normalized(id(row));
             if (g.direction > 0)
@@ -240,17 +258,7 @@ TEST_F(KnobJourneyAtScale2, EachGestureEditsTheKnobsOwnParameterInOneBracket)
     for (const CKnobRow& row : knobRows()) {
         for (const CGestureRow& g : {kGestures[0], kGestures[2], kGestures[4]}) {
             SCOPED_TRACE(std::string(row.title) + ": " + g.name);
-            host().automate(id(row), kStart);
-            host().process();
-            editor().settle();
-            host().takeEdits();
-            perform(row, g.gesture);
-            const std::vector<CHostEdit> edits = host().takeEdits();
-            host().process();
-            const CGestureSummary s = summarise(edits, id(row));
-            EXPECT_EQ(s.gestures, g.brackets) << ::testing::PrintToString(edits);
-            EXPECT_EQ(s.otherIds, 0) << ::testing::PrintToString(edits);
-            EXPECT_EQ(s.strayPerforms, 0) << ::testing::PrintToString(edits);
+            performFromStart(row, g);
             expectShows(row);
         }
     }
