@@ -14,6 +14,9 @@ display of DISPLAY (ctest runs it under xvfb-run), as a user meets it:
    Ardour's plug-in window.
 3. Each of the four knobs (Lo, Mid, Hi, OutGain) is dragged upwards with
    the pointer (XTEST through xdotool), each by a different distance.
+   The editor's window, grabbed before and after (xwd), shows each knob
+   and its read-out changed; both pictures are written to the work folder
+   (editor-before.png, editor-after.png) to be looked at.
 4. Ctrl+S saves the session, Ctrl+Q quits with the editor still open:
    Ardour exits with status 0.
 5. The saved session holds the four new values (above the defaults, each
@@ -25,15 +28,17 @@ display of DISPLAY (ctest runs it under xvfb-run), as a user meets it:
 usage: ArdourEditorCheck.py --work DIR (--bundle B.vst3 | --source SRC --release-build DIR)
 With --source, the bundle comes from a release build of SRC made in DIR
 first (see ArdourHost.build_release). Exits 77 (skipped) only when Ardour,
-xdotool or xwininfo is not installed."""
+xdotool, xwininfo or xwd is not installed."""
 import argparse
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import time
 import xml.etree.ElementTree as ElementTree
+import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import ArdourHost  # noqa: E402
@@ -67,7 +72,7 @@ QUIT_WAIT_S = 60
 def missing_tools():
     """The programs this check needs that are not installed, or []."""
     missing = [ArdourHost.missing_host()] if ArdourHost.missing_host() else []
-    return missing + [tool for tool in (ARDOUR, "xdotool", "xwininfo") if shutil.which(tool) is None]
+    return missing + [tool for tool in (ARDOUR, "xdotool", "xwininfo", "xwd") if shutil.which(tool) is None]
 
 
 def ardour_settings(env):
@@ -175,6 +180,44 @@ def find_windows(env):
     return main, None
 
 
+def grab(env, window):
+    """(width, height, rows of RGB bytes) of a window's pixels, from xwd's
+    dump (a 32-bit TrueColor image after its header and colour map)."""
+    data = subprocess.run(["xwd", "-silent", "-id", window], env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, check=True, timeout=30).stdout
+    fields = struct.unpack(">25I", data[:100])
+    header, width, height, byte_order, bits, stride = fields[0], fields[4], fields[5], fields[7], fields[11], fields[12]
+    masks, colours = fields[14:17], fields[19]
+    if bits != 32:
+        raise ArdourHost.HostFailure("xwd gave %d bits per pixel, not 32" % bits)
+    order = "<" if byte_order == 0 else ">"
+    shifts = [(m & -m).bit_length() - 1 for m in masks]
+    rows, start = [], header + 12 * colours
+    for y in range(height):
+        pixels = struct.unpack_from("%s%dI" % (order, width), data, start + y * stride)
+        rows.append(bytes(((p & m) >> k) & 0xFF for p in pixels for m, k in zip(masks, shifts)))
+    return width, height, rows
+
+
+def write_png(path, picture):
+    width, height, rows = picture
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(b"".join(b"\0" + r for r in rows))) + chunk(b"IEND", b""))
+
+
+def changed_pixels(a, b, x0, y0, x1, y1):
+    """How many pixels differ between two pictures of one size in the
+    rectangle [x0, x1) x [y0, y1)."""
+    x0, y0, x1, y1 = max(x0, 0), max(y0, 0), min(x1, a[0]), min(y1, a[1])
+    return sum(1 for y in range(y0, y1) for x in range(x0, x1)
+               if a[2][y][3 * x:3 * x + 3] != b[2][y][3 * x:3 * x + 3])
+
+
 def xdotool(env, *args):
     subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True, timeout=30,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -215,29 +258,41 @@ def ardour_run(args, expect):
                                    stderr=err)
         try:
             def both_windows():
+                # The editor's window is mapped before it has its size.
                 main, editor = find_windows(env)
-                return (main, editor) if main is not None and editor is not None else None
+                sized = editor is not None and editor.width >= EDITOR_POINTS[0] and \
+                    editor.height * EDITOR_POINTS[0] == EDITOR_POINTS[1] * editor.width
+                return (main, editor) if main is not None and sized else None
 
-            main, editor = wait_for("plug-in editor window in Ardour", both_windows, WINDOW_WAIT_S, process)
-            expect(True, "Ardour shows the plug-in's editor (%dx%d at %d,%d)"
-                   % (editor.width, editor.height, editor.x, editor.y))
+            main, editor = wait_for("plug-in editor window of 542x208 points in Ardour", both_windows, WINDOW_WAIT_S,
+                                    process)
             scale = editor.width / EDITOR_POINTS[0]
-            expect(editor.height == round(EDITOR_POINTS[1] * scale),
-                   "the editor is %dx%d points at scale %g" % (EDITOR_POINTS + (scale,)))
+            expect(True, "Ardour shows the plug-in's editor (%dx%d at %d,%d, scale %g)"
+                   % (editor.width, editor.height, editor.x, editor.y, scale))
             time.sleep(1.0)  # the first paint
+            before = grab(env, editor.id)
             for title, x, y, steps in KNOBS:
                 drag_up(env, editor.x + round(x * scale), editor.y + round(y * scale), steps)
             # The editor reads its pointer events on its own X connection:
-            # time for the last ones before Ardour's reads the keys.
+            # time for the last ones (and their paint) before Ardour's reads
+            # the keys.
             time.sleep(1.0)
+            after = grab(env, editor.id)
+            write_png(os.path.join(args.work, "editor-before.png"), before)
+            write_png(os.path.join(args.work, "editor-after.png"), after)
+            for title, x, y, _ in KNOBS:
+                # The knob and its read-out below it.
+                changed = changed_pixels(before, after, round((x - 40) * scale), round((y - 40) * scale),
+                                         round((x + 40) * scale), round((y + 65) * scale))
+                expect(changed > 100, "the window shows %s turned (%d pixels changed)" % (title, changed))
 
-            before = os.stat(session_file).st_mtime_ns
+            saved_before = os.stat(session_file).st_mtime_ns
             # The keys go to Ardour's main window, the pointer away from the
             # plug-in's window.
             xdotool(env, "mousemove", main.x + main.width * 3 // 4, main.y + main.height * 2 // 3)
             xdotool(env, "windowfocus", main.id)
             xdotool(env, "key", "ctrl+s")
-            wait_for("saved session", lambda: os.stat(session_file).st_mtime_ns != before, SAVE_WAIT_S, process)
+            wait_for("saved session", lambda: os.stat(session_file).st_mtime_ns != saved_before, SAVE_WAIT_S, process)
             time.sleep(0.5)
             _, editor_now = find_windows(env)
             expect(editor_now is not None, "the editor is still open when Ardour quits")
