@@ -3,9 +3,10 @@
 // activates it; a pointer click on a knob's read-out opens the edit box,
 // which asks the embedder for the key focus (XEMBED_REQUEST_FOCUS) and
 // leaves the X focus where it is; the embedder gives the focus
-// (XEMBED_FOCUS_IN) and hands the typed keys on to the editor's window, as
-// an embedder that keeps the X focus does. "2.5" and Return reach the
-// read-out and the host receives one gesture with the value.
+// (XEMBED_FOCUS_IN), takes the X focus to its own window and hands the keys
+// the user types (XTEST) on to the editor's window, as an embedder that
+// keeps the X focus does. "2.5" and Return reach the read-out and the host
+// receives one gesture with the value.
 
 #include "Journey/JourneyHarness.h"
 
@@ -23,6 +24,7 @@ namespace {
 constexpr uint32_t kEmbeddedNotify = 0, kWindowActivate = 1, kRequestFocus = 3, kFocusIn = 4, kFocusOut = 5;
 constexpr uint32_t kFocusCurrent = 0;
 constexpr uint32_t kXkReturn = 0xFF0D;
+constexpr uint32_t kPointerRoot = 1; // the X focus follows the pointer
 // Run-loop stretches (20 ms each on X11) to wait for the editor's message.
 constexpr int kMessageWaitTicks = 100;
 
@@ -73,11 +75,16 @@ TEST_F(XEmbedJourney, AClickOnAReadoutAsksTheEmbedderForTheKeysAndTheTypedValueR
     EXPECT_NE(probe.inputFocus(), window);
     editor().savePicture("xembed-readout-box");
 
-    // The embedder gives the focus and hands the user's keys on.
+    // The embedder gives the focus; the keyboard's keys come to the
+    // embedder's window (the pointer outside the editor) and it hands each
+    // press and release on.
     probe.sendXEmbed(window, kFocusIn, kFocusCurrent, 0, 0);
-    editor().settle(2);
+    probe.watchKeys(embedder);
+    probe.focus(embedder);
+    editor().park();
     for (uint32_t keysym : {uint32_t('2'), uint32_t('.'), uint32_t('5'), kXkReturn}) {
-        ASSERT_TRUE(probe.sendKey(window, keysym));
+        ASSERT_TRUE(probe.key(keysym));
+        EXPECT_EQ(probe.forwardKeys(embedder, window), 2) << keysym;
         editor().settle(1);
     }
     editor().settle(4);
@@ -97,6 +104,7 @@ TEST_F(XEmbedJourney, AClickOnAReadoutAsksTheEmbedderForTheKeysAndTheTypedValueR
     EXPECT_EQ(editor().text(readout), "2.5");
     EXPECT_TRUE(host().takeEdits().empty());
 
+    probe.focus(kPointerRoot);
     host().automate(id, host().defaultNormalized(id));
     host().process();
     editor().settle(4);
