@@ -17,11 +17,15 @@ display of DISPLAY (ctest runs it under xvfb-run), as a user meets it:
    The editor's window, grabbed before and after (xwd), shows each knob
    and its read-out changed; both pictures are written to the work folder
    (editor-before.png, editor-after.png) to be looked at.
-4. Ctrl+S saves the session, Ctrl+Q quits with the editor still open:
-   Ardour exits with status 0.
-5. The saved session holds the four new values (above the defaults, each
-   rise larger than the one before as the distances are), Ardour's own copy of the plug-in's parameters
-   agrees, and the other parameters kept their defaults.
+4. Ctrl+S saves the session: it holds the four new values (above the
+   defaults, each rise larger than the one before as the distances are),
+   Ardour's own copy of the plug-in's parameters agrees, and the other
+   parameters kept their defaults.
+5. A click on the Lo knob's read-out opens its edit box; "2.5" and Return
+   typed at the keyboard (the editor has the keys in Ardour) set Lo to
+   2.5 dB, which the session holds after a second Ctrl+S
+   (editor-typed.png). Ctrl+Q quits with the editor still open: Ardour
+   exits with status 0.
 6. Nothing was written to standard error but Ardour's own lines (ALSA's
    and GTK's complaints about the machine, its own status lines).
 
@@ -55,6 +59,12 @@ ARDOUR = "ardour"  # Debian's starter: sets Ardour's library paths, then runs it
 EDITOR_POINTS = (542, 208)
 KNOBS = [("Lo", 56, 104, 2), ("Mid", 162, 104, 3), ("Hi", 268, 104, 4), ("OutGain", 375, 104, 5)]
 OTHER_PARAMETERS = ["Bypass", "Oversmp"]
+# The read-outs sit this far below their knobs' centres; the value typed
+# into the first one, and its normalized value (the band gains span -3 to
+# +9 dB).
+READOUT_BELOW = 62
+TYPED = "2.5"
+TYPED_NORMALIZED = (2.5 + 3.0) / 12.0
 # What Ardour itself writes to standard error on a machine without sound
 # hardware or a desktop; any other line is a failure.
 ARDOUR_STDERR = [
@@ -166,18 +176,17 @@ def window_tree(env):
 
 
 def find_windows(env):
-    """(Ardour's main window, the plug-in's editor window) when both are
-    mapped: the editor's is the innermost window of Ardour's plug-in window
-    ("TRACK: PLUGIN ..."); None for one not found."""
+    """(Ardour's main window, its plug-in window "TRACK: PLUGIN ...", the
+    plug-in's editor window, the innermost in the plug-in window); None for
+    one not found."""
     windows = window_tree(env)
     main = next((w for w in windows if re.match(r'^"%s - Ardour"' % SESSION, w.name)), None)
     for i, w in enumerate(windows):
         if w.name.startswith('"%s: %s' % (TRACK, PLUGIN)):
             inner = [c for c in windows[i + 1:] if c.depth > w.depth]
             inner = inner[:next((k for k, c in enumerate(inner) if c.depth <= w.depth), len(inner))]
-            if inner:
-                return main, max(inner, key=lambda c: c.depth)
-    return main, None
+            return main, w, max(inner, key=lambda c: c.depth) if inner else None
+    return main, None, None
 
 
 def grab(env, window):
@@ -249,22 +258,55 @@ def wait_for(what, predicate, seconds, process):
     raise ArdourHost.HostFailure("no %s after %d s" % (what, seconds))
 
 
+def check_dragged(args, expect):
+    """The knobs' values in the saved session: each above its default by
+    more than the one dragged a shorter way, and Ardour's copy of the
+    plug-in's state agrees; the other parameters at their defaults."""
+    controls, ports = saved_values(args.session_file)
+    previous_rise = 0.0
+    for title, _, _, steps in KNOBS:
+        if title not in controls or title not in args.defaults:
+            expect(False, "the session holds %s" % title)
+            continue
+        index, value = controls[title]
+        rise = value - args.defaults[title]
+        expect(rise > 0.02 and rise > previous_rise,
+               "%s: %.4f in the saved session, dragged up %d points from %.4f" % (title, value, steps * 10,
+                                                                                  args.defaults[title]))
+        expect(abs(ports.get(index, -1.0) - value) < 1e-6, "%s: Ardour's copy of the plug-in's state agrees" % title)
+        previous_rise = rise
+    for title in OTHER_PARAMETERS:
+        held = controls.get(title, (0, -1.0))[1]
+        expect(abs(held - args.defaults.get(title, -2.0)) < 1e-6, "%s keeps its default (%.4f)" % (title, held))
+
+
 def ardour_run(args, expect):
-    """Steps 2 to 4 with the session made; returns Ardour's standard error."""
+    """Steps 2 to 5 with the session made; returns Ardour's standard error."""
     env, session_file = args.env, args.session_file
     with open(os.path.join(args.work, "ardour.out"), "w") as out, \
          open(os.path.join(args.work, "ardour.err"), "w") as err:
         process = subprocess.Popen([ARDOUR, session_file], env=env, stdin=subprocess.DEVNULL, stdout=out,
                                    stderr=err)
-        try:
-            def both_windows():
-                # The editor's window is mapped before it has its size.
-                main, editor = find_windows(env)
-                sized = editor is not None and editor.width >= EDITOR_POINTS[0] and \
-                    editor.height * EDITOR_POINTS[0] == EDITOR_POINTS[1] * editor.width
-                return (main, editor) if main is not None and sized else None
 
-            main, editor = wait_for("plug-in editor window of 542x208 points in Ardour", both_windows, WINDOW_WAIT_S,
+        def save(main):
+            # The keys go to Ardour's main window, the pointer away from the
+            # plug-in's window.
+            saved_before = os.stat(session_file).st_mtime_ns
+            xdotool(env, "mousemove", main.x + main.width * 3 // 4, main.y + main.height * 2 // 3)
+            xdotool(env, "windowfocus", main.id)
+            xdotool(env, "key", "ctrl+s")
+            wait_for("saved session", lambda: os.stat(session_file).st_mtime_ns != saved_before, SAVE_WAIT_S, process)
+            time.sleep(0.5)
+
+        def both_windows():
+            # The editor's window is mapped before it has its size.
+            main, toplevel, editor = find_windows(env)
+            sized = editor is not None and editor.width >= EDITOR_POINTS[0] and \
+                editor.height * EDITOR_POINTS[0] == EDITOR_POINTS[1] * editor.width
+            return (main, toplevel, editor) if main is not None and sized else None
+
+        try:
+            main, toplevel, editor = wait_for("plug-in editor window of 542x208 points in Ardour", both_windows, WINDOW_WAIT_S,
                                     process)
             scale = editor.width / EDITOR_POINTS[0]
             expect(True, "Ardour shows the plug-in's editor (%dx%d at %d,%d, scale %g)"
@@ -285,16 +327,29 @@ def ardour_run(args, expect):
                 changed = changed_pixels(before, after, round((x - 40) * scale), round((y - 40) * scale),
                                          round((x + 40) * scale), round((y + 65) * scale))
                 expect(changed > 100, "the window shows %s turned (%d pixels changed)" % (title, changed))
+            save(main)
+            check_dragged(args, expect)
 
-            saved_before = os.stat(session_file).st_mtime_ns
-            # The keys go to Ardour's main window, the pointer away from the
-            # plug-in's window.
-            xdotool(env, "mousemove", main.x + main.width * 3 // 4, main.y + main.height * 2 // 3)
-            xdotool(env, "windowfocus", main.id)
-            xdotool(env, "key", "ctrl+s")
-            wait_for("saved session", lambda: os.stat(session_file).st_mtime_ns != saved_before, SAVE_WAIT_S, process)
+            # A value typed into the first knob's read-out: the click gives
+            # the editor the keys. There is no window manager: the check
+            # gives the plug-in's window the X focus, as a click-to-focus
+            # one does with the click.
+            title, x, y, _ = KNOBS[0]
+            xdotool(env, "mousemove", editor.x + round(x * scale), editor.y + round((y + READOUT_BELOW) * scale))
+            time.sleep(0.2)
+            xdotool(env, "windowfocus", toplevel.id)
+            xdotool(env, "click", 1)
             time.sleep(0.5)
-            _, editor_now = find_windows(env)
+            xdotool(env, "type", "--delay", 100, TYPED)
+            xdotool(env, "key", "Return")
+            time.sleep(1.0)
+            write_png(os.path.join(args.work, "editor-typed.png"), grab(env, editor.id))
+            save(main)
+            value = saved_values(session_file)[0].get(title, (0, -1.0))[1]
+            expect(abs(value - TYPED_NORMALIZED) < 1e-6, "%s: %.6f in the saved session after typing %s dB (%.6f)"
+                   % (title, value, TYPED, TYPED_NORMALIZED))
+
+            editor_now = find_windows(env)[2]
             expect(editor_now is not None, "the editor is still open when Ardour quits")
             xdotool(env, "key", "ctrl+q")
             status = process.wait(QUIT_WAIT_S)
@@ -317,28 +372,11 @@ def run_checks(args, expect):
                           args.env, 180)
     if not re.search(r"^session done$", log, re.M):
         raise ArdourHost.HostFailure("the session script did not finish\n" + log[-4000:])
-    defaults = {title: float(value) for value, title in re.findall(r"^param default (\S+) (.*)$", log, re.M)}
+    args.defaults = {title: float(value) for value, title in re.findall(r"^param default (\S+) (.*)$", log, re.M)}
     args.session_file = os.path.join(session_dir, SESSION + ".ardour")
     open_plugin_window(args.session_file)
 
     stderr = ardour_run(args, expect)
-
-    controls, ports = saved_values(args.session_file)
-    previous_rise = 0.0
-    for title, _, _, steps in KNOBS:
-        if title not in controls or title not in defaults:
-            expect(False, "the session holds %s" % title)
-            continue
-        index, value = controls[title]
-        rise = value - defaults[title]
-        expect(rise > 0.02 and rise > previous_rise,
-               "%s: %.4f in the saved session, dragged up %d points from %.4f" % (title, value, steps * 10,
-                                                                                  defaults[title]))
-        expect(abs(ports.get(index, -1.0) - value) < 1e-6, "%s: Ardour's copy of the plug-in's state agrees" % title)
-        previous_rise = rise
-    for title in OTHER_PARAMETERS:
-        held = controls.get(title, (0, -1.0))[1]
-        expect(abs(held - defaults.get(title, -2.0)) < 1e-6, "%s keeps its default (%.4f)" % (title, held))
 
     foreign = [line for line in stderr.splitlines() if not any(re.search(p, line) for p in ARDOUR_STDERR)]
     expect(not foreign, "nothing on standard error but Ardour's own lines%s"
