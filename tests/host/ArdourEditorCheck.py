@@ -183,8 +183,8 @@ def find_windows(env):
     main = next((w for w in windows if re.match(r'^"%s - Ardour"' % SESSION, w.name)), None)
     for i, w in enumerate(windows):
         if w.name.startswith('"%s: %s' % (TRACK, PLUGIN)):
-            inner = [c for c in windows[i + 1:] if c.depth > w.depth]
-            inner = inner[:next((k for k, c in enumerate(inner) if c.depth <= w.depth), len(inner))]
+            later = windows[i + 1:]
+            inner = later[:next((k for k, c in enumerate(later) if c.depth <= w.depth), len(later))]
             return main, w, max(inner, key=lambda c: c.depth) if inner else None
     return main, None, None
 
