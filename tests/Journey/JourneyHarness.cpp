@@ -242,6 +242,13 @@ bool CJourneyEditor::capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t&
     return id != 0 && probe_->grab(id, width, height, rgb);
 }
 
+uint32_t CJourneyEditor::editorWindow() const
+{
+    auto* x11 = dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance());
+    return pass_ == Pass::X11 && x11 != nullptr && renderer() != nullptr ? x11->windowId(renderer()->getContentView())
+                                                                         : 0;
+}
+
 int32_t CJourneyEditor::pixel(const CUIPoint& p, const std::string& in) const
 {
     CWindowRenderer* window = rendererOf(in);

@@ -207,6 +207,13 @@ public:
     CAudioWrapperVST3Editor* view() const { return view_; }
     CWindowRenderer* renderer() const { return view_ != nullptr ? view_->getWindowRenderer() : nullptr; }
 
+    // --- the X11 pass's host side: its X connection (null headless), the
+    // host's window the editor is embedded in, and the X window of the
+    // editor's main window (0 headless).
+    x11check::CProbe* probe() const { return probe_.get(); }
+    uint32_t hostWindow() const { return uint32_t(hostWindow_); }
+    uint32_t editorWindow() const;
+
 private:
     CWindowRenderer* rendererOf(const std::string& in) const { return in.empty() ? renderer() : windowOf(in); }
     CUIPoint toGlobal(const CUIPoint& p) const;

@@ -69,19 +69,6 @@ def designed_curve(zel_filter):
     return total
 
 
-def build_release(args):
-    build = args.release_build
-    for cmd in (["cmake", "-S", args.source, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                 "-DZEL_BUILD_TESTS=OFF", "-DZEL_UNITY_BUILD=ON"],
-                ["cmake", "--build", build, "--parallel", "2", "--target", "zdr330", "zel-filter"]):
-        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        if p.returncode != 0:
-            print(p.stdout[-4000:])
-            raise SystemExit("the release build for the host check failed")
-    args.bundle = os.path.join(build, "ZDR-330.vst3")
-    args.filter = os.path.join(build, "tools", "zel-filter")
-
-
 def run_checks(args, expect):
     def session(name, settings):
         return ArdourHost.run_session(args.bundle, PLUGIN, settings, os.path.join(args.work, name), rate=RATE)
@@ -123,20 +110,9 @@ def main():
         print("SKIPPED: Debian's ardour is not installed (no %s; scripts/setup installs it as root)" % missing)
         return SKIP
     if args.source:
-        build_release(args)
-    failures = []
-
-    def expect(ok, what):
-        print(("ok   " if ok else "FAIL ") + what)
-        if not ok:
-            failures.append(what)
-
-    try:
-        run_checks(args, expect)
-    except (ArdourHost.HostFailure, ValueError) as e:  # ValueError: a capture that is no float WAV
-        expect(False, str(e))
-    print("%d failure(s)" % len(failures))
-    return 1 if failures else 0
+        args.bundle, args.filter = ArdourHost.build_release(args.source, args.release_build)
+    # ValueError: a capture that is no float WAV
+    return ArdourHost.run_expectations(lambda expect: run_checks(args, expect), (ArdourHost.HostFailure, ValueError))
 
 
 if __name__ == "__main__":

@@ -7,7 +7,8 @@ Each run starts from an empty work folder that stands in for the user's
 home: an XDG configuration folder holding the Lua processors, an XDG cache
 folder for Ardour's plug-in scan cache, and a private VST3 folder with a
 copy of the bundle. The session interpreter takes VST3 plug-ins only from
-the scan cache, so Ardour's own VST3 scanner scans the copy first."""
+the scan cache, so Ardour's own VST3 scanner scans the copy first
+(private_home; the editor check in Ardour's GUI starts from the same)."""
 import os
 import re
 import shutil
@@ -82,7 +83,7 @@ class HostRun:
         return read_float_wav(os.path.join(self.folder, name + ".wav"))[1]
 
 
-def _step(what, command, env, timeout):
+def step(what, command, env, timeout):
     try:
         p = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                            stderr=subprocess.STDOUT, text=True, errors="replace", timeout=timeout)
@@ -104,10 +105,12 @@ def _age(tree, seconds):
             os.utime(path, (when, when))
 
 
-def run_session(bundle, plugin, settings, folder, rate=48000, seconds=2, level=0.01):
-    """Runs HostSession.lua on a copy of `bundle` in the emptied `folder`.
-    `settings`: [(parameter title, normalized value)]; `level`: the impulses'
-    amplitude (one per second of transport time). Raises HostFailure."""
+def private_home(bundle, folder):
+    """Empties `folder` and makes it the user's home of an Ardour run: the
+    configuration with the Lua processors, the scan cache, and a copy of
+    `bundle` in a private VST3 folder, scanned. Returns the environment the
+    run's Ardour programs get. Raises HostFailure."""
+    folder = os.path.abspath(folder)  # the scan cache is keyed by the module's path
     shutil.rmtree(folder, ignore_errors=True)
     config = os.path.join(folder, "config")
     shutil.copytree(PROCESSOR_SCRIPTS, os.path.join(config, "ardour7", "scripts"))
@@ -117,12 +120,56 @@ def run_session(bundle, plugin, settings, folder, rate=48000, seconds=2, level=0
     _age(copy, 60)
     env = dict(os.environ, HOME=folder, XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(folder, "cache"),
                VST3_PATH=vst3)
-    _step("the VST3 scan", [SCANNER, copy], dict(env, LD_LIBRARY_PATH=ARDOUR_LIBS), 120)
+    step("the VST3 scan", [SCANNER, copy], dict(env, LD_LIBRARY_PATH=ARDOUR_LIBS), 120)
+    return env
+
+
+def build_release(source, build):
+    """A release build of the bundle and zel-filter from `source` in `build`
+    (the host cannot run a sanitizer build's module: it does not start with
+    the sanitizer's runtime preloaded). Returns (bundle, zel-filter); exits
+    with the build's output when it fails."""
+    for cmd in (["cmake", "-S", source, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                 "-DZEL_BUILD_TESTS=OFF", "-DZEL_UNITY_BUILD=ON"],
+                ["cmake", "--build", build, "--parallel", "2", "--target", "zdr330", "zel-filter"]):
+        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if p.returncode != 0:
+            print(p.stdout[-4000:])
+            raise SystemExit("the release build for the host check failed")
+    return os.path.join(build, "ZDR-330.vst3"), os.path.join(build, "tools", "zel-filter")
+
+
+def run_session(bundle, plugin, settings, folder, rate=48000, seconds=2, level=0.01):
+    """Runs HostSession.lua on a copy of `bundle` in the emptied `folder`.
+    `settings`: [(parameter title, normalized value)]; `level`: the impulses'
+    amplitude (one per second of transport time). Raises HostFailure."""
+    env = private_home(bundle, folder)
+    folder = env["HOME"]
     command = [INTERPRETER, SESSION_SCRIPT, os.path.join(folder, "session"), folder, plugin, str(rate),
                str(int(rate * seconds)), repr(level)] + ["%s=%s" % setting for setting in settings]
-    log = _step("the session", command, env, 180)
+    log = step("the session", command, env, 180)
     with open(os.path.join(folder, "session.log"), "w") as f:
         f.write(log)
     if not re.search(r"^session done$", log, re.M):
         raise HostFailure("the session did not finish\n" + log[-4000:])
     return HostRun(folder, log)
+
+
+def run_expectations(checks, failures_of_steps):
+    """Runs `checks(expect)`, printing each expectation as "ok" or "FAIL";
+    an exception of the classes `failures_of_steps` counts as one more
+    failure. Returns the exit status (1 on any failure)."""
+    failures = []
+    start = time.monotonic()
+
+    def expect(ok, what):
+        print(("ok   " if ok else "FAIL ") + what, flush=True)
+        if not ok:
+            failures.append(what)
+
+    try:
+        checks(expect)
+    except failures_of_steps as e:
+        expect(False, str(e))
+    print("%d failure(s) in %.0f s" % (len(failures), time.monotonic() - start))
+    return 1 if failures else 0

@@ -235,6 +235,37 @@ bool CProbe::sendKey(uint32_t client, uint32_t keysym)
     return true;
 }
 
+void CProbe::focus(uint32_t window)
+{
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    sync();
+}
+
+int CProbe::forwardKeys(uint32_t window, uint32_t client)
+{
+    sync();
+    int count = 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        const uint8_t type = event->response_type & 0x7F;
+        auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+        // Only the server's own events: the client hands back, as sent
+        // events, the keys it does not take.
+        if ((event->response_type & 0x80) == 0 && (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) &&
+            key->event == window) {
+            xcb_key_press_event_t out = *key;
+            out.event = client;
+            out.child = XCB_NONE;
+            xcb_send_event(connection_, 0, client,
+                           type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                           reinterpret_cast<const char*>(&out));
+            ++count;
+        }
+        std::free(event);
+    }
+    sync();
+    return count;
+}
+
 void CProbe::watchKeys(uint32_t window)
 {
     const uint32_t mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;

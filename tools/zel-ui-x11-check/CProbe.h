@@ -50,6 +50,12 @@ public:
     void sendXEmbed(uint32_t client, uint32_t message, uint32_t detail, uint32_t data1, uint32_t data2);
     std::vector<uint32_t> takeXEmbedMessages(uint32_t window);
     bool sendKey(uint32_t client, uint32_t keysym);
+    // An embedder's keyboard: the X focus on `window` (1: back to the
+    // pointer's root), and the key presses and releases the server
+    // delivered to `window` (selected with watchKeys) since the last call,
+    // handed on to `client` as sent events; returns how many.
+    void focus(uint32_t window);
+    int forwardKeys(uint32_t window, uint32_t client);
     // Selects the key events of a window of this probe's.
     void watchKeys(uint32_t window);
     // The key presses sent to the window (by another client, not by the
