@@ -45,6 +45,16 @@ protected:
         collectTitles(labels, texts);
         return texts;
     }
+    // The darkest of a few pixels around the knob's middle (0..255, green).
+    static int darkestAroundMiddle(const CBandRow& row)
+    {
+        const CUIPoint c = editor().centre(knobPath(row));
+        int darkest = 255;
+        for (double dx : {-10.0, 0.0, 10.0})
+            for (double dy : {-4.0, 0.0, 4.0})
+                darkest = std::min(darkest, int((editor().pixel(CUIPoint{c.x + dx, c.y + dy}) >> 8) & 0xFF));
+        return darkest;
+    }
 };
 
 TEST_F(KnobLookJourney, HoveringABandKnobShowsItsLabelsUntilThePointerLeaves)
@@ -55,9 +65,12 @@ TEST_F(KnobLookJourney, HoveringABandKnobShowsItsLabelsUntilThePointerLeaves)
         ASSERT_NE(knob, nullptr);
         const uint32_t id = uint32_t(host().paramId(row.title));
         const CJourneyEditor::CPicture parked = editor().picture();
+        const int parkedMiddle = darkestAroundMiddle(row);
         editor().moveTo(editor().centre(knobPath(row)));
         editor().settle(12);
         EXPECT_TRUE(knob->isLabelsShown());
+        // The labels' ring leaves the knob's face in view (it lights up).
+        EXPECT_GE(darkestAroundMiddle(row), parkedMiddle - 8);
         editor().savePicture(std::string("hover-") + row.title);
         // Each label is drawn whole, and the window shows it.
         const CJourneyEditor::CPicture hovered = editor().picture();
