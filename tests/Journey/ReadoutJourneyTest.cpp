@@ -90,6 +90,13 @@ TEST_F(ReadoutJourney, AClickOpensTheEditBoxWithTheKeyFocus)
         ASSERT_TRUE(boxOpen(readout));
         EXPECT_EQ(boxText(readout), editor().text(readout));
         editor().savePicture(std::string("readout-box-") + row.title);
+        // The box covers the read-out, so no part of the old text shows
+        // beside it.
+        const CViewRect shown = editor().rect(readout), edit = editor().rect(box(readout));
+        EXPECT_NEAR(edit.x, shown.x, 0.01);
+        EXPECT_NEAR(edit.y, shown.y, 0.01);
+        EXPECT_NEAR(edit.width, shown.width, 0.01);
+        EXPECT_NEAR(edit.height, shown.height, 0.01);
         // The whole text is selected: the first key replaces it, and only
         // the accepted characters arrive.
         editor().type("a1b.");
