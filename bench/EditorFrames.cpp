@@ -20,11 +20,10 @@
 //                         and the process's processor time per frame over
 //                         every span (cpu_ms, all threads: spinning shows
 //                         here), and the render workers the process has
-//                         started so far (worker_threads: how many a
-//                         frame really used, at most). Run it pinned to
-//                         one core (taskset -c 2)
-//                         and to four (taskset -c 2-5): on one core,
-//                         workers must cost nothing against none.
+//                         started so far (worker_threads; the first
+//                         paint's count too). Run it pinned to one core
+//                         (taskset -c 6) and to four (taskset -c 4-7): on
+//                         one core, workers must cost nothing against none.
 
 #include "Audio/VST/CAudioWrapperVST3.h"
 #include "Core/CApplication.h"
