@@ -108,13 +108,16 @@ void CHostRunLoop::runOnce(int timeoutMs)
     std::vector<pollfd> fds;
     for (const CEventHandler& h : watched)
         fds.push_back(pollfd{h.fd, POLLIN, 0});
-    if (::poll(fds.data(), fds.size(), timeoutMs) > 0) {
+    const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
+    ++counts_.polls;
+    if (ready > 0) {
         for (size_t i = 0; i < fds.size(); ++i) {
             if (fds[i].revents == 0 || !hasHandler(watched[i].handler))
                 continue;
             // Held across the call, which may unregister the handler.
             Linux::IEventHandler* handler = watched[i].handler;
             handler->addRef();
+            ++counts_.handlerCalls;
             handler->onFDIsSet(fds[i].fd);
             handler->release();
         }
@@ -139,6 +142,7 @@ void CHostRunLoop::runDueTimers()
         if (!hasTimer(handler))
             continue;
         handler->addRef();
+        ++counts_.timerCalls;
         handler->onTimer();
         handler->release();
     }

@@ -12,6 +12,7 @@
 #include <pluginterfaces/gui/iplugview.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -52,6 +53,14 @@ public:
     // null handler, a bad descriptor, a zero interval.
     int refusals() const { return refusals_; }
     const std::vector<ViewRect>& resizes() const { return resizes_; }
+    // What the loop has done so far: its poll returns (wake-ups), and the
+    // calls of event handlers and of timers.
+    struct CCounts {
+        uint64_t polls = 0;
+        uint64_t handlerCalls = 0;
+        uint64_t timerCalls = 0;
+    };
+    const CCounts& counts() const { return counts_; }
     // The host's window follows a resize request before the view hears
     // onSize (unset: nothing to resize).
     std::function<void(const ViewRect&)> onResize;
@@ -74,6 +83,7 @@ private:
     std::vector<CTimer> timers_;
     std::vector<ViewRect> resizes_;
     int refusals_ = 0;
+    CCounts counts_;
 };
 
 // A host context that offers the run loop as well (the effect's own timer
