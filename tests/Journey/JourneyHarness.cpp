@@ -9,6 +9,8 @@
 #include "Platform/X11/CX11Input.h"
 #include "Platform/X11/CX11PlatformUI.h"
 #include "ProductResources.h"
+#include "UI/Text/CTextView.h"
+#include "UI/Text/CTextWrapper.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
 #include "VST/VST3Fixture.h"
@@ -199,6 +201,28 @@ void CJourneyEditor::closeWindow(const std::string& title, const std::string& bu
     }
 }
 
+std::string CJourneyEditor::popupOpenedBy(const std::string& opener) const
+{
+    for (int n = 32; n >= 1; --n) {
+        const std::string path = opener + ".popup-" + std::to_string(n);
+        auto* window = find<CWindowRenderer>(path + ".window-renderer");
+        if (window != nullptr && window->isOpen())
+            return path;
+    }
+    return opener + ".popup-none";
+}
+
+CUIPoint CJourneyEditor::popupRow(const std::string& popup, int32_t index) const
+{
+    auto* window = find<CWindowRenderer>(popup + ".window-renderer");
+    auto* list = find<CTextView>(popup + ".main-frame.list");
+    if (window == nullptr || list == nullptr)
+        return {-1, -1};
+    const CViewRect r = rect(popup + ".main-frame.list");
+    const double top = list->getWrapper()->getParagraph(index).top / window->getPixelRatio();
+    return {r.x + 10, r.y + top + 6};
+}
+
 CUIPoint CJourneyEditor::centre(const std::string& path) const
 {
     const CViewRect r = rect(path);
@@ -327,6 +351,13 @@ void JourneyTest::openSuite(double contentScale)
     editor_ = new CJourneyEditor(currentPass());
     if (!host_->open(openError_) || !editor_->open(*host_, contentScale, openError_))
         editor_->close();
+}
+
+void JourneyTest::reopenSuite()
+{
+    const double scale = editor_ != nullptr ? editor_->contentScale() : 1.0;
+    closeSuite();
+    openSuite(scale);
 }
 
 void JourneyTest::closeSuite()

@@ -148,6 +148,11 @@ public:
     std::string openWindow(const std::string& title, const std::string& button);
     // Closes that window with the same button when it is open.
     void closeWindow(const std::string& title, const std::string& button);
+    // The open popup window that the view at `opener` opened ("popup-N";
+    // N counts up while the editor lives), or a path that finds nothing.
+    std::string popupOpenedBy(const std::string& opener) const;
+    // The screen point of row `index` of the list of the popup at `popup`.
+    CUIPoint popupRow(const std::string& popup, int32_t index) const;
     // The window the view at `path` is in.
     CWindowRenderer* windowOf(const std::string& path) const;
     template<typename T> T* find(const std::string& path) const { return dynamic_cast<T*>(find(path)); }
@@ -198,6 +203,11 @@ public:
     // A key without a character (PrivateKey::kEnter, kEscape, kBackspace,
     // the arrows).
     void key(int32_t privateKey);
+    // The user's choice in the next file dialog the editor shows: `path`.
+    // Headless the desktop answers with it; on X11, where no desktop portal
+    // runs, the chooser program that the editor falls back on (zenity, a
+    // stand-in on the search path) answers with it.
+    void answerFileDialog(const std::string& path);
     // Lets the editor run: timers, layout, paint (a few render ticks
     // headless, a short stretch of the run loop on X11).
     void settle(int ticks = 4);
@@ -222,6 +232,7 @@ private:
     uint64_t hostWindow_ = 0;
     CAudioWrapperVST3Editor* view_ = nullptr;
     std::chrono::steady_clock::time_point lastX11Press_;
+    std::string chooserFolder_; // X11: the stand-in chooser's folder
 };
 
 // The suites: one editor on one effect for the whole suite, at the content
@@ -235,6 +246,9 @@ public:
 protected:
     static void openSuite(double contentScale);
     static void closeSuite();
+    // A new effect from the factory with a new editor, at the same content
+    // scale, as when a host loads the plug-in again.
+    static void reopenSuite();
     void SetUp() override;
     void TearDown() override;
 

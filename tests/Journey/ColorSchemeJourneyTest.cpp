@@ -1,0 +1,166 @@
+// The colour-scheme selector of the information window as a user uses it:
+// a press opens the list of schemes, a chosen scheme repaints the editor's
+// windows and is what a new instance of the plug-in shows; "Save" writes the
+// scheme in use to the file chosen in the dialog and "Load" brings a saved
+// scheme back.
+#include "Journey/JourneyHarness.h"
+#include "Platform/PrivateKeyCodes.h"
+#include "UI/Text/CTextView.h"
+#include "UI/Text/CTextWrapper.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace zel;
+using namespace zel::test::journey;
+
+namespace {
+
+constexpr char kInfoTitle[] = "Information and Settings";
+constexpr char kSelector[] = ".c.settings.colors.selector";
+constexpr char kSave[] = ".c.settings.colors.save";
+constexpr char kLoad[] = ".c.settings.colors.load";
+
+class ColorSchemeJourney : public JourneyTest {
+protected:
+    std::string openInfo() { return editor().openWindow(kInfoTitle, "window-title.settings"); }
+
+    // Opens the selector's list: its popup's path.
+    std::string openList(const std::string& info)
+    {
+        editor().moveTo(editor().centre(info + kSelector));
+        editor().press();
+        editor().settle(8);
+        editor().release();
+        editor().settle(4);
+        return editor().popupOpenedBy(info + kSelector);
+    }
+    // The rows of the list at `popup`.
+    std::vector<std::string> rows(const std::string& popup) const
+    {
+        std::vector<std::string> names;
+        if (auto* list = editor().find<CTextView>(popup + ".main-frame.list"))
+            for (int32_t i = 0; i < list->getWrapper()->getParagraphCount(); ++i)
+                names.push_back(list->getWrapper()->getParagraph(i).text.toStdString());
+        return names;
+    }
+    // Opens the list and chooses the scheme `name`; false when the list does
+    // not open or holds no such scheme.
+    bool choose(const std::string& info, const std::string& name)
+    {
+        const std::string popup = openList(info);
+        const std::vector<std::string> names = rows(popup);
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) {
+                editor().click(editor().popupRow(popup, int32_t(i)));
+                editor().settle(10);
+                editor().park();
+                return true;
+            }
+        return false;
+    }
+    std::string shownScheme(const std::string& info) const { return editor().text(info + kSelector); }
+
+    // The share of the window's pixels that differ between two pictures.
+    double changedShare(const CJourneyEditor::CPicture& a, const CJourneyEditor::CPicture& b,
+                        const std::string& in = {}) const
+    {
+        const CViewRect r = editor().rect(in.empty() ? std::string() : in);
+        const int changed = editor().changedPixels(a, b, r, in);
+        const double all = double(a.width) * a.height;
+        return changed < 0 || all <= 0 ? -1.0 : changed / all;
+    }
+
+    // A file in the test's own folder.
+    static std::string file(const char* name)
+    {
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        return std::string(config != nullptr ? config : "/tmp") + "/" + name;
+    }
+};
+
+// Another scheme from the list: the selector shows it, the main window and
+// the information window repaint in it, and a new instance of the plug-in
+// opens in it. The first scheme is chosen back at the end.
+TEST_F(ColorSchemeJourney, AChosenSchemeRepaintsTheWindowsAndANewInstanceOpensInIt)
+{
+    // The main window is looked at with no window over it (on X11 the
+    // information window covers it).
+    const CJourneyEditor::CPicture main0 = editor().picture();
+    std::string info = openInfo();
+    ASSERT_FALSE(info.empty());
+    const std::string before = shownScheme(info);
+    const std::string popup = openList(info);
+    const std::vector<std::string> names = rows(popup);
+    ASSERT_GE(names.size(), 3u) << "the list of schemes did not open";
+    editor().key(PrivateKey::kEscape);
+    editor().settle(4);
+    const std::string other = names[0] == before ? names[2] : names[0];
+
+    const CJourneyEditor::CPicture info0 = editor().picture(info);
+    ASSERT_TRUE(choose(info, other));
+    EXPECT_EQ(shownScheme(info), other);
+    const CJourneyEditor::CPicture info1 = editor().picture(info);
+    EXPECT_GT(changedShare(info0, info1, info), 0.3) << "the information window did not repaint in " << other;
+    editor().closeWindow(kInfoTitle, "window-title.settings");
+    const CJourneyEditor::CPicture main1 = editor().picture();
+    EXPECT_GT(changedShare(main0, main1), 0.3) << "the main window did not repaint in " << other;
+    editor().savePicture("scheme-main-" + other);
+
+    // A new instance with a new editor.
+    reopenSuite();
+    ASSERT_TRUE(editor().isOpen());
+    info = openInfo();
+    ASSERT_FALSE(info.empty());
+    EXPECT_EQ(shownScheme(info), other) << "the new instance lost the scheme";
+    editor().closeWindow(kInfoTitle, "window-title.settings");
+    const CJourneyEditor::CPicture main2 = editor().picture();
+    EXPECT_LT(changedShare(main1, main2), 0.02) << "the new instance's editor is not in " << other;
+
+    info = openInfo();
+    ASSERT_TRUE(choose(info, before));
+    EXPECT_EQ(shownScheme(info), before);
+    editor().closeWindow(kInfoTitle, "window-title.settings");
+}
+
+// "Save" writes the scheme in use to the file chosen in the dialog; after
+// another scheme, "Load" with that file brings it back.
+TEST_F(ColorSchemeJourney, SaveWritesTheSchemeAndLoadBringsItBack)
+{
+    const CJourneyEditor::CPicture look = editor().picture();
+    const std::string info = openInfo();
+    ASSERT_FALSE(info.empty());
+    const std::string saved = shownScheme(info);
+    const std::string path = file("journey-scheme.ccf");
+    std::remove(path.c_str());
+
+    editor().answerFileDialog(path);
+    editor().click(editor().centre(info + kSave));
+    editor().settle(20);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 8u) << "Save wrote no file";
+    EXPECT_EQ(bytes.substr(0, 4), "aprs") << "not a compressed preset block";
+
+    const std::string popup = openList(info);
+    const std::vector<std::string> names = rows(popup);
+    editor().key(PrivateKey::kEscape);
+    editor().settle(4);
+    ASSERT_GE(names.size(), 3u);
+    const std::string other = names[0] == saved ? names[2] : names[0];
+    ASSERT_TRUE(choose(info, other));
+    ASSERT_EQ(shownScheme(info), other);
+
+    editor().answerFileDialog(path);
+    editor().click(editor().centre(info + kLoad));
+    editor().settle(20);
+    EXPECT_EQ(shownScheme(info), saved) << "Load did not bring the saved scheme back";
+    editor().closeWindow(kInfoTitle, "window-title.settings");
+    EXPECT_LT(changedShare(look, editor().picture()), 0.02) << "the editor is not in the loaded scheme";
+}
+
+} // namespace
