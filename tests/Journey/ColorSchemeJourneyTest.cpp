@@ -5,9 +5,8 @@
 // scheme back.
 #include "Journey/JourneyHarness.h"
 #include "Platform/PrivateKeyCodes.h"
-#include "UI/Text/CTextView.h"
-#include "UI/Text/CTextWrapper.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -30,38 +29,12 @@ protected:
     std::string openInfo() { return editor().openWindow(kInfoTitle, "window-title.settings"); }
 
     // Opens the selector's list: its popup's path.
-    std::string openList(const std::string& info)
-    {
-        editor().moveTo(editor().centre(info + kSelector));
-        editor().press();
-        editor().settle(8);
-        editor().release();
-        editor().settle(4);
-        return editor().popupOpenedBy(info + kSelector);
-    }
-    // The rows of the list at `popup`.
-    std::vector<std::string> rows(const std::string& popup) const
-    {
-        std::vector<std::string> names;
-        if (auto* list = editor().find<CTextView>(popup + ".main-frame.list"))
-            for (int32_t i = 0; i < list->getWrapper()->getParagraphCount(); ++i)
-                names.push_back(list->getWrapper()->getParagraph(i).text.toStdString());
-        return names;
-    }
+    std::string openList(const std::string& info) { return editor().openPopup(info + kSelector); }
     // Opens the list and chooses the scheme `name`; false when the list does
     // not open or holds no such scheme.
     bool choose(const std::string& info, const std::string& name)
     {
-        const std::string popup = openList(info);
-        const std::vector<std::string> names = rows(popup);
-        for (size_t i = 0; i < names.size(); ++i)
-            if (names[i] == name) {
-                editor().click(editor().popupRow(popup, int32_t(i)));
-                editor().settle(10);
-                editor().park();
-                return true;
-            }
-        return false;
+        return editor().choosePopupItem(openList(info), name);
     }
     std::string shownScheme(const std::string& info) const { return editor().text(info + kSelector); }
 
@@ -85,28 +58,32 @@ protected:
 
 // Another scheme from the list: the selector shows it, the main window and
 // the information window repaint in it, and a new instance of the plug-in
-// opens in it. The first scheme is chosen back at the end.
+// opens in it. The scheme in use before is chosen back at the end (the
+// first one when it is not in the list, as after an edit).
 TEST_F(ColorSchemeJourney, AChosenSchemeRepaintsTheWindowsAndANewInstanceOpensInIt)
 {
-    // The main window is looked at with no window over it (on X11 the
-    // information window covers it).
-    const CJourneyEditor::CPicture main0 = editor().picture();
     std::string info = openInfo();
     ASSERT_FALSE(info.empty());
     const std::string before = shownScheme(info);
     const std::string popup = openList(info);
-    const std::vector<std::string> names = rows(popup);
+    const std::vector<std::string> names = editor().popupItems(popup);
     ASSERT_GE(names.size(), 3u) << "the list of schemes did not open";
     editor().key(PrivateKey::kEscape);
     editor().settle(4);
-    const std::string other = names[0] == before ? names[2] : names[0];
+    const std::string first = names[0], other = names[2];
+    ASSERT_TRUE(choose(info, first));
+    // The main window is looked at with no window over it (on X11 the
+    // information window covers it).
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
+    const CJourneyEditor::CPicture main0 = editor().picture();
 
+    info = openInfo();
     const CJourneyEditor::CPicture info0 = editor().picture(info);
     ASSERT_TRUE(choose(info, other));
     EXPECT_EQ(shownScheme(info), other);
     const CJourneyEditor::CPicture info1 = editor().picture(info);
     EXPECT_GT(changedShare(info0, info1, info), 0.3) << "the information window did not repaint in " << other;
-    editor().closeWindow(kInfoTitle, "window-title.settings");
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
     const CJourneyEditor::CPicture main1 = editor().picture();
     EXPECT_GT(changedShare(main0, main1), 0.3) << "the main window did not repaint in " << other;
     editor().savePicture("scheme-main-" + other);
@@ -117,14 +94,14 @@ TEST_F(ColorSchemeJourney, AChosenSchemeRepaintsTheWindowsAndANewInstanceOpensIn
     info = openInfo();
     ASSERT_FALSE(info.empty());
     EXPECT_EQ(shownScheme(info), other) << "the new instance lost the scheme";
-    editor().closeWindow(kInfoTitle, "window-title.settings");
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
     const CJourneyEditor::CPicture main2 = editor().picture();
     EXPECT_LT(changedShare(main1, main2), 0.02) << "the new instance's editor is not in " << other;
 
     info = openInfo();
-    ASSERT_TRUE(choose(info, before));
-    EXPECT_EQ(shownScheme(info), before);
-    editor().closeWindow(kInfoTitle, "window-title.settings");
+    const bool listed = std::find(names.begin(), names.end(), before) != names.end();
+    ASSERT_TRUE(choose(info, listed ? before : first));
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
 }
 
 // "Save" writes the scheme in use to the file chosen in the dialog; after
@@ -147,7 +124,7 @@ TEST_F(ColorSchemeJourney, SaveWritesTheSchemeAndLoadBringsItBack)
     EXPECT_EQ(bytes.substr(0, 4), "aprs") << "not a compressed preset block";
 
     const std::string popup = openList(info);
-    const std::vector<std::string> names = rows(popup);
+    const std::vector<std::string> names = editor().popupItems(popup);
     editor().key(PrivateKey::kEscape);
     editor().settle(4);
     ASSERT_GE(names.size(), 3u);
@@ -159,7 +136,7 @@ TEST_F(ColorSchemeJourney, SaveWritesTheSchemeAndLoadBringsItBack)
     editor().click(editor().centre(info + kLoad));
     editor().settle(20);
     EXPECT_EQ(shownScheme(info), saved) << "Load did not bring the saved scheme back";
-    editor().closeWindow(kInfoTitle, "window-title.settings");
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
     EXPECT_LT(changedShare(look, editor().picture()), 0.02) << "the editor is not in the loaded scheme";
 }
 

@@ -46,14 +46,6 @@ protected:
             return {};
         return editor().openWindow(row.title, info + row.button);
     }
-    // Closes the window with its close button; false when it stays open.
-    bool close(const std::string& window, const char* title)
-    {
-        editor().click(editor().centre(window + ".window-title.close"));
-        editor().settle(6);
-        return editor().windowTitled(title).empty();
-    }
-
     struct CList {
         std::string path;
         CView* view = nullptr;
@@ -198,9 +190,9 @@ void ScrolledListJourney::scrollEachList()
             wheelToTheEnd(list, 1);
             expectTheTop(list);
         }
-        EXPECT_TRUE(close(window, row.title)) << "the close button leaves the window open";
+        EXPECT_TRUE(editor().closeWithTitleBar(window)) << "the close button leaves the window open";
     }
-    editor().closeWindow(kInfoTitle, "window-title.settings");
+    EXPECT_TRUE(editor().closeWithTitleBar(editor().windowTitled(kInfoTitle)));
 }
 
 class ScrolledListJourneyAt2 : public ScrolledListJourney {
