@@ -140,4 +140,51 @@ TEST_F(ColorSchemeJourney, SaveWritesTheSchemeAndLoadBringsItBack)
     EXPECT_LT(changedShare(look, editor().picture()), 0.02) << "the editor is not in the loaded scheme";
 }
 
+// "Load" with a file that holds no scheme (text, a scheme cut short, a file
+// that is not there) applies nothing: the scheme in use stays, and the
+// selector still opens its list.
+TEST_F(ColorSchemeJourney, LoadingAFileThatHoldsNoSchemeChangesNothing)
+{
+    const std::string info = openInfo();
+    ASSERT_FALSE(info.empty());
+    const std::string inUse = shownScheme(info);
+    // A whole scheme file, to cut short.
+    const std::string whole = file("journey-whole.ccf");
+    editor().answerFileDialog(whole);
+    editor().click(editor().centre(info + kSave));
+    editor().settle(20);
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 16u);
+
+    struct Row {
+        const char* name;
+        std::string content; // none: the file is not there
+        bool exists;
+    } rows[] = {
+        {"journey-text.ccf", "a colour scheme, honestly\n", true},
+        {"journey-cut.ccf", bytes.substr(0, bytes.size() / 2), true},
+        {"journey-missing.ccf", "", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string path = file(r.name);
+        std::remove(path.c_str());
+        if (r.exists)
+            std::ofstream(path, std::ios::binary) << r.content;
+        const CJourneyEditor::CPicture look = editor().picture(info);
+        editor().answerFileDialog(path);
+        editor().click(editor().centre(info + kLoad));
+        editor().settle(20);
+        editor().park();
+        EXPECT_EQ(shownScheme(info), inUse);
+        EXPECT_LT(changedShare(look, editor().picture(info), info), 0.01) << "the colours changed";
+    }
+    const std::string popup = openList(info);
+    EXPECT_GE(editor().popupItems(popup).size(), 3u) << "the selector no longer opens its list";
+    editor().key(PrivateKey::kEscape);
+    editor().settle(4);
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
+}
+
 } // namespace
