@@ -3,13 +3,14 @@
 // each opened from the information window as a user opens it, at content
 // scale 1 and 2. The thumb is the shown share of the list and follows the
 // pointer when dragged; the wheel, a drag of the thumb to the bar's end and
-// the down arrow (clicked, then held) each bring the last entry into view,
-// and the wheel and the up arrow come back to the top. Each window is closed
-// with its title bar's close button afterwards.
+// the down arrow (clicked, then held) each bring the last entry into view;
+// a drag of the thumb above the bar, the wheel and the up arrow move the
+// list back up. Each window is closed with its title bar's close button.
 #include "Journey/JourneyHarness.h"
 #include "UI/Controls/CScrollerBar.h"
 #include "UI/Views/CViewArea.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
