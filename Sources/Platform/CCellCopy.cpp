@@ -38,25 +38,26 @@ CUIPixelRect CCellCopy::target(const CCellPresentation& cell, double s)
 }
 
 void CCellCopy::copy(const CCellPresentation& cell, double scale, const CUIPixelRect& clipIn, uint8_t* pixels,
-                     int32_t stride)
+                     int32_t width, int32_t height)
 {
     CUIPixelRect to = target(cell, scale);
     if (to.width <= 0)
         return;
-    CUIPixelRect clip = intersect(to, clipIn);
+    const CUIPixelRect clip = intersect(intersect(to, clipIn), CUIPixelRect{0, 0, width, height});
+    const size_t stride = size_t(std::max(width, 0)) * 4;
     if (to.width == cell.source.width && to.height == cell.source.height) {
         // Unscaled: whole rows at a time.
         for (int32_t y = clip.y; y < clip.y + clip.height; ++y) {
             const uint8_t* src = cell.pixels + size_t(cell.source.y + y - to.y) * size_t(cell.stride) +
                 size_t(cell.source.x + clip.x - to.x) * 4;
-            std::memcpy(pixels + size_t(y) * size_t(stride) + size_t(clip.x) * 4, src, size_t(clip.width) * 4);
+            std::memcpy(pixels + size_t(y) * stride + size_t(clip.x) * 4, src, size_t(clip.width) * 4);
         }
         return;
     }
     for (int32_t y = clip.y; y < clip.y + clip.height; ++y) {
         int32_t sy = cell.source.y + int32_t(int64_t(y - to.y) * cell.source.height / to.height);
         const uint8_t* srcRow = cell.pixels + size_t(sy) * size_t(cell.stride);
-        uint8_t* dstRow = pixels + size_t(y) * size_t(stride);
+        uint8_t* dstRow = pixels + size_t(y) * stride;
         for (int32_t x = clip.x; x < clip.x + clip.width; ++x) {
             int32_t sx = cell.source.x + int32_t(int64_t(x - to.x) * cell.source.width / to.width);
             std::memcpy(dstRow + size_t(x) * 4, srcRow + size_t(sx) * 4, 4);

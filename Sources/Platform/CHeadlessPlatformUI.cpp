@@ -359,7 +359,7 @@ void CHeadlessPlatformUI::presentCell(ViewHandle view, const CCellPresentation& 
     if (window == nullptr || view != painting_ || cell.pixels == nullptr || cell.source.width <= 0 ||
         cell.source.height <= 0)
         return;
-    CCellCopy::copy(cell, window->scale, paintClip_, window->pixels.data(), window->width * 4);
+    CCellCopy::copy(cell, window->scale, paintClip_, window->pixels.data(), window->width, window->height);
 }
 
 CHeadlessPlatformUI::CFramebuffer CHeadlessPlatformUI::framebuffer(ViewHandle view) const

@@ -9,6 +9,8 @@
 #include "Platform/X11/CX11Input.h"
 #include "Platform/X11/CX11PlatformUI.h"
 #include "ProductResources.h"
+#include "UI/Text/CTextView.h"
+#include "UI/Text/CTextWrapper.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
 #include "VST/VST3Fixture.h"
@@ -75,7 +77,6 @@ bool CJourneyEditor::open(CJourneyHost& host, double contentScale, std::string& 
             return false;
         }
         CVST3EditorWindowing::setBackend(CVST3EditorWindowing::Backend::X11);
-        hostWindow_ = probe_->makeHostWindow(kX11HostWidth, kX11HostHeight);
     } else {
         desktop_ = std::make_unique<HeadlessDesktop>();
         CVST3EditorWindowing::setBackend(CVST3EditorWindowing::Backend::Installed);
@@ -91,6 +92,15 @@ bool CJourneyEditor::open(CJourneyHost& host, double contentScale, std::string& 
     if (contentScale != 1.0 && view_->setContentScaleFactor(float(contentScale)) != kResultTrue) {
         error = "the content scale was refused";
         return false;
+    }
+    if (pass_ == Pass::X11) {
+        // As a host does: the window takes the view's size (at least room
+        // for the editor at content scale 2).
+        ViewRect size;
+        view_->getSize(&size);
+        x11HostWidth_ = std::max(kX11HostWidth, int32_t(size.getWidth()));
+        x11HostHeight_ = std::max(kX11HostHeight, int32_t(size.getHeight()));
+        hostWindow_ = probe_->makeHostWindow(x11HostWidth_, x11HostHeight_);
     }
     if (view_->attached(reinterpret_cast<void*>(uintptr_t(hostWindow_)), kPlatformTypeX11EmbedWindowID) !=
         kResultOk) {
@@ -120,6 +130,11 @@ void CJourneyEditor::close()
     frame_.reset();
     hostWindow_ = 0;
     CVST3EditorWindowing::setBackend(CVST3EditorWindowing::Backend::X11);
+}
+
+std::vector<Steinberg::ViewRect> CJourneyEditor::plugFrameResizes() const
+{
+    return frame_ != nullptr ? frame_->resizes : std::vector<Steinberg::ViewRect>{};
 }
 
 CObject* CJourneyEditor::find(const std::string& path) const
@@ -197,6 +212,68 @@ void CJourneyEditor::closeWindow(const std::string& title, const std::string& bu
         click(centre(button));
         settle(10);
     }
+}
+
+bool CJourneyEditor::closeWithTitleBar(const std::string& window)
+{
+    const std::string title = attr(window, "title");
+    click(centre(window + ".window-title.close"));
+    settle(10);
+    return windowTitled(title).empty();
+}
+
+std::string CJourneyEditor::popupOpenedBy(const std::string& opener) const
+{
+    for (int n = 32; n >= 1; --n) {
+        const std::string path = opener + ".popup-" + std::to_string(n);
+        auto* window = find<CWindowRenderer>(path + ".window-renderer");
+        if (window != nullptr && window->isOpen())
+            return path;
+    }
+    return opener + ".popup-none";
+}
+
+CUIPoint CJourneyEditor::popupRow(const std::string& popup, int32_t index) const
+{
+    auto* window = find<CWindowRenderer>(popup + ".window-renderer");
+    auto* list = find<CTextView>(popup + ".main-frame.list");
+    if (window == nullptr || list == nullptr)
+        return {-1, -1};
+    const CViewRect r = rect(popup + ".main-frame.list");
+    const double top = list->getWrapper()->getParagraph(index).top / window->getPixelRatio();
+    return {r.x + 10, r.y + top + 6};
+}
+
+std::vector<std::string> CJourneyEditor::popupItems(const std::string& popup) const
+{
+    std::vector<std::string> items;
+    if (auto* list = find<CTextView>(popup + ".main-frame.list"))
+        for (int32_t i = 0; i < list->getWrapper()->getParagraphCount(); ++i)
+            items.push_back(list->getWrapper()->getParagraph(i).text.toStdString());
+    return items;
+}
+
+std::string CJourneyEditor::openPopup(const std::string& button)
+{
+    moveTo(centre(button));
+    press();
+    settle(8);
+    release();
+    settle(4);
+    return popupOpenedBy(button);
+}
+
+bool CJourneyEditor::choosePopupItem(const std::string& popup, const std::string& item)
+{
+    const std::vector<std::string> items = popupItems(popup);
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i] == item) {
+            click(popupRow(popup, int32_t(i)));
+            settle(10);
+            park();
+            return true;
+        }
+    return false;
 }
 
 CUIPoint CJourneyEditor::centre(const std::string& path) const
@@ -319,7 +396,7 @@ void CJourneyEditor::park()
         desktop_->ui.movePointer(kHeadlessParked);
         desktop_->pump();
     } else {
-        probe_->moveTo(kX11HostWidth + 100, kX11HostHeight + 100);
+        probe_->moveTo(x11HostWidth_ + 100, x11HostHeight_ + 100);
         pumpFor(kX11InputMs);
     }
     settle(2);
@@ -333,6 +410,22 @@ void JourneyTest::openSuite(double contentScale)
     host_ = new CJourneyHost;
     editor_ = new CJourneyEditor(currentPass());
     if (!host_->open(openError_) || !editor_->open(*host_, contentScale, openError_))
+        editor_->close();
+}
+
+void JourneyTest::reopenSuite()
+{
+    const double scale = editor_ != nullptr ? editor_->contentScale() : 1.0;
+    closeSuite();
+    openSuite(scale);
+}
+
+void JourneyTest::reopenEditor()
+{
+    const double scale = editor_->contentScale();
+    editor_->close();
+    openError_.clear();
+    if (!editor_->open(*host_, scale, openError_))
         editor_->close();
 }
 

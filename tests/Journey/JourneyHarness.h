@@ -148,6 +148,24 @@ public:
     std::string openWindow(const std::string& title, const std::string& button);
     // Closes that window with the same button when it is open.
     void closeWindow(const std::string& title, const std::string& button);
+    // Closes the window at `window` (a path) with its title bar's close
+    // button, as a user does when the window covers the button that opened
+    // it; false when it stays open.
+    bool closeWithTitleBar(const std::string& window);
+    // The open popup window that the view at `opener` opened ("popup-N";
+    // N counts up while the editor lives), or a path that finds nothing.
+    std::string popupOpenedBy(const std::string& opener) const;
+    // The screen point of row `index` of the list of the popup at `popup`.
+    CUIPoint popupRow(const std::string& popup, int32_t index) const;
+    // The texts of that list's rows.
+    std::vector<std::string> popupItems(const std::string& popup) const;
+    // Opens the drop-down list of the button at `button` with a press, as
+    // a user does: the popup's path (one that finds nothing when none
+    // opened).
+    std::string openPopup(const std::string& button);
+    // Clicks the row with the text `item` in the popup at `popup`; false
+    // when the popup holds no such row.
+    bool choosePopupItem(const std::string& popup, const std::string& item);
     // The window the view at `path` is in.
     CWindowRenderer* windowOf(const std::string& path) const;
     template<typename T> T* find(const std::string& path) const { return dynamic_cast<T*>(find(path)); }
@@ -198,6 +216,11 @@ public:
     // A key without a character (PrivateKey::kEnter, kEscape, kBackspace,
     // the arrows).
     void key(int32_t privateKey);
+    // The user's choice in the next file dialog the editor shows: `path`.
+    // Headless the desktop answers with it; on X11, where no desktop portal
+    // runs, the chooser program that the editor falls back on (zenity, a
+    // stand-in on the search path) answers with it.
+    void answerFileDialog(const std::string& path);
     // Lets the editor run: timers, layout, paint (a few render ticks
     // headless, a short stretch of the run loop on X11).
     void settle(int ticks = 4);
@@ -205,6 +228,9 @@ public:
     void park();
 
     CAudioWrapperVST3Editor* view() const { return view_; }
+    // The sizes the editor asked the host's plug frame for (resizeView)
+    // since it was opened.
+    std::vector<Steinberg::ViewRect> plugFrameResizes() const;
     CWindowRenderer* renderer() const { return view_ != nullptr ? view_->getWindowRenderer() : nullptr; }
 
     // --- the X11 pass's host side: its X connection (null headless), the
@@ -227,8 +253,10 @@ private:
     std::unique_ptr<x11check::CProbe> probe_;
     std::unique_ptr<CJourneyFrame> frame_;
     uint64_t hostWindow_ = 0;
+    int32_t x11HostWidth_ = 0, x11HostHeight_ = 0; // the X host window's size
     CAudioWrapperVST3Editor* view_ = nullptr;
     std::chrono::steady_clock::time_point lastX11Press_;
+    std::string chooserFolder_; // X11: the stand-in chooser's folder
 };
 
 // The suites: one editor on one effect for the whole suite, at the content
@@ -242,6 +270,12 @@ public:
 protected:
     static void openSuite(double contentScale);
     static void closeSuite();
+    // A new effect from the factory with a new editor, at the same content
+    // scale, as when a host loads the plug-in again.
+    static void reopenSuite();
+    // The editor closed and a new one created on the same effect, as when
+    // the user closes the plug-in's window and opens it again.
+    static void reopenEditor();
     void SetUp() override;
     void TearDown() override;
 

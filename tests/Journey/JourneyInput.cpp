@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace zel::test::journey {
@@ -215,6 +218,29 @@ void CJourneyEditor::key(int32_t privateKey)
         pumpFor(kX11InputMs);
     }
     settle(2);
+}
+
+void CJourneyEditor::answerFileDialog(const std::string& path)
+{
+    if (pass_ == Pass::Headless) {
+        desktop_->ui.queueFileDialogAnswer({path});
+        return;
+    }
+    if (chooserFolder_.empty()) {
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        chooserFolder_ = std::string(config != nullptr ? config : "/tmp") + "/journey-chooser";
+        ::mkdir(chooserFolder_.c_str(), 0700);
+        const char* searchPath = std::getenv("PATH");
+        ::setenv("PATH", (chooserFolder_ + ":" + (searchPath != nullptr ? searchPath : "")).c_str(), 1);
+        // No portal: the editor runs the chooser program.
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    const std::string program = chooserFolder_ + "/zenity";
+    std::ofstream out(program, std::ios::trunc);
+    out << "#!/bin/sh\nprintf '%s\\n' '" << path << "'\n";
+    out.close();
+    ::chmod(program.c_str(), 0755);
 }
 
 void CJourneyEditor::settle(int ticks)

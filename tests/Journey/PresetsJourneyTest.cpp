@@ -60,28 +60,8 @@ protected:
         auto* r = editor().find<CWindowRenderer>(root + ".window-renderer");
         return r != nullptr && r->isOpen();
     }
-    // The screen point of row `index` of the popup list at `popup`.
-    CUIPoint row(const std::string& popup, int32_t index) const
-    {
-        auto* window = editor().find<CWindowRenderer>(popup + ".window-renderer");
-        auto* list = editor().find<CTextView>(popup + ".main-frame.list");
-        if (window == nullptr || list == nullptr)
-            return {-1, -1};
-        const CViewRect r = editor().rect(popup + ".main-frame.list");
-        const double top = list->getWrapper()->getParagraph(index).top / window->getPixelRatio();
-        return {r.x + 10, r.y + top + 6};
-    }
-    // The open window that the view at `opener` opened ("popup-N"; the
-    // editor lives for the whole suite, so N counts up).
-    std::string openedBy(const std::string& opener) const
-    {
-        for (int n = 32; n >= 1; --n) {
-            const std::string path = opener + ".popup-" + std::to_string(n);
-            if (windowOpen(path))
-                return path;
-        }
-        return opener + ".popup-none";
-    }
+    CUIPoint row(const std::string& popup, int32_t index) const { return editor().popupRow(popup, index); }
+    std::string openedBy(const std::string& opener) const { return editor().popupOpenedBy(opener); }
     std::string subPopup(const std::string& popup) const { return openedBy(popup + ".main-frame.list"); }
     // Opens the quick preset menu: its banks' popup.
     std::string openBanks()

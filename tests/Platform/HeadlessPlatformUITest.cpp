@@ -101,6 +101,37 @@ TEST_F(Headless, PresentingOutsideAPaintOrForAnotherViewDoesNothing)
     EXPECT_EQ(pixel(first, 5, 5), (std::vector<uint8_t>{0, 0, 0}));
 }
 
+// A window whose paint lays it out anew (a popup list fitting its items:
+// wider and less high) still presents the cell it drew for its old size:
+// only the part inside its new framebuffer lands, nothing past it.
+TEST_F(Headless, AWindowResizedDuringItsPaintTakesOnlyWhatFitsItsNewSize)
+{
+    class CShrinkingClient : public RecordingViewClient {
+    public:
+        void onPaint(const CUIRect&) override
+        {
+            const CUIRect before = platform().frame(view);
+            platform().setFrame(view, shrinkTo);
+            presentSolidCell(before);
+        }
+        CUIRect shrinkTo;
+    };
+    // Scaled and unscaled cells.
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        desktop.ui.setScreens({CScreenInfo{{0, 0, 1920, 1080}, {0, 25, 1920, 1055}, scale}});
+        CShrinkingClient client;
+        client.setColor(0x80, 0x80, 0x80);
+        client.shrinkTo = CUIRect{0, 0, 206 / scale, 322 / scale};
+        const ViewHandle view = open(client, {0, 0, 204 / scale, 326 / scale});
+        desktop.pump();
+        const CHeadlessPlatformUI::CFramebuffer fb = desktop.ui.framebuffer(view);
+        ASSERT_EQ(fb.width, 206);
+        ASSERT_EQ(fb.height, 322);
+        EXPECT_EQ(pixel(view, 203, fb.height - 1), (std::vector<uint8_t>{0x80, 0x80, 0x80}));
+    }
+}
+
 TEST_F(Headless, HiddenWindowsKeepTheirRequestsUntilShown)
 {
     RecordingViewClient client;

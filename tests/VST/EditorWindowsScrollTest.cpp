@@ -17,15 +17,13 @@ namespace {
 struct CScrolledList {
     const char* tag;
     const char* list; // the scrolled view, under the window's root
-    bool thumbDrags = true;
 };
 
 std::ostream& operator<<(std::ostream& out, const CScrolledList& c) { return out << c.tag; }
 
 const CScrolledList kLists[] = {
     {"ui:win-whatsnew", ".c.page.text"},
-    // The thumb of the settings list does not follow a drag yet.
-    {"ui:win-global-settings", ".c.list", false},
+    {"ui:win-global-settings", ".c.list"},
     {"ui:uicolor-editor", ".c.picker.color-selector.frame.list"},
 };
 
@@ -127,8 +125,6 @@ TEST_P(EditorWindowsScroll, EachGestureBringsTheLastEntryIntoView)
 {
     for (const Gesture gesture : {Gesture::Wheel, Gesture::ThumbDrag, Gesture::ArrowClicks}) {
         SCOPED_TRACE(int(gesture));
-        if (gesture == Gesture::ThumbDrag && !GetParam().thumbDrags)
-            continue;
         ASSERT_NO_FATAL_FAILURE(open());
         ASSERT_LT(ratio(), 0.9);
         scrollToTheEnd(gesture);

@@ -45,9 +45,14 @@ public:
     void onPaint(const CUIRect& dirty) override
     {
         paints.push_back(dirty);
+        presentSolidCell(platform().frame(view));
+    }
+    // Presents one cell of the colour covering `frame`'s size at the view's
+    // origin.
+    void presentSolidCell(const CUIRect& frame)
+    {
         CPlatformUI& platform = this->platform();
         const double scale = platform.backingScale(view);
-        const CUIRect frame = platform.frame(view);
         const int32_t width = int32_t(std::lround(frame.width * scale));
         const int32_t height = int32_t(std::lround(frame.height * scale));
         cell_.assign(size_t(width) * size_t(height) * 4, 0);

@@ -56,7 +56,7 @@ void CX11PlatformUI::presentCell(ViewHandle view, const CCellPresentation& cell)
     CWindow* window = find(view);
     if (window == nullptr || view != painting_)
         return;
-    CCellCopy::copy(cell, window->scale, paintClip_, window->pixels.data(), window->width * 4);
+    CCellCopy::copy(cell, window->scale, paintClip_, window->pixels.data(), window->width, window->height);
 }
 
 } // namespace zel

@@ -1,0 +1,190 @@
+// The colour-scheme selector of the information window as a user uses it:
+// a press opens the list of schemes, a chosen scheme repaints the editor's
+// windows and is what a new instance of the plug-in shows; "Save" writes the
+// scheme in use to the file chosen in the dialog and "Load" brings a saved
+// scheme back.
+#include "Journey/JourneyHarness.h"
+#include "Platform/PrivateKeyCodes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace zel;
+using namespace zel::test::journey;
+
+namespace {
+
+constexpr char kInfoTitle[] = "Information and Settings";
+constexpr char kSelector[] = ".c.settings.colors.selector";
+constexpr char kSave[] = ".c.settings.colors.save";
+constexpr char kLoad[] = ".c.settings.colors.load";
+
+class ColorSchemeJourney : public JourneyTest {
+protected:
+    std::string openInfo() { return editor().openWindow(kInfoTitle, "window-title.settings"); }
+
+    // Opens the selector's list: its popup's path.
+    std::string openList(const std::string& info) { return editor().openPopup(info + kSelector); }
+    // Opens the list and chooses the scheme `name`; false when the list does
+    // not open or holds no such scheme.
+    bool choose(const std::string& info, const std::string& name)
+    {
+        return editor().choosePopupItem(openList(info), name);
+    }
+    std::string shownScheme(const std::string& info) const { return editor().text(info + kSelector); }
+
+    // The share of the window's pixels that differ between two pictures.
+    double changedShare(const CJourneyEditor::CPicture& a, const CJourneyEditor::CPicture& b,
+                        const std::string& in = {}) const
+    {
+        const CViewRect r = editor().rect(in.empty() ? std::string() : in);
+        const int changed = editor().changedPixels(a, b, r, in);
+        const double all = double(a.width) * a.height;
+        return changed < 0 || all <= 0 ? -1.0 : changed / all;
+    }
+
+    // A file in the test's own folder.
+    static std::string file(const char* name)
+    {
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        return std::string(config != nullptr ? config : "/tmp") + "/" + name;
+    }
+};
+
+// Another scheme from the list: the selector shows it, the main window and
+// the information window repaint in it, and a new instance of the plug-in
+// opens in it. The scheme in use before is chosen back at the end (the
+// first one when it is not in the list, as after an edit).
+TEST_F(ColorSchemeJourney, AChosenSchemeRepaintsTheWindowsAndANewInstanceOpensInIt)
+{
+    std::string info = openInfo();
+    ASSERT_FALSE(info.empty());
+    const std::string before = shownScheme(info);
+    const std::string popup = openList(info);
+    const std::vector<std::string> names = editor().popupItems(popup);
+    ASSERT_GE(names.size(), 3u) << "the list of schemes did not open";
+    editor().key(PrivateKey::kEscape);
+    editor().settle(4);
+    const std::string first = names[0], other = names[2];
+    ASSERT_TRUE(choose(info, first));
+    // The main window is looked at with no window over it (on X11 the
+    // information window covers it).
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
+    const CJourneyEditor::CPicture main0 = editor().picture();
+
+    info = openInfo();
+    const CJourneyEditor::CPicture info0 = editor().picture(info);
+    ASSERT_TRUE(choose(info, other));
+    EXPECT_EQ(shownScheme(info), other);
+    const CJourneyEditor::CPicture info1 = editor().picture(info);
+    EXPECT_GT(changedShare(info0, info1, info), 0.3) << "the information window did not repaint in " << other;
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
+    const CJourneyEditor::CPicture main1 = editor().picture();
+    EXPECT_GT(changedShare(main0, main1), 0.3) << "the main window did not repaint in " << other;
+    editor().savePicture("scheme-main-" + other);
+
+    // A new instance with a new editor.
+    reopenSuite();
+    ASSERT_TRUE(editor().isOpen());
+    info = openInfo();
+    ASSERT_FALSE(info.empty());
+    EXPECT_EQ(shownScheme(info), other) << "the new instance lost the scheme";
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
+    const CJourneyEditor::CPicture main2 = editor().picture();
+    EXPECT_LT(changedShare(main1, main2), 0.02) << "the new instance's editor is not in " << other;
+
+    info = openInfo();
+    const bool listed = std::find(names.begin(), names.end(), before) != names.end();
+    ASSERT_TRUE(choose(info, listed ? before : first));
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
+}
+
+// "Save" writes the scheme in use to the file chosen in the dialog; after
+// another scheme, "Load" with that file brings it back.
+TEST_F(ColorSchemeJourney, SaveWritesTheSchemeAndLoadBringsItBack)
+{
+    const CJourneyEditor::CPicture look = editor().picture();
+    const std::string info = openInfo();
+    ASSERT_FALSE(info.empty());
+    const std::string saved = shownScheme(info);
+    const std::string path = file("journey-scheme.ccf");
+    std::remove(path.c_str());
+
+    editor().answerFileDialog(path);
+    editor().click(editor().centre(info + kSave));
+    editor().settle(20);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 8u) << "Save wrote no file";
+    EXPECT_EQ(bytes.substr(0, 4), "aprs") << "not a compressed preset block";
+
+    const std::string popup = openList(info);
+    const std::vector<std::string> names = editor().popupItems(popup);
+    editor().key(PrivateKey::kEscape);
+    editor().settle(4);
+    ASSERT_GE(names.size(), 3u);
+    const std::string other = names[0] == saved ? names[2] : names[0];
+    ASSERT_TRUE(choose(info, other));
+    ASSERT_EQ(shownScheme(info), other);
+
+    editor().answerFileDialog(path);
+    editor().click(editor().centre(info + kLoad));
+    editor().settle(20);
+    EXPECT_EQ(shownScheme(info), saved) << "Load did not bring the saved scheme back";
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
+    EXPECT_LT(changedShare(look, editor().picture()), 0.02) << "the editor is not in the loaded scheme";
+}
+
+// "Load" with a file that holds no scheme (text, a scheme cut short, a file
+// that is not there) applies nothing: the scheme in use stays, and the
+// selector still opens its list.
+TEST_F(ColorSchemeJourney, LoadingAFileThatHoldsNoSchemeChangesNothing)
+{
+    const std::string info = openInfo();
+    ASSERT_FALSE(info.empty());
+    const std::string inUse = shownScheme(info);
+    // A whole scheme file, to cut short.
+    const std::string whole = file("journey-whole.ccf");
+    editor().answerFileDialog(whole);
+    editor().click(editor().centre(info + kSave));
+    editor().settle(20);
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 16u);
+
+    struct Row {
+        const char* name;
+        std::string content; // none: the file is not there
+        bool exists;
+    } rows[] = {
+        {"journey-text.ccf", "a colour scheme, honestly\n", true},
+        {"journey-cut.ccf", bytes.substr(0, bytes.size() / 2), true},
+        {"journey-missing.ccf", "", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string path = file(r.name);
+        std::remove(path.c_str());
+        if (r.exists)
+            std::ofstream(path, std::ios::binary) << r.content;
+        const CJourneyEditor::CPicture look = editor().picture(info);
+        editor().answerFileDialog(path);
+        editor().click(editor().centre(info + kLoad));
+        editor().settle(20);
+        editor().park();
+        EXPECT_EQ(shownScheme(info), inUse);
+        EXPECT_LT(changedShare(look, editor().picture(info), info), 0.01) << "the colours changed";
+    }
+    const std::string popup = openList(info);
+    EXPECT_GE(editor().popupItems(popup).size(), 3u) << "the selector no longer opens its list";
+    editor().key(PrivateKey::kEscape);
+    editor().settle(4);
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
+}
+
+} // namespace
