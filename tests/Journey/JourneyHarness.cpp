@@ -137,6 +137,18 @@ CWindowRenderer* CJourneyEditor::windowOf(const std::string& path) const
     return root != nullptr ? dynamic_cast<CWindowRenderer*>(root->findObject(CString(".window-renderer"))) : nullptr;
 }
 
+std::string CJourneyEditor::popupOf(const std::string& opener) const
+{
+    constexpr int kMostPopups = 64;
+    for (int n = kMostPopups; n >= 1; --n) {
+        const std::string path = opener + ".popup-" + std::to_string(n);
+        auto* window = find<CWindowRenderer>(path + ".window-renderer");
+        if (window != nullptr && window->isOpen())
+            return path;
+    }
+    return {};
+}
+
 CViewRect CJourneyEditor::rect(const std::string& path) const
 {
     auto* v = find<CViewBasePlacement>(path);

@@ -148,6 +148,10 @@ public:
     std::string openWindow(const std::string& title, const std::string& button);
     // Closes that window with the same button when it is open.
     void closeWindow(const std::string& title, const std::string& button);
+    // The open pop-up window that the view at `opener` opened last
+    // ("<opener>.popup-N": the editor lives for the whole suite, so N counts
+    // up); empty when none is open.
+    std::string popupOf(const std::string& opener) const;
     // The window the view at `path` is in.
     CWindowRenderer* windowOf(const std::string& path) const;
     template<typename T> T* find(const std::string& path) const { return dynamic_cast<T*>(find(path)); }

@@ -71,16 +71,11 @@ protected:
         const double top = list->getWrapper()->getParagraph(index).top / window->getPixelRatio();
         return {r.x + 10, r.y + top + 6};
     }
-    // The open window that the view at `opener` opened ("popup-N"; the
-    // editor lives for the whole suite, so N counts up).
+    // The open window that the view at `opener` opened.
     std::string openedBy(const std::string& opener) const
     {
-        for (int n = 32; n >= 1; --n) {
-            const std::string path = opener + ".popup-" + std::to_string(n);
-            if (windowOpen(path))
-                return path;
-        }
-        return opener + ".popup-none";
+        const std::string popup = editor().popupOf(opener);
+        return popup.empty() ? opener + ".popup-none" : popup;
     }
     std::string subPopup(const std::string& popup) const { return openedBy(popup + ".main-frame.list"); }
     // Opens the quick preset menu: its banks' popup.
