@@ -1,0 +1,222 @@
+// What the editor shows whole, read from the windows' pixels at content
+// scale 1 and 2: the items of the oversampling list and long names in the
+// preset lists, inside their lists' margins.
+#include "Journey/JourneyHarness.h"
+
+#include "Platform/PrivateKeyCodes.h"
+#include "UI/Text/CTextView.h"
+#include "UI/Text/CTextWrapper.h"
+#include "support/ZelTest.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+using namespace zel;
+using namespace zel::test::journey;
+
+namespace {
+
+const std::string kOversampling = "window-title.quality-selector";
+// The control array's button that opens the list.
+const std::string kOversamplingButton = kOversampling + ".object0.button";
+const std::string kQuick = "window-title.button-popup-presets-quick";
+const std::string kManagerButton = "window-title.button-popup-presets-main";
+const std::string kPopupList = ".main-frame.list";
+// How far a text's ink stays from its list's edges, in points.
+constexpr double kMargin = 3.0;
+// A pixel this far (sum of the channels' differences) from a band's
+// ground is ink.
+constexpr int kInkDistance = 60;
+
+using CPicture = CJourneyEditor::CPicture;
+
+// The ink of a band of a window's picture: its leftmost and rightmost
+// columns, in screen points.
+struct CInk {
+    bool found = false;
+    double left = 0.0;
+    double right = 0.0;
+};
+
+class ClippingJourney : public JourneyTest {
+protected:
+    int32_t rgbAt(const CPicture& p, int32_t x, int32_t y) const
+    {
+        const size_t i = (size_t(y) * size_t(p.width) + size_t(x)) * 3;
+        return (int32_t(p.rgb[i]) << 16) | (int32_t(p.rgb[i + 1]) << 8) | p.rgb[i + 2];
+    }
+    static int distance(int32_t a, int32_t b)
+    {
+        int d = 0;
+        for (int shift : {0, 8, 16})
+            d += std::abs(((a >> shift) & 0xFF) - ((b >> shift) & 0xFF));
+        return d;
+    }
+    // The device pixels of a screen rectangle in the picture of `window`.
+    struct CSpan {
+        int32_t x0, y0, x1, y1;
+    };
+    CSpan pixelsOf(const CPicture& p, const CViewRect& r, const std::string& window) const
+    {
+        const CViewRect origin = editor().rect(window);
+        const double s = editor().contentScale();
+        return {std::max(0, int32_t(std::lround((r.x - origin.x) * s))),
+                std::max(0, int32_t(std::lround((r.y - origin.y) * s))),
+                std::min(p.width, int32_t(std::lround((r.x + r.width - origin.x) * s))),
+                std::min(p.height, int32_t(std::lround((r.y + r.height - origin.y) * s)))};
+    }
+    // The pixels of a band that differ clearly from its most common colour.
+    CInk inkIn(const CPicture& p, const CViewRect& band, const std::string& window) const
+    {
+        const CSpan span = pixelsOf(p, band, window);
+        std::map<int32_t, int> counts;
+        for (int32_t y = span.y0; y < span.y1; ++y)
+            for (int32_t x = span.x0; x < span.x1; ++x)
+                ++counts[rgbAt(p, x, y)];
+        if (counts.empty())
+            return {};
+        const int32_t ground =
+            std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })
+                ->first;
+        int32_t left = span.x1, right = -1;
+        for (int32_t y = span.y0; y < span.y1; ++y)
+            for (int32_t x = span.x0; x < span.x1; ++x)
+                if (distance(rgbAt(p, x, y), ground) > kInkDistance) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        if (right < 0)
+            return {};
+        const double s = editor().contentScale();
+        const double originX = editor().rect(window).x;
+        return {true, originX + left / s, originX + (right + 1) / s};
+    }
+    // Every row of the list at `list` (in the window at `window`) shows its
+    // ink at least kMargin inside the list's left and right edges; the row
+    // `only` alone when it is not -1.
+    void expectRowsInsideMargins(const std::string& window, const std::string& list, int32_t only = -1) const
+    {
+        auto* view = editor().find<CTextView>(list);
+        ASSERT_NE(view, nullptr) << list;
+        const CViewRect r = editor().rect(list);
+        const CPicture picture = editor().picture(window);
+        const double s = editor().contentScale();
+        const CTextWrapper* wrapper = view->getWrapper();
+        ASSERT_GT(wrapper->getParagraphCount(), 0);
+        for (int32_t i = 0; i < wrapper->getParagraphCount(); ++i) {
+            if (only >= 0 && i != only)
+                continue;
+            const CTextWrapper::CParagraph& row = wrapper->getParagraph(i);
+            SCOPED_TRACE(row.text.toStdString());
+            const CInk ink = inkIn(picture, CViewRect{r.x, r.y + row.top / s, r.width, row.height / s}, window);
+            ASSERT_TRUE(ink.found);
+            EXPECT_GE(ink.left - r.x, kMargin);
+            EXPECT_GE(r.x + r.width - ink.right, kMargin);
+        }
+    }
+    // The screen point of row `index` of a pop-up list.
+    CUIPoint rowOf(const std::string& popup, int32_t index) const
+    {
+        auto* list = editor().find<CTextView>(popup + kPopupList);
+        if (list == nullptr)
+            return {-1, -1};
+        const CViewRect r = editor().rect(popup + kPopupList);
+        return {r.x + 10, r.y + list->getWrapper()->getParagraph(index).top / editor().contentScale() + 6};
+    }
+    void closeWithEscape(const std::string& popup)
+    {
+        editor().key(PrivateKey::kEscape);
+        editor().settle(12);
+        auto* window = editor().find<CWindowRenderer>(popup + ".window-renderer");
+        EXPECT_TRUE(window == nullptr || !window->isOpen()) << popup;
+    }
+
+    // --- the rows, at the suite's scale
+
+    void oversamplingListShowsEachItemWhole()
+    {
+        editor().click(editor().centre(kOversampling));
+        editor().settle(12);
+        const std::string popup = editor().popupOf(kOversamplingButton);
+        ASSERT_FALSE(popup.empty());
+        auto* list = editor().find<CTextView>(popup + kPopupList);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->getWrapper()->getParagraph(0).text.toStdString(), "Auto");
+        editor().savePicture("oversampling-list-" + std::to_string(int(editor().contentScale())) + "x", popup);
+        expectRowsInsideMargins(popup, popup + kPopupList);
+        closeWithEscape(popup);
+        editor().park();
+    }
+
+    void presetNamesKeepTheirListsMargins()
+    {
+        // The quick menu's factory programs.
+        editor().moveTo(editor().centre(kQuick));
+        editor().press();
+        editor().settle(12);
+        editor().release();
+        editor().settle();
+        const std::string banks = editor().popupOf(kQuick);
+        ASSERT_FALSE(banks.empty());
+        editor().click(rowOf(banks, 1)); // "Factory ROM"
+        editor().settle(12);
+        const std::string programs = editor().popupOf(banks + kPopupList);
+        ASSERT_FALSE(programs.empty());
+        expectRowsInsideMargins(programs, programs + kPopupList);
+        closeWithEscape(programs);
+        closeWithEscape(banks);
+
+        // The preset manager's bank list, with a bank named longer than the
+        // list is wide.
+        editor().click(editor().centre(kManagerButton));
+        editor().settle(30);
+        const std::string manager = editor().popupOf(kManagerButton);
+        ASSERT_FALSE(manager.empty());
+        editor().click(editor().centre(manager + ".c.banks.buttons.add"));
+        editor().settle(20);
+        editor().type("A Bank Named Longer Than Its List Is Wide");
+        editor().key(PrivateKey::kEnter);
+        editor().settle(12);
+        const std::string banksList = manager + ".c.banks.frame.list";
+        auto* list = editor().find<CTextView>(banksList);
+        ASSERT_NE(list, nullptr);
+        const int32_t added = list->getWrapper()->selectedParagraph;
+        ASSERT_GE(added, 2);
+        editor().savePicture("long-bank-name-" + std::to_string(int(editor().contentScale())) + "x", manager);
+        expectRowsInsideMargins(manager, banksList, added);
+        auto* window = editor().find<CWindowRenderer>(manager + ".window-renderer");
+        ASSERT_NE(window, nullptr);
+        ASSERT_OK(window->runEvent(CString("close-window")));
+        editor().settle(12);
+        editor().park();
+    }
+};
+
+class ClippingJourneyAt2 : public ClippingJourney {
+public:
+    static void SetUpTestSuite() { openSuite(2.0); }
+};
+
+TEST_F(ClippingJourney, TheOversamplingListShowsEachItemWhole)
+{
+    oversamplingListShowsEachItemWhole();
+}
+
+TEST_F(ClippingJourneyAt2, TheOversamplingListShowsEachItemWhole)
+{
+    oversamplingListShowsEachItemWhole();
+}
+
+TEST_F(ClippingJourney, PresetNamesKeepTheirListsMargins)
+{
+    presetNamesKeepTheirListsMargins();
+}
+
+TEST_F(ClippingJourneyAt2, PresetNamesKeepTheirListsMargins)
+{
+    presetNamesKeepTheirListsMargins();
+}
+
+} // namespace
