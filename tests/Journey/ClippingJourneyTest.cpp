@@ -1,6 +1,7 @@
 // What the editor shows whole, read from the windows' pixels at content
-// scale 1 and 2: the items of the oversampling list and long names in the
-// preset lists, inside their lists' margins.
+// scale 1 and 2: the items of the oversampling list, long names in the
+// preset lists inside their margins, and the multi-change panel of an
+// Alt-drag above its knob.
 #include "Journey/JourneyHarness.h"
 
 #include "Platform/PrivateKeyCodes.h"
@@ -192,6 +193,47 @@ protected:
         editor().settle(12);
         editor().park();
     }
+
+    void altDragShowsTheMultiChangePanelWhole()
+    {
+        const std::string knob = paths::bandGroup("column-lo") + ".knob-base";
+        const std::string panel = knob + ".multichange-display";
+        const uint32_t lo = uint32_t(host().paramId("Lo"));
+        const double start = host().normalized(lo);
+        const CPicture before = editor().picture();
+        editor().holdModifiers(ModifierKey::kAlt);
+        editor().moveTo(editor().centre(knob));
+        editor().press();
+        editor().settle(2);
+        editor().moveTo(editor().at(knob, 44, 38));
+        editor().settle(12);
+        const CPicture during = editor().picture();
+        const CViewRect full = editor().rect(panel);
+        const CViewRect shown = editor().shownRect(panel);
+        editor().savePicture("multichange-" + std::to_string(int(editor().contentScale())) + "x");
+        editor().release();
+        editor().holdModifiers(0);
+        editor().settle(12);
+        editor().park();
+        host().takeEdits();
+        host().automate(lo, start);
+        host().process();
+        editor().settle();
+
+        // Above the knob (50 points, or 62 clear of the knob's labels),
+        // drawn whole: every quarter of it changed.
+        EXPECT_LE(full.y, editor().rect(knob).y - 50.0);
+        EXPECT_GT(full.height, 20.0);
+        EXPECT_NEAR(shown.x, full.x, 0.01);
+        EXPECT_NEAR(shown.y, full.y, 0.01);
+        EXPECT_NEAR(shown.width, full.width, 0.01);
+        EXPECT_NEAR(shown.height, full.height, 0.01);
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            SCOPED_TRACE(quarter);
+            const CViewRect band{full.x, full.y + full.height * quarter / 4, full.width, full.height / 4};
+            EXPECT_GT(editor().changedPixels(before, during, band), int(band.width * band.height / 8));
+        }
+    }
 };
 
 class ClippingJourneyAt2 : public ClippingJourney {
@@ -217,6 +259,16 @@ TEST_F(ClippingJourney, PresetNamesKeepTheirListsMargins)
 TEST_F(ClippingJourneyAt2, PresetNamesKeepTheirListsMargins)
 {
     presetNamesKeepTheirListsMargins();
+}
+
+TEST_F(ClippingJourney, AltDragShowsTheMultiChangePanelWholeAboveItsKnob)
+{
+    altDragShowsTheMultiChangePanelWhole();
+}
+
+TEST_F(ClippingJourneyAt2, AltDragShowsTheMultiChangePanelWholeAboveItsKnob)
+{
+    altDragShowsTheMultiChangePanelWhole();
 }
 
 } // namespace
