@@ -1,7 +1,7 @@
 // What the editor shows whole, read from the windows' pixels at content
 // scale 1 and 2: the items of the oversampling list, long names in the
-// preset lists inside their margins, and the multi-change panel of an
-// Alt-drag above its knob.
+// preset lists inside their margins, the multi-change panel of an Alt-drag
+// above its knob, and the band knobs' zero hairline.
 #include "Journey/JourneyHarness.h"
 
 #include "Platform/PrivateKeyCodes.h"
@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <numbers>
 #include <string>
 
 using namespace zel;
@@ -234,6 +236,69 @@ protected:
             EXPECT_GT(editor().changedPixels(before, during, band), int(band.width * band.height / 8));
         }
     }
+
+    // The pixels of a small square around `p` that differ from those of the
+    // square mirrored about the vertical line at `axisX`.
+    int asymmetry(const CPicture& picture, const CUIPoint& p, double axisX, double half) const
+    {
+        const CSpan span = pixelsOf(picture, CViewRect{p.x - half, p.y - half, 2 * half, 2 * half}, "");
+        const CViewRect origin = editor().rect("");
+        const double s = editor().contentScale();
+        // Column x mirrors to 2 * axis - 1 - x in device pixels.
+        const int32_t axis2 = int32_t(std::lround(2 * (axisX - origin.x) * s));
+        int differing = 0;
+        for (int32_t y = span.y0; y < span.y1; ++y)
+            for (int32_t x = span.x0; x < span.x1; ++x) {
+                const int32_t mx = axis2 - 1 - x;
+                if (mx >= 0 && mx < picture.width && distance(rgbAt(picture, x, y), rgbAt(picture, mx, y)) > kInkDistance)
+                    ++differing;
+            }
+        return differing;
+    }
+
+    void zeroHairlineShowsWhereZeroDecibelsIs()
+    {
+        struct Row {
+            const char* title;
+            std::string group;
+            bool hasHairline; // 0 dB between the ends, away from the middle
+        } rows[] = {{"Lo", paths::bandGroup("column-lo"), true},
+                    {"Mid", paths::bandGroup("column-mid"), true},
+                    {"Hi", paths::bandGroup("column-hi"), true},
+                    {"OutGain", paths::kGainGroup, false}};
+        editor().park();
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.title);
+            const std::string knob = row.group + ".knob-base";
+            const uint32_t id = uint32_t(host().paramId(row.title));
+            const double start = host().normalized(id);
+            // The pointer and its lamp at the top end, far from both places
+            // compared.
+            host().automate(id, 1.0);
+            host().process();
+            editor().settle(8);
+            const CPicture picture = editor().picture();
+            editor().savePicture(std::string("hairline-") + row.title + "-" +
+                                 std::to_string(int(editor().contentScale())) + "x");
+            host().automate(id, start);
+            host().process();
+            editor().settle();
+
+            // -3 .. +9 dB: 0 dB is a quarter of the sweep, at 157.5 degrees on
+            // the knob's outer radius.
+            const CViewRect r = editor().rect(knob);
+            const double radius = std::atof(editor().attr(knob, "outer-radius").c_str()) * r.width;
+            ASSERT_GT(radius, 10.0);
+            const double t = 157.5 * std::numbers::pi / 180.0;
+            const CUIPoint centre{r.x + r.width / 2, r.y + r.height / 2};
+            const CUIPoint mark{centre.x + radius * std::cos(t), centre.y - radius * std::sin(t)};
+            const int differing = asymmetry(picture, mark, centre.x, 2.0);
+            if (row.hasHairline)
+                EXPECT_GE(differing, int(3 * editor().contentScale()));
+            else
+                EXPECT_EQ(differing, 0);
+        }
+    }
 };
 
 class ClippingJourneyAt2 : public ClippingJourney {
@@ -269,6 +334,16 @@ TEST_F(ClippingJourney, AltDragShowsTheMultiChangePanelWholeAboveItsKnob)
 TEST_F(ClippingJourneyAt2, AltDragShowsTheMultiChangePanelWholeAboveItsKnob)
 {
     altDragShowsTheMultiChangePanelWhole();
+}
+
+TEST_F(ClippingJourney, TheBandKnobsShowTheirZeroHairline)
+{
+    zeroHairlineShowsWhereZeroDecibelsIs();
+}
+
+TEST_F(ClippingJourneyAt2, TheBandKnobsShowTheirZeroHairline)
+{
+    zeroHairlineShowsWhereZeroDecibelsIs();
 }
 
 } // namespace
