@@ -1,7 +1,8 @@
 // Where the editor's windows open, at content scale 1 and 2: the
 // information window centred on the editor, the colour editor centred on
 // the information window (their "center" alignment), each kept below the
-// screen's visible top, and the screen showing each window there.
+// screen's visible top also when the editor sits in the screen's corner,
+// and the screen showing each window there.
 #include "Journey/JourneyHarness.h"
 
 #include "Core/CAppData.h"
@@ -117,6 +118,36 @@ protected:
             editor().moveHostWindow(CUIPoint{0, 0});
         editor().park();
     }
+
+    // With the editor in the screen's top-left corner (the X host window
+    // moved there; the headless one stays at 100, 100) the centred places
+    // lie partly above and left of the screen: each window comes down and
+    // right onto it as far as it fits, and the screen shows it there.
+    void windowsAtTheScreensCornerStayOnIt()
+    {
+        forgetStoredPlaces();
+        editor().moveHostWindow(CUIPoint{0, 0});
+        const std::vector<CScreenInfo> screens = CPlatformUI::instance().screens();
+        ASSERT_FALSE(screens.empty());
+        const CUIRect& visible = screens.front().visibleFrame;
+        const std::string info = editor().openWindow(kInfoTitle, kInfoButton);
+        ASSERT_FALSE(info.empty());
+        editor().settle(8);
+        const std::string colours = editor().openWindow(kEditorTitle, info + kEditorButton);
+        ASSERT_FALSE(colours.empty());
+        editor().settle(8);
+        for (const std::string& window : {info, colours}) {
+            SCOPED_TRACE(window);
+            const CViewRect w = editor().rect(window);
+            EXPECT_GE(w.x, visible.x - 0.5);
+            EXPECT_GE(w.y, visible.y - 0.5);
+        }
+        expectOnScreenWhereItIs(colours);
+        closeWindow(colours);
+        closeWindow(info);
+        forgetStoredPlaces();
+        editor().park();
+    }
 };
 
 class WindowPlacementJourneyAt2 : public WindowPlacementJourney {
@@ -132,6 +163,16 @@ TEST_F(WindowPlacementJourney, TheInformationAndColourWindowsOpenCentredOnTheirO
 TEST_F(WindowPlacementJourneyAt2, TheInformationAndColourWindowsOpenCentredOnTheirOpeners)
 {
     windowsOpenCentredOnTheirOpeners();
+}
+
+TEST_F(WindowPlacementJourney, AtTheScreensCornerTheWindowsKeepTheirTopsOnTheScreen)
+{
+    windowsAtTheScreensCornerStayOnIt();
+}
+
+TEST_F(WindowPlacementJourneyAt2, AtTheScreensCornerTheWindowsKeepTheirTopsOnTheScreen)
+{
+    windowsAtTheScreensCornerStayOnIt();
 }
 
 } // namespace
