@@ -7,6 +7,7 @@
 #include "Platform/PrivateKeyCodes.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
+#include "UI/Views/CViewArea.h"
 #include "support/ZelTest.h"
 
 #include <algorithm>
@@ -212,6 +213,30 @@ protected:
         const CPicture during = editor().picture();
         const CViewRect full = editor().rect(panel);
         const CViewRect shown = editor().shownRect(panel);
+        // Each group's row keeps the panel's margin (the band leaves out the
+        // panel's edge).
+        CObject* items = editor().find(panel + ".items");
+        ASSERT_NE(items, nullptr);
+        EXPECT_GT(items->getChildCount(), 0);
+        // The rows share a name: each one's place from its own area, against
+        // the first's.
+        const CViewRect first = editor().rect(panel + ".items.item");
+        auto* firstView = dynamic_cast<CViewBasePlacement*>(items->getChild(0));
+        ASSERT_NE(firstView, nullptr);
+        const double s = editor().contentScale();
+        for (int32_t i = 0; i < items->getChildCount(); ++i) {
+            auto* view = dynamic_cast<CViewBasePlacement*>(items->getChild(i));
+            ASSERT_NE(view, nullptr);
+            using Var = CViewArea::Var;
+            const CViewRect row{first.x,
+                                first.y + (view->getArea()->value(Var::y) - firstView->getArea()->value(Var::y)) / s,
+                                first.width, view->getArea()->value(Var::height) / s};
+            const CInk ink = inkIn(during, CViewRect{full.x + 1.5, row.y, full.width - 3.0, row.height}, "");
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(ink.found);
+            EXPECT_GE(ink.left - full.x, kMargin);
+            EXPECT_GE(full.x + full.width - ink.right, kMargin);
+        }
         editor().savePicture("multichange-" + std::to_string(int(editor().contentScale())) + "x");
         editor().release();
         editor().holdModifiers(0);
