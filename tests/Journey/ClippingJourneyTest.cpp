@@ -190,6 +190,15 @@ protected:
         ASSERT_GE(added, 2);
         editor().savePicture("long-bank-name-" + std::to_string(int(editor().contentScale())) + "x", manager);
         expectRowsInsideMargins(manager, banksList, added);
+        // The bank goes again: Delete, and Yes to the question.
+        const std::string remove = manager + ".c.banks.buttons.delete";
+        editor().click(editor().centre(remove));
+        editor().settle(12);
+        const std::string question = editor().popupOf(remove);
+        ASSERT_FALSE(question.empty());
+        editor().click(editor().centre(question + ".c.buttons.yes"));
+        editor().settle(12);
+        EXPECT_EQ(list->getWrapper()->getParagraphCount(), added);
         auto* window = editor().find<CWindowRenderer>(manager + ".window-renderer");
         ASSERT_NE(window, nullptr);
         ASSERT_OK(window->runEvent(CString("close-window")));
