@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -224,7 +225,8 @@ bool CJourneyEditor::closeWithTitleBar(const std::string& window)
 
 std::string CJourneyEditor::popupOpenedBy(const std::string& opener) const
 {
-    for (int n = 32; n >= 1; --n) {
+    constexpr int kMostPopups = 64;
+    for (int n = kMostPopups; n >= 1; --n) {
         const std::string path = opener + ".popup-" + std::to_string(n);
         auto* window = find<CWindowRenderer>(path + ".window-renderer");
         if (window != nullptr && window->isOpen())
@@ -326,6 +328,34 @@ uint32_t CJourneyEditor::editorWindow() const
                                                                          : 0;
 }
 
+CJourneyEditor::CPicture CJourneyEditor::screen(CUIPoint& origin) const
+{
+    CPicture p;
+    origin = CUIPoint{0, 0};
+    if (pass_ == Pass::Headless) {
+        const std::vector<uint8_t> desktop = desktop_->ui.composeDesktop(contentScale_, p.width, p.height, origin);
+        p.rgb.reserve(size_t(p.width) * size_t(p.height) * 3);
+        for (size_t i = 0; i + 3 < desktop.size(); i += 4)
+            p.rgb.insert(p.rgb.end(), desktop.begin() + ptrdiff_t(i), desktop.begin() + ptrdiff_t(i + 3));
+        return p;
+    }
+    // The host window is a child of the root: no window manager reparents.
+    const uint32_t root = probe_->parentOf(uint32_t(hostWindow_));
+    if (root == 0 || !probe_->grab(root, p.width, p.height, p.rgb))
+        p = CPicture{};
+    return p;
+}
+
+bool CJourneyEditor::moveHostWindow(const CUIPoint& topLeft)
+{
+    if (pass_ != Pass::X11)
+        return false;
+    probe_->moveWindow(uint32_t(hostWindow_), int32_t(std::lround(topLeft.x * contentScale_)),
+                       int32_t(std::lround(topLeft.y * contentScale_)));
+    settle(6);
+    return true;
+}
+
 int32_t CJourneyEditor::pixel(const CUIPoint& p, const std::string& in) const
 {
     CWindowRenderer* window = rendererOf(in);
@@ -356,7 +386,10 @@ CViewRect CJourneyEditor::shownRect(const std::string& path) const
 CJourneyEditor::CPicture CJourneyEditor::picture(const std::string& in) const
 {
     CPicture p;
-    capture(p.rgb, p.width, p.height, in);
+    // A window the X server cannot read whole (partly off the screen) gives
+    // an empty picture.
+    if (!capture(p.rgb, p.width, p.height, in))
+        p = CPicture{};
     return p;
 }
 

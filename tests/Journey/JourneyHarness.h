@@ -198,6 +198,14 @@ public:
     // Writes the window's pixels as <build>/journey-<pass>-<name>.png, to
     // look at what a row shows; the file's path, empty when none.
     std::string savePicture(const std::string& name, const std::string& in = {}) const;
+    // The screen as the user sees it, every window in its place, in device
+    // pixels at the content scale; `origin` receives the screen point of
+    // its top-left pixel. Empty when it cannot be read.
+    CPicture screen(CUIPoint& origin) const;
+    // Moves the host's window to put its top-left corner at `topLeft`
+    // (screen points); false on the headless desktop, whose host window
+    // stays where it opened (100, 100).
+    bool moveHostWindow(const CUIPoint& topLeft);
 
     // --- the user: pointer, wheel and keys at window points
     void moveTo(const CUIPoint& p);

@@ -299,7 +299,7 @@ TEST_F(EditorTreeTest, TheChangeLogRepeatsTheSharedOne)
     EXPECT_EQ(shared->findChild(CString("whatsnew#5")), nullptr) << "the shared tree holds five records too";
 }
 
-// The palette: nine groups of 102 top-level colours, 270 in all, and every
+// The palette: nine groups of 102 top-level colours, 274 in all, and every
 // name of the built-in stored palette registered.
 TEST_F(EditorTreeTest, ThePaletteHoldsEveryColourTheStoredPaletteNames)
 {
@@ -328,7 +328,7 @@ TEST_F(EditorTreeTest, ThePaletteHoldsEveryColourTheStoredPaletteNames)
     EXPECT_EQ(census.groups, (Names{"Base colors", "Action control", "Selection", "Rulers", "Control surface (EQ)",
                                     "Knob", "Level meter", "Color modifiers", "Visual features"}));
     EXPECT_EQ(census.topLevel, 102);
-    EXPECT_EQ(census.all, 270);
+    EXPECT_EQ(census.all, 274);
 
     // the names of the built-in stored palette
     const CResourceBlob* blob = CResourceDirectory::find(CString("AppDataLocal_uicolor-palette"));

@@ -2,13 +2,19 @@
 // window as its buttons open them: each lays out at its design size, shows
 // its title, stores its position under its own id (or not at all when
 // modal), paints as its golden and closes again through "close-window"
-// without an error or a logged line.
+// without an error or a logged line; every colour its views can be drawn in
+// is in the palette.
 #include "Core/CClassRegistry.h"
+#include "UI/Controls/CScrollerBar.h"
+#include "UI/Controls/CSimpleSlider.h"
+#include "UI/Views/CViewColors.h"
+#include "UI/Views/CViewState.h"
 #include "VST/EditorWindowsFixture.h"
 #include "support/LogCapture.h"
 #include "support/WindowCapture.h"
 
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -73,6 +79,51 @@ CAttrMap openerArgs(const char* text)
     return args;
 }
 
+// The colour states a view can be drawn in: the normal one, those its view
+// states switch to, and those its class picks while a part is hovered.
+std::vector<CString> colorStatesOf(CView& view)
+{
+    std::vector<CString> states{CString()};
+    for (CObject* child : view.getChildren())
+        if (dynamic_cast<CViewState*>(child) != nullptr) {
+            const CString& state = child->getAttrString(CString(CViewBaseState::kColorStateAttr));
+            if (!state.isEmpty())
+                states.push_back(state);
+        }
+    if (const auto* bar = dynamic_cast<const CScrollerBar*>(&view)) {
+        states.push_back(CString("Hilite"));
+        if (bar->isResizeable())
+            states.push_back(CString("Hover"));
+    }
+    if (dynamic_cast<const CSimpleSlider*>(&view) != nullptr)
+        states.push_back(CString(CSimpleSlider::kHoverState));
+    return states;
+}
+
+// Resolves every colour of every view under `object` in each of its
+// states; the log's lines about colours that are not in the palette.
+std::vector<std::string> missingColours(CObject* object)
+{
+    LogCapture log;
+    const std::function<void(CObject*)> visit = [&](CObject* o) {
+        if (auto* view = dynamic_cast<CView*>(o); view != nullptr && view->getColors() != nullptr) {
+            CViewColors* colors = view->getColors();
+            for (const CString& state : colorStatesOf(*view))
+                colors->stateIndex(state);
+            colors->markDirty();
+            colors->resolve();
+        }
+        for (CObject* child : o->getChildren())
+            visit(child);
+    };
+    visit(object);
+    std::vector<std::string> missing;
+    for (const std::string& line : log.texts)
+        if (line.find("Color not found") != std::string::npos)
+            missing.push_back(line);
+    return missing;
+}
+
 class EditorWindowPictureTest : public EditorWindowsTest, public ::testing::WithParamInterface<CWindowCase> {
 protected:
     // Opens the case's window, checks it and compares it with its golden at
@@ -119,6 +170,27 @@ TEST_P(EditorWindowPictureTest, OpensAtItsSizeAndClosesCleanly)
 TEST_P(EditorWindowPictureTest, DISABLED_LongAtContentScale2)
 {
     openCheckAndClose(2.0, std::string("editor-window-") + GetParam().label + "-2x");
+}
+
+TEST_P(EditorWindowPictureTest, EveryColourItsViewsCanTakeIsInThePalette)
+{
+    const CWindowCase& c = GetParam();
+    if (c.requiredClass[0] != '\0' && CClassRegistry::instance().findCreator(CString(c.requiredClass)) == nullptr)
+        GTEST_SKIP() << c.requiredClass << " is not registered in this build";
+    ASSERT_NO_FATAL_FAILURE(attachEditor());
+    CView* root = openWindow(c.tag, "w", openerArgs(c.args));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(missingColours(root), std::vector<std::string>{});
+    ASSERT_OK(rendererOf(root)->runEvent(CString("close-window")));
+    desktop.pumpTicks(3);
+}
+
+TEST_F(EditorWindowsTest, EveryColourTheMainWindowsViewsCanTakeIsInThePalette)
+{
+    ASSERT_NO_FATAL_FAILURE(attachEditor());
+    CObject* main = editor->uiRoot()->findObject(CString(kMainWindow));
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(missingColours(main), std::vector<std::string>{});
 }
 
 TEST_F(EditorWindowsTest, AMessageGrowsWithItsTextUpToFourHundredPoints)

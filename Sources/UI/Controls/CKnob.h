@@ -241,6 +241,9 @@ private:
     CGlobalSettings* settings();
     // --- drawing (CKnobDrawing.cpp)
     void updateImageGeometry();
+    // The zero hairline's place: its image centred on the outer radius at
+    // the display value 0, or (0, 0) for none.
+    void placeZeroHairline();
     void updatePointerRamp();
     // Queues layer `layer` of image `number` at (x, y): its colour slot's
     // colour at the opacity; nothing for an image outside the set.

@@ -133,14 +133,6 @@ void CKnob::updateImageGeometry()
     const int32_t alignY = alignV == "bottom" ? kAlignEnd : alignV == "center" ? kAlignCenter : kAlignStart;
     getAlignedImageCoords(0, /*useRange=*/true, alignX, alignY, 0, imageX_, imageY_);
 
-    hairlineX_ = hairlineY_ = 0;
-    int32_t dx = 0, dy = 0;
-    if (uiParamAlive_.isAlive() &&
-        zeroHairlineOffset(uiParam_->normToDisplay(0, 0.0), uiParam_->normToDisplay(0, 1.0), outerRadius_, dx, dy)) {
-        hairlineX_ = imageX_ + dx;
-        hairlineY_ = imageY_ + dy;
-    }
-
     ranges_ = CKnobRanges{};
     const CImageSet* set = getImageSet();
     if (set == nullptr) {
@@ -166,6 +158,27 @@ void CKnob::updateImageGeometry()
     } else {
         layout_ = ImageLayout::Frames;
     }
+    placeZeroHairline();
+}
+
+void CKnob::placeZeroHairline()
+{
+    hairlineX_ = hairlineY_ = 0;
+    int32_t dx = 0, dy = 0;
+    if (!uiParamAlive_.isAlive() ||
+        !zeroHairlineOffset(uiParam_->normToDisplay(0, 0.0), uiParam_->normToDisplay(0, 1.0), outerRadius_, dx, dy))
+        return;
+    // The offset runs from the knob's centre; the mark's own centre sits
+    // there, so that it shows on the outer radius whatever its size.
+    double bodyWidth = 0.0, bodyHeight = 0.0, markWidth = 0.0, markHeight = 0.0;
+    getImageSize(0, /*useRange=*/true, /*withPixelScale=*/true, bodyWidth, bodyHeight);
+    if (!isEmpty(ranges_.hairlineZero))
+        getImageSize(ranges_.hairlineZero.first, /*useRange=*/true, /*withPixelScale=*/true, markWidth, markHeight);
+    hairlineX_ = imageX_ + int32_t(rnd((bodyWidth - markWidth) * 0.5)) + dx;
+    hairlineY_ = imageY_ + int32_t(rnd((bodyHeight - markHeight) * 0.5)) + dy;
+    // (0, 0) means none: a mark placed there moves by a pixel.
+    if (hairlineX_ == 0 && hairlineY_ == 0)
+        hairlineX_ = 1;
 }
 
 // --- layers
@@ -234,14 +247,15 @@ void CKnob::addLayersRotation()
     const double v = cachedValue_;
     if (!isEmpty(r.hairlines))
         addLayer(offset + r.hairlines.first, 0, imageX_, imageY_);
-    if ((hairlineX_ != 0 || hairlineY_ != 0) && !isEmpty(r.hairlineZero))
-        addLayer(offset + r.hairlineZero.first, 0, hairlineX_, hairlineY_);
     addLayer(offset, 0, imageX_, imageY_);
     if (hoverLevel_ != 0.0 && !isEmpty(r.colorHover)) {
         const CColor* glow = getColor(kSlotHoverGlow);
         addLayer(offset + r.colorHover.first, 0, imageX_, imageY_,
                  hoverLevel_ * (glow != nullptr ? glow->opacity() : 1.0));
     }
+    // Over the body, which reaches the outer radius and would hide it.
+    if ((hairlineX_ != 0 || hairlineY_ != 0) && !isEmpty(r.hairlineZero))
+        addLayer(offset + r.hairlineZero.first, 0, hairlineX_, hairlineY_);
     if (!isEmpty(r.base))
         addLayer(offset + rotationBaseFrame(r.base, v), 0, imageX_, imageY_);
     const double q = rotationAngle(v) / 270.0;

@@ -326,7 +326,12 @@ private:
     // the colour the line's sub-list arrow follows.
     const CColor* runLayerColor(const CTextWrapper::CRun& run, const CTextWrapper::CParagraph& paragraph,
                                 bool selected, int32_t layerColorIndex, const CColor*& arrowColor);
-    void drawLine(CTileContext& tile, const CLineLayers& record, const CPixelRect& clip) const;
+    // The text's runs are cut at the inner border, so that a long text
+    // keeps the view's margin; the sub-list arrow sits in the margin.
+    void drawLine(CTileContext& tile, const CLineLayers& record, const CPixelRect& clip,
+                  const CPixelRect& arrowClip) const;
+    // `clip` cut to the view's frame less its left and right inner border.
+    CPixelRect insideInnerBorder(const CTileContext& tile, const CPixelRect& clip) const;
 
     // Fields, in record order.
     uint32_t textSlot_ = 0;

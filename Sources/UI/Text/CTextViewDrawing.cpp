@@ -14,6 +14,7 @@
 #include "UI/Views/CViewSlot.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zel {
 
@@ -305,13 +306,15 @@ void CTextView::draw(CTileContext& tile)
     const CPixelRect window = tile.windowClip();
     const double tileTop = window.y - frame.y;
     const double tileBottom = tileTop + window.height;
+    const CPixelRect textClip = insideInnerBorder(tile, clip);
     for (int32_t i = 0; i < lineLayers_.count(); ++i) {
         const CLineLayers& record = *lineLayers_[i];
         if (record.top >= tileBottom)
             break;
         if (i + 1 < lineLayers_.count() && tileTop >= lineLayers_[i + 1]->top)
             continue;
-        drawLine(tile, record, clip);
+        // A rule spans the whole row.
+        drawLine(tile, record, record.hasRule ? clip : textClip, clip);
     }
 
     if (highlightShown_) {
@@ -324,7 +327,19 @@ void CTextView::draw(CTileContext& tile)
                                    removeGlyphRect_[1] - tile.originY, clip);
 }
 
-void CTextView::drawLine(CTileContext& tile, const CLineLayers& record, const CPixelRect& clip) const
+CPixelRect CTextView::insideInnerBorder(const CTileContext& tile, const CPixelRect& clip) const
+{
+    const CViewRect& frame = getArea()->getFrameRect();
+    const int32_t left = int32_t(std::floor(frame.x + wrapper_->insets.left)) - tile.originX;
+    const int32_t right = int32_t(std::ceil(frame.x + frame.width - wrapper_->insets.right)) - tile.originX;
+    CPixelRect inside = clip;
+    inside.x = std::max(clip.x, left);
+    inside.width = std::max(0, std::min(clip.right(), right) - inside.x);
+    return inside;
+}
+
+void CTextView::drawLine(CTileContext& tile, const CLineLayers& record, const CPixelRect& clip,
+                         const CPixelRect& arrowClip) const
 {
     const CPixelRect window = tile.windowClip();
     const double tileLeft = window.x;
@@ -347,7 +362,7 @@ void CTextView::drawLine(CTileContext& tile, const CLineLayers& record, const CP
     }
     if (record.hasArrow && record.arrowLayer != nullptr)
         CLinearBitmapDC::blitLayer(*tile.bitmap, record.arrowLayer->blit, record.arrowX - tile.originX,
-                                   record.arrowY - tile.originY, clip);
+                                   record.arrowY - tile.originY, arrowClip);
 }
 
 } // namespace zel

@@ -106,9 +106,16 @@ std::optional<CUIPoint> fitToVisibleFrame(const CUIRect& vis, const CUIRect& con
 {
     constexpr double kLargeShare = 0.8;
     constexpr double kHangingShare = 2.0 / 3.0;
-    if (cont.width > kLargeShare * vis.width || cont.height > kLargeShare * vis.height || cont.width < 1.0 ||
-        cont.height < 1.0)
+    if (cont.width < 1.0 || cont.height < 1.0)
         return std::nullopt;
+    if (cont.width > kLargeShare * vis.width || cont.height > kLargeShare * vis.height) {
+        // A large window stays where it is unless its top-left corner (its
+        // title bar, which the user drags it by) is off the visible frame;
+        // then it comes onto the frame as far as it fits, corner first.
+        if (cont.x >= vis.x && cont.y >= vis.y)
+            return std::nullopt;
+        return clampToVisibleFrame(vis, CUISize{cont.width, cont.height}, CUIPoint{cont.x, cont.y});
+    }
     if (cont.y >= vis.y) {
         const bool outRight = cont.x + cont.width - (vis.x + vis.width) > kHangingShare * cont.width;
         const bool outBottom = cont.y + cont.height - (vis.y + vis.height) > kHangingShare * cont.height;

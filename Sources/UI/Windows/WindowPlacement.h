@@ -81,9 +81,11 @@ struct CPopupFlip {
 std::optional<double> flippedPopupY(const CPopupFlip& flip);
 
 // Where a window whose content is at `content` moves to stay on the visible
-// frame `visible`; nothing when it stays: windows larger than 80 % of the
-// frame or smaller than a point, and windows whose top is on the frame and
-// that hang out by at most two thirds of their size.
+// frame `visible`; nothing when it stays: windows smaller than a point,
+// windows larger than 80 % of the frame whose top-left corner is on it (one
+// whose corner is off comes onto the frame as far as it fits, the corner
+// first), and windows whose top is on the frame and that hang out by at
+// most two thirds of their size.
 std::optional<CUIPoint> fitToVisibleFrame(const CUIRect& visible, const CUIRect& content);
 
 // The top-left corner that keeps a window of `size` inside `visible`, as

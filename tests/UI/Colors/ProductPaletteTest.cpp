@@ -94,7 +94,7 @@ double contrastRatio(const Rgb& a, const Rgb& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-TEST_F(ProductPaletteTest, NineGroupsHold102ColoursWith168DerivedOnes)
+TEST_F(ProductPaletteTest, NineGroupsHold102ColoursWith172DerivedOnes)
 {
     load(builtInRecord("AppDataLocal_uicolor-palette", CAppData::kTypeData));
     Names groups;
@@ -117,7 +117,7 @@ TEST_F(ProductPaletteTest, NineGroupsHold102ColoursWith168DerivedOnes)
     EXPECT_EQ(groups, (Names{"Base colors", "Action control", "Selection", "Rulers", "Control surface (EQ)", "Knob",
                              "Level meter", "Color modifiers", "Visual features"}));
     EXPECT_EQ(topLevel, 102);
-    EXPECT_EQ(all, 270);
+    EXPECT_EQ(all, 274);
     EXPECT_THAT(log.texts, ::testing::Not(::testing::Contains(::testing::HasSubstr("Error"))));
 
     // The derived colours the views name, under their parents.
@@ -125,11 +125,12 @@ TEST_F(ProductPaletteTest, NineGroupsHold102ColoursWith168DerivedOnes)
         const char* parent;
         std::vector<const char*> children;
     } derived[] = {
-        {"Border", {"LevelMeter"}},
+        {"Border", {"LevelMeter", "ScrollerBarEdge_Hilite"}},
         {"Panel", {"RealisticPanel", "RealisticPanelGradient", "PanelBorder", "KnobLabels"}},
         {"Action", {"Button", "ButtonAB", "Bypass", "ComplexButton", "OfflineRender", "ShadowLight"}},
         {"ActionKnob", {"Knob"}},
-        {"Selection", {"Button_Active", "ScrollerBar"}},
+        {"Selection", {"Button_Active", "ScrollerBar", "ScrollerBar_Hilite", "Bypass_Active"}},
+        {"ActionError", {"Button_Error", "Bypass_Error"}},
     };
     for (const auto& d : derived)
         for (const char* child : d.children) {

@@ -330,9 +330,10 @@ private:
     }
 };
 
-// The product's set is layout 2: hairlines, the zero hairline at 157.5
-// degrees on the outer radius (the gain's 0 dB), the body, the glow only
-// while hovered, the base, LED, colour and indicator frames of the value.
+// The product's set is layout 2: hairlines, the body, the glow only while
+// hovered, the zero hairline over them, centred at 157.5 degrees on the
+// outer radius (the gain's 0 dB), then the base, LED, colour and indicator
+// frames of the value.
 TEST_F(KnobDrawingTest, TheProductSetStacksItsLayersForTheValueAndHover)
 {
     CKnob* knob = drawnKnob("lo", "shared::is.knob2", 0, 0.5, 1.0, 0, 0);
@@ -340,16 +341,18 @@ TEST_F(KnobDrawingTest, TheProductSetStacksItsLayersForTheValueAndHover)
     EXPECT_EQ(knob->getImageLayout(), CKnob::ImageLayout::Rotation);
     EXPECT_EQ(knob->getRanges().base.first, 2);
     EXPECT_EQ(knob->getRanges().led.last, 39);
-    EXPECT_EQ(knob->getHairlineX() - knob->getImageX(), -31);
-    EXPECT_EQ(knob->getHairlineY() - knob->getImageY(), -13);
-    EXPECT_EQ(layerImages(knob), (std::vector<int32_t>{70, 71, 0, 2, 26, 68, 54}));
+    // The 4 x 8 mark's centre: the 88-pixel body's centre plus (-31, -13).
+    EXPECT_EQ(knob->getHairlineX() - knob->getImageX(), 44 - 31 - 2);
+    EXPECT_EQ(knob->getHairlineY() - knob->getImageY(), 44 - 13 - 4);
+    EXPECT_EQ(layerImages(knob), (std::vector<int32_t>{70, 0, 71, 2, 26, 68, 54}));
     hover(knob);
-    EXPECT_EQ(layerImages(knob), (std::vector<int32_t>{70, 71, 0, 69, 2, 26, 68, 54}));
+    EXPECT_EQ(layerImages(knob), (std::vector<int32_t>{70, 0, 69, 71, 2, 26, 68, 54}));
     // The hairline is placed at its own position, the rest at the image's.
     const auto& placed = knob->getPlacedLayers();
     ASSERT_EQ(placed.count(), 8);
-    EXPECT_EQ(placed[1].x, knob->getHairlineX());
-    EXPECT_EQ(placed[2].x, knob->getImageX());
+    EXPECT_EQ(placed[3].x, knob->getHairlineX());
+    EXPECT_EQ(placed[3].y, knob->getHairlineY());
+    EXPECT_EQ(placed[1].x, knob->getImageX());
 }
 
 TEST_F(KnobDrawingTest, TheTeethLayoutUsesAbsoluteFrames)

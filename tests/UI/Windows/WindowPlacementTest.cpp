@@ -133,7 +133,7 @@ TEST(PopupFlip, APopupOpensAboveItsOpenerOnlyWhenItMustAndCan)
     }
 }
 
-TEST(FitToScreen, MovesOnlyWindowsThatHangOutByMoreThanTwoThirds)
+TEST(FitToScreen, MovesWindowsThatHangOutByMoreThanTwoThirdsAndLargeOnesOnlyBelowTheTop)
 {
     struct Case {
         const char* what;
@@ -150,6 +150,11 @@ TEST(FitToScreen, MovesOnlyWindowsThatHangOutByMoreThanTwoThirds)
         {"top above the visible top", {100, -1, 600, 300}, CUIPoint{100, 0}},
         {"wider than 80 %", {1500, 100, 1153, 300}, std::nullopt},
         {"taller than 80 %", {1500, 100, 600, 701}, std::nullopt},
+        {"wider than 80 %, hanging out at the bottom", {100, 700, 1153, 300}, std::nullopt},
+        {"wider than 80 %, its corner above and left of the frame", {-40, -35, 1153, 300}, CUIPoint{0, 0}},
+        {"wider than the frame, its corner left of it", {-49, 100, 1500, 300}, CUIPoint{0, 100}},
+        {"taller than 80 %, its top above the frame", {100, -1, 600, 701}, CUIPoint{100, 0}},
+        {"taller than the frame, its top above it", {100, -50, 600, 900}, CUIPoint{100, 0}},
         {"narrower than a point", {1500, 100, 0.5, 300}, std::nullopt},
     };
     for (const Case& c : cases) {
