@@ -3,6 +3,10 @@
 // ScrolledListJourneyTest.cpp.)
 #include "Journey/JourneyHarness.h"
 
+#include "UI/Text/CTextView.h"
+#include "UI/Text/CTextWrapper.h"
+#include "UI/Views/CViewArea.h"
+
 #include <string>
 
 using namespace zel;
@@ -48,6 +52,26 @@ TEST_F(WindowsJourney, TheHintsSwitchDecidesWhetherHoveringLoShowsItsHint)
         EXPECT_EQ(statusOverLo(), r.shown ? hint : "");
     }
     editor().park();
+}
+
+// --- the information window
+
+// Its texts fit their boxes with the host's own plug-in format, which takes
+// two lines.
+TEST_F(WindowsJourney, TheInformationWindowsTextsFitTheirBoxes)
+{
+    const std::string window = editor().openWindow("Information and Settings", "window-title.settings");
+    ASSERT_FALSE(window.empty());
+    for (const char* name : {"rights", "credits", "technology"}) {
+        SCOPED_TRACE(name);
+        auto* text = editor().find<CTextView>(window + ".c.about." + name);
+        ASSERT_NE(text, nullptr);
+        ASSERT_NE(text->getArea(), nullptr);
+        EXPECT_LE(text->getWrapper()->textHeight, text->getArea()->value(CViewArea::Var::height) + 0.5);
+    }
+    EXPECT_NE(editor().text(window + ".c.about.technology").find("VST3"), std::string::npos);
+    editor().savePicture("information-window", window);
+    editor().closeWindow("Information and Settings", "window-title.settings");
 }
 
 } // namespace

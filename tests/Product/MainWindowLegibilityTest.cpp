@@ -140,6 +140,19 @@ class MainWindowLegibility : public MainWindowTest {
 protected:
     WindowImage capture() { return WindowImage(windowPixels(desktop.ui, editor->renderer()->getContentView())); }
 
+    // Opens the information and settings window with a click on its title
+    // bar button: the window, or null.
+    CObject* openSettings()
+    {
+        attach();
+        const std::string button = "window-title.settings";
+        const CViewRect b = rect(button);
+        desktop.ui.click(
+            CUIPoint{HeadlessEditor::kHostFrame.x + b.x + b.width / 2, HeadlessEditor::kHostFrame.y + b.y + b.height / 2});
+        settle(20);
+        return find(button + ".popup-1");
+    }
+
     // Every text the window shows: captions and text views with text.
     std::vector<std::string> texts()
     {
@@ -314,12 +327,7 @@ TEST_F(MainWindowLegibility, TheMeterScaleKeepsClearOfTheLitLamps)
 // credits in the small type) fit their boxes.
 TEST_F(MainWindowLegibility, TheSettingsWindowsTextsFitTheirBoxes)
 {
-    attach();
-    const std::string button = "window-title.settings";
-    const CViewRect b = rect(button);
-    desktop.ui.click(CUIPoint{HeadlessEditor::kHostFrame.x + b.x + b.width / 2, HeadlessEditor::kHostFrame.y + b.y + b.height / 2});
-    settle(20);
-    CObject* window = find(button + ".popup-1");
+    CObject* window = openSettings();
     ASSERT_NE(window, nullptr);
     int checked = 0;
     auto walk = [&](auto& self, CObject* object) -> void {
@@ -329,6 +337,35 @@ TEST_F(MainWindowLegibility, TheSettingsWindowsTextsFitTheirBoxes)
                 text->isEffectivelyVisible() && text->getArea() != nullptr) {
                 const double height = text->getArea()->value(CViewArea::Var::height);
                 EXPECT_LE(text->getWrapper()->textHeight, height + 0.5) << child->getFullName().toStdString();
+                ++checked;
+            }
+            self(self, child);
+        }
+    };
+    walk(walk, window);
+    EXPECT_GE(checked, 3);
+}
+
+// The settings rows' labels ("UI colors:", "UI scale:", "Oversampling:")
+// end a few points before the controls beside them.
+TEST_F(MainWindowLegibility, TheSettingsRowsLabelsKeepAGapToTheirControls)
+{
+    CObject* window = openSettings();
+    ASSERT_NE(window, nullptr);
+    auto* renderer = dynamic_cast<CWindowRenderer*>(window->findObject(CString(".window-renderer")));
+    ASSERT_NE(renderer, nullptr);
+    int checked = 0;
+    auto walk = [&](auto& self, CObject* object) -> void {
+        for (CObject* child : object->getChildren()) {
+            auto* label = dynamic_cast<CCaption*>(child);
+            const std::string row = object->getName().toStdString();
+            if (label != nullptr && child->getName() == CString("label") && label->getArea() != nullptr &&
+                (row == "colors" || row == "scale" || row == "oversampling")) {
+                double width = 0.0, height = 0.0;
+                label->measureText(width, height, true);
+                const double box = label->getArea()->value(CViewArea::Var::width);
+                EXPECT_LE(width + 4.0 * renderer->getPixelRatio(), box)
+                    << label->getAttrString(CString("title")).toStdString();
                 ++checked;
             }
             self(self, child);
