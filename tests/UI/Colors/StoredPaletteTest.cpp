@@ -110,7 +110,7 @@ TEST_F(PaletteTest, EntriesSetTheEditableFeaturesOnlyAndDeriveEachColourOnce)
     // Data without Panel gives it back its own tones.
     setStoredPalette(paletteData({entry("Nowhere", 1, 1, 1, 0x123456)}));
     EXPECT_TRUE(panel->getAttrString("tone2").isEmpty());
-    EXPECT_EQ(panel->getColorData()->getTone3(), kNone);
+    EXPECT_EQ(panel->getColorData()->getTone3(), CDynamicColorData::kNoTone);
 }
 
 TEST_F(PaletteTest, ACopyDefaultFromNameThatIsNotRegisteredGivesTheOwnDefaults)

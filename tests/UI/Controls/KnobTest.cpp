@@ -432,7 +432,7 @@ TEST_F(KnobTest, AKnobShowsAndEditsItsOwnElement)
     EXPECT_NEAR(norm(mid), e1, 1e-12);
     wheel(fromCentre(mid, 0, 0), 1);
     drain();
-    EXPECT_NEAR(bridgeView->getNormValue(1)[0] - e1, 0.2, kTol);
+    EXPECT_NEAR(bridgeView->getNormValue(1)[0] - e1, 0.2, 1e-9);
     EXPECT_NEAR(bridgeView->getNormValue(2)[0], e2, 1e-12);
     EXPECT_NEAR(mid->getCachedValue(), bridgeView->getNormValue(1)[0], 1e-12);
 }
