@@ -179,7 +179,7 @@ void CObject::registerName(CObject* child, const CString& givenName)
 
 CError* CObject::init()
 {
-    if (templateOrigin_ != nullptr) {
+    if (templateOrigin_ != nullptr && templateAttrsApplied_ == 0) {
         if (CError* err = readTemplateBody(true))
             return CError::add(err, ZEL_HERE, getFullName());
     }

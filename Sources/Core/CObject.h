@@ -41,7 +41,8 @@ public:
     static constexpr uint32_t kStageInitialised = 1;         // `init`: attributes applied
     static constexpr uint32_t kStagePostInitialised = 2;     // `postInit`: deferred handlers ran
     static constexpr uint32_t kStageChildrenInitialised = 3; // `initChilds` ran
-    static constexpr uint32_t kStageLoaded = 4;              // read from compiled data with its subtree
+    static constexpr uint32_t kStageLoaded = 4;              // complete with its subtree: read from compiled
+                                                             // data, or made from a template by createChild
 
     // How `readElement` reads an element.
     struct CReadOptions {
@@ -231,6 +232,10 @@ public:
     void setTemplateData(CTemplateRecord* record);
     CTemplateRecord* getTemplateData() const { return templateData_; }
     CObject* getTemplateOrigin() const { return templateOrigin_; }
+    // Reads the attributes of the template origin now, so that attributes
+    // stored afterwards (an element's own, in the loader) win over them;
+    // init then leaves them alone.
+    CError* applyTemplateAttributes();
     const CTreeMap<CString, CObject*>& getTemplates() const { return templates_; }
     // Whether a template of that name is visible from this object.
     bool findTemplate(const CString& name) const;
@@ -353,6 +358,7 @@ private:
     CTemplateRecord* templateData_ = nullptr;
     CAttrMap* pendingAttrs_ = nullptr;
     CObject* templateOrigin_ = nullptr;
+    uint8_t templateAttrsApplied_ = 0;
     CNameIndex nameIndex_;
     CListenMap listenMap_;
     CNotifyServer* notifyServer_ = nullptr;

@@ -54,6 +54,16 @@ CError* CObject::readTemplateBody(bool attributesPass)
     return nullptr;
 }
 
+CError* CObject::applyTemplateAttributes()
+{
+    if (templateOrigin_ == nullptr || templateAttrsApplied_ != 0)
+        return nullptr;
+    templateAttrsApplied_ = 1;
+    if (CError* err = readTemplateBody(true))
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
 bool CObject::findTemplate(const CString& name) const
 {
     return findTemplateHolder(name) != nullptr;
@@ -100,6 +110,9 @@ CError* CObject::createChildChecked(CObject** out, const CString& tag, const CSt
     child->pendingAttrs_ = nullptr;
     if (err != nullptr)
         return CError::add(err, ZEL_HERE, getFullName());
+    // complete with its subtree, as an object the loader read: classes that
+    // wait for a loaded object (state switches, palettes) start working
+    child->stage_ = kStageLoaded;
     return nullptr;
 }
 
