@@ -236,6 +236,9 @@ public:
     // stored afterwards (an element's own, in the loader) win over them;
     // init then leaves them alone.
     CError* applyTemplateAttributes();
+    // Forgets an attribute: its value, a handler still waiting for it and
+    // the live bindings that feed it; a later read finds it absent.
+    void dropAttribute(const CString& name);
     const CTreeMap<CString, CObject*>& getTemplates() const { return templates_; }
     // Whether a template of that name is visible from this object.
     bool findTemplate(const CString& name) const;

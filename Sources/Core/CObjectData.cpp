@@ -172,8 +172,9 @@ CError* readTemplateHolder(CObject* holder, CDataCursor& cursor, CStringTable* t
 }
 
 // The attribute pairs of an element, or only past them. With overTemplate
-// (an element of the tree read onto an object built from a template), an
-// element's "" or "false" replaces the value the template gave.
+// (an element of the tree read onto an object built from a template), each
+// attribute the element lists replaces the template's whole: its value, its
+// waiting handler and its live binding; "" and "false" then leave it absent.
 CError* readAttributes(CObject* object, CDataCursor& cursor, const CStringTable* table, bool skip, bool overTemplate)
 {
     uint32_t count = 0;
@@ -189,8 +190,10 @@ CError* readAttributes(CObject* object, CDataCursor& cursor, const CStringTable*
         const CString* value = name ? readString(cursor, table) : nullptr;
         if (value == nullptr)
             return malformed(object, "attribute pair cut short or beyond the string table");
+        if (overTemplate)
+            object->dropAttribute(*name);
         // "" and "false" leave the attribute at its class default
-        if ((value->isEmpty() || value->equals("false")) && !(overTemplate && object->hasAttr(*name)))
+        if (value->isEmpty() || value->equals("false"))
             continue;
         if (CError* err = object->setAttribute(*name, *value, false))
             return CError::add(err, ZEL_HERE, object->getFullName());

@@ -323,13 +323,15 @@ TEST_F(Templates, TheLoaderBuildsElementsOfATemplateTagFromTheTemplate)
         CObject* target = attach("core:object", inPlace ? "built-in" : "file");
         const Bytes bytes = compile(object(
             {}, {templ("t", "test:node",
-                       object({{"a", "tmpl"}, {"b", "tmpl"}, {"c", "tmpl"}},
+                       object({{"a", "tmpl"}, {"b", "tmpl"}, {"c", "tmpl"}, {"live", "{*src v}"}},
                               {child("core:object", "part", object({{"x", "1"}}))})),
                  templ("test:node", "test:node", object({{"a", "class-template"}})),
                  child("core:object", "ui",
-                       object({}, {child("t", "e",
-                                         object({{"b", "own"}, {"c", "false"}, {"off", "false"}},
+                       object({}, {child("core:object", "src", object({{"v", "one"}})),
+                                   child("t", "e",
+                                         object({{"b", "own"}, {"c", "false"}, {"off", "false"}, {"live", "mine"}},
                                                 {child("core:object", "extra", object({}))})),
+                                   child("t", "plain", object({})),
                                    child("test:node", "by-class", object({{"b", "own"}}))}))}));
         trace().clear();
         ASSERT_EQ(load(target, bytes, inPlace), std::vector<std::string>());
@@ -340,16 +342,28 @@ TEST_F(Templates, TheLoaderBuildsElementsOfATemplateTagFromTheTemplate)
         EXPECT_EQ(e->getTemplateOrigin(), holder(target, "t"));
         EXPECT_EQ(attr(e, "a"), "tmpl");     // the template's
         EXPECT_EQ(attr(e, "b"), "own");      // the element's own win
-        EXPECT_EQ(attr(e, "c"), "false");    // "false" replaces a value the template gave
-        EXPECT_EQ(attr(e, "off"), "(absent)"); // and leaves any other at its default
+        EXPECT_EQ(attr(e, "c"), "(absent)"); // "false" drops the template"s value: the class default
+        EXPECT_EQ(attr(e, "off"), "(absent)");
+        EXPECT_EQ(attr(e, "live"), "mine");
         EXPECT_EQ(childNames(e), (std::vector<std::string>{"part", "extra"}));
         EXPECT_EQ(attr(e->getChild(0), "x"), "1");
         EXPECT_EQ(e->getStage(), CObject::kStageLoaded);
         for (CObject* c : e->getChildren())
             EXPECT_EQ(c->getStage(), CObject::kStageLoaded);
-        // each setter ran once, with the final value
-        EXPECT_EQ(traceFor("=tmpl"), std::vector<std::string>{"set:a=tmpl"});
+        // each setter ran once, with the final value; none for the dropped one
+        EXPECT_EQ(traceFor("set:a=tmpl").size(), 2u); // e's and plain's
+        EXPECT_EQ(traceFor("set:b=tmpl").size(), 1u); // plain's only
+        EXPECT_EQ(traceFor("set:c=tmpl").size(), 1u);
         EXPECT_EQ(traceFor("=own").size(), 2u); // e's b and by-class's b
+        EXPECT_EQ(traceFor("set:c=false"), std::vector<std::string>{});
+
+        // the template's live binding feeds only the element that kept it
+        CObject* plain = target->findObject(".ui.plain");
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(attr(plain, "live"), "one");
+        ASSERT_OK(target->findObject(".ui.src")->setAttribute(CString("v"), CString("two"), true));
+        EXPECT_EQ(attr(plain, "live"), "two");
+        EXPECT_EQ(attr(e, "live"), "mine");
 
         CObject* byClass = target->findObject(".ui.by-class");
         ASSERT_NE(byClass, nullptr);
