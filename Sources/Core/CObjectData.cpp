@@ -201,16 +201,6 @@ CError* readAttributes(CObject* object, CDataCursor& cursor, const CStringTable*
     return nullptr;
 }
 
-// Whether `holder` is the template of `object` or of one of its ancestors:
-// an element of a template's own tag inside its body would build it forever.
-bool isTemplateInUse(const CObject* object, const CObject* holder)
-{
-    for (; object != nullptr; object = object->getParent())
-        if (object->getTemplateOrigin() == holder)
-            return true;
-    return false;
-}
-
 // A child for an element. An element's tag names its class; a tag that is
 // no registered class but names a run-time template visible from `object`
 // builds the child from that template: the template's attributes are
@@ -226,7 +216,9 @@ CError* addElementChild(CObject* object, CObject*& child, const CString& tag, co
     if (holder == nullptr)
         return nullptr;
     CError* err = nullptr;
-    if (isTemplateInUse(object, holder))
+    // an element of a template's tag inside that template's own body would
+    // build it forever
+    if (CTemplateBodyRead::isReading(holder))
         err = CError::add(nullptr, ZEL_HERE, child->getFullName(),
                           "@zelstr_CObject_readElement_TemplateInItself Run-time template '%1' contains itself.", tag);
     else if (CError* applied = child->applyTemplateAttributes())

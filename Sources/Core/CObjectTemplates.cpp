@@ -44,6 +44,7 @@ CError* CObject::readTemplateBody(bool attributesPass)
     // a holder made in code has no body to apply
     if (record == nullptr || record->stringTable == nullptr)
         return nullptr;
+    const CTemplateBodyRead reading(templateOrigin_);
     CDataCursor cursor(record->body, record->bodySize);
     const CReadOptions options{.inPlace = record->inPlace != 0,
                                .skipClassWord = true,

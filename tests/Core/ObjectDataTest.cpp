@@ -397,6 +397,15 @@ TEST_F(Templates, TemplateBodiesBuildTheirElementsFromTemplates)
     EXPECT_EQ(childNames(inner), std::vector<std::string>{"part"});
     EXPECT_EQ(inner->getStage(), CObject::kStageLoaded);
 
+    // under an object built from "t", a body holding a "t" is no loop (a
+    // window opened from a button holds buttons of its own)
+    CObject* madeT = nullptr;
+    ASSERT_OK(ui->createChild(&madeT, "t", "made-t", true, nullptr, nullptr));
+    CObject* nested = nullptr;
+    ASSERT_OK(madeT->createChild(&nested, "outer", "o", true, nullptr, nullptr));
+    ASSERT_NE(nested->findChild("inner"), nullptr);
+    EXPECT_EQ(nested->findChild("inner")->getTemplateOrigin(), madeT->getTemplateOrigin());
+
     CObject* loop = nullptr;
     CError* err = ui->createChild(&loop, "loop", "l", true, nullptr, nullptr);
     ASSERT_NE(err, nullptr);
