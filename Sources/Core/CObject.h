@@ -244,7 +244,8 @@ public:
     bool findTemplate(const CString& name) const;
     // Instantiates the template `tag` (or, when none is visible and
     // `mustExist` is clear, the class registered as `tag`) as a new child
-    // named `name`, and runs its three stages. Attributes, weakest first:
+    // named `name`, and runs its three stages; it ends loaded, its subtree
+    // complete, as one the loader read. Attributes, weakest first:
     // `attributes` (applied before init), the template's, `pending`. Both
     // maps stay the caller's. The typed form also refuses (and destroys) a
     // child that is not a T.
@@ -263,7 +264,10 @@ public:
     // --- compiled product data
     // Loads the compiled tree of a built-in resource (or else the file of
     // that name) into `target`: the root's attributes onto the target, every
-    // element below as a child. With runInit clear the target's own three
+    // element below as a child of its tag's class or, for a tag that is no
+    // class, of the run-time template of that name visible from its parent
+    // (the template's attributes and children first, the element's own over
+    // and after them). With runInit clear the target's own three
     // stages are not run (its children run theirs regardless). A built-in
     // tree is read where it lies; a file's is copied as far as it outlives
     // the call (template bodies).
