@@ -179,7 +179,7 @@ void CObject::registerName(CObject* child, const CString& givenName)
 
 CError* CObject::init()
 {
-    if (templateOrigin_ != nullptr) {
+    if (templateOrigin_ != nullptr && templateAttrsApplied_ == 0) {
         if (CError* err = readTemplateBody(true))
             return CError::add(err, ZEL_HERE, getFullName());
     }
@@ -440,6 +440,50 @@ CError* CObject::callAttrHandler(const CString& name, CAttrValue& value, bool ru
         value.flags |= CAttrValue::kHandlerPending;
     }
     return nullptr;
+}
+
+void CObject::dropAttribute(const CString& name)
+{
+    CAttrValue* value = attrs_.findValue(name);
+    if (value == nullptr)
+        return;
+    if (value->flags & CAttrValue::kHandlerPending) {
+        for (CAttrValue** link = &pendingHandlers_; *link != nullptr; link = &(*link)->nextPending) {
+            if (*link == value) {
+                *link = value->nextPending;
+                break;
+            }
+        }
+    }
+    attrs_.remove(name);
+    // An empty pair map means "every attribute", so a watch that loses its
+    // last pair goes as a whole.
+    CArray<CObject*, 8> unwatched;
+    for (auto& watched : watched_) {
+        CWatchPairs* pairs = watched.key->watchers_.lookup(this);
+        if (pairs == nullptr || pairs->isEmpty())
+            continue;
+        bool removed = false;
+        for (bool found = true; found;) {
+            found = false;
+            CString feeding;
+            for (auto& pair : *pairs) {
+                if (pair.value == name) {
+                    feeding = pair.key;
+                    found = true;
+                    break;
+                }
+            }
+            if (found)
+                removed = pairs->remove(feeding) || removed;
+        }
+        if (removed && pairs->isEmpty()) {
+            watched.key->watchers_.remove(this);
+            unwatched.add(watched.key);
+        }
+    }
+    for (CObject* source : unwatched)
+        watched_.remove(source);
 }
 
 CError* CObject::runDeferredAttrHandlers()

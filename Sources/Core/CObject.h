@@ -41,7 +41,8 @@ public:
     static constexpr uint32_t kStageInitialised = 1;         // `init`: attributes applied
     static constexpr uint32_t kStagePostInitialised = 2;     // `postInit`: deferred handlers ran
     static constexpr uint32_t kStageChildrenInitialised = 3; // `initChilds` ran
-    static constexpr uint32_t kStageLoaded = 4;              // read from compiled data with its subtree
+    static constexpr uint32_t kStageLoaded = 4;              // complete with its subtree: read from compiled
+                                                             // data, or made from a template by createChild
 
     // How `readElement` reads an element.
     struct CReadOptions {
@@ -231,12 +232,20 @@ public:
     void setTemplateData(CTemplateRecord* record);
     CTemplateRecord* getTemplateData() const { return templateData_; }
     CObject* getTemplateOrigin() const { return templateOrigin_; }
+    // Reads the attributes of the template origin now, so that attributes
+    // stored afterwards (an element's own, in the loader) win over them;
+    // init then leaves them alone.
+    CError* applyTemplateAttributes();
+    // Forgets an attribute: its value, a handler still waiting for it and
+    // the live bindings that feed it; a later read finds it absent.
+    void dropAttribute(const CString& name);
     const CTreeMap<CString, CObject*>& getTemplates() const { return templates_; }
     // Whether a template of that name is visible from this object.
     bool findTemplate(const CString& name) const;
     // Instantiates the template `tag` (or, when none is visible and
     // `mustExist` is clear, the class registered as `tag`) as a new child
-    // named `name`, and runs its three stages. Attributes, weakest first:
+    // named `name`, and runs its three stages; it ends loaded, its subtree
+    // complete, as one the loader read. Attributes, weakest first:
     // `attributes` (applied before init), the template's, `pending`. Both
     // maps stay the caller's. The typed form also refuses (and destroys) a
     // child that is not a T.
@@ -255,7 +264,10 @@ public:
     // --- compiled product data
     // Loads the compiled tree of a built-in resource (or else the file of
     // that name) into `target`: the root's attributes onto the target, every
-    // element below as a child. With runInit clear the target's own three
+    // element below as a child of its tag's class or, for a tag that is no
+    // class, of the run-time template of that name visible from its parent
+    // (the template's attributes and children first, the element's own over
+    // and after them). With runInit clear the target's own three
     // stages are not run (its children run theirs regardless). A built-in
     // tree is read where it lies; a file's is copied as far as it outlives
     // the call (template bodies).
@@ -353,6 +365,7 @@ private:
     CTemplateRecord* templateData_ = nullptr;
     CAttrMap* pendingAttrs_ = nullptr;
     CObject* templateOrigin_ = nullptr;
+    uint8_t templateAttrsApplied_ = 0;
     CNameIndex nameIndex_;
     CListenMap listenMap_;
     CNotifyServer* notifyServer_ = nullptr;

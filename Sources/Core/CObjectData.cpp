@@ -1,6 +1,7 @@
 // CObject: loading compiled product data (see CCompiledTree.h for the layout).
 
 #include "Core/CBuffer.h"
+#include "Core/CClassRegistry.h"
 #include "Core/CCompiledTree.h"
 #include "Core/CDataCursor.h"
 #include "Core/CInputStream.h"
@@ -170,8 +171,11 @@ CError* readTemplateHolder(CObject* holder, CDataCursor& cursor, CStringTable* t
     return nullptr;
 }
 
-// The attribute pairs of an element, or only past them.
-CError* readAttributes(CObject* object, CDataCursor& cursor, const CStringTable* table, bool skip)
+// The attribute pairs of an element, or only past them. With overTemplate
+// (an element of the tree read onto an object built from a template), each
+// attribute the element lists replaces the template's whole: its value, its
+// waiting handler and its live binding; "" and "false" then leave it absent.
+CError* readAttributes(CObject* object, CDataCursor& cursor, const CStringTable* table, bool skip, bool overTemplate)
 {
     uint32_t count = 0;
     if (!cursor.read16(count))
@@ -186,6 +190,8 @@ CError* readAttributes(CObject* object, CDataCursor& cursor, const CStringTable*
         const CString* value = name ? readString(cursor, table) : nullptr;
         if (value == nullptr)
             return malformed(object, "attribute pair cut short or beyond the string table");
+        if (overTemplate)
+            object->dropAttribute(*name);
         // "" and "false" leave the attribute at its class default
         if (value->isEmpty() || value->equals("false"))
             continue;
@@ -195,8 +201,38 @@ CError* readAttributes(CObject* object, CDataCursor& cursor, const CStringTable*
     return nullptr;
 }
 
-// The children of an element, each created without template lookup and read
-// with all its stages; a child whose element fails is destroyed.
+// A child for an element. An element's tag names its class; a tag that is
+// no registered class but names a run-time template visible from `object`
+// builds the child from that template: the template's attributes are
+// applied first, so that the element's own win over them, and its children
+// come before the element's (see CObject::init and postInit).
+CError* addElementChild(CObject* object, CObject*& child, const CString& tag, const CString& name)
+{
+    const bool useTemplates =
+        !tag.equals(CCompiledTree::kTemplateTag) && CClassRegistry::instance().findCreator(tag) == nullptr;
+    if (CError* err = object->addChild(&child, tag, name, useTemplates))
+        return CError::add(err, ZEL_HERE, object->getFullName());
+    CObject* holder = child->getTemplateOrigin();
+    if (holder == nullptr)
+        return nullptr;
+    CError* err = nullptr;
+    // an element of a template's tag inside that template's own body would
+    // build it forever
+    if (CTemplateBodyRead::isReading(holder))
+        err = CError::add(nullptr, ZEL_HERE, child->getFullName(),
+                          "@zelstr_CObject_readElement_TemplateInItself Run-time template '%1' contains itself.", tag);
+    else if (CError* applied = child->applyTemplateAttributes())
+        err = CError::add(applied, ZEL_HERE, object->getFullName());
+    if (err != nullptr) {
+        CObject::destroy(child);
+        child = nullptr;
+    }
+    return err;
+}
+
+// The children of an element, each read with all its stages (built from the
+// template of its tag when one is visible); a child whose element fails is
+// destroyed.
 CError* readChildren(CObject* object, CDataCursor& cursor, CStringTable* table, bool inPlace)
 {
     uint32_t count = 0;
@@ -214,8 +250,8 @@ CError* readChildren(CObject* object, CDataCursor& cursor, CStringTable* table, 
         if (name == nullptr)
             return malformed(object, "child entry cut short or beyond the string table");
         CObject* child = nullptr;
-        if (CError* err = object->addChild(&child, *tag, *name, /*useTemplates=*/false))
-            return CError::add(err, ZEL_HERE, object->getFullName());
+        if (CError* err = addElementChild(object, child, *tag, *name))
+            return err;
         ++depth;
         CError* childError = CObject::readElement(child, cursor, table, {.inPlace = inPlace, .runInit = true});
         --depth;
@@ -239,7 +275,10 @@ CError* CObject::readElement(CObject* object, CDataCursor& cursor, CStringTable*
     if (kind != CCompiledTree::kKindObject)
         return readTemplateHolder(object, cursor, table, options.inPlace);
 
-    if (CError* err = readAttributes(object, cursor, table, options.skipAttributes))
+    // a template body is read with its class word; an element of the tree
+    // without, and may be one built from a template
+    const bool overTemplate = !options.skipClassWord && object->getTemplateOrigin() != nullptr;
+    if (CError* err = readAttributes(object, cursor, table, options.skipAttributes, overTemplate))
         return err;
     if (options.runInit) {
         if (CError* err = object->init())

@@ -44,12 +44,23 @@ CError* CObject::readTemplateBody(bool attributesPass)
     // a holder made in code has no body to apply
     if (record == nullptr || record->stringTable == nullptr)
         return nullptr;
+    const CTemplateBodyRead reading(templateOrigin_);
     CDataCursor cursor(record->body, record->bodySize);
     const CReadOptions options{.inPlace = record->inPlace != 0,
                                .skipClassWord = true,
                                .skipAttributes = !attributesPass,
                                .skipChildren = attributesPass};
     if (CError* err = readElement(this, cursor, record->stringTable, options))
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CError* CObject::applyTemplateAttributes()
+{
+    if (templateOrigin_ == nullptr || templateAttrsApplied_ != 0)
+        return nullptr;
+    templateAttrsApplied_ = 1;
+    if (CError* err = readTemplateBody(true))
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }
@@ -100,6 +111,9 @@ CError* CObject::createChildChecked(CObject** out, const CString& tag, const CSt
     child->pendingAttrs_ = nullptr;
     if (err != nullptr)
         return CError::add(err, ZEL_HERE, getFullName());
+    // complete with its subtree, as an object the loader read: classes that
+    // wait for a loaded object (state switches, palettes) start working
+    child->stage_ = kStageLoaded;
     return nullptr;
 }
 

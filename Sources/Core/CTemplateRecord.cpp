@@ -27,4 +27,26 @@ void CTemplateRecord::setBody(CStringTable* table, const uint8_t* bytes, uint32_
     bodySize = size;
 }
 
+namespace {
+thread_local const CTemplateBodyRead* tInnermostRead = nullptr;
+} // namespace
+
+CTemplateBodyRead::CTemplateBodyRead(const CObject* holder) : holder_(holder), outer_(tInnermostRead)
+{
+    tInnermostRead = this;
+}
+
+CTemplateBodyRead::~CTemplateBodyRead()
+{
+    tInnermostRead = outer_;
+}
+
+bool CTemplateBodyRead::isReading(const CObject* holder)
+{
+    for (const CTemplateBodyRead* read = tInnermostRead; read != nullptr; read = read->outer_)
+        if (read->holder_ == holder)
+            return true;
+    return false;
+}
+
 } // namespace zel

@@ -14,7 +14,26 @@
 
 namespace zel {
 
+class CObject;
 class CStringTable;
+
+// Marks the body of a template holder as being read on this thread while it
+// lives (nested reads stack up), so that an element of that template inside
+// its own body can be refused instead of being built forever.
+class CTemplateBodyRead {
+public:
+    explicit CTemplateBodyRead(const CObject* holder);
+    CTemplateBodyRead(const CTemplateBodyRead&) = delete;
+    CTemplateBodyRead& operator=(const CTemplateBodyRead&) = delete;
+    ~CTemplateBodyRead();
+
+    // Whether the body of `holder` is being read on this thread.
+    static bool isReading(const CObject* holder);
+
+private:
+    const CObject* holder_;
+    const CTemplateBodyRead* outer_;
+};
 
 class CTemplateRecord : public CZelMemAllocator {
 public:

@@ -28,6 +28,14 @@ std::string attr(CObject* o, const char* name)
     return o->hasAttr(name) ? str(o->getAttrString(name)) : std::string("(absent)");
 }
 
+std::vector<std::string> childNames(const CObject* o)
+{
+    std::vector<std::string> names;
+    for (CObject* c : o->getChildren())
+        names.push_back(str(c->getName()));
+    return names;
+}
+
 class ObjectData : public ObjectTreeTest {
 protected:
     // Loads the bytes; the error, if any, as its lines.
@@ -283,7 +291,7 @@ TEST_F(Templates, CreateChildAppliesAttributesInPrecedenceOrder)
         std::count_if(trace().begin(), trace().end(), [](const std::string& t) { return t.rfind("set:", 0) == 0; }), 3);
     EXPECT_EQ(inst->getPendingAttributes(), nullptr); // the caller's map is not kept
 
-    EXPECT_EQ(inst->getStage(), 3u);
+    EXPECT_EQ(inst->getStage(), CObject::kStageLoaded); // complete with its subtree, as the loader leaves one
     ASSERT_EQ(inst->getChildCount(), 2);
     EXPECT_EQ(inst->getChild(0)->getStage(), 4u);
     EXPECT_EQ(attr(inst->getChild(0), "x"), "1");
@@ -302,6 +310,109 @@ TEST_F(Templates, CreateChildAppliesAttributesInPrecedenceOrder)
     EXPECT_EQ(attr(again->getChild(0), "x"), "1");
     CObject* third = nullptr;
     ASSERT_OK(ui->createChild(&third, "t", "popup", true, nullptr, nullptr));
+}
+
+// An element whose tag is no class but a visible template is built from the
+// template, with its own attributes over the template's and its own children
+// after the template's; an element of a class tag is built by its class, as
+// before, even where a template of that name exists.
+TEST_F(Templates, TheLoaderBuildsElementsOfATemplateTagFromTheTemplate)
+{
+    for (bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "in place" : "copied");
+        CObject* target = attach("core:object", inPlace ? "built-in" : "file");
+        const Bytes bytes = compile(object(
+            {}, {templ("t", "test:node",
+                       object({{"a", "tmpl"}, {"b", "tmpl"}, {"c", "tmpl"}, {"live", "{*src v}"}},
+                              {child("core:object", "part", object({{"x", "1"}}))})),
+                 templ("test:node", "test:node", object({{"a", "class-template"}})),
+                 child("core:object", "ui",
+                       object({}, {child("core:object", "src", object({{"v", "one"}})),
+                                   child("t", "e",
+                                         object({{"b", "own"}, {"c", "false"}, {"off", "false"}, {"live", "mine"}},
+                                                {child("core:object", "extra", object({}))})),
+                                   child("t", "plain", object({})),
+                                   child("test:node", "by-class", object({{"b", "own"}}))}))}));
+        trace().clear();
+        ASSERT_EQ(load(target, bytes, inPlace), std::vector<std::string>());
+
+        CObject* e = target->findObject(".ui.e");
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->getTag(), "test:node");
+        EXPECT_EQ(e->getTemplateOrigin(), holder(target, "t"));
+        EXPECT_EQ(attr(e, "a"), "tmpl");     // the template's
+        EXPECT_EQ(attr(e, "b"), "own");      // the element's own win
+        EXPECT_EQ(attr(e, "c"), "(absent)"); // "false" drops the template"s value: the class default
+        EXPECT_EQ(attr(e, "off"), "(absent)");
+        EXPECT_EQ(attr(e, "live"), "mine");
+        EXPECT_EQ(childNames(e), (std::vector<std::string>{"part", "extra"}));
+        EXPECT_EQ(attr(e->getChild(0), "x"), "1");
+        EXPECT_EQ(e->getStage(), CObject::kStageLoaded);
+        for (CObject* c : e->getChildren())
+            EXPECT_EQ(c->getStage(), CObject::kStageLoaded);
+        // each setter ran once, with the final value; none for the dropped one
+        EXPECT_EQ(traceFor("set:a=tmpl").size(), 2u); // e's and plain's
+        EXPECT_EQ(traceFor("set:b=tmpl").size(), 1u); // plain's only
+        EXPECT_EQ(traceFor("set:c=tmpl").size(), 1u);
+        EXPECT_EQ(traceFor("=own").size(), 2u); // e's b and by-class's b
+        EXPECT_EQ(traceFor("set:c=false"), std::vector<std::string>{});
+
+        // the template's live binding feeds only the element that kept it
+        CObject* plain = target->findObject(".ui.plain");
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(attr(plain, "live"), "one");
+        ASSERT_OK(target->findObject(".ui.src")->setAttribute(CString("v"), CString("two"), true));
+        EXPECT_EQ(attr(plain, "live"), "two");
+        EXPECT_EQ(attr(e, "live"), "mine");
+
+        CObject* byClass = target->findObject(".ui.by-class");
+        ASSERT_NE(byClass, nullptr);
+        EXPECT_EQ(byClass->getTemplateOrigin(), nullptr);
+        EXPECT_EQ(attr(byClass, "a"), "(absent)");
+        EXPECT_EQ(byClass->getStage(), CObject::kStageLoaded);
+    }
+}
+
+// Inside a template body the elements of template tags are built from their
+// templates when the body is instantiated; a body that holds its own
+// template is refused instead of being built forever.
+TEST_F(Templates, TemplateBodiesBuildTheirElementsFromTemplates)
+{
+    CObject* target = attach("core:object", "ui-root");
+    const Bytes bytes = compile(object(
+        {}, {templ("t", "test:node", object({{"a", "tmpl"}}, {child("core:object", "part", object({}))})),
+             templ("outer", "core:object", object({}, {child("t", "inner", object({{"b", "body"}}))})),
+             templ("loop", "core:object", object({}, {child("core:object", "wrap", object({}, {child("loop", "again", object({}))}))})),
+             child("core:object", "ui", object({}))}));
+    ASSERT_EQ(load(target, bytes), std::vector<std::string>());
+    CObject* ui = target->findChild("ui");
+
+    CObject* outer = nullptr;
+    ASSERT_OK(ui->createChild(&outer, "outer", "o", true, nullptr, nullptr));
+    CObject* inner = outer->findChild("inner");
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->getTag(), "test:node");
+    EXPECT_EQ(attr(inner, "a"), "tmpl");
+    EXPECT_EQ(attr(inner, "b"), "body");
+    EXPECT_EQ(childNames(inner), std::vector<std::string>{"part"});
+    EXPECT_EQ(inner->getStage(), CObject::kStageLoaded);
+
+    // under an object built from "t", a body holding a "t" is no loop (a
+    // window opened from a button holds buttons of its own)
+    CObject* madeT = nullptr;
+    ASSERT_OK(ui->createChild(&madeT, "t", "made-t", true, nullptr, nullptr));
+    CObject* nested = nullptr;
+    ASSERT_OK(madeT->createChild(&nested, "outer", "o", true, nullptr, nullptr));
+    ASSERT_NE(nested->findChild("inner"), nullptr);
+    EXPECT_EQ(nested->findChild("inner")->getTemplateOrigin(), madeT->getTemplateOrigin());
+
+    CObject* loop = nullptr;
+    CError* err = ui->createChild(&loop, "loop", "l", true, nullptr, nullptr);
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(errorLines(err)[0], "Run-time template 'loop' contains itself.");
+    CError::release(err);
+    ASSERT_NE(loop, nullptr); // the half-built instance stays, without the refused element
+    EXPECT_EQ(loop->findObject(".wrap.again"), nullptr);
 }
 
 TEST_F(Templates, CreateChildFailures)

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -114,16 +115,40 @@ TEST_F(EditorTreeTest, ObjectPathsNameObjectsOfTheExpectedClass)
 }
 
 // Every element names a registered class (an unknown tag makes a plain
-// object and a log line), and every template a class to build.
-TEST_F(EditorTreeTest, EveryElementNamesARegisteredClass)
+// object and a log line) or a run-time template of the tree that builds a
+// registered class; an element of a template's tag in the loaded tree is
+// of the template's class and holds the template's children before its own.
+TEST_F(EditorTreeTest, EveryElementNamesARegisteredClassOrATemplate)
 {
+    std::map<std::string, const CTreeNode*> templates;
+    for (const auto& child : rootNode().children)
+        if (child->element->isTemplate)
+            templates[child->name] = child.get();
+    auto registered = [](const std::string& tag) {
+        return CClassRegistry::instance().findCreator(CString::fromUtf8(tag)) != nullptr;
+    };
     std::vector<std::string> faults;
+    int built = 0;
     walk(rootNode(), [&](const CTreeNode& node) {
-        if (&node == &rootNode())
+        if (&node == &rootNode() || registered(node.tag))
             return;
-        if (CClassRegistry::instance().findCreator(CString::fromUtf8(node.tag)) == nullptr)
+        const auto found = templates.find(node.tag);
+        if (found == templates.end() || !registered(found->second->tag)) {
             faults.push_back(node.where() + " is of no registered class");
+            return;
+        }
+        if (node.object == nullptr)
+            return; // inside a template body
+        ++built;
+        const CTreeNode& templ = *found->second;
+        if (node.object->getTag().toStdString() != templ.tag)
+            faults.push_back(node.where() + " is not of its template's class " + templ.tag);
+        const std::vector<std::string> names = childNames(node.object);
+        for (size_t i = 0; i < templ.children.size(); ++i)
+            if (i >= names.size() || names[i] != templ.children[i]->name)
+                faults.push_back(node.where() + " lacks its template's child " + templ.children[i]->name);
     });
+    EXPECT_GT(built, 0) << "the main window's hints switch at least";
     expectNoFaults(faults, {{"whatsnew", "<content> is of no registered class",
                              "a line of the change log is plain data, read by the change list"}});
 }

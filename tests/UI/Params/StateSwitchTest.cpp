@@ -307,6 +307,19 @@ TEST_F(StateSwitch, RegistrationAndSwapErrors)
     EXPECT_EQ(attr("holder.slot", "made-by"), "(absent)");
 }
 
+// A switch that code makes from a template is as complete as a loaded one
+// when createChild returns, and follows the audio side from then on.
+TEST_F(StateSwitch, ASwitchMadeFromATemplateFollowsItsConditions)
+{
+    CObject* made = nullptr;
+    ASSERT_OK(below("made")->createChild(&made, CString("made-switch"), CString("switch"), true, nullptr, nullptr));
+    ASSERT_NE(dynamic_cast<CStateSwitch*>(made), nullptr);
+    CAttrLog* panel = attrLog("made.panel");
+    EXPECT_TRUE(panel->marks.empty()); // loaded with pair 1
+    setAudio(kPair, {2, 2});
+    EXPECT_EQ(panel->marks, std::vector<std::string>{"made"});
+}
+
 TEST_F(StateSwitch, UIParamsMadeForConditions)
 {
     auto dynamicParams = [](CStateSwitch* sw) {
