@@ -92,6 +92,13 @@ void UIScaleJourney::chooseAScaleAndOpenTheEditorAgain()
     expectSize(info, kInfoWidth, kInfoHeight, 1.25);
     EXPECT_EQ(editor().text(info + kScaleButton), "125%");
     editor().savePicture("ui-scale-125-info", info);
+    // Nothing of the information column is cut at that scale.
+    for (const char* button : {".c.about.website", ".c.about.check-update", ".c.about.whatsnew"}) {
+        SCOPED_TRACE(button);
+        const CViewRect full = editor().rect(info + button), shown = editor().shownRect(info + button);
+        EXPECT_GT(full.height, 0.0);
+        EXPECT_NEAR(shown.height, full.height, 0.01);
+    }
 
     // Back to 100 %.
     ASSERT_TRUE(choose(info, "100%"));
