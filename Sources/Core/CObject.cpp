@@ -179,10 +179,8 @@ void CObject::registerName(CObject* child, const CString& givenName)
 
 CError* CObject::init()
 {
-    if (templateOrigin_ != nullptr && templateAttrsApplied_ == 0) {
-        if (CError* err = readTemplateBody(true))
-            return CError::add(err, ZEL_HERE, getFullName());
-    }
+    if (CError* err = applyTemplateAttributes())
+        return CError::add(err, ZEL_HERE, getFullName());
     if (pendingAttrs_ != nullptr) {
         if (CError* err = applyAttributes(*pendingAttrs_, false))
             return CError::add(err, ZEL_HERE, getFullName());
@@ -463,21 +461,16 @@ void CObject::dropAttribute(const CString& name)
         CWatchPairs* pairs = watched.key->watchers_.lookup(this);
         if (pairs == nullptr || pairs->isEmpty())
             continue;
-        bool removed = false;
-        for (bool found = true; found;) {
-            found = false;
-            CString feeding;
-            for (auto& pair : *pairs) {
-                if (pair.value == name) {
-                    feeding = pair.key;
-                    found = true;
-                    break;
-                }
-            }
-            if (found)
-                removed = pairs->remove(feeding) || removed;
+        // (map nodes stay put until removed, so the keys can be gathered)
+        CArray<const CString*, 4> feeding;
+        for (auto& pair : *pairs)
+            if (pair.value == name)
+                feeding.add(&pair.key);
+        for (const CString* source : feeding) {
+            const CString key = *source;
+            pairs->remove(key);
         }
-        if (removed && pairs->isEmpty()) {
+        if (!feeding.isEmpty() && pairs->isEmpty()) {
             watched.key->watchers_.remove(this);
             unwatched.add(watched.key);
         }

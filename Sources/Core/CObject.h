@@ -232,9 +232,9 @@ public:
     void setTemplateData(CTemplateRecord* record);
     CTemplateRecord* getTemplateData() const { return templateData_; }
     CObject* getTemplateOrigin() const { return templateOrigin_; }
-    // Reads the attributes of the template origin now, so that attributes
-    // stored afterwards (an element's own, in the loader) win over them;
-    // init then leaves them alone.
+    // Reads the attributes of the template origin, once: the loader calls it
+    // before it stores an element's own (which then win over them), init
+    // otherwise. The caller adds its location to an error.
     CError* applyTemplateAttributes();
     // Forgets an attribute: its value, a handler still waiting for it and
     // the live bindings that feed it; a later read finds it absent.

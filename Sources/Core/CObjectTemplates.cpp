@@ -60,9 +60,7 @@ CError* CObject::applyTemplateAttributes()
     if (templateOrigin_ == nullptr || templateAttrsApplied_ != 0)
         return nullptr;
     templateAttrsApplied_ = 1;
-    if (CError* err = readTemplateBody(true))
-        return CError::add(err, ZEL_HERE, getFullName());
-    return nullptr;
+    return readTemplateBody(true);
 }
 
 bool CObject::findTemplate(const CString& name) const
