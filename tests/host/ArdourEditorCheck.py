@@ -81,8 +81,8 @@ QUIT_WAIT_S = 60
 
 def missing_tools():
     """The programs this check needs that are not installed, or []."""
-    missing = [ArdourHost.missing_host()] if ArdourHost.missing_host() else []
-    return missing + [tool for tool in (ARDOUR, "xdotool", "xwininfo", "xwd") if shutil.which(tool) is None]
+    host = ArdourHost.missing_host()
+    return ([host] if host else []) + [tool for tool in (ARDOUR, "xdotool", "xwininfo", "xwd") if shutil.which(tool) is None]
 
 
 def ardour_settings(env):
