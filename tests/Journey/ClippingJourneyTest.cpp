@@ -120,15 +120,6 @@ protected:
             EXPECT_GE(r.x + r.width - ink.right, kMargin);
         }
     }
-    // The screen point of row `index` of a pop-up list.
-    CUIPoint rowOf(const std::string& popup, int32_t index) const
-    {
-        auto* list = editor().find<CTextView>(popup + kPopupList);
-        if (list == nullptr)
-            return {-1, -1};
-        const CViewRect r = editor().rect(popup + kPopupList);
-        return {r.x + 10, r.y + list->getWrapper()->getParagraph(index).top / editor().contentScale() + 6};
-    }
     void closeWithEscape(const std::string& popup)
     {
         editor().key(PrivateKey::kEscape);
@@ -164,7 +155,7 @@ protected:
         editor().settle();
         const std::string banks = editor().popupOpenedBy(kQuick);
         ASSERT_NE(editor().find(banks), nullptr);
-        editor().click(rowOf(banks, 1)); // "Factory ROM"
+        editor().click(editor().popupRow(banks, 1)); // "Factory ROM"
         editor().settle(12);
         const std::string programs = editor().popupOpenedBy(banks + kPopupList);
         ASSERT_NE(editor().find(programs), nullptr);
