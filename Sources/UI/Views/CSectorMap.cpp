@@ -38,14 +38,20 @@ bool hasHint(const CView* view)
     return !view->getHint().isEmpty();
 }
 
+bool holds(const CViewRect& r, double x, double y)
+{
+    return r.x <= x && x < r.x + r.width && r.y <= y && y < r.y + r.height;
+}
+
 // A visible, not transparent view that holds the point (left and top edges
-// in), unless it is click-through and those are passed over.
+// in) where it is shown, unless it is click-through and those are passed
+// over. A view scrolled out of its list keeps its frame over what lies
+// around the list, but is not there for the pointer.
 bool takesPoint(const CView* view, bool skipClickThrough, double x, double y)
 {
     if (skipClickThrough && view->isClickThrough())
         return false;
-    const CViewRect& r = view->getPlacedRect();
-    if (!(r.x <= x && x < r.x + r.width && r.y <= y && y < r.y + r.height))
+    if (!holds(view->getPlacedRect(), x, y) || !holds(view->getArea()->getClipRect(), x, y))
         return false;
     const double o = std::fabs(view->getCumulativeOpacity());
     return o > o * kOpacityEpsilon && view->isEffectivelyVisible();
@@ -256,8 +262,10 @@ void CSectorMap::fillFromTree(CView* view)
             for (int32_t column = range.firstColumn; column <= range.lastColumn; ++column)
                 cells_[row * columns_ + column]->views[view->getZIndex()].add(view);
     }
+    // The root of another window (a popup opened from this one) has a
+    // grid of its own.
     for (CObject* child : view->getChildren())
-        if (auto* childView = dynamic_cast<CView*>(child))
+        if (auto* childView = dynamic_cast<CView*>(child); childView != nullptr && !childView->isRootView())
             fillFromTree(childView);
 }
 
