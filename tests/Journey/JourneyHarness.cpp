@@ -133,6 +133,15 @@ void CJourneyEditor::close()
     CVST3EditorWindowing::setBackend(CVST3EditorWindowing::Backend::X11);
 }
 
+bool CJourneyEditor::changeContentScale(double scale)
+{
+    if (view_ == nullptr || view_->setContentScaleFactor(float(scale)) != kResultTrue)
+        return false;
+    contentScale_ = scale;
+    settle(10);
+    return true;
+}
+
 std::vector<Steinberg::ViewRect> CJourneyEditor::plugFrameResizes() const
 {
     return frame_ != nullptr ? frame_->resizes : std::vector<Steinberg::ViewRect>{};
@@ -415,12 +424,18 @@ int CJourneyEditor::changedPixels(const CPicture& a, const CPicture& b, const CV
 
 std::string CJourneyEditor::savePicture(const std::string& name, const std::string& in) const
 {
-    std::vector<uint8_t> rgb;
-    int32_t width = 0, height = 0;
-    if (!capture(rgb, width, height, in))
+    CPicture p;
+    if (!capture(p.rgb, p.width, p.height, in))
         return {};
+    return savePicture(name, p);
+}
+
+std::string CJourneyEditor::savePicture(const std::string& name, const CPicture& picture) const
+{
     const std::string path = std::string(ZEL_JOURNEY_PICTURES) + "/journey-" + passName(pass_) + "-" + name + ".png";
-    return writeRgbPng(path, rgb.data(), uint32_t(width), uint32_t(height)).empty() ? path : std::string();
+    return writeRgbPng(path, picture.rgb.data(), uint32_t(picture.width), uint32_t(picture.height)).empty()
+        ? path
+        : std::string();
 }
 
 void CJourneyEditor::park()
@@ -455,7 +470,11 @@ void JourneyTest::reopenSuite()
 
 void JourneyTest::reopenEditor()
 {
-    const double scale = editor_->contentScale();
+    reopenEditorAt(editor_->contentScale());
+}
+
+void JourneyTest::reopenEditorAt(double scale)
+{
     editor_->close();
     openError_.clear();
     if (!editor_->open(*host_, scale, openError_))

@@ -135,6 +135,11 @@ public:
     bool isOpen() const { return view_ != nullptr; }
     Pass pass() const { return pass_; }
     double contentScale() const { return contentScale_; }
+    // The host changes the content scale of the open editor
+    // (setContentScaleFactor, as when its window moves to a screen of
+    // another density); points and pictures follow the new scale. False
+    // when the view refuses it.
+    bool changeContentScale(double scale);
 
     // --- the product tree
     // The object at `path` under the main window ("" the window itself);
@@ -198,6 +203,8 @@ public:
     // Writes the window's pixels as <build>/journey-<pass>-<name>.png, to
     // look at what a row shows; the file's path, empty when none.
     std::string savePicture(const std::string& name, const std::string& in = {}) const;
+    // The same for a picture taken earlier.
+    std::string savePicture(const std::string& name, const CPicture& picture) const;
     // The screen as the user sees it, every window in its place, in device
     // pixels at the content scale; `origin` receives the screen point of
     // its top-left pixel. Empty when it cannot be read.
@@ -284,6 +291,9 @@ protected:
     // The editor closed and a new one created on the same effect, as when
     // the user closes the plug-in's window and opens it again.
     static void reopenEditor();
+    // The same at the content scale `scale`, which the host sets before it
+    // attaches the view.
+    static void reopenEditorAt(double scale);
     void SetUp() override;
     void TearDown() override;
 
