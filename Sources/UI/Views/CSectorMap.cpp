@@ -44,8 +44,14 @@ bool takesPoint(const CView* view, bool skipClickThrough, double x, double y)
 {
     if (skipClickThrough && view->isClickThrough())
         return false;
-    const CViewRect& r = view->getPlacedRect();
-    if (!(r.x <= x && x < r.x + r.width && r.y <= y && y < r.y + r.height))
+    const auto inside = [x, y](const CViewRect& r) {
+        return r.x <= x && x < r.x + r.width && r.y <= y && y < r.y + r.height;
+    };
+    if (!inside(view->getPlacedRect()))
+        return false;
+    // Only where it is shown: the content of a scrolled view (and what
+    // scrolls with it) ends at the edges of the part that is shown.
+    if (const CViewArea* area = view->getArea(); area != nullptr && !inside(area->getClipRect()))
         return false;
     const double o = std::fabs(view->getCumulativeOpacity());
     return o > o * kOpacityEpsilon && view->isEffectivelyVisible();
