@@ -12,10 +12,6 @@
 
 #include "Journey/JourneyHarness.h"
 
-#include "Audio/Params/CAudioPresetBankList.h"
-#include "Core/CAppData.h"
-#include "Core/CBuffer.h"
-#include "Core/CWriteSeqBuffer.h"
 #include "Platform/PrivateKeyCodes.h"
 #include "UI/Controls/CScrollerBar.h"
 #include "UI/Presets/CPresetManager.h"
@@ -23,6 +19,7 @@
 #include "UI/Text/CTextWrapper.h"
 #include "UI/Views/CGlobalSettings.h"
 #include "UI/Views/CViewArea.h"
+#include "support/SharedBankFixture.h"
 #include "support/ZelTest.h"
 
 #include <cstdio>
@@ -39,7 +36,6 @@ const std::string kManagerButton = "window-title.button-popup-presets-main";
 const std::string kManagerTitle = "Preset Manager";
 const std::string kBankList = ".c.banks.frame.list";
 const std::string kPresetList = ".c.presets.frame.list";
-constexpr char kSharedRecord[] = "shared-banks";
 constexpr char kLongBank[] = "Long Bank";
 constexpr int32_t kLongBankPresets = 3000;
 // Shared banks after the long one: with "Session Bank" and "Factory ROM"
@@ -50,9 +46,7 @@ constexpr int32_t kPopupItems = 16;
 
 std::string presetName(int32_t i)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "Preset %04d", int(i));
-    return text;
+    return test::fixturePresetName(i);
 }
 
 } // namespace
@@ -62,7 +56,7 @@ public:
     // The suites after these find no shared banks, as before them.
     static void TearDownTestSuite()
     {
-        writeBanks(CAudioPresetBankList{});
+        writeBanks({});
         banksWritten_ = false;
         JourneyTest::TearDownTestSuite();
     }
@@ -93,41 +87,22 @@ protected:
     }
 
     // The fixture banks: "Long Bank" of 3,000 presets (or none), then
-    // "Bank 01" .., each preset a copy of factory preset i % 8 named
-    // "Preset NNNN".
+    // "Bank 01" .. "Bank 18" of two presets each.
     static void writeSharedBanks(bool withLongBank)
     {
-        CAudioPresetBank factory;
-        ASSERT_OK(factory.readResource(CString("FactoryROM.cbf")));
-        ASSERT_GT(factory.count(), 1);
-        const CString& first = factory.preset(0)->name;
-        const CString registryId = first.substring(0, first.findChar(':') + 1);
-        CAudioPresetBankList banks;
-        const auto fill = [&](const char* name, int32_t count) {
-            CAudioPresetBank* bank = banks.addBank();
-            bank->name = CString(name);
-            for (int32_t i = 0; i < count; ++i)
-                bank->appendCopy(*factory.preset(i % factory.count()))->name =
-                        CString::concat(registryId, CString(presetName(i).c_str()));
-        };
+        std::vector<std::pair<std::string, int32_t>> banks;
         if (withLongBank)
-            fill(kLongBank, kLongBankPresets);
+            banks.emplace_back(kLongBank, kLongBankPresets);
         for (int32_t b = 1; b <= kShortBanks; ++b) {
             char name[16];
             std::snprintf(name, sizeof name, "Bank %02d", int(b));
-            fill(name, 2);
+            banks.emplace_back(name, 2);
         }
         writeBanks(banks);
     }
-    // As the manager stores them.
-    static void writeBanks(const CAudioPresetBankList& banks)
+    static void writeBanks(const std::vector<std::pair<std::string, int32_t>>& banks)
     {
-        CWriteSeqBuffer out;
-        ASSERT_OK(banks.write(out));
-        CBuffer content;
-        out.detachData(content);
-        ASSERT_NE(CAppData::local(), nullptr);
-        CAppData::local()->writeData(CString(kSharedRecord), content, nullptr, CAppData::kTypePresetList);
+        ASSERT_OK(test::writeSharedBanks(banks));
         if (editor().isOpen())
             editor().settle(8);
     }
