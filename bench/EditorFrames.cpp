@@ -40,6 +40,7 @@
 #include "ZdrProduct.h"
 #include "support/CTestMainLoop.h"
 
+#include "BenchProductEditor.h"
 #include "BestSpan.h"
 
 #include <benchmark/benchmark.h>
@@ -55,25 +56,13 @@
 
 using namespace Steinberg;
 using namespace zel;
+using zel::bench::check;
+using zel::bench::fail;
 
 namespace {
 
 constexpr double kIdleSeconds = 10.0;
 constexpr double kIdleFps = 40.0;
-
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "bench_EditorFrames: %s\n", what);
-    std::exit(1);
-}
-
-void check(CError* err, const char* what)
-{
-    if (err != nullptr) {
-        CError::logAndRelease(err);
-        fail(what);
-    }
-}
 
 double processSeconds()
 {
@@ -83,71 +72,13 @@ double processSeconds()
 }
 
 // A fresh instance with the product's main window open and painted once.
-struct CProductWindow {
-    explicit CProductWindow(double backingScale)
-    {
-        static bool started = false;
-        if (!started) {
-            started = true;
-            // The settings at their defaults (40 frames per second), never
-            // the real home's; the folder goes at exit.
-            static char config[] = "/tmp/bench-editor-frames-XXXXXX";
-            if (mkdtemp(config) == nullptr || setenv("XDG_CONFIG_HOME", config, 1) != 0)
-                fail("no temporary settings folder");
-            std::atexit([] {
-                std::error_code ignored;
-                std::filesystem::remove_all(config, ignored);
-            });
-            CApplication::staticInit(productDefinition());
-            CResourceDirectory::registerDirectory(zelProductResources);
-        }
-        previousLoop = CMainLoop::setInstance(&loop);
-        previousUI = CPlatformUI::setInstance(&desktop);
-        desktop.setScreens({CScreenInfo{{0, 0, 1920, 1080}, {0, 25, 1920, 1055}, backingScale}});
-        if (effect->initialize(&host) != kResultOk)
-            fail("initialize failed");
-        CEditorAttach::CArgs args;
-        args.instanceRoot = effect->getRoot();
-        args.parentWindow =
-            desktop.addHostWindow(CUIRect{0, 0, double(effect->getWindowWidth()), double(effect->getWindowHeight())});
-        args.pluginTech = zel::CString("bench");
-        check(CEditorAttach::attach(args, tree), "attach failed");
-        if (tree.renderer == nullptr || !tree.renderer->isOpen())
-            fail("the main window did not open");
-        tick();
-        if (tree.renderer->getPaintCount() < 1)
-            fail("no first paint");
-    }
-    ~CProductWindow()
-    {
-        CEditorAttach::detach(tree);
-        loop.runPending();
-        effect->terminate();
-        effect->release();
-        loop.runPending();
-        CPlatformUI::setInstance(previousUI);
-        CMainLoop::setInstance(previousLoop);
-    }
-
-    // One render tick and the paint it asked for, the clock standing still.
-    void tick()
-    {
-        check(tree.renderer->runEvent(zel::CString("render-timer")), "no render tick");
-        loop.runPending();
-    }
+struct CProductWindow : bench::CBenchProductEditor {
+    using CBenchProductEditor::CBenchProductEditor;
     CHeadlessPlatformUI::CFramebuffer framebuffer() const
     {
         return desktop.framebuffer(tree.renderer->getContentView());
     }
     int32_t cellsOfLastPaint() const { return int32_t(tree.renderer->getSectorMap()->renderedList().count()); }
-
-    CTestMainLoop loop;
-    CHeadlessPlatformUI desktop;
-    CMainLoop* previousLoop = nullptr;
-    CPlatformUI* previousUI = nullptr;
-    vst3host::CHostApplication host;
-    CAudioWrapperVST3* effect = new CAudioWrapperVST3;
-    CEditorAttach::CTree tree;
 };
 
 CView* mainWindowView(const CProductWindow& w)

@@ -104,7 +104,11 @@ protected:
     {
         auto* view = editor().find<CTextView>(list);
         ASSERT_NE(view, nullptr) << list;
-        const CViewRect r = editor().rect(list);
+        CViewRect r = editor().rect(list);
+        // A scrolled list's rows end at its scroller.
+        auto* scroller = editor().find<CView>(list + ".scroller-v");
+        if (scroller != nullptr && scroller->isEffectivelyVisible())
+            r.width = editor().rect(list + ".scroller-v").x - r.x;
         const CPicture picture = editor().picture(window);
         const double s = editor().contentScale();
         const CTextWrapper* wrapper = view->getWrapper();

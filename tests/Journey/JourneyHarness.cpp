@@ -246,13 +246,34 @@ std::string CJourneyEditor::popupOpenedBy(const std::string& opener) const
 
 CUIPoint CJourneyEditor::popupRow(const std::string& popup, int32_t index) const
 {
-    auto* window = find<CWindowRenderer>(popup + ".window-renderer");
-    auto* list = find<CTextView>(popup + ".main-frame.list");
-    if (window == nullptr || list == nullptr)
+    return listRow(popup + ".main-frame.list", index);
+}
+
+CUIPoint CJourneyEditor::listRow(const std::string& list, int32_t index) const
+{
+    auto* view = find<CTextView>(list);
+    CWindowRenderer* window = windowOf(list);
+    if (window == nullptr || view == nullptr || view->getWrapper() == nullptr)
         return {-1, -1};
-    const CViewRect r = rect(popup + ".main-frame.list");
-    const double top = list->getWrapper()->getParagraph(index).top / window->getPixelRatio();
-    return {r.x + 10, r.y + top + 6};
+    // The placed rectangle of a scrolled view is its whole content, moved
+    // by the scroll offset.
+    const CViewRect& placed = view->getPlacedRect();
+    const CTextWrapper::CParagraph& row = view->getWrapper()->getParagraph(index);
+    const double s = window->getPixelRatio() > 0.0 ? window->getPixelRatio() : 1.0;
+    const CUIRect origin = CPlatformUI::instance().rectOnScreen(window->getContentView());
+    return {origin.x + placed.x / s + 10, origin.y + (placed.y + row.top + row.height / 2) / s};
+}
+
+bool CJourneyEditor::isRowShown(const std::string& list, int32_t index) const
+{
+    auto* view = find<CTextView>(list);
+    if (view == nullptr || view->getWrapper() == nullptr || view->getArea() == nullptr ||
+        index >= view->getWrapper()->getParagraphCount())
+        return false;
+    const CTextWrapper::CParagraph& row = view->getWrapper()->getParagraph(index);
+    const double top = view->getPlacedRect().y + row.top;
+    const CViewRect& clip = view->getArea()->getClipRect();
+    return top >= clip.y - 0.5 && top + row.height <= clip.y + clip.height + 0.5;
 }
 
 std::vector<std::string> CJourneyEditor::popupItems(const std::string& popup) const

@@ -162,6 +162,11 @@ public:
     std::string popupOpenedBy(const std::string& opener) const;
     // The screen point of row `index` of the list of the popup at `popup`.
     CUIPoint popupRow(const std::string& popup, int32_t index) const;
+    // The screen point in row `index` of the text view at `list`, where the
+    // row is drawn (the rows of a scrolled list move with it), and whether
+    // the row lies whole inside the part of the list that is shown.
+    CUIPoint listRow(const std::string& list, int32_t index) const;
+    bool isRowShown(const std::string& list, int32_t index) const;
     // The texts of that list's rows.
     std::vector<std::string> popupItems(const std::string& popup) const;
     // Opens the drop-down list of the button at `button` with a press, as

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
@@ -186,12 +187,14 @@ void CJourneyEditor::type(const std::string& text)
             desktop_->ui.key(char32_t(uint8_t(c)));
             desktop_->pump();
         } else {
-            // A capital letter is its key with Shift held, as a user types it.
+            // A capital letter or a shifted sign (US layout) is its key with
+            // Shift held, as a user types it.
             const bool capital = c >= 'A' && c <= 'Z';
-            if (capital)
+            const bool shifted = capital || (c != '\0' && std::strchr("~!@#$%^&*()_+{}|:\"<>?", c) != nullptr);
+            if (shifted)
                 probe_->keyDown(kXkShiftL, true);
             probe_->key(capital ? uint8_t(c - 'A' + 'a') : uint8_t(c));
-            if (capital)
+            if (shifted)
                 probe_->keyDown(kXkShiftL, false);
             pumpFor(kX11InputMs);
         }

@@ -32,7 +32,8 @@
 // the audio side and written when it comes. Commands without a target do
 // nothing; store and serialisation failures are logged and the banks in
 // memory keep the change. Names taken from list edits are cut to what a
-// stored string holds.
+// stored string holds; a name that cannot be seen (empty or blanks only) is
+// refused and the list shows the old one again.
 
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CStringArray.h"
@@ -198,6 +199,11 @@ private:
     // A text cut to what a stored string may hold (whole UTF-8 sequences),
     // so that one long name cannot make a whole record unwritable.
     static CString capStoredText(const CString& text);
+    // False for a name that cannot be seen: empty, or blanks only (spaces,
+    // tabs, the Unicode spaces and the zero-width ones).
+    static bool isVisibleName(const CString& name);
+    // A list's text put back from the banks after a refused rename.
+    CError* refuseRename(CTextView* list);
     // --- preset editing (CPresetManagerPresetEdits.cpp)
     // What a snapshot or default request is for.
     enum class PresetRequest {

@@ -26,6 +26,29 @@ CString CPresetManager::capStoredText(const CString& text)
     return CString::fromUtf8(std::string_view(utf8).substr(0, cut));
 }
 
+bool CPresetManager::isVisibleName(const CString& name)
+{
+    const auto blank = [](uint32_t c) {
+        return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+               (c >= 0x2000 && c <= 0x200D) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+               c == 0x2060 || c == 0x3000 || c == 0xFEFF;
+    };
+    for (uint32_t i = 0; i < name.length(); ++i)
+        if (!blank(name[i]))
+            return true;
+    return false;
+}
+
+CError* CPresetManager::refuseRename(CTextView* list)
+{
+    // The refresh gives the list its items again, the old name among them.
+    if (CError* err = onPresetUpdate())
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (CError* err = list->updateTextSource())
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
 CString CPresetManager::selectedText(const CTextView* list)
 {
     const CTextWrapper* wrapper = list != nullptr ? list->getWrapper() : nullptr;
@@ -93,6 +116,8 @@ CError* CPresetManager::onBankRename()
     if (bank < 0)
         return nullptr;
     const CString name = capStoredText(selectedText(bankList_));
+    if (!isVisibleName(name))
+        return refuseRename(bankList_);
     sharedBanks_.bank(bank)->name = name;
     for (CPendingPreset& request : pendingPresets_)
         if (request.bank == bank)

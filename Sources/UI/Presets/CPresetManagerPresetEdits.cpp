@@ -227,6 +227,8 @@ CError* CPresetManager::onPresetRename(CAttrMap& args)
     if (item < 0 || wrapper == nullptr || presetList_->isSourceEmpty() || item >= wrapper->getParagraphCount())
         return nullptr;
     const CString text = capStoredText(wrapper->getParagraph(item).text);
+    if (!isVisibleName(text))
+        return refuseRename(presetList_);
     const int32_t bank = selectedBankIndex();
     if (bank == kSessionBank) {
         CParamInterfaceClient* client = link_.linkedClient();

@@ -227,6 +227,11 @@ public:
     CError* scrollToParagraph(double force);
     // The vertical scroller bar ".scroller-v.bar" of a scrollable view.
     CView* findScrollerBar();
+    // With "is-scroller-auto-hidden", the vertical scroller ".scroller-v"
+    // shows only while the text is longer than the view, and the compact
+    // width makes room for it then: its width in window pixels while it
+    // shows, else 0.
+    double shownAutoScrollerWidth();
     CError* requestKeyFocus(const CString& viewName, bool isTab);
     // The rectangles of the six own drawing slots from the hovered and the
     // selected row, the selection and the caret; run after every change of
@@ -292,6 +297,11 @@ private:
     CError* createEditBox();
     // "offset-*" pulled back inside 1 - ratio, then "ratio-*".
     CError* setAxisRatio(const char* ratioAttr, const char* offsetAttr, double ratio);
+    // "compact-width" from the text's width (not for wrapped text).
+    CError* applyCompactWidth();
+    // The auto-hidden scroller shown while `ratio` (vertical) is below 1;
+    // `changed` when it was hidden or shown.
+    CError* showAutoScroller(double ratio, bool& changed);
     // Marks the layout area for an area update, reported even when its
     // rectangles stay the same.
     void queueAreaUpdate();

@@ -233,7 +233,7 @@ void CTextView::prepareLine(CLineLayers& record, const CTextWrapper::CLine& line
     int32_t width = 0;
     int32_t height = 0;
     displayedSize(*arrow, scale, width, height);
-    record.arrowX = roundHalfAway(frame.x + frame.width - width);
+    record.arrowX = roundHalfAway(frame.x + frame.width - width - shownAutoScrollerWidth());
     record.arrowY = roundHalfAway((line.height - height) * 0.5 + line.y + offsetY + line.topOffset);
     queueImageLayer(record.arrowLayer, arrow, arrowColor != nullptr ? arrowColor : cachedColors_[kHoverColor],
                     /*isText=*/true, 0, 1.0);

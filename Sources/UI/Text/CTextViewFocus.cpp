@@ -83,7 +83,13 @@ CError* CTextView::onBlur()
         return CError::add(err, ZEL_HERE, getFullName());
     if (!alive.isAlive())
         return nullptr;
-    CError* err = cancelled ? setAttribute(CString("title"), textAtFocus_, true) : notifyTextChanged();
+    // A cancelled edit gives the text back. A read-only view was not edited
+    // (a list's paragraphs are its items): it keeps them.
+    CError* err = nullptr;
+    if (!cancelled)
+        err = notifyTextChanged();
+    else if (!wrapper_->readOnly)
+        err = setAttribute(CString("title"), textAtFocus_, true);
     if (err != nullptr)
         return CError::add(err, ZEL_HERE, getFullName());
     if (!alive.isAlive() || wrapper_ == nullptr)

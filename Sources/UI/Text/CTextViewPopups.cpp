@@ -6,6 +6,7 @@
 #include "Platform/PrivateKeyCodes.h"
 #include "UI/Params/CDynListObject.h"
 #include "UI/Text/CTextWrapper.h"
+#include "UI/Views/CViewArea.h"
 
 namespace zel {
 
@@ -71,7 +72,10 @@ CError* CTextView::openPopup(int32_t index, bool& opened)
         return nullptr;
     opened = true;
     wrapper_->updateLayout();
-    const double top = wrapper_->getParagraph(index).top;
+    // Where the row is shown: a scrolled list's rows move up with it.
+    double top = wrapper_->getParagraph(index).top;
+    if (const CViewArea* area = getArea(); area != nullptr && area->isScrollable())
+        top -= area->getClipRect().y - getPlacedRect().y;
     const double scale = wrapper_->readScale();
     CAttrMap args;
     args.get("popup-tag").setText(CString("ui:window-app-popup-list"));
@@ -82,6 +86,9 @@ CError* CTextView::openPopup(int32_t index, bool& opened)
     args.get("popup-dynamic-list-parent-id").setInt(dynListId_);
     args.get("popup-dynamic-list-parent-item").setInt(index);
     args.get("popup-inner-border").setText(CString("LR6"));
+    // A sub-list shows no more items at once than its list does.
+    if (const int32_t maxItems = getAttrInt("max-item-count"); maxItems > 0)
+        args.get("popup-max-item-count").setInt(maxItems);
     args.get("popup-result-target-redirect-attr").setText(CString("original-opener"));
     args.get("popup-text-alignment").setText(CString("left"));
     args.get("shift-x").setInt(kSubListShiftX);

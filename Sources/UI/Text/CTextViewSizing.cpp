@@ -14,6 +14,7 @@ namespace {
 
 // A ratio above this shows the whole text.
 constexpr double kFullRatio = 0.99;
+constexpr char kScrollerPath[] = ".scroller-v";
 
 
 // The scroll ratio of one axis for a visible length and the content's.
@@ -25,6 +26,19 @@ double scrollRatio(double visible, double total)
 
 } // namespace
 
+CError* CTextView::applyCompactWidth()
+{
+    if (textWrapped_)
+        return nullptr;
+    double width = 0.0;
+    double height = 0.0;
+    wrapper_->getTextSize(width, height);
+    if (!wrapper_->readOnly)
+        width += 2.0;
+    width += shownAutoScrollerWidth();
+    return setAttributeDouble(CString("compact-width"), width / wrapper_->readScale());
+}
+
 CError* CTextView::updateCompactSize()
 {
     if (wrapper_ == nullptr)
@@ -33,12 +47,8 @@ CError* CTextView::updateCompactSize()
     double height = 0.0;
     wrapper_->getTextSize(width, height);
     const double scale = wrapper_->readScale();
-    if (!textWrapped_) {
-        if (!wrapper_->readOnly)
-            width += 2.0;
-        if (CError* err = setAttributeDouble(CString("compact-width"), width / scale))
-            return CError::add(err, ZEL_HERE, getFullName());
-    }
+    if (CError* err = applyCompactWidth())
+        return CError::add(err, ZEL_HERE, getFullName());
     if (CError* err = setAttributeDouble(CString("compact-height"), std::ceil(height) / scale))
         return CError::add(err, ZEL_HERE, getFullName());
     if (CError* err = updateScrollRatios())
@@ -56,6 +66,35 @@ CView* CTextView::findScrollerBar()
     if (!getAttrBool("is-scrollable"))
         return nullptr;
     return dynamic_cast<CView*>(findObject(CString(".scroller-v.bar")));
+}
+
+// The scroller that shows only while it is needed; null without one.
+static CView* autoScroller(CTextView& view)
+{
+    if (!view.getAttrBool("is-scrollable") || !view.getAttrBool("is-scroller-auto-hidden"))
+        return nullptr;
+    return dynamic_cast<CView*>(view.findObject(CString(kScrollerPath)));
+}
+
+double CTextView::shownAutoScrollerWidth()
+{
+    CView* scroller = autoScroller(*this);
+    if (scroller == nullptr || scroller->getAttrBool("is-hidden") || wrapper_ == nullptr)
+        return 0.0;
+    return scroller->getAttrDouble("width") * wrapper_->readScale();
+}
+
+CError* CTextView::showAutoScroller(double ratio, bool& changed)
+{
+    changed = false;
+    CView* scroller = autoScroller(*this);
+    if (scroller == nullptr)
+        return nullptr;
+    const bool hidden = ratio >= 1.0;
+    if (scroller->getAttrBool("is-hidden") == hidden)
+        return nullptr;
+    changed = true;
+    return scroller->setAttributeInt(CString("is-hidden"), hidden ? 1 : 0);
 }
 
 CError* CTextView::setAxisRatio(const char* ratioAttr, const char* offsetAttr, double ratio)
@@ -84,8 +123,16 @@ CError* CTextView::updateScrollRatios()
                                           area->value(CViewArea::Var::innerBorderBottom) + height);
     if (CError* err = setAxisRatio("ratio-x", "offset-x", scrollRatio(visible.width, totalWidth)))
         return CError::add(err, ZEL_HERE, getFullName());
-    if (CError* err = setAxisRatio("ratio-y", "offset-y", scrollRatio(visible.height, totalHeight)))
+    const double ratioY = scrollRatio(visible.height, totalHeight);
+    if (CError* err = setAxisRatio("ratio-y", "offset-y", ratioY))
         return CError::add(err, ZEL_HERE, getFullName());
+    bool scrollerChanged = false;
+    if (CError* err = showAutoScroller(ratioY, scrollerChanged))
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (scrollerChanged) {
+        if (CError* err = applyCompactWidth())
+            return CError::add(err, ZEL_HERE, getFullName());
+    }
     if (CView* bar = findScrollerBar()) {
         // One step is one line.
         const double line = 2.0 * std::round(wrapper_->lineHeightModifier * 0.5 * wrapper_->readScale()) +
