@@ -5,6 +5,7 @@
 // scheme back.
 #include "Journey/JourneyHarness.h"
 #include "Platform/PrivateKeyCodes.h"
+#include "support/PresetFiles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <vector>
 
 using namespace zel;
+using namespace zel::test;
 using namespace zel::test::journey;
 
 namespace {
@@ -23,6 +25,7 @@ constexpr char kInfoTitle[] = "Information and Settings";
 constexpr char kSelector[] = ".c.settings.colors.selector";
 constexpr char kSave[] = ".c.settings.colors.save";
 constexpr char kLoad[] = ".c.settings.colors.load";
+constexpr char kErrorTitle[] = "Preset Not Loaded";
 
 class ColorSchemeJourney : public JourneyTest {
 protected:
@@ -140,10 +143,12 @@ TEST_F(ColorSchemeJourney, SaveWritesTheSchemeAndLoadBringsItBack)
     EXPECT_LT(changedShare(look, editor().picture()), 0.02) << "the editor is not in the loaded scheme";
 }
 
-// "Load" with a file that holds no scheme (text, a scheme cut short, a file
-// that is not there) applies nothing: the scheme in use stays, and the
-// selector still opens its list.
-TEST_F(ColorSchemeJourney, LoadingAFileThatHoldsNoSchemeChangesNothing)
+// "Load" with a file that holds no scheme of this editor (text, an empty
+// file, a scheme cut short, a preset of another product, a file that is not
+// there) applies nothing: the scheme in use stays, the error window of the
+// UI Color Presets window's "Load" says why, and the selector still opens
+// its list.
+TEST_F(ColorSchemeJourney, LoadingAFileThatHoldsNoSchemeShowsWhyAndChangesNothing)
 {
     const std::string info = openInfo();
     ASSERT_FALSE(info.empty());
@@ -157,25 +162,38 @@ TEST_F(ColorSchemeJourney, LoadingAFileThatHoldsNoSchemeChangesNothing)
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 16u);
 
+    enum class Kind : uint8_t { Bytes, ForeignPreset, Missing };
     struct Row {
         const char* name;
-        std::string content; // none: the file is not there
-        bool exists;
+        Kind kind;
+        std::string content; // Bytes: the file's
+        const char* reason;  // a part of the error window's message
     } rows[] = {
-        {"journey-text.ccf", "a colour scheme, honestly\n", true},
-        {"journey-cut.ccf", bytes.substr(0, bytes.size() / 2), true},
-        {"journey-missing.ccf", "", false},
+        {"journey-text.ccf", Kind::Bytes, "a colour scheme, honestly\n", ""},
+        {"journey-empty.ccf", Kind::Bytes, "", ""},
+        {"journey-cut.ccf", Kind::Bytes, bytes.substr(0, bytes.size() / 2), ""},
+        {"journey-foreign.ccf", Kind::ForeignPreset, "", "belongs to another product"},
+        {"journey-missing.ccf", Kind::Missing, "", ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         const std::string path = file(r.name);
         std::remove(path.c_str());
-        if (r.exists)
+        if (r.kind == Kind::Bytes)
             std::ofstream(path, std::ios::binary) << r.content;
+        else if (r.kind == Kind::ForeignPreset)
+            writePresetFile(path, "OtherProduct:Night");
         const CJourneyEditor::CPicture look = editor().picture(info);
         editor().answerFileDialog(path);
         editor().click(editor().centre(info + kLoad));
         editor().settle(20);
+        const std::string error = editor().windowTitled(kErrorTitle);
+        ASSERT_FALSE(error.empty()) << "no error window";
+        const std::string message = editor().attr(error, "title-message");
+        EXPECT_NE(message.find(r.reason), std::string::npos) << message;
+        EXPECT_FALSE(message.empty());
+        editor().savePicture(std::string("scheme-load-error-") + r.name, error);
+        ASSERT_TRUE(editor().closeWithTitleBar(error));
         editor().park();
         EXPECT_EQ(shownScheme(info), inUse);
         EXPECT_LT(changedShare(look, editor().picture(info), info), 0.01) << "the colours changed";

@@ -120,8 +120,8 @@ public:
     void onParamChangeEvent(const CEvent& event) override;
 
     // Runs what other threads queued for the host; on the main thread only
-    // (elsewhere it does nothing). Every main-thread entry and the run-loop
-    // timer call it.
+    // (elsewhere it does nothing). Every main-thread entry, the run-loop
+    // timer and, while attached, the editor view's frame timer call it.
     void runMainThreadQueue();
     // The point taken as the k-th of at most 32 from a queue of pointCount:
     // k x n / 32 for all but the last, which is the queue's last point.

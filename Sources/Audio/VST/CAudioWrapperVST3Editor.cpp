@@ -87,6 +87,12 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString typ
         detachAll();
         return kResultFalse;
     }
+    CAudioWrapperVST3* effect = effect_;
+    if (CMainLoop::instance().addTimer(kHostQueueSeconds, [effect] { effect->runMainThreadQueue(); },
+                                       hostQueueTimer_) != 0) {
+        logMessage("CAudioWrapperVST3Editor: no timer for the host's queue; it runs at the host's calls only.");
+        hostQueueTimer_ = 0;
+    }
     return kResultOk;
 }
 
@@ -100,6 +106,10 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::removed()
 
 void CAudioWrapperVST3Editor::detachAll()
 {
+    if (hostQueueTimer_ != 0) {
+        CMainLoop::instance().removeTimer(hostQueueTimer_);
+        hostQueueTimer_ = 0;
+    }
     CEditorAttach::detach(tree_);
     if (isAttached())
         EditorView::removed();

@@ -14,10 +14,16 @@
 // Sizes: the view rectangle is in the host's pixels, the wrapper's editor
 // size (its "main-window-size" times the UI scale) times the host's content
 // scale factor, which is also the backing factor of the embedded window.
+// While attached, a timer of the main loop (which the host's run loop
+// drives) hands the effect's main-thread queue to the host every frame, so
+// that a latency change or a parameter report made on the audio thread
+// reaches the host even while it calls nothing.
+//
 // Keys reach the editor through its X window; `onKeyDown`, `onKeyUp` and
 // `onFocus` stay the SDK's kResultFalse so that the host keeps its
 // shortcuts.
 
+#include "Platform/CMainLoop.h"
 #include "UI/Windows/CEditorAttach.h"
 
 #include <pluginterfaces/gui/iplugview.h>
@@ -68,6 +74,10 @@ private:
     // tree goes.
     void detachAll();
 
+    // How often the effect's main-thread queue is run while attached: a
+    // frame at 60 Hz.
+    static constexpr double kHostQueueSeconds = 1.0 / 60.0;
+
     CAudioWrapperVST3* effect_;        // counted by the SDK base
     CObject* instanceRoot_ = nullptr;  // the effect's
     CEditorAttach::CTree tree_;        // while attached
@@ -75,6 +85,7 @@ private:
     double contentScale_ = 1.0;        // the host's factor, 1 until it sets one
     bool hostScaled_ = false;          // the host set a factor
     Steinberg::Linux::IRunLoop* runLoop_ = nullptr; // counted, while attached
+    CMainLoop::TimerId hostQueueTimer_ = 0;         // 0: none
 };
 
 } // namespace zel

@@ -15,6 +15,7 @@
 #include "UI/Params/CParamBridge.h"
 #include "UI/Params/CDynListObject.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Presets/CPresetFileCheck.h"
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Presets/CSharedBankRecord.h"
 
@@ -23,6 +24,9 @@ namespace zel {
 namespace {
 
 constexpr char kOnLoadPreset[] = "on-load-preset";
+// The view commands that show a refused file.
+constexpr char kErrorPresetLoad[] = "error-preset-load";
+constexpr char kErrorPresetType[] = "error-preset-type";
 constexpr char kOnSavePreset[] = "on-save-preset";
 
 } // namespace
@@ -82,6 +86,12 @@ CUIParam* CQuickPresetSelector::getTitleParam() const
 }
 
 // --- bank records and names
+
+void CQuickPresetSelector::registryUpdated(bool /*factory*/, const CString& registryId, const CStringArray& /*names*/,
+                                           int32_t /*current*/)
+{
+    registryId_ = registryId;
+}
 
 CError* CQuickPresetSelector::onSharedBanksUpdate()
 {
@@ -278,12 +288,27 @@ CError* CQuickPresetSelector::onPerformLoadPreset(CAttrMap& args)
     const CString fileName = args.readText("filename");
     if (fileName.isEmpty())
         return nullptr;
+    const CString path = CString::concat(args.readText("path"), fileName);
     CAudioPreset preset;
-    if (CError* err = preset.readResource(CString::concat(args.readText("path"), fileName)))
-        return CError::add(err, ZEL_HERE, getFullName());
+    if (CError* err = preset.readResource(path))
+        return CPresetFileCheck::showFileError(*this, kErrorPresetLoad, err);
+    // Without a registry link nothing can take the preset, nor tell whose
+    // it is.
     CParamInterfaceClient* client = link_.isListening() ? link_.client() : nullptr;
+    if (client != nullptr &&
+        !CPresetFileCheck::adoptPresetId(preset, registryId_, getAttrString(CString("preset-id-compat"))))
+        return CPresetFileCheck::showFileError(
+            *this, kErrorPresetLoad,
+            CError::add(nullptr, ZEL_HERE, path,
+                        "@zelstr_CQuickPresetSelector_onPerformLoadPreset_ForeignPreset The preset '%1' belongs to "
+                        "another product.",
+                        path));
     if (client == nullptr || !client->activatePreset(link_.listenerId(), preset, kAllGroups))
-        logFormat("Error loading preset // %s", getFullName().narrowCopy().c_str());
+        return CPresetFileCheck::showFileError(
+            *this, kErrorPresetType,
+            CError::add(nullptr, ZEL_HERE, path,
+                        "@zelstr_CQuickPresetSelector_onPerformLoadPreset_Refused The preset '%1' was refused.",
+                        path));
     return nullptr;
 }
 

@@ -10,6 +10,10 @@
 // the chosen preset through the interface client, steps through the
 // presets by wheel and extra buttons, and loads and saves single presets
 // as files (one compressed "aprs" block) through the file dialog service.
+// A file it cannot read, or whose preset belongs to another registry, is
+// applied nowhere: the view command "error-preset-load" runs with the
+// reason as "title-message" (the product shows an error window); a preset
+// the interface client does not send runs "error-preset-type".
 //
 // Item results: with n shared names, item i < n gives ("preset-list", i),
 // later items ("preset-list-user", i - n - 1); the separator gives -1.
@@ -67,6 +71,9 @@ public:
 
     // --- the registry link
     void registryListenStarted() override {}
+    // Keeps the registry's id: a loaded preset file must carry it.
+    void registryUpdated(bool factory, const CString& registryId, const CStringArray& names,
+                         int32_t current) override;
     // Writes the preset of a pending save into its file.
     CError* presetDataReceived(uint32_t requestId, const CAudioPreset& preset) override;
 
@@ -100,6 +107,7 @@ private:
     // A file dialog request for the preset files.
     CError* openFileDialog(uint32_t mode, const CString& fileName, const char* resultEvent);
 
+    CString registryId_; // from the registry's updates
     int32_t titleParamId_ = -1;
     int32_t stepPosition_ = -1;
     uint32_t nextRequestId_ = 1;

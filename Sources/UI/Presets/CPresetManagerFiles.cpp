@@ -8,6 +8,7 @@
 #include "Core/CWriteSeqBuffer.h"
 #include "Other/CParamInterfaceClient.h"
 #include "UI/CFileDialog.h"
+#include "UI/Presets/CPresetFileCheck.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
 
@@ -107,26 +108,12 @@ CError* CPresetManager::onPresetSave()
 
 CError* CPresetManager::runFileError(const char* command, CError* cause)
 {
-    // The command's window shows the reason as its message.
-    CAttrMap args;
-    if (cause != nullptr && cause->lines.count() > 0)
-        args.get("title-message").setText(cause->message().trim());
-    CError* err = runCommand(CString(command), &args);
-    CError::logAndRelease(CError::add(cause, ZEL_HERE, getFullName()));
-    return err != nullptr ? CError::add(err, ZEL_HERE, getFullName()) : nullptr;
+    return CPresetFileCheck::showFileError(*this, command, cause);
 }
 
 bool CPresetManager::adoptPresetId(CAudioPreset& preset)
 {
-    const int32_t colon = preset.name.findChar(':');
-    const CString id = colon < 0 ? CString() : preset.name.substring(0, colon);
-    if (!registryId_.isEmpty() && id == registryId_)
-        return true;
-    const CString& compat = getAttrString(CString("preset-id-compat"));
-    if (registryId_.isEmpty() || compat.isEmpty() || id != compat)
-        return false;
-    preset.name = CString::concat(registryId_, preset.name.substring(colon));
-    return true;
+    return CPresetFileCheck::adoptPresetId(preset, registryId_, getAttrString(CString("preset-id-compat")));
 }
 
 bool CPresetManager::adoptPresetIds(CAudioPresetBank& bank)

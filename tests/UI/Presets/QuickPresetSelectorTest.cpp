@@ -6,6 +6,8 @@
 #include "UI/CFileDialog.h"
 #include "UI/Controls/CQuickPresetSelector.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Views/CViewCommand.h"
+#include "support/PresetFiles.h"
 #include "support/LogCapture.h"
 
 #include <filesystem>
@@ -17,6 +19,7 @@ namespace {
 
 inline const CCreatorRecord kSelectorClasses[] = {
     {CQuickPresetSelector::kTag, &CQuickPresetSelector::create, &CQuickPresetSelector::bindClass},
+    {CViewCommand::kTag, &CViewCommand::create, &CViewCommand::bindClass},
 };
 
 class QuickPresetSelectorTest : public PresetManagerTest {
@@ -287,32 +290,57 @@ TEST_F(QuickPresetSelectorTest, ALoadedFileIsAppliedToAllGroups)
     save.get("filename").setText(CString("warm.ccf"));
     ASSERT_OK(s->runEvent(CString("perform-save-preset"), save));
     CAudioPreset preset;
-    preset.name = CString("UITS:Warm");
+    preset.name = CString("v03a:Warm");
     ASSERT_OK(s->presetDataReceived(1, preset));
 
     clearSent();
     ASSERT_OK(s->runEvent(CString("perform-load-preset"), save));
-    EXPECT_EQ(requests(), Requests{"activate-preset UITS:Warm g-1"});
+    EXPECT_EQ(requests(), Requests{"activate-preset v03a:Warm g-1"});
 
     clearSent();
     CAttrMap empty;
     empty.get("filename").setText(CString());
     ASSERT_OK(s->runEvent(CString("perform-load-preset"), empty));
-    CAttrMap missing = save;
-    missing.get("filename").setText(CString("none.ccf"));
-    CError* err = s->runEvent(CString("perform-load-preset"), missing);
-    EXPECT_NE(err, nullptr) << "the read error";
-    CError::release(err);
     EXPECT_EQ(requests(), Requests{});
+}
 
-    // Without a registry the preset cannot be applied: logged.
-    CQuickPresetSelector* unlinked = selector("unlinked", {{"param-registry", ""}});
-    LogCapture log;
-    ASSERT_OK(unlinked->runEvent(CString("perform-load-preset"), save));
-    bool logged = false;
-    for (const std::string& line : log.texts)
-        logged = logged || line.find("Error loading preset // ui.panel.unlinked") != std::string::npos;
-    EXPECT_TRUE(logged) << ::testing::PrintToString(log.texts);
+// A file that cannot be read, a preset of another registry, or a selector
+// without a registry link: nothing is sent, and the reason goes to the
+// view command that shows it (the log keeps it too).
+TEST_F(QuickPresetSelectorTest, ARefusedFileIsShownAndSendsNothing)
+{
+    writePresetFile(path("other.ccf"), "Other:Warm");
+    writePresetFile(path("own.ccf"), "v03a:Warm");
+    struct Row {
+        const char* file;
+        const char* registry;
+        const char* command;
+        const char* reason;
+    } rows[] = {
+        {"none.ccf", "master-registry", "error-preset-load", "Unable to open file"},
+        {"other.ccf", "master-registry", "error-preset-load", "belongs to another product"},
+        {"own.ccf", "", "error-preset-type", "was refused"},
+    };
+    int made = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        CQuickPresetSelector* s = selector(("sel" + std::to_string(made++)).c_str(), {{"param-registry", r.registry}});
+        for (const char* command : {"error-preset-load", "error-preset-type"})
+            EXPECT_OK(create(s, CViewCommand::kTag, command,
+                             {{"on-event", command}, {"set-attr", "ran"}, {"set-attr-value", command}}));
+        CAttrMap load;
+        load.get("path").setText(CString((folder.string() + "/").c_str()));
+        load.get("filename").setText(CString(r.file));
+        clearSent();
+        LogCapture log;
+        ASSERT_OK(s->runEvent(CString("perform-load-preset"), load));
+        EXPECT_EQ(requests(), Requests{});
+        EXPECT_EQ(s->getAttrString(CString("ran")).toStdString(), r.command);
+        bool logged = false;
+        for (const std::string& line : log.texts)
+            logged = logged || line.find(r.reason) != std::string::npos;
+        EXPECT_TRUE(logged) << ::testing::PrintToString(log.texts);
+    }
 }
 
 TEST_F(QuickPresetSelectorTest, AnEmptiedRecordKeepsTheNamesButChoosesNothing)
