@@ -142,12 +142,14 @@ TEST_F(BuiltInFonts, EveryFontHasItsGlyphsAndMetrics)
 }
 
 // Small type at display scale 1.0, where the glyphs are drawn at half the
-// size they are made at: no font is smaller than 9 pixels, the minus sign
-// keeps at least 3 whole pixels of ink wherever it lands (3.5 pixels wide),
-// and a word space advances 3 pixels (at least 2 whole ones after the
-// layout floors it).
+// size they are made at: no font is smaller than 9 pixels, a word space
+// advances 3 pixels (at least 2 whole ones after the layout floors it), and
+// the minus sign is a solid bar of whole pixels there: full coverage, at
+// least 4 pixels wide and 1 high, its edges on even glyph pixels from the
+// origin (halving keeps its rows and columns whole).
 TEST_F(BuiltInFonts, SmallTypeStaysLegibleAtScaleOne)
 {
+    const int32_t grid = int32_t(kGlyphScale);
     for (const FontMetrics& m : kFonts) {
         SCOPED_TRACE(m.name);
         CFont font;
@@ -156,16 +158,20 @@ TEST_F(BuiltInFonts, SmallTypeStaysLegibleAtScaleOne)
         const CImageLayer* minus = glyphLayer(font, '-');
         const CImageLayer* space = glyphLayer(font, ' ');
         ASSERT_TRUE(minus != nullptr && space != nullptr);
-        int32_t inked = 0; // columns with full coverage somewhere
-        for (int32_t x = 0; x < minus->width; ++x) {
-            uint8_t most = 0;
-            for (int32_t y = 0; y < minus->height; ++y)
-                most = std::max(most, minus->pixelBytes()[y * minus->width + x]);
-            inked += most >= 192 ? 1 : 0;
-        }
-        EXPECT_GE(inked / kGlyphScale, 3.5) << "minus " << minus->width << " px at its scale";
-        EXPECT_GE(minus->advance / kGlyphScale, double(minus->x + minus->width) / kGlyphScale);
         EXPECT_GE(space->advance / kGlyphScale, 3.0) << "space " << space->advance;
+
+        SCOPED_TRACE("minus " + std::to_string(minus->width) + " x " + std::to_string(minus->height) + " at " +
+                     std::to_string(minus->x) + ", " + std::to_string(minus->y));
+        EXPECT_GE(minus->width / kGlyphScale, 4.0);
+        EXPECT_GE(minus->height / kGlyphScale, 1.0);
+        EXPECT_LE(minus->height, minus->width / 2) << "a bar, not a block";
+        for (const int32_t edge : {minus->x, minus->y, minus->width, minus->height})
+            EXPECT_EQ(edge % grid, 0) << "an edge between two pixels at scale 1";
+        int32_t partial = 0;
+        for (int32_t i = 0; i < minus->width * minus->height; ++i)
+            partial += minus->pixelBytes()[i] != 255 ? 1 : 0;
+        EXPECT_EQ(partial, 0) << "pixels of partial coverage";
+        EXPECT_GE(minus->advance, double(minus->x + minus->width));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "UI/Text/CTextWrapper.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "support/PngImage.h"
+#include "support/TextContrast.h"
 #include "support/WindowCapture.h"
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace zel;
@@ -28,38 +31,19 @@ using namespace zel::test;
 
 namespace {
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-    bool operator<(const Rgb& o) const { return std::tie(r, g, b) < std::tie(o.r, o.g, o.b); }
+// Colours in a map: ordered by their channels.
+struct RgbOrder {
+    bool operator()(const CRgb& a, const CRgb& b) const { return std::tie(a.r, a.g, a.b) < std::tie(b.r, b.g, b.b); }
 };
-
-double luminance(const Rgb& c)
-{
-    auto linear = [](int v) {
-        const double x = v / 255.0;
-        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
-}
-
-double contrast(const Rgb& a, const Rgb& b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // The window's pixels at 1x, with the ground and glyph colour of a box: the
 // ground is the box's most frequent colour, the glyph colour the one that
 // differs most from it.
 class WindowImage {
 public:
-    explicit WindowImage(const CPixelView& view) : width_(view.width), height_(view.height), rgb_(rgbOf(view)) {}
+    explicit WindowImage(const CPixelView& view) : image_(view), width_(view.width), height_(view.height) {}
 
-    Rgb at(int x, int y) const
-    {
-        const size_t i = (size_t(y) * size_t(width_) + size_t(x)) * 3;
-        return {rgb_[i], rgb_[i + 1], rgb_[i + 2]};
-    }
+    CRgb at(int x, int y) const { return image_.at(x, y); }
     struct Box {
         int x0, y0, x1, y1;
     };
@@ -68,9 +52,9 @@ public:
         return {std::max(0, int(std::lround(r.x))), std::max(0, int(std::lround(r.y))),
                 std::min(width_, int(std::lround(r.x + r.width))), std::min(height_, int(std::lround(r.y + r.height)))};
     }
-    Rgb ground(const Box& b) const
+    CRgb ground(const Box& b) const
     {
-        std::map<Rgb, int> counts;
+        std::map<CRgb, int, RgbOrder> counts;
         for (int y = b.y0; y < b.y1; ++y)
             for (int x = b.x0; x < b.x1; ++x)
                 ++counts[at(x, y)];
@@ -78,33 +62,33 @@ public:
                                 [](const auto& a, const auto& c) { return a.second < c.second; })
                 ->first;
     }
-    Rgb glyph(const Box& b, const Rgb& ground) const
+    CRgb glyph(const Box& b, const CRgb& ground) const
     {
-        Rgb best = ground;
+        CRgb best = ground;
         for (int y = b.y0; y < b.y1; ++y)
             for (int x = b.x0; x < b.x1; ++x)
-                if (contrast(at(x, y), ground) > contrast(best, ground))
+                if (contrastRatio(at(x, y), ground) > contrastRatio(best, ground))
                     best = at(x, y);
         return best;
     }
     // Per column of the box: does it hold a pixel of (nearly) full ink?
     std::vector<bool> inkColumns(const Box& b) const
     {
-        const Rgb g = ground(b), ink = glyph(b, g);
-        const double full = std::log(contrast(ink, g));
+        const CRgb g = ground(b), ink = glyph(b, g);
+        const double full = std::log(contrastRatio(ink, g));
         std::vector<bool> columns;
         for (int x = b.x0; x < b.x1; ++x) {
             bool inked = false;
             for (int y = b.y0; y < b.y1; ++y)
-                inked = inked || std::log(contrast(at(x, y), g)) >= 0.6 * full;
+                inked = inked || std::log(contrastRatio(at(x, y), g)) >= 0.6 * full;
             columns.push_back(inked);
         }
         return columns;
     }
 
 private:
+    CRgbImage image_;
     int width_, height_;
-    std::vector<uint8_t> rgb_;
 };
 
 // Widths of the runs of inked and blank columns, in order, blanks at the
@@ -132,6 +116,7 @@ Runs runsOf(const std::vector<bool>& columns)
 }
 
 const std::string kLoKnobGroup = "c.panels.frame-simple-color.eq-knobs.column-lo.knob2";
+const std::string kGainKnobGroup = "c.panels.frame-simple-color#1.column-gain.knob2";
 const std::string kMeter = "c.panels.frame-simple-color#1.column-meter.level-meter-simple";
 
 } // namespace
@@ -196,17 +181,20 @@ TEST_F(MainWindowLegibility, EveryTextContrastsWithItsGround)
         }
         if (box.x1 <= box.x0 || box.y1 <= box.y0)
             continue;
-        const Rgb ground = image.ground(box), glyph = image.glyph(box, ground);
-        const double ratio = contrast(glyph, ground);
+        const CRgb ground = image.ground(box), glyph = image.glyph(box, ground);
+        const double ratio = contrastRatio(glyph, ground);
         std::printf("%-90s %5.2f : 1\n", path.c_str(), ratio);
         EXPECT_GE(ratio, 4.5) << path;
     }
 }
 
-// The minus sign of the small type at 1x, at least 3 pixels of ink wide: in
-// the low band's read-out ("-2.5"), its limit label ("-3.0") and the
-// meter's scale ("-12"). The word space of "Lo 70" over the knob: a gap of
-// at least 2 blank pixels, wider than any gap between letters.
+// The minus sign of the small type at 1x, a solid stroke as dark as the
+// digits beside it: at least 3 columns of full ink on one pixel row, and no
+// row of it at partial ink (a bar split over two rows reads as a faint
+// dot). In the low band's read-out ("-2.5"), the knobs' limit labels
+// ("-3.0", "-12") and the meter's scale ("-6" ... "-48"). The word space of
+// "Lo 70" over the knob: a gap of at least 2 blank pixels, wider than any
+// gap between letters.
 TEST_F(MainWindowLegibility, TheMinusSignAndTheWordSpaceShowAtScaleOne)
 {
     attach();
@@ -224,10 +212,29 @@ TEST_F(MainWindowLegibility, TheMinusSignAndTheWordSpaceShowAtScaleOne)
         std::string path;
         double width; // of the text's column, centred in the box; 0: the box
     } signed_[] = {
-        {kLoKnobGroup + ".readout", 0.0},
-        {kLoKnobGroup + ".labels.label-min", 0.0},
-        {kMeter + ".label#3", gap},
+        {kLoKnobGroup + ".readout", 0.0},      {kLoKnobGroup + ".labels.label-min", 0.0},
+        {kGainKnobGroup + ".labels.label-min", 0.0}, {kMeter + ".label#2", gap},
+        {kMeter + ".label#3", gap},            {kMeter + ".label#4", gap},
+        {kMeter + ".label#5", gap},
     };
+    // The same window with these texts in an invisible colour: a glyph
+    // pixel is one that differs, its ground the pixel below it.
+    std::vector<CString> colours;
+    for (const auto& t : signed_) {
+        colours.push_back(find(t.path)->getAttrString(CString("text-color")));
+        ASSERT_OK(find(t.path)->setAttribute(CString("text-color"), CString("/Invisible")));
+    }
+    settle(3);
+    const WindowImage bare = capture();
+    for (size_t i = 0; i < colours.size(); ++i)
+        ASSERT_OK(find(signed_[i].path)->setAttribute(CString("text-color"), colours[i]));
+    settle(3);
+    // How much ink a pixel carries against the pixel below it, on the
+    // contrast's log scale.
+    auto ink = [&](int x, int y) { return std::log(contrastRatio(image.at(x, y), bare.at(x, y))); };
+    // A pixel of the minus carries at least kFull of the digits' strongest
+    // ink to count as solid; from kFaint of it on, it is ink.
+    constexpr double kFull = 0.85, kFaint = 0.25;
     for (const auto& t : signed_) {
         const std::string title = find(t.path)->getAttrString(CString("title")).toStdString();
         SCOPED_TRACE(t.path + " \"" + title + "\"");
@@ -238,9 +245,47 @@ TEST_F(MainWindowLegibility, TheMinusSignAndTheWordSpaceShowAtScaleOne)
             box.x0 = middle - int(t.width) / 2;
             box.x1 = middle + int(t.width) / 2;
         }
-        const Runs value = runsOf(image.inkColumns(box));
-        ASSERT_GE(value.ink.size(), 2u);
-        EXPECT_GE(value.ink.front(), 3) << "the minus sign";
+        // The rows a column holds ink in (first, last), none: last < first.
+        auto inkRows = [&](int x) {
+            std::pair<int, int> rows{box.y1, box.y0 - 1};
+            for (int y = box.y0; y < box.y1; ++y)
+                if (ink(x, y) > 0.0)
+                    rows = {std::min(rows.first, y), std::max(rows.second, y)};
+            return rows;
+        };
+        // The minus: from the first column with ink, the columns whose ink
+        // lies in a band of at most two rows (a digit's reach from top to
+        // bottom ends it); the digits: the columns after it.
+        int minus0 = box.x0;
+        while (minus0 < box.x1 && inkRows(minus0).second < inkRows(minus0).first)
+            ++minus0;
+        int minus1 = minus0;
+        for (; minus1 < box.x1; ++minus1) {
+            const auto rows = inkRows(minus1);
+            if (rows.second < rows.first || rows.second - rows.first > 1)
+                break;
+        }
+        ASSERT_GT(minus1, minus0) << "no minus";
+        double full = 0.0;
+        for (int y = box.y0; y < box.y1; ++y)
+            for (int x = minus1; x < box.x1; ++x)
+                full = std::max(full, ink(x, y));
+        ASSERT_GT(full, 0.0) << "no digits after the minus";
+        int widest = 0, partialRows = 0;
+        for (int y = box.y0; y < box.y1; ++y) {
+            int solid = 0, run = 0;
+            double strongest = 0.0;
+            for (int x = minus0; x < minus1; ++x) {
+                const double share = ink(x, y) / full;
+                strongest = std::max(strongest, share);
+                run = share >= kFull ? run + 1 : 0;
+                solid = std::max(solid, run);
+            }
+            widest = std::max(widest, solid);
+            partialRows += strongest >= kFaint && solid < 3 ? 1 : 0;
+        }
+        EXPECT_GE(widest, 3) << "columns of the minus as dark as the digits on one row";
+        EXPECT_EQ(partialRows, 0) << "rows of the minus at partial ink";
     }
 
     const Runs caption = runsOf(image.inkColumns(image.clip(rect(kLoKnobGroup + ".caption"))));
@@ -288,7 +333,7 @@ TEST_F(MainWindowLegibility, TheMeterScaleKeepsClearOfTheLitLamps)
         const int x0 = int(m.x), y0 = int(m.y);
         const int x1 = int(std::ceil(m.x + m.width)), y1 = int(std::ceil(m.y + m.height));
         auto grab = [&] { return WindowImage(windowPixels(desktop.ui, editor->renderer()->getContentView())); };
-        auto differs = [](const Rgb& a, const Rgb& b) { return a.r != b.r || a.g != b.g || a.b != b.b; };
+        auto differs = [](const CRgb& a, const CRgb& b) { return a.r != b.r || a.g != b.g || a.b != b.b; };
 
         feed(2.0);
         const WindowImage litWithLabels = grab();

@@ -364,8 +364,10 @@ std::string CColorSource::finalText(const CColor& color, const std::string& attr
         }
         if (attribute == "tone" && !color.textOn.empty())
             return inkFor(color, *scheme);
+        // The tone follows the source colour; another feature only where the
+        // colour declares none of its own (a translucent colour stays so).
         const std::string source = color.attr("copy-default-from");
-        if (!source.empty())
+        if (!source.empty() && (attribute == "tone" || color.attrs.count(attribute) == 0))
             return finalText(*owners_.at(source), attribute, scheme);
         if (attribute == "contrast" && !scheme->contrast.empty())
             return scheme->contrast;

@@ -34,9 +34,10 @@
 // grounds as they are drawn ("Name@LEVEL": at the shade LEVEL of the ramp,
 // which the image set of the view under the text fills with; "Name" alone
 // at shade 255), with the text's opacity over them; the value of the
-// "copy-default-from" colour under the scheme; the
-// scheme's "contrast" for the contrast; the declared value. Everything else
-// takes the declared value.
+// "copy-default-from" colour under the scheme (for the tone, and for
+// another feature the colour does not declare itself); the scheme's
+// "contrast" for the contrast; the declared value. Everything else takes
+// the declared value.
 
 #include <cstdint>
 #include <map>

@@ -19,49 +19,66 @@ namespace {
 constexpr double kLinearAdvanceUnit = 65536.0;
 
 // Small type stays legible at display scale 1.0, where these glyphs are
-// drawn at half the size they are made at: a minus sign at least 3.5
-// pixels wide there (3 whole pixels wherever it lands) and a word space
-// advancing at least 3 pixels. Sizes at the glyphs' own scale.
-constexpr int kMinMinusInkWidth = 7;
-constexpr double kMinMinusSideBearing = 1.0;
-constexpr uint8_t kFullInk = 192;
+// drawn at half the size they are made at: a minus sign a solid bar at
+// least 4 pixels wide there, on whole pixel rows and columns, and a word
+// space advancing at least 3 pixels. Sizes at the glyphs' own scale.
+constexpr int kMinMinusInkWidth = 8;
+constexpr int kMinusSideBearing = 1;
 constexpr double kMinSpaceAdvance = 6.0;
+// Glyph pixels per pixel at display scale 1.0: the grid the halved glyph
+// keeps whole.
+constexpr int kScaleOneGrid = 2;
 
 bool isMinusSign(uint32_t codePoint)
 {
     return codePoint == 0x2Du || codePoint == 0x2212u;
 }
 
-// The minus sign made a solid bar of at least kMinMinusInkWidth columns about
-// its centre, keeping the rows' coverage (its stroke as hinted); the advance
-// grows with it.
-void widenMinus(std::vector<uint8_t>& coverage, int32_t& width, int32_t height, int32_t& left, double& advance)
+// The nearest multiple of the scale-one grid.
+int32_t onGrid(double v)
+{
+    return int32_t(std::lround(v / kScaleOneGrid)) * kScaleOneGrid;
+}
+
+// The minus sign remade as a solid bar on the scale-one grid: as thick as
+// the face's hinted stroke rounded to whole pixels at scale one (at least
+// one), about the stroke's centre line, and at least kMinMinusInkWidth wide
+// about its middle. Halving the glyph from an even offset keeps every row
+// and column of it whole, so that the sign at scale one is as dark as the
+// digits instead of two rows of half ink. `top` is the first row's height
+// above the baseline; the advance grows with the width.
+void shapeMinus(std::vector<uint8_t>& coverage, int32_t& width, int32_t& height, int32_t& left, int32_t& top,
+                double& advance)
 {
     if (width == 0 || height == 0)
         return;
-    // Columns of full ink: the light hinting leaves a sign's ends partly covered.
-    int32_t inked = 0;
-    for (int32_t column = 0; column < width; ++column) {
+    // The stroke's thickness and centre line from the rows' coverage, in
+    // glyph pixels below the baseline (negative above it).
+    double thickness = 0.0, centreSum = 0.0;
+    for (int32_t row = 0; row < height; ++row) {
         uint8_t most = 0;
-        for (int32_t row = 0; row < height; ++row)
+        for (int32_t column = 0; column < width; ++column)
             most = std::max(most, coverage[size_t(row) * size_t(width) + size_t(column)]);
-        inked += most >= kFullInk ? 1 : 0;
+        const double ink = most / 255.0;
+        thickness += ink;
+        centreSum += ink * (double(row - top) + 0.5);
     }
-    if (inked >= kMinMinusInkWidth)
+    if (thickness <= 0.0)
         return;
-    std::vector<uint8_t> rows(size_t(height), 0);
-    for (int32_t row = 0; row < height; ++row)
-        for (int32_t column = 0; column < width; ++column)
-            rows[size_t(row)] = std::max(rows[size_t(row)], coverage[size_t(row) * size_t(width) + size_t(column)]);
-    const int32_t grow = std::max(0, kMinMinusInkWidth - width);
-    left -= grow / 2;
-    width = std::max(width, kMinMinusInkWidth);
-    coverage.assign(size_t(width) * size_t(height), 0);
-    for (int32_t row = 0; row < height; ++row)
-        for (int32_t column = 0; column < width; ++column)
-            coverage[size_t(row) * size_t(width) + size_t(column)] = rows[size_t(row)];
-    left = std::max(left, int32_t(kMinMinusSideBearing));
-    advance = std::max(advance + grow, double(left + width) + kMinMinusSideBearing);
+    const double centreY = centreSum / thickness;
+    const int32_t rows = std::max<int32_t>(1, int32_t(std::lround(thickness / kScaleOneGrid))) * kScaleOneGrid;
+    const int32_t firstRow = onGrid(centreY - rows / 2.0);
+
+    const double centreX = left + width / 2.0;
+    const int32_t columns = std::max(kMinMinusInkWidth, (width + kScaleOneGrid - 1) / kScaleOneGrid * kScaleOneGrid);
+    const int32_t firstColumn = std::max(onGrid(centreX - columns / 2.0), kScaleOneGrid * kMinusSideBearing);
+
+    advance = std::max(advance + (columns - width), double(firstColumn + columns + kMinusSideBearing));
+    width = columns;
+    height = rows;
+    left = firstColumn;
+    top = -firstRow;
+    coverage.assign(size_t(width) * size_t(height), 255);
 }
 
 CError* freetypeError(const char* what, const std::string& path, FT_Error code)
@@ -142,10 +159,12 @@ CError* CFaceRenderer::renderGlyph(uint32_t codePoint, CImage*& image)
             coverage[size_t(row) * size_t(width) + size_t(column)] = bitmap.buffer[row * bitmap.pitch + column];
 
     int32_t inkWidth = empty ? 0 : width;
+    int32_t inkHeight = empty ? 0 : height;
     int32_t left = slot->bitmap_left;
+    int32_t top = slot->bitmap_top;
     double advance = double(slot->linearHoriAdvance) / kLinearAdvanceUnit;
     if (isMinusSign(codePoint))
-        widenMinus(coverage, inkWidth, height, left, advance);
+        shapeMinus(coverage, inkWidth, inkHeight, left, top, advance);
     if (codePoint == 0x20u)
         advance = std::max(advance, kMinSpaceAdvance);
 
@@ -154,9 +173,9 @@ CError* CFaceRenderer::renderGlyph(uint32_t codePoint, CImage*& image)
     CImageLayer::Properties p;
     p.colorSlot = 0;
     p.width = inkWidth;
-    p.height = empty ? 0 : height;
+    p.height = inkHeight;
     p.x = left;
-    p.y = -slot->bitmap_top;
+    p.y = -top;
     p.bytesPerPixel = 1;
     p.bitsPerPixel = 8;
     p.level = CImageLayer::kLevelUnknown;

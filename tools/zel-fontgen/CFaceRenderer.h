@@ -2,9 +2,9 @@
 // One font face opened through FreeType at one pixel size, turning
 // characters into glyph images of a bitmap font: per glyph one layer of
 // 8-bit anti-aliased coverage (light hinting) made for display scale 2.0,
-// origin on the baseline, with the unhinted advance in pixels. The minus
-// sign and the word space are widened where the face's are too narrow to
-// read at display scale 1.0 (a solid sign of 3.5 pixels, a space of 3).
+// origin on the baseline, with the unhinted advance in pixels. For display
+// scale 1.0, where the glyphs are halved: the minus sign is a solid bar on
+// whole pixels there (at least 4 wide), the word space at least 3 pixels.
 
 #include "Core/CError.h"
 
