@@ -235,10 +235,10 @@ CError* CMouseDispatch::deliverButton(CButtonScene& scene, CAttrMap& args)
         return nullptr;
     if (CError* err = target->updateLayout())
         return err;
-    return refreshAfterButton(target, targetWindow);
+    return refreshAfterButton(target);
 }
 
-CError* CMouseDispatch::refreshAfterButton(CView* target, CWindowRenderer* targetWindow)
+CError* CMouseDispatch::refreshAfterButton(CView* target)
 {
     CView* top = nullptr;
     CView* hint = nullptr;
@@ -251,7 +251,8 @@ CError* CMouseDispatch::refreshAfterButton(CView* target, CWindowRenderer* targe
     }
     if (hint == target)
         return nullptr;
-    targetWindow->setPointerInside(false);
+    // The pointer stays in the window (its pointer-inside flag set), so
+    // that leaving it ends the hover and the hint.
     return shared_.setHintSource(hint, nullptr);
 }
 

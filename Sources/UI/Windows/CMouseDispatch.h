@@ -54,7 +54,7 @@ private:
     CError* finishRelease(CButtonScene& scene, bool& stop);
     bool isDelivered(const CButtonScene& scene) const;
     CError* deliverButton(CButtonScene& scene, CAttrMap& args);
-    CError* refreshAfterButton(CView* target, CWindowRenderer* targetWindow);
+    CError* refreshAfterButton(CView* target);
     CError* sendMove(CAttrMap& args, CView* target, CView* hoverOther, CWindowRenderer& targetWindow);
 
     // The view's window.
