@@ -11,6 +11,7 @@
 #include "Platform/CPlatformUI.h"
 #include "Platform/CSelectLoopHost.h"
 #include "Platform/X11/CX11PlatformUI.h"
+#include "Platform/X11/X11Send.h"
 
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
@@ -77,7 +78,7 @@ double timeMoves(bool askPlace)
     for (int i = 0; i < kMoves; ++i) {
         motion.event_x = motion.root_x = int16_t(10 + i % 500);
         motion.event_y = motion.root_y = int16_t(10 + i % 190);
-        xcb_send_event(c, 0, window, XCB_EVENT_MASK_POINTER_MOTION, reinterpret_cast<const char*>(&motion));
+        sendEvent(c, false, window, XCB_EVENT_MASK_POINTER_MOTION, motion);
         if (i % 64 == 63)
             xcb_flush(c);
     }

@@ -5,8 +5,10 @@
 
 #include "Journey/JourneyHarness.h"
 
+#include "Platform/X11/CX11PlatformUI.h"
 #include "UI/Controls/CKnob.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace zel;
@@ -243,6 +245,69 @@ TEST_F(KnobJourney, AReloadedSessionShowsEachKnobsOwnValue)
         expectShows(knobRows()[i]);
     }
     host().takeEdits();
+}
+
+// The editor at the top of the screen: a drag upward comes near the edge at
+// once, and the editor wraps the pointer to the screen's far side. The
+// journeys' pointer is absolute (XTEST), as a tablet's or a remote
+// desktop's: its next position comes back where the device has it. The drag
+// goes on from there as it does far from the edge, in steps no larger, and
+// no step asks the X server anything (the position comes with the event,
+// the screen is known).
+TEST_F(KnobJourney, AnAbsolutePointerDragsAtTheScreensTopEdgeAsElsewhere)
+{
+    if (editor().pass() != Pass::X11)
+        GTEST_SKIP() << "the host's window moves on the X11 pass only";
+    auto* x11 = dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance());
+    ASSERT_NE(x11, nullptr);
+    const CKnobRow& row = knobRows()[0];
+    struct CDragSeen {
+        double change = 0.0;   // of the host's value
+        double largest = 0.0;  // step between two performs
+        size_t roundTrips = 0; // during the moves
+    };
+    auto dragUp = [&] {
+        host().automate(id(row), kStart);
+        host().process();
+        editor().settle();
+        host().takeEdits();
+        CJourneyEditor& e = editor();
+        const CUIPoint c = e.centre(knobPath(row));
+        e.moveTo(c);
+        e.press();
+        const size_t before = x11->roundTrips();
+        for (int i = 1; i <= 8; ++i)
+            e.moveTo(CUIPoint{c.x, c.y - 3.0 * i});
+        CDragSeen seen;
+        seen.roundTrips = x11->roundTrips() - before;
+        e.release();
+        e.settle(4);
+        double last = kStart;
+        for (const CHostEdit& edit : host().takeEdits())
+            if (edit.kind == CHostEdit::Kind::Perform && edit.id == id(row)) {
+                seen.largest = std::max(seen.largest, std::fabs(edit.value - last));
+                last = edit.value;
+            }
+        seen.change = last - kStart;
+        return seen;
+    };
+    const CDragSeen far = dragUp();
+    ASSERT_GT(far.change, 0.0);
+
+    const CUIRect placed = CPlatformUI::instance().rectOnScreen(editor().renderer()->getContentView());
+    const CUIPoint knob = editor().centre(knobPath(row));
+    constexpr double kKnobY = 30.0; // within the wrap margin of the top edge
+    ASSERT_TRUE(editor().moveHostWindow(CUIPoint{placed.x, placed.y + kKnobY - knob.y}));
+    ASSERT_NEAR(editor().centre(knobPath(row)).y, kKnobY, 0.5);
+    const CDragSeen top = dragUp();
+    editor().moveHostWindow(CUIPoint{placed.x, placed.y});
+
+    EXPECT_NEAR(top.change, far.change, 0.02);
+    EXPECT_LE(top.largest, far.largest + 0.01);
+    EXPECT_EQ(top.roundTrips, 0u);
+    EXPECT_EQ(far.roundTrips, 0u);
+    host().process();
+    expectShows(row);
 }
 
 // The same at content scale 2: the view's pixels double, the gestures and

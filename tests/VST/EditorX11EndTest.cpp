@@ -2,12 +2,19 @@
 // process exits with the view attached, the X server goes away with the view
 // open (then the process exits, or the host removes the view). Each runs
 // under the sanitizers and must end without a report; the exits run in a
-// child process of their own (a fresh run of this program).
+// child process of their own (a fresh run of this program), a host that
+// keeps SIGPIPE's default action: a write to the dead server must not end
+// it.
 #include "VST/EditorX11Fixture.h"
+
+#include "Platform/CClipboard.h"
 
 #include "CXvfbServer.h"
 
 #include <gmock/gmock.h>
+
+#include <csignal>
+#include <functional>
 
 using namespace Steinberg;
 using namespace zel;
@@ -52,12 +59,29 @@ protected:
             return nullptr;
         return view;
     }
+    // In a death test's child: a host that keeps SIGPIPE's default action,
+    // the editor open and painted on a server of its own; exits with 2 or 3
+    // when that cannot be.
+    CAudioWrapperVST3Editor* openInChildHost()
+    {
+        std::signal(SIGPIPE, SIG_DFL);
+        if (!useOwnServer())
+            std::_Exit(2);
+        CAudioWrapperVST3Editor* view = openPainted();
+        if (view == nullptr)
+            std::_Exit(3);
+        return view;
+    }
     // Kills the server and runs the host's loop until the editor let go of
     // it: the main window without a view (it closed its window), no handler
     // of the editor's left in the run loop.
     bool killServerAndWait(CAudioWrapperVST3Editor* view)
     {
         server->kill();
+        return waitForLoss(view);
+    }
+    bool waitForLoss(CAudioWrapperVST3Editor* view)
+    {
         return frame.pollUntil(
                    [&] {
                        return view->getWindowRenderer() != nullptr &&
@@ -90,20 +114,54 @@ TEST_F(EditorX11EndTest, TheHostExitsWithTheViewAttached)
         ::testing::ExitedWithCode(0), noReport());
 }
 
+// Twenty times: whether the editor's timer writes before its connection's
+// descriptor shows the loss is a matter of timing.
 TEST_F(EditorX11EndTest, TheXServerIsKilledWithTheViewOpenAndTheHostExits)
 {
-    EXPECT_EXIT(
-        {
-            if (!useOwnServer())
-                std::_Exit(2);
-            CAudioWrapperVST3Editor* view = openPainted();
-            if (view == nullptr)
-                std::_Exit(3);
-            if (!killServerAndWait(view))
-                std::_Exit(4);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), noReport());
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        EXPECT_EXIT(
+            {
+                if (!killServerAndWait(openInChildHost()))
+                    std::_Exit(4);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), noReport());
+    }
+}
+
+// What the editor may do after its server died and before it read the loss:
+// each writes to the dead socket (a request, a round trip) and must neither
+// signal nor stop the host from going on and exiting.
+TEST_F(EditorX11EndTest, WritingToADeadServerRaisesNoSigPipe)
+{
+    struct CAct {
+        const char* what;
+        std::function<void(CAudioWrapperVST3Editor*)> act;
+    };
+    const CAct acts[] = {
+        {"a repaint",
+         [](CAudioWrapperVST3Editor* view) {
+             CPlatformUI::instance().requestRedraw(view->getWindowRenderer()->getContentView(), CUIRect{0, 0, 20, 20});
+         }},
+        {"the pointer asked", [](CAudioWrapperVST3Editor*) { CPlatformUI::instance().pointerPosition(); }},
+        {"the pointer moved", [](CAudioWrapperVST3Editor*) { CPlatformUI::instance().warpPointer(CUIPoint{5, 5}); }},
+        {"text copied", [](CAudioWrapperVST3Editor*) { CClipboard::instance().setText("copied"); }},
+    };
+    for (const CAct& a : acts) {
+        SCOPED_TRACE(a.what);
+        EXPECT_EXIT(
+            {
+                CAudioWrapperVST3Editor* view = openInChildHost();
+                server->kill();
+                a.act(view);
+                a.act(view); // the connection is known broken now
+                if (!waitForLoss(view))
+                    std::_Exit(4);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), noReport());
+    }
 }
 
 TEST_F(EditorX11EndTest, TheHostRemovesTheViewAfterTheXServerWent)

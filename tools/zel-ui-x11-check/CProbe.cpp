@@ -1,5 +1,7 @@
 #include "CProbe.h"
 
+#include "Platform/X11/X11Send.h"
+
 #include <xcb/xtest.h>
 
 #include <bit>
@@ -25,7 +27,7 @@ void answerRequest(xcb_connection_t* c, const xcb_selection_request_event_t& r, 
     n.target = r.target;
     n.property = r.property;
     n.time = r.time;
-    xcb_send_event(c, 0, r.requestor, 0, reinterpret_cast<const char*>(&n));
+    sendEvent(c, false, r.requestor, 0, n);
     xcb_flush(c);
 }
 
@@ -192,7 +194,7 @@ void CProbe::sendXEmbed(uint32_t client, uint32_t message, uint32_t detail, uint
     e.data.data32[2] = detail;
     e.data.data32[3] = data1;
     e.data.data32[4] = data2;
-    xcb_send_event(connection_, 0, client, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+    sendEvent(connection_, false, client, XCB_EVENT_MASK_NO_EVENT, e);
     sync();
 }
 
@@ -227,9 +229,8 @@ bool CProbe::sendKey(uint32_t client, uint32_t keysym)
     e.same_screen = 1;
     for (uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
         e.response_type = type;
-        xcb_send_event(connection_, 0, client,
-                       type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
-                       reinterpret_cast<const char*>(&e));
+        sendEvent(connection_, false, client,
+                  type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE, e);
     }
     sync();
     return true;
@@ -255,9 +256,8 @@ int CProbe::forwardKeys(uint32_t window, uint32_t client)
             xcb_key_press_event_t out = *key;
             out.event = client;
             out.child = XCB_NONE;
-            xcb_send_event(connection_, 0, client,
-                           type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
-                           reinterpret_cast<const char*>(&out));
+            sendEvent(connection_, false, client,
+                      type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE, out);
             ++count;
         }
         std::free(event);
@@ -319,6 +319,16 @@ std::vector<uint32_t> CProbe::property32(uint32_t window, const char* name)
     }
     std::free(reply);
     return out;
+}
+
+void CProbe::setCardinals(uint32_t window, const char* name, const std::vector<uint32_t>& values)
+{
+    if (values.empty())
+        xcb_delete_property(connection_, window, atom(name));
+    else
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(name), XCB_ATOM_CARDINAL, 32,
+                            uint32_t(values.size()), values.data());
+    sync();
 }
 
 uint32_t CProbe::parentOf(uint32_t window)
@@ -458,7 +468,7 @@ void CProbe::sendXdnd(uint32_t target, const char* message, uint32_t d1, uint32_
     e.data.data32[2] = d2;
     e.data.data32[3] = d3;
     e.data.data32[4] = d4;
-    xcb_send_event(connection_, 0, target, 0, reinterpret_cast<const char*>(&e));
+    sendEvent(connection_, false, target, 0, e);
     sync();
 }
 

@@ -69,6 +69,8 @@ public:
     xcb_atom_t atom(const char* name);
     // A property of a window as 32-bit values (empty when missing).
     std::vector<uint32_t> property32(uint32_t window, const char* name);
+    // Sets (an empty list: deletes) a 32-bit CARDINAL property.
+    void setCardinals(uint32_t window, const char* name, const std::vector<uint32_t>& values);
     uint32_t parentOf(uint32_t window);
     uint32_t inputFocus();
     // The pointer on the root window, in pixels.

@@ -130,6 +130,21 @@ void checkWindows(CRun& run)
     const CUIRect root{0, 0, double(session.probe.rootWidth()), double(session.probe.rootHeight())};
     if (screens.size() != 1 || screens[0].frame != root)
         run.fail("the screen is not the root window's");
+    // The screen is asked once, and again when the work area changes.
+    const size_t asked = session.ui.roundTrips();
+    session.ui.screens();
+    if (session.ui.roundTrips() != asked)
+        run.fail("the screen was asked of the server again without a change");
+    const CUIRect area{0, 30, root.width, root.height - 30};
+    session.probe.setCardinals(session.probe.parentOf(session.hostWindow), "_NET_WORKAREA",
+                               {0, 30, uint32_t(area.width), uint32_t(area.height)});
+    session.waitFor([&] { return session.ui.screens()[0].visibleFrame == area; });
+    if (session.ui.screens()[0].visibleFrame != area)
+        run.fail("a new work area was not seen");
+    session.probe.setCardinals(session.probe.parentOf(session.hostWindow), "_NET_WORKAREA", {});
+    session.waitFor([&] { return session.ui.screens()[0].visibleFrame == root; });
+    if (session.ui.screens()[0].visibleFrame != root)
+        run.fail("the work area's removal was not seen");
     session.ui.close(view);
 }
 

@@ -207,16 +207,28 @@ void checkInput(CRun& run)
     if (!session.ui.canWarpPointer())
         run.fail("canWarpPointer is false on Xvfb");
     session.ui.warpPointer({70, 45});
-    if (session.ui.pointerPosition() != CUIPoint{70, 45}) // also a round trip: the warp is done
+    if (session.ui.pointerPosition() != CUIPoint{70, 45})
         run.fail("pointerPosition after a warp");
     int32_t px = 0, py = 0;
     session.probe.pointer(px, py);
     if (px != 140 || py != 90)
         run.fail(format("warpPointer to (70, 45) points put the pointer at (%g, %g) pixels", px, py));
+    // Within the view the position is the latest motion's: asking it costs
+    // no round trip. Outside, the server is asked.
+    const size_t asked = session.ui.roundTrips();
     session.probe.moveTo(100, 60);
+    session.waitFor([&] { return session.ui.pointerPosition() == CUIPoint{50, 30}; });
     CUIPoint at = session.ui.pointerPosition();
     if (at != CUIPoint{50, 30})
         run.fail(format("pointerPosition (%g, %g), expected (50, 30)", at.x, at.y));
+    if (session.ui.roundTrips() != asked)
+        run.fail(format("the pointer in the view was asked of the server %g times",
+                        double(session.ui.roundTrips() - asked)));
+    session.probe.moveTo(1200, 900); // outside the view
+    session.waitFor([&] { return session.ui.pointerPosition() == CUIPoint{600, 450}; });
+    at = session.ui.pointerPosition();
+    if (at != CUIPoint{600, 450})
+        run.fail(format("pointerPosition (%g, %g) outside the view, expected (600, 450)", at.x, at.y));
     session.ui.close(view);
 }
 

@@ -1,19 +1,22 @@
-// zel-ui-x11-check [--display NAME] [--out DIR] [--only CHECK] [--bench]
+// zel-ui-x11-check [--display NAME] [--out DIR] [--only CHECK]... [--bench]
 // Runs the X11 backend's checks under the display (Xvfb in the tests) and
-// exits non-zero on any mismatch; --bench times full-frame presents instead.
+// exits non-zero on any mismatch; --only (repeatable) runs the checks named,
+// --bench times full-frame presents instead.
 
 #include "CProbe.h"
 #include "Checks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
     zel::x11check::CRun run;
     bool bench = false;
-    std::string only; // one check by its name
+    std::vector<std::string> only; // checks by their names
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--bench")
@@ -21,7 +24,7 @@ int main(int argc, char** argv)
         else if (arg == "--display" && i + 1 < argc)
             run.display = argv[++i];
         else if (arg == "--only" && i + 1 < argc)
-            only = argv[++i];
+            only.emplace_back(argv[++i]);
         else if (arg == "--out" && i + 1 < argc)
             run.outDir = argv[++i];
         else {
@@ -64,7 +67,7 @@ int main(int argc, char** argv)
         {"editor input", zel::x11check::checkEditor},
     };
     for (const CCheck& check : checks) {
-        if (!only.empty() && only != check.name)
+        if (!only.empty() && std::find(only.begin(), only.end(), check.name) == only.end())
             continue;
         // Without its server no check can run: the rest are not started.
         if (!keeper.alive()) {

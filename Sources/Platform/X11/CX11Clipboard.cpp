@@ -92,15 +92,18 @@ bool CX11Clipboard::getText(std::string& utf8)
     xcb_delete_property(c, window_, property);
     xcb_convert_selection(c, window_, connection_.atom(Atom::Clipboard), connection_.atom(Atom::Utf8String), property,
                           XCB_CURRENT_TIME);
-    xcb_flush(c);
+    connection_.flush();
     xcb_selection_notify_event_t notify{};
     bool answered = waitForNotify(notify);
     if (!deferred_.empty() && drain_)
         drain_();
     if (!answered || notify.property == XCB_NONE)
         return false;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 1, window_, property, XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxReadWords), nullptr);
+    const xcb_window_t window = window_;
+    xcb_get_property_reply_t* reply = connection_.roundTrip([window, property](xcb_connection_t* conn) {
+        return xcb_get_property_reply(
+            conn, xcb_get_property(conn, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxReadWords), nullptr);
+    });
     if (reply == nullptr)
         return false;
     bool ok = reply->format == 8 && reply->bytes_after == 0 && reply->type != connection_.atom(Atom::Incr);
@@ -149,7 +152,7 @@ bool CX11Clipboard::waitForNotify(xcb_selection_notify_event_t& out)
 
 void CX11Clipboard::flush()
 {
-    xcb_flush(connection_.get());
+    connection_.flush();
     // Writing reads what the server sent meanwhile into xcb's queue.
     while (xcb_generic_event_t* e = xcb_poll_for_queued_event(connection_.get()))
         deferred_.push_back(e);
@@ -213,7 +216,7 @@ void CX11Clipboard::answer(const xcb_selection_request_event_t& request)
     notify.selection = request.selection;
     notify.target = request.target;
     notify.property = property;
-    xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+    sendEvent(c, false, request.requestor, XCB_EVENT_MASK_NO_EVENT, notify);
     flush();
 }
 

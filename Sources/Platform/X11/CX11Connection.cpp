@@ -1,5 +1,6 @@
 #include "Platform/X11/CX11Connection.h"
 
+#include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
@@ -64,6 +65,7 @@ CX11Connection::CX11Connection(const std::string& display, Log log) : log_(std::
         connection_ = nullptr;
         return;
     }
+    CNoSigPipe quiet;
     readSetup();
     internAtoms();
     queryExtensions(display);
@@ -95,6 +97,14 @@ bool CX11Connection::check()
     lost_ = true;
     log("X11: the connection to the display was lost; the editor stops drawing");
     return false;
+}
+
+bool CX11Connection::flush()
+{
+    if (!check())
+        return false;
+    CNoSigPipe quiet;
+    return xcb_flush(connection_) > 0;
 }
 
 void CX11Connection::readSetup()
@@ -141,6 +151,15 @@ void CX11Connection::queryExtensions(const std::string& displayName)
             connection_, xcb_xfixes_query_version(connection_, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
             nullptr);
         hasXFixes_ = version != nullptr;
+        std::free(version);
+    }
+    // RandR 1.2 tells of screen size changes (ScreenChangeNotify).
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection_, &xcb_randr_id);
+    if (randr != nullptr && randr->present) {
+        xcb_randr_query_version_reply_t* version = xcb_randr_query_version_reply(
+            connection_, xcb_randr_query_version(connection_, 1, 2), nullptr);
+        if (version != nullptr && (version->major_version > 1 || version->minor_version >= 2))
+            randrFirstEvent_ = randr->first_event;
         std::free(version);
     }
     static constexpr char kXWayland[] = "XWAYLAND";

@@ -4,7 +4,11 @@
 // One connection to the X server, opened from a display name (empty: the
 // DISPLAY variable), with the atoms and the screen facts the backend uses.
 // Its descriptor is watched through the loop host by the backend. A lost
-// connection is noticed by `check`, which logs it once.
+// connection is noticed by `check`, which logs it once; from then on
+// nothing is asked of the server, and every write or wait runs with SIGPIPE
+// blocked (X11Send.h).
+
+#include "Platform/X11/X11Send.h"
 
 #include <xcb/xcb.h>
 
@@ -57,7 +61,8 @@ public:
     CX11Connection(const CX11Connection&) = delete;
     CX11Connection& operator=(const CX11Connection&) = delete;
 
-    bool valid() const { return connection_ != nullptr && !lost_; }
+    // Open, and no error seen by xcb (a broken connection writes nothing).
+    bool valid() const { return connection_ != nullptr && !lost_ && xcb_connection_has_error(connection_) == 0; }
     xcb_connection_t* get() const { return connection_; }
     int fd() const;
     const xcb_screen_t* screen() const { return screen_; }
@@ -75,9 +80,30 @@ public:
     // warps.
     bool canWarpPointer() const { return !isXWayland_; }
 
+    // RandR's first event number, 0 without the extension (no notices of
+    // screen changes then).
+    uint8_t randrFirstEvent() const { return randrFirstEvent_; }
+
     // Whether the connection still works; the first time it does not, the
     // loss is logged.
     bool check();
+    // One round trip: `wait(connection)` sends a request and waits for its
+    // reply (an xcb_..._reply call), with SIGPIPE blocked; null without
+    // asking when the connection is broken.
+    template <typename Wait>
+    auto roundTrip(Wait&& wait) -> decltype(wait(static_cast<xcb_connection_t*>(nullptr)))
+    {
+        if (!check())
+            return nullptr;
+        CNoSigPipe quiet;
+        ++roundTrips_;
+        return wait(connection_);
+    }
+    // Sends what is buffered, with SIGPIPE blocked; false when the
+    // connection is broken (nothing is written then).
+    bool flush();
+    // Round trips made through `roundTrip` so far.
+    size_t roundTrips() const { return roundTrips_; }
     void log(std::string_view message) const;
 
 private:
@@ -92,7 +118,9 @@ private:
     bool hasShm_ = false;
     bool hasXFixes_ = false;
     bool isXWayland_ = false;
+    uint8_t randrFirstEvent_ = 0;
     bool lost_ = false;
+    size_t roundTrips_ = 0;
     xcb_atom_t atoms_[size_t(Atom::Count)] = {};
     Log log_;
 };

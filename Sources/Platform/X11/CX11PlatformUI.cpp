@@ -113,6 +113,11 @@ bool CX11PlatformUI::presentsWithShm(ViewHandle view) const
     return window != nullptr && window->presenter->usesShm();
 }
 
+size_t CX11PlatformUI::roundTrips() const
+{
+    return connection_ != nullptr ? connection_->roundTrips() : 0;
+}
+
 bool CX11PlatformUI::connected() const
 {
     return connection_ != nullptr && connection_->valid();
@@ -136,6 +141,7 @@ bool CX11PlatformUI::connect()
     if (!CX11Presenter::visualUsable(*connection_))
         log("X11: the screen's visual is not 24- or 32-bit TrueColor; the editor draws nothing");
     keySymbols_ = xcb_key_symbols_alloc(connection_->get());
+    watchScreen();
     clipboard_ = std::make_unique<CX11Clipboard>(*connection_, [this] { scheduleDrain(); });
     clipboard_->install();
     connectionWatch_ = host_.watchFd(connection_->fd(), [this] { onReadable(); });
@@ -168,13 +174,13 @@ void CX11PlatformUI::disconnect()
         std::free(event);
     queued_.clear();
     connection_.reset();
+    pointerKnown_ = false;
 }
 
 void CX11PlatformUI::flush()
 {
-    if (connection_ == nullptr || !connection_->check())
+    if (connection_ == nullptr || !connection_->flush())
         return;
-    xcb_flush(connection_->get());
     // Writing reads what the server sent meanwhile into xcb's queue.
     while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_->get()))
         queued_.push_back(event);
@@ -244,10 +250,10 @@ uint32_t CX11PlatformUI::hostTopLevel(uint32_t window) const
 {
     // Walk up until the parent is the root: that child of the root is the
     // host's top-level (or the frame the window manager put around it).
-    xcb_connection_t* c = connection_->get();
     const_cast<CX11PlatformUI*>(this)->scheduleDrain();
     for (int depth = 0; window != 0 && depth < 64; ++depth) {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        xcb_query_tree_reply_t* tree = connection_->roundTrip(
+            [window](xcb_connection_t* c) { return xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr); });
         if (tree == nullptr)
             return 0;
         uint32_t parent = tree->parent;
@@ -272,9 +278,10 @@ ViewHandle CX11PlatformUI::attachView(uint64_t hostParent, const CUISize& size, 
 {
     if (hostParent == 0 || hostParent > UINT32_MAX || !connect())
         return kNoView;
-    xcb_connection_t* c = connection_->get();
     // The parent must exist on this display.
-    xcb_get_geometry_reply_t* parent = xcb_get_geometry_reply(c, xcb_get_geometry(c, uint32_t(hostParent)), nullptr);
+    xcb_get_geometry_reply_t* parent = connection_->roundTrip([hostParent](xcb_connection_t* c) {
+        return xcb_get_geometry_reply(c, xcb_get_geometry(c, uint32_t(hostParent)), nullptr);
+    });
     if (parent == nullptr) {
         log("X11: the host's parent window does not exist");
         if (windows_.empty())
@@ -394,6 +401,7 @@ void CX11PlatformUI::hide(ViewHandle view)
     if (window == nullptr || !connected())
         return;
     window->visible = false;
+    pointerKnown_ = false; // it may have been in that window
     xcb_unmap_window(connection_->get(), window->xid);
     flush();
 }
@@ -418,6 +426,7 @@ std::unique_ptr<CX11PlatformUI::CWindow> CX11PlatformUI::takeWindow(ViewHandle v
         captureKeys(kNoView);
     if (painting_ == view)
         painting_ = kNoView;
+    pointerKnown_ = false; // it may have been in that window
     window->presenter.reset();
     return window;
 }

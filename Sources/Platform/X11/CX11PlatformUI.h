@@ -11,8 +11,10 @@
 // our own are top-levels (popups override-redirect; the others managed,
 // undecorated and transient for the host's top-level). There are no native
 // shadows (the product data draws its own) and one screen: the root window
-// with _NET_WORKAREA as its visible frame. Captured keys take the X input
-// focus (SetInputFocus); a release gives it back to the host's top-level.
+// with _NET_WORKAREA as its visible frame, asked once and kept until RandR
+// or a change of the property says it changed. Captured keys take the X
+// input focus (SetInputFocus); a release gives it back to the host's
+// top-level.
 //
 // Drawing: a redraw request becomes an exposure of the window's own; the
 // exposures of a window are merged and painted once after the queued events
@@ -21,8 +23,11 @@
 //
 // Nothing waits on the server except the replies of the few queries the
 // interface answers (the pointer, the screen, a window's place) and the
-// clipboard's read, which is bounded. A lost connection is logged once;
-// from then on nothing is drawn and the calls do nothing.
+// clipboard's read, which is bounded; pointer events carry their position,
+// so following the pointer asks nothing. A lost connection is logged once;
+// from then on nothing is drawn, nothing is sent and the calls do nothing.
+// Writes run with SIGPIPE blocked, so a server that dies never signals the
+// host.
 
 #include "Platform/CLoopHost.h"
 #include "Platform/CPlatformUI.h"
@@ -104,6 +109,8 @@ public:
     // How often the window positions were asked of the server (a round
     // trip each).
     size_t positionQueries() const { return positionQueries_; }
+    // Replies waited for on the open connection so far (0 without one).
+    size_t roundTrips() const;
     // Whether the view's pixels go through MIT-SHM.
     bool presentsWithShm(ViewHandle view) const;
     // Whether the connection is open and working.
@@ -190,6 +197,13 @@ private:
     // `xid` moved (or, `reparented`, changed parents): the positions of our
     // windows at or below it are asked again at their next use.
     void forgetScreenPositions(uint32_t xid, bool reparented);
+    // Asks the server to tell of changes of the screen's size and work area.
+    void watchScreen();
+    // Asks for the work area.
+    void learnScreen();
+    // A RandR screen change or a property change of the root: true when the
+    // event was one of these.
+    bool onScreenEvent(const void* event);
 
     CLoopHost& host_;
     COptions options_;
@@ -213,9 +227,23 @@ private:
     // Points of the pointer's global position and of warps: the scale of the
     // window the pointer was last seen in.
     double pointerScale_ = 1.0;
+    // The pointer's root position (device pixels) from the latest pointer
+    // event or warp, known while the pointer is in one of our windows or a
+    // button held in one of them grabs it; else asked of the server.
+    bool pointerKnown_ = false;
+    int32_t pointerRootX_ = 0, pointerRootY_ = 0;
+    void notePointer(int32_t rootX, int32_t rootY);
     ViewHandle painting_ = kNoView;
     size_t positionQueries_ = 0;
     CUIPixelRect paintClip_;
+    // The root's size and work area in device pixels.
+    struct CScreenFacts {
+        bool known = false; // the work area was asked since the last change
+        int32_t width = 0, height = 0;
+        bool hasWorkarea = false;
+        uint32_t workarea[4] = {}; // x, y, width, height
+    };
+    CScreenFacts screen_;
 
     uint32_t modifiers_ = 0;
     uint32_t buttons_ = 0;

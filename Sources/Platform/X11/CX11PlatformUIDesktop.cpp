@@ -7,8 +7,10 @@
 #include "Platform/X11/CX11PlatformUI.h"
 #include "Platform/X11/CX11Window.h"
 
+#include <xcb/randr.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <spawn.h>
@@ -20,12 +22,24 @@ namespace zel {
 
 // --- pointer, keys and screens
 
+void CX11PlatformUI::notePointer(int32_t rootX, int32_t rootY)
+{
+    pointerKnown_ = true;
+    pointerRootX_ = rootX;
+    pointerRootY_ = rootY;
+}
+
 CUIPoint CX11PlatformUI::pointerPosition() const
 {
     if (!connected())
         return {};
-    xcb_connection_t* c = connection_->get();
-    xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_->root()), nullptr);
+    // The server reports each move within our windows: the latest one read
+    // is where the pointer is.
+    if (pointerKnown_)
+        return CUIPoint{pointerRootX_ / pointerScale_, pointerRootY_ / pointerScale_};
+    const xcb_window_t root = connection_->root();
+    xcb_query_pointer_reply_t* p = connection_->roundTrip(
+        [root](xcb_connection_t* c) { return xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr); });
     const_cast<CX11PlatformUI*>(this)->scheduleDrain();
     if (p == nullptr)
         return {};
@@ -38,8 +52,10 @@ void CX11PlatformUI::warpPointer(const CUIPoint& where)
 {
     if (!connected())
         return;
-    xcb_warp_pointer(connection_->get(), XCB_NONE, connection_->root(), 0, 0, 0, 0,
-                     int16_t(std::lround(where.x * pointerScale_)), int16_t(std::lround(where.y * pointerScale_)));
+    const auto x = int16_t(std::lround(where.x * pointerScale_)), y = int16_t(std::lround(where.y * pointerScale_));
+    xcb_warp_pointer(connection_->get(), XCB_NONE, connection_->root(), 0, 0, 0, 0, x, y);
+    if (pointerKnown_)
+        notePointer(x, y);
     flush();
 }
 
@@ -93,27 +109,80 @@ std::vector<CScreenInfo> CX11PlatformUI::screens() const
 {
     if (!connected())
         return {CScreenInfo{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, pointerScale_}};
-    const xcb_screen_t* s = connection_->screen();
-    double k = pointerScale_;
+    if (!screen_.known)
+        const_cast<CX11PlatformUI*>(this)->learnScreen();
+    const double k = pointerScale_;
     CScreenInfo info;
-    info.frame = CUIRect{0, 0, s->width_in_pixels / k, s->height_in_pixels / k};
+    info.frame = CUIRect{0, 0, screen_.width / k, screen_.height / k};
     info.visibleFrame = info.frame;
+    if (screen_.hasWorkarea)
+        info.visibleFrame = CUIRect{screen_.workarea[0] / k, screen_.workarea[1] / k, screen_.workarea[2] / k,
+                                    screen_.workarea[3] / k};
     info.backingScale = k;
+    return {info};
+}
+
+void CX11PlatformUI::watchScreen()
+{
     xcb_connection_t* c = connection_->get();
-    xcb_get_property_reply_t* area = xcb_get_property_reply(
-        c,
-        xcb_get_property(c, 0, connection_->root(), connection_->atom(CX11Connection::Atom::NetWorkarea),
-                         XCB_ATOM_CARDINAL, 0, 4),
-        nullptr);
+    const xcb_window_t root = connection_->root();
+    // Our own event mask on the root: the work area's changes.
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    if (connection_->randrFirstEvent() != 0)
+        xcb_randr_select_input(c, root, XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE);
+    const xcb_screen_t* s = connection_->screen();
+    screen_ = CScreenFacts{};
+    screen_.width = s->width_in_pixels;
+    screen_.height = s->height_in_pixels;
+}
+
+void CX11PlatformUI::learnScreen()
+{
+    const xcb_window_t root = connection_->root();
+    const xcb_atom_t workarea = connection_->atom(CX11Connection::Atom::NetWorkarea);
+    xcb_get_property_reply_t* area = connection_->roundTrip([root, workarea](xcb_connection_t* c) {
+        return xcb_get_property_reply(c, xcb_get_property(c, 0, root, workarea, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    });
+    screen_.hasWorkarea = false;
     if (area != nullptr) {
         if (area->format == 32 && xcb_get_property_value_length(area) >= 16) {
             const uint32_t* v = static_cast<const uint32_t*>(xcb_get_property_value(area));
-            info.visibleFrame = CUIRect{v[0] / k, v[1] / k, v[2] / k, v[3] / k};
+            std::copy(v, v + 4, screen_.workarea);
+            screen_.hasWorkarea = true;
         }
         std::free(area);
     }
-    const_cast<CX11PlatformUI*>(this)->scheduleDrain();
-    return {info};
+    screen_.known = connected();
+    scheduleDrain();
+}
+
+bool CX11PlatformUI::onScreenEvent(const void* raw)
+{
+    auto* generic = static_cast<const xcb_generic_event_t*>(raw);
+    const uint8_t type = generic->response_type & 0x7F;
+    const uint8_t randr = connection_->randrFirstEvent();
+    if (randr != 0 && type == uint8_t(randr + XCB_RANDR_SCREEN_CHANGE_NOTIFY)) {
+        auto* e = static_cast<const xcb_randr_screen_change_notify_event_t*>(raw);
+        if (e->root != connection_->root())
+            return true;
+        // The size as the root has it now (a rotation swaps the two).
+        const bool turned =
+            (e->rotation & (XCB_RANDR_ROTATION_ROTATE_90 | XCB_RANDR_ROTATION_ROTATE_270)) != 0;
+        screen_.width = turned ? e->height : e->width;
+        screen_.height = turned ? e->width : e->height;
+        screen_.known = false;
+        return true;
+    }
+    if (type == XCB_PROPERTY_NOTIFY) {
+        auto* e = static_cast<const xcb_property_notify_event_t*>(raw);
+        if (e->window != connection_->root())
+            return false;
+        if (e->atom == connection_->atom(CX11Connection::Atom::NetWorkarea))
+            screen_.known = false;
+        return true;
+    }
+    return false;
 }
 
 void CX11PlatformUI::openFileDialog(const CFileDialogRequest& request, FileDialogDone done)

@@ -6,6 +6,7 @@
 #include "Platform/X11/CX11Connection.h"
 #include "Platform/X11/CX11PlatformUI.h"
 #include "Platform/X11/CX11Window.h"
+#include "Platform/X11/X11Send.h"
 
 #include <xcb/xcb_keysyms.h>
 
@@ -60,6 +61,7 @@ void CX11PlatformUI::onReadable()
 {
     if (connection_ == nullptr)
         return;
+    CNoSigPipe quiet; // what the clients do for the events writes too
     if (!connection_->check()) {
         onConnectionLost();
         return;
@@ -128,6 +130,8 @@ void CX11PlatformUI::handleEvent(const void* raw)
         return; // an error of a request nobody waits for
     if (clipboard_ != nullptr && clipboard_->handleEvent(generic))
         return;
+    if (onScreenEvent(raw))
+        return;
     uint32_t xid = 0;
     switch (type) {
     case XCB_EXPOSE:
@@ -195,6 +199,10 @@ void CX11PlatformUI::handleEvent(const void* raw)
         break;
     case XCB_LEAVE_NOTIFY: {
         auto* e = reinterpret_cast<const xcb_leave_notify_event_t*>(raw);
+        // Outside our windows no move is reported, unless a held button
+        // grabs the pointer.
+        if (buttons_ == 0)
+            pointerKnown_ = false;
         if (e->mode != XCB_NOTIFY_MODE_NORMAL || window->client == nullptr)
             break;
         CPointerEvent event;
@@ -214,8 +222,8 @@ void CX11PlatformUI::handleEvent(const void* raw)
     case XCB_DESTROY_NOTIFY: {
         // A server that shuts down destroys every window too; only one that
         // still answers had the window destroyed by the host.
-        xcb_connection_t* c = connection_->get();
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        std::free(connection_->roundTrip(
+            [](xcb_connection_t* c) { return xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr); }));
         if (connection_->check())
             onDestroyed(window->handle);
         break;
@@ -231,6 +239,7 @@ void CX11PlatformUI::onButton(CWindow& window, const void* raw, bool press)
     CX11Input::CButton button = CX11Input::button(e->detail);
     modifiers_ = CX11Input::modifiers(e->state);
     pointerScale_ = window.scale;
+    notePointer(e->root_x, e->root_y);
     if (button.kind == CX11Input::CButton::Kind::Ignored || window.client == nullptr)
         return;
     CPointerEvent event;
@@ -264,6 +273,7 @@ void CX11PlatformUI::onMotion(CWindow& window, const void* raw)
     auto* e = static_cast<const xcb_motion_notify_event_t*>(raw);
     modifiers_ = CX11Input::modifiers(e->state);
     pointerScale_ = window.scale;
+    notePointer(e->root_x, e->root_y);
     if (window.client == nullptr)
         return;
     CPointerEvent event;
@@ -301,8 +311,8 @@ void CX11PlatformUI::onKey(CWindow& window, const void* raw, bool press)
     toHost.response_type = e->response_type & kResponseTypeMask;
     toHost.event = window.hostParent;
     toHost.child = window.xid;
-    xcb_send_event(connection_->get(), 0, window.hostParent,
-                   press ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE, reinterpret_cast<const char*>(&toHost));
+    sendEvent(connection_->get(), false, window.hostParent,
+              press ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE, toHost);
     flush();
 }
 
@@ -359,7 +369,7 @@ void CX11PlatformUI::onClientMessage(CWindow& window, const void* raw)
         out.data.data32[0] = window.xid;
         out.data.data32[1] = flags;
         out.data.data32[what == Atom::XdndStatus ? 4 : 2] = action;
-        xcb_send_event(c, 0, window.dropSource, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&out));
+        sendEvent(c, false, window.dropSource, XCB_EVENT_MASK_NO_EVENT, out);
         flush();
     };
     if (e->type == connection_->atom(Atom::XdndEnter)) {
@@ -377,8 +387,11 @@ void CX11PlatformUI::onClientMessage(CWindow& window, const void* raw)
         if (data[0] != window.dropSource)
             return;
         int16_t rootX = int16_t(data[2] >> 16), rootY = int16_t(data[2] & 0xFFFF);
-        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-            c, xcb_translate_coordinates(c, connection_->root(), window.xid, rootX, rootY), nullptr);
+        const xcb_window_t root = connection_->root(), xid = window.xid;
+        xcb_translate_coordinates_reply_t* at = connection_->roundTrip([&](xcb_connection_t* conn) {
+            return xcb_translate_coordinates_reply(conn, xcb_translate_coordinates(conn, root, xid, rootX, rootY),
+                                                   nullptr);
+        });
         if (at != nullptr) {
             window.dropAt = CUIPoint{at->dst_x / window.scale, at->dst_y / window.scale};
             std::free(at);
@@ -415,8 +428,12 @@ void CX11PlatformUI::onSelectionNotify(CWindow& window, const void* raw)
     std::string text;
     bool ok = false;
     if (e->property != XCB_NONE) {
-        xcb_get_property_reply_t* p = xcb_get_property_reply(
-            c, xcb_get_property(c, 1, window.xid, e->property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 24), nullptr);
+        const xcb_window_t xid = window.xid;
+        const xcb_atom_t property = e->property;
+        xcb_get_property_reply_t* p = connection_->roundTrip([xid, property](xcb_connection_t* conn) {
+            return xcb_get_property_reply(
+                conn, xcb_get_property(conn, 1, xid, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 24), nullptr);
+        });
         if (p != nullptr) {
             ok = p->format == 8 && p->type != connection_->atom(Atom::Incr);
             if (ok)
@@ -436,7 +453,7 @@ void CX11PlatformUI::onSelectionNotify(CWindow& window, const void* raw)
     done.data.data32[0] = window.xid;
     done.data.data32[1] = ok ? 1u : 0u;
     done.data.data32[2] = ok ? connection_->atom(Atom::XdndActionCopy) : 0u;
-    xcb_send_event(c, 0, source, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&done));
+    sendEvent(c, false, source, XCB_EVENT_MASK_NO_EVENT, done);
     flush();
     std::vector<std::string> paths = ok ? filePaths(text) : std::vector<std::string>{};
     if (!paths.empty() && window.client != nullptr)

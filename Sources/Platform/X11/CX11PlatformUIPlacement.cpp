@@ -30,18 +30,18 @@ CUIRect CX11PlatformUI::rectOnScreen(ViewHandle view) const
 
 void CX11PlatformUI::learnScreenPosition(CWindow& window)
 {
-    xcb_connection_t* c = connection_->get();
     if (window.embedded && window.ancestors.empty()) {
         // Moves of the host's windows move ours without telling it.
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         for (uint32_t at = window.hostParent; at != 0 && window.ancestors.size() < 64;) {
-            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr);
+            xcb_query_tree_reply_t* tree = connection_->roundTrip(
+                [at](xcb_connection_t* c) { return xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr); });
             if (tree == nullptr)
                 break;
             const uint32_t parent = tree->parent;
             const uint32_t root = tree->root;
             std::free(tree);
-            xcb_change_window_attributes(c, at, XCB_CW_EVENT_MASK, &mask);
+            xcb_change_window_attributes(connection_->get(), at, XCB_CW_EVENT_MASK, &mask);
             window.ancestors.push_back(at);
             if (parent == root)
                 break;
@@ -49,8 +49,11 @@ void CX11PlatformUI::learnScreenPosition(CWindow& window)
         }
     }
     ++positionQueries_;
-    xcb_translate_coordinates_reply_t* at =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window.xid, connection_->root(), 0, 0), nullptr);
+    const uint32_t xid = window.xid;
+    const xcb_window_t root = connection_->root();
+    xcb_translate_coordinates_reply_t* at = connection_->roundTrip([xid, root](xcb_connection_t* c) {
+        return xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xid, root, 0, 0), nullptr);
+    });
     if (at != nullptr) {
         window.screenX = at->dst_x;
         window.screenY = at->dst_y;

@@ -84,8 +84,9 @@ void CX11Presenter::resize(int32_t width, int32_t height)
         void* address = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void*>(-1);
         if (address != reinterpret_cast<void*>(-1)) {
             uint32_t seg = xcb_generate_id(connection_.get());
-            xcb_generic_error_t* error =
-                xcb_request_check(connection_.get(), xcb_shm_attach_checked(connection_.get(), seg, uint32_t(id), 0));
+            xcb_generic_error_t* error = connection_.roundTrip([seg, id](xcb_connection_t* c) {
+                return xcb_request_check(c, xcb_shm_attach_checked(c, seg, uint32_t(id), 0));
+            });
             if (error == nullptr) {
                 shmSeg_ = seg;
                 shmAddress_ = address;
@@ -131,6 +132,7 @@ void CX11Presenter::present(const uint8_t* frame, int32_t stride, const CUIPixel
     if (rect.width <= 0 || rect.height <= 0)
         return;
     convert(frame, stride, rect);
+    CNoSigPipe quiet; // a large image is written at once
     if (shmAddress_ != nullptr) {
         xcb_shm_put_image(connection_.get(), window_, gc_, uint16_t(width_), uint16_t(height_), uint16_t(rect.x),
                           uint16_t(rect.y), uint16_t(rect.width), uint16_t(rect.height), int16_t(rect.x),

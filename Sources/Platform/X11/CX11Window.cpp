@@ -87,7 +87,7 @@ void CX11Window::sendXEmbed(CX11Connection& connection, uint32_t embedder, XEmbe
     event.type = connection.atom(Atom::XEmbed);
     event.data.data32[0] = XCB_CURRENT_TIME;
     event.data.data32[1] = uint32_t(message);
-    xcb_send_event(connection.get(), 0, embedder, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    sendEvent(connection.get(), false, embedder, XCB_EVENT_MASK_NO_EVENT, event);
 }
 
 void CX11Window::setDropAware(CX11Connection& connection, uint32_t window)
@@ -114,9 +114,8 @@ void CX11Window::iconify(CX11Connection& connection, uint32_t window)
     event.window = window;
     event.type = connection.atom(Atom::WmChangeState);
     event.data.data32[0] = kIconicState;
-    xcb_send_event(connection.get(), 0, connection.root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
+    sendEvent(connection.get(), false, connection.root(),
+              XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, event);
 }
 
 void CX11Window::sendExpose(CX11Connection& connection, uint32_t window, int32_t width, int32_t height)
@@ -126,7 +125,7 @@ void CX11Window::sendExpose(CX11Connection& connection, uint32_t window, int32_t
     event.window = window;
     event.width = uint16_t(width);
     event.height = uint16_t(height);
-    xcb_send_event(connection.get(), 0, window, XCB_EVENT_MASK_EXPOSURE, reinterpret_cast<const char*>(&event));
+    sendEvent(connection.get(), false, window, XCB_EVENT_MASK_EXPOSURE, event);
 }
 
 } // namespace zel

@@ -12,6 +12,18 @@
 
 namespace zel {
 
+namespace {
+
+// Screen points: a cursor move farther than this is a wrap, not a hold at
+// the start point (which moves by about one step).
+constexpr double kFarMove = 100.0;
+// Drag units: a reported position nearer than this to where the cursor was
+// sent is the move's own motion (the server rounds to whole pixels; a
+// device's smallest motion is a whole pixel).
+constexpr double kArrivalSlack = 1.0;
+
+} // namespace
+
 CDragInfo::~CDragInfo()
 {
     endDrag();
@@ -196,10 +208,13 @@ void CDragInfo::onHIDInfoUpdate()
 {
     const CViewPoint current = getPointerPos();
     if (isActive_ && (current.x != lastX_ || current.y != lastY_)) {
-        if (!warp_.isPending)
+        // Moves with no step between them start from the same place.
+        if (!warp_.isPending || warp_.isChecked)
             warp_.from = CViewPoint{lastX_, lastY_};
         warp_.to = current;
         warp_.isPending = true;
+        warp_.isChecked = false;
+        warp_.isFar = std::hypot(current.x - warp_.from.x, current.y - warp_.from.y) > kFarMove * backingFactor();
     }
     lastX_ = current.x;
     lastY_ = current.y;
@@ -214,15 +229,38 @@ void CDragInfo::checkWarp(const CViewPoint& current)
 {
     if (!warp_.isPending)
         return;
-    warp_.isPending = false;
-    // Held: the pointer is nearer where it was sent than where it was.
+    warp_.isChecked = true;
     const double toSent = std::hypot(current.x - warp_.to.x, current.y - warp_.to.y);
     const double toBefore = std::hypot(current.x - warp_.from.x, current.y - warp_.from.y);
-    if (toSent <= toBefore)
+    if (toSent < kArrivalSlack) {
+        // The move's own motion: it held, and it is no step. The device may
+        // still report its own position next, after a far move.
+        warp_.isRefused = false;
+        warp_.isPending = warp_.isFar;
+        lastX_ = current.x;
+        lastY_ = current.y;
         return;
+    }
+    if (toSent <= toBefore) {
+        // Nearer where it was sent: a relative device goes on from there.
+        warp_.isPending = false;
+        return;
+    }
+    // Back near the device's position: the step is taken from there, and
+    // the cursor stays where the device puts it. After a far move the
+    // move's own motion may still come: it is watched for.
     warp_.isRefused = true;
+    warp_.isPending = warp_.isFar;
     lastX_ = warp_.from.x;
     lastY_ = warp_.from.y;
+    warp_.from = current;
+}
+
+double CDragInfo::backingFactor() const
+{
+    const CViewArea* area = view_ != nullptr ? view_->getArea() : nullptr;
+    const CLayoutScales* scales = area != nullptr ? area->getScales() : nullptr;
+    return scales != nullptr ? scales->backingFactor : 1.0;
 }
 
 void CDragInfo::clearLimits()
@@ -323,9 +361,7 @@ CHIDInfo* CDragInfo::hidInfoOf(const CView* view)
 CViewPoint CDragInfo::toDragCoordinates(double screenX, double screenY) const
 {
     const CViewPoint origin = view_->getWindowOrigin();
-    const CViewArea* area = view_->getArea();
-    const CLayoutScales* scales = area != nullptr ? area->getScales() : nullptr;
-    const double backing = scales != nullptr ? scales->backingFactor : 1.0;
+    const double backing = backingFactor();
     return {(screenX - origin.x) * backing, (screenY - origin.y) * backing};
 }
 

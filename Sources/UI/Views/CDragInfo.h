@@ -185,18 +185,26 @@ private:
     // A cursor move of the window is checked at the next step: with an
     // absolute pointing device it does not hold, and the drag then goes on
     // from the pointer's real position without moving the cursor again.
+    // A far move (a wrap at a screen edge) may hold and be undone by the
+    // device's next absolute position (a tablet, a remote desktop, XTEST):
+    // its steps are watched on for the rest of the drag. A position back
+    // near the device's own is taken from there and stops the moves; the
+    // move's own motion (the pointer where it was sent) is no step.
     struct CWarpCheck {
         bool isPending = false;
         bool isRefused = false;
-        CViewPoint from; // drag coordinates before the move
+        bool isFar = false;
+        bool isChecked = false; // a step came since the move
+        CViewPoint from; // the device's position before the move
         CViewPoint to;   // where the cursor was sent
     };
     // Whether the drag may move the cursor: out of tablet mode, and while
     // the display's pointer follows the moves.
     bool canMoveCursor();
-    // At a step: a pending move that did not take makes the position
-    // before it the reference.
+    // At a step: takes the reference of the device the position shows.
     void checkWarp(const CViewPoint& current);
+    // Device pixels per screen point of the view's window.
+    double backingFactor() const;
     CWarpCheck warp_;
 };
 

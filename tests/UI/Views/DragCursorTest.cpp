@@ -373,5 +373,52 @@ TEST_F(DragCursor, AWarpThatDoesNotHoldStopsTheWarpsAndCausesNoJump)
     EXPECT_EQ(calls("move-mouse-cursor"), 3);
 }
 
+// A wrap at a screen edge sends the pointer far. An absolute device (a pen
+// tablet, a remote desktop, XTEST) reports its own position next, whether
+// the move held (its own motion came first) or not; a relative one goes on
+// from where the pointer was sent. No step is larger than the device's own
+// motion, and an absolute device is not wrapped again.
+TEST_F(DragCursor, AWrapAnAbsoluteDeviceUndoesCausesNoJump)
+{
+    // The window's wrap sends the pointer 500 points down and tells the
+    // drags, as a real one does.
+    constexpr double kWrappedY = 560;
+    recorder->onCall = [this](const test::CRecordingWindow::Call& call) {
+        if (call.event != "wrap-around-mouse-cursor")
+            return;
+        pointerAt(110, kWrappedY);
+        for (CHIDInfoUpdateHandler* handler : hid().updateHandlers)
+            handler->onHIDInfoUpdate();
+    };
+    struct Row {
+        const char* what;
+        std::vector<double> reported; // y the pointer reports after the wrap
+        std::vector<double> steps;    // the drag's steps (2 units a point)
+        bool wrapsAgain;
+    };
+    const Row rows[] = {
+        {"absolute, the move's own motion first", {kWrappedY, 59, 58}, {0, -2, -2}, false},
+        {"absolute, its own position first", {59, kWrappedY, 58}, {-2, 0, -2}, false},
+        {"relative, on from the wrap", {kWrappedY, kWrappedY - 1, kWrappedY - 2}, {0, -2, -2}, true},
+        {"relative, a motion from before the wrap first", {59, kWrappedY, kWrappedY - 1}, {-2, 0, -2}, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        recorder->calls.clear();
+        pointerAt(110, 60);
+        CDragInfo drag;
+        EXPECT_OK(drag.beginDrag(main, nullptr, Axis::Vertical, false, false));
+        drag.wrapMouseCursor();
+        for (size_t i = 0; i < r.reported.size(); ++i) {
+            pointerAt(110, r.reported[i]);
+            drag.update(false, true);
+            EXPECT_EQ(drag.getStep().dy, r.steps[i]) << "step " << i;
+        }
+        drag.wrapMouseCursor();
+        EXPECT_EQ(calls("wrap-around-mouse-cursor"), r.wrapsAgain ? 2 : 1);
+        drag.endDrag();
+    }
+}
+
 } // namespace
 } // namespace zel
