@@ -12,7 +12,9 @@
 // undecorated and transient for the host's top-level). There are no native
 // shadows (the product data draws its own) and one screen: the root window
 // with _NET_WORKAREA as its visible frame. Captured keys take the X input
-// focus (SetInputFocus); a release gives it back to the host's top-level.
+// focus (SetInputFocus), an XEmbed embedder's too (it is asked for its
+// focus as well); a release gives it back to where it was, unless it moved
+// on meanwhile.
 //
 // Drawing: a redraw request becomes an exposure of the window's own; the
 // exposures of a window are merged and painted once after the queued events
@@ -166,6 +168,11 @@ private:
     void setManagedHints(const CWindow& window, uint32_t transientFor);
     uint32_t hostTopLevel(uint32_t window) const;
     uint32_t hostTopLevel() const;
+    // The X input focus window (a round trip; 1 for PointerRoot).
+    uint32_t inputFocus() const;
+    // The key capture's X focus: taken by the window, given back.
+    void takeKeyFocus(const CWindow& window);
+    void giveKeyFocusBack();
     void flush();
     void log(std::string_view line) const;
 
@@ -221,6 +228,8 @@ private:
     uint32_t buttons_ = 0;
     int hideDepth_ = 0;
     ViewHandle captured_ = kNoView;
+    uint32_t focusHolder_ = 0; // our window that took the X focus for the capture
+    uint32_t focusReturn_ = 0; // where the X focus was before (0: None)
     CX11ClickCounter clicks_;
 };
 
