@@ -2,11 +2,12 @@
 // acts as the embedder. It announces itself to the editor's window and
 // activates it; a pointer click on a knob's read-out opens the edit box,
 // which asks the embedder for the key focus (XEMBED_REQUEST_FOCUS) and
-// leaves the X focus where it is; the embedder gives the focus
-// (XEMBED_FOCUS_IN), takes the X focus to its own window and hands the keys
-// the user types (XTEST) on to the editor's window, as an embedder that
-// keeps the X focus does. "2.5" and Return reach the read-out and the host
-// receives one gesture with the value.
+// takes the X focus as well (an embedder's toolkit may hand on only the
+// keys its shortcuts leave); the embedder gives the focus
+// (XEMBED_FOCUS_IN), takes the X focus back to its own window and hands the
+// keys the user types (XTEST) on to the editor's window, as an embedder
+// that keeps the X focus does. "2.5" and Return reach the read-out and the
+// host receives one gesture with the value.
 
 #include "Journey/JourneyHarness.h"
 
@@ -70,9 +71,9 @@ TEST_F(XEmbedJourney, AClickOnAReadoutAsksTheEmbedderForTheKeysAndTheTypedValueR
     editor().click(editor().centre(readout));
     EXPECT_EQ(messagesToEmbedder(), (std::vector<uint32_t>{kRequestFocus}));
     ASSERT_NE(editor().find(box), nullptr);
-    // The embedder keeps the X focus; the editor's window does not take it.
-    EXPECT_EQ(probe.inputFocus(), focusBefore);
-    EXPECT_NE(probe.inputFocus(), window);
+    // The editor's window takes the X focus while the box is open.
+    EXPECT_NE(focusBefore, window);
+    EXPECT_EQ(probe.inputFocus(), window);
     editor().savePicture("xembed-readout-box");
 
     // The embedder gives the focus; the keyboard's keys come to the

@@ -170,6 +170,8 @@ TEST_F(EditorX11Test, KeysReachTheFocusedViewThroughTheEditorsWindow)
     ASSERT_NE(body, nullptr);
 
     // The view takes the key focus: the editor's window takes the keyboard.
+    const uint32_t focusBefore = probe->inputFocus();
+    ASSERT_NE(focusBefore, window);
     ASSERT_OK(shared->setKeyFocus(body, false));
     frame.pollUntil([&] { return probe->inputFocus() == window; }, kWaitMs);
     EXPECT_EQ(probe->inputFocus(), window);
@@ -177,11 +179,11 @@ TEST_F(EditorX11Test, KeysReachTheFocusedViewThroughTheEditorsWindow)
     ASSERT_TRUE(probe->key('a'));
     EXPECT_EQ(waitForEvents(frame, "body/key-press").size(), 1u);
 
-    // The focus released: the host's window has the keyboard again, and the
-    // view's own key handlers stay the host's.
+    // The focus released: the keyboard is back where it was, and the view's
+    // own key handlers stay the host's.
     ASSERT_OK(shared->setKeyFocus(nullptr, false));
-    frame.pollUntil([&] { return probe->inputFocus() == hostWindow; }, kWaitMs);
-    EXPECT_EQ(probe->inputFocus(), hostWindow);
+    frame.pollUntil([&] { return probe->inputFocus() == focusBefore; }, kWaitMs);
+    EXPECT_EQ(probe->inputFocus(), focusBefore);
     EXPECT_EQ(view->onKeyDown('a', 0, 0), kResultFalse);
 }
 
@@ -207,7 +209,8 @@ TEST_F(EditorX11Test, AnXEmbedEmbedderGivesTheKeyFocusAndHandsTheKeysOn)
     EXPECT_EQ(backend()->xembedEmbedder(content), hostWindow);
     probe->takeXEmbedMessages(hostWindow);
 
-    // The view takes the key focus: the embedder is asked, the X focus stays.
+    // The view takes the key focus: the embedder is asked, and the editor's
+    // window takes the X focus too.
     const uint32_t focusBefore = probe->inputFocus();
     CWindowSharedData* shared = view->getWindowRenderer()->getSharedData();
     auto* body = dynamic_cast<CView*>(view->getUIRoot()->findObject(zel::CString("ui.main-window.body")));
@@ -222,7 +225,8 @@ TEST_F(EditorX11Test, AnXEmbedEmbedderGivesTheKeyFocusAndHandsTheKeysOn)
         },
         kWaitMs);
     EXPECT_EQ(asked, (std::vector<uint32_t>{kRequestFocus}));
-    EXPECT_EQ(probe->inputFocus(), focusBefore);
+    EXPECT_NE(focusBefore, window);
+    EXPECT_EQ(probe->inputFocus(), window);
 
     // The embedder gives the focus and hands a typed key on.
     probe->sendXEmbed(window, kFocusIn, 0, 0, 0);
@@ -230,8 +234,11 @@ TEST_F(EditorX11Test, AnXEmbedEmbedderGivesTheKeyFocusAndHandsTheKeysOn)
     ASSERT_TRUE(probe->sendKey(window, 'a'));
     EXPECT_EQ(waitForEvents(frame, "body/key-press").size(), 1u);
     EXPECT_TRUE(backend()->xembedHasFocus(content));
-    // The embedder takes the focus back: the view loses the key focus.
+    // The embedder takes the focus back: the view loses the key focus, and
+    // the X focus is back where it was.
     probe->sendXEmbed(window, kFocusOut, 0, 0, 0);
     EXPECT_EQ(waitForEvents(frame, "body/blur").size(), 1u);
     EXPECT_FALSE(backend()->xembedHasFocus(content));
+    frame.pollUntil([&] { return probe->inputFocus() == focusBefore; }, kWaitMs);
+    EXPECT_EQ(probe->inputFocus(), focusBefore);
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The plug-in's editor in Ardour's GUI (Debian's Ardour 7.3) on the X
-display of DISPLAY (ctest runs it under xvfb-run), as a user meets it:
+display of DISPLAY (ctest runs it under xvfb-run), under a window manager
+(openbox with its own settings: click to focus, Alt and a drag move a
+window), as a user meets it:
 
 1. A private home as for the headless check (ArdourHost.private_home: the
    bundle copied and scanned by Ardour's VST3 scanner), Ardour's own
@@ -10,42 +12,49 @@ display of DISPLAY (ctest runs it under xvfb-run), as a user meets it:
    the plug-in. The session notes the plug-in's window as open, as Ardour
    saves it when a user leaves the window open, so Ardour opens the
    plug-in's editor when it loads the session.
-2. Ardour starts with the session; the plug-in's editor window appears in
-   Ardour's plug-in window.
+2. openbox, then Ardour with the session; the plug-in's editor window
+   appears in Ardour's plug-in window.
 3. Each of the four knobs (Lo, Mid, Hi, OutGain) is dragged upwards with
    the pointer (XTEST through xdotool), each by a different distance.
    The editor's window, grabbed before and after (xwd), shows each knob
    and its read-out changed; both pictures are written to the work folder
    (editor-before.png, editor-after.png) to be looked at.
-4. Ctrl+S saves the session: it holds the four new values (above the
-   defaults, each rise larger than the one before as the distances are),
-   Ardour's own copy of the plug-in's parameters agrees, and the other
-   parameters kept their defaults.
+4. Ardour's main window brought to the front through the window manager
+   (as a task bar does), Ctrl+S saves the session: it holds the four new
+   values (above the defaults, each rise larger than the one before as the
+   distances are), Ardour's own copy of the plug-in's parameters agrees,
+   and the other parameters kept their defaults.
 5. A click on the Lo knob's read-out opens its edit box; "2.5" and Return
-   typed at the keyboard (the editor has the keys in Ardour) set Lo to
-   2.5 dB, which the session holds after a second Ctrl+S
-   (editor-typed.png). Ctrl+Q quits with the editor still open: Ardour
-   exits with status 0.
-6. Nothing was written to standard error but Ardour's own lines (ALSA's
-   and GTK's complaints about the machine, its own status lines).
+   typed at the keyboard, without Ardour's keyboard button, set Lo to
+   2.5 dB (the box holds the X input focus while open, and gives it back
+   when it closes); a second edit, "7" and Escape, changes nothing. Ctrl+S
+   with the pointer still on the editor is Ardour's again: the session
+   holds 2.5 dB (editor-typed.png, editor-cancelled.png).
+6. The gear opens Settings; Alt and a drag move it 100 px to the right
+   with the window manager; a click on "Lin-Phase" where the window now shows it
+   switches the oversampling filters (settings-before.png,
+   settings-lin-phase.png).
+7. Ctrl+Q in Ardour's main window quits with the editor still open: Ardour
+   exits with status 0. Nothing was written to standard error but
+   Ardour's own lines (ALSA's and GTK's complaints about the machine, its
+   own status lines).
 
 usage: ArdourEditorCheck.py --work DIR (--bundle B.vst3 | --source SRC --release-build DIR)
 With --source, the bundle comes from a release build of SRC made in DIR
 first (see ArdourHost.build_release). Exits 77 (skipped) only when Ardour,
-xdotool, xwininfo or xwd is not installed."""
+openbox, xdotool, xwininfo, xwd or xprop is not installed."""
 import argparse
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import time
 import xml.etree.ElementTree as ElementTree
-import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import ArdourHost  # noqa: E402
+import XDesktop  # noqa: E402
 
 SKIP = 77
 PLUGIN = "ZDR-330"
@@ -65,6 +74,15 @@ OTHER_PARAMETERS = ["Bypass", "Oversmp"]
 READOUT_BELOW = 62
 TYPED = "2.5"
 TYPED_NORMALIZED = (2.5 + 3.0) / 12.0
+# The gear that opens Settings, in the editor's points; Settings' size, and
+# its two oversampling filter buttons, in its points; how far the window
+# manager moves it to the right (it opens at the screen's left edge, and
+# the check grabs its pixels on the screen).
+GEAR = (527, 14)
+SETTINGS_POINTS = (640, 330)
+MIN_PHASE = (513, 120)
+LIN_PHASE = (577, 120)
+SETTINGS_MOVE = 100
 # What Ardour itself writes to standard error on a machine without sound
 # hardware or a desktop; any other line is a failure.
 ARDOUR_STDERR = [
@@ -82,7 +100,7 @@ QUIT_WAIT_S = 60
 def missing_tools():
     """The programs this check needs that are not installed, or []."""
     host = ArdourHost.missing_host()
-    return ([host] if host else []) + [tool for tool in (ARDOUR, "xdotool", "xwininfo", "xwd") if shutil.which(tool) is None]
+    return ([host] if host else []) + [tool for tool in (ARDOUR,) + XDesktop.TOOLS if shutil.which(tool) is None]
 
 
 def ardour_settings(env):
@@ -155,31 +173,11 @@ def saved_values(session_file):
     return controls, ports
 
 
-class XWindow:
-    def __init__(self, depth, wid, name, width, height, x, y):
-        self.depth, self.id, self.name = depth, wid, name
-        self.width, self.height, self.x, self.y = width, height, x, y
-
-
-def window_tree(env):
-    """Every window under the root, in the order xwininfo lists them, with
-    its depth, name, size and place on the root."""
-    out = subprocess.run(["xwininfo", "-root", "-tree"], env=env, stdout=subprocess.PIPE,
-                         stderr=subprocess.DEVNULL, text=True, errors="replace", timeout=20).stdout
-    windows = []
-    for line in out.splitlines():
-        m = re.match(r'^(\s*)(0x[0-9a-f]+) (.*?)\s+(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$', line)
-        if m:
-            windows.append(XWindow(len(m.group(1)), m.group(2), m.group(3), int(m.group(4)), int(m.group(5)),
-                                   int(m.group(6)), int(m.group(7))))
-    return windows
-
-
 def find_windows(env):
     """(Ardour's main window, its plug-in window "TRACK: PLUGIN ...", the
     plug-in's editor window, the innermost in the plug-in window); None for
     one not found."""
-    windows = window_tree(env)
+    windows = XDesktop.window_tree(env)
     main = next((w for w in windows if re.match(r'^"%s - Ardour"' % SESSION, w.name)), None)
     for i, w in enumerate(windows):
         if w.name.startswith('"%s: %s' % (TRACK, PLUGIN)):
@@ -187,63 +185,6 @@ def find_windows(env):
             inner = later[:next((k for k, c in enumerate(later) if c.depth <= w.depth), len(later))]
             return main, w, max(inner, key=lambda c: c.depth) if inner else None
     return main, None, None
-
-
-def grab(env, window):
-    """(width, height, rows of RGB bytes) of a window's pixels, from xwd's
-    dump (a 32-bit TrueColor image after its header and colour map)."""
-    data = subprocess.run(["xwd", "-silent", "-id", window], env=env, stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, check=True, timeout=30).stdout
-    fields = struct.unpack(">25I", data[:100])
-    header, width, height, byte_order, bits, stride = fields[0], fields[4], fields[5], fields[7], fields[11], fields[12]
-    masks, colours = fields[14:17], fields[19]
-    if bits != 32:
-        raise ArdourHost.HostFailure("xwd gave %d bits per pixel, not 32" % bits)
-    order = "<" if byte_order == 0 else ">"
-    shifts = [(m & -m).bit_length() - 1 for m in masks]
-    rows, start = [], header + 12 * colours
-    for y in range(height):
-        pixels = struct.unpack_from("%s%dI" % (order, width), data, start + y * stride)
-        rows.append(bytes(((p & m) >> k) & 0xFF for p in pixels for m, k in zip(masks, shifts)))
-    return width, height, rows
-
-
-def write_png(path, picture):
-    width, height, rows = picture
-
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(b"".join(b"\0" + r for r in rows))) + chunk(b"IEND", b""))
-
-
-def changed_pixels(a, b, x0, y0, x1, y1):
-    """How many pixels differ between two pictures of one size in the
-    rectangle [x0, x1) x [y0, y1)."""
-    x0, y0, x1, y1 = max(x0, 0), max(y0, 0), min(x1, a[0]), min(y1, a[1])
-    return sum(1 for y in range(y0, y1) for x in range(x0, x1)
-               if a[2][y][3 * x:3 * x + 3] != b[2][y][3 * x:3 * x + 3])
-
-
-def xdotool(env, *args):
-    subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True, timeout=30,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def drag_up(env, x, y, steps):
-    """Presses at (x, y) on the root, moves up by `steps` times 10 pixels
-    and releases, as a user drags a knob."""
-    xdotool(env, "mousemove", x, y)
-    time.sleep(0.2)
-    xdotool(env, "mousedown", 1)
-    time.sleep(0.1)
-    for _ in range(steps):
-        xdotool(env, "mousemove_relative", "--", 0, -10)
-        time.sleep(0.05)
-    xdotool(env, "mouseup", 1)
-    time.sleep(0.3)
 
 
 def wait_for(what, predicate, seconds, process):
@@ -280,23 +221,143 @@ def check_dragged(args, expect):
         expect(abs(held - args.defaults.get(title, -2.0)) < 1e-6, "%s keeps its default (%.4f)" % (title, held))
 
 
+class ArdourSession:
+    """The running Ardour: its process, the session file and the desktop."""
+
+    def __init__(self, args, process):
+        self.args, self.env, self.process = args, args.env, process
+        self.session_file = args.session_file
+
+    def wait_for(self, what, predicate, seconds):
+        return wait_for(what, predicate, seconds, self.process)
+
+    def save(self):
+        """Ctrl+S where the keys are now; waits for the session file."""
+        saved_before = os.stat(self.session_file).st_mtime_ns
+        XDesktop.xdotool(self.env, "key", "ctrl+s")
+        self.wait_for("saved session after Ctrl+S",
+                      lambda: os.stat(self.session_file).st_mtime_ns != saved_before, SAVE_WAIT_S)
+        time.sleep(0.5)
+
+    def activate(self, window):
+        """Brings `window` to the front with the keys, through the window
+        manager, as a task bar or Alt+Tab does (_NET_ACTIVE_WINDOW)."""
+        XDesktop.xdotool(self.env, "windowactivate", "--sync", window.id)
+        time.sleep(0.3)
+
+    def picture(self, window, name=None):
+        picture = XDesktop.grab(self.env, window.id)
+        if name:
+            XDesktop.save_picture(self.args.work, name, picture)
+        return picture
+
+
+def drag_knobs(ardour, main, editor, scale, expect):
+    """Step 3 and 4: the knobs dragged, the window's pictures, the session."""
+    env = ardour.env
+    before = ardour.picture(editor)
+    for title, x, y, steps in KNOBS:
+        XDesktop.drag(env, editor.x + round(x * scale), editor.y + round(y * scale), 0, -10 * steps, steps)
+    # The editor reads its pointer events on its own X connection: time for
+    # the last ones (and their paint) before Ardour reads the keys.
+    time.sleep(1.0)
+    after = ardour.picture(editor, "editor-after")
+    XDesktop.save_picture(ardour.args.work, "editor-before", before)
+    for title, x, y, _ in KNOBS:
+        # The knob and its read-out below it.
+        changed = XDesktop.changed_pixels(before, after, round((x - 40) * scale), round((y - 40) * scale),
+                                          round((x + 40) * scale), round((y + 65) * scale))
+        expect(changed > 100, "the window shows %s turned (%d pixels changed)" % (title, changed))
+    ardour.activate(main)
+    ardour.save()
+    check_dragged(ardour.args, expect)
+
+
+def type_into_readout(ardour, editor, scale, expect):
+    """Step 5: a click on the Lo read-out opens its edit box under the window
+    manager, and the keys typed reach it, Ardour's shortcuts for "." and
+    Return included; Escape cancels a second edit; once the box is closed
+    the keys are Ardour's again (Ctrl+S with the pointer on the editor)."""
+    env = ardour.env
+    title, x, y, _ = KNOBS[0]
+    readout = (editor.x + round(x * scale), editor.y + round((y + READOUT_BELOW) * scale))
+    editor_id = int(editor.id, 16)
+
+    XDesktop.click(env, *readout)
+    time.sleep(0.5)
+    focus_in_box = XDesktop.input_focus(env)
+    XDesktop.xdotool(env, "type", "--delay", 100, TYPED)
+    XDesktop.xdotool(env, "key", "Return")
+    time.sleep(1.0)
+    ardour.picture(editor, "editor-typed")
+    focus_after = XDesktop.input_focus(env)
+    expect(focus_in_box == editor_id, "the open edit box has the keyboard (X focus 0x%x, the editor's window %s)"
+           % (focus_in_box, editor.id))
+    expect(focus_after not in (0, editor_id), "the keyboard is the host's again once the box closed (X focus 0x%x)"
+           % focus_after)
+
+    # A second edit, cancelled: "7" and Escape leave the typed value.
+    XDesktop.click(env, *readout)
+    time.sleep(0.5)
+    XDesktop.xdotool(env, "type", "7")
+    XDesktop.xdotool(env, "key", "Escape")
+    time.sleep(1.0)
+    ardour.picture(editor, "editor-cancelled")
+
+    # The pointer stays on the editor: Ctrl+S is the host's shortcut.
+    ardour.save()
+    value = saved_values(ardour.session_file)[0].get(title, (0, -1.0))[1]
+    expect(abs(value - TYPED_NORMALIZED) < 1e-6,
+           "%s: %.6f in the saved session after typing %s dB and Return, then 7 and Escape (%.6f)"
+           % (title, value, TYPED, TYPED_NORMALIZED))
+
+
+def move_settings(ardour, editor, scale, expect):
+    """Step 6: Settings, opened with the gear, moved with the window manager
+    (Alt and a drag, openbox's binding) and then a click on its Lin-Phase
+    where the window now shows it: the choice changes there (both buttons
+    change their looks)."""
+    env = ardour.env
+    known = {w.id for w in XDesktop.window_tree(env)}
+    size = (round(SETTINGS_POINTS[0] * scale), round(SETTINGS_POINTS[1] * scale))
+    XDesktop.click(env, editor.x + round(GEAR[0] * scale), editor.y + round(GEAR[1] * scale))
+
+    def settings_window(moved_from=None):
+        for w in XDesktop.window_tree(env):
+            if (w.id not in known or w.id == moved_from) and (w.width, w.height) == size:
+                return w
+        return None
+
+    settings = ardour.wait_for("the Settings window (%dx%d)" % size, settings_window, 10)
+    XDesktop.xdotool(env, "mousemove", editor.x, editor.y + editor.height + 40)  # off the window
+    time.sleep(1.0)  # its first paint
+    before = ardour.picture(settings, "settings-before")
+    XDesktop.drag(env, settings.x + settings.width // 2, settings.y + round(12 * scale), SETTINGS_MOVE, 0, 5,
+                  modifier="alt")
+    moved = ardour.wait_for("the Settings window moved", lambda: (lambda w: w if w and w.x != settings.x else None)(
+        settings_window(settings.id)), 5)
+    expect(moved.x == settings.x + SETTINGS_MOVE and moved.y == settings.y,
+           "the window manager moved Settings from %d,%d to %d,%d" % (settings.x, settings.y, moved.x, moved.y))
+    lin = (moved.x + round(LIN_PHASE[0] * scale), moved.y + round(LIN_PHASE[1] * scale))
+    XDesktop.click(env, *lin)
+    XDesktop.xdotool(env, "mousemove", editor.x, editor.y + editor.height + 40)
+    time.sleep(1.0)
+    after = ardour.picture(moved, "settings-lin-phase")
+    for name, (x, y) in (("Lin-Phase", LIN_PHASE), ("Min-Phase", MIN_PHASE)):
+        changed = XDesktop.changed_pixels(before, after, round((x - 28) * scale), round((y - 8) * scale),
+                                          round((x + 28) * scale), round((y + 8) * scale))
+        expect(changed > 100, "a click on Lin-Phase at %d,%d in the moved window switches %s (%d pixels changed)"
+               % (lin[0], lin[1], name, changed))
+
+
 def ardour_run(args, expect):
-    """Steps 2 to 5 with the session made; returns Ardour's standard error."""
-    env, session_file = args.env, args.session_file
+    """Steps 2 to 6 with the session made; returns Ardour's standard error."""
+    env = args.env
     with open(os.path.join(args.work, "ardour.out"), "w") as out, \
          open(os.path.join(args.work, "ardour.err"), "w") as err:
-        process = subprocess.Popen([ARDOUR, session_file], env=env, stdin=subprocess.DEVNULL, stdout=out,
+        process = subprocess.Popen([ARDOUR, args.session_file], env=env, stdin=subprocess.DEVNULL, stdout=out,
                                    stderr=err)
-
-        def save(main):
-            # The keys go to Ardour's main window, the pointer away from the
-            # plug-in's window.
-            saved_before = os.stat(session_file).st_mtime_ns
-            xdotool(env, "mousemove", main.x + main.width * 3 // 4, main.y + main.height * 2 // 3)
-            xdotool(env, "windowfocus", main.id)
-            xdotool(env, "key", "ctrl+s")
-            wait_for("saved session", lambda: os.stat(session_file).st_mtime_ns != saved_before, SAVE_WAIT_S, process)
-            time.sleep(0.5)
+        ardour = ArdourSession(args, process)
 
         def both_windows():
             # The editor's window is mapped before it has its size.
@@ -306,52 +367,23 @@ def ardour_run(args, expect):
             return (main, toplevel, editor) if main is not None and sized else None
 
         try:
-            main, toplevel, editor = wait_for("plug-in editor window of 542x208 points in Ardour", both_windows, WINDOW_WAIT_S,
-                                    process)
+            main, toplevel, editor = ardour.wait_for("plug-in editor window of 542x208 points in Ardour",
+                                                     both_windows, WINDOW_WAIT_S)
             scale = editor.width / EDITOR_POINTS[0]
             expect(True, "Ardour shows the plug-in's editor (%dx%d at %d,%d, scale %g)"
                    % (editor.width, editor.height, editor.x, editor.y, scale))
             time.sleep(1.0)  # the first paint
-            before = grab(env, editor.id)
-            for title, x, y, steps in KNOBS:
-                drag_up(env, editor.x + round(x * scale), editor.y + round(y * scale), steps)
-            # The editor reads its pointer events on its own X connection:
-            # time for the last ones (and their paint) before Ardour's reads
-            # the keys.
-            time.sleep(1.0)
-            after = grab(env, editor.id)
-            write_png(os.path.join(args.work, "editor-before.png"), before)
-            write_png(os.path.join(args.work, "editor-after.png"), after)
-            for title, x, y, _ in KNOBS:
-                # The knob and its read-out below it.
-                changed = changed_pixels(before, after, round((x - 40) * scale), round((y - 40) * scale),
-                                         round((x + 40) * scale), round((y + 65) * scale))
-                expect(changed > 100, "the window shows %s turned (%d pixels changed)" % (title, changed))
-            save(main)
-            check_dragged(args, expect)
-
-            # A value typed into the first knob's read-out: the click gives
-            # the editor the keys. There is no window manager: the check
-            # gives the plug-in's window the X focus, as a click-to-focus
-            # one does with the click.
-            title, x, y, _ = KNOBS[0]
-            xdotool(env, "mousemove", editor.x + round(x * scale), editor.y + round((y + READOUT_BELOW) * scale))
-            time.sleep(0.2)
-            xdotool(env, "windowfocus", toplevel.id)
-            xdotool(env, "click", 1)
-            time.sleep(0.5)
-            xdotool(env, "type", "--delay", 100, TYPED)
-            xdotool(env, "key", "Return")
-            time.sleep(1.0)
-            write_png(os.path.join(args.work, "editor-typed.png"), grab(env, editor.id))
-            save(main)
-            value = saved_values(session_file)[0].get(title, (0, -1.0))[1]
-            expect(abs(value - TYPED_NORMALIZED) < 1e-6, "%s: %.6f in the saved session after typing %s dB (%.6f)"
-                   % (title, value, TYPED, TYPED_NORMALIZED))
+            drag_knobs(ardour, main, editor, scale, expect)
+            type_into_readout(ardour, editor, scale, expect)
+            move_settings(ardour, editor, scale, expect)
 
             editor_now = find_windows(env)[2]
             expect(editor_now is not None, "the editor is still open when Ardour quits")
-            xdotool(env, "key", "ctrl+q")
+            # Saved first: a session changed since its last save makes
+            # Ardour ask before it quits.
+            ardour.activate(main)
+            ardour.save()
+            XDesktop.xdotool(env, "key", "ctrl+q")
             status = process.wait(QUIT_WAIT_S)
             expect(status == 0, "Ardour quits with the editor open and exits with status 0 (status %d)" % status)
         except subprocess.TimeoutExpired:
@@ -376,7 +408,11 @@ def run_checks(args, expect):
     args.session_file = os.path.join(session_dir, SESSION + ".ardour")
     open_plugin_window(args.session_file)
 
-    stderr = ardour_run(args, expect)
+    wm = XDesktop.start_window_manager(args.env, os.path.join(args.work, "openbox.log"))
+    try:
+        stderr = ardour_run(args, expect)
+    finally:
+        XDesktop.stop_window_manager(wm)
 
     foreign = [line for line in stderr.splitlines() if not any(re.search(p, line) for p in ARDOUR_STDERR)]
     expect(not foreign, "nothing on standard error but Ardour's own lines%s"
@@ -403,7 +439,7 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     return ArdourHost.run_expectations(
         lambda expect: run_checks(args, expect),
-        (ArdourHost.HostFailure, ElementTree.ParseError, OSError, subprocess.SubprocessError))
+        (ArdourHost.HostFailure, XDesktop.DesktopFailure, ElementTree.ParseError, OSError, subprocess.SubprocessError))
 
 
 if __name__ == "__main__":

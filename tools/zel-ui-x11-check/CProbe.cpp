@@ -275,16 +275,37 @@ void CProbe::watchKeys(uint32_t window)
 
 int CProbe::sentKeyPresses(uint32_t window)
 {
+    return keyPresses(window, KeyOrigin::Sent);
+}
+
+int CProbe::deliveredKeyPresses(uint32_t window)
+{
+    return keyPresses(window, KeyOrigin::Server);
+}
+
+int CProbe::keyPresses(uint32_t window, KeyOrigin origin)
+{
     sync();
     int count = 0;
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-        const bool sent = (event->response_type & 0x80) != 0;
-        if (sent && (event->response_type & 0x7F) == XCB_KEY_PRESS &&
+        const KeyOrigin from = (event->response_type & 0x80) != 0 ? KeyOrigin::Sent : KeyOrigin::Server;
+        if (from == origin && (event->response_type & 0x7F) == XCB_KEY_PRESS &&
             reinterpret_cast<xcb_key_press_event_t*>(event)->event == window)
             ++count;
         std::free(event);
     }
     return count;
+}
+
+uint32_t CProbe::makeFocusProxy(uint32_t topLevel)
+{
+    uint32_t id = xcb_generate_id(connection_);
+    const uint32_t mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+    xcb_create_window(connection_, 0, id, topLevel, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                      XCB_CW_EVENT_MASK, &mask);
+    xcb_map_window(connection_, id);
+    sync();
+    return id;
 }
 
 int CProbe::takeErrors()

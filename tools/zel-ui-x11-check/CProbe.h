@@ -61,6 +61,14 @@ public:
     // The key presses sent to the window (by another client, not by the
     // server) that arrived since the last call.
     int sentKeyPresses(uint32_t window);
+    // The key presses the server delivered to the window (the keyboard's
+    // own) since the last call.
+    int deliveredKeyPresses(uint32_t window);
+    // A toolkit's focus window in a host's top-level, as GTK makes one: an
+    // input-only child of one pixel at (-1, -1) whose keys are watched. A
+    // window manager's focus lands there, beside the embedded editor's
+    // window rather than above it.
+    uint32_t makeFocusProxy(uint32_t topLevel);
     void sync();
     // The X errors of this probe's own requests that arrived since the last
     // call (other events that were waiting are dropped).
@@ -102,6 +110,9 @@ public:
     std::vector<CXdndReply> serveDrag(const std::string& uriList);
 
 private:
+    enum class KeyOrigin { Server, Sent };
+    int keyPresses(uint32_t window, KeyOrigin origin);
+
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
     xcb_key_symbols_t* symbols_ = nullptr;

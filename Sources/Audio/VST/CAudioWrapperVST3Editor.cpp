@@ -2,10 +2,13 @@
 
 #include "Audio/VST/CAudioWrapperVST3.h"
 #include "Audio/VST/CVST3EditorWindowing.h"
+#include "Audio/VST/VST3Keys.h"
 #include "Core/CError.h"
 #include "Core/CLog.h"
+#include "UI/Windows/CWindowContentView.h"
 #include "UI/Windows/CWindowRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -125,6 +128,35 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::onWheel(float distance)
     if (tree_.renderer != nullptr)
         tree_.renderer->onHostMouseWheel(distance < 0.0f);
     return kResultOk;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::onKeyDown(char16 key, int16 keyCode, int16 modifiers)
+{
+    return passKey(key, keyCode, modifiers, CKeyEvent::Action::Down);
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::onKeyUp(char16 key, int16 keyCode, int16 modifiers)
+{
+    return passKey(key, keyCode, modifiers, CKeyEvent::Action::Up);
+}
+
+tresult CAudioWrapperVST3Editor::passKey(char16 key, int16 keyCode, int16 modifiers, CKeyEvent::Action action)
+{
+    CKeyEvent event;
+    CWindowContentView* view = tree_.renderer != nullptr ? tree_.renderer->getContentViewEvents() : nullptr;
+    if (view == nullptr || !VST3Keys::toKeyEvent(char16_t(key), keyCode, modifiers, action, event))
+        return kResultFalse;
+    const int32_t id = keyCode != 0 ? -int32_t(keyCode) : int32_t(key);
+    const bool held = std::find(heldKeys_.begin(), heldKeys_.end(), id) != heldKeys_.end();
+    const bool used = view->handleKey(event);
+    if (action == CKeyEvent::Action::Up) {
+        // The release of a press that closed the box is the editor's too.
+        std::erase(heldKeys_, id);
+        return used || held ? kResultTrue : kResultFalse;
+    }
+    if (used && !held)
+        heldKeys_.push_back(id);
+    return used ? kResultTrue : kResultFalse;
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::onSize(ViewRect* newSize)

@@ -19,16 +19,21 @@
 // that a latency change or a parameter report made on the audio thread
 // reaches the host even while it calls nothing.
 //
-// Keys reach the editor through its X window; `onKeyDown`, `onKeyUp` and
-// `onFocus` stay the SDK's kResultFalse so that the host keeps its
-// shortcuts.
+// Keys reach the editor through its X window, or from a host that hands
+// them on through `onKeyDown` and `onKeyUp`: those answer kResultTrue only
+// for a key the editor used (while one of its edit boxes has the keys, and
+// the release of a key whose press it used), so that the host keeps its
+// shortcuts. `onFocus` stays the SDK's.
 
 #include "Platform/CMainLoop.h"
+#include "Platform/PlatformUITypes.h"
 #include "UI/Windows/CEditorAttach.h"
 
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 #include <public.sdk/source/vst/vsteditcontroller.h>
+
+#include <vector>
 
 namespace zel {
 
@@ -49,6 +54,10 @@ public:
     Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API removed() SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API onWheel(float distance) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                            Steinberg::int16 modifiers) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                          Steinberg::int16 modifiers) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API canResize() SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) SMTG_OVERRIDE;
@@ -69,6 +78,9 @@ public:
 private:
     // The editor size times the content scale factor, rounded.
     Steinberg::ViewRect scaledRect() const;
+    // A host's key for the editor's windows; kResultTrue when they used it.
+    Steinberg::tresult passKey(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers,
+                               CKeyEvent::Action action);
     // Destroys the tree, lets the SDK base forget the parent, then gives the
     // run loop back: the order that keeps every handler valid while the
     // tree goes.
@@ -86,6 +98,9 @@ private:
     bool hostScaled_ = false;          // the host set a factor
     Steinberg::Linux::IRunLoop* runLoop_ = nullptr; // counted, while attached
     CMainLoop::TimerId hostQueueTimer_ = 0;         // 0: none
+    // The keys (their codes, else their characters) whose press the editor
+    // used, until their release.
+    std::vector<int32_t> heldKeys_;
 };
 
 } // namespace zel

@@ -13,8 +13,9 @@
 // shadows (the product data draws its own) and one screen: the root window
 // with _NET_WORKAREA as its visible frame, asked once and kept until RandR
 // or a change of the property says it changed. Captured keys take the X
-// input focus (SetInputFocus); a release gives it back to the host's
-// top-level.
+// input focus (SetInputFocus), an XEmbed embedder's too (it is asked for
+// its focus as well); a release gives it back to where it was, unless it
+// moved on meanwhile.
 //
 // Drawing: a redraw request becomes an exposure of the window's own; the
 // exposures of a window are merged and painted once after the queued events
@@ -173,6 +174,11 @@ private:
     void setManagedHints(const CWindow& window, uint32_t transientFor);
     uint32_t hostTopLevel(uint32_t window) const;
     uint32_t hostTopLevel() const;
+    // The X input focus window (a round trip; 1 for PointerRoot).
+    uint32_t inputFocus() const;
+    // The key capture's X focus: taken by the window, given back.
+    void takeKeyFocus(const CWindow& window);
+    void giveKeyFocusBack();
     void flush();
     void log(std::string_view line) const;
 
@@ -249,6 +255,8 @@ private:
     uint32_t buttons_ = 0;
     int hideDepth_ = 0;
     ViewHandle captured_ = kNoView;
+    uint32_t focusHolder_ = 0; // our window that took the X focus for the capture
+    uint32_t focusReturn_ = 0; // where the X focus was before (0: None)
     CX11ClickCounter clicks_;
 };
 

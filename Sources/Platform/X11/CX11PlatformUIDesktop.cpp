@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <utility>
 
 extern char** environ;
 
@@ -85,24 +86,65 @@ void CX11PlatformUI::showCursor()
 void CX11PlatformUI::captureKeys(ViewHandle view)
 {
     CWindow* window = find(view);
-    const CWindow* previous = find(captured_);
     captured_ = window != nullptr ? view : kNoView;
     if (!connected())
         return;
-    // An XEmbed embedder keeps the X focus and hands the keys on: it is
-    // asked for the focus instead, and keeps it when the capture ends.
-    if (window == nullptr && previous != nullptr && previous->embedder != 0)
-        return;
-    if (window != nullptr && window->embedder != 0) {
-        CX11Window::sendXEmbed(*connection_, window->embedder, XEmbedMessage::RequestFocus);
-        flush();
-        return;
-    }
-    uint32_t target = window != nullptr ? window->xid : hostTopLevel();
-    if (target == 0)
-        return;
-    xcb_set_input_focus(connection_->get(), XCB_INPUT_FOCUS_PARENT, target, XCB_CURRENT_TIME);
+    if (window != nullptr)
+        takeKeyFocus(*window);
+    else
+        giveKeyFocusBack();
     flush();
+}
+
+uint32_t CX11PlatformUI::inputFocus() const
+{
+    xcb_connection_t* c = connection_->get();
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const_cast<CX11PlatformUI*>(this)->scheduleDrain();
+    const uint32_t focus = reply != nullptr ? reply->focus : uint32_t(XCB_NONE);
+    std::free(reply);
+    return focus;
+}
+
+void CX11PlatformUI::takeKeyFocus(const CWindow& window)
+{
+    // An XEmbed embedder is asked as well, so that it counts the view as
+    // focused and says when its focus moves on (XEMBED_FOCUS_OUT). Its X
+    // focus stays on its top-level (or, under a window manager, on a focus
+    // window of the toolkit's beside ours), and it hands on only the keys
+    // its own shortcuts leave: the window takes the X focus itself.
+    if (window.embedder != 0)
+        CX11Window::sendXEmbed(*connection_, window.embedder, XEmbedMessage::RequestFocus);
+    const uint32_t focus = inputFocus();
+    focusReturn_ = focus != window.xid ? focus : focusReturn_;
+    focusHolder_ = window.xid;
+    if (focus == window.xid)
+        return;
+    // CurrentTime, not the click's time: the host's toolkit may still be
+    // setting the focus the window manager gave it with that click, and
+    // that request must not win over the box the click opened.
+    xcb_set_input_focus(connection_->get(), XCB_INPUT_FOCUS_PARENT, window.xid, XCB_CURRENT_TIME);
+}
+
+void CX11PlatformUI::giveKeyFocusBack()
+{
+    const uint32_t holder = std::exchange(focusHolder_, 0);
+    const uint32_t back = std::exchange(focusReturn_, uint32_t(XCB_NONE));
+    // Only while our window still has the focus: a focus that the user or
+    // the window manager moved elsewhere stays where it went.
+    if (holder == 0 || back == holder || inputFocus() != holder)
+        return;
+    xcb_connection_t* c = connection_->get();
+    if (back != XCB_NONE) {
+        xcb_generic_error_t* error =
+            xcb_request_check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, back, XCB_CURRENT_TIME));
+        scheduleDrain();
+        if (error == nullptr)
+            return;
+        std::free(error); // that window is gone
+    }
+    if (const uint32_t topLevel = hostTopLevel(); topLevel != 0)
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, topLevel, XCB_CURRENT_TIME);
 }
 
 std::vector<CScreenInfo> CX11PlatformUI::screens() const
