@@ -291,6 +291,7 @@ TEST_F(KnobJourney, AnAbsolutePointerDragsAtTheScreensTopEdgeAsElsewhere)
         seen.change = last - kStart;
         return seen;
     };
+    CPlatformUI::instance().screens(); // asked once, then known
     const CDragSeen far = dragUp();
     ASSERT_GT(far.change, 0.0);
 

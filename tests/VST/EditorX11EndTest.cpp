@@ -114,15 +114,23 @@ TEST_F(EditorX11EndTest, TheHostExitsWithTheViewAttached)
         ::testing::ExitedWithCode(0), noReport());
 }
 
-// Twenty times: whether the editor's timer writes before its connection's
-// descriptor shows the loss is a matter of timing.
+// Twenty times: whether the editor writes while the server closes its
+// connection is a matter of timing. Every other run the server shuts down
+// as at the end of a session (destroying the windows while the editor
+// runs), the others it is killed.
 TEST_F(EditorX11EndTest, TheXServerIsKilledWithTheViewOpenAndTheHostExits)
 {
     for (int run = 0; run < 20; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run));
+        const bool shutsDown = run % 2 == 0;
+        SCOPED_TRACE("run " + std::to_string(run) + (shutsDown ? ": shut down" : ": killed"));
         EXPECT_EXIT(
             {
-                if (!killServerAndWait(openInChildHost()))
+                CAudioWrapperVST3Editor* view = openInChildHost();
+                if (shutsDown)
+                    server->terminate();
+                else
+                    server->kill();
+                if (!waitForLoss(view))
                     std::_Exit(4);
                 std::exit(0);
             },

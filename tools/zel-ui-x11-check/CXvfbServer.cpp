@@ -49,6 +49,12 @@ CXvfbServer::~CXvfbServer()
     kill();
 }
 
+void CXvfbServer::terminate()
+{
+    if (pid_ > 0)
+        ::kill(pid_, SIGTERM);
+}
+
 void CXvfbServer::kill()
 {
     if (pid_ <= 0)

@@ -18,6 +18,10 @@ public:
     const std::string& display() const { return display_; }
     // Ends the server at once (SIGKILL), as a crash or a lost host would.
     void kill();
+    // Asks the server to shut down (SIGTERM, as at the end of a session)
+    // and returns at once: it closes its clients' windows and connections
+    // while they run. `kill` reaps it.
+    void terminate();
 
 private:
     pid_t pid_ = 0;

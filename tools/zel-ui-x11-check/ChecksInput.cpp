@@ -209,8 +209,13 @@ void checkInput(CRun& run)
     session.ui.warpPointer({70, 45});
     if (session.ui.pointerPosition() != CUIPoint{70, 45})
         run.fail("pointerPosition after a warp");
+    // Nothing waited on our connection: the server takes the warp in its
+    // own time among the probe's requests.
     int32_t px = 0, py = 0;
-    session.probe.pointer(px, py);
+    session.waitFor([&] {
+        session.probe.pointer(px, py);
+        return px == 140 && py == 90;
+    });
     if (px != 140 || py != 90)
         run.fail(format("warpPointer to (70, 45) points put the pointer at (%g, %g) pixels", px, py));
     // Within the view the position is the latest motion's: asking it costs
