@@ -85,17 +85,12 @@ protected:
     }
 
     static constexpr char kDefaultScheme[] = "Gray";
-};
 
-// Each side in three schemes (a mid grey, a light and a dark one): the
-// active letter's strokes are the Selection colour and stand out from the
-// ground drawn under it; the other letter's are the button's text colour on
-// the button's face; the two letters look different.
-TEST_F(ABButtonJourney, TheActiveLetterIsDrawnInTheSelectionColour)
-{
-    for (const char* scheme : {"Gray", "Beige", "Black"}) {
-        SCOPED_TRACE(scheme);
-        ASSERT_TRUE(chooseScheme(scheme));
+    // Each side: the active letter's strokes are the Selection colour and
+    // stand out from the ground drawn under them; the other letter's are
+    // the button's text colour on the button's face; the letters differ.
+    void expectTheSidesReadApart(const std::string& scheme)
+    {
         const CRgb selection = tone("Selection");
         const CRgb text = tone("ButtonABText");
         for (const bool sideB : {false, true}) {
@@ -106,27 +101,21 @@ TEST_F(ABButtonJourney, TheActiveLetterIsDrawnInTheSelectionColour)
             editor().settle(8);
             ASSERT_EQ(isB(), sideB);
             const CJourneyEditor::CPicture picture = editor().picture();
-            editor().savePicture(std::string("ab-") + scheme + (sideB ? "-b" : "-a"));
-            const std::string active = kAb + (sideB ? ".labels.b" : ".labels.a");
-            const std::string other = kAb + (sideB ? ".labels.a" : ".labels.b");
-            const CLetterLook on = letterLook(picture, active);
-            const CLetterLook off = letterLook(picture, other);
-            EXPECT_LE(channelDistance(on.ink, selection), 24) << "active letter " << on.ink << ", Selection " << selection;
+            editor().savePicture("ab-" + scheme + (sideB ? "-b" : "-a"));
+            const CLetterLook on = letterLook(picture, kAb + (sideB ? ".labels.b" : ".labels.a"));
+            const CLetterLook off = letterLook(picture, kAb + (sideB ? ".labels.a" : ".labels.b"));
+            EXPECT_LE(channelDistance(on.ink, selection), 24) << "active letter " << on.ink << ", Selection "
+                                                              << selection;
             EXPECT_GE(contrast(on.ink, on.ground), 3.0) << on.ink << " on " << on.ground;
             EXPECT_LE(channelDistance(off.ink, text), 24) << "other letter " << off.ink << ", text " << text;
             EXPECT_GE(contrast(off.ink, off.ground), 3.0) << off.ink << " on " << off.ground;
             EXPECT_GE(channelDistance(on.ink, off.ink), 48) << "the letters look alike: " << on.ink << " " << off.ink;
         }
     }
-}
-
-// Under the pointer the A/B button's face lights up as the copy button's
-// beside it does, in two schemes; it goes back when the pointer leaves.
-TEST_F(ABButtonJourney, TheButtonHoversLikeItsNeighbours)
-{
-    for (const char* scheme : {"Gray", "Beige"}) {
-        SCOPED_TRACE(scheme);
-        ASSERT_TRUE(chooseScheme(scheme));
+    // Under the pointer the button's face lights up, as the copy button's
+    // beside it does; the look goes when the pointer leaves.
+    void expectTheHoverLook(const std::string& scheme)
+    {
         for (const std::string& button : {kAbCopy, kAb}) {
             SCOPED_TRACE(button);
             editor().park();
@@ -135,14 +124,24 @@ TEST_F(ABButtonJourney, TheButtonHoversLikeItsNeighbours)
             editor().moveTo(editor().at(button, 3, 3));
             editor().settle(8);
             const CJourneyEditor::CPicture over = editor().picture();
-            editor().savePicture(std::string("hover-") + scheme + "-" + button.substr(button.rfind('.') + 1));
+            editor().savePicture("hover-" + scheme + "-" + button.substr(button.rfind('.') + 1));
             const CViewRect r = editor().rect(button);
-            const double face = r.width * r.height;
-            EXPECT_GT(editor().changedPixels(away, over, r) / face, 0.5) << "no hover look";
+            EXPECT_GT(editor().changedPixels(away, over, r) / (r.width * r.height), 0.5) << "no hover look";
             editor().park();
             editor().settle(8);
             EXPECT_EQ(editor().changedPixels(away, editor().picture(), r), 0) << "the hover look stays";
         }
+    }
+};
+
+// In a mid grey, a light and a dark scheme.
+TEST_F(ABButtonJourney, TheSidesReadApartAndTheButtonHoversInEachScheme)
+{
+    for (const char* scheme : {"Gray", "Beige", "Black"}) {
+        SCOPED_TRACE(scheme);
+        ASSERT_TRUE(chooseScheme(scheme));
+        expectTheSidesReadApart(scheme);
+        expectTheHoverLook(scheme);
     }
 }
 

@@ -65,7 +65,7 @@ const SetCase kSets[] = {
     {"shadow", "shadow", Kind::NinePieces, 1, {}},
     {"shadowhard", "shadowhard", Kind::NinePieces, 1, {}},
     {"button", "button", Kind::Button, 1, {}},
-    {"buttonab", "buttonab", Kind::Button, 1, {"B"}},
+    {"buttonab", "buttonab", Kind::Button, 1, {"B", "LetterChip"}},
     {"knob2", "knob3", Kind::Knob, 4, {}},
     {"knobsm", "knobsm", Kind::Knob, 4, {}},
     {"levelmetersimple", "levelmetersimple", Kind::Other, 1, {"Back", "Lamp", "Halo"}},

@@ -328,7 +328,7 @@ TEST_F(EditorTreeTest, ThePaletteHoldsEveryColourTheStoredPaletteNames)
     EXPECT_EQ(census.groups, (Names{"Base colors", "Action control", "Selection", "Rulers", "Control surface (EQ)",
                                     "Knob", "Level meter", "Color modifiers", "Visual features"}));
     EXPECT_EQ(census.topLevel, 102);
-    EXPECT_EQ(census.all, 274);
+    EXPECT_EQ(census.all, 278);
 
     // the names of the built-in stored palette
     const CResourceBlob* blob = CResourceDirectory::find(CString("AppDataLocal_uicolor-palette"));
@@ -348,7 +348,7 @@ TEST_F(EditorTreeTest, ThePaletteHoldsEveryColourTheStoredPaletteNames)
         ++stored;
         EXPECT_NE(palette->findRegisteredColor(entry.name), nullptr) << entry.name.toStdString();
     }
-    EXPECT_EQ(stored, 180);
+    EXPECT_EQ(stored, 183);
 }
 
 // The eight creator tables: every tag registered, and the editor's tags

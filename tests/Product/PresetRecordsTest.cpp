@@ -174,8 +174,8 @@ TEST_F(PresetRecords, BuiltInRecordsUnpackToTheirSizes)
         {"AppDataLocal_satfn-presets", "alst", 8834},
         {"AppDataLocal_uicolor-name", "dstr", 8},
         // Generated from product/colors/Colors.xml: 15 schemes of 180 colours.
-        {"AppDataGlobal_uicolor-presets", "alst", 147925},
-        {"AppDataLocal_uicolor-palette", "adat", 9644},
+        {"AppDataGlobal_uicolor-presets", "alst", 150475},
+        {"AppDataLocal_uicolor-palette", "adat", 9814},
     };
     for (const Record& r : records) {
         SCOPED_TRACE(r.resource);
