@@ -51,8 +51,11 @@ bool takesPoint(const CView* view, bool skipClickThrough, double x, double y)
         return false;
     // Only where it is shown: the content of a scrolled view (and what
     // scrolls with it) ends at the edges of the part that is shown.
-    if (const CViewArea* area = view->getArea(); area != nullptr && !inside(area->getClipRect()))
-        return false;
+    for (const CView* v = view; v != nullptr; v = v->getParentView()) {
+        const CViewArea* area = v->getArea();
+        if (area != nullptr && area->isScrollable() && !inside(area->getClipRect()))
+            return false;
+    }
     const double o = std::fabs(view->getCumulativeOpacity());
     return o > o * kOpacityEpsilon && view->isEffectivelyVisible();
 }
