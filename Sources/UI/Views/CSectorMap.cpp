@@ -51,7 +51,10 @@ bool takesPoint(const CView* view, bool skipClickThrough, double x, double y)
 {
     if (skipClickThrough && view->isClickThrough())
         return false;
-    if (!holds(view->getPlacedRect(), x, y) || !holds(view->getArea()->getClipRect(), x, y))
+    if (!holds(view->getPlacedRect(), x, y))
+        return false;
+    // The clip rectangle is cut by every ancestor, scrolled lists included.
+    if (const CViewArea* area = view->getArea(); area != nullptr && !holds(area->getClipRect(), x, y))
         return false;
     const double o = std::fabs(view->getCumulativeOpacity());
     return o > o * kOpacityEpsilon && view->isEffectivelyVisible();
