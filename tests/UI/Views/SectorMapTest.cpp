@@ -12,7 +12,18 @@ using CCellRange = CSectorMap::CCellRange;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-using SectorMap = ViewTreeTest;
+class SectorMap : public ViewTreeTest {
+protected:
+    // A view made with its switch `attr` on.
+    CView* addViewWithSwitch(CObject* parent, const char* name, const char* attr)
+    {
+        CAttrMap attrs;
+        attrs.get(attr).setBool(true);
+        auto* view = static_cast<CView*>(addInitialised(parent, "test:view", name, &attrs));
+        view->setZIndex(0);
+        return view;
+    }
+};
 
 // --- building
 
@@ -444,10 +455,7 @@ TEST_F(SectorMap, AScrolledOutViewDoesNotTakeThePointerAroundItsList)
 {
     place(window, {0, 0, 542, 208});
     CView* close = addView(window, "close", {80, 0, 20, 20});
-    CAttrMap scrolling;
-    scrolling.get("is-scrollable").setBool(true);
-    auto* list = static_cast<CView*>(addInitialised(window, "test:view", "list", &scrolling));
-    list->setZIndex(0);
+    CView* list = addViewWithSwitch(window, "list", "is-scrollable");
     CView* row = addView(list, "row");
     // What the layout gives them: the frame, and the part shown.
     const auto placeScrolled = [](CView* view, const CViewRect& frame, const CViewRect& shown) {
@@ -478,9 +486,7 @@ TEST_F(SectorMap, BuildLeavesOutTheViewsOfAWindowOpenedFromThisOne)
 {
     place(window, {0, 0, 542, 208});
     CView* a = addView(window, "a", {10, 10, 100, 100});
-    CAttrMap rootAttrs;
-    rootAttrs.get("is-root-view").setBool(true);
-    auto* popup = static_cast<CView*>(addInitialised(window, "test:view", "popup", &rootAttrs));
+    CView* popup = addViewWithSwitch(window, "popup", "is-root-view");
     place(popup, {0, 0, 200, 100});
     addView(popup, "p1", {20, 20, 10, 10});
     map->build(window, 542, 208, 1.0);
