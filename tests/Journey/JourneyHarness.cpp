@@ -138,6 +138,16 @@ bool CJourneyEditor::changeContentScale(double scale)
     if (view_ == nullptr || view_->setContentScaleFactor(float(scale)) != kResultTrue)
         return false;
     contentScale_ = scale;
+    if (pass_ == Pass::X11) {
+        // As a host does: its window grows to the view's new size.
+        ViewRect size;
+        view_->getSize(&size);
+        if (size.getWidth() > x11HostWidth_ || size.getHeight() > x11HostHeight_) {
+            x11HostWidth_ = std::max(x11HostWidth_, int32_t(size.getWidth()));
+            x11HostHeight_ = std::max(x11HostHeight_, int32_t(size.getHeight()));
+            probe_->resizeWindow(uint32_t(hostWindow_), x11HostWidth_, x11HostHeight_);
+        }
+    }
     settle(10);
     return true;
 }

@@ -137,8 +137,9 @@ public:
     double contentScale() const { return contentScale_; }
     // The host changes the content scale of the open editor
     // (setContentScaleFactor, as when its window moves to a screen of
-    // another density); points and pictures follow the new scale. False
-    // when the view refuses it.
+    // another density); points and pictures follow the new scale, and on
+    // X11 the host's window grows to the view's new size, as a host's does.
+    // False when the view refuses it.
     bool changeContentScale(double scale);
 
     // --- the product tree

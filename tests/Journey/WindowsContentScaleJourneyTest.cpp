@@ -8,6 +8,7 @@
 #include "Journey/JourneyHarness.h"
 
 #include "Core/CAppData.h"
+#include "Core/UIScaleSetting.h"
 #include "UI/Controls/CScrollerBar.h"
 
 #include <string>
@@ -179,13 +180,11 @@ protected:
         EXPECT_NEAR(place.x, fresh.back().place.x, 1.0) << "opened again";
         EXPECT_NEAR(place.y, fresh.back().place.y, 1.0) << "opened again";
     }
-};
 
-// For each window: the shots of a fresh open at 2 and at 1; then the
-// editor opened at 1 goes to 2 and back to 1 with the window open.
-TEST_F(WindowsContentScaleJourney, EachOpenWindowFollowsAContentScaleChangeAsIfOpenedAtTheNewScale)
-{
-    for (const CWindowRow& row : kWindows) {
+    // The row's window: the shots of a fresh open at 2 and at 1; then the
+    // editor opened at 1 goes to 2 and back to 1 with the window open.
+    static void followChangesWith(const CWindowRow& row)
+    {
         SCOPED_TRACE(row.title);
         forgetStoredPlaces();
         reopenEditorAt(2.0);
@@ -200,7 +199,6 @@ TEST_F(WindowsContentScaleJourney, EachOpenWindowFollowsAContentScaleChangeAsIfO
         titles = open(row);
         ASSERT_FALSE(titles.empty());
         const std::vector<CWindowShot> freshAt1 = shoot(titles);
-
         {
             SCOPED_TRACE("1 -> 2");
             const std::vector<CWindowShot> before = shoot(titles);
@@ -217,6 +215,23 @@ TEST_F(WindowsContentScaleJourney, EachOpenWindowFollowsAContentScaleChangeAsIfO
             expectReopenedInPlace(row, freshAt1);
         }
     }
+};
+
+TEST_F(WindowsContentScaleJourney, EachOpenWindowFollowsAContentScaleChangeAsIfOpenedAtTheNewScale)
+{
+    for (const CWindowRow& row : kWindows)
+        followChangesWith(row);
+}
+
+// At a UI scale of 125 % the windows' pixels per point are 1.25 and 2.5:
+// the information window and the preset manager.
+TEST_F(WindowsContentScaleJourney, AtAUIScaleOf125PercentTheWindowsFollowToo)
+{
+    const CString before = CAppData::readString(CAppData::local(), CString(kUIScaleRecord), CString());
+    CAppData::writeString(CAppData::local(), CString(kUIScaleRecord), CString("1.25"), nullptr);
+    for (const CWindowRow& row : {kWindows[0], kWindows[1]})
+        followChangesWith(row);
+    CAppData::writeString(CAppData::local(), CString(kUIScaleRecord), before, nullptr);
 }
 
 // The list scrolled by the wheel a step, and to its end: the close button

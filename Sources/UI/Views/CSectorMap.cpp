@@ -43,18 +43,27 @@ bool holds(const CViewRect& r, double x, double y)
     return r.x <= x && x < r.x + r.width && r.y <= y && y < r.y + r.height;
 }
 
+// A scrolled area itself (its frame is all its content) or a view in one.
+bool inScrolledArea(const CView* view)
+{
+    for (const CView* v = view; v != nullptr; v = v->getParentView())
+        if (v->getArea() != nullptr && v->getArea()->isScrollable())
+            return true;
+    return false;
+}
+
 // A visible, not transparent view that holds the point (left and top edges
-// in) where it is shown, unless it is click-through and those are passed
-// over. A view scrolled out of its list keeps its frame over what lies
-// around the list, but is not there for the pointer.
+// in), unless it is click-through and those are passed over. A scrolled
+// area and the views in it keep their frames where the scrolling put them,
+// also over what lies around the area: they hold the point only where they
+// are shown.
 bool takesPoint(const CView* view, bool skipClickThrough, double x, double y)
 {
     if (skipClickThrough && view->isClickThrough())
         return false;
     if (!holds(view->getPlacedRect(), x, y))
         return false;
-    // The clip rectangle is cut by every ancestor, scrolled lists included.
-    if (const CViewArea* area = view->getArea(); area != nullptr && !holds(area->getClipRect(), x, y))
+    if (inScrolledArea(view) && !holds(view->getArea()->getClipRect(), x, y))
         return false;
     const double o = std::fabs(view->getCumulativeOpacity());
     return o > o * kOpacityEpsilon && view->isEffectivelyVisible();

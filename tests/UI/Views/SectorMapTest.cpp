@@ -12,7 +12,18 @@ using CCellRange = CSectorMap::CCellRange;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-using SectorMap = ViewTreeTest;
+class SectorMap : public ViewTreeTest {
+protected:
+    // A view made with its switch `attr` on.
+    CView* addViewWithSwitch(CObject* parent, const char* name, const char* attr)
+    {
+        CAttrMap attrs;
+        attrs.get(attr).setBool(true);
+        auto* view = static_cast<CView*>(addInitialised(parent, "test:view", name, &attrs));
+        view->setZIndex(0);
+        return view;
+    }
+};
 
 // --- building
 
@@ -435,6 +446,52 @@ TEST_F(SectorMap, FindViewAtTakesTheTopmostCandidateHoldingThePoint)
     for (const auto& c : cases)
         EXPECT_EQ(map->findViewAt(false, c.skipClickThrough, c.x, c.y), c.expected)
             << c.x << ", " << c.y << "\n" << dump();
+}
+
+// A list scrolled up under a window's title bar by 20: the list's frame
+// (all its content) and its row's keep their places over the bar, but only
+// what the list shows takes the pointer.
+TEST_F(SectorMap, AScrolledOutViewDoesNotTakeThePointerAroundItsList)
+{
+    place(window, {0, 0, 542, 208});
+    CView* close = addView(window, "close", {80, 0, 20, 20});
+    CView* list = addViewWithSwitch(window, "list", "is-scrollable");
+    CView* row = addView(list, "row");
+    // What the layout gives them: the frame, and the part shown.
+    const auto placeScrolled = [](CView* view, const CViewRect& frame, const CViewRect& shown) {
+        view->getArea()->setFrameRect(frame);
+        view->getArea()->setClipRect(shown);
+        EXPECT_TRUE(isOk("handleViewAreaUpdate", view->handleViewAreaUpdate(frame, shown)));
+    };
+    placeScrolled(list, {0, 0, 100, 80}, {0, 20, 100, 60});
+    placeScrolled(row, {0, 0, 100, 40}, {0, 20, 100, 20});
+    map->build(window, 542, 208, 1.0);
+
+    const struct {
+        double x, y;
+        CView* expected;
+    } cases[] = {
+        {90, 10, close}, // over the bar: the row and the list are scrolled out there
+        {50, 10, window},
+        {90, 30, row},
+        {50, 70, list}, // below the row
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(map->findViewAt(false, false, c.x, c.y), c.expected) << c.x << ", " << c.y << "\n" << dump();
+}
+
+// A window opened from this one is a root view in its tree with a grid of
+// its own: building this window's grid leaves it and its views out.
+TEST_F(SectorMap, BuildLeavesOutTheViewsOfAWindowOpenedFromThisOne)
+{
+    place(window, {0, 0, 542, 208});
+    CView* a = addView(window, "a", {10, 10, 100, 100});
+    CView* popup = addViewWithSwitch(window, "popup", "is-root-view");
+    place(popup, {0, 0, 200, 100});
+    addView(popup, "p1", {20, 20, 10, 10});
+    map->build(window, 542, 208, 1.0);
+    EXPECT_EQ(listNames(0, 0, 0), "window a") << dump();
+    EXPECT_EQ(map->findViewAt(false, false, 25, 25), a);
 }
 
 TEST_F(SectorMap, HintModeFindsTheNearestViewWithAHint)
