@@ -63,7 +63,8 @@ bool takesPoint(const CView* view, bool skipClickThrough, double x, double y)
         return false;
     if (!holds(view->getPlacedRect(), x, y))
         return false;
-    if (inScrolledArea(view) && !holds(view->getArea()->getClipRect(), x, y))
+    if (const CViewArea* area = view->getArea();
+        area != nullptr && inScrolledArea(view) && !holds(area->getClipRect(), x, y))
         return false;
     const double o = std::fabs(view->getCumulativeOpacity());
     return o > o * kOpacityEpsilon && view->isEffectivelyVisible();
