@@ -13,8 +13,9 @@
 // shadows (the product data draws its own) and one screen: the root window
 // with _NET_WORKAREA as its visible frame. Captured keys take the X input
 // focus (SetInputFocus), an XEmbed embedder's too (it is asked for its
-// focus as well); a release gives it back to where it was, unless it moved
-// on meanwhile.
+// focus as well); a release gives it back to the window that had it (the
+// host's top-level when that was none, the pointer's root or the root
+// window, or is gone), unless it moved on meanwhile.
 //
 // Drawing: a redraw request becomes an exposure of the window's own; the
 // exposures of a window are merged and painted once after the queued events
