@@ -34,6 +34,8 @@ public:
         NetWorkarea,
         WmTransientFor,
         WmNormalHints,
+        NetWmName,
+        WmState,
         XdndAware,
         XdndEnter,
         XdndPosition,

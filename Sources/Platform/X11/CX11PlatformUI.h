@@ -66,6 +66,7 @@ public:
     ViewHandle createWindow(const CWindowOptions& options, CPlatformViewClient* client) override;
     bool adoptView(ViewHandle view, const CUISize& size, CPlatformViewClient* client) override;
     void attachChildWindow(ViewHandle child, ViewHandle parent) override;
+    void setWindowNames(ViewHandle window, const CWindowNames& names) override;
     void setFrame(ViewHandle view, const CUIRect& frame) override;
     CUIRect frame(ViewHandle view) const override;
     void show(ViewHandle view) override;
@@ -136,6 +137,9 @@ private:
         // one of its host's ancestors (watched, where embedded) says it moved.
         bool screenKnown = false;
         int32_t screenX = 0, screenY = 0;
+        // Own windows: the frame a window manager put the window in (0: the
+        // root is its parent).
+        uint32_t wmFrame = 0;
         std::vector<uint32_t> ancestors; // embedded: the host's windows up to the root's child
         CUIRect dirty;           // view points
         bool exposeSent = false; // our own exposure is on its way
@@ -198,6 +202,18 @@ private:
     // `xid` moved (or, `reparented`, changed parents): the positions of our
     // windows at or below it are asked again at their next use.
     void forgetScreenPositions(uint32_t xid, bool reparented);
+    // A window moved or changed parents. An own window's root position comes
+    // with the event where it can (a window manager's sent ConfigureNotify,
+    // ICCCM 4.1.5, or a real one while the root is the parent) and is asked
+    // otherwise; its client hears of a move it did not ask for.
+    void onConfigureNotify(const void* event);
+    void onReparentNotify(const void* event);
+    // The own window's root position (device pixels) is `x`, `y`: the frame
+    // follows, and the client is told when it moved.
+    void followScreenPosition(CWindow& window, int32_t x, int32_t y);
+    // The host's top-level window as its client (the window a window manager
+    // put WM_STATE on), not the manager's frame around it; 0 when unknown.
+    uint32_t hostClientWindow() const;
 
     CLoopHost& host_;
     COptions options_;
