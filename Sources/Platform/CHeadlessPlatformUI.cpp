@@ -102,6 +102,28 @@ ViewHandle CHeadlessPlatformUI::createWindow(const CWindowOptions& options, CPla
     return addWindow(std::move(window));
 }
 
+void CHeadlessPlatformUI::setWindowNames(ViewHandle view, const CWindowNames& names)
+{
+    if (CWindow* window = find(view))
+        window->names = names;
+}
+
+CWindowNames CHeadlessPlatformUI::namesOf(ViewHandle view) const
+{
+    const CWindow* window = find(view);
+    return window != nullptr ? window->names : CWindowNames{};
+}
+
+void CHeadlessPlatformUI::moveWindowAsUser(ViewHandle view, const CUIPoint& topLeft)
+{
+    CWindow* window = find(view);
+    if (window == nullptr)
+        return;
+    setFrame(view, CUIRect{topLeft.x, topLeft.y, window->frame.width, window->frame.height});
+    if (CWindow* still = find(view); still != nullptr && still->client != nullptr)
+        still->client->onMoved(topLeft);
+}
+
 bool CHeadlessPlatformUI::adoptView(ViewHandle view, const CUISize& size, CPlatformViewClient* client)
 {
     CWindow* window = find(view);

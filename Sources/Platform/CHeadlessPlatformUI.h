@@ -36,6 +36,7 @@ public:
     ViewHandle createWindow(const CWindowOptions& options, CPlatformViewClient* client) override;
     bool adoptView(ViewHandle view, const CUISize& size, CPlatformViewClient* client) override;
     void attachChildWindow(ViewHandle child, ViewHandle parent) override;
+    void setWindowNames(ViewHandle window, const CWindowNames& names) override;
     void setFrame(ViewHandle view, const CUIRect& frame) override;
     CUIRect frame(ViewHandle view) const override;
     void show(ViewHandle view) override;
@@ -79,6 +80,12 @@ public:
     bool isVisible(ViewHandle view) const;
     // The window `view` is a child window of; kNoView when none.
     ViewHandle parentWindowOf(ViewHandle view) const;
+    // The names given to a window; empty for an unknown one.
+    CWindowNames namesOf(ViewHandle view) const;
+    // The desktop moves the window, as a window manager does when the user
+    // drags it: it goes to `topLeft` (global points) with what moves with
+    // it, and its client hears where it is now.
+    void moveWindowAsUser(ViewHandle view, const CUIPoint& topLeft);
     ViewHandle keyView() const { return keyView_; }
 
     struct CFramebuffer {
@@ -144,6 +151,7 @@ private:
         bool visible = false;
         bool minimised = false;
         bool acceptsFileDrops = false;
+        CWindowNames names;
         ViewHandle host = kNoView; // the host window of an attached view
         ViewHandle parent = kNoView; // of a child window
         CPlatformViewClient* client = nullptr;

@@ -49,6 +49,10 @@ public:
     // The host took the key focus back from the embedded view (an XEmbed
     // embedder's focus-out).
     virtual void onHostKeyFocusLost() {}
+    // The system moved the window of its own (a window manager, or the user
+    // through it): its top-left corner is now at `topLeft`, global points.
+    // A move to where setFrame put it is not reported.
+    virtual void onMoved(const CUIPoint& /*topLeft*/) {}
 };
 
 class CPlatformUI {
@@ -75,6 +79,9 @@ public:
     // Makes the window `child` a child window of `parent`: kept above it
     // and moved with it.
     virtual void attachChildWindow(ViewHandle child, ViewHandle parent) = 0;
+    // Names a window of its own (before it is shown, for the desktop to
+    // read them as it first shows it).
+    virtual void setWindowNames(ViewHandle /*window*/, const CWindowNames& /*names*/) {}
     virtual void setFrame(ViewHandle view, const CUIRect& frame) = 0;
     // Global points; empty for an unknown handle.
     virtual CUIRect frame(ViewHandle view) const = 0;

@@ -101,6 +101,13 @@ struct CWindowOptions {
     ViewHandle owner = kNoView;
 };
 
+// What the desktop knows a window by (task lists, window menus): its title
+// and the name of the application it groups the windows by, UTF-8.
+struct CWindowNames {
+    std::string title;
+    std::string className;
+};
+
 // A cell of the window's bitmap to copy into the view (the platform's side of
 // CLinearBitmapDC::drawToView): 4-byte pixels red, green, blue, unused.
 struct CCellPresentation {

@@ -101,7 +101,11 @@ bool CJourneyEditor::open(CJourneyHost& host, double contentScale, std::string& 
         view_->getSize(&size);
         x11HostWidth_ = std::max(kX11HostWidth, int32_t(size.getWidth()));
         x11HostHeight_ = std::max(kX11HostHeight, int32_t(size.getHeight()));
-        hostWindow_ = probe_->makeHostWindow(x11HostWidth_, x11HostHeight_);
+        // Under a window manager the host's window is one it manages, as a
+        // host's is; the editor's windows stay above it (transient for it).
+        hostWindow_ = probe_->windowManagerRuns()
+            ? probe_->makeManagedHostWindow(x11HostWidth_, x11HostHeight_, kOpenWaitMs)
+            : probe_->makeHostWindow(x11HostWidth_, x11HostHeight_);
     }
     if (view_->attached(reinterpret_cast<void*>(uintptr_t(hostWindow_)), kPlatformTypeX11EmbedWindowID) !=
         kResultOk) {
@@ -379,8 +383,10 @@ CJourneyEditor::CPicture CJourneyEditor::screen(CUIPoint& origin) const
             p.rgb.insert(p.rgb.end(), desktop.begin() + ptrdiff_t(i), desktop.begin() + ptrdiff_t(i + 3));
         return p;
     }
-    // The host window is a child of the root: no window manager reparents.
-    const uint32_t root = probe_->parentOf(uint32_t(hostWindow_));
+    // The root, above the host's window (and a window manager's frame).
+    uint32_t root = probe_->parentOf(uint32_t(hostWindow_));
+    for (uint32_t up = root; up != 0; up = probe_->parentOf(root))
+        root = up;
     if (root == 0 || !probe_->grab(root, p.width, p.height, p.rgb))
         p = CPicture{};
     return p;
@@ -388,10 +394,23 @@ CJourneyEditor::CPicture CJourneyEditor::screen(CUIPoint& origin) const
 
 bool CJourneyEditor::moveHostWindow(const CUIPoint& topLeft)
 {
-    if (pass_ != Pass::X11)
-        return false;
-    probe_->moveWindow(uint32_t(hostWindow_), int32_t(std::lround(topLeft.x * contentScale_)),
-                       int32_t(std::lround(topLeft.y * contentScale_)));
+    if (pass_ == Pass::Headless) {
+        const CUIRect now = desktop_->ui.frame(ViewHandle(hostWindow_));
+        desktop_->ui.setFrame(ViewHandle(hostWindow_), CUIRect{topLeft.x, topLeft.y, now.width, now.height});
+        settle(6);
+        return true;
+    }
+    const int32_t x = int32_t(std::lround(topLeft.x * contentScale_));
+    const int32_t y = int32_t(std::lround(topLeft.y * contentScale_));
+    probe_->moveWindow(uint32_t(hostWindow_), x, y);
+    // A window manager carries the move out in its own time.
+    if (probe_->windowManagerRuns())
+        frame_->pollUntil(
+            [&] {
+                int32_t nowX = 0, nowY = 0;
+                return probe_->rootPosition(uint32_t(hostWindow_), nowX, nowY) && nowX == x && nowY == y;
+            },
+            kOpenWaitMs);
     settle(6);
     return true;
 }

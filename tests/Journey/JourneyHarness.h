@@ -216,9 +216,31 @@ public:
     // its top-left pixel. Empty when it cannot be read.
     CPicture screen(CUIPoint& origin) const;
     // Moves the host's window to put its top-left corner at `topLeft`
-    // (screen points); false on the headless desktop, whose host window
-    // stays where it opened (100, 100).
+    // (screen points; the headless one opens at 100, 100); true once done.
     bool moveHostWindow(const CUIPoint& topLeft);
+
+    // --- a window manager (JourneyWindowManager.cpp)
+    // Moves the editor's window at `window` (a path) so that its top-left
+    // corner is at `topLeft` (screen points), as a window manager does when
+    // the user drags it: the headless desktop moves it and tells it; on
+    // X11 the running window manager is asked, or, with none, the probe
+    // does a reparenting manager's part (a frame, then a sent
+    // ConfigureNotify in root coordinates).
+    void moveWindowAsUser(const std::string& window, const CUIPoint& topLeft);
+    // What the desktop knows a window by. Headless the X11-only parts stay
+    // as they are.
+    struct CDesktopNames {
+        std::string name;      // WM_NAME
+        std::string netName;   // _NET_WM_NAME
+        std::string netNameType;
+        std::string className; // WM_CLASS (X11: instance, zero, class, zero)
+        bool transient = true; // WM_TRANSIENT_FOR is set
+    };
+    CDesktopNames windowNames(const std::string& window) const;
+    // Whether a window manager runs (X11; never headless).
+    bool underWindowManager() const;
+    // Lets go of what the window manager's stand-in kept for closed windows.
+    void forgetClosedWindows();
 
     // --- the user: pointer, wheel and keys at window points
     void moveTo(const CUIPoint& p);

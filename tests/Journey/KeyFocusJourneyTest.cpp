@@ -1,10 +1,10 @@
 // The keyboard of an open edit box in hosts that keep the keys for
 // themselves.
 //
-// X11 pass: the host embeds through XEmbed and, as GTK does under a window
-// manager, the window manager's focus for the host's top-level lands on a
-// focus window of the toolkit's, beside the editor's window; that host
-// hands on no key (its shortcuts take them). A click on a read-out opens
+// X11 pass (and once more under openbox): the host embeds through XEmbed
+// and, as GTK does under a window manager, the window manager's focus for
+// the host's top-level lands on a focus window of the toolkit's, beside the
+// editor's window; that host hands on no key (its shortcuts take them). A click on a read-out opens
 // the edit box, and what the user types reaches the box; once the box has
 // closed, the keyboard is back where it was and the keys are the host's.
 //
@@ -57,6 +57,7 @@ TEST_F(KeyFocusJourney, AnOpenBoxTakesTheKeysFromAnEmbedderThatKeepsThemAndGives
     probe.sendXEmbed(window, kWindowActivate, 0, 0, 0);
     editor().settle(4);
     const uint32_t focusWindow = probe.makeFocusProxy(editor().hostWindow());
+    probe.watchKeys(editor().hostWindow());
 
     const std::string readout = loReadout();
     const std::string box = readout + ".temp-editbox";
@@ -98,12 +99,17 @@ TEST_F(KeyFocusJourney, AnOpenBoxTakesTheKeysFromAnEmbedderThatKeepsThemAndGives
         EXPECT_EQ(summarise(edits, id).gestures, r.gestures) << ::testing::PrintToString(edits);
         EXPECT_EQ(summarise(edits, id).otherIds, 0);
 
-        // The box closed: the keyboard is where it was, and the keys the
-        // user types are the host's.
-        EXPECT_EQ(probe.inputFocus(), focusWindow);
+        // The box closed: the keyboard is where it was (on the focus window,
+        // or on the host's top-level where a window manager focused that for
+        // the click), and the keys the user types are the host's: there, or
+        // handed on by the editor's window under the pointer.
+        const uint32_t focusAfter = probe.inputFocus();
+        EXPECT_TRUE(focusAfter == focusWindow || focusAfter == editor().hostWindow()) << focusAfter;
         ASSERT_TRUE(probe.key('x'));
         editor().settle(1);
-        EXPECT_EQ(probe.deliveredKeyPresses(focusWindow), 1);
+        EXPECT_EQ(focusAfter == focusWindow ? probe.deliveredKeyPresses(focusWindow)
+                                            : probe.sentKeyPresses(editor().hostWindow()),
+                  1);
         if (r.numLock) {
             ASSERT_TRUE(probe.key(kXkNumLock));
         }

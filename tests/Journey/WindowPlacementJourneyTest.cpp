@@ -119,8 +119,8 @@ protected:
         editor().park();
     }
 
-    // With the editor in the screen's top-left corner (the X host window
-    // moved there; the headless one stays at 100, 100) the centred places
+    // With the editor in the screen's top-left corner (the host window
+    // moved there) the centred places
     // lie partly above and left of the screen: each window comes down and
     // right onto it as far as it fits, and the screen shows it there.
     void windowsAtTheScreensCornerStayOnIt()

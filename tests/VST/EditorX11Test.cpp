@@ -170,8 +170,6 @@ TEST_F(EditorX11Test, KeysReachTheFocusedViewThroughTheEditorsWindow)
     ASSERT_NE(body, nullptr);
 
     // The view takes the key focus: the editor's window takes the keyboard.
-    const uint32_t focusBefore = probe->inputFocus();
-    ASSERT_NE(focusBefore, window);
     ASSERT_OK(shared->setKeyFocus(body, false));
     frame.pollUntil([&] { return probe->inputFocus() == window; }, kWaitMs);
     EXPECT_EQ(probe->inputFocus(), window);
@@ -179,11 +177,11 @@ TEST_F(EditorX11Test, KeysReachTheFocusedViewThroughTheEditorsWindow)
     ASSERT_TRUE(probe->key('a'));
     EXPECT_EQ(waitForEvents(frame, "body/key-press").size(), 1u);
 
-    // The focus released: the keyboard is back where it was, and the view's
-    // own key handlers stay the host's.
+    // The focus released: the host's window has the keyboard again, and the
+    // view's own key handlers stay the host's.
     ASSERT_OK(shared->setKeyFocus(nullptr, false));
-    frame.pollUntil([&] { return probe->inputFocus() == focusBefore; }, kWaitMs);
-    EXPECT_EQ(probe->inputFocus(), focusBefore);
+    frame.pollUntil([&] { return probe->inputFocus() == hostWindow; }, kWaitMs);
+    EXPECT_EQ(probe->inputFocus(), hostWindow);
     EXPECT_EQ(view->onKeyDown('a', 0, 0), kResultFalse);
 }
 
@@ -235,10 +233,10 @@ TEST_F(EditorX11Test, AnXEmbedEmbedderGivesTheKeyFocusAndHandsTheKeysOn)
     EXPECT_EQ(waitForEvents(frame, "body/key-press").size(), 1u);
     EXPECT_TRUE(backend()->xembedHasFocus(content));
     // The embedder takes the focus back: the view loses the key focus, and
-    // the X focus is back where it was.
+    // the host's window has the keyboard again.
     probe->sendXEmbed(window, kFocusOut, 0, 0, 0);
     EXPECT_EQ(waitForEvents(frame, "body/blur").size(), 1u);
     EXPECT_FALSE(backend()->xembedHasFocus(content));
-    frame.pollUntil([&] { return probe->inputFocus() == focusBefore; }, kWaitMs);
-    EXPECT_EQ(probe->inputFocus(), focusBefore);
+    frame.pollUntil([&] { return probe->inputFocus() == hostWindow; }, kWaitMs);
+    EXPECT_EQ(probe->inputFocus(), hostWindow);
 }

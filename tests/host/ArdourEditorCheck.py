@@ -303,6 +303,9 @@ def type_into_readout(ardour, editor, scale, expect):
     XDesktop.xdotool(env, "key", "Escape")
     time.sleep(1.0)
     ardour.picture(editor, "editor-cancelled")
+    focus_after = XDesktop.input_focus(env)
+    expect(focus_after not in (0, editor_id), "the keyboard is the host's again once the cancelled box closed "
+           "(X focus 0x%x)" % focus_after)
 
     # The pointer stays on the editor: Ctrl+S is the host's shortcut.
     ardour.save()

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace zel::x11check {
@@ -89,6 +90,29 @@ public:
     // waits (the owner may be in this thread); false without an answer.
     bool readClipboard(std::string& text, const std::function<void()>& pump);
 
+    // --- window managers (CProbeWindowManager.cpp)
+    // Whether a window manager runs (_NET_SUPPORTING_WM_CHECK on the root).
+    bool windowManagerRuns();
+    // A host's top-level as a window manager manages it (a host's window is
+    // one): undecorated, where it is asked to be (static gravity), mapped
+    // and taken in by the manager (within `waitMs`).
+    uint32_t makeManagedHostWindow(int32_t width, int32_t height, int waitMs);
+    // A window manager moves the top-level `client` so that its top-left
+    // corner is at `x`, `y` (root pixels), as when the user drags its frame:
+    // the running manager is asked (a configure request it carries out);
+    // with none running the probe does what a reparenting manager does: the
+    // client goes into a frame of the probe's (at the first move, with a
+    // title bar's inset), the frame moves, and the client hears of it from
+    // a sent ConfigureNotify in root coordinates (ICCCM 4.1.5).
+    void moveAsWindowManager(uint32_t client, int32_t x, int32_t y);
+    // Destroys the probe's frames whose client is gone.
+    void dropEmptyFrames();
+    // A window's 8-bit property (a name) and its type's name; empty when
+    // missing.
+    std::string textProperty(uint32_t window, const char* name, std::string* typeName = nullptr);
+    // The window's top-left corner on the root, in pixels.
+    bool rootPosition(uint32_t window, int32_t& x, int32_t& y);
+
     enum class ServeMode { Answer, Incr, Silent };
     // A child process that owns the CLIPBOARD with `text` for `seconds`,
     // answering as `mode` says; returns once it owns it (0: it failed).
@@ -117,6 +141,8 @@ private:
     xcb_screen_t* screen_ = nullptr;
     xcb_key_symbols_t* symbols_ = nullptr;
     uint32_t dragWindow_ = 0;
+    // The frames the probe put clients in: client, frame.
+    std::vector<std::pair<uint32_t, uint32_t>> frames_;
 };
 
 } // namespace zel::x11check

@@ -26,6 +26,8 @@ constexpr const char* kAtomNames[] = {
     "_NET_WORKAREA",
     "WM_TRANSIENT_FOR",
     "WM_NORMAL_HINTS",
+    "_NET_WM_NAME",
+    "WM_STATE",
     "XdndAware",
     "XdndEnter",
     "XdndPosition",

@@ -38,6 +38,8 @@ public:
         NetWorkarea,
         WmTransientFor,
         WmNormalHints,
+        NetWmName,
+        WmState,
         XdndAware,
         XdndEnter,
         XdndPosition,

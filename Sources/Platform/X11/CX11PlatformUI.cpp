@@ -321,7 +321,7 @@ ViewHandle CX11PlatformUI::createWindow(const CWindowOptions& options, CPlatform
     create.y = int32_t(std::lround(options.frame.y * window->scale));
     window->xid = CX11Window::create(*connection_, connection_->root(), create);
     if (!create.overrideRedirect)
-        CX11Window::setManagedHints(*connection_, window->xid, options.kind, hostTopLevel(), create.x, create.y);
+        CX11Window::setManagedHints(*connection_, window->xid, options.kind, hostClientWindow(), create.x, create.y);
     if (options.acceptsFileDrops)
         CX11Window::setDropAware(*connection_, window->xid);
     return addWindow(std::move(window));

@@ -14,8 +14,9 @@
 // with _NET_WORKAREA as its visible frame, asked once and kept until RandR
 // or a change of the property says it changed. Captured keys take the X
 // input focus (SetInputFocus), an XEmbed embedder's too (it is asked for
-// its focus as well); a release gives it back to where it was, unless it
-// moved on meanwhile.
+// its focus as well); a release gives it back to the window that had it
+// (the host's top-level when that was none, the pointer's root or the root
+// window, or is gone), unless it moved on meanwhile.
 //
 // Drawing: a redraw request becomes an exposure of the window's own; the
 // exposures of a window are merged and painted once after the queued events
@@ -69,6 +70,7 @@ public:
     ViewHandle createWindow(const CWindowOptions& options, CPlatformViewClient* client) override;
     bool adoptView(ViewHandle view, const CUISize& size, CPlatformViewClient* client) override;
     void attachChildWindow(ViewHandle child, ViewHandle parent) override;
+    void setWindowNames(ViewHandle window, const CWindowNames& names) override;
     void setFrame(ViewHandle view, const CUIRect& frame) override;
     CUIRect frame(ViewHandle view) const override;
     void show(ViewHandle view) override;
@@ -141,6 +143,9 @@ private:
         // one of its host's ancestors (watched, where embedded) says it moved.
         bool screenKnown = false;
         int32_t screenX = 0, screenY = 0;
+        // Own windows: the frame a window manager put the window in (0: the
+        // root is its parent).
+        uint32_t wmFrame = 0;
         std::vector<uint32_t> ancestors; // embedded: the host's windows up to the root's child
         CUIRect dirty;           // view points
         bool exposeSent = false; // our own exposure is on its way
@@ -210,6 +215,18 @@ private:
     // A RandR screen change or a property change of the root: true when the
     // event was one of these.
     bool onScreenEvent(const void* event);
+    // A window moved or changed parents. An own window's root position comes
+    // with the event where it can (a window manager's sent ConfigureNotify,
+    // ICCCM 4.1.5, or a real one while the root is the parent) and is asked
+    // otherwise; its client hears of a move it did not ask for.
+    void onConfigureNotify(const void* event);
+    void onReparentNotify(const void* event);
+    // The own window's root position (device pixels) is `x`, `y`: the frame
+    // follows, and the client is told when it moved.
+    void followScreenPosition(CWindow& window, int32_t x, int32_t y);
+    // The host's top-level window as its client (the window a window manager
+    // put WM_STATE on), not the manager's frame around it; 0 when unknown.
+    uint32_t hostClientWindow() const;
 
     CLoopHost& host_;
     COptions options_;

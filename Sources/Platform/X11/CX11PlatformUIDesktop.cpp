@@ -21,6 +21,13 @@ extern char** environ;
 
 namespace zel {
 
+namespace {
+
+// The focus window value of GetInputFocus for PointerRoot.
+constexpr uint32_t kPointerRootFocus = 1;
+
+} // namespace
+
 // --- pointer, keys and screens
 
 void CX11PlatformUI::notePointer(int32_t rootX, int32_t rootY)
@@ -134,8 +141,10 @@ void CX11PlatformUI::giveKeyFocusBack()
     // the window manager moved elsewhere stays where it went.
     if (holder == 0 || back == holder || inputFocus() != holder)
         return;
+    // A focus that was on no window in particular (none, the pointer's root
+    // or the root window: no window manager) goes to the host's top-level.
     xcb_connection_t* c = connection_->get();
-    if (back != XCB_NONE) {
+    if (back != XCB_NONE && back != kPointerRootFocus && back != connection_->root()) {
         xcb_generic_error_t* error =
             xcb_request_check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, back, XCB_CURRENT_TIME));
         scheduleDrain();

@@ -155,10 +155,10 @@ void CX11PlatformUI::handleEvent(const void* raw)
         xid = reinterpret_cast<const xcb_destroy_notify_event_t*>(raw)->window;
         break;
     case XCB_CONFIGURE_NOTIFY:
-        forgetScreenPositions(reinterpret_cast<const xcb_configure_notify_event_t*>(raw)->window, false);
+        onConfigureNotify(raw);
         return;
     case XCB_REPARENT_NOTIFY:
-        forgetScreenPositions(reinterpret_cast<const xcb_reparent_notify_event_t*>(raw)->window, true);
+        onReparentNotify(raw);
         return;
     case XCB_MAPPING_NOTIFY:
         if (keySymbols_ != nullptr)
@@ -256,6 +256,9 @@ void CX11PlatformUI::onButton(CWindow& window, const void* raw, bool press)
     }
     uint32_t bit = 1u << unsigned(button.button);
     event.button = button.button;
+    // The press tells where the window is, also when no one told of a move.
+    if (press && !window.embedded)
+        followScreenPosition(window, e->root_x - e->event_x, e->root_y - e->event_y);
     if (press) {
         buttons_ |= bit;
         event.action = PointerAction::Press;

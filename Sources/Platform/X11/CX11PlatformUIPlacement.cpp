@@ -1,11 +1,14 @@
 // The X11 backend's knowledge of where its windows are and at which scale:
-// the screen position kept from the server's structure events, and the
-// content scales of the attached views and of the windows they own.
+// the screen position kept from the server's structure events (a window
+// manager's moves included), the content scales of the attached views and
+// of the windows they own, and what a window manager reads of our windows.
 
 #include "Platform/X11/CX11Connection.h"
 #include "Platform/X11/CX11PlatformUI.h"
+#include "Platform/X11/CX11Window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace zel {
@@ -74,6 +77,91 @@ void CX11PlatformUI::forgetScreenPositions(uint32_t xid, bool reparented)
         if (reparented)
             window->ancestors.clear();
     }
+}
+
+void CX11PlatformUI::onConfigureNotify(const void* raw)
+{
+    auto* e = static_cast<const xcb_configure_notify_event_t*>(raw);
+    forgetScreenPositions(e->window, false);
+    CWindow* window = findWindow(e->window);
+    if (window == nullptr || window->embedded || !connected())
+        return;
+    const bool sent = (e->response_type & 0x80) != 0;
+    if (sent || window->wmFrame == 0) {
+        followScreenPosition(*window, e->x, e->y);
+        return;
+    }
+    // Relative to the manager's frame: where that is on the root is asked.
+    learnScreenPosition(*window);
+    if (window->screenKnown)
+        followScreenPosition(*window, window->screenX, window->screenY);
+}
+
+void CX11PlatformUI::onReparentNotify(const void* raw)
+{
+    auto* e = static_cast<const xcb_reparent_notify_event_t*>(raw);
+    forgetScreenPositions(e->window, true);
+    CWindow* window = findWindow(e->window);
+    if (window == nullptr || window->embedded || !connected())
+        return;
+    window->wmFrame = e->parent == connection_->root() ? 0 : e->parent;
+}
+
+void CX11PlatformUI::followScreenPosition(CWindow& window, int32_t x, int32_t y)
+{
+    window.screenX = x;
+    window.screenY = y;
+    window.screenKnown = true;
+    const bool moved = std::lround(window.frame.x * window.scale) != x ||
+        std::lround(window.frame.y * window.scale) != y;
+    if (!moved)
+        return;
+    window.frame.x = x / window.scale;
+    window.frame.y = y / window.scale;
+    if (window.client != nullptr)
+        window.client->onMoved(CUIPoint{window.frame.x, window.frame.y});
+}
+
+void CX11PlatformUI::setWindowNames(ViewHandle view, const CWindowNames& names)
+{
+    const CWindow* window = find(view);
+    if (window == nullptr || window->embedded || !connected())
+        return;
+    CX11Window::setNames(*connection_, window->xid, names.title, names.className);
+    flush();
+}
+
+uint32_t CX11PlatformUI::hostClientWindow() const
+{
+    // Up from the host's window to the root: the highest window there that
+    // carries WM_STATE is the host's top-level as a client; without a window
+    // manager none does and the root's child is.
+    uint32_t host = 0;
+    for (const auto& [id, window] : windows_)
+        if (window->embedded && host == 0)
+            host = window->hostParent;
+    if (host == 0 || !connected())
+        return 0;
+    xcb_connection_t* c = connection_->get();
+    const xcb_atom_t wmState = connection_->atom(CX11Connection::Atom::WmState);
+    uint32_t client = 0, topLevel = 0;
+    constexpr int kMaxDepth = 64;
+    uint32_t at = host;
+    for (int depth = 0; at != 0 && at != connection_->root() && depth < kMaxDepth; ++depth) {
+        xcb_get_property_reply_t* state =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, at, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+        if (state != nullptr && state->type != XCB_NONE)
+            client = at;
+        std::free(state);
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr);
+        if (tree == nullptr)
+            break;
+        topLevel = at;
+        at = tree->parent;
+        std::free(tree);
+    }
+    const_cast<CX11PlatformUI*>(this)->scheduleDrain();
+    return client != 0 ? client : topLevel;
 }
 
 double CX11PlatformUI::scaleForParent(uint32_t hostParent) const

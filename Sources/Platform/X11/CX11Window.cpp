@@ -15,9 +15,13 @@ constexpr uint32_t kEventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
 constexpr uint32_t kMotifDecorationsFlag = 1u << 1;
 
-// WM_NORMAL_HINTS: 18 words; the position and size are the user's.
+// WM_NORMAL_HINTS: 18 words; the position and size are the user's, and the
+// position is the window's own, not its frame's (StaticGravity).
 constexpr uint32_t kUSPosition = 1u << 0;
 constexpr uint32_t kUSSize = 1u << 1;
+constexpr uint32_t kPWinGravity = 1u << 9;
+constexpr size_t kWinGravityWord = 17;
+constexpr uint32_t kStaticGravity = 10;
 
 // _XEMBED_INFO: the protocol version we speak and the "mapped" flag.
 constexpr uint32_t kXEmbedVersion = 0;
@@ -64,11 +68,37 @@ void CX11Window::setManagedHints(CX11Connection& connection, uint32_t window, Wi
     if (kind == WindowKind::Modal)
         setAtoms(connection, window, Atom::NetWmState, {connection.atom(Atom::NetWmStateModal)});
     uint32_t hints[18] = {};
-    hints[0] = kUSPosition | kUSSize;
+    hints[0] = kUSPosition | kUSSize | kPWinGravity;
     hints[1] = uint32_t(x);
     hints[2] = uint32_t(y);
+    hints[kWinGravityWord] = kStaticGravity;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                         hints);
+}
+
+void CX11Window::setNames(CX11Connection& connection, uint32_t window, const std::string& title,
+                          const std::string& className)
+{
+    xcb_connection_t* c = connection.get();
+    const auto length = uint32_t(title.size());
+    // WM_NAME's STRING is Latin-1; a window manager that reads UTF-8 takes
+    // _NET_WM_NAME, the others show WM_NAME typed as UTF8_STRING as most
+    // clients set it.
+    const xcb_atom_t utf8 = connection.atom(Atom::Utf8String);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, utf8, 8, length, title.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, connection.atom(Atom::NetWmName), utf8, 8, length,
+                        title.data());
+    if (className.empty())
+        return;
+    // The instance name, then the class name, each ending in a zero.
+    std::string both = className;
+    std::transform(both.begin(), both.end(), both.begin(),
+                   [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; });
+    both.push_back('\0');
+    both += className;
+    both.push_back('\0');
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        uint32_t(both.size()), both.data());
 }
 
 void CX11Window::setXEmbedInfo(CX11Connection& connection, uint32_t window)

@@ -7,6 +7,8 @@
 #include "Platform/PlatformUITypes.h"
 #include "Platform/X11/CX11Connection.h"
 
+#include <string>
+
 namespace zel {
 
 // The XEmbed messages (the protocol's message numbers).
@@ -30,9 +32,16 @@ public:
     // backend handles.
     static uint32_t create(CX11Connection& connection, uint32_t parent, const CCreate& options);
     // A managed top-level: undecorated, transient for `transientFor` (0:
-    // none), typed by its kind, at the position asked for.
+    // none), typed by its kind, at the position asked for, which is the
+    // window's own (static gravity: a frame a window manager puts around it
+    // goes outside it).
     static void setManagedHints(CX11Connection& connection, uint32_t window, WindowKind kind, uint32_t transientFor,
                                 int32_t x, int32_t y);
+    // The names a window manager shows and groups by: WM_NAME and
+    // _NET_WM_NAME (UTF-8) = `title`; WM_CLASS = `className` in lower case
+    // (the instance) and as given (the class), none when it is empty.
+    static void setNames(CX11Connection& connection, uint32_t window, const std::string& title,
+                         const std::string& className);
     // Announces the window as an XEmbed client (protocol version 0) that
     // wants to be mapped; set before the embedder maps it.
     static void setXEmbedInfo(CX11Connection& connection, uint32_t window);

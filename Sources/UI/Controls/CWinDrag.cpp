@@ -17,6 +17,11 @@ CError* CWinDrag::init()
     window_.set(root, CString(), CString(), nullptr, CString("window"));
     window_.required = true;
     draggable_ = root != nullptr && root->isWindowDraggable();
+    // A drag that begins on the frame itself (its borders, or a title bar
+    // a press goes through) keeps the pointer's moves while the pointer is
+    // over the frame's children.
+    if (draggable_)
+        setIntercepting(true);
     return nullptr;
 }
 

@@ -8,8 +8,9 @@
 // release asks the window to come back inside the screen
 // ("constrain-window"). Only on a root view with "is-window-draggable";
 // otherwise the press still runs its "mouse-press" commands, and moves do
-// nothing at all. The window is the object named by the root view's
-// "window". The base of the error-message window's content.
+// nothing at all. A draggable frame takes the pointer from its own press to
+// the release (it intercepts). The window is the object named by the root
+// view's "window". The base of the error-message window's content.
 
 #include "Core/CTarget.h"
 #include "UI/Controls/CFrame.h"

@@ -84,6 +84,7 @@ public:
     bool isFocusable() const { return focusable_; }
     // A press makes the view the window's intercepting view.
     bool isIntercepting() const { return intercepting_; }
+    void setIntercepting(bool intercepting) { intercepting_ = intercepting; }
     // While intercepting, moves over the view's own subtree go to the view
     // under the pointer.
     bool isInterceptingAllowChilds() const { return interceptingAllowChilds_; }

@@ -210,6 +210,11 @@ void CWindowContentView::onBackingScaleChanged(double)
     run("update-pixel-size");
 }
 
+void CWindowContentView::onMoved(const CUIPoint&)
+{
+    run("window-moved");
+}
+
 void CWindowContentView::onViewDestroyed()
 {
     handle_ = kNoView;

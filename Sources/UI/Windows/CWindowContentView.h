@@ -61,6 +61,8 @@ public:
     bool onKey(const CKeyEvent& event) override;
     void onDropFiles(const std::vector<std::string>& paths, const CUIPoint& where) override;
     void onBackingScaleChanged(double scale) override;
+    // "window-moved" on the window.
+    void onMoved(const CUIPoint& topLeft) override;
     void onViewDestroyed() override;
     // "activate-window" or "deactivate-window" on the window.
     void onHostActivation(bool active) override;

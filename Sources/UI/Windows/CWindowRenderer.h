@@ -101,6 +101,9 @@ public:
     virtual CError* onUpdateWindowBounds(CAttrMap& args);
     virtual CError* onUpdateWindowOrigin();
     virtual CError* onUpdateWindowScale(CAttrMap& args);
+    // "window-moved": the system moved the window (a window manager, or
+    // the user through it).
+    virtual CError* onWindowMoved();
     virtual CError* onWrapAroundMouseCursor();
 
     // --- operations of the other areas that the life cycle calls
@@ -130,6 +133,13 @@ public:
     CError* flipPopupIfNeeded();
     // Keeps the window on its screen.
     CError* fitToScreen();
+    // Moves a window of its own (not the main window) as little as needed
+    // to lie wholly on the visible frame of the screen holding most of its
+    // opener (CWindowRendererMoves.cpp).
+    CError* keepOnOpenersScreen();
+    // The actual position fields and "actual-x", "actual-y" (handlers not
+    // run): where the window was put, until the system tells otherwise.
+    CError* setActualPosition(double x, double y);
     // Where the content view's top-left corner really is; `fieldsOnly`
     // false also moves the position there and writes "actual-x",
     // "actual-y", "x" and "y". Virtual for the recording test window.
@@ -307,6 +317,7 @@ public:
         ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "update-window-bounds", onUpdateWindowBounds);
         ZEL_BIND_EVENT(info, CWindowRenderer, "update-window-origin", onUpdateWindowOrigin);
         ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "update-window-scale", onUpdateWindowScale);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "window-moved", onWindowMoved);
         ZEL_BIND_EVENT(info, CWindowRenderer, "wrap-around-mouse-cursor", onWrapAroundMouseCursor);
     }
 

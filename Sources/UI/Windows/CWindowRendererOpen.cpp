@@ -8,6 +8,7 @@
 // and helper windows are of the popup kind, which never takes the
 // keyboard).
 
+#include "Core/CApplication.h"
 #include "Core/CLog.h"
 #include "Platform/CPlatformUI.h"
 #include "UI/CIntervalTimer.h"
@@ -43,6 +44,10 @@ CError* CWindowRenderer::onContentReady()
         CPlatformUI::instance().show(nativeWindow_);
     if (CError* err = fitToScreen())
         return CError::add(err, ZEL_HERE, getFullName());
+    // A drag of the window starts from where it is.
+    if (!embedded_)
+        if (CError* err = updateActualPos(false))
+            return CError::add(err, ZEL_HERE, getFullName());
     if (CError* err = focusInitialView())
         return CError::add(err, ZEL_HERE, getFullName());
     // Hover states follow the pointer at once. This move is no pointer over
@@ -192,6 +197,9 @@ void CWindowRenderer::createOwnWindow()
         options.owner = top->contentView_;
     nativeWindow_ = ui.createWindow(options, getViewClient());
     contentView_ = nativeWindow_;
+    if (nativeWindow_ != kNoView)
+        ui.setWindowNames(nativeWindow_, CWindowNames{rootView_->getAttrString(CString("title")).toStdString(),
+                                                      CApplication::productName().toStdString()});
     if (isMainWindow_)
         return;
     // A window of a standalone editor rides on its parent window; nothing

@@ -194,6 +194,8 @@ CError* CWindowRenderer::updatePlacement()
             if (CError* err = setPosition(PositionAxes::Both, (around.width - own.width) / 2 + parent->actualPosX_,
                                           (around.height - own.height) / 2 + parent->actualPosY_))
                 return CError::add(err, ZEL_HERE, getFullName());
+            if (CError* err = keepOnOpenersScreen())
+                return CError::add(err, ZEL_HERE, getFullName());
         } else if (!rootView_->getAttrBool(CString("is-window-alignment-auto"))) {
             if (CError* err = flipPopupIfNeeded())
                 return CError::add(err, ZEL_HERE, getFullName());
@@ -245,6 +247,8 @@ CError* CWindowRenderer::applyNativeFrame()
             wanted.width -= 1.0;
             ui.setFrame(contentView_, wanted);
         }
+        if (CError* err = setActualPosition(wanted.x, wanted.y))
+            return CError::add(err, ZEL_HERE, getFullName());
     }
     ui.requestRedraw(contentView_, CUIRect{0, 0, double(frame.width), double(frame.height)});
     return nullptr;
@@ -271,6 +275,8 @@ CError* CWindowRenderer::createWindow()
         const double py = shared != nullptr ? shared->getHIDInfo().pointerY : 0.0;
         if (CError* err = setPosition(PositionAxes::Both, px + kCursorOffsetX, py + kCursorOffsetY))
             return CError::add(err, ZEL_HERE, getFullName());
+        if (CError* err = keepOnOpenersScreen())
+            return CError::add(err, ZEL_HERE, getFullName());
         return nullptr;
     }
     const CView* opener = alignment == WindowAlignment::Bottom ? nullptr : findOpenerView();
@@ -288,6 +294,8 @@ CError* CWindowRenderer::createWindow()
                 return CError::add(err, ZEL_HERE, getFullName());
     }
     if (CError* err = flipPopupIfNeeded())
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (CError* err = keepOnOpenersScreen())
         return CError::add(err, ZEL_HERE, getFullName());
     if (isMainWindow_ && !embedded_) {
         // Before the native side exists, and for a main window of its own.

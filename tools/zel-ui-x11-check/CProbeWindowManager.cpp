@@ -1,0 +1,137 @@
+// The probe as a window manager, or asking the one that runs.
+
+#include "CProbe.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace zel::x11check {
+
+namespace {
+
+// Where a client sits in the probe's frame: a border and a title bar.
+constexpr int32_t kFrameInsetX = 3;
+constexpr int32_t kFrameInsetY = 18;
+
+} // namespace
+
+bool CProbe::windowManagerRuns()
+{
+    return !property32(screen_->root, "_NET_SUPPORTING_WM_CHECK").empty();
+}
+
+uint32_t CProbe::makeManagedHostWindow(int32_t width, int32_t height, int waitMs)
+{
+    const uint32_t id = xcb_generate_id(connection_);
+    const uint32_t values[] = {screen_->black_pixel};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, id, screen_->root, 0, 0, uint16_t(width), uint16_t(height), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_BACK_PIXEL, values);
+    // WM_NORMAL_HINTS: the user's position and size, static gravity.
+    uint32_t hints[18] = {};
+    hints[0] = (1u << 0) | (1u << 1) | (1u << 9);
+    hints[17] = 10;
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                        18, hints);
+    // _MOTIF_WM_HINTS: no decorations.
+    const uint32_t motif[5] = {1u << 1, 0, 0, 0, 0};
+    const xcb_atom_t motifAtom = atom("_MOTIF_WM_HINTS");
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, id, motifAtom, motifAtom, 32, 5, motif);
+    const char name[] = "host";
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        uint32_t(sizeof(name) - 1), name);
+    xcb_map_window(connection_, id);
+    sync();
+    for (int waited = 0; waited < waitMs && parentOf(id) == screen_->root; waited += 10)
+        usleep(10000);
+    moveWindow(id, 0, 0);
+    return id;
+}
+
+bool CProbe::rootPosition(uint32_t window, int32_t& x, int32_t& y)
+{
+    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, screen_->root, 0, 0), nullptr);
+    if (at == nullptr)
+        return false;
+    x = at->dst_x;
+    y = at->dst_y;
+    std::free(at);
+    return true;
+}
+
+void CProbe::moveAsWindowManager(uint32_t client, int32_t x, int32_t y)
+{
+    if (windowManagerRuns()) {
+        moveWindow(client, x, y);
+        return;
+    }
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, client), nullptr);
+    if (geometry == nullptr)
+        return;
+    const uint16_t width = geometry->width, height = geometry->height;
+    std::free(geometry);
+    auto known = std::find_if(frames_.begin(), frames_.end(), [&](const auto& f) { return f.first == client; });
+    uint32_t frame = known != frames_.end() ? known->second : 0;
+    if (frame == 0) {
+        frame = xcb_generate_id(connection_);
+        const uint32_t values[] = {screen_->black_pixel, 1};
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, frame, screen_->root, int16_t(x - kFrameInsetX),
+                          int16_t(y - kFrameInsetY), uint16_t(width + 2 * kFrameInsetX),
+                          uint16_t(height + kFrameInsetY + kFrameInsetX), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(connection_, frame);
+        xcb_reparent_window(connection_, client, frame, kFrameInsetX, kFrameInsetY);
+        frames_.emplace_back(client, frame);
+    } else {
+        const uint32_t values[] = {uint32_t(x - kFrameInsetX), uint32_t(y - kFrameInsetY)};
+        xcb_configure_window(connection_, frame, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    }
+    // The client did not move in its parent: only the sent event tells it.
+    xcb_configure_notify_event_t moved{};
+    moved.response_type = XCB_CONFIGURE_NOTIFY;
+    moved.event = client;
+    moved.window = client;
+    moved.above_sibling = XCB_NONE;
+    moved.x = int16_t(x);
+    moved.y = int16_t(y);
+    moved.width = width;
+    moved.height = height;
+    xcb_send_event(connection_, 0, client, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&moved));
+    sync();
+}
+
+void CProbe::dropEmptyFrames()
+{
+    std::erase_if(frames_, [&](const std::pair<uint32_t, uint32_t>& f) {
+        if (childCount(f.second) > 0)
+            return false;
+        xcb_destroy_window(connection_, f.second);
+        return true;
+    });
+    sync();
+}
+
+std::string CProbe::textProperty(uint32_t window, const char* name, std::string* typeName)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+        nullptr);
+    std::string out;
+    if (reply != nullptr && reply->format == 8)
+        out.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                   size_t(xcb_get_property_value_length(reply)));
+    if (typeName != nullptr && reply != nullptr) {
+        typeName->clear();
+        xcb_get_atom_name_reply_t* type =
+            xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, reply->type), nullptr);
+        if (type != nullptr)
+            typeName->assign(xcb_get_atom_name_name(type), size_t(xcb_get_atom_name_name_length(type)));
+        std::free(type);
+    }
+    std::free(reply);
+    return out;
+}
+
+} // namespace zel::x11check
