@@ -51,7 +51,8 @@ public:
     virtual void onHostKeyFocusLost() {}
     // The system moved the window of its own (a window manager, or the user
     // through it): its top-left corner is now at `topLeft`, global points.
-    // A move to where setFrame put it is not reported.
+    // A move to where setFrame put it is not reported, unless the window
+    // was seen elsewhere in between.
     virtual void onMoved(const CUIPoint& /*topLeft*/) {}
 };
 

@@ -109,10 +109,13 @@ void CX11PlatformUI::onReparentNotify(const void* raw)
 
 void CX11PlatformUI::followScreenPosition(CWindow& window, int32_t x, int32_t y)
 {
+    // Away from where it was asked to be, or from where it was last seen (a
+    // window manager may show it elsewhere for a moment while it takes it).
+    const bool seenElsewhere = window.screenKnown && (window.screenX != x || window.screenY != y);
     window.screenX = x;
     window.screenY = y;
     window.screenKnown = true;
-    const bool moved = std::lround(window.frame.x * window.scale) != x ||
+    const bool moved = seenElsewhere || std::lround(window.frame.x * window.scale) != x ||
         std::lround(window.frame.y * window.scale) != y;
     if (!moved)
         return;

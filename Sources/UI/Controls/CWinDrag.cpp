@@ -33,6 +33,9 @@ CError* CWinDrag::onMousePress(CAttrMap& args)
     const CHIDInfo* hid = getHIDInfo();
     if (window == nullptr || hid == nullptr)
         return nullptr;
+    // From where the window is now, whoever moved it last.
+    if (CError* err = window->runEvent(CString("update-window-origin")))
+        return CError::add(err, ZEL_HERE, getFullName());
     dragging_ = true;
     windowAtPressX_ = window->getAttrDouble(CString("actual-x"));
     windowAtPressY_ = window->getAttrDouble(CString("actual-y"));

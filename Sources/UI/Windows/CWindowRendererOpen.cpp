@@ -45,9 +45,12 @@ CError* CWindowRenderer::onContentReady()
     if (CError* err = fitToScreen())
         return CError::add(err, ZEL_HERE, getFullName());
     // A drag of the window starts from where it is.
-    if (!embedded_)
-        if (CError* err = updateActualPos(false))
+    if (!embedded_) {
+        if (CError* err = updateActualPos(true))
             return CError::add(err, ZEL_HERE, getFullName());
+        if (CError* err = setActualPosition(actualPosX_, actualPosY_))
+            return CError::add(err, ZEL_HERE, getFullName());
+    }
     if (CError* err = focusInitialView())
         return CError::add(err, ZEL_HERE, getFullName());
     // Hover states follow the pointer at once. This move is no pointer over

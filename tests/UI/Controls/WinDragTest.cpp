@@ -18,7 +18,8 @@ namespace zel::test {
 namespace {
 
 // A stand-in for the dragged window whose position setters and
-// "constrain-window" fail as its flags say.
+// "constrain-window" fail as its flags say; asked where it is, it keeps
+// its "actual-x" and "actual-y".
 class CFailingWindow : public CObject {
 public:
     static constexpr char kTag[] = "test:failing-window";
@@ -29,7 +30,9 @@ public:
         ZEL_BIND_ATTR(info, CFailingWindow, "x", setX);
         ZEL_BIND_ATTR(info, CFailingWindow, "y", setY);
         ZEL_BIND_EVENT(info, CFailingWindow, CWinDrag::kConstrainEvent, onConstrain);
+        ZEL_BIND_EVENT(info, CFailingWindow, "update-window-origin", onUpdateOrigin);
     }
+    CError* onUpdateOrigin() { return nullptr; }
     CError* setX(CAttrValue&) { return fail("x"); }
     CError* setY(CAttrValue&) { return failY ? fail("y") : nullptr; }
     CError* onConstrain() { return failConstrain ? fail("constrain") : nullptr; }

@@ -200,13 +200,17 @@ TEST_F(WindowPlacement, FitToScreenMovesOnlyWindowsThatHangOutByMoreThanTwoThird
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = "fit" + std::to_string(i++);
+        // Opened on the screen, then moved to hang out (as a drag leaves
+        // it), and asked to come back.
         CProbeRenderer* w = place("test:placed-window", name.c_str(),
                                   {{"window-alignment", "bottom"},
-                                   {"window-x", c.x},
+                                   {"window-x", "100"},
                                    {"window-y", "100"},
                                    {"width", c.width},
                                    {"height", "300"}});
-        ASSERT_TRUE(w->isOpen()); // fitted as it opened
+        ASSERT_TRUE(w->isOpen());
+        ASSERT_OK(w->setAttributeDouble(CString("x"), std::stod(c.x), /*runHandler=*/true));
+        ASSERT_OK(w->runEvent(CString("constrain-window")));
         EXPECT_EQ(nativeFrame(w), c.frame);
         EXPECT_EQ(position(w), (CUIPoint{c.frame.x, c.frame.y}));
     }
