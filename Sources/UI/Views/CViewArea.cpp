@@ -10,6 +10,9 @@ namespace zel {
 
 namespace {
 
+// Below a pixel's half by far more than the layout's rounding errors.
+constexpr double kHalfDownMargin = 1e-7;
+
 template<int N> void removeFirstArea(CArray<CViewArea*, N>& list, CViewArea* area)
 {
     const int32_t at = list.indexOf(area);
@@ -102,6 +105,21 @@ void CViewArea::setVariable(Var v, Rounding rounding, LengthUnit unit, double le
     }
     if (unit == LengthUnit::WindowPixels)
         length /= pixelScale();
+    if (rounding == Rounding::RoundHalfDown) {
+        // floor(x + 0.5 - e): x.5 goes down, any other value to its nearest
+        // whole pixel.
+        uint32_t words[9] = {uint32_t(LayoutOp::CONST),
+                             uint32_t(engine_->addConstant(length)),
+                             uint32_t(LayoutOp::VAR),
+                             uint32_t(pixelScaleIndex_),
+                             uint32_t(LayoutOp::MUL),
+                             uint32_t(LayoutOp::CONST),
+                             uint32_t(engine_->addConstant(0.5 - kHalfDownMargin)),
+                             uint32_t(LayoutOp::ADD),
+                             uint32_t(LayoutOp::FLOOR)};
+        engine_->setProgram(index, words, 9);
+        return;
+    }
     uint32_t words[6] = {uint32_t(LayoutOp::CONST), uint32_t(engine_->addConstant(length)),
                          uint32_t(LayoutOp::VAR),   uint32_t(pixelScaleIndex_),
                          uint32_t(LayoutOp::MUL),   uint32_t(LayoutOp::ROUND)};
@@ -202,7 +220,7 @@ void CViewArea::updateVisibility()
 
 void CViewArea::setInnerBorderBottom(double units)
 {
-    setVariable(Var::innerBorderBottom, Rounding::Round, LengthUnit::LayoutUnits, units);
+    setVariable(Var::innerBorderBottom, Rounding::RoundHalfDown, LengthUnit::LayoutUnits, units);
 }
 
 void CViewArea::setInnerBorderLeft(double units)
@@ -212,7 +230,7 @@ void CViewArea::setInnerBorderLeft(double units)
 
 void CViewArea::setInnerBorderRight(double units)
 {
-    setVariable(Var::innerBorderRight, Rounding::Round, LengthUnit::LayoutUnits, units);
+    setVariable(Var::innerBorderRight, Rounding::RoundHalfDown, LengthUnit::LayoutUnits, units);
 }
 
 void CViewArea::setInnerBorderTop(double units)
