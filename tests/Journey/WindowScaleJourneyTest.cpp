@@ -1,6 +1,6 @@
-// Every secondary window of the editor drawn whole at the UI scales 100,
-// 125 and 200 % (the stored scale the editor opens with) and content scale
-// 1 and 2: no box cut by the view it lies in, no box over a neighbour of
+// The main window and every secondary window of the editor drawn whole at
+// the UI scales 100, 125 and 200 % (the stored scale the editor opens with)
+// and content scale 1 and 2: no box cut by the view it lies in, no box over a neighbour of
 // its row or column, every text inside its box, the level meter's three
 // times in one line, and the scroll arrows pointing the way they scroll.
 #include "Journey/JourneyHarness.h"
@@ -34,7 +34,7 @@ constexpr char kHistoryScroller[] = ".c.page.text.scroller-v";
 // Half the side of the square that holds a scroll arrow's glyph, in parts
 // of the button's height.
 constexpr double kGlyphHalf = 0.25;
-// Layout values are reals: a box may reach this far (points) past another.
+// Layout values are reals: a box may reach this far (pixels) past another.
 constexpr double kSlack = 0.02;
 
 using Var = CViewArea::Var;
@@ -84,6 +84,14 @@ bool isBackdrop(const CViewBasePlacement& v)
 
 class WindowScaleJourney : public JourneyTest {
 protected:
+    // The next suites find the editor at 100 %, whatever a row left.
+    void TearDown() override
+    {
+        if (editor().isOpen())
+            openAtScale(1.0);
+        JourneyTest::TearDown();
+    }
+
     // The UI scale the next editor opens with, stored as the scale
     // selector stores it, and the editor opened again.
     static void openAtScale(double scale)
@@ -314,7 +322,6 @@ public:
     static void SetUpTestSuite() { openSuite(2.0); }
 };
 
-// The stored scale goes back to 100 % for the suites after these.
 struct CScaleRow {
     const char* name;
     double scale;
@@ -326,7 +333,6 @@ TEST_F(WindowScaleJourney, EveryWindowIsDrawnWholeAtEachScale)
         SCOPED_TRACE(row.name);
         everyWindowWholeAt(row.scale);
     }
-    openAtScale(1.0);
 }
 
 TEST_F(WindowScaleJourneyAt2, EveryWindowIsDrawnWholeAtEachScale)
@@ -335,7 +341,6 @@ TEST_F(WindowScaleJourneyAt2, EveryWindowIsDrawnWholeAtEachScale)
         SCOPED_TRACE(row.name);
         everyWindowWholeAt(row.scale);
     }
-    openAtScale(1.0);
 }
 
 } // namespace
