@@ -10,9 +10,6 @@ namespace zel {
 
 namespace {
 
-// Below a pixel's half by far more than the layout's rounding errors.
-constexpr double kHalfDownMargin = 1e-7;
-
 template<int N> void removeFirstArea(CArray<CViewArea*, N>& list, CViewArea* area)
 {
     const int32_t at = list.indexOf(area);
@@ -106,18 +103,16 @@ void CViewArea::setVariable(Var v, Rounding rounding, LengthUnit unit, double le
     if (unit == LengthUnit::WindowPixels)
         length /= pixelScale();
     if (rounding == Rounding::RoundHalfDown) {
-        // floor(x + 0.5 - e): x.5 goes down, any other value to its nearest
-        // whole pixel.
-        uint32_t words[9] = {uint32_t(LayoutOp::CONST),
-                             uint32_t(engine_->addConstant(length)),
-                             uint32_t(LayoutOp::VAR),
-                             uint32_t(pixelScaleIndex_),
-                             uint32_t(LayoutOp::MUL),
-                             uint32_t(LayoutOp::CONST),
-                             uint32_t(engine_->addConstant(0.5 - kHalfDownMargin)),
-                             uint32_t(LayoutOp::ADD),
-                             uint32_t(LayoutOp::FLOOR)};
-        engine_->setProgram(index, words, 9);
+        // 0 - floor(0.5 - x) = ceil(x - 0.5): x.5 goes down, any other value
+        // to its nearest whole pixel. (Exact constants only: the engine's
+        // pool shares constants that lie close together.)
+        const uint32_t words[12] = {uint32_t(LayoutOp::CONST), uint32_t(engine_->addConstant(0.0)),
+                                    uint32_t(LayoutOp::CONST), uint32_t(engine_->addConstant(0.5)),
+                                    uint32_t(LayoutOp::CONST), uint32_t(engine_->addConstant(length)),
+                                    uint32_t(LayoutOp::VAR),   uint32_t(pixelScaleIndex_),
+                                    uint32_t(LayoutOp::MUL),   uint32_t(LayoutOp::SUB),
+                                    uint32_t(LayoutOp::FLOOR), uint32_t(LayoutOp::SUB)};
+        engine_->setProgram(index, words, 12);
         return;
     }
     uint32_t words[6] = {uint32_t(LayoutOp::CONST), uint32_t(engine_->addConstant(length)),
