@@ -23,7 +23,7 @@ constexpr char kInfoTitle[] = "Information and Settings";
 constexpr char kScaleButton[] = ".c.settings.scale.selector.button";
 // The main window's design size and the information window's, in points.
 constexpr double kMainWidth = 542, kMainHeight = 208;
-constexpr double kInfoWidth = 640, kInfoHeight = 330;
+constexpr double kInfoWidth = 680, kInfoHeight = 330;
 
 class UIScaleJourney : public JourneyTest {
 protected:

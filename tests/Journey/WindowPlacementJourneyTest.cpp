@@ -23,10 +23,10 @@ constexpr char kInfoButton[] = "window-title.settings";
 constexpr char kEditorTitle[] = "UI Color Editor";
 constexpr char kEditorButton[] = ".c.settings.colors.options";
 // On X11 the host's window moves here first, so that both windows fit on
-// the screen (1280 x 1024 pixels) at either scale: the information window,
-// 640 points wide, fills the width at scale 2 (the server shows only whole
-// windows' pixels).
-constexpr CUIPoint kHostAt{49, 150};
+// the screen (1600 x 1200 pixels) at either scale: the information window,
+// 680 points wide and centred on the editor (542), starts at the screen's
+// left edge (the server shows only whole windows' pixels).
+constexpr CUIPoint kHostAt{69, 150};
 // The records of where the user left them (relative to the window that
 // opened each): while one holds a place, the window opens there instead.
 const char* const kStoredPlaces[] = {"winpos-plugin-settings", "winpos-settings-uicolor-editor"};

@@ -64,7 +64,7 @@ const SetCase kSets[] = {
     {"checkbox", "checkbox", Kind::NinePieces, 1, {}},
     {"shadow", "shadow", Kind::NinePieces, 1, {}},
     {"shadowhard", "shadowhard", Kind::NinePieces, 1, {}},
-    {"button", "button", Kind::Button, 1, {}},
+    {"button", "button", Kind::Button, 1, {"ArrowUpSm", "ArrowDownSm"}},
     {"buttonab", "buttonab", Kind::Button, 1, {"B", "LetterChip"}},
     {"knob2", "knob3", Kind::Knob, 4, {}},
     {"knobsm", "knobsm", Kind::Knob, 4, {}},

@@ -30,7 +30,7 @@ inline std::ostream& operator<<(std::ostream& out, const CWindowCase& c) { retur
 inline const CWindowCase kWindows[] = {
     {"ui:win-message", "message", 340, 0, "Message", "", false,
      "title-message=The preset bank was saved."},
-    {"ui:win-settings", "settings", 640, 330, "Information and Settings", "settings", false, ""},
+    {"ui:win-settings", "settings", 680, 330, "Information and Settings", "settings", false, ""},
     {"ui:win-preset-manager", "preset-manager", 500, 340, "Preset Manager", "preset-manager", false, ""},
     // The colour-scheme presets: the same window on the colour registry.
     {"ui:win-preset-manager", "uicolor-presets", 500, 340, "UI Color Presets", "uicolor-presets", true,
@@ -38,7 +38,7 @@ inline const CWindowCase kWindows[] = {
      "store-name=uicolor-presets-user|is-global-data=true|is-window-position-stored-globally=true"},
     {"ui:uicolor-editor", "uicolor-editor", 560, 400, "UI Color Editor", "uicolor-editor", false, "",
      "ui:color-picker"},
-    {"ui:win-global-settings", "global-settings", 300, 380, "Global Settings", "global-settings", true, ""},
+    {"ui:win-global-settings", "global-settings", 340, 380, "Global Settings", "global-settings", true, ""},
     {"ui:win-whatsnew", "whatsnew", 440, 320, "ZDR-330 Version Change History", "whatsnew", false, ""},
     {"ui:win-confirmation", "confirmation", 340, 0, "Confirmation", "", false,
      "title-message=Delete the bank \"Mixing\" and its 12 presets? This cannot be undone."},

@@ -102,6 +102,19 @@ void CViewArea::setVariable(Var v, Rounding rounding, LengthUnit unit, double le
     }
     if (unit == LengthUnit::WindowPixels)
         length /= pixelScale();
+    if (rounding == Rounding::RoundHalfDown) {
+        // 0 - floor(0.5 - x) = ceil(x - 0.5): x.5 goes down, any other value
+        // to its nearest whole pixel. (Exact constants only: the engine's
+        // pool shares constants that lie close together.)
+        const uint32_t words[12] = {uint32_t(LayoutOp::CONST), uint32_t(engine_->addConstant(0.0)),
+                                    uint32_t(LayoutOp::CONST), uint32_t(engine_->addConstant(0.5)),
+                                    uint32_t(LayoutOp::CONST), uint32_t(engine_->addConstant(length)),
+                                    uint32_t(LayoutOp::VAR),   uint32_t(pixelScaleIndex_),
+                                    uint32_t(LayoutOp::MUL),   uint32_t(LayoutOp::SUB),
+                                    uint32_t(LayoutOp::FLOOR), uint32_t(LayoutOp::SUB)};
+        engine_->setProgram(index, words, 12);
+        return;
+    }
     uint32_t words[6] = {uint32_t(LayoutOp::CONST), uint32_t(engine_->addConstant(length)),
                          uint32_t(LayoutOp::VAR),   uint32_t(pixelScaleIndex_),
                          uint32_t(LayoutOp::MUL),   uint32_t(LayoutOp::ROUND)};
@@ -202,7 +215,7 @@ void CViewArea::updateVisibility()
 
 void CViewArea::setInnerBorderBottom(double units)
 {
-    setVariable(Var::innerBorderBottom, Rounding::Round, LengthUnit::LayoutUnits, units);
+    setVariable(Var::innerBorderBottom, Rounding::RoundHalfDown, LengthUnit::LayoutUnits, units);
 }
 
 void CViewArea::setInnerBorderLeft(double units)
@@ -212,7 +225,7 @@ void CViewArea::setInnerBorderLeft(double units)
 
 void CViewArea::setInnerBorderRight(double units)
 {
-    setVariable(Var::innerBorderRight, Rounding::Round, LengthUnit::LayoutUnits, units);
+    setVariable(Var::innerBorderRight, Rounding::RoundHalfDown, LengthUnit::LayoutUnits, units);
 }
 
 void CViewArea::setInnerBorderTop(double units)

@@ -81,7 +81,10 @@ public:
 
     enum class Scrolling { Fixed, Scrollable };
     // A length's rounding to whole pixels, and the unit it is given in.
-    enum class Rounding { Exact, Round };
+    // RoundHalfDown is for the right and bottom inner borders: two borders
+    // of x.5 pixels each (2 points at 125 %) take their exact sum from the
+    // box, not one pixel more.
+    enum class Rounding { Exact, Round, RoundHalfDown };
     enum class LengthUnit { LayoutUnits, WindowPixels };
 
     // The values of the "placement" attribute.

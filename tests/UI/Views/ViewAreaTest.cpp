@@ -160,6 +160,31 @@ TEST_F(AreaTree, LengthsFollowThePixelScale)
     EXPECT_EQ(a->value(Var::outerBorderTop), 6.0);
 }
 
+// A box keeps the exact sum of its two inner borders for its content where
+// each is half a pixel off (2 points at 125 %): the near one rounds up, the
+// far one down; other values round to the nearest pixel on both sides.
+TEST_F(AreaTree, OppositeInnerBordersOfHalfPixelsTakeTheirExactSum)
+{
+    CViewArea* root = add(nullptr, "root");
+    CViewArea* a = add(root, "a");
+    struct Row {
+        double scale, units;
+        double nearSide, farSide;
+    } rows[] = {{1.25, 2, 3, 2}, {1.25, 6, 8, 7}, {1.25, 3, 4, 4}, {1.5, 1, 2, 1}, {1, 2, 2, 2}, {2, 3, 6, 6}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.units << " units at " << r.scale);
+        root->setScales(r.scale, 1);
+        a->setInnerBorderLeft(r.units);
+        a->setInnerBorderRight(r.units);
+        a->setInnerBorderTop(r.units);
+        a->setInnerBorderBottom(r.units);
+        EXPECT_EQ(a->value(Var::innerBorderLeft), r.nearSide);
+        EXPECT_EQ(a->value(Var::innerBorderTop), r.nearSide);
+        EXPECT_EQ(a->value(Var::innerBorderRight), r.farSide);
+        EXPECT_EQ(a->value(Var::innerBorderBottom), r.farSide);
+    }
+}
+
 TEST_F(AreaTree, BoundsAndCompactSizesAreNeverNegative)
 {
     CViewArea* root = add(nullptr, "root");
