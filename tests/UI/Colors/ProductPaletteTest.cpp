@@ -29,7 +29,7 @@ Names storedNames()
     Names names = {"Action", "ActionAlt", "ActionAltText", "ActionError", "ActionErrorText", "ActionKnob",
                    "ActionText", "AlarmText", "AlarmText_Active", "AlarmText_Error", "BackPlate1", "BackPlate2",
                    "BackPlate3", "BackPlate4", "BackPlate5", "Background", "Border", "Button", "ButtonAB",
-                   "ButtonABIndicator", "ButtonABText", "ButtonText", "ButtonText_Active", "ButtonText_Error",
+                   "ButtonABIndicator", "ButtonABLetter", "ButtonABText", "ButtonText", "ButtonText_Active", "ButtonText_Error",
                    "ButtonUnderlay", "ButtonUnderlayText", "ButtonUnderlayText_Active", "Button_Active",
                    "Button_Error", "Bypass", "BypassText", "BypassText_Active", "CSBackground", "CSPoint",
                    "CSPointMod", "CSPointNum", "CSPointNumText", "CSPointOff", "CSReadoutDescrText", "CSReadouts",
@@ -53,7 +53,7 @@ Names storedNames()
                         "Panel", "PanelBorderBrightness", "PanelText", "PanelTexture", "RealisticPanelText",
                         "RulerLabel", "RulerLabelSpec", "RulerLabelSpecText", "RulerLabelText", "ScrollerBar",
                         "ScrollerBarEdge", "ScrollerBarNeutral", "ScrollerBarNeutralEdge", "ScrollerButton",
-                        "ScrollerButtonGlyph", "Selection", "SelectionText", "Shadow", "SimpleFrame",
+                        "ScrollerButtonGlyph", "Selection", "SelectionLetter", "SelectionLetterGround", "SelectionText", "Shadow", "SimpleFrame",
                         "SpectrumFillOpacity", "SpectrumLineOpacity", "SpectrumSecondaryOpacity", "SpotlightColor",
                         "TitleFrame", "TitleFrameText", "UnderlaySliderOpacity", "WindowTitle", "WindowTitleText",
                         "WoodPanel"};
@@ -94,7 +94,7 @@ double contrastRatio(const Rgb& a, const Rgb& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-TEST_F(ProductPaletteTest, NineGroupsHold102ColoursWith172DerivedOnes)
+TEST_F(ProductPaletteTest, NineGroupsHold102ColoursWith176DerivedOnes)
 {
     load(builtInRecord("AppDataLocal_uicolor-palette", CAppData::kTypeData));
     Names groups;
@@ -117,7 +117,7 @@ TEST_F(ProductPaletteTest, NineGroupsHold102ColoursWith172DerivedOnes)
     EXPECT_EQ(groups, (Names{"Base colors", "Action control", "Selection", "Rulers", "Control surface (EQ)", "Knob",
                              "Level meter", "Color modifiers", "Visual features"}));
     EXPECT_EQ(topLevel, 102);
-    EXPECT_EQ(all, 274);
+    EXPECT_EQ(all, 278);
     EXPECT_THAT(log.texts, ::testing::Not(::testing::Contains(::testing::HasSubstr("Error"))));
 
     // The derived colours the views name, under their parents.
@@ -160,7 +160,7 @@ TEST_F(ProductPaletteTest, NineGroupsHold102ColoursWith172DerivedOnes)
 TEST_F(ProductPaletteTest, TheBuiltInPaletteHoldsTheStoredNamesAndEveryNameTheViewsUseIsFound)
 {
     const CBuffer builtIn = builtInRecord("AppDataLocal_uicolor-palette", CAppData::kTypeData);
-    EXPECT_EQ(builtIn.size(), 9644u);
+    EXPECT_EQ(builtIn.size(), 9814u);
     uint32_t version = 0;
     const std::vector<CPaletteData::CEntry> entries = entriesOf(builtIn, version);
     EXPECT_EQ(version, 1u);
@@ -179,7 +179,7 @@ TEST_F(ProductPaletteTest, TheBuiltInPaletteHoldsTheStoredNamesAndEveryNameTheVi
     CBuffer stored;
     ASSERT_OK(palette->writePaletteData(stored));
     std::vector<CPaletteData::CEntry> again = entriesOf(stored, version);
-    EXPECT_EQ(again.size(), 183u);
+    EXPECT_EQ(again.size(), 186u);
     std::erase_if(again, [](const CPaletteData::CEntry& e) {
         return std::find(kSwitches.begin(), kSwitches.end(), e.name.toStdString()) != kSwitches.end();
     });
@@ -216,7 +216,7 @@ TEST_F(ProductPaletteTest, TheBuiltInSchemesAreTheFifteenInTheirOrder)
     for (const CScheme& s : schemes) {
         names.push_back(s.name);
         EXPECT_EQ(s.modeName, "User") << s.name;
-        EXPECT_EQ(s.palette.size(), 9644u) << s.name;
+        EXPECT_EQ(s.palette.size(), 9814u) << s.name;
         uint32_t version = 0;
         EXPECT_EQ(namesOf(entriesOf(s.palette, version)), storedNames()) << s.name;
     }
