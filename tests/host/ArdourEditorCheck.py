@@ -79,9 +79,9 @@ TYPED_NORMALIZED = (2.5 + 3.0) / 12.0
 # manager moves it to the right (it opens at the screen's left edge, and
 # the check grabs its pixels on the screen).
 GEAR = (527, 14)
-SETTINGS_POINTS = (640, 330)
-MIN_PHASE = (513, 120)
-LIN_PHASE = (577, 120)
+SETTINGS_POINTS = (680, 330)
+MIN_PHASE = (533, 120)
+LIN_PHASE = (602, 120)
 SETTINGS_MOVE = 100
 # What Ardour itself writes to standard error on a machine without sound
 # hardware or a desktop; any other line is a failure.
