@@ -17,7 +17,8 @@
 //   key_step       one Down in the preset list (the selection moves, the
 //                  list refreshes)
 //   read_shared_banks  (ms) the shared-bank record re-read from its file and
-//                  decoded, as the manager's opening does it
+//                  read into banks, as the manager's opening does it (the
+//                  bytes decoded once per change, then copied)
 //   open_popup     a click on the bank's row of the quick preset menu opens
 //                  the pop-up of its presets (the frames until it has
 //                  painted)
@@ -288,7 +289,7 @@ void open_popup(benchmark::State& state)
 }
 
 // What the manager's opening spends on reading the shared banks: the
-// record re-read from its file and decoded, all banks (the long one among
+// record re-read from its file and read, all banks (the long one among
 // them) with every preset's values.
 void read_shared_banks(benchmark::State& state)
 {

@@ -5,7 +5,47 @@
 #include "Core/CError.h"
 #include "Core/CMemoryReader.h"
 
+#include <array>
+
 namespace zel {
+
+namespace {
+
+// The banks of the records read last, kept with their bytes: decoding is a
+// function of the bytes alone, and every manager or menu that opens reads
+// the same records again, so a record is decoded once per change and each
+// reader gets a copy. Two entries: the shared and the user record.
+struct CDecodedRecord {
+    CBuffer bytes;
+    CAudioPresetBankList banks;
+};
+constexpr size_t kKeptRecords = 2;
+
+struct CDecodedRecords {
+    std::array<CDecodedRecord, kKeptRecords> entries;
+    size_t next = 0; // the entry the next new record replaces
+};
+
+CDecodedRecords& decodedRecords()
+{
+    // Never destroyed: readers may run while statics go at exit.
+    static CDecodedRecords* records = new CDecodedRecords;
+    return *records;
+}
+
+void copyBanks(const CAudioPresetBankList& from, CAudioPresetBankList& to)
+{
+    CAudioPresetBankList copy;
+    for (int32_t b = 0; b < from.count(); ++b) {
+        const CAudioPresetBank& source = *from.bank(b);
+        CAudioPresetBank* bank = copy.addBank();
+        bank->name = source.name;
+        bank->copyPresets(source);
+    }
+    to.swap(copy);
+}
+
+} // namespace
 
 CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reload, CAudioPresetBankList& banks,
                                 Result& result)
@@ -17,12 +57,23 @@ CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reloa
     store->readData(name, content, CAppData::kTypePresetList, reload);
     if (content.isEmpty())
         return nullptr;
+    CDecodedRecords& kept = decodedRecords();
+    for (const CDecodedRecord& entry : kept.entries)
+        if (!entry.bytes.isEmpty() && entry.bytes == content) {
+            copyBanks(entry.banks, banks);
+            result = Result::Read;
+            return nullptr;
+        }
     CMemoryReader in(content.data(), content.size());
     CAudioPresetBankList read;
     if (CError* err = read.read(in)) {
         result = Result::Damaged;
         return CError::add(err, ZEL_HERE, name);
     }
+    CDecodedRecord& entry = kept.entries[kept.next];
+    kept.next = (kept.next + 1) % kKeptRecords;
+    copyBanks(read, entry.banks);
+    entry.bytes = std::move(content);
     banks.swap(read);
     result = Result::Read;
     return nullptr;

@@ -1,0 +1,170 @@
+// The bank-list record reader: what each read gives follows the record's
+// bytes as they are now, however often the same bytes were read before,
+// and every reader owns the banks it gets.
+
+#include "Audio/Params/CAudioPreset.h"
+#include "Audio/Params/CAudioPresetBankList.h"
+#include "Core/CAppData.h"
+#include "Core/CBuffer.h"
+#include "Core/CError.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "UI/Presets/CSharedBankRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zel::test {
+namespace {
+
+using Result = CSharedBankRecord::Result;
+
+// A bank as a test sees it: its name, then each preset as "name=value" of
+// its one value "gain".
+using Bank = std::vector<std::string>;
+using Banks = std::vector<Bank>;
+
+CBuffer bytesOf(const Banks& banks)
+{
+    CAudioPresetBankList list;
+    for (const Bank& spec : banks) {
+        CAudioPresetBank* bank = list.addBank();
+        bank->name = CString(spec.front().c_str());
+        for (size_t i = 1; i < spec.size(); ++i) {
+            const size_t eq = spec[i].find('=');
+            CAudioPreset* preset = bank->addPreset();
+            preset->name = CString(spec[i].substr(0, eq).c_str());
+            const std::string value = spec[i].substr(eq + 1);
+            preset->values[CString("gain")] = CBuffer(value.data(), uint32_t(value.size()));
+        }
+    }
+    CWriteSeqBuffer out;
+    EXPECT_EQ(list.write(out), nullptr);
+    CBuffer bytes;
+    out.detachData(bytes);
+    return bytes;
+}
+
+Banks banksOf(const CAudioPresetBankList& list)
+{
+    Banks out;
+    for (int32_t b = 0; b < list.count(); ++b) {
+        const CAudioPresetBank& bank = *list.bank(b);
+        Bank spec{bank.name.toStdString()};
+        for (int32_t i = 0; i < bank.count(); ++i) {
+            const CAudioPreset& preset = *bank.preset(i);
+            const CBuffer* gain = nullptr;
+            if (auto* node = preset.values.find(CString("gain")))
+                gain = &node->value;
+            const std::string value = gain == nullptr ? std::string("-")
+                                                      : std::string(reinterpret_cast<const char*>(gain->data()),
+                                                                    gain->size());
+            spec.push_back(preset.name.toStdString() + "=" + value);
+        }
+        out.push_back(spec);
+    }
+    return out;
+}
+
+class SharedBankRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (CAppData::local() == nullptr)
+            CAppData::startup("Kestrelin", "Audio Plug-Ins", "ZDR-330");
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (int i = 0; i < 3; ++i)
+            names[i] = "record-" + test + "-" + std::to_string(i);
+    }
+    void write(int record, const CBuffer& bytes)
+    {
+        CAppData::local()->writeData(CString(names[record].c_str()), bytes, nullptr, CAppData::kTypePresetList);
+    }
+    // Reads a record into `banks`; the result, the error's absence checked.
+    Result read(int record, CAudioPresetBankList& banks, bool expectError = false)
+    {
+        Result result = Result::Missing;
+        CError* err = CSharedBankRecord::read(CAppData::local(), CString(names[record].c_str()), false, banks, result);
+        EXPECT_EQ(err != nullptr, expectError);
+        CError::release(err);
+        return result;
+    }
+    Banks readBanks(int record)
+    {
+        CAudioPresetBankList banks;
+        EXPECT_EQ(read(record, banks), Result::Read);
+        return banksOf(banks);
+    }
+
+    std::string names[3];
+};
+
+const Banks kFirst = {{"Mine", "Warm=1", "Bright=2"}, {"Other", "Flat=0"}};
+const Banks kSecond = {{"Mine", "Warm=1", "Bright=3"}, {"Other", "Flat=0"}};
+const Banks kThird = {{"Solo", "Only=9"}};
+
+TEST_F(SharedBankRecordTest, EachReadFollowsTheRecordsBytesAsTheyAreNow)
+{
+    // A sequence of writes and reads over three records, more than the
+    // reader keeps decoded: every read gives what its record holds then.
+    struct Step {
+        int record;
+        const Banks* written; // nullptr: read only
+        const Banks* expected;
+    };
+    const Step steps[] = {
+        {0, &kFirst, &kFirst},   {0, nullptr, &kFirst},   {1, &kFirst, &kFirst},
+        {0, &kSecond, &kSecond}, {1, nullptr, &kFirst},   {2, &kThird, &kThird},
+        {0, nullptr, &kSecond},  {1, nullptr, &kFirst},   {2, nullptr, &kThird},
+        {0, &kFirst, &kFirst},   {2, &kSecond, &kSecond}, {1, nullptr, &kFirst},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("step " + std::to_string(n++));
+        if (step.written != nullptr)
+            write(step.record, bytesOf(*step.written));
+        EXPECT_EQ(readBanks(step.record), *step.expected);
+    }
+}
+
+TEST_F(SharedBankRecordTest, ChangesToTheBanksOneReaderGotReachNoOtherReader)
+{
+    write(0, bytesOf(kFirst));
+    CAudioPresetBankList first;
+    ASSERT_EQ(read(0, first), Result::Read);
+    first.bank(0)->name = CString("Renamed");
+    first.bank(0)->preset(1)->values[CString("gain")] = CBuffer("7", 1);
+    first.bank(1)->removePreset(0);
+    first.removeBank(1);
+    EXPECT_EQ(readBanks(0), kFirst);
+
+    // And the other way: a later reader's changes leave the earlier one's.
+    CAudioPresetBankList second;
+    ASSERT_EQ(read(0, second), Result::Read);
+    second.clear();
+    EXPECT_EQ(readBanks(0), kFirst);
+    EXPECT_EQ(banksOf(first), (Banks{{"Renamed", "Warm=1", "Bright=7"}}));
+}
+
+TEST_F(SharedBankRecordTest, ADamagedRecordLeavesTheBanksAndAMissingOneReadsAsMissing)
+{
+    write(0, bytesOf(kFirst));
+    CAudioPresetBankList banks;
+    ASSERT_EQ(read(0, banks), Result::Read);
+    CBuffer damaged = bytesOf(kSecond);
+    damaged.resize(damaged.size() - 3);
+    write(0, damaged);
+    EXPECT_EQ(read(0, banks, /*expectError=*/true), Result::Damaged);
+    EXPECT_EQ(banksOf(banks), kFirst);
+    // Damaged again, read again: never taken for the banks read before.
+    EXPECT_EQ(read(0, banks, /*expectError=*/true), Result::Damaged);
+    write(0, bytesOf(kFirst));
+    EXPECT_EQ(readBanks(0), kFirst);
+    CAudioPresetBankList none;
+    EXPECT_EQ(read(1, none), Result::Missing);
+    EXPECT_EQ(none.count(), 0);
+}
+
+} // namespace
+} // namespace zel::test
