@@ -106,9 +106,9 @@ protected:
             const CLetterLook off = letterLook(picture, kAb + (sideB ? ".labels.a" : ".labels.b"));
             EXPECT_LE(channelDistance(on.ink, selection), 24) << "active letter " << on.ink << ", Selection "
                                                               << selection;
-            EXPECT_GE(contrast(on.ink, on.ground), 3.0) << on.ink << " on " << on.ground;
+            EXPECT_GE(contrastRatio(on.ink, on.ground), 3.0) << on.ink << " on " << on.ground;
             EXPECT_LE(channelDistance(off.ink, text), 24) << "other letter " << off.ink << ", text " << text;
-            EXPECT_GE(contrast(off.ink, off.ground), 3.0) << off.ink << " on " << off.ground;
+            EXPECT_GE(contrastRatio(off.ink, off.ground), 3.0) << off.ink << " on " << off.ground;
             EXPECT_GE(channelDistance(on.ink, off.ink), 48) << "the letters look alike: " << on.ink << " " << off.ink;
         }
     }

@@ -1,8 +1,10 @@
 #pragma once
 // Reading a rendered picture (RGB rows, 3 bytes a pixel) as a user reads it:
 // the ground of a box (its most frequent colour), the colour that stands out
-// most from it (a glyph's core), the contrast ratio between two colours, and
+// most from it (a glyph's core, by the contrast ratio of TextContrast.h), and
 // which columns of a box hold ink.
+
+#include "support/TextContrast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,34 +17,11 @@
 
 namespace zel::test {
 
-struct CRgb {
-    int r = 0, g = 0, b = 0;
-    bool operator<(const CRgb& o) const { return std::tie(r, g, b) < std::tie(o.r, o.g, o.b); }
-    bool operator==(const CRgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
 inline std::ostream& operator<<(std::ostream& out, const CRgb& c)
 {
     char text[8];
     std::snprintf(text, sizeof text, "%02x%02x%02x", c.r & 0xff, c.g & 0xff, c.b & 0xff);
     return out << text;
-}
-
-// Relative luminance of an sRGB colour.
-inline double luminance(const CRgb& c)
-{
-    const auto linear = [](int v) {
-        const double x = v / 255.0;
-        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
-}
-
-// The contrast ratio, 1 to 21.
-inline double contrast(const CRgb& a, const CRgb& b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The largest difference of one channel.
@@ -92,7 +71,7 @@ public:
         CRgb best = ground;
         for (int y = b.y0; y < b.y1; ++y)
             for (int x = b.x0; x < b.x1; ++x)
-                if (contrast(at(x, y), ground) > contrast(best, ground))
+                if (contrastRatio(at(x, y), ground) > contrastRatio(best, ground))
                     best = at(x, y);
         return best;
     }
@@ -105,7 +84,7 @@ public:
         for (int x = b.x0; x < b.x1; ++x) {
             bool inked = false;
             for (int y = b.y0; y < b.y1 && !inked; ++y)
-                inked = contrast(at(x, y), ground) >= minContrast;
+                inked = contrastRatio(at(x, y), ground) >= minContrast;
             columns.push_back(inked);
         }
         return columns;

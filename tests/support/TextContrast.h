@@ -14,6 +14,7 @@
 
 #include "support/PngImage.h"
 
+#include <compare>
 #include <cstdint>
 #include <vector>
 
@@ -21,7 +22,7 @@ namespace zel::test {
 
 struct CRgb {
     int r = 0, g = 0, b = 0;
-    bool operator==(const CRgb&) const = default;
+    auto operator<=>(const CRgb&) const = default;
 };
 
 double relativeLuminance(const CRgb& c);
