@@ -167,6 +167,13 @@ bool CProbe::key(uint32_t keysym)
     return keyDown(keysym, true) && keyDown(keysym, false);
 }
 
+void CProbe::setAutoRepeat(bool on)
+{
+    const uint32_t mode = on ? XCB_AUTO_REPEAT_MODE_ON : XCB_AUTO_REPEAT_MODE_OFF;
+    xcb_change_keyboard_control(connection_, XCB_KB_AUTO_REPEAT_MODE, &mode);
+    sync();
+}
+
 bool CProbe::keyDown(uint32_t keysym, bool press)
 {
     xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, keysym);

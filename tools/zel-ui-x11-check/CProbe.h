@@ -44,6 +44,9 @@ public:
     // Only the press, or only the release (a held modifier); false without
     // a key for `keysym`.
     bool keyDown(uint32_t keysym, bool press);
+    // The server's key auto-repeat, for the whole server: a scripted press
+    // held up by a busy machine must not repeat.
+    void setAutoRepeat(bool on);
     // XEmbed, as an embedder: a message to the client window (the time,
     // the message, its detail and two data words), the messages the client
     // sent to `window` since the last call (their message words), and a
