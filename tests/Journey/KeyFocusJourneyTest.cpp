@@ -57,7 +57,9 @@ TEST_F(KeyFocusJourney, AnOpenBoxTakesTheKeysFromAnEmbedderThatKeepsThemAndGives
     probe.sendXEmbed(window, kWindowActivate, 0, 0, 0);
     editor().settle(4);
     const uint32_t focusWindow = probe.makeFocusProxy(editor().hostWindow());
-    probe.watchKeys(editor().hostWindow());
+    // As a toolkit's socket, the host's window takes no keys itself; the
+    // window above it does (a toolkit's top-level).
+    probe.watchKeys(probe.parentOf(editor().hostWindow()));
 
     const std::string readout = loReadout();
     const std::string box = readout + ".temp-editbox";
@@ -110,6 +112,13 @@ TEST_F(KeyFocusJourney, AnOpenBoxTakesTheKeysFromAnEmbedderThatKeepsThemAndGives
         EXPECT_EQ(focusAfter == focusWindow ? probe.deliveredKeyPresses(focusWindow)
                                             : probe.sentKeyPresses(editor().hostWindow()),
                   1);
+        // The keyboard on the host's window itself (where a window manager
+        // may put it), the pointer on the editor: the editor's window gets
+        // the key and hands it on, up to where the host reads keys.
+        probe.focus(editor().hostWindow());
+        ASSERT_TRUE(probe.key('x'));
+        editor().settle(1);
+        EXPECT_EQ(probe.sentKeyPresses(editor().hostWindow()), 1);
         if (r.numLock) {
             ASSERT_TRUE(probe.key(kXkNumLock));
         }

@@ -28,7 +28,7 @@ window), as a user meets it:
    typed at the keyboard, without Ardour's keyboard button, set Lo to
    2.5 dB (the box holds the X input focus while open, and gives it back
    when it closes); a second edit, "7" and Escape, changes nothing. Saved
-   from Ardour's main window, the session holds 2.5 dB (editor-typed.png,
+   with Ctrl+S over the editor, the session holds 2.5 dB (editor-typed.png,
    editor-cancelled.png).
 6. The gear opens Settings; Alt and a drag move it 100 px to the right
    with the window manager; a click on "Lin-Phase" where the window now shows it
@@ -273,7 +273,7 @@ def drag_knobs(ardour, main, editor, scale, expect):
     check_dragged(ardour.args, expect)
 
 
-def type_into_readout(ardour, main, editor, scale, expect):
+def type_into_readout(ardour, editor, scale, expect):
     """Step 5: a click on the Lo read-out opens its edit box under the window
     manager, and the keys typed reach it, Ardour's shortcuts for "." and
     Return included; Escape cancels a second edit; once the box is closed
@@ -307,10 +307,11 @@ def type_into_readout(ardour, main, editor, scale, expect):
     expect(focus_after not in (0, editor_id), "the keyboard is the host's again once the cancelled box closed "
            "(X focus 0x%x)" % focus_after)
 
-    # Saved from Ardour's main window: Ctrl+S pressed over the plug-in's
-    # window right after a box closed is not always Ardour's yet on a busy
-    # machine (the X focus above is).
-    ardour.activate(main)
+    # Saved with Ctrl+S over the plug-in's window: the keyboard is Ardour's
+    # again, wherever the window manager left the X focus (with it on the
+    # plug-in window's top-level itself, the editor's window under the
+    # pointer gets the keys and hands them on).
+    XDesktop.xdotool(env, "mousemove", *readout)
     ardour.save()
     value = saved_values(ardour.session_file)[0].get(title, (0, -1.0))[1]
     expect(abs(value - TYPED_NORMALIZED) < 1e-6,
@@ -380,7 +381,7 @@ def ardour_run(args, expect):
                    % (editor.width, editor.height, editor.x, editor.y, scale))
             time.sleep(1.0)  # the first paint
             drag_knobs(ardour, main, editor, scale, expect)
-            type_into_readout(ardour, main, editor, scale, expect)
+            type_into_readout(ardour, editor, scale, expect)
             move_settings(ardour, editor, scale, expect)
 
             editor_now = find_windows(env)[2]

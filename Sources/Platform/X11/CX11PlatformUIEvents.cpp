@@ -309,12 +309,14 @@ void CX11PlatformUI::onKey(CWindow& window, const void* raw, bool press)
     if (window.client->onKey(event) || !window.embedded || window.hostParent == 0 || !connected())
         return;
     // A key the editor does not take belongs to the host: the same event, now
-    // reported on the host's window (the view sits at its origin).
+    // reported on the host's window (the view sits at its origin). It goes on
+    // up to the nearest ancestor that takes keys: a toolkit's embedding
+    // socket selects none itself, its top-level does.
     xcb_key_press_event_t toHost = *e;
     toHost.response_type = e->response_type & kResponseTypeMask;
     toHost.event = window.hostParent;
     toHost.child = window.xid;
-    sendEvent(connection_->get(), false, window.hostParent,
+    sendEvent(connection_->get(), /*propagate=*/true, window.hostParent,
               press ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE, toHost);
     flush();
 }
