@@ -8,6 +8,8 @@
 #include "Core/CSystem.h"
 #include "Core/CWriteSeqBuffer.h"
 
+#include <algorithm>
+
 namespace zel {
 
 namespace {
@@ -227,6 +229,35 @@ bool CAppData::isWritable()
 
 // ---------------------------------------------------------------- reading
 
+int64_t CAppData::wallClockNs() const
+{
+    return CFileStamp::wallClockNs();
+}
+
+std::array<CFileStamp, CAppData::kSourceFolders> CAppData::stampSources(const CString& name) const
+{
+    const int64_t now = wallClockNs();
+    std::array<CFileStamp, kSourceFolders> stamps;
+    size_t i = 0;
+    for (const CString* folder : {&primaryFolder_, &secondaryFolder_, &bundleSideFolder_}) {
+        if (!folder->isEmpty())
+            stamps[i] = CFileStamp::take(CString::concat(*folder, name), now);
+        ++i;
+    }
+    return stamps;
+}
+
+bool CAppData::sourcesUnchanged(const CString& name, const CCachedRecord& cached) const
+{
+    if (!cached.stamped)
+        return false;
+    const std::array<CFileStamp, kSourceFolders> now = stampSources(name);
+    for (size_t i = 0; i < kSourceFolders; ++i)
+        if (!now[i].sameAs(cached.sources[i]))
+            return false;
+    return true;
+}
+
 bool CAppData::readFromSources(const CString& name, CBuffer& out, uint32_t type)
 {
     for (const CString* folder : {&primaryFolder_, &secondaryFolder_, &bundleSideFolder_}) {
@@ -271,11 +302,20 @@ void CAppData::readData(const CString& name, CBuffer& out, uint32_t type, bool r
         out = cached->type == type ? cached->content : CBuffer();
         return;
     }
+    // Files as they were at the cached read hold what it gave.
+    if (cached != nullptr && cached->type == type && sourcesUnchanged(name, *cached)) {
+        out = cached->content;
+        return;
+    }
+    // Stamped before reading: a change while reading shows at the next one.
+    const std::array<CFileStamp, kSourceFolders> sources = stampSources(name);
     if (readFromSources(name, out, type)) {
         CCachedRecord& entry = cache_[id];
         entry.type = type;
         entry.content = out;
         entry.unsaved = 0;
+        entry.sources = sources;
+        entry.stamped = std::all_of(sources.begin(), sources.end(), [](const CFileStamp& s) { return s.isSettled(); });
         return;
     }
     // Nothing readable: a reload keeps the cached record of the same type.
@@ -344,6 +384,7 @@ void CAppData::writeData(const CString& name, const CBuffer& content, const void
         CCachedRecord& entry = cache_[update.key];
         entry.type = type;
         entry.content = content;
+        entry.stamped = 0;
         err = writeRecordFile(name, content, type);
         entry.unsaved = err != nullptr ? 1 : 0;
     }

@@ -259,6 +259,25 @@ TEST_F(PresetManagerTest, AWriteReachesTheOtherManagerOnlyThroughItsBridge)
     EXPECT_EQ(items(second->getBankList()), with(kFixedItems, {"A", "New"}));
 }
 
+TEST_F(PresetManagerTest, OpeningReadsTheRecordAsAnotherProcessLeftIt)
+{
+    writeRecord(record({{"Mine", {"v03a:Warm"}}}));
+    EXPECT_EQ(items(manager("first")->getBankList()), with(kFixedItems, {"Mine"}));
+    // Another process, a store of its own over the same folder, rewrites
+    // the record's file; this process's store still holds the old bytes.
+    CStringArray folders;
+    CAppData::local()->getRelativePath().split('/', folders, true, true);
+    ASSERT_EQ(folders.count(), 3);
+    CAppDataLocal other(folders[0].toStdString().c_str(), folders[1].toStdString().c_str(),
+                        folders[2].toStdString().c_str());
+    other.writeData(CString(storeName.c_str()), record({{"Mine", {"v03a:Cold"}}, {"Yours", {}}}), nullptr,
+                    CAppData::kTypePresetList);
+    CPresetManager* second = manager("second");
+    EXPECT_EQ(items(second->getBankList()), with(kFixedItems, {"Mine", "Yours"}));
+    select(second->getBankList(), 2);
+    EXPECT_EQ(items(second->getPresetList()), std::vector<std::string>{"Cold"});
+}
+
 TEST_F(PresetManagerTest, TheSelectionIsStoredAndRestored)
 {
     const std::vector<std::string> six = {"p0", "p1", "p2", "p3", "p4", "p5"};
