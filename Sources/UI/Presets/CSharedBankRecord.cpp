@@ -13,11 +13,11 @@ namespace {
 
 // The banks of the records read last, kept with their bytes: decoding is a
 // function of the bytes alone, and every manager or menu that opens reads
-// the same records again, so a record is decoded once per change and each
-// reader gets a copy. Two entries: the shared and the user record.
+// the same records again, so a record is decoded once per change and its
+// readers share the banks. Two entries: the shared and the user record.
 struct CDecodedRecord {
     CBuffer bytes;
-    CAudioPresetBankList banks;
+    CSharedBankList::CShared banks;
 };
 constexpr size_t kKeptRecords = 2;
 
@@ -33,21 +33,9 @@ CDecodedRecords& decodedRecords()
     return *records;
 }
 
-void copyBanks(const CAudioPresetBankList& from, CAudioPresetBankList& to)
-{
-    CAudioPresetBankList copy;
-    for (int32_t b = 0; b < from.count(); ++b) {
-        const CAudioPresetBank& source = *from.bank(b);
-        CAudioPresetBank* bank = copy.addBank();
-        bank->name = source.name;
-        bank->copyPresets(source);
-    }
-    to.swap(copy);
-}
-
 } // namespace
 
-CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reload, CAudioPresetBankList& banks,
+CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reload, CSharedBankList& banks,
                                 Result& result)
 {
     result = Result::Missing;
@@ -60,21 +48,22 @@ CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reloa
     CDecodedRecords& kept = decodedRecords();
     for (const CDecodedRecord& entry : kept.entries)
         if (!entry.bytes.isEmpty() && entry.bytes == content) {
-            copyBanks(entry.banks, banks);
+            banks.share(entry.banks);
             result = Result::Read;
             return nullptr;
         }
     CMemoryReader in(content.data(), content.size());
-    CAudioPresetBankList read;
-    if (CError* err = read.read(in)) {
+    auto* read = new CAudioPresetBankList;
+    CSharedBankList::CShared decoded(read);
+    if (CError* err = read->read(in)) {
         result = Result::Damaged;
         return CError::add(err, ZEL_HERE, name);
     }
     CDecodedRecord& entry = kept.entries[kept.next];
     kept.next = (kept.next + 1) % kKeptRecords;
-    copyBanks(read, entry.banks);
+    entry.banks = decoded;
     entry.bytes = std::move(content);
-    banks.swap(read);
+    banks.share(std::move(decoded));
     result = Result::Read;
     return nullptr;
 }

@@ -244,6 +244,7 @@ TEST_F(PresetManagerTest, AWriteReachesTheOtherManagerOnlyThroughItsBridge)
     EXPECT_EQ(items(second->getBankList()), with(kFixedItems, {"A"}));
 
     first->getSharedBanks().addBank()->name = "New";
+    EXPECT_EQ(second->sharedBanks().count(), 1) << "the banks one manager changes are its own";
     first->storeSharedBanks();
     EXPECT_EQ(items(second->getBankList()), with(kFixedItems, {"A"})) << "not inside the writer's call";
     drain();
