@@ -9,6 +9,7 @@
 #include "Core/CWriteSeqBuffer.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace zel {
 
@@ -17,6 +18,13 @@ namespace {
 CAppData* gGlobal = nullptr;
 CAppData* gGroup = nullptr;
 CAppData* gLocal = nullptr;
+// Content generations, unique in the process.
+std::atomic<uint64_t> gGeneration{CAppData::kNoGeneration};
+
+uint64_t nextGeneration()
+{
+    return ++gGeneration;
+}
 
 CString joined(std::initializer_list<const char*> parts)
 {
@@ -287,42 +295,57 @@ bool CAppData::readFromSources(const CString& name, CBuffer& out, uint32_t type)
     return false;
 }
 
-void CAppData::readData(const CString& name, CBuffer& out, uint32_t type, bool reload)
+const CAppData::CCachedRecord* CAppData::readLocked(const CString& name, uint32_t type, bool reload)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
     resolveOnce();
-    if (!isValidRecordName(name)) {
-        out = CBuffer();
-        return;
-    }
+    if (!isValidRecordName(name))
+        return nullptr;
     const int64_t id = int64_t(recordIdLocked(name));
     CCachedRecord* cached = cache_.lookup(id);
+    const auto ofType = [type](const CCachedRecord* record) {
+        return record != nullptr && record->type == type ? record : nullptr;
+    };
     // An unsaved change stays in effect over what the folders still hold.
-    if (cached != nullptr && (!reload || cached->unsaved)) {
-        out = cached->type == type ? cached->content : CBuffer();
-        return;
-    }
+    if (cached != nullptr && (!reload || cached->unsaved))
+        return ofType(cached);
     // Files as they were at the cached read hold what it gave.
-    if (cached != nullptr && cached->type == type && sourcesUnchanged(name, *cached)) {
-        out = cached->content;
-        return;
-    }
+    if (ofType(cached) != nullptr && sourcesUnchanged(name, *cached))
+        return cached;
     // Stamped before reading: a change while reading shows at the next one.
     const std::array<CFileStamp, kSourceFolders> sources = stampSources(name);
-    if (readFromSources(name, out, type)) {
+    CBuffer content;
+    if (readFromSources(name, content, type)) {
         CCachedRecord& entry = cache_[id];
         entry.type = type;
-        entry.content = out;
+        entry.content = std::move(content);
+        entry.generation = nextGeneration();
         entry.unsaved = 0;
         entry.sources = sources;
         entry.stamped = std::all_of(sources.begin(), sources.end(), [](const CFileStamp& s) { return s.isSettled(); });
-        return;
+        return &entry;
     }
     // Nothing readable: a reload keeps the cached record of the same type.
-    if (cached != nullptr && cached->type == type)
-        out = cached->content;
-    else
+    return ofType(cached);
+}
+
+void CAppData::readData(const CString& name, CBuffer& out, uint32_t type, bool reload)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const CCachedRecord* record = readLocked(name, type, reload);
+    out = record != nullptr ? record->content : CBuffer();
+}
+
+bool CAppData::readDataUnlessHeld(const CString& name, CBuffer& out, uint32_t type, bool reload, uint64_t& generation)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const CCachedRecord* record = readLocked(name, type, reload);
+    if (record != nullptr && generation != kNoGeneration && record->generation == generation) {
         out = CBuffer();
+        return true;
+    }
+    out = record != nullptr ? record->content : CBuffer();
+    generation = record != nullptr ? record->generation : kNoGeneration;
+    return false;
 }
 
 CString CAppData::readString(CAppData* store, const CString& name, const CString& defaultText)
@@ -384,6 +407,7 @@ void CAppData::writeData(const CString& name, const CBuffer& content, const void
         CCachedRecord& entry = cache_[update.key];
         entry.type = type;
         entry.content = content;
+        entry.generation = nextGeneration();
         entry.stamped = 0;
         err = writeRecordFile(name, content, type);
         entry.unsaved = err != nullptr ? 1 : 0;

@@ -52,6 +52,8 @@ public:
     static constexpr uint32_t kTypePreset = blockId("aprs");
     // The folders a read searches: primary, secondary, beside the bundle.
     static constexpr size_t kSourceFolders = 3;
+    // The generation of no content.
+    static constexpr uint64_t kNoGeneration = 0;
 
     // What the listeners of a store receive: the sender of the write and the
     // record identifier as the key.
@@ -60,6 +62,9 @@ public:
     struct CCachedRecord {
         uint32_t type = 0;
         CBuffer content;
+        // Names this content among every content of every store of the
+        // process: a new one each time it is written or read from a file.
+        uint64_t generation = kNoGeneration;
         // The content has not reached the store's file yet (its write
         // failed); reads keep it, reloads included.
         uint8_t unsaved = 0;
@@ -100,6 +105,11 @@ public:
     // folders are read again even when the record is cached, unless the
     // record's files are as they were at the cached read (see above).
     void readData(const CString& name, CBuffer& out, uint32_t type, bool reload);
+    // As `readData`, for a caller that keeps what it read: `generation`
+    // names the content it holds. True while the record still has that
+    // content (`out` left empty); else false, with `out` and `generation`
+    // set to what the record holds now (kNoGeneration for nothing).
+    bool readDataUnlessHeld(const CString& name, CBuffer& out, uint32_t type, bool reload, uint64_t& generation);
     // Stores a record: cache, file, listeners (see above). `sender` reaches
     // the listeners in the update record.
     void writeData(const CString& name, const CBuffer& content, const void* sender, uint32_t type);
@@ -140,6 +150,9 @@ private:
     // held. Tried again by every write until it succeeds.
     bool ensureFolder();
     uint64_t recordIdLocked(const CString& name);
+    // The cached record a read gives (reading the folders as `readData`
+    // says), or null for an empty result; the store mutex is held.
+    const CCachedRecord* readLocked(const CString& name, uint32_t type, bool reload);
     // Reads one block of the type from the first source that yields one:
     // the store's folders, then the built-in default.
     bool readFromSources(const CString& name, CBuffer& out, uint32_t type);

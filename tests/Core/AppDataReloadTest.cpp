@@ -173,6 +173,44 @@ TEST_F(AppDataReload, AStampSettlesAWholeWindowAfterTheFilesLastChange)
     EXPECT_FALSE(missing.sameAs(CFileStamp::take(file, changed)));
 }
 
+TEST_F(AppDataReload, AReaderHoldingTheContentGetsItAgainOnlyOnceItChanged)
+{
+    auto store = makeLateClockLocal();
+    auto other = makeLateClockLocal();
+    const std::string path = localFolder() + "held";
+    writeFile(path, kFirst);
+    uint64_t held = CAppData::kNoGeneration;
+    CBuffer out;
+    ASSERT_FALSE(store->readDataUnlessHeld(CString("held"), out, kStr, true, held));
+    EXPECT_EQ(text(out), streamString("alpha-1"));
+    EXPECT_NE(held, CAppData::kNoGeneration);
+    const uint64_t first = held;
+    // Unchanged: held, whether reloaded or not, and nothing copied.
+    EXPECT_TRUE(store->readDataUnlessHeld(CString("held"), out, kStr, true, held));
+    EXPECT_TRUE(store->readDataUnlessHeld(CString("held"), out, kStr, false, held));
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(held, first);
+    // Another store's generation of the same bytes is not this one's.
+    uint64_t theirs = CAppData::kNoGeneration;
+    ASSERT_FALSE(other->readDataUnlessHeld(CString("held"), out, kStr, true, theirs));
+    EXPECT_NE(theirs, first);
+    // Each change is given, with a new generation: a write through the
+    // store, a file changed on disk, and no content at all.
+    store->writeData(CString("held"), bytes(streamString("alpha-2")), nullptr, kStr);
+    EXPECT_FALSE(store->readDataUnlessHeld(CString("held"), out, kStr, false, held));
+    EXPECT_EQ(text(out), streamString("alpha-2"));
+    EXPECT_NE(held, first);
+    const uint64_t written = held;
+    writeFile(path + ".new", kFirst);
+    ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+    EXPECT_FALSE(store->readDataUnlessHeld(CString("held"), out, kStr, true, held));
+    EXPECT_EQ(text(out), streamString("alpha-1"));
+    EXPECT_NE(held, written);
+    EXPECT_FALSE(store->readDataUnlessHeld(CString("held"), out, kDat, true, held));
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(held, CAppData::kNoGeneration);
+}
+
 TEST_F(AppDataReload, AnUnchangedDamagedFileIsReportedOnceAfterASettledRead)
 {
     // The files unchanged, a reload passes over them: the damaged file is

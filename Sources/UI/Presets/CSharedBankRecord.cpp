@@ -14,10 +14,16 @@ namespace {
 // The banks of the records read last, kept with their bytes: decoding is a
 // function of the bytes alone, and every manager or menu that opens reads
 // the same records again, so a record is decoded once per change and its
-// readers share the banks. Two entries: the shared and the user record.
+// readers share the banks. The store's generation of the bytes spares even
+// copying and comparing them while the record holds them still. Two
+// entries: the shared and the user record.
 struct CDecodedRecord {
     CBuffer bytes;
     CSharedBankList::CShared banks;
+    // Where the bytes were read last, and their generation there.
+    const CAppData* store = nullptr;
+    CString name;
+    uint64_t generation = CAppData::kNoGeneration;
 };
 constexpr size_t kKeptRecords = 2;
 
@@ -33,6 +39,19 @@ CDecodedRecords& decodedRecords()
     return *records;
 }
 
+// Marks `entry` as what the record `name` of `store` holds now, in its
+// generation there; no other entry speaks for that record any more.
+void claim(CDecodedRecords& kept, CDecodedRecord& entry, const CAppData* store, const CString& name,
+           uint64_t generation)
+{
+    for (CDecodedRecord& other : kept.entries)
+        if (&other != &entry && other.store == store && other.name == name)
+            other.store = nullptr;
+    entry.store = store;
+    entry.name = name;
+    entry.generation = generation;
+}
+
 } // namespace
 
 CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reload, CSharedBankList& banks,
@@ -41,13 +60,23 @@ CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reloa
     result = Result::Missing;
     if (name.isEmpty() || store == nullptr)
         return nullptr;
+    CDecodedRecords& kept = decodedRecords();
+    CDecodedRecord* last = nullptr;
+    for (CDecodedRecord& entry : kept.entries)
+        if (entry.store == store && entry.name == name)
+            last = &entry;
+    uint64_t generation = last != nullptr ? last->generation : CAppData::kNoGeneration;
     CBuffer content;
-    store->readData(name, content, CAppData::kTypePresetList, reload);
+    if (store->readDataUnlessHeld(name, content, CAppData::kTypePresetList, reload, generation)) {
+        banks.share(last->banks);
+        result = Result::Read;
+        return nullptr;
+    }
     if (content.isEmpty())
         return nullptr;
-    CDecodedRecords& kept = decodedRecords();
-    for (const CDecodedRecord& entry : kept.entries)
+    for (CDecodedRecord& entry : kept.entries)
         if (!entry.bytes.isEmpty() && entry.bytes == content) {
+            claim(kept, entry, store, name, generation);
             banks.share(entry.banks);
             result = Result::Read;
             return nullptr;
@@ -63,6 +92,7 @@ CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reloa
     kept.next = (kept.next + 1) % kKeptRecords;
     entry.banks = decoded;
     entry.bytes = std::move(content);
+    claim(kept, entry, store, name, generation);
     banks.share(std::move(decoded));
     result = Result::Read;
     return nullptr;
