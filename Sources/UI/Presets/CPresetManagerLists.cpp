@@ -16,6 +16,26 @@ constexpr int32_t kNoItem = -1;
 // The selection record holds exactly the bank and the preset item.
 constexpr int32_t kSelectionPieces = 2;
 
+bool sameItems(const CStringArray& a, const CStringArray& b)
+{
+    if (a.count() != b.count())
+        return false;
+    for (int32_t i = 0; i < a.count(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// Sets a list's items; items it holds already are not set again, so that a
+// refresh that changes nothing (a registry update while a shared bank is
+// listed) costs the list no new reading, measuring and painting.
+CError* setItems(CValueList& list, const CStringArray& items)
+{
+    if (sameItems(list.getFullItems(), items) && sameItems(list.getShownItems(), items))
+        return nullptr;
+    return list.setValues(items);
+}
+
 } // namespace
 
 CValueList* CPresetManager::valueListOf(CTextView* view)
@@ -86,7 +106,7 @@ CError* CPresetManager::onPresetUpdate()
         banks.add(kFactoryBankItem);
         for (int32_t i = 0; i < sharedBanks_.count(); ++i)
             banks.add(sharedBanks_.bank(i)->name);
-        if (CError* err = bankValues->setValues(banks))
+        if (CError* err = setItems(*bankValues, banks))
             return CError::add(err, ZEL_HERE, getFullName());
         if (CError* err = bankList_->validateSelection(false))
             return CError::add(err, ZEL_HERE, getFullName());
@@ -95,7 +115,7 @@ CError* CPresetManager::onPresetUpdate()
     CStringArray presets;
     int32_t highlight = kNoItem;
     buildPresetItems(bankItem, presets, highlight);
-    if (CError* err = presetValues->setValues(presets))
+    if (CError* err = setItems(*presetValues, presets))
         return CError::add(err, ZEL_HERE, getFullName());
     if (CError* err = presetList_->validateSelection(false))
         return CError::add(err, ZEL_HERE, getFullName());
