@@ -16,22 +16,12 @@ constexpr int32_t kNoItem = -1;
 // The selection record holds exactly the bank and the preset item.
 constexpr int32_t kSelectionPieces = 2;
 
-bool sameItems(const CStringArray& a, const CStringArray& b)
-{
-    if (a.count() != b.count())
-        return false;
-    for (int32_t i = 0; i < a.count(); ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 // Sets a list's items; items it holds already are not set again, so that a
 // refresh that changes nothing (a registry update while a shared bank is
 // listed) costs the list no new reading, measuring and painting.
 CError* setItems(CValueList& list, const CStringArray& items)
 {
-    if (sameItems(list.getFullItems(), items) && sameItems(list.getShownItems(), items))
+    if (list.getFullItems() == items && list.getShownItems() == items)
         return nullptr;
     return list.setValues(items);
 }
