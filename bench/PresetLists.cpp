@@ -12,7 +12,8 @@
 // goal for every step of the long bank is under a frame at 60 Hz, 16.7 ms)
 // and frames (how many the step took). Rows:
 //   open_manager   a click on "Presets" opens the manager on the bank (the
-//                  frames until it has painted)
+//                  frames until it has painted; the bank's selection is
+//                  stored before)
 //   wheel_step     one wheel step down over the bank's preset list
 //   key_step       one Down in the preset list (the selection moves, the
 //                  list refreshes)
@@ -214,14 +215,27 @@ CEditor& editor()
     return *e;
 }
 
-// Opens the manager on a bank (the selection it restores) with a click.
-std::string openManager(CEditor& e, bool longBank)
+// A click on "Presets"; the manager window's name once it has painted.
+std::string clickManager(CEditor& e)
+{
+    e.click(e.pointOf(kManagerButton));
+    return e.untilOpen(kManagerButton);
+}
+
+// The bank the manager opens on: the selection it restores, stored as a
+// closing manager stores it.
+void selectBank(bool longBank)
 {
     const std::string selection = std::to_string(longBank ? kLongItem : kShortItem) + " 0";
     CAppData::writeString(CAppData::local(), zel::CString("preset-manager-selection"), zel::CString(selection.c_str()),
                           nullptr);
-    e.click(e.pointOf(kManagerButton));
-    return e.untilOpen(kManagerButton);
+}
+
+// Opens the manager on a bank with a click.
+std::string openManager(CEditor& e, bool longBank)
+{
+    selectBank(longBank);
+    return clickManager(e);
 }
 
 void open_manager(benchmark::State& state)
@@ -229,7 +243,8 @@ void open_manager(benchmark::State& state)
     CEditor& e = editor();
     report(state, [&](bool longBank) {
         std::string manager;
-        const CStepCost cost = timeStep(e, [&] { manager = openManager(e, longBank); });
+        selectBank(longBank);
+        const CStepCost cost = timeStep(e, [&] { manager = clickManager(e); });
         e.closeWindow(manager);
         return cost;
     });
