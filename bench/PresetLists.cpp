@@ -12,19 +12,22 @@
 // goal for every step of the long bank is under a frame at 60 Hz, 16.7 ms)
 // and frames (how many the step took). Rows:
 //   open_manager   a click on "Presets" opens the manager on the bank (the
-//                  frames until it has painted)
+//                  frames until it has painted; the bank's selection is
+//                  stored before)
 //   wheel_step     one wheel step down over the bank's preset list
 //   key_step       one Down in the preset list (the selection moves, the
 //                  list refreshes)
-//   read_shared_banks  (ms) the shared-bank record re-read from its file and
-//                  read into banks, as the manager's opening does it (the
-//                  bytes decoded once per change, then copied)
+//   read_shared_banks  (ms) the shared-bank record re-read from its file
+//                  (passed over while unchanged) and read into banks, as the
+//                  manager's opening does it (the bytes decoded once per
+//                  change, the banks shared)
 //   open_popup     a click on the bank's row of the quick preset menu opens
 //                  the pop-up of its presets (the frames until it has
 //                  painted)
 
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CAppData.h"
+#include "Core/CFileStamp.h"
 #include "Platform/CHeadlessPlatformUI.h"
 #include "Platform/PrivateKeyCodes.h"
 #include "UI/Presets/CSharedBankRecord.h"
@@ -44,6 +47,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 
 using namespace zel;
 using zel::bench::check;
@@ -66,11 +70,14 @@ constexpr int kMostPopups = 400;
 constexpr char kManagerButton[] = "ui.main-window.window-title.button-popup-presets-main";
 constexpr char kQuickButton[] = "ui.main-window.window-title.button-popup-presets-quick";
 
-// The shared banks, each preset a copy of a factory preset under a new name.
+// The shared banks, each preset a copy of a factory preset under a new name,
+// as an earlier session left them: the file's times older than the store's
+// settle window, so that re-reads find it unchanged.
 void writeSharedBanks()
 {
     check(test::writeSharedBanks({{"Long Bank", kLongPresets}, {"Short Bank", kShortPresets}}),
           "the shared banks were not written");
+    std::this_thread::sleep_for(std::chrono::nanoseconds(CFileStamp::kSettleWindowNs) + std::chrono::milliseconds(100));
 }
 
 // The editor, the banks written before it opens; every step moves the
@@ -208,14 +215,27 @@ CEditor& editor()
     return *e;
 }
 
-// Opens the manager on a bank (the selection it restores) with a click.
-std::string openManager(CEditor& e, bool longBank)
+// A click on "Presets"; the manager window's name once it has painted.
+std::string clickManager(CEditor& e)
+{
+    e.click(e.pointOf(kManagerButton));
+    return e.untilOpen(kManagerButton);
+}
+
+// The bank the manager opens on: the selection it restores, stored as a
+// closing manager stores it.
+void selectBank(bool longBank)
 {
     const std::string selection = std::to_string(longBank ? kLongItem : kShortItem) + " 0";
     CAppData::writeString(CAppData::local(), zel::CString("preset-manager-selection"), zel::CString(selection.c_str()),
                           nullptr);
-    e.click(e.pointOf(kManagerButton));
-    return e.untilOpen(kManagerButton);
+}
+
+// Opens the manager on a bank with a click.
+std::string openManager(CEditor& e, bool longBank)
+{
+    selectBank(longBank);
+    return clickManager(e);
 }
 
 void open_manager(benchmark::State& state)
@@ -223,7 +243,8 @@ void open_manager(benchmark::State& state)
     CEditor& e = editor();
     report(state, [&](bool longBank) {
         std::string manager;
-        const CStepCost cost = timeStep(e, [&] { manager = openManager(e, longBank); });
+        selectBank(longBank);
+        const CStepCost cost = timeStep(e, [&] { manager = clickManager(e); });
         e.closeWindow(manager);
         return cost;
     });
@@ -298,7 +319,7 @@ void read_shared_banks(benchmark::State& state)
     int32_t presets = 0;
     for (auto _ : state)
         for (int round = 0; round < kRounds; ++round) {
-            CAudioPresetBankList banks;
+            CSharedBankList banks;
             CSharedBankRecord::Result result = CSharedBankRecord::Result::Missing;
             const auto start = std::chrono::steady_clock::now();
             check(CSharedBankRecord::read(CAppData::local(), zel::CString(test::kSharedBankRecord), true, banks, result),

@@ -8,6 +8,9 @@
 #include "Core/CSystem.h"
 #include "Core/CWriteSeqBuffer.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace zel {
 
 namespace {
@@ -15,6 +18,13 @@ namespace {
 CAppData* gGlobal = nullptr;
 CAppData* gGroup = nullptr;
 CAppData* gLocal = nullptr;
+// Content generations, unique in the process.
+std::atomic<uint64_t> gGeneration{CAppData::kNoGeneration};
+
+uint64_t nextGeneration()
+{
+    return ++gGeneration;
+}
 
 CString joined(std::initializer_list<const char*> parts)
 {
@@ -227,6 +237,35 @@ bool CAppData::isWritable()
 
 // ---------------------------------------------------------------- reading
 
+int64_t CAppData::wallClockNs() const
+{
+    return CFileStamp::wallClockNs();
+}
+
+std::array<CFileStamp, CAppData::kSourceFolders> CAppData::stampSources(const CString& name) const
+{
+    const int64_t now = wallClockNs();
+    std::array<CFileStamp, kSourceFolders> stamps;
+    size_t i = 0;
+    for (const CString* folder : {&primaryFolder_, &secondaryFolder_, &bundleSideFolder_}) {
+        if (!folder->isEmpty())
+            stamps[i] = CFileStamp::take(CString::concat(*folder, name), now);
+        ++i;
+    }
+    return stamps;
+}
+
+bool CAppData::sourcesUnchanged(const CString& name, const CCachedRecord& cached) const
+{
+    if (!cached.stamped)
+        return false;
+    const std::array<CFileStamp, kSourceFolders> now = stampSources(name);
+    for (size_t i = 0; i < kSourceFolders; ++i)
+        if (!now[i].sameAs(cached.sources[i]))
+            return false;
+    return true;
+}
+
 bool CAppData::readFromSources(const CString& name, CBuffer& out, uint32_t type)
 {
     for (const CString* folder : {&primaryFolder_, &secondaryFolder_, &bundleSideFolder_}) {
@@ -256,33 +295,57 @@ bool CAppData::readFromSources(const CString& name, CBuffer& out, uint32_t type)
     return false;
 }
 
+const CAppData::CCachedRecord* CAppData::readLocked(const CString& name, uint32_t type, bool reload)
+{
+    resolveOnce();
+    if (!isValidRecordName(name))
+        return nullptr;
+    const int64_t id = int64_t(recordIdLocked(name));
+    CCachedRecord* cached = cache_.lookup(id);
+    const auto ofType = [type](const CCachedRecord* record) {
+        return record != nullptr && record->type == type ? record : nullptr;
+    };
+    // An unsaved change stays in effect over what the folders still hold.
+    if (cached != nullptr && (!reload || cached->unsaved))
+        return ofType(cached);
+    // Files as they were at the cached read hold what it gave.
+    if (ofType(cached) != nullptr && sourcesUnchanged(name, *cached))
+        return cached;
+    // Stamped before reading: a change while reading shows at the next one.
+    const std::array<CFileStamp, kSourceFolders> sources = stampSources(name);
+    CBuffer content;
+    if (readFromSources(name, content, type)) {
+        CCachedRecord& entry = cache_[id];
+        entry.type = type;
+        entry.content = std::move(content);
+        entry.generation = nextGeneration();
+        entry.unsaved = 0;
+        entry.sources = sources;
+        entry.stamped = std::all_of(sources.begin(), sources.end(), [](const CFileStamp& s) { return s.isSettled(); });
+        return &entry;
+    }
+    // Nothing readable: a reload keeps the cached record of the same type.
+    return ofType(cached);
+}
+
 void CAppData::readData(const CString& name, CBuffer& out, uint32_t type, bool reload)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    resolveOnce();
-    if (!isValidRecordName(name)) {
+    const CCachedRecord* record = readLocked(name, type, reload);
+    out = record != nullptr ? record->content : CBuffer();
+}
+
+bool CAppData::readDataUnlessHeld(const CString& name, CBuffer& out, uint32_t type, bool reload, uint64_t& generation)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const CCachedRecord* record = readLocked(name, type, reload);
+    if (record != nullptr && generation != kNoGeneration && record->generation == generation) {
         out = CBuffer();
-        return;
+        return true;
     }
-    const int64_t id = int64_t(recordIdLocked(name));
-    CCachedRecord* cached = cache_.lookup(id);
-    // An unsaved change stays in effect over what the folders still hold.
-    if (cached != nullptr && (!reload || cached->unsaved)) {
-        out = cached->type == type ? cached->content : CBuffer();
-        return;
-    }
-    if (readFromSources(name, out, type)) {
-        CCachedRecord& entry = cache_[id];
-        entry.type = type;
-        entry.content = out;
-        entry.unsaved = 0;
-        return;
-    }
-    // Nothing readable: a reload keeps the cached record of the same type.
-    if (cached != nullptr && cached->type == type)
-        out = cached->content;
-    else
-        out = CBuffer();
+    out = record != nullptr ? record->content : CBuffer();
+    generation = record != nullptr ? record->generation : kNoGeneration;
+    return false;
 }
 
 CString CAppData::readString(CAppData* store, const CString& name, const CString& defaultText)
@@ -344,6 +407,8 @@ void CAppData::writeData(const CString& name, const CBuffer& content, const void
         CCachedRecord& entry = cache_[update.key];
         entry.type = type;
         entry.content = content;
+        entry.generation = nextGeneration();
+        entry.stamped = 0;
         err = writeRecordFile(name, content, type);
         entry.unsaved = err != nullptr ? 1 : 0;
     }

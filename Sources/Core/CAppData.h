@@ -10,7 +10,8 @@
 // store's default prefix followed by the record name, taken from the built-in
 // resource directory only); a file that cannot be read is passed over for the
 // next source. Every record read or written stays cached for the life of the
-// process. Writes go to the primary folder through a temporary file that
+// process; a reload passes over the files while none of the record's paths
+// changed since a read whose stamps settled (CFileStamp). Writes go to the primary folder through a temporary file that
 // replaces the old one, and every listener of the record hears of the change
 // (after the store's lock is released, on the writing thread), also when the
 // file could not be written: that failure is logged, the new content stays in
@@ -27,11 +28,13 @@
 #include "Core/CBuffer.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/CError.h"
+#include "Core/CFileStamp.h"
 #include "Core/CMemPool.h"
 #include "Core/CString.h"
 #include "Core/CTreeMap.h"
 #include "Core/CUpdateNotifier.h"
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 
@@ -47,6 +50,10 @@ public:
     static constexpr uint32_t kTypePresetList = blockId("alst");
     // One preset.
     static constexpr uint32_t kTypePreset = blockId("aprs");
+    // The folders a read searches: primary, secondary, beside the bundle.
+    static constexpr size_t kSourceFolders = 3;
+    // The generation of no content.
+    static constexpr uint64_t kNoGeneration = 0;
 
     // What the listeners of a store receive: the sender of the write and the
     // record identifier as the key.
@@ -55,9 +62,17 @@ public:
     struct CCachedRecord {
         uint32_t type = 0;
         CBuffer content;
+        // Names this content among every content of every store of the
+        // process: a new one each time it is written or read from a file.
+        uint64_t generation = kNoGeneration;
         // The content has not reached the store's file yet (its write
         // failed); reads keep it, reloads included.
         uint8_t unsaved = 0;
+        // The record's paths in the three folders as they were before the
+        // read that gave `content`; `stamped` while every one is settled
+        // and nothing was written since.
+        std::array<CFileStamp, kSourceFolders> sources;
+        uint8_t stamped = 0;
     };
 
     ~CAppData() override;
@@ -87,8 +102,14 @@ public:
 
     // The content of a record of the expected type, or an empty output when
     // it exists nowhere, is damaged or has another type. With `reload` the
-    // folders are read again even when the record is cached.
+    // folders are read again even when the record is cached, unless the
+    // record's files are as they were at the cached read (see above).
     void readData(const CString& name, CBuffer& out, uint32_t type, bool reload);
+    // As `readData`, for a caller that keeps what it read: `generation`
+    // names the content it holds. True while the record still has that
+    // content (`out` left empty); else false, with `out` and `generation`
+    // set to what the record holds now (kNoGeneration for nothing).
+    bool readDataUnlessHeld(const CString& name, CBuffer& out, uint32_t type, bool reload, uint64_t& generation);
     // Stores a record: cache, file, listeners (see above). `sender` reaches
     // the listeners in the update record.
     void writeData(const CString& name, const CBuffer& content, const void* sender, uint32_t type);
@@ -113,6 +134,10 @@ public:
 protected:
     CAppData(const CString& relativePath, const CString& bundleSideName, const char* defaultPrefix);
 
+    // The wall clock the files' stamps are settled against (nanoseconds
+    // since the epoch).
+    virtual int64_t wallClockNs() const;
+
     // Computes the three folders from the application folder and the
     // preferences folder; true when there is a primary folder. Called with
     // the store mutex held.
@@ -125,9 +150,17 @@ private:
     // held. Tried again by every write until it succeeds.
     bool ensureFolder();
     uint64_t recordIdLocked(const CString& name);
+    // The cached record a read gives (reading the folders as `readData`
+    // says), or null for an empty result; the store mutex is held.
+    const CCachedRecord* readLocked(const CString& name, uint32_t type, bool reload);
     // Reads one block of the type from the first source that yields one:
     // the store's folders, then the built-in default.
     bool readFromSources(const CString& name, CBuffer& out, uint32_t type);
+    // The record's paths in the store's folders, stamped now.
+    std::array<CFileStamp, kSourceFolders> stampSources(const CString& name) const;
+    // Whether a reload of a cached record may keep its content: its read
+    // was stamped and no path changed since.
+    bool sourcesUnchanged(const CString& name, const CCachedRecord& cached) const;
     // Writes the record file of the primary folder; an error names why not.
     CError* writeRecordFile(const CString& name, const CBuffer& content, uint32_t type);
 

@@ -92,6 +92,16 @@ void CStringArray::clear()
     items_.clear();
 }
 
+bool CStringArray::operator==(const CStringArray& other) const
+{
+    if (count() != other.count())
+        return false;
+    for (int32_t i = 0; i < count(); ++i)
+        if ((*this)[i] != other[i])
+            return false;
+    return true;
+}
+
 void CStringArray::assign(const CStringArray& other)
 {
     if (this == &other)

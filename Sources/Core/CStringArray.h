@@ -31,6 +31,8 @@ public:
     int32_t indexOf(const CString& s) const;
     void clear();
     void assign(const CStringArray& other);
+    // The same texts in the same order.
+    bool operator==(const CStringArray& other) const;
 
     int32_t count() const { return items_.count(); }
     int32_t size() const { return items_.count(); }

@@ -1,18 +1,7 @@
-#include "Core/CAppData.h"
+#include "AppDataFixture.h"
+
 #include "Core/CFileReader.h"
-#include "Core/CResourceDirectory.h"
-#include "Core/CSystem.h"
-#include "Core/CWriteSeqBuffer.h"
-#include "support/LogCapture.h"
-#include "support/ZelTest.h"
 
-#include <gtest/gtest.h>
-
-#include <deque>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -20,119 +9,7 @@
 namespace zel {
 namespace {
 
-using test::LogCapture;
-
-std::string str(const CString& s)
-{
-    return s.toStdString();
-}
-
-CBuffer bytes(const std::string& s)
-{
-    return CBuffer(s.data(), uint32_t(s.size()));
-}
-
-std::string text(const CBuffer& b)
-{
-    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
-}
-
-// One zlib block as the stores write it.
-std::string blockOf(uint32_t type, const std::string& content)
-{
-    CWriteSeqBuffer out;
-    EXPECT_OK(out.writeCompressedData(bytes(content), type));
-    std::string b(out.getSize(), '\0');
-    out.copyTo(b.data());
-    return b;
-}
-
-// The content of a "dstr" record.
-std::string streamString(const std::string& s)
-{
-    CWriteSeqBuffer out;
-    CError::release(out.writeString(CString::fromUtf8(s)));
-    std::string b(out.getSize(), '\0');
-    out.copyTo(b.data());
-    return b;
-}
-
-void writeFile(const std::string& path, const std::string& content)
-{
-    CSystem::makeFolders(CString::fromUtf8(path.substr(0, path.rfind('/'))));
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Enters a built-in default record; the bytes stay for the process's life,
-// as the directory's blobs do.
-void registerBuiltIn(const std::string& name, const std::string& block)
-{
-    static std::deque<std::string> blobs;
-    std::string blob(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        blob[size_t(i)] = char(uint8_t(block.size() >> (8 * i)));
-    blobs.push_back(blob + block);
-    const CResourceEntry dir[] = {{reinterpret_cast<const uint8_t*>(blobs.back().data()), name.c_str()},
-                                  {nullptr, nullptr}};
-    CResourceDirectory::registerDirectory(dir);
-}
-
-struct Heard : public CUpdateListener {
-    void update(const CUpdateRecord* record) override
-    {
-        ++calls;
-        sender = record->sender;
-        key = record->key;
-        if (onUpdate)
-            onUpdate();
-    }
-    int calls = 0;
-    const void* sender = nullptr;
-    int64_t key = -1;
-    std::function<void()> onUpdate;
-};
-
-constexpr uint32_t kStr = CAppData::kTypeString;
-constexpr uint32_t kDat = CAppData::kTypeData;
-
-// Each test has a vendor folder of its own in the temporary preferences
-// folder, and the bundle folder unset (restored afterwards).
-class AppData : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        savedAppFolder = CSystem::appFolder();
-        CSystem::appFolder() = CString();
-        prefs = str(CSystem::getPreferencesFolder());
-        vendor = std::string("V-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    }
-    void TearDown() override { CSystem::appFolder() = savedAppFolder; }
-
-    std::unique_ptr<CAppData> makeLocal()
-    {
-        return std::make_unique<CAppDataLocal>(vendor.c_str(), "Audio Plug-Ins", "ZDR-330");
-    }
-    std::string localFolder() const { return prefs + vendor + "/Audio Plug-Ins/ZDR-330/"; }
-    std::string readRecord(CAppData& store, const char* name, uint32_t type, bool reload = false)
-    {
-        CBuffer out;
-        store.readData(CString(name), out, type, reload);
-        return text(out);
-    }
-
-    LogCapture log;
-    CString savedAppFolder;
-    std::string prefs;
-    std::string vendor;
-};
+using namespace test::appdata;
 
 TEST_F(AppData, StoresBuildTheirFoldersAndDefaultNamesFromTheIdentity)
 {

@@ -116,7 +116,7 @@ CError* CQuickPresetSelector::readBankList(const CString& name, bool user, bool 
 
 CError* CQuickPresetSelector::rebuildNames(bool user)
 {
-    const CAudioPresetBankList& banks = user ? userBanks_ : sharedBanks_;
+    const CAudioPresetBankList& banks = (user ? userBanks_ : sharedBanks_).list();
     if (banks.count() == 0)
         return nullptr;
     CStringArray& names = user ? userNames_ : sharedNames_;
@@ -167,7 +167,7 @@ CError* CQuickPresetSelector::onPopupResult(CAttrMap& args)
         return CError::add(nullptr, ZEL_HERE, getFullName(),
                            "@zelstr_CQuickPresetSelector_onPopupResult_NoParam No 'title' parameter.");
     const bool user = args.readText("selected-list") == CString(kUserListName);
-    const CAudioPresetBankList& banks = user ? userBanks_ : sharedBanks_;
+    const CAudioPresetBankList& banks = (user ? userBanks_ : sharedBanks_).list();
     const int32_t index = args.readInt("selected-index", -1);
     if (!link_.isListening() || banks.count() == 0 || index < 0 || index >= banks.bank(0)->count())
         return nullptr;

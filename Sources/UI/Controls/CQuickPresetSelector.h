@@ -18,7 +18,6 @@
 // Item results: with n shared names, item i < n gives ("preset-list", i),
 // later items ("preset-list-user", i - n - 1); the separator gives -1.
 
-#include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CStringArray.h"
 #include "Core/CTreeMap.h"
 #include "Other/CParamInterfaceRegistryListener.h"
@@ -26,6 +25,7 @@
 // CButton.h names CDynListObject in an inline reference.
 #include "UI/Params/CDynListObject.h"
 #include "UI/Presets/CPresetStoreLink.h"
+#include "UI/Presets/CSharedBankList.h"
 
 #include <cstdint>
 
@@ -114,8 +114,8 @@ private:
     CTreeMap<uint32_t, PendingSave> pendingSaves_;
     CStringArray sharedNames_;
     CStringArray userNames_;
-    CAudioPresetBankList sharedBanks_;
-    CAudioPresetBankList userBanks_;
+    CSharedBankList sharedBanks_;
+    CSharedBankList userBanks_;
     // Last: it goes first.
     CPresetStoreLink link_;
 };

@@ -9,16 +9,6 @@ constexpr char kBreakTag[] = "ui:textview-br";
 constexpr char kParagraphTag[] = "ui:textview-p";
 constexpr char kLineBreak[] = "[BR]";
 
-bool sameItems(const CStringArray& a, const CStringArray& b)
-{
-    if (a.count() != b.count())
-        return false;
-    for (int32_t i = 0; i < a.count(); ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 } // namespace
 
 CValueList::CValueList() = default;
@@ -105,7 +95,7 @@ CError* CValueList::updateValues()
 
 bool CValueList::takeItems(CStringArray& shown, CStringArray& full)
 {
-    if (sameItems(shown, shown_) && sameItems(full, full_))
+    if (shown == shown_ && full == full_)
         return false;
     shown_ = std::move(shown);
     full_ = std::move(full);

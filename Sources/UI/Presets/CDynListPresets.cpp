@@ -71,7 +71,7 @@ CError* CDynListPresets::onSharedBanksUpdate()
     return nullptr;
 }
 
-CError* CDynListPresets::readBankList(const CString& name, CAudioPresetBankList& banks)
+CError* CDynListPresets::readBankList(const CString& name, CSharedBankList& banks)
 {
     // The list reader takes all banks or none: an unreadable record leaves
     // the banks listed before it.

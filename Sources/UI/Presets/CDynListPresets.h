@@ -17,11 +17,11 @@
 // record "store-name" (and the user banks from "store-name-user"), read
 // again whenever any object of the process writes it.
 
-#include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CStringArray.h"
 #include "Other/CParamInterfaceRegistryListener.h"
 #include "UI/Params/CDynListObject.h"
 #include "UI/Presets/CPresetStoreLink.h"
+#include "UI/Presets/CSharedBankList.h"
 
 #include <cstdint>
 
@@ -73,13 +73,13 @@ public:
 
     // --- read access
     uint32_t getListenerId() const { return link_.listenerId(); }
-    const CAudioPresetBankList& getSharedBanks() const { return sharedBanks_; }
-    const CAudioPresetBankList& getUserBanks() const { return userBanks_; }
+    const CAudioPresetBankList& getSharedBanks() const { return sharedBanks_.list(); }
+    const CAudioPresetBankList& getUserBanks() const { return userBanks_.list(); }
 
 private:
     // Reads one record into `banks`; a missing record changes nothing, a
     // complete read announces the change.
-    CError* readBankList(const CString& name, CAudioPresetBankList& banks);
+    CError* readBankList(const CString& name, CSharedBankList& banks);
     // Appends a bank's presets by display name, from item `first` of the
     // list on, marking routing-incompatible ones.
     void addBankPresetItems(int32_t list, int32_t first, const CAudioPresetBank& bank, CStringArray& texts);
@@ -89,8 +89,8 @@ private:
     int32_t currentProgram_ = -1;
     CStringArray factoryNames_;
     CStringArray sessionNames_;
-    CAudioPresetBankList sharedBanks_;
-    CAudioPresetBankList userBanks_;
+    CSharedBankList sharedBanks_;
+    CSharedBankList userBanks_;
     bool checkRouting_ = false;
     bool midSide_ = false;
     bool sidechain_ = false;

@@ -35,11 +35,11 @@
 // stored string holds; a name that cannot be seen (empty or blanks only) is
 // refused and the list shows the old one again.
 
-#include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CStringArray.h"
 #include "Other/CParamInterfaceRegistryListener.h"
 #include "UI/Controls/CWinDrag.h"
 #include "UI/Presets/CPresetStoreLink.h"
+#include "UI/Presets/CSharedBankList.h"
 
 #include <array>
 #include <cstdint>
@@ -145,7 +145,9 @@ public:
     // Writes the banks as the record (nothing without "store-name"); a
     // record whose last read failed is first copied aside.
     void storeSharedBanks();
-    CAudioPresetBankList& getSharedBanks() { return sharedBanks_; }
+    const CAudioPresetBankList& sharedBanks() const { return sharedBanks_.list(); }
+    // The banks to change in place (this manager's own from here on).
+    CAudioPresetBankList& getSharedBanks() { return sharedBanks_.edit(); }
 
     // The part of a preset name after the first ':' (all of it without one).
     static CString displayName(const CString& presetName);
@@ -261,7 +263,9 @@ private:
     CParamGroupSelector* groupSelector_ = nullptr;
     CString registryId_;
     CTextView* presetList_ = nullptr;
-    CAudioPresetBankList sharedBanks_;
+    // Shared with the other views that read the same record until the
+    // first edit.
+    CSharedBankList sharedBanks_;
     CStringArray sessionNames_;
     std::vector<CPendingFile> pendingFiles_;
     std::vector<CPendingPreset> pendingPresets_;

@@ -76,7 +76,7 @@ CError* CPresetManager::onBankAdd(CAttrMap& args)
     // Inserted before the selected shared bank, or first among the shared
     // banks while a fixed bank is selected.
     const int32_t item = args.readBool("is-insert") ? std::clamp(selectedBankItem(), kFixedBankItems, end) : end;
-    sharedBanks_.insertBank(item - kFixedBankItems)->name = capStoredText(getAttrString(CString("defbankname")));
+    sharedBanks_.edit().insertBank(item - kFixedBankItems)->name = capStoredText(getAttrString(CString("defbankname")));
     movePendingBanks(item - kFixedBankItems, 1);
     storeSharedBanks();
     if (CError* err = onPresetUpdate())
@@ -102,7 +102,7 @@ CError* CPresetManager::onBankDelete()
     const int32_t bank = selectedSharedBank();
     if (bank < 0)
         return nullptr;
-    sharedBanks_.removeBank(bank);
+    sharedBanks_.edit().removeBank(bank);
     movePendingBanks(bank, -1);
     storeSharedBanks();
     if (CError* err = onPresetUpdate())
@@ -118,7 +118,7 @@ CError* CPresetManager::onBankRename()
     const CString name = capStoredText(selectedText(bankList_));
     if (!isVisibleName(name))
         return refuseRename(bankList_);
-    sharedBanks_.bank(bank)->name = name;
+    sharedBanks_.edit().bank(bank)->name = name;
     for (CPendingPreset& request : pendingPresets_)
         if (request.bank == bank)
             request.bankName = name;
@@ -132,7 +132,7 @@ CError* CPresetManager::onBankSort()
     const int32_t bank = bankList_ != nullptr ? selectedSharedBank() : 0;
     if (bank < 0 || bank >= sharedBanks_.count())
         return nullptr;
-    CAudioPresetBank& sorted = *sharedBanks_.bank(bank);
+    CAudioPresetBank& sorted = *sharedBanks_.edit().bank(bank);
     sorted.sortByName(sorted);
     storeSharedBanks();
     if (CError* err = onPresetUpdate())

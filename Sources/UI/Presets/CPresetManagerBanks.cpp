@@ -45,7 +45,7 @@ void CPresetManager::storeSharedBanks()
         recordDamaged_ = false;
     }
     CWriteSeqBuffer out;
-    if (CError* err = sharedBanks_.write(out))
+    if (CError* err = sharedBanks_.list().write(out))
         CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
     CBuffer content;
     out.detachData(content);

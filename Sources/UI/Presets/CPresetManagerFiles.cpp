@@ -216,7 +216,7 @@ CError* CPresetManager::onPerformBankLoad(CAttrMap& args)
                                         path));
     const int32_t selected = bankList_ != nullptr ? selectedBankItem() - kFixedBankItems : 0;
     const int32_t target = std::clamp(selected, int32_t(-1), sharedBanks_.count() - 1);
-    sharedBanks_.insertBank(target + 1)->swap(loaded);
+    sharedBanks_.edit().insertBank(target + 1)->swap(loaded);
     storeSharedBanks();
     // The bank list takes the new item first, then selects it.
     if (CError* err = onPresetUpdate())
@@ -259,7 +259,7 @@ CError* CPresetManager::onPerformPresetLoad(CAttrMap& args)
     const int32_t bank = bankList_ != nullptr ? bankItem - kFixedBankItems : 0;
     if (bank < 0 || bank >= sharedBanks_.count())
         return nullptr;
-    CAudioPresetBank& presets = *sharedBanks_.bank(bank);
+    CAudioPresetBank& presets = *sharedBanks_.edit().bank(bank);
     const int32_t selected = selectedPresetItem();
     const int32_t index = selected >= 0 && selected < presets.count() ? selected + 1 : 0;
     presets.insertPreset(index)->swap(loaded);

@@ -16,6 +16,14 @@ constexpr int32_t kNoItem = -1;
 // The selection record holds exactly the bank and the preset item.
 constexpr int32_t kSelectionPieces = 2;
 
+// Whether a list holds these items already. A refresh that would set them
+// again (a registry update while a shared bank is listed) leaves the list:
+// it costs no new reading, measuring and painting of every row.
+bool holdsItems(const CValueList& list, const CStringArray& items)
+{
+    return list.getFullItems() == items && list.getShownItems() == items;
+}
+
 } // namespace
 
 CValueList* CPresetManager::valueListOf(CTextView* view)
@@ -78,6 +86,7 @@ CError* CPresetManager::onPresetUpdate()
     if (presetValues == nullptr || presetList_->getWrapper() == nullptr)
         return nullptr;
     CTextWrapper& presetWrapper = *presetList_->getWrapper();
+    const int32_t shownHighlight = presetWrapper.activeParagraph;
     presetWrapper.setActiveParagraph(kNoItem);
 
     if (CValueList* bankValues = valueListOf(bankList_)) {
@@ -86,8 +95,9 @@ CError* CPresetManager::onPresetUpdate()
         banks.add(kFactoryBankItem);
         for (int32_t i = 0; i < sharedBanks_.count(); ++i)
             banks.add(sharedBanks_.bank(i)->name);
-        if (CError* err = bankValues->setValues(banks))
-            return CError::add(err, ZEL_HERE, getFullName());
+        if (!holdsItems(*bankValues, banks))
+            if (CError* err = bankValues->setValues(banks))
+                return CError::add(err, ZEL_HERE, getFullName());
         if (CError* err = bankList_->validateSelection(false))
             return CError::add(err, ZEL_HERE, getFullName());
     }
@@ -95,14 +105,22 @@ CError* CPresetManager::onPresetUpdate()
     CStringArray presets;
     int32_t highlight = kNoItem;
     buildPresetItems(bankItem, presets, highlight);
-    if (CError* err = presetValues->setValues(presets))
-        return CError::add(err, ZEL_HERE, getFullName());
+    const bool presetsKept = holdsItems(*presetValues, presets);
+    if (!presetsKept)
+        if (CError* err = presetValues->setValues(presets))
+            return CError::add(err, ZEL_HERE, getFullName());
     if (CError* err = presetList_->validateSelection(false))
         return CError::add(err, ZEL_HERE, getFullName());
     if (highlight >= 0 && highlight < presets.count())
         presetWrapper.setActiveParagraph(highlight);
     else
         highlight = kNoItem;
+    // A list whose items were kept is not drawn again whole: the rows the
+    // highlight left and reached are.
+    if (presetsKept && highlight != shownHighlight)
+        for (const int32_t row : {shownHighlight, highlight})
+            if (row >= 0)
+                presetWrapper.invalidateParagraph(row);
 
     if (pendingSelection_ != kNoItem && presets.count() > 0) {
         if (pendingSelection_ < presets.count())

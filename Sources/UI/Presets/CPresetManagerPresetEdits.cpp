@@ -74,7 +74,7 @@ CError* CPresetManager::fileSnapshot(const CPendingPreset& request, const CAudio
                                           request.bankName));
         return nullptr;
     }
-    CAudioPresetBank& presets = *sharedBanks_.bank(bank);
+    CAudioPresetBank& presets = *sharedBanks_.edit().bank(bank);
     // The selection places the preset only while it is this bank's.
     const bool shown = selectedBankIndex() == bank;
     const int32_t selected = shown ? selectedPresetItem() : -1;
@@ -182,7 +182,7 @@ void CPresetManager::requestSnapshot(PresetRequest kind)
         return;
     // Only without a bank list can there be no shared bank to list.
     if (sharedBanks_.count() == 0) {
-        sharedBanks_.addBank()->name = capStoredText(getAttrString(CString("defbankname")));
+        sharedBanks_.edit().addBank()->name = capStoredText(getAttrString(CString("defbankname")));
         storeSharedBanks();
     }
     const int32_t bank = selectedBankIndex();
@@ -209,7 +209,7 @@ CError* CPresetManager::onPresetDelete()
     const int32_t item = selectedPresetItem();
     if (bank < 0 || bank >= sharedBanks_.count() || item < 0 || item >= sharedBanks_.bank(bank)->count())
         return nullptr;
-    sharedBanks_.bank(bank)->removePreset(item);
+    sharedBanks_.edit().bank(bank)->removePreset(item);
     storeSharedBanks();
     // The refresh clamps the selection; its event tells the list's
     // followers (and refreshes once more through "preset-update").
@@ -239,7 +239,7 @@ CError* CPresetManager::onPresetRename(CAttrMap& args)
     if (bank < 0 || bank >= sharedBanks_.count() || item >= sharedBanks_.bank(bank)->count())
         return nullptr;
     // The name keeps its registry id.
-    CString& name = sharedBanks_.bank(bank)->preset(item)->name;
+    CString& name = sharedBanks_.edit().bank(bank)->preset(item)->name;
     const int32_t colon = name.findChar(':');
     name = colon < 0 ? text : capStoredText(CString::concat(name.substring(0, colon + 1), text));
     storeSharedBanks();

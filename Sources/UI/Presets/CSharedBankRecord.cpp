@@ -13,11 +13,17 @@ namespace {
 
 // The banks of the records read last, kept with their bytes: decoding is a
 // function of the bytes alone, and every manager or menu that opens reads
-// the same records again, so a record is decoded once per change and each
-// reader gets a copy. Two entries: the shared and the user record.
+// the same records again, so a record is decoded once per change and its
+// readers share the banks. The store's generation of the bytes spares even
+// copying and comparing them while the record holds them still. Two
+// entries: the shared and the user record.
 struct CDecodedRecord {
     CBuffer bytes;
-    CAudioPresetBankList banks;
+    CSharedBankList::CShared banks;
+    // Where the bytes were read last, and their generation there.
+    const CAppData* store = nullptr;
+    CString name;
+    uint64_t generation = CAppData::kNoGeneration;
 };
 constexpr size_t kKeptRecords = 2;
 
@@ -33,48 +39,61 @@ CDecodedRecords& decodedRecords()
     return *records;
 }
 
-void copyBanks(const CAudioPresetBankList& from, CAudioPresetBankList& to)
+// Marks `entry` as what the record `name` of `store` holds now, in its
+// generation there; no other entry speaks for that record any more.
+void claim(CDecodedRecords& kept, CDecodedRecord& entry, const CAppData* store, const CString& name,
+           uint64_t generation)
 {
-    CAudioPresetBankList copy;
-    for (int32_t b = 0; b < from.count(); ++b) {
-        const CAudioPresetBank& source = *from.bank(b);
-        CAudioPresetBank* bank = copy.addBank();
-        bank->name = source.name;
-        bank->copyPresets(source);
-    }
-    to.swap(copy);
+    for (CDecodedRecord& other : kept.entries)
+        if (&other != &entry && other.store == store && other.name == name)
+            other.store = nullptr;
+    entry.store = store;
+    entry.name = name;
+    entry.generation = generation;
 }
 
 } // namespace
 
-CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reload, CAudioPresetBankList& banks,
+CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reload, CSharedBankList& banks,
                                 Result& result)
 {
     result = Result::Missing;
     if (name.isEmpty() || store == nullptr)
         return nullptr;
+    CDecodedRecords& kept = decodedRecords();
+    CDecodedRecord* last = nullptr;
+    for (CDecodedRecord& entry : kept.entries)
+        if (entry.store == store && entry.name == name)
+            last = &entry;
+    uint64_t generation = last != nullptr ? last->generation : CAppData::kNoGeneration;
     CBuffer content;
-    store->readData(name, content, CAppData::kTypePresetList, reload);
+    if (store->readDataUnlessHeld(name, content, CAppData::kTypePresetList, reload, generation)) {
+        banks.share(last->banks);
+        result = Result::Read;
+        return nullptr;
+    }
     if (content.isEmpty())
         return nullptr;
-    CDecodedRecords& kept = decodedRecords();
-    for (const CDecodedRecord& entry : kept.entries)
+    for (CDecodedRecord& entry : kept.entries)
         if (!entry.bytes.isEmpty() && entry.bytes == content) {
-            copyBanks(entry.banks, banks);
+            claim(kept, entry, store, name, generation);
+            banks.share(entry.banks);
             result = Result::Read;
             return nullptr;
         }
     CMemoryReader in(content.data(), content.size());
-    CAudioPresetBankList read;
-    if (CError* err = read.read(in)) {
+    auto* read = new CAudioPresetBankList;
+    CSharedBankList::CShared decoded(read);
+    if (CError* err = read->read(in)) {
         result = Result::Damaged;
         return CError::add(err, ZEL_HERE, name);
     }
     CDecodedRecord& entry = kept.entries[kept.next];
     kept.next = (kept.next + 1) % kKeptRecords;
-    copyBanks(read, entry.banks);
+    entry.banks = decoded;
     entry.bytes = std::move(content);
-    banks.swap(read);
+    claim(kept, entry, store, name, generation);
+    banks.share(std::move(decoded));
     result = Result::Read;
     return nullptr;
 }

@@ -4,10 +4,11 @@
 // Reading a bank-list record ("alst") of the application data, as the
 // preset manager writes it and the preset menus read it. The list reader
 // takes all banks or none, so a record whose banks cannot be read leaves
-// the caller's banks as they were.
+// the caller's banks as they were. The banks of a record are decoded once
+// per content and shared by every reader of that content.
 
-#include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CString.h"
+#include "UI/Presets/CSharedBankList.h"
 
 namespace zel {
 
@@ -24,8 +25,7 @@ public:
 
     // Reads the record `name` of `store` (re-reading its file with `reload`)
     // into `banks`. An empty name or no store reads as Missing.
-    static CError* read(CAppData* store, const CString& name, bool reload, CAudioPresetBankList& banks,
-                        Result& result);
+    static CError* read(CAppData* store, const CString& name, bool reload, CSharedBankList& banks, Result& result);
 };
 
 } // namespace zel

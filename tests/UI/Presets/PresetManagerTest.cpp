@@ -244,6 +244,7 @@ TEST_F(PresetManagerTest, AWriteReachesTheOtherManagerOnlyThroughItsBridge)
     EXPECT_EQ(items(second->getBankList()), with(kFixedItems, {"A"}));
 
     first->getSharedBanks().addBank()->name = "New";
+    EXPECT_EQ(second->sharedBanks().count(), 1) << "the banks one manager changes are its own";
     first->storeSharedBanks();
     EXPECT_EQ(items(second->getBankList()), with(kFixedItems, {"A"})) << "not inside the writer's call";
     drain();
@@ -257,6 +258,25 @@ TEST_F(PresetManagerTest, AWriteReachesTheOtherManagerOnlyThroughItsBridge)
     drain();
     EXPECT_EQ(items(first->getBankList()), with(kFixedItems, {"A", "New", "Later"}));
     EXPECT_EQ(items(second->getBankList()), with(kFixedItems, {"A", "New"}));
+}
+
+TEST_F(PresetManagerTest, OpeningReadsTheRecordAsAnotherProcessLeftIt)
+{
+    writeRecord(record({{"Mine", {"v03a:Warm"}}}));
+    EXPECT_EQ(items(manager("first")->getBankList()), with(kFixedItems, {"Mine"}));
+    // Another process, a store of its own over the same folder, rewrites
+    // the record's file; this process's store still holds the old bytes.
+    CStringArray folders;
+    CAppData::local()->getRelativePath().split('/', folders, true, true);
+    ASSERT_EQ(folders.count(), 3);
+    CAppDataLocal other(folders[0].toStdString().c_str(), folders[1].toStdString().c_str(),
+                        folders[2].toStdString().c_str());
+    other.writeData(CString(storeName.c_str()), record({{"Mine", {"v03a:Cold"}}, {"Yours", {}}}), nullptr,
+                    CAppData::kTypePresetList);
+    CPresetManager* second = manager("second");
+    EXPECT_EQ(items(second->getBankList()), with(kFixedItems, {"Mine", "Yours"}));
+    select(second->getBankList(), 2);
+    EXPECT_EQ(items(second->getPresetList()), std::vector<std::string>{"Cold"});
 }
 
 TEST_F(PresetManagerTest, TheSelectionIsStoredAndRestored)

@@ -1,6 +1,6 @@
 // The bank-list record reader: what each read gives follows the record's
 // bytes as they are now, however often the same bytes were read before,
-// and every reader owns the banks it gets.
+// and the banks a reader changes are its own.
 
 #include "Audio/Params/CAudioPreset.h"
 #include "Audio/Params/CAudioPresetBankList.h"
@@ -82,7 +82,7 @@ protected:
         CAppData::local()->writeData(CString(names[record].c_str()), bytes, nullptr, CAppData::kTypePresetList);
     }
     // Reads a record into `banks`; the result, the error's absence checked.
-    Result read(int record, CAudioPresetBankList& banks, bool expectError = false)
+    Result read(int record, CSharedBankList& banks, bool expectError = false)
     {
         Result result = Result::Missing;
         CError* err = CSharedBankRecord::read(CAppData::local(), CString(names[record].c_str()), false, banks, result);
@@ -92,9 +92,9 @@ protected:
     }
     Banks readBanks(int record)
     {
-        CAudioPresetBankList banks;
+        CSharedBankList banks;
         EXPECT_EQ(read(record, banks), Result::Read);
-        return banksOf(banks);
+        return banksOf(banks.list());
     }
 
     std::string names[3];
@@ -131,37 +131,44 @@ TEST_F(SharedBankRecordTest, EachReadFollowsTheRecordsBytesAsTheyAreNow)
 TEST_F(SharedBankRecordTest, ChangesToTheBanksOneReaderGotReachNoOtherReader)
 {
     write(0, bytesOf(kFirst));
-    CAudioPresetBankList first;
+    CSharedBankList first;
     ASSERT_EQ(read(0, first), Result::Read);
-    first.bank(0)->name = CString("Renamed");
-    first.bank(0)->preset(1)->values[CString("gain")] = CBuffer("7", 1);
-    first.bank(1)->removePreset(0);
-    first.removeBank(1);
+    CSharedBankList untouched;
+    ASSERT_EQ(read(0, untouched), Result::Read);
+    // Readers of the same bytes share one decoding until one changes it.
+    EXPECT_EQ(&first.list(), &untouched.list());
+    CAudioPresetBankList& mine = first.edit();
+    mine.bank(0)->name = CString("Renamed");
+    mine.bank(0)->preset(1)->values[CString("gain")] = CBuffer("7", 1);
+    mine.bank(1)->removePreset(0);
+    mine.removeBank(1);
     EXPECT_EQ(readBanks(0), kFirst);
+    EXPECT_EQ(banksOf(untouched.list()), kFirst);
 
     // And the other way: a later reader's changes leave the earlier one's.
-    CAudioPresetBankList second;
+    CSharedBankList second;
     ASSERT_EQ(read(0, second), Result::Read);
-    second.clear();
+    second.edit().clear();
     EXPECT_EQ(readBanks(0), kFirst);
-    EXPECT_EQ(banksOf(first), (Banks{{"Renamed", "Warm=1", "Bright=7"}}));
+    EXPECT_EQ(banksOf(first.list()), (Banks{{"Renamed", "Warm=1", "Bright=7"}}));
+    EXPECT_EQ(banksOf(untouched.list()), kFirst);
 }
 
 TEST_F(SharedBankRecordTest, ADamagedRecordLeavesTheBanksAndAMissingOneReadsAsMissing)
 {
     write(0, bytesOf(kFirst));
-    CAudioPresetBankList banks;
+    CSharedBankList banks;
     ASSERT_EQ(read(0, banks), Result::Read);
     CBuffer damaged = bytesOf(kSecond);
     damaged.resize(damaged.size() - 3);
     write(0, damaged);
     EXPECT_EQ(read(0, banks, /*expectError=*/true), Result::Damaged);
-    EXPECT_EQ(banksOf(banks), kFirst);
+    EXPECT_EQ(banksOf(banks.list()), kFirst);
     // Damaged again, read again: never taken for the banks read before.
     EXPECT_EQ(read(0, banks, /*expectError=*/true), Result::Damaged);
     write(0, bytesOf(kFirst));
     EXPECT_EQ(readBanks(0), kFirst);
-    CAudioPresetBankList none;
+    CSharedBankList none;
     EXPECT_EQ(read(1, none), Result::Missing);
     EXPECT_EQ(none.count(), 0);
 }

@@ -1,0 +1,46 @@
+#include "UI/Presets/CSharedBankList.h"
+
+namespace zel {
+
+namespace {
+
+// A deep copy of every bank (names and presets).
+void copyBanks(const CAudioPresetBankList& from, CAudioPresetBankList& to)
+{
+    CAudioPresetBankList copy;
+    for (int32_t b = 0; b < from.count(); ++b) {
+        const CAudioPresetBank& source = *from.bank(b);
+        CAudioPresetBank* bank = copy.addBank();
+        bank->name = source.name;
+        bank->copyPresets(source);
+    }
+    to.swap(copy);
+}
+
+} // namespace
+
+const CAudioPresetBankList& CSharedBankList::list() const
+{
+    // Never destroyed: holders may read it while statics go at exit.
+    static const CAudioPresetBankList* const empty = new CAudioPresetBankList;
+    return shared_ != nullptr ? *shared_ : *empty;
+}
+
+CAudioPresetBankList& CSharedBankList::edit()
+{
+    if (own_ == nullptr) {
+        auto* copy = new CAudioPresetBankList;
+        copyBanks(list(), *copy);
+        shared_ = CShared(copy);
+        own_ = copy;
+    }
+    return *own_;
+}
+
+void CSharedBankList::share(CShared banks)
+{
+    shared_ = std::move(banks);
+    own_ = nullptr;
+}
+
+} // namespace zel
