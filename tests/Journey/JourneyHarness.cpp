@@ -506,7 +506,9 @@ std::string CJourneyEditor::savePicture(const std::string& name, const std::stri
 std::string CJourneyEditor::savePicture(const std::string& name, const CPicture& picture) const
 {
     const std::string path = std::string(ZEL_JOURNEY_PICTURES) + "/journey-" + passName(pass_) + "-" + name + ".png";
-    return writeRgbPng(path, picture.rgb.data(), uint32_t(picture.width), uint32_t(picture.height)).empty()
+    return writeRgbPng(path, picture.rgb.data(), uint32_t(picture.width), uint32_t(picture.height),
+                       png::Compression::Fast)
+               .empty()
         ? path
         : std::string();
 }

@@ -23,11 +23,12 @@ std::vector<uint8_t> rgbOf(const CPixelView& image)
     return rgb;
 }
 
-std::string writeRgbPng(const std::string& path, const uint8_t* rgb, uint32_t width, uint32_t height)
+std::string writeRgbPng(const std::string& path, const uint8_t* rgb, uint32_t width, uint32_t height,
+                        png::Compression compression)
 {
     if (width == 0 || height == 0)
         return "an image without pixels cannot be written as PNG";
-    const std::string reason = png::writeRgbFile(path, rgb, width, height);
+    const std::string reason = png::writeRgbFile(path, rgb, width, height, compression);
     return reason.empty() ? reason : "cannot write " + path + ": " + reason;
 }
 
