@@ -343,6 +343,17 @@ std::string CJourneyEditor::attr(const std::string& path, const char* name) cons
     return object != nullptr ? object->getAttrString(CString(name)).toStdString() : std::string("<missing>");
 }
 
+namespace {
+
+// The X window that shows `window`'s content; 0 without one.
+uint32_t x11WindowOf(const CWindowRenderer& window)
+{
+    auto* x11 = dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance());
+    return x11 != nullptr ? x11->windowId(window.getContentView()) : 0;
+}
+
+} // namespace
+
 bool CJourneyEditor::capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height, const std::string& in) const
 {
     rgb.clear();
@@ -355,24 +366,16 @@ bool CJourneyEditor::capture(std::vector<uint8_t>& rgb, int32_t& width, int32_t&
             return false;
         width = fb.width;
         height = fb.height;
-        rgb.reserve(size_t(width) * size_t(height) * 3);
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x) {
-                const uint8_t* q = fb.pixels + size_t(y) * size_t(fb.stride) + size_t(x) * 4;
-                rgb.insert(rgb.end(), q, q + 3);
-            }
+        rgb = rgbOf(CPixelView{fb.pixels, fb.width, fb.height, fb.stride});
         return true;
     }
-    auto* x11 = dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance());
-    const uint32_t id = x11 != nullptr ? x11->windowId(window->getContentView()) : 0;
+    const uint32_t id = x11WindowOf(*window);
     return id != 0 && probe_->grab(id, width, height, rgb);
 }
 
 uint32_t CJourneyEditor::editorWindow() const
 {
-    auto* x11 = dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance());
-    return pass_ == Pass::X11 && x11 != nullptr && renderer() != nullptr ? x11->windowId(renderer()->getContentView())
-                                                                         : 0;
+    return pass_ == Pass::X11 && renderer() != nullptr ? x11WindowOf(*renderer()) : 0;
 }
 
 CJourneyEditor::CPicture CJourneyEditor::screen(CUIPoint& origin) const
@@ -381,9 +384,7 @@ CJourneyEditor::CPicture CJourneyEditor::screen(CUIPoint& origin) const
     origin = CUIPoint{0, 0};
     if (pass_ == Pass::Headless) {
         const std::vector<uint8_t> desktop = desktop_->ui.composeDesktop(contentScale_, p.width, p.height, origin);
-        p.rgb.reserve(size_t(p.width) * size_t(p.height) * 3);
-        for (size_t i = 0; i + 3 < desktop.size(); i += 4)
-            p.rgb.insert(p.rgb.end(), desktop.begin() + ptrdiff_t(i), desktop.begin() + ptrdiff_t(i + 3));
+        p.rgb = rgbOf(CPixelView{desktop.data(), p.width, p.height, p.width * 4});
         return p;
     }
     // The root, above the host's window (and a window manager's frame).
@@ -425,12 +426,25 @@ int32_t CJourneyEditor::pixel(const CUIPoint& p, const std::string& in) const
         return -1;
     const CUIRect origin = CPlatformUI::instance().rectOnScreen(window->getContentView());
     const auto x = int32_t((p.x - origin.x) * contentScale_), y = int32_t((p.y - origin.y) * contentScale_);
-    std::vector<uint8_t> rgb;
-    int32_t width = 0, height = 0;
-    if (x < 0 || y < 0 || !capture(rgb, width, height, in) || x >= width || y >= height)
+    if (x < 0 || y < 0)
         return -1;
-    const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
-    return (int32_t(rgb[i]) << 16) | (int32_t(rgb[i + 1]) << 8) | rgb[i + 2];
+    // That pixel alone, not the window's picture.
+    const uint8_t* q = nullptr;
+    std::vector<uint8_t> rgb;
+    if (pass_ == Pass::Headless) {
+        const CHeadlessPlatformUI::CFramebuffer fb = desktop_->ui.framebuffer(window->getContentView());
+        if (fb.pixels == nullptr || x >= fb.width || y >= fb.height)
+            return -1;
+        q = fb.pixels + size_t(y) * size_t(fb.stride) + size_t(x) * 4;
+    } else {
+        const uint32_t id = x11WindowOf(*window);
+        int32_t width = 0, height = 0;
+        if (id == 0 || !probe_->size(id, width, height) || x >= width || y >= height ||
+            !probe_->grabPart(id, x, y, 1, 1, rgb))
+            return -1;
+        q = rgb.data();
+    }
+    return (int32_t(q[0]) << 16) | (int32_t(q[1]) << 8) | q[2];
 }
 
 CViewRect CJourneyEditor::shownRect(const std::string& path) const
@@ -467,11 +481,17 @@ int CJourneyEditor::changedPixels(const CPicture& a, const CPicture& b, const CV
     const auto x1 = std::min(a.width, int32_t((screenRect.x + screenRect.width - origin.x) * contentScale_));
     const auto y1 = std::min(a.height, int32_t((screenRect.y + screenRect.height - origin.y) * contentScale_));
     int changed = 0;
-    for (int32_t y = y0; y < y1; ++y)
-        for (int32_t x = x0; x < x1; ++x) {
-            const size_t i = (size_t(y) * size_t(a.width) + size_t(x)) * 3;
-            changed += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
-        }
+    for (int32_t y = y0; y < y1; ++y) {
+        // A row's part compared whole first; pixel by pixel only where it
+        // differs.
+        const size_t from = (size_t(y) * size_t(a.width) + size_t(x0)) * 3;
+        const uint8_t* p = a.rgb.data() + from;
+        const uint8_t* q = b.rgb.data() + from;
+        if (x1 <= x0 || std::memcmp(p, q, size_t(x1 - x0) * 3) == 0)
+            continue;
+        for (const uint8_t* end = p + size_t(x1 - x0) * 3; p != end; p += 3, q += 3)
+            changed += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+    }
     return changed;
 }
 
@@ -486,7 +506,9 @@ std::string CJourneyEditor::savePicture(const std::string& name, const std::stri
 std::string CJourneyEditor::savePicture(const std::string& name, const CPicture& picture) const
 {
     const std::string path = std::string(ZEL_JOURNEY_PICTURES) + "/journey-" + passName(pass_) + "-" + name + ".png";
-    return writeRgbPng(path, picture.rgb.data(), uint32_t(picture.width), uint32_t(picture.height)).empty()
+    return writeRgbPng(path, picture.rgb.data(), uint32_t(picture.width), uint32_t(picture.height),
+                       png::Compression::Fast)
+               .empty()
         ? path
         : std::string();
 }

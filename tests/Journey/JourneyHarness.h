@@ -298,7 +298,10 @@ private:
     uint64_t hostWindow_ = 0;
     int32_t x11HostWidth_ = 0, x11HostHeight_ = 0; // the X host window's size
     CAudioWrapperVST3Editor* view_ = nullptr;
+    // The last X11 press: when, where on the root and with which button.
     std::chrono::steady_clock::time_point lastX11Press_;
+    int32_t lastX11PressX_ = 0, lastX11PressY_ = 0;
+    PointerButton lastX11Button_ = PointerButton::Left;
     std::string chooserFolder_; // X11: the stand-in chooser's folder
 };
 

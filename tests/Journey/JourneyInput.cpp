@@ -74,13 +74,22 @@ void CJourneyEditor::press(PointerButton button)
         desktop_->pump();
     } else {
         // A new gesture, not the second click of the previous one: the
-        // server counts presses within its interval as one double-click.
+        // editor counts presses of one button within its interval and
+        // distance as one double-click; a press elsewhere or of another
+        // button needs no wait.
+        int32_t x = 0, y = 0;
+        probe_->pointer(x, y);
+        const bool inReach = button == lastX11Button_ && std::abs(x - lastX11PressX_) <= CX11ClickCounter::kDistance &&
+            std::abs(y - lastX11PressY_) <= CX11ClickCounter::kDistance;
         const auto since = std::chrono::steady_clock::now() - lastX11Press_;
         const auto interval = std::chrono::milliseconds(CX11ClickCounter::kIntervalMs + 50);
-        if (since < interval)
+        if (inReach && since < interval)
             pumpFor(int(std::chrono::duration_cast<std::chrono::milliseconds>(interval - since).count()));
         probe_->button(xButton(button), true);
         lastX11Press_ = std::chrono::steady_clock::now();
+        lastX11PressX_ = x;
+        lastX11PressY_ = y;
+        lastX11Button_ = button;
         pumpFor(kX11InputMs);
     }
 }

@@ -325,22 +325,39 @@ public:
 struct CScaleRow {
     const char* name;
     double scale;
-} const kScales[] = {{"100 %", 1.0}, {"125 %", 1.25}, {"200 %", 2.0}};
+};
+// The whole-number scales; the fractional one in a row of its own, which the
+// X11 pass runs only among the long runs (its X11 path is the same, its
+// layout is checked headless).
+const CScaleRow kWholeScales[] = {{"100 %", 1.0}, {"200 %", 2.0}};
+const CScaleRow kFractionalScale{"125 %", 1.25};
 
 TEST_F(WindowScaleJourney, EveryWindowIsDrawnWholeAtEachScale)
 {
-    for (const CScaleRow& row : kScales) {
+    for (const CScaleRow& row : kWholeScales) {
         SCOPED_TRACE(row.name);
         everyWindowWholeAt(row.scale);
     }
 }
 
+TEST_F(WindowScaleJourney, EveryWindowIsDrawnWholeAtAFractionalScale)
+{
+    SCOPED_TRACE(kFractionalScale.name);
+    everyWindowWholeAt(kFractionalScale.scale);
+}
+
 TEST_F(WindowScaleJourneyAt2, EveryWindowIsDrawnWholeAtEachScale)
 {
-    for (const CScaleRow& row : kScales) {
+    for (const CScaleRow& row : kWholeScales) {
         SCOPED_TRACE(row.name);
         everyWindowWholeAt(row.scale);
     }
+}
+
+TEST_F(WindowScaleJourneyAt2, EveryWindowIsDrawnWholeAtAFractionalScale)
+{
+    SCOPED_TRACE(kFractionalScale.name);
+    everyWindowWholeAt(kFractionalScale.scale);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Core/UIScaleSetting.h"
 #include "UI/Controls/CScrollerBar.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,12 +65,16 @@ int differingPixels(const CJourneyEditor::CPicture& a, const CJourneyEditor::CPi
         return false;
     };
     int differing = 0;
-    for (int32_t y = 0; y < a.height; ++y)
-        for (int32_t x = 0; x < a.width; ++x) {
-            const size_t i = (size_t(y) * size_t(a.width) + size_t(x)) * 3;
-            differing += (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2]) &&
-                         !hidden(x, y);
-        }
+    const size_t rowBytes = size_t(a.width) * 3;
+    for (int32_t y = 0; y < a.height; ++y) {
+        // Rows compared whole first; pixel by pixel only where they differ.
+        const uint8_t* p = a.rgb.data() + size_t(y) * rowBytes;
+        const uint8_t* q = b.rgb.data() + size_t(y) * rowBytes;
+        if (std::memcmp(p, q, rowBytes) == 0)
+            continue;
+        for (int32_t x = 0; x < a.width; ++x, p += 3, q += 3)
+            differing += (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) && !hidden(x, y);
+    }
     return differing;
 }
 

@@ -7,6 +7,8 @@
 // A bitmap's pixels are 4 bytes, red, green, blue and one the screen does not
 // show; the files hold 8-bit RGB, so that fourth byte is left out.
 
+#include "common/PngFile.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,8 +34,10 @@ std::vector<uint8_t> rgbOf(const CPixelView& image);
 
 // Writes the view as an RGB PNG; "" when written, else the reason.
 std::string writePng(const std::string& path, const CPixelView& image);
-// Writes width x height RGB pixels; "" or the reason.
-std::string writeRgbPng(const std::string& path, const uint8_t* rgb, uint32_t width, uint32_t height);
+// Writes width x height RGB pixels; "" or the reason. Pictures written on
+// every run to be looked at take png::Compression::Fast.
+std::string writeRgbPng(const std::string& path, const uint8_t* rgb, uint32_t width, uint32_t height,
+                        png::Compression compression = png::Compression::Small);
 
 // The file's pixels as RGB rows, with its size; empty when it cannot be read.
 std::vector<uint8_t> readPngRgb(const std::string& path, uint32_t& width, uint32_t& height);

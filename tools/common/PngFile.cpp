@@ -6,7 +6,8 @@
 
 namespace zel::png {
 
-std::string writeRgbFile(const std::string& path, const uint8_t* rgb, uint32_t width, uint32_t height)
+std::string writeRgbFile(const std::string& path, const uint8_t* rgb, uint32_t width, uint32_t height,
+                         Compression compression)
 {
     if (width == 0 || height == 0)
         return "an image without pixels";
@@ -16,6 +17,8 @@ std::string writeRgbFile(const std::string& path, const uint8_t* rgb, uint32_t w
     image.width = width;
     image.height = height;
     image.format = PNG_FORMAT_RGB;
+    if (compression == Compression::Fast)
+        image.flags |= PNG_IMAGE_FLAG_FAST;
     if (png_image_write_to_file(&image, path.c_str(), 0, rgb, png_int_32(3 * width), nullptr) == 0) {
         const std::string reason = image.message;
         png_image_free(&image);

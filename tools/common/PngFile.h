@@ -9,9 +9,14 @@
 
 namespace zel::png {
 
+// How hard the writer compresses: Small for files that are kept (goldens,
+// sheets), Fast for pictures written on every run to be looked at.
+enum class Compression { Small, Fast };
+
 // rgb: width x height pixels of red, green, blue, rows top to bottom without
 // padding. Returns "" when written, else the reason (libpng's message).
-std::string writeRgbFile(const std::string& path, const uint8_t* rgb, uint32_t width, uint32_t height);
+std::string writeRgbFile(const std::string& path, const uint8_t* rgb, uint32_t width, uint32_t height,
+                         Compression compression = Compression::Small);
 
 // The file's pixels as RGB rows without padding, with its size; empty (and
 // a size of 0 x 0) when it cannot be read.

@@ -115,6 +115,11 @@ int CProbe::childCount(uint32_t window)
 
 bool CProbe::grab(uint32_t window, int32_t& width, int32_t& height, std::vector<uint8_t>& rgb)
 {
+    return size(window, width, height) && grabPart(window, 0, 0, width, height, rgb);
+}
+
+bool CProbe::size(uint32_t window, int32_t& width, int32_t& height)
+{
     xcb_get_geometry_reply_t* geometry =
         xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
     if (geometry == nullptr)
@@ -122,10 +127,16 @@ bool CProbe::grab(uint32_t window, int32_t& width, int32_t& height, std::vector<
     width = geometry->width;
     height = geometry->height;
     std::free(geometry);
-    xcb_get_image_reply_t* image = xcb_get_image_reply(
-        connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, uint16_t(width), uint16_t(height), ~0u),
-        nullptr);
+    return true;
+}
+
+bool CProbe::grabPart(uint32_t window, int32_t x, int32_t y, int32_t width, int32_t height, std::vector<uint8_t>& rgb)
+{
+    xcb_get_image_reply_t* image =
+        xcb_get_image_reply(connection_,
+                            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(x), int16_t(y),
+                                          uint16_t(width), uint16_t(height), ~0u),
+                            nullptr);
     if (image == nullptr)
         return false;
     const xcb_visualtype_t* visual = nullptr;
@@ -139,10 +150,12 @@ bool CProbe::grab(uint32_t window, int32_t& width, int32_t& height, std::vector<
         rgb.resize(size_t(width) * size_t(height) * 3);
         int rs = std::countr_zero(visual->red_mask), gs = std::countr_zero(visual->green_mask),
             bs = std::countr_zero(visual->blue_mask);
-        for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
-            rgb[i * 3] = uint8_t(pixels[i] >> rs);
-            rgb[i * 3 + 1] = uint8_t(pixels[i] >> gs);
-            rgb[i * 3 + 2] = uint8_t(pixels[i] >> bs);
+        // Through pointers: the checks are built unoptimised and sanitised.
+        uint8_t* out = rgb.data();
+        for (const uint32_t* p = pixels; p != pixels + size_t(width) * size_t(height); ++p, out += 3) {
+            out[0] = uint8_t(*p >> rs);
+            out[1] = uint8_t(*p >> gs);
+            out[2] = uint8_t(*p >> bs);
         }
     }
     std::free(image);

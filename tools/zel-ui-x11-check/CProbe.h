@@ -36,6 +36,11 @@ public:
     int childCount(uint32_t window);
     // The window's pixels as red, green, blue; false when the grab failed.
     bool grab(uint32_t window, int32_t& width, int32_t& height, std::vector<uint8_t>& rgb);
+    // The window's size in pixels; false when it cannot be asked.
+    bool size(uint32_t window, int32_t& width, int32_t& height);
+    // The pixels of the window's part at `x`, `y` of `width` x `height`, the
+    // same way (a few pixels cost less than the whole window).
+    bool grabPart(uint32_t window, int32_t x, int32_t y, int32_t width, int32_t height, std::vector<uint8_t>& rgb);
 
     void moveTo(int32_t x, int32_t y);
     void button(uint8_t detail, bool press);
