@@ -26,6 +26,9 @@ constexpr char kSelector[] = ".c.settings.colors.selector";
 constexpr char kSave[] = ".c.settings.colors.save";
 constexpr char kLoad[] = ".c.settings.colors.load";
 constexpr char kErrorTitle[] = "Preset Not Loaded";
+// The most render ticks a file chooser's answer may take to show (on X11 a
+// program of its own runs).
+constexpr int kChooserTicks = 250;
 
 class ColorSchemeJourney : public JourneyTest {
 protected:
@@ -156,8 +159,10 @@ TEST_F(ColorSchemeJourney, LoadingAFileThatHoldsNoSchemeShowsWhyAndChangesNothin
     // A whole scheme file, to cut short.
     const std::string whole = file("journey-whole.ccf");
     editor().answerFileDialog(whole);
+    std::remove(whole.c_str());
     editor().click(editor().centre(info + kSave));
-    editor().settle(20);
+    editor().settleUntil([&] { return std::ifstream(whole, std::ios::binary).peek() != EOF; }, kChooserTicks);
+    editor().settle(4);
     std::ifstream in(whole, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 16u);
@@ -186,7 +191,8 @@ TEST_F(ColorSchemeJourney, LoadingAFileThatHoldsNoSchemeShowsWhyAndChangesNothin
         const CJourneyEditor::CPicture look = editor().picture(info);
         editor().answerFileDialog(path);
         editor().click(editor().centre(info + kLoad));
-        editor().settle(20);
+        editor().settleUntil([&] { return !editor().windowTitled(kErrorTitle).empty(); }, kChooserTicks);
+        editor().settle(4);
         const std::string error = editor().windowTitled(kErrorTitle);
         ASSERT_FALSE(error.empty()) << "no error window";
         const std::string message = editor().attr(error, "title-message");

@@ -31,6 +31,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -267,6 +268,9 @@ public:
     // Lets the editor run: timers, layout, paint (a few render ticks
     // headless, a short stretch of the run loop on X11).
     void settle(int ticks = 4);
+    // Settles a tick at a time until `done` holds, at most `maxTicks`
+    // (a file chooser program, a slow machine); returns whether it held.
+    bool settleUntil(const std::function<bool()>& done, int maxTicks);
     // Parks the pointer outside the window.
     void park();
 

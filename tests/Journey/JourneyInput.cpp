@@ -263,4 +263,14 @@ void CJourneyEditor::settle(int ticks)
         pumpFor(ticks * kX11TickMs);
 }
 
+bool CJourneyEditor::settleUntil(const std::function<bool()>& done, int maxTicks)
+{
+    for (int i = 0; i < maxTicks; ++i) {
+        if (done())
+            return true;
+        settle(1);
+    }
+    return done();
+}
+
 } // namespace zel::test::journey
