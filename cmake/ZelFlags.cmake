@@ -29,8 +29,17 @@ endif()
 # DSP and FFT sources: results must not depend on the compiler's choice to
 # fuse a multiplication and an addition.
 set(ZEL_DSP_OPTIONS -ffp-contract=off)
+# In the sanitized debug build (scripts/test) the DSP and FFT sources are
+# optimised a little all the same: the sanitizers check them as closely at
+# -O1, and the large transforms and oversampling filters that the tests run
+# take several times less time than at -O0. The results keep their bits
+# (no contraction, no excess precision on x86-64).
+set(ZEL_DSP_BUILD_OPTIONS)
+if(ZEL_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(ZEL_DSP_BUILD_OPTIONS -O1)
+endif()
 function(zel_dsp_sources)
-  set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS ${ZEL_DSP_OPTIONS})
+  set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS ${ZEL_DSP_OPTIONS} ${ZEL_DSP_BUILD_OPTIONS})
 endfunction()
 
 # One static library per source area; every .cpp below the folder belongs to

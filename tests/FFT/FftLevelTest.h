@@ -44,15 +44,19 @@ inline std::string levelName(const ::testing::TestParamInfo<uint32_t>& info)
                              ::zel::test::levelName)
 
 // `size` bytes at `offset` past a 64-byte boundary, with 64 guard bytes of
-// a pattern on both sides.
+// a pattern on both sides. With room for offsets up to `largestOffset`, one
+// buffer serves a loop over offsets (moveTo): a fresh block of megabytes a
+// case costs more than the case under AddressSanitizer.
 class CGuardedBuffer {
 public:
     static constexpr size_t kGuard = 64;
     static constexpr unsigned char kPattern = 0xCD;
 
-    CGuardedBuffer(size_t size, size_t offset) : size_(size), offset_(offset)
+    CGuardedBuffer(size_t size, size_t offset) : CGuardedBuffer(size, offset, offset) {}
+    CGuardedBuffer(size_t size, size_t offset, size_t largestOffset)
+        : size_(size), offset_(offset), largestOffset_(largestOffset)
     {
-        raw_ = static_cast<unsigned char*>(std::aligned_alloc(64, roundUp(size + offset + 2 * kGuard)));
+        raw_ = static_cast<unsigned char*>(std::aligned_alloc(64, roundUp(size + largestOffset + 2 * kGuard)));
         reset();
     }
     ~CGuardedBuffer() { std::free(raw_); }
@@ -62,6 +66,14 @@ public:
     unsigned char* data() { return raw_ + kGuard + offset_; }
     double* doubles() { return reinterpret_cast<double*>(data()); }
     size_t size() const { return size_; }
+
+    // The data at another offset, data and guards filled with the pattern.
+    void moveTo(size_t offset)
+    {
+        ASSERT_LE(offset, largestOffset_);
+        offset_ = offset;
+        reset();
+    }
 
     // Fills the data and the guards with the pattern.
     void reset() { std::memset(raw_ + offset_, kPattern, size_ + 2 * kGuard); }
@@ -78,7 +90,7 @@ public:
 private:
     static size_t roundUp(size_t n) { return (n + 63) / 64 * 64; }
 
-    size_t size_, offset_;
+    size_t size_, offset_, largestOffset_;
     unsigned char* raw_;
 };
 

@@ -146,19 +146,20 @@ std::vector<CSizeOffsets> sizesAndOffsets()
     return list;
 }
 
+// The first byte is zero and every byte equals the one before it.
 bool allZero(const unsigned char* p, size_t n)
 {
-    for (size_t i = 0; i < n; ++i)
-        if (p[i] != 0)
-            return false;
-    return true;
+    return n == 0 || (p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0);
 }
+
+constexpr size_t kLargestOffset = 15;
 
 TEST_P(Helpers, ZeroFillGivesMemsetsBytes)
 {
     for (const CSizeOffsets& s : sizesAndOffsets()) {
-        for (size_t offset = 0; offset < 16; ++offset) {
-            CGuardedBuffer buffer(s.size, offset);
+        CGuardedBuffer buffer(s.size, 0, kLargestOffset);
+        for (size_t offset = 0; offset <= kLargestOffset; ++offset) {
+            buffer.moveTo(offset);
             for (CacheSizeLookup lookup : kLookups) {
                 buffer.reset();
                 members().zeroBytesKernel(buffer.data(), s.size, lookup);
@@ -178,8 +179,10 @@ TEST_P(Helpers, CopyGivesMemcpysBytes)
     const std::vector<CSizeOffsets> cases = sizesAndOffsets();
     const std::vector<unsigned char> bytes = testBytes(cases.back().size, 7);
     for (const CSizeOffsets& s : cases) {
+        CGuardedBuffer source(s.size, 0, kLargestOffset), destination(s.size, 0, kLargestOffset);
         for (auto [sourceOffset, destinationOffset] : s.offsets) {
-            CGuardedBuffer source(s.size, sourceOffset), destination(s.size, destinationOffset);
+            source.moveTo(sourceOffset);
+            destination.moveTo(destinationOffset);
             std::memcpy(source.data(), bytes.data(), s.size);
             for (CacheSizeLookup lookup : kLookups) {
                 destination.reset();

@@ -5,7 +5,9 @@
 # zel::avx) defines no global or weak symbol outside it. An inline or
 # template function emitted by such an object could otherwise be linked into
 # the code of another level, and run, say, AVX instructions on a processor
-# without them.
+# without them. The compiler's hidden reference to the exception personality
+# routine (DW.ref.__gxx_personality_v0, a data word that optimised objects
+# with exception tables carry) is no code of any level.
 #   check-level-symbols.sh NM LIBRARY
 set -euo pipefail
 nm=$1
@@ -30,6 +32,7 @@ library=$2
   /:$/ { flush(); object = $0; next }
   {
     name = $0; sub(/^[0-9a-f]* *[A-Za-z] /, "", name)
+    if (name ~ /^DW\.ref\./) next
     names[++count] = name; groups[count] = groupOf(name)
     if (group == "") group = groups[count]
   }

@@ -273,20 +273,19 @@ void checkRealTransforms(CChecker& check)
             const Transform level[2] = {fftRealForward, fftRealInverse};
             const Transform plain[2] = {plainMembers().fftRealForward, plainMembers().fftRealInverse};
             for (int direction = 0; direction < 2; ++direction) {
+                // The plain result, out of place, serves both runs of the
+                // level (the emulated processor makes every transform dear).
+                std::vector<double> expected(n);
+                const int32_t plainStatus = plain[direction](x.data(), expected.data(), specs.plain, nullptr);
                 for (int inPlace = 0; inPlace < 2; ++inPlace) {
-                    CArena out[2] = {{n * 8, 8}, {n * 8, 8}};
-                    int32_t status[2];
-                    for (int run = 0; run < 2; ++run) {
-                        double* dst = out[run].doubles();
-                        if (inPlace != 0)
-                            out[run].load(x.data());
-                        const double* src = inPlace != 0 ? dst : x.data();
-                        status[run] = run == 0 ? plain[direction](src, dst, specs.plain, nullptr)
-                                               : level[direction](src, dst, specs.level, specs.work.data());
-                    }
-                    check.expect(status[0] == kFftOk && status[1] == kFftOk &&
-                                     closeToPlain(out[1].doubles(), out[0].doubles(), n, order) &&
-                                     out[1].guardsIntact(),
+                    CArena out(n * 8, 8);
+                    double* dst = out.doubles();
+                    if (inPlace != 0)
+                        out.load(x.data());
+                    const double* src = inPlace != 0 ? dst : x.data();
+                    const int32_t status = level[direction](src, dst, specs.level, specs.work.data());
+                    check.expect(plainStatus == kFftOk && status == kFftOk &&
+                                     closeToPlain(out.doubles(), expected.data(), n, order) && out.guardsIntact(),
                                  "fftReal direction/order/flag", direction * 2 + inPlace, order, flag);
                 }
             }
