@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
@@ -241,7 +242,9 @@ void CJourneyEditor::answerFileDialog(const std::string& path)
     if (chooserFolder_.empty()) {
         const char* config = std::getenv("XDG_CONFIG_HOME");
         chooserFolder_ = std::string(config != nullptr ? config : "/tmp") + "/journey-chooser";
-        ::mkdir(chooserFolder_.c_str(), 0700);
+        // The configuration folder itself may not exist yet (nothing stored).
+        std::error_code ignored;
+        std::filesystem::create_directories(chooserFolder_, ignored);
         const char* searchPath = std::getenv("PATH");
         ::setenv("PATH", (chooserFolder_ + ":" + (searchPath != nullptr ? searchPath : "")).c_str(), 1);
         // No portal: the editor runs the chooser program.
