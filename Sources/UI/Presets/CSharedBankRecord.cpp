@@ -34,9 +34,9 @@ struct CDecodedRecords {
 
 CDecodedRecords& decodedRecords()
 {
-    // Never destroyed: readers may run while statics go at exit.
-    static CDecodedRecords* records = new CDecodedRecords;
-    return *records;
+    // Destroyed with the module's statics: an unloaded module keeps nothing.
+    static CDecodedRecords records;
+    return records;
 }
 
 // Marks `entry` as what the record `name` of `store` holds now, in its
