@@ -218,6 +218,7 @@ void CHeadlessPlatformUI::show(ViewHandle view)
 
 void CHeadlessPlatformUI::hide(ViewHandle view)
 {
+    exposeBeneath(view);
     if (CWindow* window = find(view)) {
         window->visible = false;
         leaveScreen(view);
@@ -226,9 +227,30 @@ void CHeadlessPlatformUI::hide(ViewHandle view)
 
 void CHeadlessPlatformUI::minimise(ViewHandle view)
 {
+    exposeBeneath(view);
     if (CWindow* window = find(view)) {
         window->minimised = true;
         leaveScreen(view);
+    }
+}
+
+void CHeadlessPlatformUI::exposeBeneath(ViewHandle view)
+{
+    const CWindow* gone = find(view);
+    if (gone == nullptr || !gone->visible || gone->minimised)
+        return;
+    const CUIRect area = gone->frame;
+    for (ViewHandle below : zOrder_) {
+        if (below == view)
+            break;
+        CWindow* window = find(below);
+        if (window == nullptr || !window->visible || window->minimised || window->client == nullptr)
+            continue;
+        const CUIRect& frame = window->frame;
+        const double left = std::max(frame.x, area.x), top = std::max(frame.y, area.y);
+        const double right = std::min(frame.x + frame.width, area.x + area.width);
+        const double bottom = std::min(frame.y + frame.height, area.y + area.height);
+        requestRedraw(below, CUIRect{left - frame.x, top - frame.y, right - left, bottom - top});
     }
 }
 
@@ -244,6 +266,7 @@ void CHeadlessPlatformUI::close(ViewHandle view)
     auto it = windows_.find(uint64_t(view));
     if (it == windows_.end())
         return;
+    exposeBeneath(view);
     windows_.erase(it);
     // A host window takes its attached views with it; their owners hear of
     // it once the backend is consistent again.

@@ -8,7 +8,9 @@
 // the backing factor of the screen that holds most of them); the views attached to
 // a host window, and child windows, move with it. Redraw requests are merged per window
 // and painted, one paint per window with the union of its requests, when
-// the main loop next dispatches. Input is injected by the caller: it goes to
+// the main loop next dispatches; a window that leaves the screen (hidden,
+// minimised or closed) has the windows beneath it asked to paint what it
+// uncovered, as an X server without a compositor does. Input is injected by the caller: it goes to
 // the window under the virtual pointer, with an implicit grab from press to
 // release; a window the pointer leaves gets an Exit. Cursor hides and warps,
 // file-dialog requests and opened URLs are recorded; file-dialog answers
@@ -168,6 +170,9 @@ private:
     void layOut(CWindow& window);
     void raise(ViewHandle view);
     void leaveScreen(ViewHandle view); // hidden or minimised
+    // The windows beneath a window that leaves the screen are asked to paint
+    // what it uncovered, as a window system without a compositor asks them.
+    void exposeBeneath(ViewHandle view);
     ViewHandle windowAt(const CUIPoint& global) const;
     void schedulePaint();
     void paintAll();

@@ -54,6 +54,11 @@ void claim(CDecodedRecords& kept, CDecodedRecord& entry, const CAppData* store, 
 
 } // namespace
 
+void CSharedBankRecord::forgetDecoded()
+{
+    decodedRecords() = CDecodedRecords{};
+}
+
 CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reload, CSharedBankList& banks,
                                 Result& result)
 {

@@ -26,6 +26,9 @@ public:
     // Reads the record `name` of `store` (re-reading its file with `reload`)
     // into `banks`. An empty name or no store reads as Missing.
     static CError* read(CAppData* store, const CString& name, bool reload, CSharedBankList& banks, Result& result);
+    // Forgets every decoded record, as a process that starts anew has none
+    // (the readers keep the banks they share).
+    static void forgetDecoded();
 };
 
 } // namespace zel

@@ -148,10 +148,18 @@ void CWindowRenderer::blitCells(const CUIRect& paintRect)
     const double ratio = getPixelRatio();
     const CViewRect scaled{paintRect.x * ratio, paintRect.y * ratio, paintRect.width * ratio,
                            paintRect.height * ratio};
-    CPixelRect area{int32_t(std::round(scaled.x)), int32_t(std::round(scaled.y)), int32_t(std::round(scaled.width)),
-                    int32_t(std::round(scaled.height))};
-    area = unite(area, RenderLoopMath::snappedDirtyRect(grid));
+    const CPixelRect asked{int32_t(std::round(scaled.x)), int32_t(std::round(scaled.y)),
+                           int32_t(std::round(scaled.width)), int32_t(std::round(scaled.height))};
+    const CPixelRect rendered = RenderLoopMath::snappedDirtyRect(grid);
+    const CPixelRect area = unite(asked, rendered);
     grid.dirtyRect() = CViewRect{};
+    // The platform shows only the part it asked for (an exposure of what
+    // another window uncovered, say), while the cells rendered now hold
+    // every repaint request taken since the last frame: what lies outside
+    // reaches the screen with the next paint, as the frame tick would have
+    // asked, or it would stay stale.
+    if (!rendered.isEmpty() && !asked.contains(rendered))
+        invalidateNativeRect(rendered, 1.0, 1.0);
     if (contentView_ == kNoView || !(scaled.width >= kMinCoveredSide) || !(scaled.height >= kMinCoveredSide))
         return;
     CPlatformViewPresenter presenter(contentView_);

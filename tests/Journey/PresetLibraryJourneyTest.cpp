@@ -1,0 +1,270 @@
+// A preset library over several host sessions on one settings folder: the
+// preset manager's rows as the user sees them (their texts and their
+// pixels) are the rows stored after every change, and Delete acts on the
+// row shown selected. Each restart is a new effect and editor with what a
+// new process would not have forgotten: the stores' record caches and the
+// decoded bank records; the folder stays.
+
+#include "Journey/JourneyHarness.h"
+
+#include "Audio/Params/CAudioPresetBankList.h"
+#include "Core/CAppData.h"
+#include "Core/CMemoryReader.h"
+#include "Platform/PrivateKeyCodes.h"
+#include "UI/Presets/CPresetManager.h"
+#include "UI/Presets/CSharedBankRecord.h"
+#include "UI/Text/CTextView.h"
+#include "UI/Text/CTextWrapper.h"
+#include "ZdrProduct.h"
+#include "support/PresetFiles.h"
+#include "support/SharedBankFixture.h"
+#include "support/ZelTest.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace zel;
+using namespace zel::test::journey;
+
+namespace {
+
+const std::string kManagerButton = "window-title.button-popup-presets-main";
+const std::string kManagerTitle = "Preset Manager";
+const std::string kBankList = ".c.banks.frame.list";
+const std::string kPresetList = ".c.presets.frame.list";
+constexpr char kLoadedBank[] = "Three";
+// The first three factory presets.
+const std::vector<std::string> kLoadedPresets = {"Default", "Gentle Polish", "Warm Low End"};
+
+using Rows = std::vector<std::string>;
+
+std::string inConfig(const char* name)
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    return std::string(config != nullptr ? config : "/tmp") + "/" + name;
+}
+
+} // namespace
+
+class PresetLibraryJourney : public JourneyTest {
+public:
+    // The suites after this one find no shared banks, as before it.
+    static void TearDownTestSuite()
+    {
+        CError::logAndRelease(test::writeSharedBanks({}));
+        JourneyTest::TearDownTestSuite();
+    }
+
+protected:
+    // The host quits and starts again on the same folder.
+    void restartHost()
+    {
+        closeManager();
+        const double scale = editor().contentScale();
+        closeSuite();
+        const CProductDefinition& product = productDefinition();
+        CAppData::shutdown();
+        CAppData::startup(product.vendor, product.group, product.product);
+        CSharedBankRecord::forgetDecoded();
+        openSuite(scale);
+        ASSERT_TRUE(editor().isOpen());
+        editor().park();
+    }
+    std::string openManager()
+    {
+        manager_ = editor().openWindow(kManagerTitle, kManagerButton);
+        editor().settle(12);
+        return manager_;
+    }
+    void closeManager()
+    {
+        if (editor().isOpen() && !editor().windowTitled(kManagerTitle).empty())
+            editor().closeWithTitleBar(editor().windowTitled(kManagerTitle));
+        editor().settle(4);
+    }
+    CTextWrapper* rows(const std::string& list) const
+    {
+        auto* view = editor().find<CTextView>(manager_ + list);
+        return view != nullptr ? view->getWrapper() : nullptr;
+    }
+    Rows texts(const std::string& list) const
+    {
+        Rows out;
+        if (CTextWrapper* w = rows(list))
+            for (int32_t i = 0; i < w->getParagraphCount(); ++i)
+                out.push_back(w->getParagraph(i).text.toStdString());
+        return out;
+    }
+    int32_t itemOf(const std::string& list, const std::string& text) const
+    {
+        const Rows shown = texts(list);
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (shown[i] == text)
+                return int32_t(i);
+        return -1;
+    }
+    void clickRow(const std::string& list, const std::string& text)
+    {
+        const int32_t item = itemOf(list, text);
+        ASSERT_GE(item, 0) << text << " is not shown";
+        editor().click(editor().listRow(manager_ + list, item));
+        editor().settle(6);
+        ASSERT_EQ(rows(list)->selectedParagraph, item);
+    }
+    // "Delete" under a list, then "Yes" in the question.
+    void deleteWithYes(const char* which)
+    {
+        const std::string remove = manager_ + ".c." + which + ".buttons.delete";
+        editor().click(editor().centre(remove));
+        editor().settle(12);
+        const std::string question = editor().popupOpenedBy(remove);
+        ASSERT_NE(editor().find(question), nullptr) << "no question";
+        editor().click(editor().centre(question + ".c.buttons.yes"));
+        editor().settle(12);
+    }
+    // "+" under a list, then the name typed into the edit box.
+    void addNamed(const char* which, const std::string& name)
+    {
+        editor().click(editor().centre(manager_ + ".c." + which + ".buttons.add"));
+        editor().settle(20);
+        editor().type(name);
+        editor().key(PrivateKey::kEnter);
+        editor().settle(12);
+    }
+    void loadBank(const std::string& path)
+    {
+        editor().answerFileDialog(path);
+        const size_t before = texts(kBankList).size();
+        editor().click(editor().centre(manager_ + ".c.banks.buttons.load"));
+        editor().settleUntil([&] { return texts(kBankList).size() > before; }, 250);
+    }
+
+    // The banks in the folder's record, read apart from every view.
+    static CAudioPresetBankList* storedBanks()
+    {
+        CBuffer bytes;
+        CAppData::local()->readData(CString(test::kSharedBankRecord), bytes, CAppData::kTypePresetList, true);
+        auto* banks = new CAudioPresetBankList;
+        CMemoryReader in(bytes.data(), bytes.size());
+        if (!bytes.isEmpty())
+            CError::logAndRelease(banks->read(in));
+        return banks;
+    }
+    // The rows the stored record gives: the bank list, and the presets of
+    // the bank at list item `bankItem` (none for a fixed or missing bank).
+    static void storedRows(int32_t bankItem, Rows& banks, Rows& presets)
+    {
+        const std::unique_ptr<CAudioPresetBankList> stored(storedBanks());
+        banks = {CPresetManager::kSessionBankItem, CPresetManager::kFactoryBankItem};
+        presets.clear();
+        for (int32_t b = 0; b < stored->count(); ++b) {
+            const CAudioPresetBank& each = *stored->bank(b);
+            banks.push_back(each.name.toStdString());
+            if (b == bankItem - CPresetManager::kFixedBankItems)
+                for (int32_t i = 0; i < each.count(); ++i)
+                    presets.push_back(CPresetManager::displayName(each.preset(i)->name).toStdString());
+        }
+    }
+    // What the lists show is what is stored, the selections are on rows
+    // that exist, and the pixels of both lists are what a whole new paint
+    // of the window gives.
+    void expectShownAsStored(const std::string& step)
+    {
+        SCOPED_TRACE(step);
+        editor().park();
+        const int32_t bankItem = rows(kBankList)->selectedParagraph;
+        const Rows shownBanks = texts(kBankList);
+        ASSERT_TRUE(bankItem >= 0 && bankItem < int32_t(shownBanks.size())) << "bank selection " << bankItem;
+        Rows banks, presets;
+        storedRows(bankItem, banks, presets);
+        EXPECT_EQ(shownBanks, banks);
+        if (bankItem >= CPresetManager::kFixedBankItems) {
+            auto* list = editor().find<CTextView>(manager_ + kPresetList);
+            EXPECT_EQ(list->isSourceEmpty() ? Rows{} : texts(kPresetList), presets);
+            const int32_t presetItem = rows(kPresetList)->selectedParagraph;
+            if (!presets.empty()) {
+                EXPECT_TRUE(presetItem >= 0 && presetItem < int32_t(presets.size())) << "preset selection " << presetItem;
+            }
+        }
+        const CJourneyEditor::CPicture shown = editor().picture(manager_);
+        editor().find<CPresetManager>(manager_)->invalidate();
+        editor().settle(6);
+        const CJourneyEditor::CPicture painted = editor().picture(manager_);
+        for (const std::string& list : {kBankList, kPresetList}) {
+            const int changed = editor().changedPixels(shown, painted, editor().rect(manager_ + list), manager_);
+            EXPECT_EQ(changed, 0) << list << ": the rows shown are not the rows painted now";
+            if (changed != 0)
+                editor().savePicture("library-stale-" + step, shown);
+        }
+    }
+
+    std::string manager_;
+};
+
+// Session 1 loads a bank of three presets into a library of four banks;
+// each session after it deletes, then adds and names, sorts and loads, and
+// every step is checked against the folder's record.
+TEST_F(PresetLibraryJourney, EveryChangeOverSeveralSessionsShowsTheRowsStored)
+{
+    ASSERT_OK(test::writeSharedBanks({{"Bank 01", 2}, {"Bank 02", 2}, {"Bank 03", 2}, {"Bank 04", 2}}));
+    CAudioPresetBank factory;
+    ASSERT_OK(factory.readResource(CString("FactoryROM.cbf")));
+    CAudioPresetBank three;
+    three.name = CString(kLoadedBank);
+    for (size_t i = 0; i < kLoadedPresets.size(); ++i)
+        three.appendCopy(*factory.preset(int32_t(i)));
+    const std::string bankFile = inConfig("library-three.cbf");
+    test::writeBlockFile(bankFile, three, "abnk");
+
+    ASSERT_FALSE(openManager().empty());
+    loadBank(bankFile);
+    ASSERT_EQ(texts(kPresetList), kLoadedPresets);
+    expectShownAsStored("session 1: loaded");
+
+    restartHost();
+    ASSERT_FALSE(openManager().empty());
+    clickRow(kBankList, kLoadedBank);
+    clickRow(kPresetList, "Warm Low End");
+    deleteWithYes("presets");
+    EXPECT_EQ(texts(kPresetList), (Rows{"Default", "Gentle Polish"}));
+    expectShownAsStored("session 2: a preset deleted");
+    // The next Delete removes the row shown selected.
+    const std::string selected = texts(kPresetList).at(size_t(rows(kPresetList)->selectedParagraph));
+    deleteWithYes("presets");
+    Rows left = {"Default", "Gentle Polish"};
+    std::erase(left, selected);
+    EXPECT_EQ(texts(kPresetList), left);
+    expectShownAsStored("session 2: the selected preset deleted");
+
+    restartHost();
+    ASSERT_FALSE(openManager().empty());
+    clickRow(kBankList, "Bank 03");
+    deleteWithYes("banks");
+    EXPECT_EQ(itemOf(kBankList, "Bank 03"), -1);
+    expectShownAsStored("session 3: a bank deleted");
+
+    restartHost();
+    ASSERT_FALSE(openManager().empty());
+    clickRow(kBankList, "Bank 02");
+    addNamed("banks", "Added Bank");
+    EXPECT_GE(itemOf(kBankList, "Added Bank"), 0);
+    expectShownAsStored("session 4: a bank added");
+    addNamed("presets", "Zeta");
+    addNamed("presets", "Alpha");
+    EXPECT_EQ(texts(kPresetList), (Rows{"Zeta", "Alpha"}));
+    expectShownAsStored("session 4: presets added");
+    editor().click(editor().centre(manager_ + ".c.presets.buttons.sort"));
+    editor().settle(12);
+    EXPECT_EQ(texts(kPresetList), (Rows{"Alpha", "Zeta"}));
+    expectShownAsStored("session 4: sorted");
+    loadBank(bankFile);
+    EXPECT_EQ(texts(kPresetList), kLoadedPresets);
+    expectShownAsStored("session 4: loaded again");
+    clickRow(kBankList, "Added Bank");
+    deleteWithYes("banks");
+    EXPECT_EQ(itemOf(kBankList, "Added Bank"), -1);
+    expectShownAsStored("session 4: the added bank deleted");
+    closeManager();
+}
