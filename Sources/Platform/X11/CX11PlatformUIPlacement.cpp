@@ -211,11 +211,21 @@ void CX11PlatformUI::setContentScaleFor(uint64_t hostParent, double scale)
             attached = window->handle;
     if (attached == kNoView)
         return;
-    std::vector<ViewHandle> all{attached};
+    // The attached view stays at its pixels in the host's window, so its
+    // place in points changes with the scale; the windows it owns keep
+    // their offset in points from it (a window beside the editor stays
+    // beside it, as one opened afresh at the new scale would be).
+    const CUIRect before = rectOnScreen(attached);
+    rescale(attached, scale);
+    const CUIRect after = rectOnScreen(attached);
+    std::vector<ViewHandle> owned;
     for (auto& [id, window] : windows_)
-        if (window->owner == attached)
-            all.push_back(window->handle);
-    for (ViewHandle view : all)
+        if (window->owner == attached && window->scale != scale) {
+            window->frame.x += after.x - before.x;
+            window->frame.y += after.y - before.y;
+            owned.push_back(window->handle);
+        }
+    for (ViewHandle view : owned)
         rescale(view, scale);
 }
 

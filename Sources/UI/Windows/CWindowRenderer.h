@@ -107,8 +107,14 @@ public:
     virtual CError* onWrapAroundMouseCursor();
 
     // --- operations of the other areas that the life cycle calls
+    // Where a window stands after its scale changed: where it is, at its
+    // offset in points from the editor's window (the backend keeps that
+    // offset when the host's content scale changes), or at its stored
+    // record (the user-interface scale, stored just before; the first
+    // paint).
+    enum class RescalePlace : uint8_t { Keep, Restore };
     // Computes the scale record (initial: the first time, from `init`).
-    virtual CError* updateScale(bool initial);
+    virtual CError* updateScale(bool initial, RescalePlace place = RescalePlace::Keep);
     // Creates the native window (or attaches to the host's view).
     virtual CError* openNativeWindow();
     // Gives the key focus to the root view's "key-focus-path" view, if any.
@@ -135,8 +141,19 @@ public:
     CError* fitToScreen();
     // Moves a window of its own (not the main window) as little as needed
     // to lie wholly on the visible frame of the screen holding most of its
-    // opener (CWindowRendererMoves.cpp).
+    // opener (CWindowRendererMoves.cpp). Its place before is the place
+    // chosen for the window; a stored position leaves the clamp out.
     CError* keepOnOpenersScreen();
+    // The window's place after its scale changed, taken from the backend
+    // (RescalePlace::Keep), its chosen place carried along and kept on the
+    // screen.
+    CError* keepPlaceAcrossRescale();
+    // Where the window standing at `actual` was chosen to stand: there,
+    // less the clamp that put it on the screen while it stands where placed.
+    CUIPoint chosenPositionAt(const CUIPoint& actual) const;
+    // The window was put at `placed`, a place chosen at `chosen` that an
+    // on-screen clamp moved.
+    void notePlaced(const CUIPoint& placed, const CUIPoint& chosen);
     // The actual position fields and "actual-x", "actual-y" (handlers not
     // run): where the window was put, until the system tells otherwise.
     CError* setActualPosition(double x, double y);
@@ -410,6 +427,13 @@ protected:
     // The top-left corner as placed (points); mirrored in "x" and "y".
     double positionX_ = 0.0;
     double positionY_ = 0.0;
+    // Where the placement (alignment, stored record, keeping on the
+    // screen) last put the window, and how far the on-screen clamp moved it
+    // there from the place chosen for it (points). While the window stands
+    // there, a stored position is the chosen place; once the user moved it,
+    // where it is.
+    CUIPoint placedAt_;
+    CUIPoint clampShift_;
     // A view of the mouse dispatch.
     CView* mouseView_ = nullptr;
     // "ui.window-shared-data", required.

@@ -1,6 +1,8 @@
 // Where a window of its own is after the system moved it (a window manager,
-// or the user through one), and keeping a window that is placed wholly on
-// the screen that holds most of its opener.
+// or the user through one), keeping a window that is placed wholly on the
+// screen that holds most of its opener, the place chosen for a window
+// before that clamp (what its stored position keeps), and its place after
+// its scale changed.
 
 #include "Core/CAttrValue.h"
 #include "Platform/CPlatformUI.h"
@@ -9,7 +11,22 @@
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/WindowPlacement.h"
 
+#include <cmath>
+
 namespace zel {
+
+namespace {
+
+// Closer than this (points) is the same place: positions are applied in
+// whole points and read back from device pixels.
+constexpr double kSamePlace = 1.0;
+
+bool isSamePlace(const CUIPoint& a, const CUIPoint& b)
+{
+    return std::fabs(a.x - b.x) < kSamePlace && std::fabs(a.y - b.y) < kSamePlace;
+}
+
+} // namespace
 
 CError* CWindowRenderer::onWindowMoved()
 {
@@ -36,8 +53,40 @@ CError* CWindowRenderer::setActualPosition(double x, double y)
     return nullptr;
 }
 
+void CWindowRenderer::notePlaced(const CUIPoint& placed, const CUIPoint& chosen)
+{
+    placedAt_ = placed;
+    clampShift_ = CUIPoint{placed.x - chosen.x, placed.y - chosen.y};
+}
+
+CUIPoint CWindowRenderer::chosenPositionAt(const CUIPoint& actual) const
+{
+    if (!isSamePlace(actual, placedAt_))
+        return actual; // moved since: the user's place
+    return CUIPoint{actual.x - clampShift_.x, actual.y - clampShift_.y};
+}
+
+CError* CWindowRenderer::keepPlaceAcrossRescale()
+{
+    if (!open_ || embedded_ || contentView_ == kNoView)
+        return nullptr;
+    // Read before the actual position follows the backend.
+    const bool asPlaced = isSamePlace(CUIPoint{actualPosX_, actualPosY_}, placedAt_);
+    const CUIRect now = CPlatformUI::instance().frame(contentView_);
+    CUIPoint to{now.x, now.y};
+    if (asPlaced)
+        to = CUIPoint{to.x - clampShift_.x, to.y - clampShift_.y};
+    if (CError* err = setPosition(PositionAxes::Both, to.x, to.y))
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (CError* err = keepOnOpenersScreen())
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
 CError* CWindowRenderer::keepOnOpenersScreen()
 {
+    const CUIPoint chosen{positionX_, positionY_};
+    notePlaced(chosen, chosen);
     if (embedded_ || isMainWindow_)
         return nullptr;
     const CUISize size = getPointSize();
@@ -70,6 +119,7 @@ CError* CWindowRenderer::keepOnOpenersScreen()
         return nullptr;
     if (CError* err = setPosition(PositionAxes::Both, to.x, to.y))
         return CError::add(err, ZEL_HERE, getFullName());
+    notePlaced(to, chosen);
     return nullptr;
 }
 

@@ -69,7 +69,7 @@ CError* CWindowRenderer::beginPaint()
     }
     if (++paintCount_ == 1) {
         // Nothing was scaled from the real backing factor before.
-        if (CError* err = updateScale(false))
+        if (CError* err = updateScale(false, RescalePlace::Restore))
             return CError::add(err, ZEL_HERE, getFullName());
         if (CError* err = raiseEvent(CString(kRenderEvent)))
             return CError::add(err, ZEL_HERE, getFullName());

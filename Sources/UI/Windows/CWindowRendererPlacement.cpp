@@ -83,7 +83,7 @@ CView* CWindowRenderer::findOpenerView() const
 
 // --- scale
 
-CError* CWindowRenderer::updateScale(bool initial)
+CError* CWindowRenderer::updateScale(bool initial, RescalePlace place)
 {
     if (rootView_ == nullptr || rootView_->getArea() == nullptr)
         return nullptr;
@@ -112,10 +112,16 @@ CError* CWindowRenderer::updateScale(bool initial)
     rootView_->getArea()->setScales(totalScale, pixelRatio);
     if (initial)
         return nullptr;
-    if (CError* err = restoreWindowPosition())
-        return CError::add(err, ZEL_HERE, getFullName());
+    if (place == RescalePlace::Restore)
+        if (CError* err = restoreWindowPosition())
+            return CError::add(err, ZEL_HERE, getFullName());
     if (CError* err = rootView_->updateLayout())
         return CError::add(err, ZEL_HERE, getFullName());
+    // Not its stored place: the window stays where the user has it (the
+    // size in points it is kept on the screen with is the new layout's).
+    if (place == RescalePlace::Keep)
+        if (CError* err = keepPlaceAcrossRescale())
+            return CError::add(err, ZEL_HERE, getFullName());
     if (CError* err = updatePlacement())
         return CError::add(err, ZEL_HERE, getFullName());
     rootView_->invalidate();
@@ -346,11 +352,13 @@ CError* CWindowRenderer::fitToScreen()
     const std::optional<CUIPoint> to = fitToVisibleFrame(vis, cont);
     if (!to)
         return nullptr;
+    const CUIPoint chosen = chosenPositionAt(CUIPoint{cont.x, cont.y});
     // "y" runs the handler, which re-places the window once.
     if (CError* err = setAttributeDouble(CString("x"), to->x, false))
         return CError::add(err, ZEL_HERE, getFullName());
     if (CError* err = setAttributeDouble(CString("y"), to->y, true))
         return CError::add(err, ZEL_HERE, getFullName());
+    notePlaced(*to, chosen);
     return nullptr;
 }
 
@@ -417,7 +425,8 @@ CError* CWindowRenderer::onUpdateWindowScale(CAttrMap& args)
     CAttrValue* value = args.findValue("mode");
     const int32_t mode = value != nullptr ? value->getInt(INT32_MIN) : INT32_MIN;
     if (mode == kScaleModeRescale) {
-        if (CError* err = updateScale(false))
+        // Stored with mode 1 just before.
+        if (CError* err = updateScale(false, RescalePlace::Restore))
             return CError::add(err, ZEL_HERE, getFullName());
         return nullptr;
     }

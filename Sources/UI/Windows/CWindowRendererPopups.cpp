@@ -126,6 +126,9 @@ CError* CWindowRenderer::onConstrainWindow()
 {
     if (CError* err = fitToScreen())
         return CError::add(err, ZEL_HERE, getFullName());
+    // The end of the user's drag: where it now stands is the user's place.
+    const CUIPoint here{positionX_, positionY_};
+    notePlaced(here, here);
     return nullptr;
 }
 

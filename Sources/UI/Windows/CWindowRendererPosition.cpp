@@ -4,7 +4,9 @@
 // opens (and after the scale changed), kept on the visible part of its
 // screen. A window with a parent window stores its offset from the parent
 // divided by the parent's visual scale, so that it comes back beside the
-// parent wherever that is and whatever the scale.
+// parent wherever that is and whatever the scale. What is stored is the
+// place chosen for the window (by the user, or its placement), without the
+// clamp that kept it on the screen.
 
 #include "Core/CAppData.h"
 #include "UI/Views/CView.h"
@@ -31,7 +33,10 @@ void CWindowRenderer::storeWindowPosition()
     const CString name = windowPositionRecordName(parent != nullptr ? &positionIdOf(parent->rootView_) : nullptr,
                                                   positionIdOf(rootView_));
     CError::logAndRelease(updateActualPos(true));
-    CUIPoint p{actualPosX_, actualPosY_};
+    // Where the user left it, or where it opened for them: not where the
+    // screen's edge pushed it (beside an editor in the screen's middle that
+    // would put it over the host's window).
+    CUIPoint p = chosenPositionAt(CUIPoint{actualPosX_, actualPosY_});
     if (parent != nullptr) {
         CError::logAndRelease(parent->updateActualPos(true));
         const double visualScale = parent->getVisualScale();
@@ -85,6 +90,7 @@ CError* CWindowRenderer::restoreWindowPosition()
         return CError::add(err, ZEL_HERE, getFullName());
     if (CError* err = setAttributeDouble(CString("y"), to.y, true))
         return CError::add(err, ZEL_HERE, getFullName());
+    notePlaced(to, *p);
     return nullptr;
 }
 

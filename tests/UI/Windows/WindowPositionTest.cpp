@@ -102,6 +102,21 @@ TEST_F(WindowPosition, AWindowRestoresItsRecordWhenItOpens)
     writeRecord("winpos-reopened", "", CAppData::global());
 }
 
+TEST_F(WindowPosition, AWindowKeptOnTheScreenStoresItsChosenPlaceUntilTheUserMovesIt)
+{
+    // 300 x 200 inside (0, 25, 1920, 1055): the record's place is clamped.
+    writeRecord("winpos-clamped", "1900 1000");
+    CProbeRenderer* w = stored("w", "clamped");
+    EXPECT_EQ(position(w), (CUIPoint{1620, 880}));
+    w->setPointerSeen();
+    w->storeWindowPosition();
+    EXPECT_EQ(readRecord("winpos-clamped"), "1900 1000");
+    ASSERT_OK(moveTo(w, 1600, 870)); // the user's drag
+    w->storeWindowPosition();
+    EXPECT_EQ(readRecord("winpos-clamped"), "1600 870");
+    writeRecord("winpos-clamped", "");
+}
+
 TEST_F(WindowPosition, NothingIsStoredBeforeThePointerMovedOverTheWindow)
 {
     writeRecord("winpos-unseen", "");

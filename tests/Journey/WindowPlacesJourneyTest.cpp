@@ -1,0 +1,211 @@
+// Where the editor's windows stand after the user leaves them, as the user
+// chose it: a window that opened clamped at the screen's edge stores where
+// it was meant to stand, not the clamp, so with the editor back in the
+// middle it opens centred on it again (also under a window manager); and
+// across a content-scale change a window keeps its offset from the editor
+// in points: the place the user dragged it to rather than an older stored
+// one, and on X11, where the editor stays at its pixels, beside the editor
+// rather than at twice its position.
+#include "Journey/JourneyHarness.h"
+
+#include "Core/CAppData.h"
+#include "Platform/CPlatformUI.h"
+
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace zel;
+using namespace zel::test::journey;
+
+namespace {
+
+constexpr char kInfoTitle[] = "Information and Settings";
+constexpr char kInfoButton[] = "window-title.settings";
+constexpr char kPresetsTitle[] = "Preset Manager";
+constexpr char kPresetsButton[] = "window-title.button-popup-presets-main";
+constexpr char kTitleArea[] = ".window-title.label";
+const char* const kStoredPlaces[] = {"winpos-plugin-settings", "winpos-plugin-preset-manager"};
+// The editor (542 x 208 points) in the middle of the screen, at 300, 300
+// (pixels at content scale 1).
+constexpr CUIPoint kEditorInTheMiddle{300, 300};
+
+void forgetStoredPlaces()
+{
+    for (const char* name : kStoredPlaces)
+        CAppData::writeString(CAppData::local(), CString(name), CString(), nullptr);
+}
+
+CUIRect visibleFrame()
+{
+    const std::vector<CScreenInfo> screens = CPlatformUI::instance().screens();
+    return screens.empty() ? CUIRect{} : screens.front().visibleFrame;
+}
+
+CUIPoint topLeft(const CViewRect& r)
+{
+    return CUIPoint{r.x, r.y};
+}
+
+// Each row starts without stored places, with the host's window at the
+// screen's origin, and leaves it so.
+class StoredPlacesJourney : public JourneyTest {
+protected:
+    void SetUp() override
+    {
+        JourneyTest::SetUp();
+        forgetStoredPlaces();
+    }
+    void TearDown() override
+    {
+        forgetStoredPlaces();
+        if (editor().contentScale() != 1.0)
+            reopenEditorAt(1.0);
+        editor().moveHostWindow(CUIPoint{0, 0});
+        editor().forgetClosedWindows();
+        JourneyTest::TearDown();
+    }
+};
+
+// Under openbox too (journey.X11WindowManager runs the WindowManager*
+// suites): the window manager takes each window it is shown.
+class WindowManagerStoredPlaceJourney : public StoredPlacesJourney {};
+
+// The editor at the screen's bottom: the Preset Manager and Settings,
+// placed beside it, would hang below the screen and open pushed up onto it.
+// The user points at each and closes it. With the editor in the middle
+// again each opens where it opened there before, not pushed up over the
+// host's title bar by the clamp.
+TEST_F(WindowManagerStoredPlaceJourney, AWindowClampedAtTheScreensEdgeStoresThePlaceItWasOpenedFor)
+{
+    const std::pair<const char*, const char*> windows[] = {{kPresetsTitle, kPresetsButton}, {kInfoTitle, kInfoButton}};
+    const auto openAndClose = [](const std::pair<const char*, const char*>& titleAndButton) {
+        const std::string window = editor().openWindow(titleAndButton.first, titleAndButton.second);
+        if (window.empty())
+            return CViewRect{-1, -1, -1, -1};
+        editor().settle(8);
+        const CViewRect place = editor().rect(window);
+        EXPECT_TRUE(editor().closeWithTitleBar(window));
+        return place;
+    };
+    ASSERT_TRUE(editor().moveHostWindow(kEditorInTheMiddle));
+    std::vector<CViewRect> inTheMiddle;
+    for (const auto& window : windows)
+        inTheMiddle.push_back(openAndClose(window));
+    forgetStoredPlaces();
+
+    const CUIRect vis = visibleFrame();
+    const CViewRect main = editor().rect("");
+    ASSERT_GT(main.height, 0);
+    ASSERT_TRUE(editor().moveHostWindow(CUIPoint{kEditorInTheMiddle.x, vis.y + vis.height - main.height}));
+    for (size_t i = 0; i < std::size(windows); ++i) {
+        SCOPED_TRACE(windows[i].first);
+        const CViewRect atTheBottom = openAndClose(windows[i]);
+        const double unclamped = inTheMiddle[i].y + (vis.y + vis.height - main.height - kEditorInTheMiddle.y);
+        // Clamped: what the record must leave out.
+        EXPECT_GT(unclamped - atTheBottom.y, 50.0);
+        EXPECT_NEAR(atTheBottom.y + atTheBottom.height, vis.y + vis.height, 1.0);
+    }
+
+    ASSERT_TRUE(editor().moveHostWindow(kEditorInTheMiddle));
+    for (size_t i = 0; i < std::size(windows); ++i) {
+        SCOPED_TRACE(windows[i].first);
+        const CViewRect again = openAndClose(windows[i]);
+        EXPECT_NEAR(again.x, inTheMiddle[i].x, 1.0);
+        EXPECT_NEAR(again.y, inTheMiddle[i].y, 1.0) << "pushed up by the clamp";
+    }
+    editor().park();
+}
+
+// On X11 on the windows' large screen (journey.X11WindowScales): the
+// Windows* suites.
+class WindowsPlaceAcrossScalesJourney : public StoredPlacesJourney {
+protected:
+    // The window's offset from the editor in points.
+    static CUIPoint offsetFromEditor(const std::string& window)
+    {
+        const CViewRect w = editor().rect(window), main = editor().rect("");
+        return CUIPoint{w.x - main.x, w.y - main.y};
+    }
+    static void expectOffset(const std::string& window, const CUIPoint& offset)
+    {
+        const CUIPoint now = offsetFromEditor(window);
+        EXPECT_NEAR(now.x, offset.x, 1.0);
+        EXPECT_NEAR(now.y, offset.y, 1.0);
+    }
+};
+
+// The editor at 233, 259; Settings opened centred on it at 164, 198, closed
+// there (its record) and opened there again; the user drags it by its title
+// to 860, 608. The host sets content scale 2, then 1 again: Settings stays
+// where the user put it (headless, where the editor keeps its points, at
+// 860, 608 throughout), not back over the editor at the stored place.
+TEST_F(WindowsPlaceAcrossScalesJourney, AWindowTheUserDraggedKeepsItsPlaceAcrossAScaleChange)
+{
+    constexpr CUIPoint kEditorAt{233, 259}, kOpensAt{164, 198}, kDraggedTo{860, 608};
+    ASSERT_TRUE(editor().moveHostWindow(kEditorAt));
+    std::string info = editor().openWindow(kInfoTitle, kInfoButton);
+    ASSERT_FALSE(info.empty());
+    editor().settle(8);
+    ASSERT_NEAR(editor().rect(info).x, kOpensAt.x, 1.0);
+    ASSERT_NEAR(editor().rect(info).y, kOpensAt.y, 1.0);
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
+    info = editor().openWindow(kInfoTitle, kInfoButton);
+    ASSERT_FALSE(info.empty());
+    editor().settle(8);
+    const CUIPoint grip = editor().centre(info + kTitleArea);
+    editor().drag(grip, CUIPoint{grip.x + kDraggedTo.x - kOpensAt.x, grip.y + kDraggedTo.y - kOpensAt.y});
+    editor().settle(6);
+    editor().park();
+    ASSERT_NEAR(editor().rect(info).x, kDraggedTo.x, 1.0);
+    ASSERT_NEAR(editor().rect(info).y, kDraggedTo.y, 1.0);
+    const CUIPoint offset{kDraggedTo.x - kEditorAt.x, kDraggedTo.y - kEditorAt.y};
+    for (const double scale : {2.0, 1.0}) {
+        SCOPED_TRACE(testing::Message() << "content scale " << scale);
+        ASSERT_TRUE(editor().changeContentScale(scale));
+        ASSERT_EQ(editor().windowTitled(kInfoTitle), info);
+        expectOffset(info, offset);
+        if (editor().pass() == Pass::Headless || scale == 1.0) {
+            EXPECT_NEAR(editor().rect(info).x, kDraggedTo.x, 1.0);
+            EXPECT_NEAR(editor().rect(info).y, kDraggedTo.y, 1.0);
+        }
+    }
+    EXPECT_TRUE(editor().closeWithTitleBar(info));
+}
+
+// The editor at 300, 300 (pixels at content scale 1), Settings open centred
+// on it at 231, 239; the host sets content scale 2. Settings keeps its
+// offset from the editor in points: on X11, where the editor stays at
+// 300, 300 pixels, Settings goes to 162, 178 pixels (where a fresh open at 2
+// puts it), not to 462, 478, twice its position; headless, where the editor
+// keeps its points, it stays at 231, 239. Back at 1 it is at 231, 239.
+TEST_F(WindowsPlaceAcrossScalesJourney, AWindowKeepsItsOffsetFromTheEditorAcrossAScaleChange)
+{
+    ASSERT_TRUE(editor().moveHostWindow(kEditorInTheMiddle));
+    const std::string info = editor().openWindow(kInfoTitle, kInfoButton);
+    ASSERT_FALSE(info.empty());
+    editor().park();
+    editor().settle(8);
+    ASSERT_EQ(topLeft(editor().rect(info)), (CUIPoint{231, 239}));
+    const CUIPoint offset = offsetFromEditor(info);
+    {
+        SCOPED_TRACE("content scale 2");
+        ASSERT_TRUE(editor().changeContentScale(2.0));
+        ASSERT_EQ(editor().windowTitled(kInfoTitle), info);
+        expectOffset(info, offset);
+        const CViewRect w = editor().rect(info);
+        const CUIPoint expected = editor().pass() == Pass::X11 ? CUIPoint{162, 178} : CUIPoint{231 * 2, 239 * 2};
+        EXPECT_NEAR(w.x * 2, expected.x, 1.0) << "pixels";
+        EXPECT_NEAR(w.y * 2, expected.y, 1.0) << "pixels";
+    }
+    {
+        SCOPED_TRACE("content scale 1 again");
+        ASSERT_TRUE(editor().changeContentScale(1.0));
+        EXPECT_NEAR(editor().rect(info).x, 231, 1.0);
+        EXPECT_NEAR(editor().rect(info).y, 239, 1.0);
+    }
+    EXPECT_TRUE(editor().closeWithTitleBar(info));
+}
+
+} // namespace
