@@ -20,6 +20,13 @@ constexpr int kInputGapMs = 60;
 constexpr int kSettleMs = 300;
 
 constexpr char kInformation[] = "Information and Settings";
+constexpr char kPresetManager[] = "Preset Manager";
+// The Preset Manager's "+" under its bank list, in its points: each click
+// adds a bank to the stored list (and starts the new bank's name edit,
+// which the next click ends), as a user's library grows.
+constexpr int32_t kAddBankX = 68;
+constexpr int32_t kAddBankY = 270;
+constexpr int kAddedBanks = 3;
 
 // Where a window's button is: in the main window or in the information
 // window, in points at content scale 1 from that window's top-left corner.
@@ -38,7 +45,7 @@ const CWindowRow kWindows[] = {
     {"ZDR-330 Version Change History", Opener::Information, 115, 281},
     {"UI Color Editor", Opener::Information, 653, 73},        // beside the colour scheme's Load
     {"Global Settings", Opener::Information, 541, 286},
-    {"Preset Manager", Opener::MainWindow, 57, 14},           // "Presets"
+    {kPresetManager, Opener::MainWindow, 57, 14},             // "Presets"
 };
 
 // Where the windows are moved once open: the information window below the
@@ -85,6 +92,14 @@ void openEveryWindow(x11check::CProbe& probe, CHostRunLoop& loop, CReport& repor
             othersTop += kOthersStep;
         }
         loop.runFor(kSettleMs);
+    }
+    int32_t x = 0, y = 0;
+    const uint32_t manager = probe.topLevelTitled(kPresetManager);
+    if (manager != 0 && probe.rootPosition(manager, x, y)) {
+        for (int bank = 0; bank < kAddedBanks; ++bank) {
+            click(probe, loop, x + kAddBankX, y + kAddBankY);
+            loop.runFor(kSettleMs);
+        }
     }
     // The pointer off every window, as a user leaves them.
     probe.moveTo(probe.rootWidth() - 1, probe.rootHeight() - 1);

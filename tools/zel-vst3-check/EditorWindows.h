@@ -5,8 +5,9 @@
 // the viewable top-levels of the root (no window manager runs). Each window
 // once open is moved aside, so that none covers a button the next click
 // needs. What is opened reads the settings a user keeps (bank lists, colour
-// schemes), so that closing the view and unloading the module afterwards
-// tear all of that down.
+// schemes), and a few banks are added in the Preset Manager (the stored list
+// written and read again), so that closing the view and unloading the
+// module afterwards tear all of that down.
 
 #include "Checks.h"
 
