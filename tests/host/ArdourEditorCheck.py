@@ -11,7 +11,9 @@ window), as a user meets it:
    made by ardour7-lua (ardour/EditorSession.lua): one stereo track with
    the plug-in. The session notes the plug-in's window as open, as Ardour
    saves it when a user leaves the window open, so Ardour opens the
-   plug-in's editor when it loads the session.
+   plug-in's editor when it loads the session. The plug-in's settings
+   folder holds the bank list of a user who added 16 banks
+   (tests/data/settings/16-user-banks).
 2. openbox, then Ardour with the session; the plug-in's editor window
    appears in Ardour's plug-in window.
 3. Each of the four knobs (Lo, Mid, Hi, OutGain) is dragged upwards with
@@ -35,9 +37,10 @@ window), as a user meets it:
    switches the oversampling filters (settings-before.png,
    settings-lin-phase.png).
 7. Ctrl+Q in Ardour's main window quits with the editor still open: Ardour
-   exits with status 0. Nothing was written to standard error but
-   Ardour's own lines (ALSA's and GTK's complaints about the machine, its
-   own status lines).
+   exits with status 0 (it unloads the module, whose teardown must touch
+   no memory it already gave back, whatever the open windows read).
+   Nothing was written to standard error but Ardour's own lines (ALSA's
+   and GTK's complaints about the machine, its own status lines).
 
 usage: ArdourEditorCheck.py --work DIR (--bundle B.vst3 | --source SRC --release-build DIR)
 With --source, the bundle comes from a release build of SRC made in DIR
@@ -61,6 +64,8 @@ PLUGIN = "ZDR-330"
 TRACK = "wet"
 SESSION = "editor-check"
 SESSION_SCRIPT = os.path.join(ArdourHost.HERE, "ardour", "EditorSession.lua")
+# The settings folder's contents: the bank lists a user keeps.
+USER_SETTINGS = os.path.join(ArdourHost.HERE, os.pardir, "data", "settings", "16-user-banks")
 ARDOUR = "ardour"  # Debian's starter: sets Ardour's library paths, then runs it
 # The editor's size in points, and the knobs' centres in it (the main
 # window's layout at content scale 1) with the distance each is dragged up,
@@ -406,6 +411,7 @@ def ardour_run(args, expect):
 def run_checks(args, expect):
     args.env = ArdourHost.private_home(args.bundle, os.path.join(args.work, "home"))
     ardour_settings(args.env)
+    shutil.copytree(USER_SETTINGS, args.env["XDG_CONFIG_HOME"], dirs_exist_ok=True)
     session_dir = os.path.join(args.env["HOME"], "session")
     log = ArdourHost.step("the session script", ["ardour7-lua", SESSION_SCRIPT, session_dir, SESSION, PLUGIN, TRACK],
                           args.env, 180)

@@ -115,6 +115,9 @@ public:
     void moveAsWindowManager(uint32_t client, int32_t x, int32_t y);
     // Destroys the probe's frames whose client is gone.
     void dropEmptyFrames();
+    // The viewable top-level on the root whose _NET_WM_NAME is `title`
+    // (the topmost of them), or 0.
+    uint32_t topLevelTitled(const std::string& title);
     // A window's 8-bit property (a name) and its type's name; empty when
     // missing.
     std::string textProperty(uint32_t window, const char* name, std::string* typeName = nullptr);

@@ -113,6 +113,27 @@ void CProbe::dropEmptyFrames()
     sync();
 }
 
+uint32_t CProbe::topLevelTitled(const std::string& title)
+{
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, screen_->root), nullptr);
+    if (tree == nullptr)
+        return 0;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    uint32_t found = 0;
+    // Bottom to top: the last match is the topmost.
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
+        const bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (viewable && textProperty(children[i], "_NET_WM_NAME") == title)
+            found = children[i];
+    }
+    std::free(tree);
+    return found;
+}
+
 std::string CProbe::textProperty(uint32_t window, const char* name, std::string* typeName)
 {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(

@@ -4,6 +4,7 @@
 
 #include "CHostRunLoop.h"
 #include "CProbe.h"
+#include "EditorWindows.h"
 #include "XErrorWatch.h"
 #include "common/PngFile.h"
 
@@ -161,11 +162,19 @@ public:
                 report_.expect(d.withinTolerance(), "the first frame is the first open's: " + d.text() + at);
             }
             loop_.runFor(options_.runMs);
-            if (cycle == options_.cycles - 1)
+            if (options_.everyWindow)
+                openEveryWindow(probe_, loop_, report_, at);
+            if (options_.contentScale && cycle == options_.cycles - 1)
                 checkContentScale(view, at);
             report_.expect(view->removed() == kResultOk, "removed" + at);
             report_.expect(loop_.runUntil([&] { return probe_.childCount(parent_) == 0; }, kWindowChangeMs),
                            "the main window is gone from the host's window" + at);
+            if (options_.everyWindow) {
+                std::string open;
+                report_.expect(loop_.runUntil([&] { return (open = viewableWindows(probe_)).empty(); },
+                                              kWindowChangeMs),
+                               "the editor's other windows close with the view, open: " + open + at);
+            }
         }
         report_.expect(loop_.eventHandlerCount() == baseHandlers_ && loop_.timerCount() == baseTimers_,
                        "the run loop holds no handler of the editor's" + at);
@@ -291,12 +300,20 @@ void checkGolden(const CGrab& frame, const std::string& golden, CReport& report)
 
 } // namespace
 
-CScratchSettings::CScratchSettings()
+CScratchSettings::CScratchSettings(const std::string& from)
 {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zel-vst3-check-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr && ::setenv("XDG_CONFIG_HOME", pattern.c_str(), 1) == 0)
-        folder_ = pattern;
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return;
+    folder_ = pattern;
+    std::error_code error;
+    if (!from.empty())
+        std::filesystem::copy(from, folder_, std::filesystem::copy_options::recursive, error);
+    if (error || ::setenv("XDG_CONFIG_HOME", folder_.c_str(), 1) != 0) {
+        std::filesystem::remove_all(folder_, error);
+        folder_.clear();
+    }
 }
 
 CScratchSettings::~CScratchSettings()

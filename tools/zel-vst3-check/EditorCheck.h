@@ -30,14 +30,22 @@ struct CEditorCheckOptions {
     int cycles = 10;
     // How long each open runs the loop after its first paint.
     int runMs = 300;
+    // The last open takes the host's content scale of 2.
+    bool contentScale = true;
+    // Each open opens every secondary window (EditorWindows.h) before the
+    // view is removed; they must close with it.
+    bool everyWindow = false;
 };
 
 // For the process's life, XDG_CONFIG_HOME names a new empty folder (removed
 // at the end): the editor opens at its defaults, never with the settings
 // of the user running the check. Made before the module loads.
+//
+// With `from`, the folder starts as a copy of that folder's tree: the
+// settings a user has kept.
 class CScratchSettings {
 public:
-    CScratchSettings();
+    explicit CScratchSettings(const std::string& from = std::string());
     ~CScratchSettings();
     CScratchSettings(const CScratchSettings&) = delete;
     CScratchSettings& operator=(const CScratchSettings&) = delete;

@@ -11,7 +11,10 @@
 // zel-vst3-check --editor GOLDEN.png BUNDLE.vst3: opens and closes the
 // editor view ten times in an X window of its own on $DISPLAY and compares
 // its first frame with GOLDEN.png (see EditorCheck.h); exits 77 without a
-// display.
+// display. With --every-window it opens the view once and every secondary
+// window of the editor in it (EditorWindows.h) before the view closes and the
+// module unloads; with --settings DIR the settings folder starts as a copy of
+// DIR (the user's settings: bank lists, colour schemes).
 #include "Checks.h"
 #include "EditorCheck.h"
 
@@ -29,25 +32,39 @@ int main(int argc, char** argv)
     std::string demoDir;
     CEditorCheckOptions editor;
     bool editorCheck = false;
+    std::string settingsFrom;
     int arg = 1;
     if (argc == 4 && std::strcmp(argv[1], "--demo") == 0) {
         demoDir = argv[2];
         arg = 3;
-    } else if (argc == 4 && std::strcmp(argv[1], "--editor") == 0) {
+    } else if (argc >= 4 && std::strcmp(argv[1], "--editor") == 0) {
         editor.golden = argv[2];
         editorCheck = true;
-        arg = 3;
+        for (arg = 3; arg < argc - 1; ++arg) {
+            if (std::strcmp(argv[arg], "--every-window") == 0) {
+                // One load, open, close and unload, with every window opened.
+                editor.everyWindow = true;
+                editor.cycles = 1;
+                editor.contentScale = false;
+            } else if (std::strcmp(argv[arg], "--settings") == 0 && arg + 2 < argc) {
+                settingsFrom = argv[++arg];
+            } else {
+                break;
+            }
+        }
     }
     if (argc != arg + 1) {
-        std::fprintf(stderr, "usage: zel-vst3-check [--demo OUTDIR | --editor GOLDEN.png] <bundle.vst3>\n");
+        std::fprintf(stderr, "usage: zel-vst3-check [--demo OUTDIR | --editor GOLDEN.png [--every-window] "
+                             "[--settings DIR]] <bundle.vst3>\n");
         return 2;
     }
     // Before the module loads, and gone only after it unloaded.
     std::unique_ptr<CScratchSettings> settings;
     if (editorCheck) {
-        settings = std::make_unique<CScratchSettings>();
+        settings = std::make_unique<CScratchSettings>(settingsFrom);
         if (!settings->valid()) {
-            std::fprintf(stderr, "zel-vst3-check: no temporary settings folder\n");
+            std::fprintf(stderr, "zel-vst3-check: no temporary settings folder made from \"%s\"\n",
+                         settingsFrom.c_str());
             return 1;
         }
     }

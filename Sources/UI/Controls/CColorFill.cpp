@@ -6,24 +6,19 @@ namespace {
 
 constexpr uint32_t kFillShade = 255;
 
-// What a record without shades stands for. CLinearBitmapDC::fillRect would
-// take a shade-less colour as white.
-const CColor& blackColor()
-{
-    static const CColor* black = [] {
-        auto* c = new CColor();
-        c->buildUniform(CColor::Shade{0, 0, 0, 255});
-        return c;
-    }();
-    return *black;
-}
-
 } // namespace
+
+CColorFill::CColorFill()
+{
+    // A record never built fills black (CLinearBitmapDC::fillRect would take
+    // a shade-less colour as white). Each fill's own: a process-wide black
+    // would point into the pool after the teardown released it.
+    color_.buildUniform(CColor::Shade{0, 0, 0, 255});
+}
 
 void CColorFill::draw(CTileContext& tile)
 {
-    const CColor* color = color_.shades() != nullptr ? &color_ : &blackColor();
-    fillSlot(tile, 0, color, kFillShade);
+    fillSlot(tile, 0, &color_, kFillShade);
 }
 
 } // namespace zel

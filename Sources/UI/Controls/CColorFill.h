@@ -15,7 +15,7 @@ class CColorFill : public CView {
 public:
     static constexpr char kTag[] = "ui:color-fill";
 
-    CColorFill() = default;
+    CColorFill();
     ~CColorFill() override = default;
 
     static CObject* create() { return new CColorFill(); }
@@ -23,7 +23,7 @@ public:
 
     void draw(CTileContext& tile) override;
 
-    // The record the owner rebuilds; opacity 1 and no shades until then.
+    // The record the owner rebuilds; opacity 1 and black until then.
     CColor& getFillColor() { return color_; }
 
 private:

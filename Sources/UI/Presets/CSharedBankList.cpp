@@ -1,5 +1,7 @@
 #include "UI/Presets/CSharedBankList.h"
 
+#include "Core/CNeverDestroyed.h"
+
 namespace zel {
 
 namespace {
@@ -21,9 +23,11 @@ void copyBanks(const CAudioPresetBankList& from, CAudioPresetBankList& to)
 
 const CAudioPresetBankList& CSharedBankList::list() const
 {
-    // Never destroyed: holders may read it while statics go at exit.
-    static const CAudioPresetBankList* const empty = new CAudioPresetBankList;
-    return shared_ != nullptr ? *shared_ : *empty;
+    // Never destroyed: holders may read it while statics go at exit. In the
+    // module's own storage, not the pool: an empty list holds no block, so
+    // the pool's release at the teardown leaves it whole.
+    static const CNeverDestroyed<CAudioPresetBankList> empty;
+    return shared_ != nullptr ? *shared_ : empty.get();
 }
 
 CAudioPresetBankList& CSharedBankList::edit()

@@ -1,9 +1,11 @@
 #include "UI/Presets/CSharedBankRecord.h"
 
 #include "Core/CAppData.h"
+#include "Core/CApplication.h"
 #include "Core/CBuffer.h"
 #include "Core/CError.h"
 #include "Core/CMemoryReader.h"
+#include "Core/CNeverDestroyed.h"
 
 #include <array>
 
@@ -30,13 +32,43 @@ constexpr size_t kKeptRecords = 2;
 struct CDecodedRecords {
     std::array<CDecodedRecord, kKeptRecords> entries;
     size_t next = 0; // the entry the next new record replaces
+    // Whether the application's teardown empties the entries (registered
+    // with the first entry kept, again after each teardown).
+    bool releaseRegistered = false;
 };
 
 CDecodedRecords& decodedRecords()
 {
-    // Destroyed with the module's statics: an unloaded module keeps nothing.
-    static CDecodedRecords records;
-    return records;
+    // The entries' bytes and banks are pooled memory: they are given back by
+    // the application's teardown while the pool is still there (a static
+    // destructor would run after the pool is gone when the module unloads).
+    static CNeverDestroyed<CDecodedRecords> records;
+    return records.get();
+}
+
+// The teardown's exit handler: every entry emptied, nothing kept.
+void releaseDecodedRecords()
+{
+    CDecodedRecords& kept = decodedRecords();
+    for (CDecodedRecord& entry : kept.entries) {
+        entry.bytes = CBuffer();
+        entry.banks.reset();
+        entry.store = nullptr;
+        entry.name.releaseStorage();
+        entry.generation = CAppData::kNoGeneration;
+    }
+    kept.next = 0;
+    kept.releaseRegistered = false;
+}
+
+// Registered after the start-up's own handlers, so it runs before them: the
+// pool and the stores are still there.
+void keepUntilTeardown(CDecodedRecords& kept)
+{
+    if (kept.releaseRegistered)
+        return;
+    CApplication::addExitHandler(releaseDecodedRecords);
+    kept.releaseRegistered = true;
 }
 
 // Marks `entry` as what the record `name` of `store` holds now, in its
@@ -93,6 +125,7 @@ CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reloa
         result = Result::Damaged;
         return CError::add(err, ZEL_HERE, name);
     }
+    keepUntilTeardown(kept);
     CDecodedRecord& entry = kept.entries[kept.next];
     kept.next = (kept.next + 1) % kKeptRecords;
     entry.banks = decoded;

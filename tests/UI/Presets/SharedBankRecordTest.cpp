@@ -5,13 +5,16 @@
 #include "Audio/Params/CAudioPreset.h"
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CAppData.h"
+#include "Core/CApplication.h"
 #include "Core/CBuffer.h"
 #include "Core/CError.h"
+#include "Core/CMemPool.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "UI/Presets/CSharedBankRecord.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -171,6 +174,32 @@ TEST_F(SharedBankRecordTest, ADamagedRecordLeavesTheBanksAndAMissingOneReadsAsMi
     CSharedBankList none;
     EXPECT_EQ(read(1, none), Result::Missing);
     EXPECT_EQ(none.count(), 0);
+}
+
+// In a child process: the application's teardown, then the pool released
+// as it is last of all, then the process's static destructors, as a module
+// unloads. Nothing the reader keeps may point into the pool by then: a bank
+// list read afterwards reads no freed memory, and no static destructor
+// gives back a block of the released pool.
+TEST_F(SharedBankRecordTest, NothingKeptOutlivesThePoolAtTheTeardown)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    write(0, bytesOf(kFirst));
+    EXPECT_EXIT(
+        {
+            {
+                CSharedBankList banks;
+                const bool read = this->read(0, banks) == Result::Read && banks.count() == 2;
+                CSharedBankList none;
+                if (!read || none.count() != 0)
+                    std::_Exit(1);
+            }
+            CApplication::staticExit();
+            memPoolShutdown();
+            CSharedBankList after;
+            std::exit(after.count() == 0 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
