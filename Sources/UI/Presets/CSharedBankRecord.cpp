@@ -46,10 +46,9 @@ CDecodedRecords& decodedRecords()
     return records.get();
 }
 
-// The teardown's exit handler: every entry emptied, nothing kept.
-void releaseDecodedRecords()
+// Every entry emptied, nothing kept.
+void emptyDecodedRecords(CDecodedRecords& kept)
 {
-    CDecodedRecords& kept = decodedRecords();
     for (CDecodedRecord& entry : kept.entries) {
         entry.bytes = CBuffer();
         entry.banks.reset();
@@ -58,6 +57,13 @@ void releaseDecodedRecords()
         entry.generation = CAppData::kNoGeneration;
     }
     kept.next = 0;
+}
+
+// The teardown's exit handler.
+void releaseDecodedRecords()
+{
+    CDecodedRecords& kept = decodedRecords();
+    emptyDecodedRecords(kept);
     kept.releaseRegistered = false;
 }
 
@@ -88,7 +94,8 @@ void claim(CDecodedRecords& kept, CDecodedRecord& entry, const CAppData* store, 
 
 void CSharedBankRecord::forgetDecoded()
 {
-    decodedRecords() = CDecodedRecords{};
+    // The teardown's handler stays registered (if it is) and finds nothing.
+    emptyDecodedRecords(decodedRecords());
 }
 
 CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reload, CSharedBankList& banks,
