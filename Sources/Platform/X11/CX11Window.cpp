@@ -30,6 +30,9 @@ constexpr uint32_t kXEmbedMapped = 1u << 0;
 // WM_CHANGE_STATE's iconic state.
 constexpr uint32_t kIconicState = 3;
 
+// _NET_ACTIVE_WINDOW's source indication of a request a user made.
+constexpr uint32_t kActivationByUser = 2;
+
 void setAtoms(CX11Connection& connection, uint32_t window, Atom property, std::initializer_list<xcb_atom_t> values)
 {
     std::vector<xcb_atom_t> list(values);
@@ -144,6 +147,22 @@ void CX11Window::iconify(CX11Connection& connection, uint32_t window)
     event.window = window;
     event.type = connection.atom(Atom::WmChangeState);
     event.data.data32[0] = kIconicState;
+    sendEvent(connection.get(), false, connection.root(),
+              XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, event);
+}
+
+void CX11Window::activate(CX11Connection& connection, uint32_t window)
+{
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection.get(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = connection.atom(Atom::NetActiveWindow);
+    event.data.data32[0] = kActivationByUser;
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    event.data.data32[2] = 0; // the active window the request comes from: none
     sendEvent(connection.get(), false, connection.root(),
               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, event);
 }
