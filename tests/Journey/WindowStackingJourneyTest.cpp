@@ -150,24 +150,21 @@ protected:
              },
              kYes},
             {"the Preset Manager's Load error of a damaged bank",
-             [] {
-                 const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
-                 editor().settle(8);
-                 editor().answerFileDialog(damagedFile("journey-damaged.cbf"));
-                 editor().click(editor().centre(manager + kBankLoad));
-                 editor().settleUntil([] { return !modalWindow().empty(); }, kOpenTicks);
-                 return manager;
-             }},
+             [] { return loadDamaged(kPresetsTitle, kPresetsButton, kBankLoad, "journey-damaged.cbf"); }},
             {"Settings' Load error of a damaged colour scheme",
-             [] {
-                 const std::string info = editor().openWindow(kInfoTitle, kInfoButton);
-                 editor().settle(8);
-                 editor().answerFileDialog(damagedFile("journey-damaged.ccf"));
-                 editor().click(editor().centre(info + kSchemeLoad));
-                 editor().settleUntil([] { return !modalWindow().empty(); }, kOpenTicks);
-                 return info;
-             }},
+             [] { return loadDamaged(kInfoTitle, kInfoButton, kSchemeLoad, "journey-damaged.ccf"); }},
         };
+    }
+    // Opens the window `title` and loads a damaged file with its `load`
+    // button; the window's path.
+    static std::string loadDamaged(const char* title, const char* button, const char* load, const char* file)
+    {
+        const std::string window = editor().openWindow(title, button);
+        editor().settle(8);
+        editor().answerFileDialog(damagedFile(file));
+        editor().click(editor().centre(window + load));
+        editor().settleUntil([] { return !modalWindow().empty(); }, kOpenTicks);
+        return window;
     }
 };
 
@@ -218,7 +215,8 @@ TEST_F(WindowManagerModalJourney, ABlockedWindowBringsItsModalWindowForwardWhenC
         auto& desktop = dynamic_cast<CHeadlessPlatformUI&>(CPlatformUI::instance());
         EXPECT_EQ(desktop.keyView(), editor().windowOf(modal)->getContentView()) << "the question has no keyboard";
     }
-    editor().savePicture("blocked-window-click-question", modal);
+    CUIPoint origin;
+    editor().savePicture("blocked-window-click-question", editor().screen(origin));
     dismiss(question, modal);
 }
 
@@ -259,7 +257,8 @@ TEST_F(WindowManagerHostWindowJourney, TheEditorsWindowsHideAndComeBackWithTheHo
             EXPECT_NEAR(after.y, before.y, 1.0);
         }
     }
-    editor().savePicture("host-window-back-manager", manager);
+    CUIPoint origin;
+    editor().savePicture("host-window-back", editor().screen(origin));
 }
 
 // A host that removes the view (IPlugView::removed) takes the editor's
