@@ -51,7 +51,8 @@ bool CWindowsFollowHost::mayShow(const CWindowRenderer& window)
 {
     if (isHostViewable())
         return true;
-    hidden_.add(window.getFullName());
+    if (hidden_.indexOf(window.getFullName()) < 0)
+        hidden_.add(window.getFullName());
     return false;
 }
 
