@@ -98,6 +98,7 @@ ViewHandle CHeadlessPlatformUI::createWindow(const CWindowOptions& options, CPla
     window.kind = options.kind;
     window.frame = options.frame;
     window.acceptsFileDrops = options.acceptsFileDrops;
+    window.owner = options.owner;
     window.client = client;
     return addWindow(std::move(window));
 }
@@ -186,42 +187,37 @@ CUIRect CHeadlessPlatformUI::rectOnScreen(ViewHandle view) const
     return frame(view); // every view fills its window here
 }
 
-void CHeadlessPlatformUI::raise(ViewHandle view)
-{
-    auto it = std::find(zOrder_.begin(), zOrder_.end(), view);
-    if (it != zOrder_.end()) {
-        zOrder_.erase(it);
-        zOrder_.push_back(view);
-    }
-}
-
 void CHeadlessPlatformUI::show(ViewHandle view)
 {
     CWindow* window = find(view);
     if (window == nullptr)
         return;
+    const bool wasShown = window->visible && !window->minimised;
     window->visible = true;
     window->minimised = false;
-    raise(view);
-    // The views attached to a host window stay in front of it.
+    // The views attached to a host window show with it.
     for (auto& [id, other] : windows_)
-        if (other->host == view) {
+        if (other->host == view)
             other->visible = true;
-            raise(other->handle);
-        }
+    raise(view);
     if (window->kind != WindowKind::Popup && window->host == kNoView && window->client != nullptr)
         keyView_ = view;
     if (!window->dirty.empty())
         schedulePaint();
     updateHover();
+    if (!wasShown)
+        tellAttachedViews(view, true);
 }
 
 void CHeadlessPlatformUI::hide(ViewHandle view)
 {
     exposeBeneath(view);
     if (CWindow* window = find(view)) {
+        const bool wasShown = window->visible && !window->minimised;
         window->visible = false;
         leaveScreen(view);
+        if (wasShown)
+            tellAttachedViews(view, false);
     }
 }
 
@@ -229,8 +225,11 @@ void CHeadlessPlatformUI::minimise(ViewHandle view)
 {
     exposeBeneath(view);
     if (CWindow* window = find(view)) {
+        const bool wasShown = window->visible && !window->minimised;
         window->minimised = true;
         leaveScreen(view);
+        if (wasShown)
+            tellAttachedViews(view, false);
     }
 }
 

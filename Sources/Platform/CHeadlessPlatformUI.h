@@ -12,7 +12,11 @@
 // minimised or closed) has the windows beneath it asked to paint what it
 // uncovered, as an X server without a compositor does. Input is injected by the caller: it goes to
 // the window under the virtual pointer, with an implicit grab from press to
-// release; a window the pointer leaves gets an Exit. Cursor hides and warps,
+// release; a window the pointer leaves gets an Exit. With a window manager's
+// stacking switched on, a press raises the window it lands in, and a window
+// raised keeps the windows transient for it above it. Hiding or minimising a
+// host window tells the views attached to it, and so does showing it again.
+// Cursor hides and warps,
 // file-dialog requests and opened URLs are recorded; file-dialog answers
 // come from a scripted queue (cancel when it is empty) and are delivered at
 // the next dispatch unless the dialogs were closed before.
@@ -43,6 +47,9 @@ public:
     CUIRect frame(ViewHandle view) const override;
     void show(ViewHandle view) override;
     void hide(ViewHandle view) override;
+    // To the front (with the windows transient for it, under a window
+    // manager's stacking), and the keyboard's when it can take keys.
+    void activate(ViewHandle view) override;
     void close(ViewHandle view) override;
     void minimise(ViewHandle view) override;
     bool canBecomeKey(ViewHandle view) const override;
@@ -89,6 +96,14 @@ public:
     // it, and its client hears where it is now.
     void moveWindowAsUser(ViewHandle view, const CUIPoint& topLeft);
     ViewHandle keyView() const { return keyView_; }
+    // A window manager's stacking: a press raises the top-level it lands in
+    // (a view's host window; popups stay where they are) and a raised window
+    // keeps the windows transient for it above it (its child windows, and
+    // for a host window the views attached to it and the windows they own).
+    // Off: windows go to the front only when shown.
+    void setWindowManagerStacking(bool on) { wmStacking_ = on; }
+    // The window `view` is transient for (kNoView: none).
+    ViewHandle transientFor(ViewHandle view) const;
 
     struct CFramebuffer {
         const uint8_t* pixels = nullptr; // 4-byte pixels red, green, blue, unused
@@ -156,6 +171,7 @@ private:
         CWindowNames names;
         ViewHandle host = kNoView; // the host window of an attached view
         ViewHandle parent = kNoView; // of a child window
+        ViewHandle owner = kNoView;  // the attached view whose windows it is among
         CPlatformViewClient* client = nullptr;
         double scale = 1.0;
         int32_t width = 0, height = 0; // device pixels
@@ -169,6 +185,8 @@ private:
     double scaleAt(const CUIRect& frame) const;
     void layOut(CWindow& window);
     void raise(ViewHandle view);
+    // Tells the views attached to `host` whether it can be seen.
+    void tellAttachedViews(ViewHandle host, bool viewable);
     void leaveScreen(ViewHandle view); // hidden or minimised
     // The windows beneath a window that leaves the screen are asked to paint
     // what it uncovered, as a window system without a compositor asks them.
@@ -193,6 +211,7 @@ private:
     CUIPixelRect paintClip_;
     int paintCount_ = 0;
     double widthIncrement_ = 0.0;
+    bool wmStacking_ = false;
 
     CUIPoint pointer_;
     uint32_t modifiers_ = 0;

@@ -59,8 +59,17 @@ void CHeadlessPlatformUI::movePointer(const CUIPoint& to)
 
 void CHeadlessPlatformUI::press(PointerButton button, uint32_t clickCount)
 {
-    if (grab_ == kNoView)
+    if (grab_ == kNoView) {
         grab_ = windowAt(pointer_);
+        // A window manager raises the top-level pressed on and focuses it.
+        const CWindow* pressed = wmStacking_ ? find(grab_) : nullptr;
+        if (pressed != nullptr && pressed->kind != WindowKind::Popup) {
+            if (pressed->host != kNoView)
+                raise(pressed->host);
+            else
+                activate(grab_);
+        }
+    }
     buttons_ |= 1u << unsigned(button);
     sendPointer(grab_, PointerAction::Press, button, clickCount);
 }

@@ -54,6 +54,9 @@ public:
     // A move to where setFrame put it is not reported, unless the window
     // was seen elsewhere in between.
     virtual void onMoved(const CUIPoint& /*topLeft*/) {}
+    // The host's window around an embedded view became viewable, or no
+    // longer is (the host unmapped or iconified it; the view stays).
+    virtual void onHostVisibility(bool /*viewable*/) {}
 };
 
 class CPlatformUI {
@@ -88,6 +91,10 @@ public:
     virtual CUIRect frame(ViewHandle view) const = 0;
     virtual void show(ViewHandle view) = 0; // order front
     virtual void hide(ViewHandle view) = 0; // order out
+    // Brings a shown window of its own to the front and gives it the
+    // keyboard, as far as the system lets a program do so (a window manager
+    // decides on X11).
+    virtual void activate(ViewHandle view) { show(view); }
     // Destroys the window (or detaches the view); the handle becomes unknown.
     virtual void close(ViewHandle view) = 0;
     virtual void minimise(ViewHandle view) = 0;

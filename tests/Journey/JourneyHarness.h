@@ -242,6 +242,27 @@ public:
     bool underWindowManager() const;
     // Lets go of what the window manager's stand-in kept for closed windows.
     void forgetClosedWindows();
+    // Stacking: headless, a window manager's part is switched on or off
+    // (a press raises its window, transient windows stay above theirs); on
+    // X11 the running one (or none) decides and this does nothing.
+    void useWindowManagerStacking(bool on);
+    // Where the window at `window` (a path; "" the main window, that is the
+    // host's) stands among the screen's windows, bottom first; -1 when it is
+    // not shown.
+    int stackingIndex(const std::string& window) const;
+    // Whether the window at `window` is transient for the top-level of the
+    // window at `opener` ("" the main window: the host's window).
+    bool isTransientFor(const std::string& window, const std::string& opener) const;
+    // Puts the window at `window` in front, as the system would for another
+    // reason than a click in it (no activation).
+    void raiseWindow(const std::string& window);
+    // Whether the window at `window` is shown on the screen.
+    bool isWindowShown(const std::string& window) const;
+    // The host hides the window that holds the editor and keeps the view,
+    // or shows it again. Iconified needs a window manager on X11 (false
+    // without one); true once done.
+    enum class HostWindowState : uint8_t { Shown, Unmapped, Iconified };
+    bool setHostWindowState(HostWindowState state);
 
     // --- the user: pointer, wheel and keys at window points
     void moveTo(const CUIPoint& p);

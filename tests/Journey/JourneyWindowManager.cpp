@@ -1,5 +1,6 @@
 // The harness's window manager: moves of the editor's windows as a user
-// makes them through one, and the names a window manager reads.
+// makes them through one, the names a window manager reads, the stacking
+// of the windows, and the host's window hidden and shown.
 #include "Journey/JourneyHarness.h"
 #include "Journey/JourneyInternal.h"
 #include "VST/VST3Fixture.h"
@@ -9,6 +10,7 @@
 
 #include "CProbe.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zel::test::journey {
@@ -83,6 +85,94 @@ void CJourneyEditor::forgetClosedWindows()
 {
     if (pass_ == Pass::X11)
         probe_->dropEmptyFrames();
+}
+
+void CJourneyEditor::useWindowManagerStacking(bool on)
+{
+    if (pass_ == Pass::Headless)
+        desktop_->ui.setWindowManagerStacking(on);
+}
+
+int CJourneyEditor::stackingIndex(const std::string& window) const
+{
+    CWindowRenderer* renderer = windowOf(window);
+    if (renderer == nullptr)
+        return -1;
+    if (pass_ == Pass::Headless) {
+        const ViewHandle view = window.empty() ? ViewHandle(hostWindow_) : renderer->getContentView();
+        const std::vector<ViewHandle> order = desktop_->ui.windowsBackToFront();
+        const auto it = std::find(order.begin(), order.end(), view);
+        return it == order.end() ? -1 : int(it - order.begin());
+    }
+    const uint32_t id = window.empty() ? uint32_t(hostWindow_) : windowIdOf(renderer);
+    return id == 0 || !probe_->viewable(id) ? -1 : probe_->stackingIndex(id);
+}
+
+bool CJourneyEditor::isTransientFor(const std::string& window, const std::string& opener) const
+{
+    CWindowRenderer* renderer = windowOf(window);
+    CWindowRenderer* openerRenderer = windowOf(opener);
+    if (renderer == nullptr || openerRenderer == nullptr)
+        return false;
+    if (pass_ == Pass::Headless)
+        // The main window's own windows are transient for its view in the
+        // host's window.
+        return desktop_->ui.transientFor(renderer->getContentView()) == openerRenderer->getContentView();
+    const std::vector<uint32_t> transientFor = probe_->property32(windowIdOf(renderer), "WM_TRANSIENT_FOR");
+    const uint32_t expected = opener.empty() ? uint32_t(hostWindow_) : windowIdOf(openerRenderer);
+    return transientFor.size() == 1 && transientFor[0] == expected;
+}
+
+void CJourneyEditor::raiseWindow(const std::string& window)
+{
+    CWindowRenderer* renderer = windowOf(window);
+    if (renderer == nullptr)
+        return;
+    if (pass_ == Pass::Headless)
+        desktop_->ui.show(renderer->getContentView());
+    else if (const uint32_t id = windowIdOf(renderer); id != 0)
+        probe_->raise(id);
+    settle(kMoveSettleTicks);
+}
+
+bool CJourneyEditor::isWindowShown(const std::string& window) const
+{
+    CWindowRenderer* renderer = windowOf(window);
+    if (renderer == nullptr)
+        return false;
+    if (pass_ == Pass::Headless)
+        return desktop_->ui.isVisible(renderer->getContentView());
+    const uint32_t id = windowIdOf(renderer);
+    return id != 0 && probe_->viewable(id);
+}
+
+bool CJourneyEditor::setHostWindowState(HostWindowState state)
+{
+    const auto host = ViewHandle(hostWindow_);
+    if (pass_ == Pass::Headless) {
+        if (state == HostWindowState::Shown)
+            desktop_->ui.show(host);
+        else if (state == HostWindowState::Unmapped)
+            desktop_->ui.hide(host);
+        else
+            desktop_->ui.minimise(host);
+        settle(kMoveSettleTicks);
+        return true;
+    }
+    if (state == HostWindowState::Iconified && !probe_->windowManagerRuns())
+        return false;
+    if (state == HostWindowState::Shown)
+        probe_->mapWindow(uint32_t(hostWindow_));
+    else if (state == HostWindowState::Unmapped)
+        probe_->unmapWindow(uint32_t(hostWindow_));
+    else
+        probe_->iconify(uint32_t(hostWindow_));
+    // A window manager takes its time.
+    const bool shown = state == HostWindowState::Shown;
+    const bool done =
+        frame_->pollUntil([&] { return probe_->viewable(editorWindow()) == shown; }, kMoveWaitMs);
+    settle(kMoveSettleTicks);
+    return done;
 }
 
 } // namespace zel::test::journey

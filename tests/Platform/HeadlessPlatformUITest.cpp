@@ -223,6 +223,60 @@ TEST_F(Headless, AChildWindowMovesWithItsParentAndNeverParentsItsParents)
     EXPECT_EQ(desktop.ui.parentWindowOf(b.view), kNoView);
 }
 
+// Under a window manager's stacking a press raises the top-level it lands
+// in, and a raised window keeps the windows transient for it above it: its
+// child windows, and for a host window its view and the windows that view
+// owns. Without it a press raises nothing.
+TEST_F(Headless, UnderAWindowManagersStackingAPressRaisesItsWindowWithItsTransients)
+{
+    const uint64_t host = desktop.ui.addHostWindow({0, 100, 400, 200});
+    RecordingViewClient editor, a, b, c;
+    editor.view = desktop.ui.attachView(host, {400, 200}, &editor);
+    const auto own = [&](RecordingViewClient& client, const CUIRect& frame) {
+        client.view = desktop.ui.createWindow(CWindowOptions{WindowKind::Floating, frame, false, editor.view}, &client);
+        desktop.ui.show(client.view);
+    };
+    own(a, {500, 100, 200, 200});
+    own(b, {550, 150, 50, 50});
+    own(c, {600, 120, 200, 200});
+    desktop.ui.attachChildWindow(b.view, a.view);
+    const ViewHandle hostView{host};
+    using Order = std::vector<ViewHandle>;
+    desktop.ui.click({510, 110}); // on a, where c does not cover it
+    EXPECT_EQ(desktop.ui.windowsBackToFront(), (Order{hostView, editor.view, a.view, b.view, c.view}));
+    desktop.ui.setWindowManagerStacking(true);
+    desktop.ui.click({510, 110});
+    EXPECT_EQ(desktop.ui.windowsBackToFront(), (Order{hostView, editor.view, c.view, a.view, b.view}));
+    EXPECT_EQ(desktop.ui.keyView(), a.view);
+    desktop.ui.click({750, 250}); // on c
+    EXPECT_EQ(desktop.ui.windowsBackToFront(), (Order{hostView, editor.view, a.view, b.view, c.view}));
+    desktop.ui.activate(a.view);
+    EXPECT_EQ(desktop.ui.windowsBackToFront(), (Order{hostView, editor.view, c.view, a.view, b.view}));
+    desktop.ui.click({10, 110}); // on the editor: its host comes up with all
+    EXPECT_EQ(desktop.ui.windowsBackToFront(), (Order{hostView, editor.view, c.view, a.view, b.view}));
+    EXPECT_EQ(desktop.ui.transientFor(b.view), a.view);
+    EXPECT_EQ(desktop.ui.transientFor(c.view), editor.view);
+}
+
+// A host window hidden or minimised hides the views attached to it and
+// tells them, once; shown again, it tells them that too.
+TEST_F(Headless, AHostWindowTellsItsViewsWhenItHidesAndShows)
+{
+    const uint64_t host = desktop.ui.addHostWindow({0, 100, 400, 200});
+    RecordingViewClient editor;
+    editor.view = desktop.ui.attachView(host, {400, 200}, &editor);
+    const ViewHandle hostView{host};
+    desktop.ui.hide(hostView);
+    desktop.ui.hide(hostView);
+    EXPECT_FALSE(desktop.ui.isVisible(editor.view));
+    desktop.ui.show(hostView);
+    EXPECT_TRUE(desktop.ui.isVisible(editor.view));
+    desktop.ui.minimise(hostView);
+    desktop.ui.show(hostView);
+    desktop.ui.show(hostView);
+    EXPECT_EQ(editor.hostViewable, (std::vector<bool>{false, true, false, true}));
+}
+
 TEST_F(Headless, PressGrabsThePointerUntilReleaseAndLeavingRaisesExit)
 {
     RecordingViewClient left, right;

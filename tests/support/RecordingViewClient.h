@@ -23,6 +23,7 @@ public:
     std::vector<CKeyEvent> keys;
     std::vector<std::vector<std::string>> drops;
     std::vector<CUIPoint> dropPoints;
+    std::vector<bool> hostViewable; // what it was told of its host's window
 
     RecordingViewClient() = default;
     // Closes its view, so that no paint or event reaches a gone client.
@@ -82,6 +83,7 @@ public:
         drops.push_back(paths);
         dropPoints.push_back(where);
     }
+    void onHostVisibility(bool viewable) override { hostViewable.push_back(viewable); }
 
     // The pointer actions received, in order.
     std::vector<PointerAction> actions() const

@@ -123,6 +123,19 @@ public:
     std::string textProperty(uint32_t window, const char* name, std::string* typeName = nullptr);
     // The window's top-left corner on the root, in pixels.
     bool rootPosition(uint32_t window, int32_t& x, int32_t& y);
+    // Stacking and visibility. Where the window stands among the root's
+    // children, bottom first (the one holding it: under a reparenting
+    // manager its frame); -1 when it is on none.
+    int stackingIndex(uint32_t window);
+    // To the front among its siblings (a configure request under a manager).
+    void raise(uint32_t window);
+    // A host hiding its window and showing it again: unmapped (withdrawn),
+    // iconified (through the window manager), mapped.
+    void unmapWindow(uint32_t window);
+    void iconify(uint32_t window);
+    void mapWindow(uint32_t window);
+    // Mapped with all its ancestors.
+    bool viewable(uint32_t window);
 
     enum class ServeMode { Answer, Incr, Silent };
     // A child process that owns the CLIPBOARD with `text` for `seconds`,

@@ -155,4 +155,73 @@ std::string CProbe::textProperty(uint32_t window, const char* name, std::string*
     return out;
 }
 
+int CProbe::stackingIndex(uint32_t window)
+{
+    uint32_t child = window;
+    for (uint32_t parent = parentOf(child); parent != 0 && parent != screen_->root; parent = parentOf(child))
+        child = parent;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, screen_->root), nullptr);
+    if (tree == nullptr)
+        return -1;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    int index = -1;
+    for (int i = 0; i < count; ++i)
+        if (children[i] == child)
+            index = i;
+    std::free(tree);
+    return index;
+}
+
+void CProbe::raise(uint32_t window)
+{
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    sync();
+}
+
+void CProbe::unmapWindow(uint32_t window)
+{
+    xcb_unmap_window(connection_, window);
+    // ICCCM 4.1.4: a withdrawal also tells the window manager.
+    xcb_unmap_notify_event_t withdrawn{};
+    withdrawn.response_type = XCB_UNMAP_NOTIFY;
+    withdrawn.event = screen_->root;
+    withdrawn.window = window;
+    xcb_send_event(connection_, 0, screen_->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&withdrawn));
+    sync();
+}
+
+void CProbe::iconify(uint32_t window)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("WM_CHANGE_STATE");
+    event.data.data32[0] = 3; // IconicState
+    xcb_send_event(connection_, 0, screen_->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    sync();
+}
+
+void CProbe::mapWindow(uint32_t window)
+{
+    xcb_map_window(connection_, window);
+    sync();
+}
+
+bool CProbe::viewable(uint32_t window)
+{
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+    const bool out = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return out;
+}
+
 } // namespace zel::x11check

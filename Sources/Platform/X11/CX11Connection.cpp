@@ -42,6 +42,7 @@ constexpr const char* kAtomNames[] = {
     "WM_CHANGE_STATE",
     "_XEMBED",
     "_XEMBED_INFO",
+    "_NET_ACTIVE_WINDOW",
 };
 static_assert(std::size(kAtomNames) == size_t(CX11Connection::Atom::Count));
 

@@ -54,6 +54,7 @@ public:
         WmChangeState,
         XEmbed,
         XEmbedInfo,
+        NetActiveWindow,
         Count
     };
 

@@ -300,6 +300,9 @@ ViewHandle CX11PlatformUI::attachView(uint64_t hostParent, const CUISize& size, 
     CX11Window::setXEmbedInfo(*connection_, window->xid);
     ViewHandle handle = addWindow(std::move(window));
     show(handle);
+    // The host's windows are watched from the start: a host may attach the
+    // view before it shows its window.
+    followHostViewable({handle});
     return handle;
 }
 

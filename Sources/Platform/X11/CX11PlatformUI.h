@@ -75,6 +75,7 @@ public:
     CUIRect frame(ViewHandle view) const override;
     void show(ViewHandle view) override;
     void hide(ViewHandle view) override;
+    void activate(ViewHandle view) override;
     void close(ViewHandle view) override;
     void minimise(ViewHandle view) override;
     bool canBecomeKey(ViewHandle view) const override;
@@ -155,6 +156,9 @@ private:
         uint32_t embedder = 0;
         bool embedderActive = false;
         bool embedderFocus = false;
+        // Embedded: the host's windows around it are all mapped, as its
+        // client was last told.
+        bool hostViewable = true;
         uint32_t dropSource = 0; // the window offering a drop, while one hovers
         bool dropHasFiles = false;
         CUIPoint dropAt; // view points
@@ -227,6 +231,12 @@ private:
     // The host's top-level window as its client (the window a window manager
     // put WM_STATE on), not the manager's frame around it; 0 when unknown.
     uint32_t hostClientWindow() const;
+    // The host's side (CX11PlatformUIHost.cpp). The embedded views with
+    // `xid` among the host's windows around them.
+    std::vector<ViewHandle> viewsInside(uint32_t xid) const;
+    // Asks whether each of those views can be seen (its host's windows
+    // watched again where they changed) and tells its client of a change.
+    void followHostViewable(const std::vector<ViewHandle>& views);
 
     CLoopHost& host_;
     COptions options_;

@@ -157,8 +157,20 @@ void CX11PlatformUI::handleEvent(const void* raw)
     case XCB_CONFIGURE_NOTIFY:
         onConfigureNotify(raw);
         return;
-    case XCB_REPARENT_NOTIFY:
+    case XCB_REPARENT_NOTIFY: {
+        // A window manager that takes the host's window in (again) puts a
+        // frame of its own around it: that one is watched from then on.
+        const std::vector<ViewHandle> inside =
+            viewsInside(reinterpret_cast<const xcb_reparent_notify_event_t*>(raw)->window);
         onReparentNotify(raw);
+        followHostViewable(inside);
+        return;
+    }
+    case XCB_MAP_NOTIFY:
+        followHostViewable(viewsInside(reinterpret_cast<const xcb_map_notify_event_t*>(raw)->window));
+        return;
+    case XCB_UNMAP_NOTIFY:
+        followHostViewable(viewsInside(reinterpret_cast<const xcb_unmap_notify_event_t*>(raw)->window));
         return;
     case XCB_MAPPING_NOTIFY:
         if (keySymbols_ != nullptr)

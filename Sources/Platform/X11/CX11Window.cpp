@@ -1,6 +1,7 @@
 #include "Platform/X11/CX11Window.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace zel {
 
@@ -30,11 +31,28 @@ constexpr uint32_t kXEmbedMapped = 1u << 0;
 // WM_CHANGE_STATE's iconic state.
 constexpr uint32_t kIconicState = 3;
 
+// _NET_ACTIVE_WINDOW's source indication of a request a user made.
+constexpr uint32_t kActivationByUser = 2;
+
 void setAtoms(CX11Connection& connection, uint32_t window, Atom property, std::initializer_list<xcb_atom_t> values)
 {
     std::vector<xcb_atom_t> list(values);
     xcb_change_property(connection.get(), XCB_PROP_MODE_REPLACE, window, connection.atom(property), XCB_ATOM_ATOM, 32,
                         uint32_t(list.size()), list.data());
+}
+
+// A client message about `window` to the root, where a window manager
+// takes it (ICCCM 4.1.4, EWMH).
+void askWindowManager(CX11Connection& connection, uint32_t window, Atom type, std::initializer_list<uint32_t> data)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = connection.atom(type);
+    std::copy(data.begin(), data.end(), event.data.data32);
+    sendEvent(connection.get(), false, connection.root(),
+              XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, event);
 }
 
 } // namespace
@@ -138,14 +156,15 @@ void CX11Window::configure(CX11Connection& connection, uint32_t window, int32_t 
 
 void CX11Window::iconify(CX11Connection& connection, uint32_t window)
 {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = connection.atom(Atom::WmChangeState);
-    event.data.data32[0] = kIconicState;
-    sendEvent(connection.get(), false, connection.root(),
-              XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, event);
+    askWindowManager(connection, window, Atom::WmChangeState, {kIconicState});
+}
+
+void CX11Window::activate(CX11Connection& connection, uint32_t window)
+{
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection.get(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    // The time, and the active window the request comes from: none.
+    askWindowManager(connection, window, Atom::NetActiveWindow, {kActivationByUser, XCB_CURRENT_TIME, 0});
 }
 
 void CX11Window::sendExpose(CX11Connection& connection, uint32_t window, int32_t width, int32_t height)

@@ -53,6 +53,10 @@ public:
                           int32_t height);
     // Asks the window manager to iconify the window.
     static void iconify(CX11Connection& connection, uint32_t window);
+    // Puts the window above its siblings and asks a window manager to
+    // activate it (raise and focus) for the user (_NET_ACTIVE_WINDOW, source
+    // indication 2: a user's request, which managers carry out).
+    static void activate(CX11Connection& connection, uint32_t window);
     // An exposure of the whole window, sent to itself.
     static void sendExpose(CX11Connection& connection, uint32_t window, int32_t width, int32_t height);
 };

@@ -60,6 +60,9 @@ CError* CMouseDispatch::button(CAttrMap& args)
     CButtonScene scene;
     scene.button = args.readInt("button");
     scene.press = args.readBool("is-button-down");
+    // A blocked window takes no press; its modal window comes forward.
+    if (scene.press && window_.isBlocked())
+        shared_.bringModalWindowForward();
     // A Control-click stays a right click through its release.
     if (scene.press)
         shared_.setControlAtPress(args.readBool("is-right-click-simulated"));

@@ -238,6 +238,14 @@ void CWindowContentView::onHostKeyFocusLost()
         CError::logAndRelease(shared->setKeyFocus(nullptr));
 }
 
+void CWindowContentView::onHostVisibility(bool viewable)
+{
+    auto* renderer = dynamic_cast<CWindowRenderer*>(window_);
+    CWindowSharedData* shared = renderer != nullptr ? renderer->getSharedData() : nullptr;
+    if (shared != nullptr)
+        shared->getHostFollow().setHostViewable(*shared, viewable);
+}
+
 void CWindowContentView::setKeyCaptureWindow(CWindowContentView* view)
 {
     std::lock_guard<std::recursive_mutex> lock(gKeyCaptureMutex);

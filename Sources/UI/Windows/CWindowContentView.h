@@ -68,6 +68,8 @@ public:
     void onHostActivation(bool active) override;
     // The window's key focus is released.
     void onHostKeyFocusLost() override;
+    // The editor's other windows hide and show with the host's window.
+    void onHostVisibility(bool viewable) override;
 
     // A key event; false when the host should have it (no editor window
     // holds the keyboard, or no window). A key meant for another editor

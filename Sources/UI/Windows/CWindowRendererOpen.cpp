@@ -34,14 +34,37 @@ ViewHandle handleOf(void* opaque)
     return ViewHandle(uint64_t(reinterpret_cast<uintptr_t>(opaque)));
 }
 
+bool isModal(const CWindowRenderer& window)
+{
+    CView* root = window.getRootView();
+    return root != nullptr && root->getAttrBool(CString("is-modal-window"));
+}
+
+// The window with a native top-level of its own that `window` is or lies
+// in: popups and helpers (which a window manager never manages) stand for
+// the window that opened them. Null when the chain ends in none.
+CWindowRenderer* topLevelOf(CWindowRenderer* window)
+{
+    for (int32_t depth = 0; window != nullptr && depth < kMaxWindowDepth; ++depth) {
+        if (window->isMainWindow() || isModal(*window) || !(window->isPopupWindow() || window->isHelperWindow()))
+            return window;
+        window = window->getParentWindow();
+    }
+    return nullptr;
+}
+
 } // namespace
 
 CError* CWindowRenderer::onContentReady()
 {
     if (CError* err = openNativeWindow())
         return CError::add(err, ZEL_HERE, getFullName());
-    if (!embedded_ && nativeWindow_ != kNoView)
-        CPlatformUI::instance().show(nativeWindow_);
+    if (!embedded_ && nativeWindow_ != kNoView) {
+        // Not while the host's window that holds the editor is hidden.
+        CWindowSharedData* shared = sharedData_.resolve();
+        if (shared == nullptr || shared->getHostFollow().mayShow(*this))
+            CPlatformUI::instance().show(nativeWindow_);
+    }
     if (CError* err = fitToScreen())
         return CError::add(err, ZEL_HERE, getFullName());
     // A drag of the window starts from where it is.
@@ -205,6 +228,16 @@ void CWindowRenderer::createOwnWindow()
                                                       CApplication::productName().toStdString()});
     if (isMainWindow_)
         return;
+    // A modal window is transient for the top-level of the window that
+    // opened it, so that a window manager keeps it above the window it
+    // blocks; one opened in the embedded main window stays transient for
+    // the host's window.
+    if (options.kind == WindowKind::Modal) {
+        CWindowRenderer* opener = topLevelOf(parent);
+        if (opener != nullptr && !opener->embedded_ && opener->nativeWindow_ != kNoView)
+            ui.attachChildWindow(nativeWindow_, opener->nativeWindow_);
+        return;
+    }
     // A window of a standalone editor rides on its parent window; nothing
     // rides on a main window embedded in a host's view.
     if (top == nullptr || top->embedded_)

@@ -29,6 +29,7 @@
 #include "UI/Views/CHIDInfo.h"
 #include "UI/Windows/CWindowCloser.h"
 #include "UI/Windows/CWindowOpener.h"
+#include "UI/Windows/CWindowsFollowHost.h"
 
 #include <cstdint>
 
@@ -107,6 +108,14 @@ public:
     CWindowRenderer* findWindowByUniqueName(const CString& uniqueName) const;
     // Recomputes "is-blocked" on the root view of every registered window.
     CError* updateModalState();
+    // The modal window that blocks the others (the latest registered), or
+    // null.
+    CWindowRenderer* getModalWindow() const;
+    // A press on a blocked window: the modal window comes to the front and
+    // takes the keyboard, as far as the system lets it.
+    void bringModalWindowForward() const;
+    // The editor's own windows hidden and shown with the host's window.
+    CWindowsFollowHost& getHostFollow() { return hostFollow_; }
 
     // --- key focus and hints (CWindowSharedDataFocus.cpp)
     // Gives the key focus to the view when it is focusable and not disabled
@@ -281,6 +290,7 @@ protected:
     CBlitRecord* freeRecords_ = nullptr;
     CBlitRecord* queuedRecordsHead_ = nullptr;
     CBlitRecord* queuedRecordsTail_ = nullptr;
+    CWindowsFollowHost hostFollow_;
 
 private:
     // The events of one hover update, in order; the first error ends them.

@@ -1,7 +1,8 @@
-// The window shared data's modal loop, the forwarding of open and close
-// requests, and the hit test of the pointer.
+// The window shared data's modal loop and modal window, the forwarding of
+// open and close requests, and the hit test of the pointer.
 
 #include "Platform/CMainLoop.h"
+#include "Platform/CPlatformUI.h"
 #include "UI/Views/CSectorMap.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
@@ -56,6 +57,24 @@ bool CWindowSharedData::runModalLoop(bool wait, int32_t count)
             return true;
     }
     return false;
+}
+
+CWindowRenderer* CWindowSharedData::getModalWindow() const
+{
+    for (int32_t i = windowList_.count() - 1; i >= 0; --i) {
+        CWindowRenderer* window = windowOrNull(windowList_[i]);
+        CView* root = window != nullptr ? window->getRootView() : nullptr;
+        if (root != nullptr && root->getAttrBool(CString("is-modal-window")))
+            return window;
+    }
+    return nullptr;
+}
+
+void CWindowSharedData::bringModalWindowForward() const
+{
+    const CWindowRenderer* modal = getModalWindow();
+    if (modal != nullptr && !modal->isClosing() && modal->getNativeWindow() != kNoView)
+        CPlatformUI::instance().activate(modal->getNativeWindow());
 }
 
 CError* CWindowSharedData::openWindow(const CString& parent, const CString& tag, const CString& name, CAttrMap& args,

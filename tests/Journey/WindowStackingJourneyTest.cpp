@@ -1,0 +1,292 @@
+// The editor's windows in a window manager's stacking: an error or question
+// window stays above the window that opened it (transient for it), a click
+// on the window it blocks brings it forward, and the editor's own windows
+// hide and come back with the host's window that holds the editor, and
+// close when the host removes the view.
+#include "Journey/JourneyHarness.h"
+
+#include "Core/CAppData.h"
+#include "Platform/CHeadlessPlatformUI.h"
+#include "Platform/PrivateKeyCodes.h"
+#include "Platform/X11/CX11PlatformUI.h"
+#include "UI/Views/CView.h"
+#include "UI/Windows/CWindowSharedData.h"
+#include "support/ZelTest.h"
+
+#include "CProbe.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace zel;
+using namespace zel::test::journey;
+
+namespace {
+
+constexpr char kInfoTitle[] = "Information and Settings";
+constexpr char kInfoButton[] = "window-title.settings";
+constexpr char kPresetsTitle[] = "Preset Manager";
+constexpr char kPresetsButton[] = "window-title.button-popup-presets-main";
+constexpr char kBankAdd[] = ".c.banks.buttons.add";
+constexpr char kBankDelete[] = ".c.banks.buttons.delete";
+constexpr char kYes[] = ".c.buttons.yes";
+constexpr char kBankLoad[] = ".c.banks.buttons.load";
+constexpr char kSchemeLoad[] = ".c.settings.colors.load";
+constexpr char kMainPrefix[] = "ui.main-window.";
+const char* const kStoredPlaces[] = {"winpos-plugin-settings", "winpos-plugin-preset-manager"};
+// Render ticks a modal window may take to open (a file chooser's answer on
+// X11 comes from a program of its own).
+constexpr int kOpenTicks = 250;
+// A point this far inside a window's corner is the window's own.
+constexpr double kCornerInset = 8.0;
+
+class WindowStackingJourney : public JourneyTest {
+protected:
+    void SetUp() override
+    {
+        JourneyTest::SetUp();
+        forgetStoredPlaces();
+    }
+    void TearDown() override
+    {
+        if (editor().isOpen()) {
+            editor().useWindowManagerStacking(false);
+            for (int i = 0; i < 4 && !modalWindow().empty(); ++i)
+                close(modalWindow());
+            for (const char* title : {kPresetsTitle, kInfoTitle})
+                if (const std::string window = editor().windowTitled(title); !window.empty())
+                    close(window);
+            editor().park();
+        }
+        forgetStoredPlaces();
+        JourneyTest::TearDown();
+    }
+
+    static void forgetStoredPlaces()
+    {
+        for (const char* name : kStoredPlaces)
+            CAppData::writeString(CAppData::local(), CString(name), CString(), nullptr);
+    }
+    // The open modal window's path, empty when none is open.
+    static std::string modalWindow()
+    {
+        CWindowRenderer* main = editor().renderer();
+        CWindowSharedData* shared = main != nullptr ? main->getSharedData() : nullptr;
+        CWindowRenderer* modal = shared != nullptr ? shared->getModalWindow() : nullptr;
+        if (modal == nullptr || modal->getRootView() == nullptr || !modal->isOpen())
+            return {};
+        const std::string name = modal->getRootView()->getFullName().toStdString();
+        return name.rfind(kMainPrefix, 0) == 0 ? name.substr(sizeof kMainPrefix - 1) : std::string();
+    }
+    // Closes the window as its close button does.
+    static void close(const std::string& window)
+    {
+        auto* renderer = editor().find<CWindowRenderer>(window + ".window-renderer");
+        if (renderer != nullptr)
+            CError::logAndRelease(renderer->runEvent(CString("close-window")));
+        editor().settle(10);
+        editor().forgetClosedWindows();
+    }
+    // A point of `window` near one of its corners that `modal` does not
+    // cover.
+    static CUIPoint pointOutside(const std::string& window, const std::string& modal)
+    {
+        const CViewRect w = editor().rect(window);
+        const CViewRect m = editor().rect(modal);
+        const CUIPoint corners[] = {{w.x + kCornerInset, w.y + kCornerInset},
+                                    {w.x + w.width - kCornerInset, w.y + kCornerInset},
+                                    {w.x + kCornerInset, w.y + w.height - kCornerInset},
+                                    {w.x + w.width - kCornerInset, w.y + w.height - kCornerInset}};
+        for (const CUIPoint& p : corners)
+            if (!(p.x >= m.x && p.x < m.x + m.width && p.y >= m.y && p.y < m.y + m.height))
+                return p;
+        return corners[0];
+    }
+    // A file in the test's own folder holding `bytes`.
+    static std::string damagedFile(const char* name)
+    {
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        const std::string path = std::string(config != nullptr ? config : "/tmp") + "/" + name;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "not what it claims to be\n";
+        return path;
+    }
+
+    // The ways the user meets a modal window: each opens its opener and
+    // provokes the modal window, and returns the opener's path.
+    struct CModalCase {
+        const char* label;
+        std::function<std::string()> provoke;
+        // The button that answers the modal window ("" its close).
+        const char* answer = "";
+    };
+    // Answers or closes the modal window.
+    static void dismiss(const CModalCase& c, const std::string& modal)
+    {
+        if (c.answer[0] == '\0') {
+            close(modal);
+            return;
+        }
+        editor().click(editor().centre(modal + c.answer));
+        editor().settle(12);
+    }
+    static std::vector<CModalCase> modalCases()
+    {
+        return {
+            {"the Preset Manager's Delete question",
+             [] {
+                 const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
+                 editor().settle(8);
+                 // A bank of the user's own to delete (its Yes deletes it).
+                 editor().click(editor().centre(manager + kBankAdd));
+                 editor().settle(12);
+                 editor().key(PrivateKey::kEnter);
+                 editor().settle(8);
+                 editor().click(editor().centre(manager + kBankDelete));
+                 editor().settleUntil([] { return !modalWindow().empty(); }, kOpenTicks);
+                 return manager;
+             },
+             kYes},
+            {"the Preset Manager's Load error of a damaged bank",
+             [] { return loadDamaged(kPresetsTitle, kPresetsButton, kBankLoad, "journey-damaged.cbf"); }},
+            {"Settings' Load error of a damaged colour scheme",
+             [] { return loadDamaged(kInfoTitle, kInfoButton, kSchemeLoad, "journey-damaged.ccf"); }},
+        };
+    }
+    // Opens the window `title` and loads a damaged file with its `load`
+    // button; the window's path.
+    static std::string loadDamaged(const char* title, const char* button, const char* load, const char* file)
+    {
+        const std::string window = editor().openWindow(title, button);
+        editor().settle(8);
+        editor().answerFileDialog(damagedFile(file));
+        editor().click(editor().centre(window + load));
+        editor().settleUntil([] { return !modalWindow().empty(); }, kOpenTicks);
+        return window;
+    }
+};
+
+class WindowManagerModalJourney : public WindowStackingJourney {};
+class WindowManagerHostWindowJourney : public WindowStackingJourney {};
+
+// A click on the window that opened an error or question window, outside
+// the small window, leaves the small window above it: it is transient for
+// its opener (not for the host's window), so a window manager keeps it there.
+TEST_F(WindowManagerModalJourney, AModalWindowStaysAboveTheWindowThatOpenedIt)
+{
+    editor().useWindowManagerStacking(true);
+    for (const CModalCase& c : modalCases()) {
+        SCOPED_TRACE(c.label);
+        const std::string opener = c.provoke();
+        ASSERT_FALSE(opener.empty());
+        const std::string modal = modalWindow();
+        ASSERT_FALSE(modal.empty()) << "no modal window opened";
+        EXPECT_TRUE(editor().isTransientFor(modal, opener)) << "not transient for the window that opened it";
+        editor().click(pointOutside(opener, modal));
+        editor().settle(6);
+        const int modalAt = editor().stackingIndex(modal), openerAt = editor().stackingIndex(opener);
+        EXPECT_GE(openerAt, 0);
+        EXPECT_GT(modalAt, openerAt) << "the modal window went behind the window that opened it";
+        EXPECT_EQ(modalWindow(), modal) << "the click closed the modal window";
+        dismiss(c, modal);
+        close(opener);
+    }
+}
+
+// A window a modal window blocks, found in front of it (the system put it
+// there), brings the modal window forward when clicked.
+TEST_F(WindowManagerModalJourney, ABlockedWindowBringsItsModalWindowForwardWhenClicked)
+{
+    const CModalCase question = modalCases().front();
+    const std::string manager = question.provoke();
+    const std::string modal = modalWindow();
+    ASSERT_FALSE(modal.empty()) << "no question opened";
+    editor().raiseWindow(manager);
+    // A window manager may keep the question above the manager all along.
+    if (!editor().underWindowManager()) {
+        ASSERT_LT(editor().stackingIndex(modal), editor().stackingIndex(manager)) << "the manager is not in front";
+    }
+    editor().click(pointOutside(manager, modal));
+    editor().settle(6);
+    EXPECT_GT(editor().stackingIndex(modal), editor().stackingIndex(manager)) << "the question stayed behind";
+    if (editor().pass() == Pass::Headless) {
+        auto& desktop = dynamic_cast<CHeadlessPlatformUI&>(CPlatformUI::instance());
+        EXPECT_EQ(desktop.keyView(), editor().windowOf(modal)->getContentView()) << "the question has no keyboard";
+    }
+    CUIPoint origin;
+    editor().savePicture("blocked-window-click-question", editor().screen(origin));
+    dismiss(question, modal);
+}
+
+// While the host's window that holds the editor cannot be seen (unmapped,
+// or iconified through a window manager), the Preset Manager and Settings
+// are hidden with it; they come back where they were when it shows again.
+TEST_F(WindowManagerHostWindowJourney, TheEditorsWindowsHideAndComeBackWithTheHostsWindow)
+{
+    using State = CJourneyEditor::HostWindowState;
+    const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
+    const std::string info = editor().openWindow(kInfoTitle, kInfoButton);
+    ASSERT_FALSE(manager.empty());
+    ASSERT_FALSE(info.empty());
+    editor().settle(8);
+    const struct {
+        const char* label;
+        State state;
+    } rows[] = {{"unmapped", State::Unmapped}, {"iconified", State::Iconified}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        const CViewRect managerAt = editor().rect(manager), infoAt = editor().rect(info);
+        ASSERT_TRUE(editor().isWindowShown(manager));
+        ASSERT_TRUE(editor().isWindowShown(info));
+        if (!editor().setHostWindowState(r.state)) {
+            ASSERT_EQ(r.state, State::Iconified) << "the host's window did not go";
+            continue; // no window manager to iconify it
+        }
+        auto hidden = [&] { return !editor().isWindowShown(manager) && !editor().isWindowShown(info); };
+        EXPECT_TRUE(editor().settleUntil(hidden, 50)) << "the editor's windows stayed on the screen";
+        ASSERT_TRUE(editor().setHostWindowState(State::Shown)) << "the host's window did not come back";
+        auto shown = [&] { return editor().isWindowShown(manager) && editor().isWindowShown(info); };
+        EXPECT_TRUE(editor().settleUntil(shown, 50)) << "the editor's windows did not come back";
+        editor().settle(8);
+        for (const auto& [window, before] : {std::pair{manager, managerAt}, {info, infoAt}}) {
+            SCOPED_TRACE(window);
+            const CViewRect after = editor().rect(window);
+            EXPECT_NEAR(after.x, before.x, 1.0);
+            EXPECT_NEAR(after.y, before.y, 1.0);
+        }
+    }
+    CUIPoint origin;
+    editor().savePicture("host-window-back", editor().screen(origin));
+}
+
+// A host that removes the view (IPlugView::removed) takes the editor's
+// windows with it.
+TEST_F(WindowManagerHostWindowJourney, RemovingTheViewClosesTheEditorsWindows)
+{
+    std::vector<ViewHandle> views;
+    std::vector<uint32_t> xids;
+    for (const auto& [title, button] : {std::pair{kPresetsTitle, kPresetsButton}, {kInfoTitle, kInfoButton}}) {
+        const std::string window = editor().openWindow(title, button);
+        ASSERT_FALSE(window.empty());
+        editor().settle(8);
+        ASSERT_TRUE(editor().isWindowShown(window));
+        views.push_back(editor().windowOf(window)->getContentView());
+        if (auto* x11 = dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance()))
+            xids.push_back(x11->windowId(views.back()));
+    }
+    editor().view()->removed();
+    editor().settle(8);
+    if (editor().pass() == Pass::Headless) {
+        auto& desktop = dynamic_cast<CHeadlessPlatformUI&>(CPlatformUI::instance());
+        for (ViewHandle view : views)
+            EXPECT_FALSE(desktop.isVisible(view));
+    } else {
+        for (uint32_t xid : xids)
+            EXPECT_FALSE(editor().probe()->viewable(xid));
+    }
+    reopenEditor();
+}
+
+} // namespace
