@@ -191,10 +191,8 @@ void CAudioWrapperVST3::unregisterTimer()
 void CAudioWrapperVST3::setEditorAttached(bool attached)
 {
     attachedEditors_ = std::max(0, attachedEditors_ + (attached ? 1 : -1));
-    if (attachedEditors_ > 0) {
-        unregisterTimer();
+    if (attachedEditors_ > 0)
         return;
-    }
     // What arrived after the last frame goes now, the rest on the timer.
     runMainThreadQueue();
     registerTimer();
@@ -332,6 +330,14 @@ void CAudioWrapperVST3::onLatencyChanged()
 {
     CAudioWrapper::onLatencyChanged();
     mainQueue_.postLatencyChange(); // never restarted from inside process
+}
+
+void CAudioWrapperVST3::runEditorFrame()
+{
+    // Out of the host's attach call, at the editor's first frame.
+    if (attachedEditors_ > 0)
+        unregisterTimer();
+    runMainThreadQueue();
 }
 
 void CAudioWrapperVST3::runMainThreadQueue()

@@ -129,6 +129,9 @@ public:
     // unregistered, so that an idle editor wakes the host only at its frame
     // rate; the last removal registers the timer again. Main thread.
     void setEditorAttached(bool attached);
+    // A frame of an attached editor view: the queue, after the timer is
+    // unregistered (at the first frame).
+    void runEditorFrame();
     // The point taken as the k-th of at most 32 from a queue of pointCount:
     // k x n / 32 for all but the last, which is the queue's last point.
     static int32_t automationPointIndex(int32_t k, int32_t pointCount);

@@ -92,7 +92,7 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString typ
     }
     // The editor's own frames hand the effect's queue to the host.
     CAudioWrapperVST3* effect = effect_;
-    tree_.renderer->setFrameHook([effect] { effect->runMainThreadQueue(); });
+    tree_.renderer->setFrameHook([effect] { effect->runEditorFrame(); });
     effect_->setEditorAttached(true);
     drainsQueue_ = true;
     return kResultOk;
