@@ -292,6 +292,14 @@ public:
     // Settles a tick at a time until `done` holds, at most `maxTicks`
     // (a file chooser program, a slow machine); returns whether it held.
     bool settleUntil(const std::function<bool()>& done, int maxTicks);
+    // One frame of the editor (its render timer's interval): on the virtual
+    // clock headless, by the clock on X11.
+    void settleFrame();
+    // The times the editor's main loop wakes over `seconds` with no input:
+    // headless, those the Linux loop makes (one per interval of its shortest
+    // timer) while the virtual clock moves; on X11 the main thread's
+    // voluntary context switches while the host's loop runs.
+    int wakeUpsOver(double seconds);
     // Parks the pointer outside the window.
     void park();
 

@@ -6,6 +6,8 @@
 #include "Journey/JourneyInternal.h"
 
 #include "Platform/PrivateKeyCodes.h"
+#include "UI/CUpdateTimer.h"
+#include "UI/Windows/CWindowRenderer.h"
 #include "Platform/X11/CX11Input.h"
 #include "Platform/X11/CX11PlatformUI.h"
 
@@ -13,10 +15,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -264,6 +268,34 @@ void CJourneyEditor::settle(int ticks)
         desktop_->pumpTicks(ticks);
     else
         pumpFor(ticks * kX11TickMs);
+}
+
+void CJourneyEditor::settleFrame()
+{
+    const CUpdateTimer* timer = renderer() != nullptr ? renderer()->getRenderTimer() : nullptr;
+    const int milliseconds = timer != nullptr ? timer->getInterval() : 0;
+    if (pass_ == Pass::Headless)
+        desktop_->loop.advance(milliseconds / 1000.0);
+    else
+        pumpFor(milliseconds);
+}
+
+int CJourneyEditor::wakeUpsOver(double seconds)
+{
+    if (pass_ == Pass::Headless) {
+        // The virtual loop dispatches at every timer's own moments; the
+        // Linux loop wakes on the shortest timer's grid only.
+        const double grid = desktop_->loop.shortestInterval();
+        desktop_->loop.advance(seconds);
+        return grid > 0.0 ? int(std::lround(seconds / grid)) : 0;
+    }
+    // The main thread's voluntary context switches: each wait that slept
+    // (a poll that found a descriptor ready at once is none).
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_THREAD, &before);
+    pumpFor(int(std::lround(seconds * 1000.0)));
+    ::getrusage(RUSAGE_THREAD, &after);
+    return int(after.ru_nvcsw - before.ru_nvcsw);
 }
 
 bool CJourneyEditor::settleUntil(const std::function<bool()>& done, int maxTicks)

@@ -1,13 +1,18 @@
 // A latency change made in the settings window (minimum- or linear-phase
-// oversampling filters) while the host makes no call: the editor's run loop
-// reports it to the host's component handler within a frame, both ways.
+// oversampling filters) while the host makes no call: the editor's frame
+// reports it to the host's component handler within a frame, both ways;
+// and an idle open editor wakes its host's loop only at its frame rate.
 
 #include "Journey/JourneyHarness.h"
+
+#include "UI/CUpdateTimer.h"
+#include "UI/Windows/CWindowRenderer.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 using namespace zel;
@@ -82,9 +87,33 @@ TEST_F(LatencyJourney, ALatencyChangeReachesTheHostWithinAFrameWithoutAHostCall)
         for (int block = 0; block < kBlocks; ++block)
             host().process();
         host().takeRestarts();
-        editor().settle(1);
+        editor().settleFrame();
         EXPECT_TRUE(latencyRestart(host().takeRestarts())) << "the host did not hear of the latency change";
         EXPECT_EQ(latencySamples(), phase == kLinPhase ? kLinPhaseLatency : 0u);
+    }
+}
+
+// Idle: the pointer off the editor, nothing animating, no audio. The
+// effect's queue is handed over on the editor's own frames, so nothing
+// wakes the loop between them. On X11 the count is by the clock: a frame
+// delayed past a poll counts once more at most.
+TEST_F(LatencyJourney, AnIdleOpenEditorWakesOnlyAtItsFrameRate)
+{
+    editor().closeWithTitleBar(settings_);
+    settings_.clear();
+    editor().park();
+    editor().settle(30);
+    const CUpdateTimer* frames = editor().renderer()->getRenderTimer();
+    ASSERT_NE(frames, nullptr);
+    const int framesPerSecond = 1000 / frames->getInterval();
+    ASSERT_EQ(framesPerSecond, 40);
+    const int wakeUps = editor().wakeUpsOver(1.0);
+    std::printf("idle wake-ups in 1 s (%s): %d\n", passName(editor().pass()), wakeUps);
+    if (editor().pass() == Pass::Headless) {
+        EXPECT_EQ(wakeUps, framesPerSecond);
+    } else {
+        EXPECT_LE(wakeUps, framesPerSecond + 2);
+        EXPECT_GE(wakeUps, framesPerSecond / 2);
     }
 }
 

@@ -22,7 +22,10 @@
 #include "support/SharedBankFixture.h"
 #include "support/ZelTest.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -359,6 +362,38 @@ protected:
         return editor().popupOpenedBy(banksPopup_ + ".main-frame.list");
     }
     void choosesTheItemShown();
+    void wheelsAsFarAsTheManagersList();
+    // Where a list is scrolled to and what it shows, in rows.
+    struct CScrolled {
+        double first = 0.0;     // the row at the top of what is shown
+        double page = 0.0;      // the rows shown
+        double rowPoints = 0.0; // a row's height
+    };
+    static CScrolled scrolled(const std::string& list)
+    {
+        auto* view = editor().find<CTextView>(list);
+        if (view == nullptr || view->getArea() == nullptr || view->getWrapper()->getParagraphCount() < 2)
+            return {};
+        const CTextWrapper* rows = view->getWrapper();
+        const double rowHeight = rows->getParagraph(1).top - rows->getParagraph(0).top;
+        const CViewRect& clip = view->getArea()->getClipRect();
+        return {(clip.y - view->getPlacedRect().y - rows->getParagraph(0).top) / rowHeight, clip.height / rowHeight,
+                rowHeight / view->getPixelScale()};
+    }
+    // The rows one notch down moves a list from its top.
+    static double rowsPerNotch(const std::string& list, const CUIPoint& at)
+    {
+        const double before = scrolled(list).first;
+        editor().wheel(at, -1);
+        return scrolled(list).first - before;
+    }
+    void closePopups()
+    {
+        auto* popup = editor().find<CWindowRenderer>(banksPopup_ + ".window-renderer");
+        if (popup != nullptr && popup->isOpen())
+            CError::logAndRelease(popup->runEvent(CString("close-window")));
+        editor().settle(8);
+    }
 };
 
 void PresetListsPopupJourney::choosesTheItemShown()
@@ -446,4 +481,97 @@ public:
 TEST_F(PresetListsPopupJourneyAt2, EveryItemOfALongPopupIsReachedAndTheOneShownIsChosen)
 {
     choosesTheItemShown();
+}
+
+
+// A wheel notch moves the long bank's pop-up list as far as it moves the
+// manager's preset list (the same points at every precision, at most a
+// page), and the pop-up's rows are all reached notch by notch.
+void PresetListsPopupJourney::wheelsAsFarAsTheManagersList()
+{
+    CObject* mainWindow = editor().find("");
+    ASSERT_NE(mainWindow, nullptr);
+    auto* settings = dynamic_cast<CGlobalSettings*>(mainWindow->findObject(CString(CGlobalSettings::kPath)));
+    ASSERT_NE(settings, nullptr);
+    struct Row {
+        const char* precision;
+        double points; // a notch's scroll
+    } table[] = {
+            {"0.5", CGlobalSettings::kWheelScrollPoints},
+            {"1", CGlobalSettings::kWheelScrollPoints * CGlobalSettings::wheelFactorOf(1.0) /
+                          CGlobalSettings::wheelFactorOf(0.5)},
+            // The coarsest: a page, whichever list.
+            {"0", 1e9},
+    };
+    ASSERT_FALSE(openManager().empty());
+    clickRow(kBankList, bankItem(kLongBank));
+    const std::string managerList = manager_ + kPresetList;
+    ASSERT_EQ(texts(kPresetList).size(), size_t(kLongBankPresets));
+    // The X11 pass, whose wheel reaches the same lists, takes the default.
+    const size_t rows = editor().pass() == Pass::Headless ? std::size(table) : 1;
+    for (const Row& row : std::span(table, rows)) {
+        SCOPED_TRACE(std::string("mouse-wheel-precision ") + row.precision);
+        ASSERT_OK(settings->setAttribute(CString("mouse-wheel-precision"), CString(row.precision)));
+        editor().wheel(editor().centre(managerList), 30);
+        ASSERT_NEAR(scrolled(managerList).first, 0.0, 1e-9);
+        const double managerPage = scrolled(managerList).page;
+        const double rowPoints = scrolled(managerList).rowPoints;
+        const double inManager = rowsPerNotch(managerList, editor().centre(managerList));
+        EXPECT_NEAR(inManager, std::min(row.points / rowPoints, managerPage), 0.01);
+
+        const std::string presets = openLongBank();
+        ASSERT_FALSE(presets.empty());
+        const std::string popupList = presets + ".main-frame.list";
+        const double popupPage = scrolled(popupList).page;
+        ASSERT_NEAR(scrolled(popupList).rowPoints, rowPoints, 1e-9);
+        const double inPopup = rowsPerNotch(popupList, editor().popupRow(presets, 2));
+        EXPECT_NEAR(inPopup, std::min(row.points / rowPoints, popupPage), 0.01);
+        if (row.points / rowPoints < managerPage) {
+            EXPECT_NEAR(inPopup, inManager, 0.01);
+        }
+        EXPECT_GT(inPopup, 0.0);
+        EXPECT_LE(inPopup, popupPage + 1e-9);
+        closePopups();
+    }
+    ASSERT_OK(settings->setAttribute(CString("mouse-wheel-precision"), CString("0.5")));
+    {
+        SCOPED_TRACE("every row of the pop-up, notch by notch, down and back up");
+        const std::string presets = openLongBank();
+        const std::string list = presets + ".main-frame.list";
+        const CUIPoint at = editor().popupRow(presets, 2);
+        // The X11 pass takes the first pages; the headless one the whole list.
+        const int32_t lastRow = editor().pass() == Pass::Headless ? kLongBankPresets - 1 : 60;
+        CScrolled shown = scrolled(list);
+        int32_t notches = 0;
+        for (; shown.first + shown.page < double(lastRow + 1) && notches < kLongBankPresets; ++notches) {
+            editor().wheel(at, -1);
+            const CScrolled next = scrolled(list);
+            // No row skipped: the new top was shown before the notch.
+            ASSERT_GT(next.first, shown.first);
+            ASSERT_LE(next.first, shown.first + shown.page);
+            shown = next;
+        }
+        EXPECT_TRUE(editor().isRowShown(list, lastRow));
+        for (int32_t i = 0; i < notches && shown.first > 0.0; ++i) {
+            editor().wheel(at, 1);
+            const CScrolled next = scrolled(list);
+            ASSERT_LT(next.first, shown.first);
+            ASSERT_GE(next.first, shown.first - shown.page);
+            shown = next;
+        }
+        EXPECT_TRUE(editor().isRowShown(list, 0));
+        closePopups();
+    }
+}
+
+TEST_F(PresetListsPopupJourney, AWheelNotchMovesThePopupAsFarAsTheManagersListAndReachesEveryRow)
+{
+    wheelsAsFarAsTheManagersList();
+}
+
+TEST_F(PresetListsPopupJourneyAt2, AWheelNotchMovesThePopupAsFarAsTheManagersListAndReachesEveryRow)
+{
+    if (editor().pass() == Pass::X11)
+        GTEST_SKIP() << "points to pixels on the wheel are the same code on both passes: the headless pass runs it";
+    wheelsAsFarAsTheManagersList();
 }

@@ -3,10 +3,12 @@
 // sizes and their constraints, the host's wheel and content scale.
 #include "Core/CAttrValue.h"
 #include "Core/CObject.h"
+#include "UI/CUpdateTimer.h"
 #include "VST/EditorFixture.h"
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using namespace Steinberg;
 using namespace zel;
@@ -217,6 +219,51 @@ TEST_F(EditorTest, TheInstanceOutlivesTheTreeWhenTheHostDropsTheEffectFirst)
     view->release();
     view = nullptr;
     EXPECT_EQ(CVST3EditorWindowing::editorCount(), 0);
+}
+
+// A host that offers its run loop in its context: the effect's run-loop
+// timer hands its queue to the host while no editor is open; while one is
+// attached the editor's frames do (a latency change made on the audio
+// thread reaches the host within a frame) and the timer is unregistered, so
+// that it wakes nothing between frames; removal registers it again.
+TEST_F(EditorTest, WhileAttachedTheFramesRunTheQueueInsteadOfTheRunLoopsTimer)
+{
+    CRunLoopHost loopHost;
+    vst3host::CComponentHandler loopHandler;
+    auto* other = new CRecordingEffect;
+    ASSERT_EQ(other->initialize(static_cast<vst3host::CHostApplication*>(&loopHost)), kResultOk);
+    other->setComponentHandler(&loopHandler);
+    ASSERT_NE(loopHost.timer, nullptr);
+    auto* otherView = dynamic_cast<CAudioWrapperVST3Editor*>(other->createView("editor"));
+    ASSERT_NE(otherView, nullptr);
+    otherView->setFrame(&frame);
+    const auto latencyFromTheAudioThread = [other, &loopHandler] {
+        loopHandler.restarts.clear();
+        std::thread audio([other] { other->onLatencyChanged(); });
+        audio.join();
+        return loopHandler.restarts.empty();
+    };
+
+    ASSERT_EQ(otherView->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    desktop.pumpTicks(2);
+    EXPECT_EQ(loopHost.timer, nullptr);
+    const CUpdateTimer* frames = otherView->getWindowRenderer()->getRenderTimer();
+    ASSERT_NE(frames, nullptr);
+    ASSERT_TRUE(latencyFromTheAudioThread());
+    desktop.loop.advance(frames->getInterval() / 1000.0);
+    EXPECT_EQ(loopHandler.restarts, std::vector<int32>{Vst::kLatencyChanged});
+
+    EXPECT_EQ(otherView->removed(), kResultOk);
+    ASSERT_NE(loopHost.timer, nullptr);
+    EXPECT_EQ(loopHost.interval, CAudioWrapperVST3::kTimerMilliseconds);
+    ASSERT_TRUE(latencyFromTheAudioThread());
+    loopHost.timer->onTimer(); // the host's main thread, with no other call
+    EXPECT_EQ(loopHandler.restarts, std::vector<int32>{Vst::kLatencyChanged});
+
+    otherView->release();
+    other->terminate();
+    EXPECT_EQ(loopHost.timer, nullptr);
+    other->release();
 }
 
 TEST_F(EditorTest, WheelStepsGoToThePointerWithTheirSign)

@@ -18,6 +18,14 @@ public:
     void failTimers(int status) { failStatus_ = status; }
     // How many timer installations were asked for, failed ones included.
     int timerRequests() const { return timerRequests_; }
+    // The shortest timer's interval in seconds, 0 without timers: the
+    // Linux loop wakes on its grid and runs the other timers on those
+    // wake-ups.
+    double shortestInterval() const
+    {
+        uint64_t intervalNs = 0, dueNs = 0;
+        return shortestTimer(intervalNs, dueNs) ? double(intervalNs) * 1e-9 : 0.0;
+    }
 
     uint64_t nowNs() const override { return now_; }
 

@@ -16,6 +16,7 @@
 
 #include <pluginterfaces/base/ustring.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -147,26 +148,54 @@ void CAudioWrapperVST3::startTimer(Linux::IRunLoop* runLoop)
 {
     if (timer_ != nullptr || runLoop == nullptr)
         return;
-    auto* timer = new CTimer(this);
-    if (runLoop->registerTimer(timer, kTimerMilliseconds) != kResultOk) {
-        timer->release();
-        return;
-    }
     runLoop->addRef();
     runLoop_ = runLoop;
-    timer_ = timer;
+    timer_ = new CTimer(this);
+    if (attachedEditors_ > 0)
+        return;
+    registerTimer();
+    // Refused: a run loop offered later may take it.
+    if (!timerRegistered_)
+        stopTimer();
 }
 
 void CAudioWrapperVST3::stopTimer()
 {
     if (timer_ == nullptr)
         return;
-    runLoop_->unregisterTimer(timer_);
+    unregisterTimer();
     runLoop_->release();
     runLoop_ = nullptr;
     timer_->detach();
     timer_->release();
     timer_ = nullptr;
+}
+
+void CAudioWrapperVST3::registerTimer()
+{
+    if (timer_ == nullptr || timerRegistered_)
+        return;
+    // A loop that refuses leaves the reports to the next call into the
+    // effect.
+    timerRegistered_ = runLoop_->registerTimer(timer_, kTimerMilliseconds) == kResultOk;
+}
+
+void CAudioWrapperVST3::unregisterTimer()
+{
+    if (!timerRegistered_)
+        return;
+    runLoop_->unregisterTimer(timer_);
+    timerRegistered_ = false;
+}
+
+void CAudioWrapperVST3::setEditorAttached(bool attached)
+{
+    attachedEditors_ = std::max(0, attachedEditors_ + (attached ? 1 : -1));
+    if (attachedEditors_ > 0)
+        return;
+    // What arrived after the last frame goes now, the rest on the timer.
+    runMainThreadQueue();
+    registerTimer();
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::setComponentHandler(IComponentHandler* handler)
@@ -301,6 +330,14 @@ void CAudioWrapperVST3::onLatencyChanged()
 {
     CAudioWrapper::onLatencyChanged();
     mainQueue_.postLatencyChange(); // never restarted from inside process
+}
+
+void CAudioWrapperVST3::runEditorFrame()
+{
+    // Out of the host's attach call, at the editor's first frame.
+    if (attachedEditors_ > 0)
+        unregisterTimer();
+    runMainThreadQueue();
 }
 
 void CAudioWrapperVST3::runMainThreadQueue()

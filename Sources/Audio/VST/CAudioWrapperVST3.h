@@ -6,8 +6,9 @@
 // allocates nothing in steady state). Reports for the host that arise on
 // another thread than the main thread (parameter values changed by
 // automation, latency changes found while processing) wait in the
-// main-thread queue until the next main-thread call into the object or the
-// host run loop's timer.
+// main-thread queue until the next main-thread call into the object, the
+// next frame of an open editor or, while no editor is open, the host run
+// loop's timer.
 //
 // The VST3 effect that a host creates through the module's factory:
 // processor and edit controller in one object over the format-independent
@@ -121,8 +122,16 @@ public:
 
     // Runs what other threads queued for the host; on the main thread only
     // (elsewhere it does nothing). Every main-thread entry, the run-loop
-    // timer and, while attached, the editor view's frame timer call it.
+    // timer and every frame of an attached editor view call it.
     void runMainThreadQueue();
+    // An editor view attached (true) or removed (false): while one is
+    // attached its frames run the queue and the host run loop's timer is
+    // unregistered, so that an idle editor wakes the host only at its frame
+    // rate; the last removal registers the timer again. Main thread.
+    void setEditorAttached(bool attached);
+    // A frame of an attached editor view: the queue, after the timer is
+    // unregistered (at the first frame).
+    void runEditorFrame();
     // The point taken as the k-th of at most 32 from a queue of pointCount:
     // k x n / 32 for all but the last, which is the queue's last point.
     static int32_t automationPointIndex(int32_t k, int32_t pointCount);
@@ -141,8 +150,12 @@ private:
     void addBuses();
     void addParameters();
     void reportHostParam(uint32_t index, double normalized);
+    // Takes the host's run loop (the first one offered) and registers the
+    // timer unless an editor is attached; stopTimer gives both back.
     void startTimer(Steinberg::Linux::IRunLoop* runLoop);
     void stopTimer();
+    void registerTimer();
+    void unregisterTimer();
     // Automation of one block (CAudioWrapperVST3Process.cpp).
     void queueAutomation(Steinberg::Vst::IParameterChanges* changes);
     void applyAutomationNow(Steinberg::Vst::IParameterChanges* changes);
@@ -164,8 +177,10 @@ private:
     std::thread::id mainThread_;
     CMainThreadQueue mainQueue_;
     std::vector<int32_t> openEdits_; // per host id, main thread
-    CTimer* timer_ = nullptr;        // registered with the host's run loop
+    CTimer* timer_ = nullptr;        // for the host's run loop
     Steinberg::Linux::IRunLoop* runLoop_ = nullptr;
+    bool timerRegistered_ = false;
+    int32_t attachedEditors_ = 0;
 };
 
 } // namespace zel

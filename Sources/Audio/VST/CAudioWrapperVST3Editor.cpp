@@ -90,12 +90,11 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString typ
         detachAll();
         return kResultFalse;
     }
+    // The editor's own frames hand the effect's queue to the host.
     CAudioWrapperVST3* effect = effect_;
-    if (CMainLoop::instance().addTimer(kHostQueueSeconds, [effect] { effect->runMainThreadQueue(); },
-                                       hostQueueTimer_) != 0) {
-        logMessage("CAudioWrapperVST3Editor: no timer for the host's queue; it runs at the host's calls only.");
-        hostQueueTimer_ = 0;
-    }
+    tree_.renderer->setFrameHook([effect] { effect->runEditorFrame(); });
+    effect_->setEditorAttached(true);
+    drainsQueue_ = true;
     return kResultOk;
 }
 
@@ -109,11 +108,13 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::removed()
 
 void CAudioWrapperVST3Editor::detachAll()
 {
-    if (hostQueueTimer_ != 0) {
-        CMainLoop::instance().removeTimer(hostQueueTimer_);
-        hostQueueTimer_ = 0;
-    }
+    if (tree_.renderer != nullptr)
+        tree_.renderer->setFrameHook({});
     CEditorAttach::detach(tree_);
+    if (drainsQueue_) {
+        drainsQueue_ = false;
+        effect_->setEditorAttached(false);
+    }
     if (isAttached())
         EditorView::removed();
     if (runLoop_ != nullptr) {

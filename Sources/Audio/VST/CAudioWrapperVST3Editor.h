@@ -14,10 +14,11 @@
 // Sizes: the view rectangle is in the host's pixels, the wrapper's editor
 // size (its "main-window-size" times the UI scale) times the host's content
 // scale factor, which is also the backing factor of the embedded window.
-// While attached, a timer of the main loop (which the host's run loop
-// drives) hands the effect's main-thread queue to the host every frame, so
-// that a latency change or a parameter report made on the audio thread
-// reaches the host even while it calls nothing.
+// While attached, the main window's render tick hands the effect's
+// main-thread queue to the host every frame, so that a latency change or a
+// parameter report made on the audio thread reaches the host within a frame
+// even while it calls nothing, with no timer (no wake-up) beside the
+// editor's own; the effect's run-loop timer rests meanwhile.
 //
 // Keys reach the editor through its X window, or from a host that hands
 // them on through `onKeyDown` and `onKeyUp`: those answer kResultTrue only
@@ -25,7 +26,6 @@
 // the release of a key whose press it used), so that the host keeps its
 // shortcuts. `onFocus` stays the SDK's.
 
-#include "Platform/CMainLoop.h"
 #include "Platform/PlatformUITypes.h"
 #include "UI/Windows/CEditorAttach.h"
 
@@ -86,10 +86,6 @@ private:
     // tree goes.
     void detachAll();
 
-    // How often the effect's main-thread queue is run while attached: a
-    // frame at 60 Hz.
-    static constexpr double kHostQueueSeconds = 1.0 / 60.0;
-
     CAudioWrapperVST3* effect_;        // counted by the SDK base
     CObject* instanceRoot_ = nullptr;  // the effect's
     CEditorAttach::CTree tree_;        // while attached
@@ -97,7 +93,7 @@ private:
     double contentScale_ = 1.0;        // the host's factor, 1 until it sets one
     bool hostScaled_ = false;          // the host set a factor
     Steinberg::Linux::IRunLoop* runLoop_ = nullptr; // counted, while attached
-    CMainLoop::TimerId hostQueueTimer_ = 0;         // 0: none
+    bool drainsQueue_ = false;                      // the frames run the effect's queue
     // The keys (their codes, else their characters) whose press the editor
     // used, until their release.
     std::vector<int32_t> heldKeys_;

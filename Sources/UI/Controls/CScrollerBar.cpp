@@ -2,6 +2,7 @@
 
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CUIParamValue.h"
+#include "UI/Views/CGlobalSettings.h"
 #include "UI/Views/CLayoutEngine.h"
 #include "UI/Views/CViewArea.h"
 #include "UI/Views/CViewColors.h"
@@ -20,6 +21,7 @@ CScrollerBar::~CScrollerBar()
 {
     timer_.reset();
     scrolledView_.reset();
+    globalSettings_.reset();
 }
 
 CError* CScrollerBar::init()
@@ -41,6 +43,9 @@ CError* CScrollerBar::init()
     timing_.holdTime = getAttrDouble(CString("scroll-hold-time"));
     timing_.screensPerSecond = getAttrDouble(CString("scroll-screens-per-second"));
     initTime_ = getCurrentTime();
+    // Without the settings (a bar outside the editor's tree) the wheel
+    // scrolls by the default precision's step.
+    globalSettings_.set(this, CString(CGlobalSettings::kPath), CString(), nullptr, CString());
 
     for (int32_t& slot : imageSlots_)
         slot = addSlot();

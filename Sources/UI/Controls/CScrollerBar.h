@@ -36,6 +36,7 @@
 
 namespace zel {
 
+class CGlobalSettings;
 class CUpdateTimer;
 
 class CScrollerBar : public CView, public CUIParamUpdateHandler {
@@ -151,9 +152,11 @@ private:
     // One drag step of the active part.
     CError* dragActivePart(CAttrMap& args, double at);
     void setHoveredPart(int32_t part);
-    // The nominal height the wheel scales by: the scrolled view's "height"
-    // (0 when it has none, and the wheel then leaves a fixed bar unmoved).
-    static double getWheelNominalHeight(CView* view);
+    // The offset a wheel notch moves a fixed bar by: the global settings'
+    // scroll in points (the default's without them) in the scrolled view's
+    // pixels, over its content, and at most the page it shows; 0 for a view
+    // laid out shorter than the minimum length.
+    double wheelStep(CView* scrolled);
     // A stored view position.
     struct CSnapshot {
         double offset = 0.0;
@@ -211,6 +214,7 @@ private:
     uint32_t panCounter_ = 0;
     CDragInfo drag_;
     CTarget<CUpdateTimer*> timer_;
+    CTarget<CGlobalSettings*> globalSettings_;
     CScrollerTimedScroll timed_;
     std::array<CSnapshot, 2> snapshots_{};
     int32_t currentSnapshot_ = 0;

@@ -1,8 +1,11 @@
 // The scroller bar's pointer input.
 
 #include "UI/Controls/CScrollerBar.h"
+#include "UI/Views/CGlobalSettings.h"
 #include "UI/Views/CHIDInfo.h"
 #include "UI/Views/CViewArea.h"
+
+#include <algorithm>
 
 namespace zel {
 
@@ -12,8 +15,7 @@ constexpr int32_t kLeftButton = 76;
 constexpr int32_t kRightButton = 82;
 // A pan drag puts the pointer back at its start every this many moves.
 constexpr uint32_t kPanRecentreMoves = 10;
-// The wheel moves the offset by this fraction of a screen per unit of delta.
-constexpr double kWheelScreens = 0.5;
+// The wheel resizes a resizeable bar's ratio by this per unit of delta.
 constexpr double kWheelZoom = 0.1;
 
 } // namespace
@@ -34,12 +36,21 @@ CViewRect CScrollerBar::zoneRect(int32_t zone) const
     return CViewRect{span.start, 0.0, span.length, getThickness()};
 }
 
-double CScrollerBar::getWheelNominalHeight(CView* view)
+double CScrollerBar::wheelStep(CView* scrolled)
 {
-    // Only a root view's area holds a nominal height, and a root view never
-    // scrolls; an inner view's numeric "height" stands in for it (0 for a
-    // view sized by percentage or by its content).
-    return view->getAttrDouble(CString("height"));
+    // A scrollable view's placed rectangle is its whole scrolled content;
+    // the clip rectangle is what it shows.
+    const CViewArea* area = scrolled->getArea();
+    if (area == nullptr)
+        return 0.0;
+    const CViewRect& shown = area->getClipRect();
+    const double page = isVertical_ ? shown.height : shown.width;
+    if (page < CScrollerLayout::kMinLength)
+        return 0.0;
+    const CGlobalSettings* settings = globalSettings_.resolve();
+    const double points = settings != nullptr ? settings->wheelScrollPoints() : CGlobalSettings::kWheelScrollPoints;
+    // The offset counts in content lengths, of which the page is the ratio.
+    return std::min(points * scrolled->getPixelScale() / page, 1.0) * thumb_.getRatio();
 }
 
 void CScrollerBar::setHoveredPart(int32_t part)
@@ -241,20 +252,10 @@ CError* CScrollerBar::onMouseWheel(CAttrMap& args)
     if (isResizeable_) {
         err = setRatio(ResizeMode::KeepCentre, true, thumb_.getRatio() + kWheelZoom * delta);
     } else if (CView* scrolled = scrolledView_.resolve()) {
-        // The view's nominal height over its laid-out height; a view laid
-        // out shorter than 0.1 does not move (no division by zero). A
-        // scrollable view's placed rectangle is its whole scrolled content,
-        // so the visible (clip) rectangle gives the laid-out height.
-        // A view without a nominal height moves by the same half screen of
-        // what it shows: a wheel that moved nothing would leave every list
-        // sized by percentage or content unscrollable.
-        const CViewArea* area = scrolled->getArea();
-        const double laidOut = area != nullptr ? area->getClipRect().height : 0.0;
-        const double nominal = getWheelNominalHeight(scrolled);
-        if (laidOut >= CScrollerLayout::kMinLength) {
-            const double screens = nominal < CScrollerLayout::kMinLength ? thumb_.getRatio() : nominal / laidOut;
-            err = setOffset(true, true, thumb_.getOffset() - kWheelScreens * delta * screens);
-        }
+        // Every list scrolls the same distance a notch, however long it is.
+        const double step = wheelStep(scrolled);
+        if (step > 0.0)
+            err = setOffset(true, true, thumb_.getOffset() - delta * step);
     }
     if (err != nullptr)
         return CError::add(err, ZEL_HERE, getFullName());

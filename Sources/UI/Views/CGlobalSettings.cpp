@@ -41,6 +41,11 @@ double CGlobalSettings::wheelFactorOf(double precision)
     return std::exp(kLnWheelBase * usablePrecision(precision) + kLnWheelScale);
 }
 
+double CGlobalSettings::wheelScrollPoints() const
+{
+    return wheelFactor_ / wheelFactorOf(kDefaultWheelPrecision) * kWheelScrollPoints;
+}
+
 double CGlobalSettings::shiftFactorOf(double precision)
 {
     return 1.0 / std::exp(kLnShiftBase * usablePrecision(precision) + kLnShiftScale);

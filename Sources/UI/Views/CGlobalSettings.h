@@ -37,6 +37,9 @@ public:
     static double dragFactorOf(double precision);
     static double wheelFactorOf(double precision);
     static double shiftFactorOf(double precision);
+    // A wheel notch's scroll of a list (or any scrolled view) at the
+    // default precision, in points: 5.6 rows of the editor's lists.
+    static constexpr double kWheelScrollPoints = 100.0;
 
     // --- what the controls read
     // Drag scale of value controls, before the backing factor and their own
@@ -48,6 +51,11 @@ public:
     bool isMouseWheelOnLists() const { return isMouseWheelOnLists_; }
     // Times the wheel delta.
     double wheelFactor() const { return wheelFactor_; }
+    // How far a wheel notch scrolls a list or any other scrolled view, in
+    // points: kWheelScrollPoints times the wheel factor over the default
+    // precision's, so a higher precision scrolls finer as it steps the
+    // controls finer.
+    double wheelScrollPoints() const;
     bool isRadialKnobMode() const { return isRadialKnobMode_; }
     // Extra factor while Shift is held.
     double shiftFactor() const { return shiftFactor_; }

@@ -31,7 +31,9 @@
 #include "UI/Views/CSectorMap.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace zel {
 
@@ -256,6 +258,11 @@ public:
     CUpdateTimer* getAutoClickTimer() const { return autoClickTimer_; }
     CUpdateTimer* getDeactivateTimer() const { return deactivateTimer_; }
     CUpdateTimer* getRenderTimer() const { return renderTimer_; }
+    // Work of the window's owner on every frame: run first on each tick of
+    // the render timer, so that it needs no timer (no wake-up) of its own.
+    // The plug-in's editor view hands the effect's queued reports to the
+    // host here. Empty: none.
+    void setFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
     CIntervalTimer* getActualPosTimer() const { return actualPosTimer_; }
     const CString& getUniqueName() const { return uniqueName_; }
     bool isMainWindow() const { return isMainWindow_ != 0; }
@@ -442,6 +449,7 @@ protected:
     std::unique_ptr<CWindowContentView> contentViewEvents_;
     // The skipped cursor moves were logged.
     uint8_t warpSkipLogged_ = 0;
+    std::function<void()> frameHook_;
 };
 
 } // namespace zel

@@ -15,6 +15,8 @@ namespace zel {
 
 CError* CWindowRenderer::onRenderTimer()
 {
+    if (frameHook_)
+        frameHook_();
     if (CWindowSharedData* shared = getSharedData())
         shared->updateCurrentTime();
     // Nothing is on the screen before the first paint.

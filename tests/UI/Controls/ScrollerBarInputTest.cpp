@@ -99,23 +99,23 @@ TEST_F(ScrollerBarTest, WheelZoomsAResizeableBarAroundTheCentre)
     EXPECT_EQ(b->getHoveredPart(), CScrollerLayout::kBodyZone);
 }
 
-// The wheel on a fixed bar moves the offset by half the scrolled view's
-// nominal height ("height", also for an inner view) over its laid-out
-// height per step, against the wheel's direction, and stops at the ends; a
-// view without a nominal height moves by half of what it shows.
-TEST_F(ScrollerBarTest, WheelOnAFixedBarStepsByTheInnerViewsNominalHeight)
+// The wheel on a fixed bar moves the view the same distance a notch
+// whatever its length (the settings' scroll in points, the default's
+// without them: 100 points here, at pixel scale 1), against the wheel's
+// direction, never more than the page it shows, and stops at the ends.
+TEST_F(ScrollerBarTest, WheelOnAFixedBarStepsAFixedDistanceOfAtMostAPage)
 {
     CScrollerBar* b = bar("bar", {});
     ASSERT_NE(b, nullptr);
     struct Case {
-        double nominal, laidOut, start, delta, offset;
+        double shown, start, delta, offset;
     };
-    for (const Case c : {Case{40.0, 80.0, 0.25, -1.0, 0.5}, Case{40.0, 80.0, 0.25, 1.0, 0.0},
-                         Case{40.0, 40.0, 0.0, -1.0, 0.5}, Case{40.0, 40.0, 0.2, -1.0, 0.5},
-                         Case{40.0, 160.0, 0.25, 1.0, 0.125}, Case{0.0, 80.0, 0.25, -1.0, 0.5}}) {
-        SCOPED_TRACE(testing::Message() << c.nominal << " over " << c.laidOut << " from " << c.start);
-        ASSERT_OK(list->setAttributeDouble(CString("height"), c.nominal));
-        placeView(list, CViewRect{0, 0, 200, c.laidOut});
+    // The view shows half its content: a notch is 100 / shown of a page.
+    for (const Case c : {Case{400.0, 0.25, -1.0, 0.375}, Case{400.0, 0.25, 1.0, 0.125}, Case{200.0, 0.0, -1.0, 0.25},
+                         Case{800.0, 0.0, -1.0, 0.0625}, Case{50.0, 0.0, -1.0, 0.5}, Case{400.0, 0.45, -1.0, 0.5},
+                         Case{400.0, 0.1, 1.0, 0.0}}) {
+        SCOPED_TRACE(testing::Message() << "showing " << c.shown << " from " << c.start << ", delta " << c.delta);
+        placeView(list, CViewRect{0, 0, c.shown, 10});
         showRange(c.start, 0.5);
         CAttrMap wheel = pointer(100.0, 5.0);
         wheel.get("delta").setDouble(c.delta);

@@ -3,13 +3,15 @@
 // bar through the window's dispatch; the text view forwards the wheel to
 // ".scroller-v.bar", and the bar writes the view's "offset-y".
 //
-// A wheel step on a fixed bar is half the scrolled view's nominal height
-// (its "height", also for an inner view) over its laid-out height.
+// A wheel step on a fixed bar moves the scrolled view the same distance
+// whatever its length (100 points at the default precision), at most a page.
 
 #include "UI/Controls/ScrollerInputFixture.h"
 #include "UI/Text/TextViewFixture.h"
+#include "UI/Views/CGlobalSettings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace zel::test {
@@ -64,8 +66,8 @@ protected:
 };
 
 // The wheel over an inner text view reaches its fixed bar, which steps the
-// offset by a quarter per notch here (60 points nominal, 120 pixels laid
-// out), stops at the end the text allows and comes back to the top.
+// offset by at most a page per notch (100 points, more than the view shows),
+// stops at the end the text allows and comes back to the top.
 TEST_F(ScrollerTextTest, TheWheelOverTheTextScrollsAnInnerTextViewToItsEnds)
 {
     CTextView* text = makeText();
@@ -74,24 +76,26 @@ TEST_F(ScrollerTextTest, TheWheelOverTheTextScrollsAnInnerTextViewToItsEnds)
     CScrollerBar* bar = barOf(text);
     ASSERT_NE(bar, nullptr);
     // A scrollable view is placed at its whole content; it shows its clip.
-    const double step = 0.5 * text->getAttrDouble(CString("height")) / text->getArea()->getClipRect().height;
-    ASSERT_DOUBLE_EQ(step, 0.25);
-    const double end = 1.0 - text->getAttrDouble(CString("ratio-y"));
-    ASSERT_GT(end, 2.0 * step);
+    // A notch moves it 100 points, here more than the 60 it shows: a page.
+    const double page = text->getArea()->getClipRect().height;
+    const double points = CGlobalSettings::kWheelScrollPoints * text->getPixelScale();
+    ASSERT_GT(points, page);
+    const double step = text->getAttrDouble(CString("ratio-y"));
+    const double end = 1.0 - step;
+    ASSERT_GT(end, step);
     const CUIPoint inText = at(text, 20, 30);
-    struct Notch {
-        int32_t delta;
-        double offset;
-    };
-    // Down two notches, on past the end, then back up past the top.
-    const double last = 2.0 * step;
-    for (const Notch& n : {Notch{-1, step}, Notch{-1, last}, Notch{-1, std::min(end, 3.0 * step)},
-                           Notch{-1, std::min(end, 4.0 * step)}, Notch{-1, end}, Notch{-1, end},
-                           Notch{1, end - step}, Notch{1, end - 2.0 * step}, Notch{1, std::max(0.0, end - 3.0 * step)},
-                           Notch{1, std::max(0.0, end - 4.0 * step)}, Notch{1, 0.0}}) {
-        wheel(inText, n.delta);
-        EXPECT_NEAR(text->getAttrDouble(CString("offset-y")), n.offset, 1e-9);
-        EXPECT_NEAR(bar->getThumb().getOffset(), n.offset, 1e-9);
+    // Down notch by notch, one past the end, then back up one past the top.
+    const int32_t notches = int32_t(std::ceil(end / step - 1e-9));
+    for (int32_t k = 1; k <= notches + 1; ++k) {
+        SCOPED_TRACE(testing::Message() << "down " << k);
+        wheel(inText, -1);
+        EXPECT_NEAR(text->getAttrDouble(CString("offset-y")), std::min(end, k * step), 1e-9);
+        EXPECT_NEAR(bar->getThumb().getOffset(), std::min(end, k * step), 1e-9);
+    }
+    for (int32_t k = 1; k <= notches + 1; ++k) {
+        SCOPED_TRACE(testing::Message() << "up " << k);
+        wheel(inText, 1);
+        EXPECT_NEAR(text->getAttrDouble(CString("offset-y")), std::max(0.0, end - k * step), 1e-9);
     }
     // The view's laid-out scroll position follows the offset.
     wheel(inText, -1);

@@ -37,6 +37,10 @@ TEST_F(GlobalSettingsTest, PrecisionsBecomeTheirFactors)
         // Not clamped.
         {"mouse-wheel-precision", "2", 0.000125, &CGlobalSettings::wheelFactor},
         {"mouse-wheel-precision", "-1", 8.0, &CGlobalSettings::wheelFactor},
+        // A list's scroll a notch: 100 points at the default, finer above.
+        {"mouse-wheel-precision", "0", 632.45553203367592, &CGlobalSettings::wheelScrollPoints},
+        {"mouse-wheel-precision", "0.5", 100.0, &CGlobalSettings::wheelScrollPoints},
+        {"mouse-wheel-precision", "1", 15.811388300841896, &CGlobalSettings::wheelScrollPoints},
         {"shift-key-precision", "0", 0.6666666666666666, &CGlobalSettings::shiftFactor},
         {"shift-key-precision", "0.5", 0.2581988897471611, &CGlobalSettings::shiftFactor},
         {"shift-key-precision", "0.8", 0.1461442551621925, &CGlobalSettings::shiftFactor},
