@@ -260,8 +260,10 @@ public:
     bool isWindowShown(const std::string& window) const;
     // The host hides the window that holds the editor and keeps the view,
     // or shows it again. Iconified needs a window manager on X11 (false
-    // without one); true once done.
-    enum class HostWindowState : uint8_t { Shown, Unmapped, Iconified };
+    // without one); PlugUnmapped is an XEmbed embedder unmapping the
+    // editor's own window in its socket (X11 only, false headless); true
+    // once done.
+    enum class HostWindowState : uint8_t { Shown, Unmapped, Iconified, PlugUnmapped };
     bool setHostWindowState(HostWindowState state);
 
     // --- the user: pointer, wheel and keys at window points

@@ -150,6 +150,8 @@ bool CJourneyEditor::setHostWindowState(HostWindowState state)
 {
     const auto host = ViewHandle(hostWindow_);
     if (pass_ == Pass::Headless) {
+        if (state == HostWindowState::PlugUnmapped)
+            return false;
         if (state == HostWindowState::Shown)
             desktop_->ui.show(host);
         else if (state == HostWindowState::Unmapped)
@@ -161,8 +163,11 @@ bool CJourneyEditor::setHostWindowState(HostWindowState state)
     }
     if (state == HostWindowState::Iconified && !probe_->windowManagerRuns())
         return false;
-    if (state == HostWindowState::Shown)
+    if (state == HostWindowState::Shown) {
         probe_->mapWindow(uint32_t(hostWindow_));
+        probe_->mapWindow(editorWindow());
+    } else if (state == HostWindowState::PlugUnmapped)
+        probe_->unmapWindow(editorWindow());
     else if (state == HostWindowState::Unmapped)
         probe_->unmapWindow(uint32_t(hostWindow_));
     else

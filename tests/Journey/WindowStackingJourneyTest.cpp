@@ -234,15 +234,20 @@ TEST_F(WindowManagerHostWindowJourney, TheEditorsWindowsHideAndComeBackWithTheHo
     const struct {
         const char* label;
         State state;
-    } rows[] = {{"unmapped", State::Unmapped}, {"iconified", State::Iconified}};
+    } rows[] = {{"unmapped", State::Unmapped},
+                {"iconified", State::Iconified},
+                {"the editor's window unmapped in its socket", State::PlugUnmapped}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.label);
         const CViewRect managerAt = editor().rect(manager), infoAt = editor().rect(info);
         ASSERT_TRUE(editor().isWindowShown(manager));
         ASSERT_TRUE(editor().isWindowShown(info));
         if (!editor().setHostWindowState(r.state)) {
-            ASSERT_EQ(r.state, State::Iconified) << "the host's window did not go";
-            continue; // no window manager to iconify it
+            // No window manager to iconify it; no socket headless.
+            const bool unsupported = r.state == State::Iconified || (r.state == State::PlugUnmapped &&
+                                                                     editor().pass() == Pass::Headless);
+            ASSERT_TRUE(unsupported) << "the host's window did not go";
+            continue;
         }
         auto hidden = [&] { return !editor().isWindowShown(manager) && !editor().isWindowShown(info); };
         EXPECT_TRUE(editor().settleUntil(hidden, 50)) << "the editor's windows stayed on the screen";

@@ -231,8 +231,9 @@ private:
     // The host's top-level window as its client (the window a window manager
     // put WM_STATE on), not the manager's frame around it; 0 when unknown.
     uint32_t hostClientWindow() const;
-    // The host's side (CX11PlatformUIHost.cpp). The embedded views with
-    // `xid` among the host's windows around them.
+    // The host's side (CX11PlatformUIHost.cpp). The embedded views whose
+    // own window is `xid` or has it among the host's windows around it (an
+    // XEmbed embedder maps and unmaps the embedded window itself).
     std::vector<ViewHandle> viewsInside(uint32_t xid) const;
     // Asks whether each of those views can be seen (its host's windows
     // watched again where they changed) and tells its client of a change.

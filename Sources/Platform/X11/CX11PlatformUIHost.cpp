@@ -32,7 +32,8 @@ std::vector<ViewHandle> CX11PlatformUI::viewsInside(uint32_t xid) const
     std::vector<ViewHandle> out;
     for (const auto& [id, window] : windows_)
         if (window->embedded &&
-            std::find(window->ancestors.begin(), window->ancestors.end(), xid) != window->ancestors.end())
+            (window->xid == xid ||
+             std::find(window->ancestors.begin(), window->ancestors.end(), xid) != window->ancestors.end()))
             out.push_back(window->handle);
     return out;
 }
