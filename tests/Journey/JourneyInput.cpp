@@ -29,12 +29,13 @@ namespace {
 constexpr int kX11TickMs = 20;
 constexpr int kX11KeyFocusWaitMs = 1000;
 // A settle on X11 ends early once the editor is quiet: nothing from the
-// server while its timers fired three times and at least two of its render
-// ticks (40 a second) passed, so that a change that reaches it without an X
-// event (the host's automation, a program change) has gone through its
-// update and render ticks too, and nothing after a round trip.
-constexpr int kX11QuietMs = 50;
-constexpr int kX11QuietTimerRuns = 3;
+// server for 100 ms while its timers fired eight times (four of its render
+// ticks at 40 a second, or more of its faster ones), so that a change that
+// reaches it without an X event (the host's automation, a parameter
+// message, the items of a panel) has gone through its queues, update and
+// render ticks too; and nothing more after a round trip.
+constexpr int kX11QuietMs = 100;
+constexpr int kX11QuietTimerRuns = 8;
 // How often the quiet is looked at.
 constexpr int kX11SliceMs = 5;
 
