@@ -289,7 +289,8 @@ public:
     // stand-in on the search path) answers with it.
     void answerFileDialog(const std::string& path);
     // Lets the editor run: timers, layout, paint (a few render ticks
-    // headless, a short stretch of the run loop on X11).
+    // headless; on X11 the run loop until the editor is quiet, at most a
+    // tick's 20 ms each).
     void settle(int ticks = 4);
     // Settles a tick at a time until `done` holds, at most `maxTicks`
     // (a file chooser program, a slow machine); returns whether it held.
@@ -322,6 +323,15 @@ private:
     CWindowRenderer* rendererOf(const std::string& in) const { return in.empty() ? renderer() : windowOf(in); }
     CUIPoint toGlobal(const CUIPoint& p) const;
     void pumpFor(int milliseconds);
+    // X11: waits at most `timeoutMs` for the run loop's descriptors and runs
+    // the ready ones; says whether the server sent anything and whether
+    // the editor's timers fired.
+    struct CX11Pump {
+        bool fromServer = false;
+        bool timers = false;
+    };
+    CX11Pump pumpX11(int timeoutMs);
+    void settleX11(int mostMs);
     void awaitX11KeyFocus();
 
     Pass pass_;

@@ -20,9 +20,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace zel::test::journey {
 
@@ -30,6 +32,16 @@ namespace {
 
 constexpr int kX11TickMs = 20;
 constexpr int kX11KeyFocusWaitMs = 1000;
+// A settle on X11 ends early once the editor is quiet: nothing from the
+// server for 100 ms while its timers fired eight times (four of its render
+// ticks at 40 a second, or more of its faster ones), so that a change that
+// reaches it without an X event (the host's automation, a parameter
+// message, the items of a panel) has gone through its queues, update and
+// render ticks too; and nothing more after a round trip.
+constexpr int kX11QuietMs = 100;
+constexpr int kX11QuietTimerRuns = 8;
+// How often the quiet is looked at.
+constexpr int kX11SliceMs = 5;
 
 // X keysyms of the keys the journeys use.
 constexpr uint32_t kXkReturn = 0xFF0D, kXkEscape = 0xFF1B, kXkBackSpace = 0xFF08;
@@ -266,8 +278,65 @@ void CJourneyEditor::settle(int ticks)
 {
     if (pass_ == Pass::Headless)
         desktop_->pumpTicks(ticks);
+    else if (ticks * kX11TickMs <= kX11QuietMs)
+        pumpFor(ticks * kX11TickMs); // too short to end early
     else
-        pumpFor(ticks * kX11TickMs);
+        settleX11(ticks * kX11TickMs);
+}
+
+CJourneyEditor::CX11Pump CJourneyEditor::pumpX11(int timeoutMs)
+{
+    std::vector<pollfd> fds;
+    for (const auto& [handler, fd] : frame_->handlers)
+        fds.push_back(pollfd{fd, POLLIN, 0});
+    CX11Pump ran;
+    if (::poll(fds.data(), fds.size(), timeoutMs) <= 0)
+        return ran;
+    // The X connection is the editor's only socket; its timers come
+    // through the main loop's other descriptors.
+    for (const pollfd& p : fds) {
+        struct stat st {};
+        if (p.revents == 0 || ::fstat(p.fd, &st) != 0)
+            continue;
+        if (S_ISSOCK(st.st_mode))
+            ran.fromServer = true;
+        else
+            ran.timers = true;
+    }
+    frame_->pollOnce(0);
+    return ran;
+}
+
+void CJourneyEditor::settleX11(int mostMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(mostMs);
+    const auto quiet = std::chrono::milliseconds(kX11QuietMs);
+    // The server has handled the probe's input and sent the editor its
+    // events.
+    probe_->sync();
+    auto lastHeard = Clock::now();
+    int timerRuns = 0;
+    for (auto now = lastHeard; now < end; now = Clock::now()) {
+        if (now - lastHeard >= quiet && timerRuns >= kX11QuietTimerRuns) {
+            // What the editor sent (its own exposures among it) has been
+            // through the server: quiet unless that brought anything.
+            probe_->sync();
+            if (!pumpX11(0).fromServer)
+                return;
+            lastHeard = Clock::now();
+            timerRuns = 0;
+            continue;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+        const CX11Pump ran = pumpX11(int(std::clamp<int64_t>(left, 1, kX11SliceMs)));
+        if (ran.fromServer) {
+            lastHeard = Clock::now();
+            timerRuns = 0;
+        } else if (ran.timers) {
+            ++timerRuns;
+        }
+    }
 }
 
 void CJourneyEditor::settleFrame()

@@ -322,42 +322,42 @@ public:
     static void SetUpTestSuite() { openSuite(2.0); }
 };
 
-struct CScaleRow {
-    const char* name;
-    double scale;
-};
-// The whole-number scales; the fractional one in a row of its own, which the
-// X11 pass runs only among the long runs (its X11 path is the same, its
-// layout is checked headless).
-const CScaleRow kWholeScales[] = {{"100 %", 1.0}, {"200 %", 2.0}};
-const CScaleRow kFractionalScale{"125 %", 1.25};
+// The UI scales, one row each. The X11 pass runs by default the two rows
+// with a window's pixels per point at its ends, 100 % at content scale 1 (1)
+// and 200 % at content scale 2 (4: the largest windows); the rows of 2
+// pixels per point (200 % at 1, 100 % at 2) and the fractional scale run
+// there only among the long runs (tests/CMakeLists.txt): their X11 path is
+// that of the default rows, and the headless pass checks their layout.
+constexpr double kScale100 = 1.0, kScale200 = 2.0, kScale125 = 1.25;
 
-TEST_F(WindowScaleJourney, EveryWindowIsDrawnWholeAtEachScale)
+TEST_F(WindowScaleJourney, EveryWindowIsDrawnWholeAt100Percent)
 {
-    for (const CScaleRow& row : kWholeScales) {
-        SCOPED_TRACE(row.name);
-        everyWindowWholeAt(row.scale);
-    }
+    everyWindowWholeAt(kScale100);
+}
+
+TEST_F(WindowScaleJourney, EveryWindowIsDrawnWholeAt200Percent)
+{
+    everyWindowWholeAt(kScale200);
 }
 
 TEST_F(WindowScaleJourney, EveryWindowIsDrawnWholeAtAFractionalScale)
 {
-    SCOPED_TRACE(kFractionalScale.name);
-    everyWindowWholeAt(kFractionalScale.scale);
+    everyWindowWholeAt(kScale125);
 }
 
-TEST_F(WindowScaleJourneyAt2, EveryWindowIsDrawnWholeAtEachScale)
+TEST_F(WindowScaleJourneyAt2, EveryWindowIsDrawnWholeAt100Percent)
 {
-    for (const CScaleRow& row : kWholeScales) {
-        SCOPED_TRACE(row.name);
-        everyWindowWholeAt(row.scale);
-    }
+    everyWindowWholeAt(kScale100);
+}
+
+TEST_F(WindowScaleJourneyAt2, EveryWindowIsDrawnWholeAt200Percent)
+{
+    everyWindowWholeAt(kScale200);
 }
 
 TEST_F(WindowScaleJourneyAt2, EveryWindowIsDrawnWholeAtAFractionalScale)
 {
-    SCOPED_TRACE(kFractionalScale.name);
-    everyWindowWholeAt(kFractionalScale.scale);
+    everyWindowWholeAt(kScale125);
 }
 
 } // namespace

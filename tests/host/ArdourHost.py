@@ -22,6 +22,8 @@ PROCESSOR_SCRIPTS = os.path.join(HERE, "ardour", "scripts")
 INTERPRETER = "ardour7-lua"
 ARDOUR_LIBS = "/usr/lib/ardour7"
 SCANNER = os.path.join(ARDOUR_LIBS, "ardour-vst3-scanner")
+# The release tree's configuration, shared with the valgrind check.
+RELEASE_TREE = os.path.join(HERE, "ReleaseTree.cmake")
 
 
 class HostFailure(Exception):
@@ -129,8 +131,7 @@ def build_release(source, build):
     (the host cannot run a sanitizer build's module: it does not start with
     the sanitizer's runtime preloaded). Returns (bundle, zel-filter); exits
     with the build's output when it fails."""
-    for cmd in (["cmake", "-S", source, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                 "-DZEL_BUILD_TESTS=OFF", "-DZEL_UNITY_BUILD=ON"],
+    for cmd in (["cmake", "-C", RELEASE_TREE, "-S", source, "-B", build, "-G", "Ninja"],
                 ["cmake", "--build", build, "--parallel", "2", "--target", "zdr330", "zel-filter"]):
         p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if p.returncode != 0:
