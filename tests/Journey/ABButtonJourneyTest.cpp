@@ -21,7 +21,6 @@ using namespace zel::test::journey;
 
 namespace {
 
-constexpr char kInfoTitle[] = "Information and Settings";
 constexpr char kSchemeSelector[] = ".c.settings.colors.selector";
 const std::string kAb = "window-title.ab";
 const std::string kAbCopy = "window-title.ab-copy";

@@ -22,7 +22,6 @@ using namespace zel::test::journey;
 
 namespace {
 
-constexpr char kInfoTitle[] = "Information and Settings";
 constexpr char kEditorTitle[] = "UI Color Editor";
 constexpr char kPicker[] = ".c.picker";
 constexpr char kField[] = ".c.picker.color-editor.field.grad-frame.grad";

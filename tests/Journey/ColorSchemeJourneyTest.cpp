@@ -21,7 +21,6 @@ using namespace zel::test::journey;
 
 namespace {
 
-constexpr char kInfoTitle[] = "Information and Settings";
 constexpr char kSelector[] = ".c.settings.colors.selector";
 constexpr char kSave[] = ".c.settings.colors.save";
 constexpr char kLoad[] = ".c.settings.colors.load";

@@ -392,4 +392,12 @@ inline std::string bandGroup(const char* column) { return kEq + column + ".knob2
 inline const std::string kGainGroup = kIo + "column-gain.knob2";
 } // namespace paths
 
+// The windows the title bar opens: their titles and buttons.
+inline constexpr char kInfoTitle[] = "Information and Settings";
+inline constexpr char kInfoButton[] = "window-title.settings";
+inline constexpr char kPresetsTitle[] = "Preset Manager";
+inline constexpr char kPresetsButton[] = "window-title.button-popup-presets-main";
+// A window's title area, below its root.
+inline constexpr char kTitleArea[] = ".window-title.label";
+
 } // namespace zel::test::journey

@@ -20,7 +20,6 @@ using namespace zel::test::journey;
 
 namespace {
 
-constexpr char kInfoTitle[] = "Information and Settings";
 
 struct CListRow {
     const char* button; // in the information window

@@ -19,7 +19,6 @@ using namespace zel::test::journey;
 
 namespace {
 
-constexpr char kInfoTitle[] = "Information and Settings";
 constexpr char kScaleButton[] = ".c.settings.scale.selector.button";
 // The main window's design size and the information window's, in points.
 constexpr double kMainWidth = 542, kMainHeight = 208;

@@ -20,14 +20,9 @@ using namespace zel::test::journey;
 
 namespace {
 
-constexpr char kInfoTitle[] = "Information and Settings";
-constexpr char kInfoButton[] = "window-title.settings";
-constexpr char kPresetsTitle[] = "Preset Manager";
-constexpr char kPresetsButton[] = "window-title.button-popup-presets-main";
 constexpr char kColoursTitle[] = "UI Color Editor";
 constexpr char kColoursButton[] = ".c.settings.colors.options";
 constexpr char kOversampling[] = ".c.settings.oversampling.selector";
-constexpr char kTitleArea[] = ".window-title.label";
 // The records of where the user left the windows.
 const char* const kStoredPlaces[] = {"winpos-plugin-settings", "winpos-settings-uicolor-editor",
                                      "winpos-plugin-preset-manager"};

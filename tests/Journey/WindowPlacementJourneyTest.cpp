@@ -18,8 +18,6 @@ using namespace zel::test::journey;
 
 namespace {
 
-constexpr char kInfoTitle[] = "Information and Settings";
-constexpr char kInfoButton[] = "window-title.settings";
 constexpr char kEditorTitle[] = "UI Color Editor";
 constexpr char kEditorButton[] = ".c.settings.colors.options";
 // On X11 the host's window moves here first, so that both windows fit on

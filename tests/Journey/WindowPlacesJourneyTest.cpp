@@ -21,11 +21,6 @@ using namespace zel::test::journey;
 
 namespace {
 
-constexpr char kInfoTitle[] = "Information and Settings";
-constexpr char kInfoButton[] = "window-title.settings";
-constexpr char kPresetsTitle[] = "Preset Manager";
-constexpr char kPresetsButton[] = "window-title.button-popup-presets-main";
-constexpr char kTitleArea[] = ".window-title.label";
 const char* const kStoredPlaces[] = {"winpos-plugin-settings", "winpos-plugin-preset-manager"};
 // The editor (542 x 208 points) in the middle of the screen, at 300, 300
 // (pixels at content scale 1).

@@ -25,8 +25,6 @@ using namespace zel::test::journey;
 
 namespace {
 
-constexpr char kInfoTitle[] = "Information and Settings";
-constexpr char kInfoButton[] = "window-title.settings";
 constexpr char kManagerButton[] = "window-title.button-popup-presets-main";
 constexpr char kSchemeSelector[] = ".c.settings.colors.selector";
 constexpr char kLongestScheme[] = "Femme Pink";

@@ -26,10 +26,6 @@ using namespace zel::test::journey;
 
 namespace {
 
-constexpr char kInfoTitle[] = "Information and Settings";
-constexpr char kInfoButton[] = "window-title.settings";
-constexpr char kPresetsTitle[] = "Preset Manager";
-constexpr char kPresetsButton[] = "window-title.button-popup-presets-main";
 constexpr char kBankAdd[] = ".c.banks.buttons.add";
 constexpr char kBankDelete[] = ".c.banks.buttons.delete";
 constexpr char kYes[] = ".c.buttons.yes";

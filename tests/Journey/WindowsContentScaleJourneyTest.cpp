@@ -20,8 +20,6 @@ using namespace zel::test::journey;
 
 namespace {
 
-constexpr char kInfoTitle[] = "Information and Settings";
-constexpr char kInfoButton[] = "window-title.settings";
 constexpr char kGlobalTitle[] = "Global Settings";
 
 struct CWindowRow {
