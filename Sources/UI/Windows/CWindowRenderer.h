@@ -268,6 +268,8 @@ public:
     bool isMainWindow() const { return isMainWindow_ != 0; }
     bool isPluginVst() const { return isPluginVst_ != 0; }
     bool isPopupWindow() const { return isPopupWindow_ != 0; }
+    // Whether the root view asks for a modal window ("is-modal-window").
+    bool isModalWindow() const;
     bool isLocalPopup() const { return isLocalPopup_ != 0; }
     bool isHelperWindow() const { return isHelperWindow_ != 0; }
     bool isEmbedded() const { return embedded_ != 0; }

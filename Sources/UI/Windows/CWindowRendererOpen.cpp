@@ -34,19 +34,13 @@ ViewHandle handleOf(void* opaque)
     return ViewHandle(uint64_t(reinterpret_cast<uintptr_t>(opaque)));
 }
 
-bool isModal(const CWindowRenderer& window)
-{
-    CView* root = window.getRootView();
-    return root != nullptr && root->getAttrBool(CString("is-modal-window"));
-}
-
 // The window with a native top-level of its own that `window` is or lies
 // in: popups and helpers (which a window manager never manages) stand for
 // the window that opened them. Null when the chain ends in none.
 CWindowRenderer* topLevelOf(CWindowRenderer* window)
 {
     for (int32_t depth = 0; window != nullptr && depth < kMaxWindowDepth; ++depth) {
-        if (window->isMainWindow() || isModal(*window) || !(window->isPopupWindow() || window->isHelperWindow()))
+        if (window->isMainWindow() || window->isModalWindow() || !(window->isPopupWindow() || window->isHelperWindow()))
             return window;
         window = window->getParentWindow();
     }
@@ -54,6 +48,11 @@ CWindowRenderer* topLevelOf(CWindowRenderer* window)
 }
 
 } // namespace
+
+bool CWindowRenderer::isModalWindow() const
+{
+    return rootView_ != nullptr && rootView_->getAttrBool(CString("is-modal-window"));
+}
 
 CError* CWindowRenderer::onContentReady()
 {
@@ -202,7 +201,7 @@ void CWindowRenderer::createOwnWindow()
     CWindowOptions options;
     if (isMainWindow_)
         options.kind = WindowKind::Main;
-    else if (rootView_->getAttrBool(CString("is-modal-window")))
+    else if (isModalWindow())
         options.kind = WindowKind::Modal;
     else if (isPopupWindow_ || isHelperWindow_)
         options.kind = WindowKind::Popup;

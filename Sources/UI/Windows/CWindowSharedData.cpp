@@ -177,8 +177,7 @@ CError* CWindowSharedData::updateModalState()
         if (CError* err = resolveWindow(i, window))
             return CError::add(err, ZEL_HERE, getFullName());
         windows.add(window);
-        CView* root = window->getRootView();
-        if (root != nullptr && root->getAttrBool(CString("is-modal-window")))
+        if (window->isModalWindow())
             modal = i;
     }
     const CView* modalRoot = modal >= 0 ? windows[modal]->getRootView() : nullptr;

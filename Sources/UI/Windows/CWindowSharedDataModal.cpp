@@ -63,8 +63,7 @@ CWindowRenderer* CWindowSharedData::getModalWindow() const
 {
     for (int32_t i = windowList_.count() - 1; i >= 0; --i) {
         CWindowRenderer* window = windowOrNull(windowList_[i]);
-        CView* root = window != nullptr ? window->getRootView() : nullptr;
-        if (root != nullptr && root->getAttrBool(CString("is-modal-window")))
+        if (window != nullptr && window->isModalWindow())
             return window;
     }
     return nullptr;
