@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -127,6 +128,35 @@ protected:
         editor().click(editor().centre(manager_ + ".c." + which + ".buttons." + button));
         editor().settle(12);
     }
+    // The screen height of the bank rows shown, by name.
+    std::map<std::string, double> bankRowsShown() const
+    {
+        std::map<std::string, double> shown;
+        const Rows banks = texts(kBankList);
+        for (size_t i = 0; i < banks.size(); ++i)
+            if (editor().isRowShown(manager_ + kBankList, int32_t(i)))
+                shown[banks[i]] = editor().listRow(manager_ + kBankList, int32_t(i)).y;
+        return shown;
+    }
+    // The banks shown before a delete that lie above `deleted` are where
+    // they were, or, where the list had to close the gap from above (its
+    // end shown), one row lower.
+    void expectRowsAboveKept(const std::map<std::string, double>& before, const std::string& deleted, bool atEnd)
+    {
+        const std::map<std::string, double> after = bankRowsShown();
+        const double row = editor().listRow(manager_ + kBankList, 1).y - editor().listRow(manager_ + kBankList, 0).y;
+        for (const auto& [name, y] : before) {
+            if (name >= deleted)
+                continue;
+            SCOPED_TRACE(name);
+            const auto it = after.find(name);
+            if (it == after.end()) {
+                ADD_FAILURE() << "no longer shown";
+                continue;
+            }
+            EXPECT_DOUBLE_EQ(it->second, atEnd ? y + row : y) << "the row moved under the pointer";
+        }
+    }
     // The bank list scrolled to its end with the wheel.
     void scrollBanksToEnd()
     {
@@ -170,6 +200,7 @@ TEST_F(PresetSelectionJourney, TheSelectionFollowsTheChosenItemThroughEveryChang
         std::function<void()> then;
     };
     const std::string lastPreset = test::fixturePresetName(kLongBankPresets - 1);
+    std::map<std::string, double> rowsBefore;
     const Row table[] = {
             {"Sort with a new preset selected",
              [&] {
@@ -213,14 +244,27 @@ TEST_F(PresetSelectionJourney, TheSelectionFollowsTheChosenItemThroughEveryChang
                  addNamed("banks", "Added Bank");
              },
              "Added Bank", "", nullptr},
+            {"Delete a bank in the middle of the scrolled bank list",
+             [&] {
+                 scrollBanksToEnd();
+                 editor().wheel(editor().centre(manager_ + kBankList), 1);
+                 editor().settle(4);
+                 clickRow(kBankList, shortBank(10));
+                 rowsBefore = bankRowsShown();
+                 deleteWithYes("banks");
+             },
+             shortBank(11), test::fixturePresetName(0),
+             [&] { expectRowsAboveKept(rowsBefore, shortBank(10), /*atEnd=*/false); }},
             {"Delete a bank near the end of the scrolled bank list",
              [&] {
                  scrollBanksToEnd();
                  clickRow(kBankList, shortBank(kShortBanks - 1));
+                 rowsBefore = bankRowsShown();
                  deleteWithYes("banks");
              },
              shortBank(kShortBanks), test::fixturePresetName(0),
              [&] {
+                 expectRowsAboveKept(rowsBefore, shortBank(kShortBanks - 1), /*atEnd=*/true);
                  // The next Delete removes the bank shown selected.
                  deleteWithYes("banks");
                  EXPECT_EQ(itemOf(kBankList, shortBank(kShortBanks)), -1);
