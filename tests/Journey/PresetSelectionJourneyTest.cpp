@@ -112,6 +112,23 @@ protected:
                 names.push_back(CPresetManager::displayName(banks->bank(b)->preset(i)->name).toStdString());
         return names;
     }
+    // The stored values of each preset of `bank`, as bytes.
+    static std::vector<std::string> storedValues(const std::string& bank)
+    {
+        const std::unique_ptr<CAudioPresetBankList> banks = storedBanks();
+        std::vector<std::string> values;
+        const int32_t b = bankIndex(*banks, bank);
+        for (int32_t i = 0; b >= 0 && i < banks->bank(b)->count(); ++i) {
+            CAudioPreset unnamed = *banks->bank(b)->preset(i);
+            unnamed.name = CString();
+            CWriteSeqBuffer out;
+            CError::logAndRelease(unnamed.write(out));
+            CBuffer bytes;
+            out.detachData(bytes);
+            values.emplace_back(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        }
+        return values;
+    }
     // The shown name of the default preset's record (empty when none).
     static std::string defaultPresetName()
     {
@@ -279,7 +296,20 @@ TEST_F(PresetSelectionJourney, TheSelectionFollowsTheChosenItemThroughEveryChang
                  clickRow(kPresetList, lastPreset);
                  deleteWithYes("presets");
              },
-             kLongBank, test::fixturePresetName(kLongBankPresets - 2), nullptr},
+             kLongBank, test::fixturePresetName(kLongBankPresets - 2),
+             [&] {
+                 // Update overwrites the preset shown selected, and no other.
+                 const std::vector<std::string> before = storedValues(kLongBank);
+                 clickButton("presets", "replace");
+                 editor().settleUntil([&] { return storedValues(kLongBank) != before; }, 100);
+                 const std::vector<std::string> after = storedValues(kLongBank);
+                 ASSERT_EQ(after.size(), before.size());
+                 std::vector<std::string> changed;
+                 for (size_t i = 0; i < after.size(); ++i)
+                     if (after[i] != before[i])
+                         changed.push_back(storedPresets(kLongBank).at(i));
+                 EXPECT_EQ(changed, std::vector<std::string>{test::fixturePresetName(kLongBankPresets - 2)});
+             }},
             {"Another instance inserts a bank and presets before the ones selected",
              [&] {
                  clickRow(kBankList, kLongBank);

@@ -120,6 +120,9 @@ int32_t CListIdentity::follow(const CRows& shown, int32_t chosen, const CRows& n
 {
     if (chosen < 0 || size_t(chosen) >= shown.size() || now.empty())
         return -1;
+    // Most refreshes change nothing.
+    if (shown == now)
+        return chosen;
     CIndex index;
     for (size_t i = 0; i < now.size(); ++i) {
         index.byKey[keyHash(now[i])].push_back(int32_t(i));

@@ -183,7 +183,7 @@ private:
     // The bank list's rows, and the preset rows of the bank at `bankItem`
     // (`count` of them), as CListIdentity knows them.
     CListIdentity::CRows bankRowKeys() const;
-    CListIdentity::CRows presetRowKeys(int32_t bankItem, int32_t count) const;
+    CListIdentity::CRows presetRowKeys(int32_t bankItem, int32_t count);
     // Selects the bank row that holds the bank chosen before the bank list
     // got the rows `now` and keeps them as the rows shown. Returns the row
     // to bring into view (-1 when the selection stayed on its row); `listed`
@@ -298,6 +298,12 @@ private:
     CListIdentity::CRows shownBanks_;
     CListIdentity::CRows shownPresets_;
     int32_t listedBankRow_ = -1;
+    // Counts the changes of the shared banks; the shown presets' keys are
+    // those of `keyedBank_` at change `keyedChange_` (a long bank is not
+    // keyed again for a refresh that changed nothing).
+    uint32_t bankChanges_ = 0;
+    const CAudioPresetBank* keyedBank_ = nullptr;
+    uint32_t keyedChange_ = 0;
     // The last read of the record failed: copy it aside before writing.
     bool recordDamaged_ = false;
     // Last: it goes first.

@@ -23,19 +23,26 @@ CListIdentity::CRows CPresetManager::bankRowKeys() const
     return rows;
 }
 
-CListIdentity::CRows CPresetManager::presetRowKeys(int32_t bankItem, int32_t count) const
+CListIdentity::CRows CPresetManager::presetRowKeys(int32_t bankItem, int32_t count)
 {
     CListIdentity::CRows rows;
-    rows.reserve(size_t(count));
     const int32_t bank = bankList_ != nullptr ? bankItem - kFixedBankItems : 0;
     // The session's programs and the factory presets keep their places.
     if (bank < 0 || bank >= sharedBanks_.count() || sharedBanks_.bank(bank)->count() != count) {
+        keyedBank_ = nullptr;
+        rows.reserve(size_t(count));
         for (int32_t i = 0; i < count; ++i)
             rows.push_back(CListIdentity::placeKey(i));
         return rows;
     }
+    const CAudioPresetBank* presets = sharedBanks_.bank(bank);
+    if (presets == keyedBank_ && keyedChange_ == bankChanges_ && shownPresets_.size() == size_t(count))
+        return shownPresets_;
+    keyedBank_ = presets;
+    keyedChange_ = bankChanges_;
+    rows.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i)
-        rows.push_back(CListIdentity::presetKey(*sharedBanks_.bank(bank)->preset(i)));
+        rows.push_back(CListIdentity::presetKey(*presets->preset(i)));
     return rows;
 }
 
