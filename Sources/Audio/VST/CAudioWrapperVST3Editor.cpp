@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace zel {
 
@@ -21,6 +22,27 @@ namespace {
 int32 roundedPixels(double value)
 {
     return int32(std::lround(value));
+}
+
+bool isScreenScale(double factor)
+{
+    return factor >= CAudioWrapperVST3Editor::kMinContentScale && factor <= CAudioWrapperVST3Editor::kMaxContentScale;
+}
+
+// One side of a host's rectangle, without overflow, bounded by the largest
+// view (negative: empty).
+int64_t boundedSide(int32 from, int32 to)
+{
+    return std::min(int64_t(to) - int64_t(from), int64_t(CAudioWrapperVST3Editor::kMaxViewPixels));
+}
+
+// The far edge at `size` from `near`; a near edge too close to the end of
+// the range moves back so that the size fits.
+void placeSide(int32& near, int32& far, int64_t size)
+{
+    const int64_t last = std::numeric_limits<int32>::max();
+    near = int32(std::min(int64_t(near), last - size));
+    far = int32(int64_t(near) + size);
 }
 
 } // namespace
@@ -49,8 +71,10 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::queryInterface(const TUID iid, void*
 
 ViewRect CAudioWrapperVST3Editor::scaledRect() const
 {
-    return ViewRect(0, 0, roundedPixels(effect_->getWindowWidth() * contentScale_),
-                    roundedPixels(effect_->getWindowHeight() * contentScale_));
+    const auto side = [this](int32_t pixels) {
+        return roundedPixels(std::clamp(pixels * contentScale_, 1.0, double(kMaxViewPixels)));
+    };
+    return ViewRect(0, 0, side(effect_->getWindowWidth()), side(effect_->getWindowHeight()));
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::isPlatformTypeSupported(FIDString type)
@@ -162,10 +186,17 @@ tresult CAudioWrapperVST3Editor::passKey(char16 key, int16 keyCode, int16 modifi
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::onSize(ViewRect* newSize)
 {
-    if (newSize != nullptr)
-        effect_->setWindowSize(roundedPixels(newSize->getWidth() / contentScale_),
-                               roundedPixels(newSize->getHeight() / contentScale_));
-    return EditorView::onSize(newSize);
+    if (newSize == nullptr)
+        return EditorView::onSize(newSize);
+    const int64_t width = boundedSide(newSize->left, newSize->right);
+    const int64_t height = boundedSide(newSize->top, newSize->bottom);
+    if (width <= 0 || height <= 0)
+        return kResultFalse;
+    ViewRect bounded = *newSize;
+    placeSide(bounded.left, bounded.right, width);
+    placeSide(bounded.top, bounded.bottom, height);
+    effect_->setWindowSize(roundedPixels(double(width) / contentScale_), roundedPixels(double(height) / contentScale_));
+    return EditorView::onSize(&bounded);
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::canResize()
@@ -179,18 +210,20 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::checkSizeConstraint(ViewRect* r)
     int32_t minHeight = 0;
     if (r == nullptr || !effect_->getMinWindowSize(minWidth, minHeight))
         return kResultFalse;
-    const int32 width = roundedPixels(minWidth * contentScale_);
-    const int32 height = roundedPixels(minHeight * contentScale_);
-    if (r->getWidth() < width)
-        r->right = r->left + width;
-    if (r->getHeight() < height)
-        r->bottom = r->top + height;
+    const int64_t width = std::min<int64_t>(roundedPixels(minWidth * contentScale_), kMaxViewPixels);
+    const int64_t height = std::min<int64_t>(roundedPixels(minHeight * contentScale_), kMaxViewPixels);
+    placeSide(r->left, r->right, std::max(boundedSide(r->left, r->right), width));
+    placeSide(r->top, r->bottom, std::max(boundedSide(r->top, r->bottom), height));
     return kResultOk;
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::setContentScaleFactor(ScaleFactor factor)
 {
-    const double scale = std::isfinite(factor) && factor > 0.01f ? double(factor) : 1.0;
+    // A number no screen uses (a DPI given for a factor, zero, a
+    // non-number) would size everything after it.
+    const double scale = double(factor);
+    if (!isScreenScale(scale))
+        return kResultFalse;
     if (hostScaled_ && scale == contentScale_)
         return kResultTrue;
     hostScaled_ = true;
