@@ -4,6 +4,7 @@
 
 #include "Journey/JourneyHarness.h"
 #include "Journey/JourneyInternal.h"
+#include "Audio/VST/CVST3LoopHost.h"
 
 #include "Platform/PrivateKeyCodes.h"
 #include "UI/CUpdateTimer.h"
@@ -286,8 +287,9 @@ void CJourneyEditor::settle(int ticks)
 
 CJourneyEditor::CX11Pump CJourneyEditor::pumpX11(int timeoutMs)
 {
+    // The descriptors behind the host's one handler.
     std::vector<pollfd> fds;
-    for (const auto& [handler, fd] : frame_->handlers)
+    for (int fd : CVST3LoopHost::instance().watchedFds())
         fds.push_back(pollfd{fd, POLLIN, 0});
     CX11Pump ran;
     if (::poll(fds.data(), fds.size(), timeoutMs) <= 0)
