@@ -2,6 +2,7 @@
 
 #include "Audio/VST/CAudioWrapperVST3.h"
 #include "Audio/VST/CVST3EditorWindowing.h"
+#include "Audio/VST/VST3Boundary.h"
 #include "Audio/VST/VST3Keys.h"
 #include "Core/CError.h"
 #include "Core/CLog.h"
@@ -55,8 +56,10 @@ CAudioWrapperVST3Editor::CAudioWrapperVST3Editor(CAudioWrapperVST3* effect)
 
 CAudioWrapperVST3Editor::~CAudioWrapperVST3Editor()
 {
-    if (isAttached() || tree_.uiRoot != nullptr)
-        detachAll();
+    vst3::guard("IPlugView::release", [&] {
+        if (isAttached() || tree_.uiRoot != nullptr)
+            detachAll();
+    });
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::queryInterface(const TUID iid, void** obj)
@@ -83,6 +86,12 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::isPlatformTypeSupported(FIDString ty
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString type)
+{
+    return vst3::guard(
+        "IPlugView::attached", [&] { return attachTree(parent, type); }, [this] { detachAll(); });
+}
+
+tresult CAudioWrapperVST3Editor::attachTree(void* parent, FIDString type)
 {
     // Without the host's window the main window would open one of its own.
     if (tree_.uiRoot != nullptr || isAttached() || parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
@@ -124,10 +133,12 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString typ
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::removed()
 {
-    if (!isAttached() && tree_.uiRoot == nullptr)
-        return kResultFalse; // never attached, or removed already
-    detachAll();
-    return kResultOk;
+    return vst3::guard("IPlugView::removed", [&]() -> tresult {
+        if (!isAttached() && tree_.uiRoot == nullptr)
+            return kResultFalse; // never attached, or removed already
+        detachAll();
+        return kResultOk;
+    });
 }
 
 void CAudioWrapperVST3Editor::detachAll()
@@ -150,19 +161,23 @@ void CAudioWrapperVST3Editor::detachAll()
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::onWheel(float distance)
 {
-    if (tree_.renderer != nullptr)
-        tree_.renderer->onHostMouseWheel(distance < 0.0f);
-    return kResultOk;
+    return vst3::guard("IPlugView::onWheel", [&]() -> tresult {
+        if (tree_.renderer != nullptr)
+            tree_.renderer->onHostMouseWheel(distance < 0.0f);
+        return kResultOk;
+    });
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::onKeyDown(char16 key, int16 keyCode, int16 modifiers)
 {
-    return passKey(key, keyCode, modifiers, CKeyEvent::Action::Down);
+    return vst3::guard("IPlugView::onKeyDown",
+                       [&]() -> tresult { return passKey(key, keyCode, modifiers, CKeyEvent::Action::Down); });
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::onKeyUp(char16 key, int16 keyCode, int16 modifiers)
 {
-    return passKey(key, keyCode, modifiers, CKeyEvent::Action::Up);
+    return vst3::guard("IPlugView::onKeyUp",
+                       [&]() -> tresult { return passKey(key, keyCode, modifiers, CKeyEvent::Action::Up); });
 }
 
 tresult CAudioWrapperVST3Editor::passKey(char16 key, int16 keyCode, int16 modifiers, CKeyEvent::Action action)
@@ -186,17 +201,20 @@ tresult CAudioWrapperVST3Editor::passKey(char16 key, int16 keyCode, int16 modifi
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::onSize(ViewRect* newSize)
 {
-    if (newSize == nullptr)
-        return EditorView::onSize(newSize);
-    const int64_t width = boundedSide(newSize->left, newSize->right);
-    const int64_t height = boundedSide(newSize->top, newSize->bottom);
-    if (width <= 0 || height <= 0)
-        return kResultFalse;
-    ViewRect bounded = *newSize;
-    placeSide(bounded.left, bounded.right, width);
-    placeSide(bounded.top, bounded.bottom, height);
-    effect_->setWindowSize(roundedPixels(double(width) / contentScale_), roundedPixels(double(height) / contentScale_));
-    return EditorView::onSize(&bounded);
+    return vst3::guard("IPlugView::onSize", [&]() -> tresult {
+        if (newSize == nullptr)
+            return EditorView::onSize(newSize);
+        const int64_t width = boundedSide(newSize->left, newSize->right);
+        const int64_t height = boundedSide(newSize->top, newSize->bottom);
+        if (width <= 0 || height <= 0)
+            return kResultFalse;
+        ViewRect bounded = *newSize;
+        placeSide(bounded.left, bounded.right, width);
+        placeSide(bounded.top, bounded.bottom, height);
+        effect_->setWindowSize(roundedPixels(double(width) / contentScale_),
+                               roundedPixels(double(height) / contentScale_));
+        return EditorView::onSize(&bounded);
+    });
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::canResize()
@@ -206,41 +224,45 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::canResize()
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::checkSizeConstraint(ViewRect* r)
 {
-    int32_t minWidth = 0;
-    int32_t minHeight = 0;
-    if (r == nullptr || !effect_->getMinWindowSize(minWidth, minHeight))
-        return kResultFalse;
-    const int64_t width = std::min<int64_t>(roundedPixels(minWidth * contentScale_), kMaxViewPixels);
-    const int64_t height = std::min<int64_t>(roundedPixels(minHeight * contentScale_), kMaxViewPixels);
-    placeSide(r->left, r->right, std::max(boundedSide(r->left, r->right), width));
-    placeSide(r->top, r->bottom, std::max(boundedSide(r->top, r->bottom), height));
-    return kResultOk;
+    return vst3::guard("IPlugView::checkSizeConstraint", [&]() -> tresult {
+        int32_t minWidth = 0;
+        int32_t minHeight = 0;
+        if (r == nullptr || !effect_->getMinWindowSize(minWidth, minHeight))
+            return kResultFalse;
+        const int64_t width = std::min<int64_t>(roundedPixels(minWidth * contentScale_), kMaxViewPixels);
+        const int64_t height = std::min<int64_t>(roundedPixels(minHeight * contentScale_), kMaxViewPixels);
+        placeSide(r->left, r->right, std::max(boundedSide(r->left, r->right), width));
+        placeSide(r->top, r->bottom, std::max(boundedSide(r->top, r->bottom), height));
+        return kResultOk;
+    });
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::setContentScaleFactor(ScaleFactor factor)
 {
-    // A number no screen uses (a DPI given for a factor, zero, a
-    // non-number) would size everything after it.
-    const double scale = double(factor);
-    if (!isScreenScale(scale))
-        return kResultFalse;
-    if (hostScaled_ && scale == contentScale_)
+    return vst3::guard("IPlugViewContentScaleSupport::setContentScaleFactor", [&]() -> tresult {
+        // A number no screen uses (a DPI given for a factor, zero, a
+        // non-number) would size everything after it.
+        const double scale = double(factor);
+        if (!isScreenScale(scale))
+            return kResultFalse;
+        if (hostScaled_ && scale == contentScale_)
+            return kResultTrue;
+        hostScaled_ = true;
+        contentScale_ = scale;
+        ViewRect wanted = scaledRect();
+        if (tree_.uiRoot == nullptr) {
+            rect = wanted;
+            return kResultTrue;
+        }
+        CVST3EditorWindowing::setContentScale(uint64_t(reinterpret_cast<uintptr_t>(systemWindow)), scale);
+        if (wanted.getWidth() != rect.getWidth() || wanted.getHeight() != rect.getHeight()) {
+            // The host answers with onSize in the same call when it resizes.
+            if (plugFrame != nullptr)
+                plugFrame->resizeView(this, &wanted);
+            rect = wanted;
+        }
         return kResultTrue;
-    hostScaled_ = true;
-    contentScale_ = scale;
-    ViewRect wanted = scaledRect();
-    if (tree_.uiRoot == nullptr) {
-        rect = wanted;
-        return kResultTrue;
-    }
-    CVST3EditorWindowing::setContentScale(uint64_t(reinterpret_cast<uintptr_t>(systemWindow)), scale);
-    if (wanted.getWidth() != rect.getWidth() || wanted.getHeight() != rect.getHeight()) {
-        // The host answers with onSize in the same call when it resizes.
-        if (plugFrame != nullptr)
-            plugFrame->resizeView(this, &wanted);
-        rect = wanted;
-    }
-    return kResultTrue;
+    });
 }
 
 } // namespace zel

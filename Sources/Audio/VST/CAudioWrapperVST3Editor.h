@@ -28,6 +28,9 @@
 // for a key the editor used (while one of its edit boxes has the keys, and
 // the release of a key whose press it used), so that the host keeps its
 // shortcuts. `onFocus` stays the SDK's.
+//
+// No exception leaves a host's call: each runs through vst3::guard
+// (VST3Boundary.h); an attach cut short takes down what it made.
 
 #include "Platform/PlatformUITypes.h"
 #include "UI/Windows/CEditorAttach.h"
@@ -92,17 +95,20 @@ private:
     // A host's key for the editor's windows; kResultTrue when they used it.
     Steinberg::tresult passKey(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers,
                                CKeyEvent::Action action);
+    // The attach; an exception out of it is answered by `attached`, which
+    // then takes down what was made.
+    Steinberg::tresult attachTree(void* parent, Steinberg::FIDString type);
     // Destroys the tree, lets the SDK base forget the parent, then gives the
     // run loop back: the order that keeps every handler valid while the
     // tree goes.
     void detachAll();
 
-    CAudioWrapperVST3* effect_;        // counted by the SDK base
-    CObject* instanceRoot_ = nullptr;  // the effect's
-    CEditorAttach::CTree tree_;        // while attached
-    double uiScale_ = 1.0;             // the wrapper's, at creation
-    double contentScale_ = 1.0;        // the host's factor, 1 until it sets one
-    bool hostScaled_ = false;          // the host set a factor
+    CAudioWrapperVST3* effect_;                     // counted by the SDK base
+    CObject* instanceRoot_ = nullptr;               // the effect's
+    CEditorAttach::CTree tree_;                     // while attached
+    double uiScale_ = 1.0;                          // the wrapper's, at creation
+    double contentScale_ = 1.0;                     // the host's factor, 1 until it sets one
+    bool hostScaled_ = false;                       // the host set a factor
     Steinberg::Linux::IRunLoop* runLoop_ = nullptr; // counted, while attached
     bool drainsQueue_ = false;                      // the frames run the effect's queue
     // The keys (their codes, else their characters) whose press the editor

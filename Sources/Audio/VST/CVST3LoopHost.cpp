@@ -1,6 +1,7 @@
 #include "Audio/VST/CVST3LoopHost.h"
 
 #include "Audio/VST/CVST3HostCallback.h"
+#include "Audio/VST/VST3Boundary.h"
 #include "Core/CLog.h"
 #include "Core/CNeverDestroyed.h"
 
@@ -28,8 +29,10 @@ public:
 
     void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override
     {
-        if (host_ != nullptr)
-            host_->onReadable();
+        vst3::guard("IEventHandler::onFDIsSet", [this] {
+            if (host_ != nullptr)
+                host_->onReadable();
+        });
     }
     void detach() { host_ = nullptr; }
 
