@@ -197,3 +197,38 @@ TEST_F(EditorTest, AnAttachCutShortAnywhereLeavesNothingBehind)
     desktop.pumpTicks(2);
     EXPECT_GE(view->getWindowRenderer()->getPaintCount(), 1);
 }
+
+namespace {
+
+// A host's message of the given id, without attributes.
+class CBareMessage : public Vst::IMessage {
+public:
+    explicit CBareMessage(const char* id) : id_(id) {}
+    FIDString PLUGIN_API getMessageID() override { return id_; }
+    void PLUGIN_API setMessageID(FIDString id) override { id_ = id; }
+    Vst::IAttributeList* PLUGIN_API getAttributes() override { return nullptr; }
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    FIDString id_;
+};
+
+} // namespace
+
+// The connection point: a text message that carries no attributes is
+// refused, not read; connecting and disconnecting answer as before.
+TEST_F(VST3Test, TheConnectionPointRefusesAMessageWithoutAttributes)
+{
+    auto* point = static_cast<Vst::IConnectionPoint*>(static_cast<Vst::EditController*>(effect));
+    CBareMessage text("TextMessage");
+    EXPECT_EQ(point->notify(&text), kResultFalse);
+    EXPECT_EQ(point->notify(nullptr), kInvalidArgument);
+    EXPECT_EQ(point->connect(nullptr), kInvalidArgument);
+    EXPECT_EQ(point->disconnect(nullptr), kResultFalse);
+}
