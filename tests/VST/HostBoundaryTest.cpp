@@ -123,8 +123,8 @@ TEST_F(EditorTest, AnAllocationFailingInsideARunLoopCallbackEndsThere)
     int runs = 0;
     const CLoopHost::WatchId watch = loopHost.watchFd(pipeFds[0], [&] {
         ++runs;
-        char c;
-        EXPECT_EQ(::read(pipeFds[0], &c, 1), 1);
+        char bytes[16];
+        EXPECT_GE(::read(pipeFds[0], bytes, sizeof bytes), 1);
         allocate();
     });
     ASSERT_EQ(frame.handlers.size(), 1u);
@@ -134,8 +134,9 @@ TEST_F(EditorTest, AnAllocationFailingInsideARunLoopCallbackEndsThere)
                                handler->onFDIsSet(loopHost.hostFd());
                                return true;
                            }});
-    // The host's loop goes on: the watch runs (again) and drains the pipe.
+    // The host's loop goes on: the watch runs again.
     const int before = runs;
+    ASSERT_EQ(::write(pipeFds[1], "x", 1), 1);
     EXPECT_TRUE(frame.pollUntil([&] { return runs > before; }, 1000));
     EXPECT_EQ(frame.pollOnce(0), 0);
     loopHost.unwatchFd(watch);

@@ -55,13 +55,13 @@ TEST(VST3LoopHost, OneHandlerFollowsTheLentRunLoopsAndRunsTheReadyWatches)
     int calls = 0;
     {
         CVST3LoopHost host;
-        ASSERT_GE(host.hostFd(), 0);
         // Watched before any run loop is lent: it waits.
         const CLoopHost::WatchId id = host.watchFd(pipe.fds[0], [&] {
             ++calls;
             pipe.drain();
         });
         ASSERT_NE(id, CLoopHost::kNoWatch);
+        ASSERT_GE(host.hostFd(), 0);
         const CLoopHost::WatchId other = host.watchFd(quiet.fds[0], [] { ADD_FAILURE() << "not readable"; });
         ASSERT_NE(other, CLoopHost::kNoWatch);
         EXPECT_EQ(host.activeRunLoop(), nullptr);

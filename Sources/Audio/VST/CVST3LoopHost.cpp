@@ -48,19 +48,11 @@ CVST3LoopHost& CVST3LoopHost::instance()
     return host.get();
 }
 
-CVST3LoopHost::CVST3LoopHost() : handler_(new CHandler(this)), setFd_(::epoll_create1(EPOLL_CLOEXEC))
-{
-    if (setFd_ < 0)
-        logMessage("CVST3LoopHost: no epoll set; the editor's descriptors cannot be watched.");
-}
+CVST3LoopHost::CVST3LoopHost() = default;
 
 CVST3LoopHost::~CVST3LoopHost()
 {
     releaseAll();
-    handler_->detach();
-    handler_->release();
-    if (setFd_ >= 0)
-        ::close(setFd_);
 }
 
 void CVST3LoopHost::releaseAll()
@@ -72,6 +64,28 @@ void CVST3LoopHost::releaseAll()
     for (CLoan& loan : loans_)
         loan.runLoop->release();
     std::vector<CLoan>().swap(loans_);
+    if (handler_ != nullptr) {
+        handler_->detach();
+        handler_->release();
+        handler_ = nullptr;
+    }
+    if (setFd_ >= 0)
+        ::close(setFd_);
+    setFd_ = -1;
+}
+
+bool CVST3LoopHost::openSet()
+{
+    if (setFd_ < 0) {
+        setFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+        if (setFd_ < 0) {
+            logMessage("CVST3LoopHost: no epoll set; the editor's descriptors cannot be watched.");
+            return false;
+        }
+    }
+    if (handler_ == nullptr)
+        handler_ = new CHandler(this);
+    return true;
 }
 
 void CVST3LoopHost::addRunLoop(Linux::IRunLoop* runLoop)
@@ -102,7 +116,7 @@ void CVST3LoopHost::removeRunLoop(Linux::IRunLoop* runLoop)
 
 void CVST3LoopHost::moveHandlerTo(Linux::IRunLoop* runLoop)
 {
-    if (runLoop == active_ || setFd_ < 0)
+    if (runLoop == active_ || (runLoop != nullptr && !openSet()))
         return;
     if (active_ != nullptr)
         active_->unregisterEventHandler(handler_);
@@ -113,7 +127,7 @@ void CVST3LoopHost::moveHandlerTo(Linux::IRunLoop* runLoop)
 
 CLoopHost::WatchId CVST3LoopHost::watchFd(int fd, Callback onReadable)
 {
-    if (fd < 0 || setFd_ < 0)
+    if (fd < 0 || !openSet())
         return kNoWatch;
     if (!isWatched(fd)) {
         epoll_event event{};
@@ -163,18 +177,18 @@ void CVST3LoopHost::onReadable()
     const int ready = ::epoll_wait(setFd_, events, kEventsPerCall, 0);
     for (int i = 0; i < ready; ++i) {
         const int fd = events[i].data.fd;
-        std::vector<WatchId> ids;
-        for (const auto& [id, watch] : watches_)
-            if (watch.fd == fd)
-                ids.push_back(id);
-        // A callback may unwatch itself or others: each runs from a copy,
-        // and only while it is still watched.
-        for (WatchId id : ids) {
-            auto it = watches_.find(id);
-            if (it == watches_.end())
+        // The watches of that descriptor in id order, each found afresh
+        // after the one before ran: a callback may unwatch itself or others
+        // (and runs from a copy).
+        for (auto it = watches_.begin(); it != watches_.end();) {
+            if (it->second.fd != fd) {
+                ++it;
                 continue;
+            }
+            const WatchId id = it->first;
             Callback callback = it->second.onReadable;
             callback();
+            it = watches_.upper_bound(id);
         }
     }
 }

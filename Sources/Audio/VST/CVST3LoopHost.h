@@ -40,8 +40,8 @@ public:
     CVST3LoopHost(const CVST3LoopHost&) = delete;
     CVST3LoopHost& operator=(const CVST3LoopHost&) = delete;
 
-    // The library's teardown: drops every watch and gives every run loop
-    // back.
+    // The library's teardown: drops every watch, gives every run loop back
+    // and closes the set (made again when next needed).
     void releaseAll();
 
     // An editor lends `runLoop` (counted per run loop; null is ignored).
@@ -60,8 +60,8 @@ public:
     std::vector<int> watchedFds() const;
     // The run loop the set's handler is registered with (null: none lent).
     Steinberg::Linux::IRunLoop* activeRunLoop() const { return active_; }
-    // The descriptor the host's run loop watches (-1: the set could not be
-    // made, and nothing can be watched).
+    // The descriptor the host's run loop watches (-1: none yet, or the set
+    // could not be made and nothing can be watched).
     int hostFd() const { return setFd_; }
 
 private:
@@ -75,6 +75,9 @@ private:
         int editors = 0;
     };
 
+    // Makes the set and its handler when there are none; false when the
+    // set cannot be made.
+    bool openSet();
     // Makes `runLoop` (may be null) the one the set's handler lives in.
     void moveHandlerTo(Steinberg::Linux::IRunLoop* runLoop);
     bool isWatched(int fd) const;
