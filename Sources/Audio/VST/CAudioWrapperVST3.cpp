@@ -47,13 +47,11 @@ private:
     CAudioWrapperVST3* owner_;
 };
 
-CAudioWrapperVST3::CAudioWrapperVST3() : mainThread_(std::this_thread::get_id())
-{
-}
+CAudioWrapperVST3::CAudioWrapperVST3() : mainThread_(std::this_thread::get_id()) {}
 
 CAudioWrapperVST3::~CAudioWrapperVST3()
 {
-    vst3::guard("ITimerHandler::onTimer", [&] { stopTimer(); });
+    stopTimer();
 }
 
 FUnknown* CAudioWrapperVST3::create(void*)
@@ -388,7 +386,8 @@ void CAudioWrapperVST3::runMainThreadQueue()
             if (componentHandler != nullptr)
                 componentHandler->restartComponent(kLatencyChanged);
         },
-        [this] { onProgramChanged(); }, [this](uint32_t id, double value) { reportHostParam(id, value); });
+        [this] { onProgramChanged(); },
+        [this](uint32_t id, double value) { reportHostParam(id, value); });
 }
 
 } // namespace zel

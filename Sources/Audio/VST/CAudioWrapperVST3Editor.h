@@ -103,12 +103,12 @@ private:
     // tree goes.
     void detachAll();
 
-    CAudioWrapperVST3* effect_;                     // counted by the SDK base
-    CObject* instanceRoot_ = nullptr;               // the effect's
-    CEditorAttach::CTree tree_;                     // while attached
-    double uiScale_ = 1.0;                          // the wrapper's, at creation
-    double contentScale_ = 1.0;                     // the host's factor, 1 until it sets one
-    bool hostScaled_ = false;                       // the host set a factor
+    CAudioWrapperVST3* effect_;        // counted by the SDK base
+    CObject* instanceRoot_ = nullptr;  // the effect's
+    CEditorAttach::CTree tree_;        // while attached
+    double uiScale_ = 1.0;             // the wrapper's, at creation
+    double contentScale_ = 1.0;        // the host's factor, 1 until it sets one
+    bool hostScaled_ = false;          // the host set a factor
     Steinberg::Linux::IRunLoop* runLoop_ = nullptr; // counted, while attached
     bool drainsQueue_ = false;                      // the frames run the effect's queue
     // The keys (their codes, else their characters) whose press the editor

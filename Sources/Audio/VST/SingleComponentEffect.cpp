@@ -42,7 +42,8 @@ BusList* SingleComponentEffect::getBusList(MediaType type, BusDirection dir)
 
 namespace {
 
-template<typename BusClass, typename... Args> BusClass* appendBus(BusList& list, Args... args)
+template <typename BusClass, typename... Args>
+BusClass* appendBus(BusList& list, Args... args)
 {
     auto* bus = new BusClass(args...);
     list.push_back(IPtr<Bus>(bus, false));
