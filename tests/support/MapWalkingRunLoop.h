@@ -8,6 +8,8 @@
 // Also the plug frame around an editor view (resize requests answered with
 // onSize). Handlers are held counted while registered. Main thread only.
 
+#include "support/PlugFrameQuery.h"
+
 #include <gtest/gtest.h>
 #include <pluginterfaces/gui/iplugview.h>
 
@@ -82,17 +84,7 @@ public:
     }
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
     {
-        if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Linux::IRunLoop::iid)) {
-            *obj = static_cast<Steinberg::Linux::IRunLoop*>(this);
-            return Steinberg::kResultOk;
-        }
-        if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::IPlugFrame::iid) ||
-            Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid)) {
-            *obj = static_cast<Steinberg::IPlugFrame*>(this);
-            return Steinberg::kResultOk;
-        }
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
+        return queryPlugFrame(iid, obj, this, this);
     }
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
