@@ -146,12 +146,13 @@ public:
     // opener (CWindowRendererMoves.cpp). Its place before is the place
     // chosen for the window; a stored position leaves the clamp out.
     CError* keepOnOpenersScreen();
-    // The window's place after its scale changed, taken from the backend
-    // (RescalePlace::Keep), its chosen place carried along and kept on the
-    // screen.
+    // The window's place after its scale changed (RescalePlace::Keep): where
+    // the backend has it, or while it stands where placed its chosen place
+    // moved as far as the backend moved it; kept on the screen.
     CError* keepPlaceAcrossRescale();
-    // Where the window standing at `actual` was chosen to stand: there,
-    // less the clamp that put it on the screen while it stands where placed.
+    // Where the window standing at `actual` was chosen to stand: while it
+    // stands where placed, the place chosen before the clamp that put it on
+    // the screen, exact (not its frame's whole points); once moved, there.
     CUIPoint chosenPositionAt(const CUIPoint& actual) const;
     // Where the window stands (its actual position brought up to date, an
     // error logged and dropped): for a window of its own, where it was

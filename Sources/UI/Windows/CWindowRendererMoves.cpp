@@ -72,8 +72,8 @@ CUIPoint CWindowRenderer::chosenPositionAt(const CUIPoint& actual) const
 {
     if (!isSamePlace(actual, placedAt_))
         return actual; // moved since: the user's place
-    // Not where it stands: that is the chosen place in whole points (at two
-    // pixels per point, an odd pixel's place is between two of them).
+    // Not from where it stands: that is in whole points (at two pixels per
+    // point, an odd pixel lies between two of them).
     return CUIPoint{placedAt_.x - clampShift_.x, placedAt_.y - clampShift_.y};
 }
 
