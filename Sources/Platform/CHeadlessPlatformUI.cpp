@@ -74,6 +74,7 @@ uint64_t CHeadlessPlatformUI::addHostWindow(const CUIRect& frame)
 {
     CWindow host;
     host.frame = frame;
+    host.isHost = true;
     ViewHandle handle = addWindow(std::move(host));
     show(handle);
     return uint64_t(handle);
@@ -323,31 +324,6 @@ void CHeadlessPlatformUI::setScreens(std::vector<CScreenInfo> screens)
     screens_ = std::move(screens);
     for (auto& [id, window] : windows_)
         layOut(*window);
-}
-
-void CHeadlessPlatformUI::setContentScale(double scale)
-{
-    if (!(scale > 0.0) || scale == contentScale_)
-        return;
-    contentScale_ = scale;
-    std::vector<ViewHandle> changed;
-    for (auto& [id, window] : windows_) {
-        const double before = window->scale;
-        layOut(*window);
-        if (window->scale != before && window->client != nullptr)
-            changed.push_back(window->handle);
-    }
-    for (ViewHandle view : changed)
-        if (CWindow* window = find(view); window != nullptr && window->client != nullptr)
-            window->client->onBackingScaleChanged(scale);
-}
-
-double CHeadlessPlatformUI::largestBackingScale() const
-{
-    double largest = 1.0;
-    for (const CScreenInfo& screen : screens_)
-        largest = std::max(largest, screen.backingScale);
-    return largest;
 }
 
 // --- present

@@ -56,6 +56,11 @@ public:
     double backingScale(ViewHandle view) const override;
     // Every window takes `scale` in place of its screen's factor from now on.
     void setContentScale(double scale) override;
+    // As on an X server: a content-scale change leaves host windows at their
+    // device pixels (their place in points changes with the scale) and the
+    // windows owned by a view attached in one keep their offset in points
+    // from it. Off: every window keeps its points.
+    void setHostWindowsKeepPixels(bool on) { hostsKeepPixels_ = on; }
     CUIRect rectOnScreen(ViewHandle view) const override;
     void requestRedraw(ViewHandle view, const CUIRect& rect) override;
     void presentCell(ViewHandle view, const CCellPresentation& cell) override;
@@ -169,6 +174,7 @@ private:
         bool minimised = false;
         bool acceptsFileDrops = false;
         CWindowNames names;
+        bool isHost = false;       // made by addHostWindow
         ViewHandle host = kNoView; // the host window of an attached view
         ViewHandle parent = kNoView; // of a child window
         ViewHandle owner = kNoView;  // the attached view whose windows it is among
@@ -183,6 +189,8 @@ private:
     const CWindow* find(ViewHandle view) const;
     ViewHandle addWindow(CWindow window);
     double scaleAt(const CUIRect& frame) const;
+    // `before`: each window's scale before the change to `scale`.
+    void keepHostPixels(const std::map<uint64_t, double>& before, double scale);
     void layOut(CWindow& window);
     void raise(ViewHandle view);
     // Tells the views attached to `host` whether it can be seen.
@@ -212,6 +220,7 @@ private:
     int paintCount_ = 0;
     double widthIncrement_ = 0.0;
     bool wmStacking_ = false;
+    bool hostsKeepPixels_ = false;
 
     CUIPoint pointer_;
     uint32_t modifiers_ = 0;

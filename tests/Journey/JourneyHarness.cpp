@@ -159,6 +159,12 @@ bool CJourneyEditor::changeContentScale(double scale)
     return true;
 }
 
+void CJourneyEditor::keepHostWindowPixels(bool on)
+{
+    if (pass_ == Pass::Headless)
+        desktop_->ui.setHostWindowsKeepPixels(on);
+}
+
 std::vector<Steinberg::ViewRect> CJourneyEditor::plugFrameResizes() const
 {
     return frame_ != nullptr ? frame_->resizes : std::vector<Steinberg::ViewRect>{};

@@ -142,6 +142,12 @@ public:
     // X11 the host's window grows to the view's new size, as a host's does.
     // False when the view refuses it.
     bool changeContentScale(double scale);
+    // Headless: whether the host's window stays at its device pixels through
+    // a content-scale change, as it does on an X server (its place in points
+    // changes, and the editor's windows keep their offset in points from the
+    // editor); off, the headless default, it keeps its points. On X11 it
+    // always does and this does nothing.
+    void keepHostWindowPixels(bool on);
 
     // --- the product tree
     // The object at `path` under the main window ("" the window itself);

@@ -5,11 +5,13 @@
 // across a content-scale change a window keeps its offset from the editor
 // in points: the place the user dragged it to rather than an older stored
 // one, and on X11, where the editor stays at its pixels, beside the editor
-// rather than at twice its position.
+// rather than at twice its position; content-scale round trips bring every
+// window back to its pixel and leave its record as it was.
 #include "Journey/JourneyHarness.h"
 
 #include "Core/CAppData.h"
 #include "Platform/CPlatformUI.h"
+#include "support/ZelTest.h"
 
 #include <iterator>
 #include <string>
@@ -21,7 +23,9 @@ using namespace zel::test::journey;
 
 namespace {
 
-const char* const kStoredPlaces[] = {"winpos-plugin-settings", "winpos-plugin-preset-manager"};
+const char* const kStoredPlaces[] = {"winpos-plugin-settings", "winpos-plugin-preset-manager",
+                                     "winpos-settings-global-settings", "winpos-settings-uicolor-editor",
+                                     "winpos-settings-whatsnew"};
 // The editor (542 x 208 points) in the middle of the screen, at 300, 300
 // (pixels at content scale 1).
 constexpr CUIPoint kEditorInTheMiddle{300, 300};
@@ -29,7 +33,19 @@ constexpr CUIPoint kEditorInTheMiddle{300, 300};
 void forgetStoredPlaces()
 {
     for (const char* name : kStoredPlaces)
-        CAppData::writeString(CAppData::local(), CString(name), CString(), nullptr);
+        for (CAppData* store : {CAppData::local(), CAppData::global()})
+            CAppData::writeString(store, CString(name), CString(), nullptr);
+}
+
+// A window's record, from whichever store holds it.
+std::string storedPlace(const char* name)
+{
+    for (CAppData* store : {CAppData::local(), CAppData::global()}) {
+        const CString text = CAppData::readString(store, CString(name), CString());
+        if (!text.isEmpty())
+            return text.toStdString();
+    }
+    return {};
 }
 
 CUIRect visibleFrame()
@@ -43,6 +59,21 @@ CUIPoint topLeft(const CViewRect& r)
     return CUIPoint{r.x, r.y};
 }
 
+// The windows the editor opens, each with its record; a button starting
+// with "." is in the information window (opened first).
+struct CPlacedWindow {
+    const char* title;
+    const char* button;
+    const char* record;
+};
+const CPlacedWindow kPlacedWindows[] = {
+    {kPresetsTitle, kPresetsButton, "winpos-plugin-preset-manager"},
+    {kInfoTitle, kInfoButton, "winpos-plugin-settings"},
+    {"ZDR-330 Version Change History", ".c.about.whatsnew", "winpos-settings-whatsnew"},
+    {"UI Color Editor", ".c.settings.colors.options", "winpos-settings-uicolor-editor"},
+    {"Global Settings", ".c.settings.global", "winpos-settings-global-settings"},
+};
+
 // Each row starts without stored places, with the host's window at the
 // screen's origin, and leaves it so.
 class StoredPlacesJourney : public JourneyTest {
@@ -55,11 +86,65 @@ protected:
     void TearDown() override
     {
         forgetStoredPlaces();
+        editor().keepHostWindowPixels(false);
         if (editor().contentScale() != 1.0)
             reopenEditorAt(1.0);
         editor().moveHostWindow(CUIPoint{0, 0});
         editor().forgetClosedWindows();
         JourneyTest::TearDown();
+    }
+
+    // Opens every window of the table; their paths, in the table's order
+    // (empty when one did not open). The last opened is in front.
+    static std::vector<std::string> openPlacedWindows()
+    {
+        std::vector<std::string> opened;
+        std::string info;
+        for (const CPlacedWindow& w : kPlacedWindows) {
+            const bool fromInfo = w.button[0] == '.';
+            if (fromInfo)
+                editor().raiseWindow(info); // its button shown, above the others
+            const std::string button = fromInfo ? info + w.button : w.button;
+            const std::string window = editor().openWindow(w.title, button);
+            if (window.empty()) {
+                ADD_FAILURE() << w.title << " did not open";
+                return {};
+            }
+            editor().settle(8);
+            if (std::string(w.title) == kInfoTitle)
+                info = window;
+            opened.push_back(window);
+        }
+        editor().park();
+        editor().settle(4);
+        return opened;
+    }
+
+    // Closes them with their title bars, the last opened first, each in
+    // front, as the user does (which stores their places).
+    static void closePlacedWindows(const std::vector<std::string>& opened)
+    {
+        for (auto it = opened.rbegin(); it != opened.rend(); ++it) {
+            editor().raiseWindow(*it);
+            EXPECT_TRUE(editor().closeWithTitleBar(*it)) << *it;
+        }
+        editor().park();
+    }
+
+    static std::vector<CUIPoint> placesOf(const std::vector<std::string>& opened)
+    {
+        std::vector<CUIPoint> places;
+        for (const std::string& window : opened)
+            places.push_back(topLeft(editor().rect(window)));
+        return places;
+    }
+
+    static std::vector<std::string> storedPlaces()
+    {
+        std::vector<std::string> records;
+        for (const CPlacedWindow& w : kPlacedWindows)
+            records.push_back(storedPlace(w.record));
+        return records;
     }
 };
 
@@ -111,6 +196,85 @@ TEST_F(WindowManagerStoredPlaceJourney, AWindowClampedAtTheScreensEdgeStoresTheP
         EXPECT_NEAR(again.y, inTheMiddle[i].y, 1.0) << "pushed up by the clamp";
     }
     editor().park();
+}
+
+// The editor at an odd and at an even pixel (content scale 1), each window
+// of the table open where its record puts it. Five round trips of the
+// content scale 1 -> 2 -> 1, and five 1 -> 1.5 -> 1: after each, every
+// window is back at its pixel, and at the other scale each trip puts it at
+// the same place. Closed at 2 (where an odd pixel lies between two
+// points), the records are as they were; then the user moves the Preset
+// Manager and Settings, and their records follow. Headless the host's
+// window keeps its pixels too, as on X11.
+TEST_F(WindowManagerStoredPlaceJourney, ContentScaleRoundTripsReturnEachWindowToItsPixelAndKeepItsRecord)
+{
+    constexpr int kRoundTrips = 5;
+    constexpr CUIPoint kUserMove{37, 23};
+    editor().keepHostWindowPixels(true);
+    const struct {
+        const char* label;
+        CUIPoint editorAt;
+    } places[] = {{"editor at odd pixels", {301, 257}}, {"editor at even pixels", {300, 300}}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.label);
+        forgetStoredPlaces();
+        ASSERT_TRUE(editor().moveHostWindow(place.editorAt));
+        ASSERT_EQ(topLeft(editor().rect("")), place.editorAt);
+        // Opened by their alignment, closed: the records; then opened there.
+        std::vector<std::string> opened = openPlacedWindows();
+        ASSERT_EQ(opened.size(), std::size(kPlacedWindows));
+        closePlacedWindows(opened);
+        const std::vector<std::string> records = storedPlaces();
+        for (size_t i = 0; i < records.size(); ++i)
+            ASSERT_FALSE(records[i].empty()) << kPlacedWindows[i].title << " stored no place";
+        opened = openPlacedWindows();
+        ASSERT_EQ(opened.size(), std::size(kPlacedWindows));
+        const std::vector<CUIPoint> start = placesOf(opened);
+
+        for (const double scale : {2.0, 1.5}) {
+            SCOPED_TRACE(testing::Message() << kRoundTrips << " round trips 1 -> " << scale << " -> 1");
+            // Per window: where each trip put it at `scale`, and back at 1.
+            std::vector<std::vector<CUIPoint>> there(opened.size()), back(opened.size());
+            for (int trip = 1; trip <= kRoundTrips; ++trip) {
+                ASSERT_TRUE(editor().changeContentScale(scale));
+                for (size_t i = 0; i < opened.size(); ++i)
+                    there[i].push_back(topLeft(editor().rect(opened[i])));
+                ASSERT_TRUE(editor().changeContentScale(1.0));
+                for (size_t i = 0; i < opened.size(); ++i)
+                    back[i].push_back(topLeft(editor().rect(opened[i])));
+            }
+            for (size_t i = 0; i < opened.size(); ++i) {
+                SCOPED_TRACE(kPlacedWindows[i].title);
+                EXPECT_EQ(there[i], std::vector<CUIPoint>(kRoundTrips, there[i].front())) << "at " << scale;
+                EXPECT_EQ(back[i], std::vector<CUIPoint>(kRoundTrips, start[i])) << "back at 1";
+            }
+        }
+        EXPECT_EQ(topLeft(editor().rect("")), place.editorAt);
+        // Closed at 2, where an odd pixel is between two points.
+        ASSERT_TRUE(editor().changeContentScale(2.0));
+        closePlacedWindows(opened);
+        EXPECT_EQ(storedPlaces(), records) << "closed at 2 without being moved";
+        ASSERT_TRUE(editor().changeContentScale(1.0));
+
+        // The user moves them: the records follow (offsets from the editor
+        // in points).
+        for (size_t i = 0; i < 2; ++i) {
+            const CPlacedWindow& w = kPlacedWindows[i];
+            SCOPED_TRACE(w.title);
+            const std::string window = editor().openWindow(w.title, w.button);
+            ASSERT_FALSE(window.empty());
+            editor().settle(8);
+            ASSERT_EQ(topLeft(editor().rect(window)), start[i]);
+            editor().moveWindowAsUser(window, CUIPoint{start[i].x + kUserMove.x, start[i].y + kUserMove.y});
+            EXPECT_TRUE(editor().closeWithTitleBar(window));
+            editor().forgetClosedWindows();
+            const CUIPoint was = start[i], editorAt = place.editorAt;
+            const std::string moved = std::to_string(int(was.x + kUserMove.x - editorAt.x)) + " " +
+                std::to_string(int(was.y + kUserMove.y - editorAt.y));
+            EXPECT_EQ(storedPlace(w.record), moved);
+        }
+        editor().park();
+    }
 }
 
 // On X11 on the windows' large screen (journey.X11WindowScales): the

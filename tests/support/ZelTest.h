@@ -15,6 +15,7 @@
 
 #include "Core/CError.h"
 #include "Core/CString.h"
+#include "Platform/PlatformUITypes.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,11 @@ namespace zel {
 inline void PrintTo(const CString& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';
+}
+
+inline void PrintTo(const CUIPoint& p, std::ostream* os)
+{
+    *os << '(' << p.x << ", " << p.y << ')';
 }
 
 } // namespace zel

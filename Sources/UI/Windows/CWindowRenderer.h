@@ -146,13 +146,21 @@ public:
     // opener (CWindowRendererMoves.cpp). Its place before is the place
     // chosen for the window; a stored position leaves the clamp out.
     CError* keepOnOpenersScreen();
-    // The window's place after its scale changed, taken from the backend
-    // (RescalePlace::Keep), its chosen place carried along and kept on the
-    // screen.
+    // The window's place after its scale changed (RescalePlace::Keep): where
+    // the backend has it, or while it stands where placed its chosen place
+    // moved as far as the backend moved it; kept on the screen.
     CError* keepPlaceAcrossRescale();
-    // Where the window standing at `actual` was chosen to stand: there,
-    // less the clamp that put it on the screen while it stands where placed.
+    // Where the window standing at `actual` was chosen to stand: while it
+    // stands where placed, the place chosen before the clamp that put it on
+    // the screen, exact (not its frame's whole points); once moved, there.
     CUIPoint chosenPositionAt(const CUIPoint& actual) const;
+    // Where the window stands (its actual position brought up to date, an
+    // error logged and dropped): for a window of its own, where it was
+    // placed while it stands there, as its frame has it only in whole
+    // points.
+    CUIPoint currentPlace();
+    // Reads where the backend has the native frame now.
+    void noteNativeFrame();
     // The window was put at `placed`, a place chosen at `chosen` that an
     // on-screen clamp moved.
     void notePlaced(const CUIPoint& placed, const CUIPoint& chosen);
@@ -403,6 +411,11 @@ protected:
     int32_t appliedFrameY_ = 0;
     int32_t appliedFrameWidth_ = 0;
     int32_t appliedFrameHeight_ = 0;
+    // Where the backend has the native frame, as it took it or last told
+    // where the window went (points, exact: the backend may keep it between
+    // whole points); how far the backend moved the window with the editor
+    // at a scale change is measured from there.
+    CUIPoint nativeFrameAt_;
     CUpdateTimer* deactivateTimer_ = nullptr;
     uint8_t layerSwitch_ = 1;
     uint8_t framePending_ = 0;

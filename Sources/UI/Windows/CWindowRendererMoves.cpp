@@ -38,8 +38,17 @@ CError* CWindowRenderer::onWindowMoved()
     if (!embedded_) {
         appliedFrameX_ = roundToInt32(positionX_);
         appliedFrameY_ = roundToInt32(positionY_);
+        noteNativeFrame();
     }
     return nullptr;
+}
+
+void CWindowRenderer::noteNativeFrame()
+{
+    if (contentView_ == kNoView)
+        return;
+    const CUIRect frame = CPlatformUI::instance().frame(contentView_);
+    nativeFrameAt_ = CUIPoint{frame.x, frame.y};
 }
 
 CError* CWindowRenderer::setActualPosition(double x, double y)
@@ -63,7 +72,17 @@ CUIPoint CWindowRenderer::chosenPositionAt(const CUIPoint& actual) const
 {
     if (!isSamePlace(actual, placedAt_))
         return actual; // moved since: the user's place
-    return CUIPoint{actual.x - clampShift_.x, actual.y - clampShift_.y};
+    // Not from where it stands: that is in whole points (at two pixels per
+    // point, an odd pixel lies between two of them).
+    return CUIPoint{placedAt_.x - clampShift_.x, placedAt_.y - clampShift_.y};
+}
+
+CUIPoint CWindowRenderer::currentPlace()
+{
+    CError::logAndRelease(updateActualPos(true));
+    const CUIPoint actual{actualPosX_, actualPosY_};
+    // A view in the host's window is where the host has it.
+    return !embedded_ && isSamePlace(actual, placedAt_) ? placedAt_ : actual;
 }
 
 CError* CWindowRenderer::keepPlaceAcrossRescale()
@@ -74,8 +93,14 @@ CError* CWindowRenderer::keepPlaceAcrossRescale()
     const bool asPlaced = isSamePlace(CUIPoint{actualPosX_, actualPosY_}, placedAt_);
     const CUIRect now = CPlatformUI::instance().frame(contentView_);
     CUIPoint to{now.x, now.y};
-    if (asPlaced)
-        to = CUIPoint{to.x - clampShift_.x, to.y - clampShift_.y};
+    if (asPlaced) {
+        // The chosen place, carried as far as the backend moved the window
+        // with the editor: not the frame, whose whole points would round
+        // the place again at each change and let it creep.
+        const CUIPoint chosen = chosenPositionAt(placedAt_); // it stands there
+        to = CUIPoint{chosen.x + now.x - nativeFrameAt_.x, chosen.y + now.y - nativeFrameAt_.y};
+    }
+    nativeFrameAt_ = CUIPoint{now.x, now.y};
     if (CError* err = setPosition(PositionAxes::Both, to.x, to.y))
         return CError::add(err, ZEL_HERE, getFullName());
     if (CError* err = keepOnOpenersScreen())

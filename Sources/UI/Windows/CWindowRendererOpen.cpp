@@ -222,6 +222,7 @@ void CWindowRenderer::createOwnWindow()
         options.owner = top->contentView_;
     nativeWindow_ = ui.createWindow(options, getViewClient());
     contentView_ = nativeWindow_;
+    noteNativeFrame();
     if (nativeWindow_ != kNoView)
         ui.setWindowNames(nativeWindow_, CWindowNames{rootView_->getAttrString(CString("title")).toStdString(),
                                                       CApplication::productName().toStdString()});

@@ -253,6 +253,7 @@ CError* CWindowRenderer::applyNativeFrame()
             wanted.width -= 1.0;
             ui.setFrame(contentView_, wanted);
         }
+        noteNativeFrame();
         if (CError* err = setActualPosition(wanted.x, wanted.y))
             return CError::add(err, ZEL_HERE, getFullName());
     }

@@ -38,9 +38,9 @@ void CWindowRenderer::storeWindowPosition()
     // would put it over the host's window).
     CUIPoint p = chosenPositionAt(CUIPoint{actualPosX_, actualPosY_});
     if (parent != nullptr) {
-        CError::logAndRelease(parent->updateActualPos(true));
+        const CUIPoint base = parent->currentPlace();
         const double visualScale = parent->getVisualScale();
-        p = CUIPoint{(p.x - parent->actualPosX_) / visualScale, (p.y - parent->actualPosY_) / visualScale};
+        p = CUIPoint{(p.x - base.x) / visualScale, (p.y - base.y) / visualScale};
     }
     CAppData* store = isWindowPositionStoredGlobally_ ? CAppData::global() : CAppData::local();
     CAppData::writeString(store, name, formatWindowPosition(p), this);
@@ -69,8 +69,7 @@ CError* CWindowRenderer::restoreWindowPosition()
     CUIRect vis;
     CUIPoint base;
     if (parent != nullptr) {
-        CError::logAndRelease(parent->updateActualPos(true));
-        base = CUIPoint{parent->actualPosX_, parent->actualPosY_};
+        base = parent->currentPlace();
         // A child comes back on its parent's screen.
         if (!getMonitorRect(base, vis))
             return nullptr;
