@@ -280,8 +280,8 @@ public:
     void holdModifiers(uint32_t modifiers);
     // Types the characters of `text` (ASCII), one key each.
     void type(const std::string& text);
-    // A key without a character (PrivateKey::kEnter, kEscape, kBackspace,
-    // the arrows).
+    // A key without a character (PrivateKey::kEnter, kEscape, kTab,
+    // kBackspace, the arrows).
     void key(int32_t privateKey);
     // The user's choice in the next file dialog the editor shows: `path`.
     // Headless the desktop answers with it; on X11, where no desktop portal
