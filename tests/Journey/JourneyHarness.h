@@ -159,6 +159,13 @@ public:
     // button, as a user does when the window covers the button that opened
     // it; false when it stays open.
     bool closeWithTitleBar(const std::string& window);
+    // Closes the window at `window` (a path) as its close button does (its
+    // "close-window"), wherever it lies, lets the editor settle and forgets
+    // the closed windows; nothing when there is none.
+    void closeAsCloseButton(const std::string& window);
+    // The path of the open modal window (a question, an error), empty when
+    // none is open or it is closing.
+    std::string modalWindow() const;
     // The open popup window that the view at `opener` opened ("popup-N";
     // N counts up while the editor lives), or a path that finds nothing.
     std::string popupOpenedBy(const std::string& opener) const;

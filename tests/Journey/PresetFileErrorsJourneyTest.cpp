@@ -11,8 +11,6 @@
 #include "Core/CCompressedBlock.h"
 #include "Core/CFileWriter.h"
 #include "Core/CWriteSeqBuffer.h"
-#include "UI/Views/CView.h"
-#include "UI/Windows/CWindowSharedData.h"
 #include "support/SharedBankFixture.h"
 #include "support/ZelTest.h"
 
@@ -34,7 +32,6 @@ const std::string kBankList = ".c.banks.frame.list";
 const std::string kBankLoad = ".c.banks.buttons.load";
 const std::string kBankSave = ".c.banks.buttons.save";
 const std::string kMessage = ".c.text";
-constexpr char kMainPrefix[] = "ui.main-window.";
 constexpr int32_t kUserBankItem = 2;
 // Render ticks a modal window may take to open (a file chooser's answer on
 // X11 comes from a program of its own).
@@ -95,24 +92,8 @@ protected:
         std::filesystem::remove_all(folder(), ignored);
         JourneyTest::TearDown();
     }
-    static std::string modalWindow()
-    {
-        CWindowRenderer* main = editor().renderer();
-        CWindowSharedData* shared = main != nullptr ? main->getSharedData() : nullptr;
-        CWindowRenderer* modal = shared != nullptr ? shared->getModalWindow() : nullptr;
-        if (modal == nullptr || modal->getRootView() == nullptr || !modal->isOpen() || modal->isClosing())
-            return {};
-        const std::string name = modal->getRootView()->getFullName().toStdString();
-        return name.rfind(kMainPrefix, 0) == 0 ? name.substr(sizeof kMainPrefix - 1) : std::string();
-    }
-    static void close(const std::string& window)
-    {
-        auto* renderer = editor().find<CWindowRenderer>(window + ".window-renderer");
-        if (renderer != nullptr)
-            CError::logAndRelease(renderer->runEvent(CString("close-window")));
-        editor().settle(10);
-        editor().forgetClosedWindows();
-    }
+    static std::string modalWindow() { return editor().modalWindow(); }
+    static void close(const std::string& window) { editor().closeAsCloseButton(window); }
 };
 
 TEST_F(PresetFileErrorsJourney, TheErrorWindowNamesTheFileAndSaysWhatIsWrong)

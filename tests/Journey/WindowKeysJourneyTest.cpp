@@ -12,7 +12,6 @@
 #include "UI/Controls/CButton.h"
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Views/CView.h"
-#include "UI/Windows/CWindowSharedData.h"
 #include "support/ZelTest.h"
 
 #include <cstdlib>
@@ -34,7 +33,6 @@ constexpr char kYes[] = ".c.buttons.yes";
 constexpr char kNo[] = ".c.buttons.no";
 constexpr char kOk[] = ".c.buttons.ok";
 constexpr char kCopy[] = ".c.buttons.copy";
-constexpr char kMainPrefix[] = "ui.main-window.";
 const char* const kStoredPlaces[] = {"winpos-plugin-settings", "winpos-plugin-preset-manager"};
 // Render ticks a modal window may take to open (a file chooser's answer on
 // X11 comes from a program of its own).
@@ -83,25 +81,8 @@ protected:
         for (const char* name : kStoredPlaces)
             CAppData::writeString(CAppData::local(), CString(name), CString(), nullptr);
     }
-    // The open modal window's path, empty when none is open.
-    static std::string modalWindow()
-    {
-        CWindowRenderer* main = editor().renderer();
-        CWindowSharedData* shared = main != nullptr ? main->getSharedData() : nullptr;
-        CWindowRenderer* modal = shared != nullptr ? shared->getModalWindow() : nullptr;
-        if (modal == nullptr || modal->getRootView() == nullptr || !modal->isOpen() || modal->isClosing())
-            return {};
-        const std::string name = modal->getRootView()->getFullName().toStdString();
-        return name.rfind(kMainPrefix, 0) == 0 ? name.substr(sizeof kMainPrefix - 1) : std::string();
-    }
-    static void close(const std::string& window)
-    {
-        auto* renderer = editor().find<CWindowRenderer>(window + ".window-renderer");
-        if (renderer != nullptr)
-            CError::logAndRelease(renderer->runEvent(CString("close-window")));
-        editor().settle(10);
-        editor().forgetClosedWindows();
-    }
+    static std::string modalWindow() { return editor().modalWindow(); }
+    static void close(const std::string& window) { editor().closeAsCloseButton(window); }
     static void strike(const CStroke& s)
     {
         if (s.typed != '\0') {

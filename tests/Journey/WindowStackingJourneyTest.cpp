@@ -31,7 +31,6 @@ constexpr char kBankDelete[] = ".c.banks.buttons.delete";
 constexpr char kYes[] = ".c.buttons.yes";
 constexpr char kBankLoad[] = ".c.banks.buttons.load";
 constexpr char kSchemeLoad[] = ".c.settings.colors.load";
-constexpr char kMainPrefix[] = "ui.main-window.";
 const char* const kStoredPlaces[] = {"winpos-plugin-settings", "winpos-plugin-preset-manager"};
 // Render ticks a modal window may take to open (a file chooser's answer on
 // X11 comes from a program of its own).
@@ -67,25 +66,9 @@ protected:
             CAppData::writeString(CAppData::local(), CString(name), CString(), nullptr);
     }
     // The open modal window's path, empty when none is open.
-    static std::string modalWindow()
-    {
-        CWindowRenderer* main = editor().renderer();
-        CWindowSharedData* shared = main != nullptr ? main->getSharedData() : nullptr;
-        CWindowRenderer* modal = shared != nullptr ? shared->getModalWindow() : nullptr;
-        if (modal == nullptr || modal->getRootView() == nullptr || !modal->isOpen())
-            return {};
-        const std::string name = modal->getRootView()->getFullName().toStdString();
-        return name.rfind(kMainPrefix, 0) == 0 ? name.substr(sizeof kMainPrefix - 1) : std::string();
-    }
+    static std::string modalWindow() { return editor().modalWindow(); }
     // Closes the window as its close button does.
-    static void close(const std::string& window)
-    {
-        auto* renderer = editor().find<CWindowRenderer>(window + ".window-renderer");
-        if (renderer != nullptr)
-            CError::logAndRelease(renderer->runEvent(CString("close-window")));
-        editor().settle(10);
-        editor().forgetClosedWindows();
-    }
+    static void close(const std::string& window) { editor().closeAsCloseButton(window); }
     // A point of `window` near one of its corners that `modal` does not
     // cover.
     static CUIPoint pointOutside(const std::string& window, const std::string& modal)
