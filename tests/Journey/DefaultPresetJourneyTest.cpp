@@ -22,8 +22,6 @@ using namespace zel::test::journey;
 
 namespace {
 
-const std::string kManagerButton = "window-title.button-popup-presets-main";
-const std::string kManagerTitle = "Preset Manager";
 const std::string kBankList = ".c.banks.frame.list";
 const std::string kPresetList = ".c.presets.frame.list";
 const std::string kSetDefault = ".c.presets.buttons.set-default";
@@ -37,8 +35,8 @@ class DefaultPresetJourney : public JourneyTest {
 protected:
     void TearDown() override
     {
-        if (editor().isOpen() && !editor().windowTitled(kManagerTitle).empty())
-            editor().closeWithTitleBar(editor().windowTitled(kManagerTitle));
+        if (editor().isOpen() && !editor().windowTitled(kPresetsTitle).empty())
+            editor().closeWithTitleBar(editor().windowTitled(kPresetsTitle));
         forget();
         JourneyTest::TearDown();
     }
@@ -69,7 +67,7 @@ TEST_F(DefaultPresetJourney, SetAsDefaultIsConfirmedAndNamesTheNextInstancesProg
 {
     ASSERT_OK(test::writeSharedBanks({{"My Bank", 4}}));
     const std::string chosen = test::fixturePresetName(kChosenPreset);
-    std::string manager = editor().openWindow(kManagerTitle, kManagerButton);
+    std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
     ASSERT_FALSE(manager.empty());
     editor().settle(12);
     clickRow(manager + kBankList, kUserBankItem);
@@ -89,7 +87,7 @@ TEST_F(DefaultPresetJourney, SetAsDefaultIsConfirmedAndNamesTheNextInstancesProg
     // program is the default preset, under the name the user chose.
     reopenSuite();
     ASSERT_TRUE(editor().isOpen());
-    manager = editor().openWindow(kManagerTitle, kManagerButton);
+    manager = editor().openWindow(kPresetsTitle, kPresetsButton);
     ASSERT_FALSE(manager.empty());
     editor().settle(12);
     clickRow(manager + kBankList, 0);

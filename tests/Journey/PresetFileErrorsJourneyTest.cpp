@@ -4,7 +4,7 @@
 // exist), the technical line kept as its details, under the title the
 // command gives. The damaged files are a good bank damaged by the test.
 
-#include "Journey/JourneyHarness.h"
+#include "Journey/ModalWindowsJourney.h"
 
 #include "Audio/Params/CAudioPresetBank.h"
 #include "Core/CAppData.h"
@@ -26,16 +26,10 @@ using namespace zel::test::journey;
 
 namespace {
 
-const std::string kManagerButton = "window-title.button-popup-presets-main";
-const std::string kManagerTitle = "Preset Manager";
 const std::string kBankList = ".c.banks.frame.list";
-const std::string kBankLoad = ".c.banks.buttons.load";
-const std::string kBankSave = ".c.banks.buttons.save";
+constexpr char kBankSave[] = ".c.banks.buttons.save";
 const std::string kMessage = ".c.text";
 constexpr int32_t kUserBankItem = 2;
-// Render ticks a modal window may take to open (a file chooser's answer on
-// X11 comes from a program of its own).
-constexpr int kOpenTicks = 250;
 constexpr size_t kHeadBytes = 12;
 
 std::string folder()
@@ -70,30 +64,21 @@ std::string writeFile(const std::string& name, const std::string& bytes)
     return path;
 }
 
-class PresetFileErrorsJourney : public JourneyTest {
+class PresetFileErrorsJourney : public ModalWindowsJourney {
 protected:
     void SetUp() override
     {
-        JourneyTest::SetUp();
+        ModalWindowsJourney::SetUp();
         std::filesystem::create_directories(folder());
     }
     void TearDown() override
     {
-        if (editor().isOpen()) {
-            for (int i = 0; i < 4 && !modalWindow().empty(); ++i)
-                close(modalWindow());
-            if (!editor().windowTitled(kManagerTitle).empty())
-                editor().closeWithTitleBar(editor().windowTitled(kManagerTitle));
-            editor().settle(8);
-        }
         ASSERT_OK(test::writeSharedBanks({}));
         CAppData::writeString(CAppData::local(), CString("preset-manager-selection"), CString(), nullptr);
         std::error_code ignored;
         std::filesystem::remove_all(folder(), ignored);
-        JourneyTest::TearDown();
+        ModalWindowsJourney::TearDown();
     }
-    static std::string modalWindow() { return editor().modalWindow(); }
-    static void close(const std::string& window) { editor().closeAsCloseButton(window); }
 };
 
 TEST_F(PresetFileErrorsJourney, TheErrorWindowNamesTheFileAndSaysWhatIsWrong)
@@ -110,17 +95,17 @@ TEST_F(PresetFileErrorsJourney, TheErrorWindowNamesTheFileAndSaysWhatIsWrong)
         const char* title;
         const char* words;
     } rows[] = {
-        {"a damaged bank", kBankLoad.c_str(), [&] { return writeFile("damaged.cbf", flipped); }, "Bank Not Loaded",
+        {"a damaged bank", kBankLoad, [&] { return writeFile("damaged.cbf", flipped); }, "Bank Not Loaded",
          "The bank file \"damaged.cbf\" is damaged"},
-        {"a bank cut short", kBankLoad.c_str(),
+        {"a bank cut short", kBankLoad,
          [&] { return writeFile("cut.cbf", good.substr(0, good.size() / 2)); }, "Bank Not Loaded",
          "The bank file \"cut.cbf\" is incomplete"},
-        {"a text file", kBankLoad.c_str(), [] { return writeFile("text.cbf", "not what it claims to be\n"); },
+        {"a text file", kBankLoad, [] { return writeFile("text.cbf", "not what it claims to be\n"); },
          "Bank Not Loaded", "\"text.cbf\" is not a bank file"},
-        {"a save into a missing folder", kBankSave.c_str(), [] { return folder() + "/gone/saved.cbf"; },
+        {"a save into a missing folder", kBankSave, [] { return folder() + "/gone/saved.cbf"; },
          "Bank Not Saved", "The folder \"" },
     };
-    const std::string manager = editor().openWindow(kManagerTitle, kManagerButton);
+    const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
     ASSERT_FALSE(manager.empty());
     editor().settle(12);
     for (const auto& r : rows) {
@@ -130,8 +115,8 @@ TEST_F(PresetFileErrorsJourney, TheErrorWindowNamesTheFileAndSaysWhatIsWrong)
         const std::string path = r.file();
         editor().answerFileDialog(path);
         editor().click(editor().centre(manager + r.button));
-        editor().settleUntil([] { return !modalWindow().empty(); }, kOpenTicks);
-        const std::string error = modalWindow();
+        editor().settleUntil([] { return !editor().modalWindow().empty(); }, kModalOpenTicks);
+        const std::string error = editor().modalWindow();
         ASSERT_FALSE(error.empty()) << "no error window";
         EXPECT_EQ(editor().attr(error, "title"), r.title);
         const std::string text = editor().text(error + kMessage);
@@ -142,7 +127,7 @@ TEST_F(PresetFileErrorsJourney, TheErrorWindowNamesTheFileAndSaysWhatIsWrong)
             EXPECT_NE(text.find("/gone\" does not exist"), std::string::npos) << text;
         }
         editor().savePicture(std::string("bank-file-error-") + r.label, error);
-        close(error);
+        editor().closeAsCloseButton(error);
     }
 }
 

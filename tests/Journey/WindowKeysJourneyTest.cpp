@@ -5,17 +5,13 @@
 // button it begins; Escape closes Settings while it has the keyboard.
 // Headless, on X11 and under openbox, where the window manager gives the
 // new window the keyboard.
-#include "Journey/JourneyHarness.h"
+#include "Journey/ModalWindowsJourney.h"
 
-#include "Core/CAppData.h"
-#include "Platform/PrivateKeyCodes.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Views/CView.h"
 #include "support/ZelTest.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,18 +21,9 @@ using namespace zel::test::journey;
 
 namespace {
 
-constexpr char kBankAdd[] = ".c.banks.buttons.add";
-constexpr char kBankDelete[] = ".c.banks.buttons.delete";
-constexpr char kBankLoad[] = ".c.banks.buttons.load";
-constexpr char kSchemeLoad[] = ".c.settings.colors.load";
-constexpr char kYes[] = ".c.buttons.yes";
 constexpr char kNo[] = ".c.buttons.no";
 constexpr char kOk[] = ".c.buttons.ok";
 constexpr char kCopy[] = ".c.buttons.copy";
-const char* const kStoredPlaces[] = {"winpos-plugin-settings", "winpos-plugin-preset-manager"};
-// Render ticks a modal window may take to open (a file chooser's answer on
-// X11 comes from a program of its own).
-constexpr int kOpenTicks = 250;
 
 // One key as the user strikes it: a key without a character (with Shift
 // held or not), or a typed character.
@@ -55,32 +42,8 @@ enum class After : uint8_t {
     StaysOpen,
 };
 
-class WindowKeysJourney : public JourneyTest {
+class WindowKeysJourney : public ModalWindowsJourney {
 protected:
-    void SetUp() override
-    {
-        JourneyTest::SetUp();
-        forgetStoredPlaces();
-    }
-    void TearDown() override
-    {
-        if (editor().isOpen()) {
-            for (int i = 0; i < 4 && !modalWindow().empty(); ++i)
-                close(modalWindow());
-            for (const char* title : {kPresetsTitle, kInfoTitle})
-                if (const std::string window = editor().windowTitled(title); !window.empty())
-                    close(window);
-            editor().park();
-        }
-        forgetStoredPlaces();
-        JourneyTest::TearDown();
-    }
-
-    static void forgetStoredPlaces()
-    {
-        for (const char* name : kStoredPlaces)
-            CAppData::writeString(CAppData::local(), CString(name), CString(), nullptr);
-    }
     static std::string modalWindow() { return editor().modalWindow(); }
     static void close(const std::string& window) { editor().closeAsCloseButton(window); }
     static void strike(const CStroke& s)
@@ -112,42 +75,6 @@ protected:
     {
         auto* object = editor().find<CPresetManager>(manager);
         return object != nullptr ? object->sharedBanks().count() : -1;
-    }
-    static std::string damagedFile(const char* name)
-    {
-        const char* config = std::getenv("XDG_CONFIG_HOME");
-        const std::string path = std::string(config != nullptr ? config : "/tmp") + "/" + name;
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << "not what it claims to be\n";
-        return path;
-    }
-    // The manager open with a bank of the user's own, and its Delete
-    // question asked; the manager's path.
-    static std::string askDelete()
-    {
-        std::string manager = editor().windowTitled(kPresetsTitle);
-        if (manager.empty()) {
-            manager = editor().openWindow(kPresetsTitle, kPresetsButton);
-            editor().settle(8);
-        }
-        editor().click(editor().centre(manager + kBankAdd));
-        editor().settle(12);
-        editor().key(PrivateKey::kEnter);
-        editor().settle(8);
-        editor().click(editor().centre(manager + kBankDelete));
-        editor().settleUntil([] { return !modalWindow().empty(); }, kOpenTicks);
-        return manager;
-    }
-    static std::string loadDamaged(const char* title, const char* button, const char* load, const char* file)
-    {
-        std::string window = editor().windowTitled(title);
-        if (window.empty()) {
-            window = editor().openWindow(title, button);
-            editor().settle(8);
-        }
-        editor().answerFileDialog(damagedFile(file));
-        editor().click(editor().centre(window + load));
-        editor().settleUntil([] { return !modalWindow().empty(); }, kOpenTicks);
-        return window;
     }
 };
 
