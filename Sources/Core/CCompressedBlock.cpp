@@ -50,20 +50,26 @@ CError* readHead(CInputStream& in, uint32_t expectedId, uint8_t* head, int32_t s
     if (CError* error = in.readU32(id))
         return CError::add(error, ZEL_HERE);
     if (id != expectedId)
-        return CError::add(nullptr, ZEL_HERE, CString::empty(), idMessage, asInt(expectedId), asInt(id));
+        return CError::classify(CError::add(nullptr, ZEL_HERE, CString::empty(), idMessage, asInt(expectedId), asInt(id)),
+                                CError::Kind::WrongType);
     if (CError* error = in.read(head, sizeBytes + 4))
         return CError::add(error, ZEL_HERE);
     const uint32_t stored = loadU32(head + sizeBytes);
     const uint32_t computed = adler(head, uint32_t(sizeBytes));
     if (stored != computed)
-        return CError::add(nullptr, ZEL_HERE, CString::empty(), crcMessage, asInt(stored), asInt(computed));
+        return CError::classify(
+                CError::add(nullptr, ZEL_HERE, CString::empty(), crcMessage, asInt(stored), asInt(computed)),
+                CError::Kind::Damaged);
     return nullptr;
 }
 
 CError* tooLarge(const char* path, int32_t line, const char* message, uint64_t size, uint64_t limit)
 {
-    return CError::add(nullptr, path, line, CString::empty(), message, CString::fromInt64(int64_t(size)),
-                       CString::fromInt64(int64_t(limit)));
+    // Only the write side meets a real size over the limit; a read meets a
+    // damaged size field.
+    return CError::classify(CError::add(nullptr, path, line, CString::empty(), message,
+                                        CString::fromInt64(int64_t(size)), CString::fromInt64(int64_t(limit))),
+                            CError::Kind::Damaged);
 }
 
 } // namespace

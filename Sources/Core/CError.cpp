@@ -2,8 +2,11 @@
 
 #include "Core/CLog.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 
 namespace zel {
 
@@ -33,6 +36,29 @@ CString CError::sourceName(const char* path)
     if (end == nullptr || (slash != nullptr && end < slash))
         end = start + std::strlen(start);
     return CString(start, uint32_t(end - start));
+}
+
+CError::Kind CError::kindOfOpenFailure(int errnoValue, const char* path)
+{
+    switch (errnoValue) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return Kind::NoPermission;
+    case ENOTDIR:
+        return Kind::NoFolder;
+    case ENOENT: {
+        // Missing: the file, or the folder it is in.
+        const char* slash = path != nullptr ? std::strrchr(path, '/') : nullptr;
+        if (slash == nullptr || slash == path)
+            return Kind::NotFound;
+        const std::string folder(path, size_t(slash - path));
+        struct stat st {};
+        return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? Kind::NotFound : Kind::NoFolder;
+    }
+    default:
+        return Kind::Unknown;
+    }
 }
 
 CError* CError::add(CError* previous, const char* path, int32_t line, const CString& detail, const CString& message,

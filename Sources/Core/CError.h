@@ -11,7 +11,21 @@ namespace zel {
 
 class CError : public CZelMemAllocator {
 public:
+    // What went wrong, where the layer that met the failure knows it in
+    // words a user understands (a file's reader and writer); Unknown
+    // otherwise. The outer layers pass it on untouched.
+    enum class Kind : uint8_t {
+        Unknown,
+        NotFound,     // the file does not exist
+        NoFolder,     // the folder it is in (or is to go in) does not exist
+        NoPermission, // the system refused the access
+        Incomplete,   // the file ends before its contents do
+        Damaged,      // the contents do not check out
+        WrongType,    // the file holds something else
+    };
+
     CStringArray lines;
+    Kind kind = Kind::Unknown;
 
     // Adds to `previous` (a new record when null): the message, when not
     // empty, with its "@zelstr_..." identifier dropped and %1..%5 filled from
@@ -25,6 +39,17 @@ public:
                        const CString& a1 = CString::empty(), const CString& a2 = CString::empty(),
                        const CString& a3 = CString::empty(), const CString& a4 = CString::empty(),
                        const CString& a5 = CString::empty());
+    // Gives a record without a kind the kind `kind` (the innermost layer
+    // that knows wins); returns the record.
+    static CError* classify(CError* error, Kind kind)
+    {
+        if (error != nullptr && error->kind == Kind::Unknown)
+            error->kind = kind;
+        return error;
+    }
+    // The kind of a failed open (or creation) of the file at `path` from
+    // its errno: a missing folder, a missing file, a refusal.
+    static Kind kindOfOpenFailure(int errnoValue, const char* path);
     // Passes a received record on with a location line only.
     static CError* add(CError* previous, const char* path, int32_t line, const CString& detail = CString::empty());
 

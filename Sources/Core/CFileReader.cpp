@@ -21,10 +21,14 @@ CError* CFileReader::open(const CString& name, bool readWrite, bool standardName
     const CBuffer path = namePath();
     const int flags = readWrite ? O_RDWR | O_CREAT : O_RDONLY;
     descriptor_ = ::open(pathOf(path), flags | O_CLOEXEC, 0644);
-    if (descriptor_ < 0)
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CFileReader_open_OpenError Unable to open file '%1' for reading (error %2).", name_,
-                           CString::fromInt(errno));
+    if (descriptor_ < 0) {
+        const int failure = errno;
+        return CError::classify(
+                CError::add(nullptr, ZEL_HERE, CString::empty(),
+                            "@zelstr_CFileReader_open_OpenError Unable to open file '%1' for reading (error %2).", name_,
+                            CString::fromInt(failure)),
+                CError::kindOfOpenFailure(failure, pathOf(path)));
+    }
     return nullptr;
 }
 
@@ -71,10 +75,12 @@ CError* CFileReader::read(void* destination, int32_t count)
             "@zelstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (error %3).", name_,
             CString::fromInt(count), CString::fromInt(errno));
     if (n < count)
-        return CError::add(
-            nullptr, ZEL_HERE, CString::empty(),
-            "@zelstr_CFileReader_read_ReadBeyondEnd Unable to read from file '%1' (required %2 bytes, read %3 bytes).",
-            name_, CString::fromInt(count), CString::fromInt64(n));
+        return CError::classify(
+                CError::add(nullptr, ZEL_HERE, CString::empty(),
+                            "@zelstr_CFileReader_read_ReadBeyondEnd Unable to read from file '%1' (required %2 bytes, "
+                            "read %3 bytes).",
+                            name_, CString::fromInt(count), CString::fromInt64(n)),
+                CError::Kind::Incomplete);
     return nullptr;
 }
 

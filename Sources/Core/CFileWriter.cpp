@@ -85,10 +85,14 @@ CError* CFileWriter::open(const CString& name, bool append, bool standardNames)
         if (special || (descriptor_ < 0 && (errno == EACCES || errno == EPERM)))
             descriptor_ = ::open(pathOf(path), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     }
-    if (descriptor_ < 0)
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CFileWriter_open_OpenError Unable to open file '%1' for %2 (error %3).", name_,
-                           CString(append ? "appending" : "rewriting"), CString::fromInt(errno));
+    if (descriptor_ < 0) {
+        const int failure = errno;
+        return CError::classify(
+                CError::add(nullptr, ZEL_HERE, CString::empty(),
+                            "@zelstr_CFileWriter_open_OpenError Unable to open file '%1' for %2 (error %3).", name_,
+                            CString(append ? "appending" : "rewriting"), CString::fromInt(failure)),
+                CError::kindOfOpenFailure(failure, pathOf(path)));
+    }
     return nullptr;
 }
 

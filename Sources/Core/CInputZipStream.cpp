@@ -52,14 +52,19 @@ CError* CInputZipStream::inflateStep()
             return CError::add(error, ZEL_HERE);
         premature = zs_.avail_in == 0;
     }
+    // The file running out is an incomplete file; the compressed stream
+    // ending before the stated size is a damaged one.
     if (premature)
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CInputZipStream_read_EOF Premature end of file.");
+        return CError::classify(CError::add(nullptr, ZEL_HERE, CString::empty(),
+                                            "@zelstr_CInputZipStream_read_EOF Premature end of file."),
+                                ended_ ? CError::Kind::Damaged : CError::Kind::Incomplete);
     const int rc = inflate(&zs_, Z_SYNC_FLUSH);
     if (rc == Z_STREAM_END)
         ended_ = true;
     else if (rc != Z_OK)
-        return zlibError(ZEL_HERE, "@zelstr_CInputZipStream_read_inflate zlib inflate error %1 (%2).", rc);
+        return CError::classify(
+                zlibError(ZEL_HERE, "@zelstr_CInputZipStream_read_inflate zlib inflate error %1 (%2).", rc),
+                rc == Z_DATA_ERROR ? CError::Kind::Damaged : CError::Kind::Unknown);
     return nullptr;
 }
 
@@ -91,9 +96,10 @@ CError* CInputZipStream::finish()
         if (CError* error = inflateStep())
             return CError::add(error, ZEL_HERE);
         if (zs_.avail_out == 0)
-            return CError::add(
-                nullptr, ZEL_HERE, CString::empty(),
-                "@zelstr_CInputZipStream_finish_TooLong Compressed data continues past its stated size.");
+            return CError::classify(
+                    CError::add(nullptr, ZEL_HERE, CString::empty(),
+                                "@zelstr_CInputZipStream_finish_TooLong Compressed data continues past its stated size."),
+                    CError::Kind::Damaged);
     }
     return nullptr;
 }

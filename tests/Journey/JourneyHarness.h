@@ -165,6 +165,13 @@ public:
     // button, as a user does when the window covers the button that opened
     // it; false when it stays open.
     bool closeWithTitleBar(const std::string& window);
+    // Closes the window at `window` (a path) as its close button does (its
+    // "close-window"), wherever it lies, lets the editor settle and forgets
+    // the closed windows; nothing when there is none.
+    void closeAsCloseButton(const std::string& window);
+    // The path of the open modal window (a question, an error), empty when
+    // none is open or it is closing.
+    std::string modalWindow() const;
     // The open popup window that the view at `opener` opened ("popup-N";
     // N counts up while the editor lives), or a path that finds nothing.
     std::string popupOpenedBy(const std::string& opener) const;
@@ -286,8 +293,8 @@ public:
     void holdModifiers(uint32_t modifiers);
     // Types the characters of `text` (ASCII), one key each.
     void type(const std::string& text);
-    // A key without a character (PrivateKey::kEnter, kEscape, kBackspace,
-    // the arrows).
+    // A key without a character (PrivateKey::kEnter, kEscape, kTab,
+    // kBackspace, the arrows).
     void key(int32_t privateKey);
     // The user's choice in the next file dialog the editor shows: `path`.
     // Headless the desktop answers with it; on X11, where no desktop portal

@@ -45,7 +45,7 @@ constexpr int kX11QuietTimerRuns = 8;
 constexpr int kX11SliceMs = 5;
 
 // X keysyms of the keys the journeys use.
-constexpr uint32_t kXkReturn = 0xFF0D, kXkEscape = 0xFF1B, kXkBackSpace = 0xFF08;
+constexpr uint32_t kXkReturn = 0xFF0D, kXkEscape = 0xFF1B, kXkBackSpace = 0xFF08, kXkTab = 0xFF09;
 constexpr uint32_t kXkLeft = 0xFF51, kXkUp = 0xFF52, kXkRight = 0xFF53, kXkDown = 0xFF54;
 constexpr uint32_t kXkShiftL = 0xFFE1, kXkControlL = 0xFFE3, kXkAltL = 0xFFE9;
 
@@ -239,7 +239,8 @@ void CJourneyEditor::key(int32_t privateKey)
     } else {
         const std::pair<int32_t, uint32_t> keysyms[] = {
                 {PrivateKey::kEnter, kXkReturn}, {PrivateKey::kEscape, kXkEscape}, {PrivateKey::kUp, kXkUp},
-                {PrivateKey::kDown, kXkDown},    {PrivateKey::kLeft, kXkLeft},     {PrivateKey::kRight, kXkRight}};
+                {PrivateKey::kDown, kXkDown},    {PrivateKey::kLeft, kXkLeft},     {PrivateKey::kRight, kXkRight},
+                {PrivateKey::kTab, kXkTab}};
         uint32_t keysym = kXkBackSpace;
         for (const auto& [code, sym] : keysyms)
             if (code == privateKey)

@@ -7,6 +7,8 @@
 
 #include "Platform/CHeadlessPlatformUI.h"
 #include "Platform/X11/CX11PlatformUI.h"
+#include "UI/Views/CView.h"
+#include "UI/Windows/CWindowSharedData.h"
 
 #include "CProbe.h"
 
@@ -29,6 +31,29 @@ uint32_t windowIdOf(const CWindowRenderer* renderer)
 }
 
 } // namespace
+
+void CJourneyEditor::closeAsCloseButton(const std::string& window)
+{
+    auto* renderer = find<CWindowRenderer>(window + ".window-renderer");
+    if (renderer != nullptr)
+        CError::logAndRelease(renderer->runEvent(CString("close-window")));
+    settle(10);
+    forgetClosedWindows();
+}
+
+std::string CJourneyEditor::modalWindow() const
+{
+    CWindowRenderer* main = renderer();
+    CWindowSharedData* shared = main != nullptr ? main->getSharedData() : nullptr;
+    CWindowRenderer* modal = shared != nullptr ? shared->getModalWindow() : nullptr;
+    CObject* mainRoot = find("");
+    if (modal == nullptr || modal->getRootView() == nullptr || !modal->isOpen() || modal->isClosing() ||
+        mainRoot == nullptr)
+        return {};
+    const std::string name = modal->getRootView()->getFullName().toStdString();
+    const std::string prefix = mainRoot->getFullName().toStdString() + ".";
+    return name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : std::string();
+}
 
 void CJourneyEditor::moveWindowAsUser(const std::string& window, const CUIPoint& topLeft)
 {

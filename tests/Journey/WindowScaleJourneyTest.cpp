@@ -150,6 +150,15 @@ protected:
             }
     }
 
+    // The window's status line: it shows the hint of whatever lies under
+    // the pointer, cut at the line's end where the hint is longer.
+    static bool isStatusLine(CView& view)
+    {
+        CView* root = view.getRootView();
+        const CString path = root != nullptr ? root->getAttrString(CString("window-status-path")) : CString();
+        return !path.isEmpty() && root->findObject(CString::concat(".", path)) == &view;
+    }
+
     // A caption's title fits the width inside its inner borders, a text
     // view's wrapped lines its height, an unwrapped line its width.
     static void expectTextInside(CView& view, const std::string& path)
@@ -164,7 +173,7 @@ protected:
                                          << "\" is wider than its box";
         } else if (auto* text = dynamic_cast<CTextView*>(&view)) {
             const CTextWrapper* wrapper = text->getWrapper();
-            if (wrapper == nullptr || text->getAttrBool(CString("is-scrollable")))
+            if (wrapper == nullptr || text->getAttrBool(CString("is-scrollable")) || isStatusLine(*text))
                 return;
             if (text->getAttrBool(CString("is-text-wrapped")))
                 EXPECT_LE(wrapper->textHeight, height + 0.5) << path << " has more lines than its box holds";

@@ -3,11 +3,9 @@
 // on the window it blocks brings it forward, and the editor's own windows
 // hide and come back with the host's window that holds the editor, and
 // close when the host removes the view.
-#include "Journey/JourneyHarness.h"
+#include "Journey/ModalWindowsJourney.h"
 
-#include "Core/CAppData.h"
 #include "Platform/CHeadlessPlatformUI.h"
-#include "Platform/PrivateKeyCodes.h"
 #include "Platform/X11/CX11PlatformUI.h"
 #include "UI/Views/CView.h"
 #include "UI/Windows/CWindowSharedData.h"
@@ -15,8 +13,6 @@
 
 #include "CProbe.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,66 +22,22 @@ using namespace zel::test::journey;
 
 namespace {
 
-constexpr char kBankAdd[] = ".c.banks.buttons.add";
-constexpr char kBankDelete[] = ".c.banks.buttons.delete";
-constexpr char kYes[] = ".c.buttons.yes";
-constexpr char kBankLoad[] = ".c.banks.buttons.load";
-constexpr char kSchemeLoad[] = ".c.settings.colors.load";
-constexpr char kMainPrefix[] = "ui.main-window.";
-const char* const kStoredPlaces[] = {"winpos-plugin-settings", "winpos-plugin-preset-manager"};
-// Render ticks a modal window may take to open (a file chooser's answer on
-// X11 comes from a program of its own).
-constexpr int kOpenTicks = 250;
 // A point this far inside a window's corner is the window's own.
 constexpr double kCornerInset = 8.0;
 
-class WindowStackingJourney : public JourneyTest {
+class WindowStackingJourney : public ModalWindowsJourney {
 protected:
-    void SetUp() override
-    {
-        JourneyTest::SetUp();
-        forgetStoredPlaces();
-    }
     void TearDown() override
     {
-        if (editor().isOpen()) {
+        if (editor().isOpen())
             editor().useWindowManagerStacking(false);
-            for (int i = 0; i < 4 && !modalWindow().empty(); ++i)
-                close(modalWindow());
-            for (const char* title : {kPresetsTitle, kInfoTitle})
-                if (const std::string window = editor().windowTitled(title); !window.empty())
-                    close(window);
-            editor().park();
-        }
-        forgetStoredPlaces();
-        JourneyTest::TearDown();
+        ModalWindowsJourney::TearDown();
     }
 
-    static void forgetStoredPlaces()
-    {
-        for (const char* name : kStoredPlaces)
-            CAppData::writeString(CAppData::local(), CString(name), CString(), nullptr);
-    }
     // The open modal window's path, empty when none is open.
-    static std::string modalWindow()
-    {
-        CWindowRenderer* main = editor().renderer();
-        CWindowSharedData* shared = main != nullptr ? main->getSharedData() : nullptr;
-        CWindowRenderer* modal = shared != nullptr ? shared->getModalWindow() : nullptr;
-        if (modal == nullptr || modal->getRootView() == nullptr || !modal->isOpen())
-            return {};
-        const std::string name = modal->getRootView()->getFullName().toStdString();
-        return name.rfind(kMainPrefix, 0) == 0 ? name.substr(sizeof kMainPrefix - 1) : std::string();
-    }
+    static std::string modalWindow() { return editor().modalWindow(); }
     // Closes the window as its close button does.
-    static void close(const std::string& window)
-    {
-        auto* renderer = editor().find<CWindowRenderer>(window + ".window-renderer");
-        if (renderer != nullptr)
-            CError::logAndRelease(renderer->runEvent(CString("close-window")));
-        editor().settle(10);
-        editor().forgetClosedWindows();
-    }
+    static void close(const std::string& window) { editor().closeAsCloseButton(window); }
     // A point of `window` near one of its corners that `modal` does not
     // cover.
     static CUIPoint pointOutside(const std::string& window, const std::string& modal)
@@ -101,15 +53,6 @@ protected:
                 return p;
         return corners[0];
     }
-    // A file in the test's own folder holding `bytes`.
-    static std::string damagedFile(const char* name)
-    {
-        const char* config = std::getenv("XDG_CONFIG_HOME");
-        const std::string path = std::string(config != nullptr ? config : "/tmp") + "/" + name;
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << "not what it claims to be\n";
-        return path;
-    }
-
     // The ways the user meets a modal window: each opens its opener and
     // provokes the modal window, and returns the opener's path.
     struct CModalCase {
@@ -131,36 +74,12 @@ protected:
     static std::vector<CModalCase> modalCases()
     {
         return {
-            {"the Preset Manager's Delete question",
-             [] {
-                 const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
-                 editor().settle(8);
-                 // A bank of the user's own to delete (its Yes deletes it).
-                 editor().click(editor().centre(manager + kBankAdd));
-                 editor().settle(12);
-                 editor().key(PrivateKey::kEnter);
-                 editor().settle(8);
-                 editor().click(editor().centre(manager + kBankDelete));
-                 editor().settleUntil([] { return !modalWindow().empty(); }, kOpenTicks);
-                 return manager;
-             },
-             kYes},
+            {"the Preset Manager's Delete question", [] { return askDelete(); }, kYes},
             {"the Preset Manager's Load error of a damaged bank",
              [] { return loadDamaged(kPresetsTitle, kPresetsButton, kBankLoad, "journey-damaged.cbf"); }},
             {"Settings' Load error of a damaged colour scheme",
              [] { return loadDamaged(kInfoTitle, kInfoButton, kSchemeLoad, "journey-damaged.ccf"); }},
         };
-    }
-    // Opens the window `title` and loads a damaged file with its `load`
-    // button; the window's path.
-    static std::string loadDamaged(const char* title, const char* button, const char* load, const char* file)
-    {
-        const std::string window = editor().openWindow(title, button);
-        editor().settle(8);
-        editor().answerFileDialog(damagedFile(file));
-        editor().click(editor().centre(window + load));
-        editor().settleUntil([] { return !modalWindow().empty(); }, kOpenTicks);
-        return window;
     }
 };
 

@@ -160,6 +160,13 @@ protected:
             for (size_t j = i + 1; editor().pass() == Pass::X11 && j < fresh.size(); ++j)
                 for (const CViewRect& r : {fresh[j].place, editor().rect(editor().windowTitled(fresh[j].title))})
                     covered.push_back({(r.x - place.x) * s, (r.y - place.y) * s, r.width * s, r.height * s});
+            // The status line shows the hint of what the pointer last passed
+            // over, which the fresh window's opening may have been.
+            if (!window.empty()) {
+                const CViewRect r = editor().rect(window + ".window-status");
+                if (r.width > 0)
+                    covered.push_back({(r.x - place.x) * s, (r.y - place.y) * s, r.width * s, r.height * s});
+            }
             const int differing = differingPixels(seen, expected.picture, covered);
             EXPECT_EQ(differing, 0) << "of " << seen.width << " x " << seen.height << " pixels (fresh "
                                     << expected.picture.width << " x " << expected.picture.height << ")";

@@ -263,13 +263,24 @@ void CAudioParamRegistry::applyInitialProgram()
     if (sessionBank_.count() < 1)
         return;
     const CAudioPreset::CValueMap& values = sessionBank_.preset(0)->values;
+    // Copied: applying the values renames the program after the name they
+    // hold.
+    const CString programName = sessionBank_.preset(0)->name;
     CApplyTarget current;
     current.persistent = true;
     CError::logAndRelease(applyPresetValues(values, current, {}));
-    // Program 0 is also the target of the master reset.
+    // The program keeps its own name: a preset renamed in a bank still
+    // holds the name it was captured under among its values.
+    setPresetName(programName, {.withUndo = false, .updateBank = true, .updateParam = true}, self(), nullptr, 0);
+    // Program 0 is also the target of the master reset, its name included.
     CApplyTarget defaults;
     defaults.asDefaults = true;
     CError::logAndRelease(applyPresetValues(values, defaults, {}));
+    if (presetNameParam_ != nullptr) {
+        CBuffer shownName;
+        presetNameParam_->saveValues(shownName, nullptr);
+        CError::logAndRelease(presetNameParam_->loadValues(shownName, nullptr, /*intoDefaults=*/true, {}));
+    }
     if (!defaultPresetLoaded_)
         collector_->getSharedParam(CString(kInstanceNameParam))->resetValues(0, 0, nullptr, {}, false);
 }

@@ -85,8 +85,9 @@ CError* CAudioPresetBank::readResource(const CString& resourceName)
     if (error == nullptr)
         error = reader.readCompressedData(bytes, blockId("abnk"));
     if (error == nullptr) {
+        // The block checked out, its contents do not: a damaged file.
         CMemoryReader in(bytes.data(), bytes.size());
-        error = read(in);
+        error = CError::classify(read(in), CError::Kind::Damaged);
     }
     return error != nullptr ? CError::add(error, ZEL_HERE) : nullptr;
 }

@@ -323,11 +323,12 @@ bool CButton::prepareLayers(CTileContext& tile)
 
 void CButton::draw(CTileContext& tile)
 {
-    if (!picture_) {
+    if (!picture_)
         CFrame::draw(tile);
-        return;
-    }
-    drawLayers(tile, pictureLayers_, picX_, picY_, 1, CTiling{});
+    else
+        drawLayers(tile, pictureLayers_, picX_, picY_, 1, CTiling{});
+    if (keyFocused_)
+        drawFocusRing(tile);
 }
 
 CError* CButton::measureContent()

@@ -105,6 +105,13 @@ public:
     CError* onPopupClosed() override;
     CError* onPopupToggle(CAttrMap& args) override;
 
+    // --- the key focus (a button of a window that answers keys itself):
+    // a ring inside the edge, in the caption's text colour, while it has it
+    CError* onFocus(CAttrMap& args) override;
+    CError* onBlur() override;
+    bool isPressedByKeys() const override { return true; }
+    bool hasKeyFocusRing() const { return keyFocused_; }
+
     // --- picture mode; the frame's own otherwise
     CError* handleViewAreaUpdate(const CViewRect& frame, const CViewRect& clip) override;
     void draw(CTileContext& tile) override;
@@ -206,6 +213,9 @@ private:
     CError* release(const char* event);
     // "hover" (with "pushed" while pushed) set or unset, then the commands.
     CError* hover(bool entering);
+    void drawFocusRing(CTileContext& tile);
+
+    bool keyFocused_ = false;
 };
 
 } // namespace zel

@@ -25,8 +25,6 @@ namespace {
 
 constexpr char kOnLoadPreset[] = "on-load-preset";
 // The view commands that show a refused file.
-constexpr char kErrorPresetLoad[] = "error-preset-load";
-constexpr char kErrorPresetType[] = "error-preset-type";
 constexpr char kOnSavePreset[] = "on-save-preset";
 
 } // namespace
@@ -291,21 +289,22 @@ CError* CQuickPresetSelector::onPerformLoadPreset(CAttrMap& args)
     const CString path = CString::concat(args.readText("path"), fileName);
     CAudioPreset preset;
     if (CError* err = preset.readResource(path))
-        return CPresetFileCheck::showFileError(*this, kErrorPresetLoad, err);
+        return CPresetFileCheck::showFileError(*this, CPresetFileCheck::kPresetLoad, path, err);
     // Without a registry link nothing can take the preset, nor tell whose
     // it is.
     CParamInterfaceClient* client = link_.isListening() ? link_.client() : nullptr;
     if (client != nullptr &&
         !CPresetFileCheck::adoptPresetId(preset, registryId_, getAttrString(CString("preset-id-compat"))))
         return CPresetFileCheck::showFileError(
-            *this, kErrorPresetLoad,
-            CError::add(nullptr, ZEL_HERE, path,
-                        "@zelstr_CQuickPresetSelector_onPerformLoadPreset_ForeignPreset The preset '%1' belongs to "
-                        "another product.",
-                        path));
+            *this, CPresetFileCheck::kPresetLoad, path,
+            CError::classify(CError::add(nullptr, ZEL_HERE, path,
+                                         "@zelstr_CQuickPresetSelector_onPerformLoadPreset_ForeignPreset The preset "
+                                         "'%1' belongs to another product.",
+                                         path),
+                             CError::Kind::WrongType));
     if (client == nullptr || !client->activatePreset(link_.listenerId(), preset, kAllGroups))
         return CPresetFileCheck::showFileError(
-            *this, kErrorPresetType,
+            *this, CPresetFileCheck::kPresetType, path,
             CError::add(nullptr, ZEL_HERE, path,
                         "@zelstr_CQuickPresetSelector_onPerformLoadPreset_Refused The preset '%1' was refused.",
                         path));

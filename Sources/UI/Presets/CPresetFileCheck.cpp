@@ -19,13 +19,11 @@ bool CPresetFileCheck::adoptPresetId(CAudioPreset& preset, const CString& regist
     return true;
 }
 
-CError* CPresetFileCheck::showFileError(CView& view, const char* command, CError* cause)
+CError* CPresetFileCheck::showFileError(CView& view, const CFileCommand& command, const CString& path, CError* cause)
 {
-    // The command's window shows the reason as its message.
     CAttrMap args;
-    if (cause != nullptr && cause->lines.count() > 0)
-        args.get("title-message").setText(cause->message().trim());
-    CError* err = view.runCommand(CString(command), &args);
+    args.get("title-message").setText(CFileErrorText::describe(cause, path, command.typeName, command.access));
+    CError* err = view.runCommand(CString(command.event), &args);
     CError::logAndRelease(CError::add(cause, ZEL_HERE, view.getFullName()));
     return err != nullptr ? CError::add(err, ZEL_HERE, view.getFullName()) : nullptr;
 }

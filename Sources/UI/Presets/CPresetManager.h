@@ -39,6 +39,7 @@
 #include "Other/CParamInterfaceRegistryListener.h"
 #include "UI/Controls/CWinDrag.h"
 #include "UI/Presets/CListIdentity.h"
+#include "UI/Presets/CPresetFileCheck.h"
 #include "UI/Presets/CPresetStoreLink.h"
 #include "UI/Presets/CSharedBankList.h"
 
@@ -213,9 +214,9 @@ private:
     // preset has any other id.
     bool adoptPresetIds(CAudioPresetBank& bank);
     bool adoptPresetId(CAudioPreset& preset);
-    // Runs the view command, then logs the cause; only the command's error
-    // is returned.
-    CError* runFileError(const char* command, CError* cause);
+    // Shows the command's error window about the file at `path`, then logs
+    // the cause; only the command's error is returned.
+    CError* runFileError(const CPresetFileCheck::CFileCommand& command, const CString& path, CError* cause);
     // The selected shared bank: -1 without a bank list or while the
     // selection names no shared bank.
     int32_t selectedSharedBank() const;

@@ -106,9 +106,10 @@ CError* CPresetManager::onPresetSave()
     return openFileDialog(this, kPresetSave, selectedText(presetList_));
 }
 
-CError* CPresetManager::runFileError(const char* command, CError* cause)
+CError* CPresetManager::runFileError(const CPresetFileCheck::CFileCommand& command, const CString& path,
+                                     CError* cause)
 {
-    return CPresetFileCheck::showFileError(*this, command, cause);
+    return CPresetFileCheck::showFileError(*this, command, path, cause);
 }
 
 bool CPresetManager::adoptPresetId(CAudioPreset& preset)
@@ -154,7 +155,7 @@ CError* CPresetManager::writeAnswer(uint32_t requestId, bool isBank, const CAudi
     CError* err = isBank ? writeBlockFile(path, *bank, blockId("abnk")) : writeBlockFile(path, *preset, blockId("aprs"));
     if (err == nullptr)
         return nullptr;
-    return runFileError(isBank ? "error-bank-save" : "error-preset-save", err);
+    return runFileError(isBank ? CPresetFileCheck::kBankSave : CPresetFileCheck::kPresetSave, path, err);
 }
 
 CError* CPresetManager::bankDataReceived(uint32_t requestId, const CAudioPresetBank& bank)
@@ -178,7 +179,7 @@ CError* CPresetManager::onPerformPresetSave(CAttrMap& args)
     if (bank < 0 || bank >= sharedBanks_.count() || item < 0 || item >= sharedBanks_.bank(bank)->count())
         return nullptr;
     if (CError* err = writeBlockFile(path, *sharedBanks_.bank(bank)->preset(item), blockId("aprs")))
-        return runFileError("error-preset-save", err);
+        return runFileError(CPresetFileCheck::kPresetSave, path, err);
     return nullptr;
 }
 
@@ -196,7 +197,7 @@ CError* CPresetManager::onPerformBankSave(CAttrMap& args)
     if (bank < 0 || bank >= sharedBanks_.count())
         return nullptr;
     if (CError* err = writeBlockFile(path, *sharedBanks_.bank(bank), blockId("abnk")))
-        return runFileError("error-bank-save", err);
+        return runFileError(CPresetFileCheck::kBankSave, path, err);
     return nullptr;
 }
 
@@ -207,13 +208,14 @@ CError* CPresetManager::onPerformBankLoad(CAttrMap& args)
         return nullptr;
     CAudioPresetBank loaded;
     if (CError* err = loaded.readResource(path))
-        return runFileError("error-bank-load", err);
+        return runFileError(CPresetFileCheck::kBankLoad, path, err);
     if (!adoptPresetIds(loaded))
-        return runFileError("error-bank-load",
-                            CError::add(nullptr, ZEL_HERE, path,
+        return runFileError(CPresetFileCheck::kBankLoad, path,
+                            CError::classify(CError::add(nullptr, ZEL_HERE, path,
                                         "@zelstr_CPresetManager_onPerformBankLoad_ForeignPreset The bank '%1' holds "
                                         "presets of another product.",
-                                        path));
+                                        path),
+                                             CError::Kind::WrongType));
     const int32_t selected = bankList_ != nullptr ? selectedBankItem() - kFixedBankItems : 0;
     const int32_t target = std::clamp(selected, int32_t(-1), sharedBanks_.count() - 1);
     sharedBanks_.edit().insertBank(target + 1)->swap(loaded);
@@ -236,20 +238,21 @@ CError* CPresetManager::onPerformPresetLoad(CAttrMap& args)
         return nullptr;
     CAudioPreset loaded;
     if (CError* err = loaded.readResource(path))
-        return runFileError("error-preset-load", err);
+        return runFileError(CPresetFileCheck::kPresetLoad, path, err);
     if (!adoptPresetId(loaded))
-        return runFileError("error-preset-load",
-                            CError::add(nullptr, ZEL_HERE, path,
+        return runFileError(CPresetFileCheck::kPresetLoad, path,
+                            CError::classify(CError::add(nullptr, ZEL_HERE, path,
                                         "@zelstr_CPresetManager_onPerformPresetLoad_ForeignPreset The preset '%1' "
                                         "belongs to another product.",
-                                        path));
+                                        path),
+                                             CError::Kind::WrongType));
     const int32_t bankItem = selectedBankItem();
     if (bankList_ != nullptr && bankItem == kFactoryItem)
         return nullptr;
     if (bankList_ != nullptr && bankItem == kSessionItem) {
         CParamInterfaceClient* client = link_.linkedClient();
         if (client != nullptr && !client->activatePreset(link_.listenerId(), loaded, CParamInterfaceClient::kAllGroups))
-            return runFileError("error-preset-type",
+            return runFileError(CPresetFileCheck::kPresetType, path,
                                 CError::add(nullptr, ZEL_HERE, path,
                                             "@zelstr_CPresetManager_onPerformPresetLoad_Refused The preset '%1' "
                                             "was refused.",

@@ -13,6 +13,7 @@
 #include "UI/Presets/CPluginControl.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
+#include "UI/Windows/CWindowSharedData.h"
 
 #include <algorithm>
 
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int32_t kSessionBank = -2;
 constexpr int32_t kFactoryBank = -1;
+// The status line's answer to "Set as Default", before the preset's name.
+constexpr char kDefaultSetStatus[] = "Default preset set to \"";
 
 } // namespace
 
@@ -141,6 +144,9 @@ void CPresetManager::storeDefaultPreset(const CAudioPreset& preset)
     CBuffer content;
     out.detachData(content);
     store->writeData(CString(CPluginControl::kDefaultPresetRecord), content, this, CAppData::kTypePreset);
+    // The click is answered where the hints show.
+    const CString text = CString::concat(CString::concat(kDefaultSetStatus, displayName(preset.name)), "\".");
+    CError::logAndRelease(CWindowSharedData::showStatus(*this, text));
 }
 
 CError* CPresetManager::onPresetActivate()

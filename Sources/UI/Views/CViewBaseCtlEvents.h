@@ -82,6 +82,10 @@ public:
     void setClickThrough(bool clickThrough) { clickThrough_ = clickThrough; }
     // The view can take the keyboard focus.
     bool isFocusable() const { return focusable_; }
+    // Return and Space press the view as a click does when it has the key
+    // focus in a window that answers keys itself (CWindowKeyboard); a view
+    // that reads keys of its own says no.
+    virtual bool isPressedByKeys() const { return false; }
     // A press makes the view the window's intercepting view.
     bool isIntercepting() const { return intercepting_; }
     void setIntercepting(bool intercepting) { intercepting_ = intercepting; }

@@ -174,7 +174,7 @@ bool CWindowContentView::handleKey(const CKeyEvent& event)
         return true;
     CWindowContentView* capture = getKeyCaptureWindow();
     if (capture == nullptr)
-        return false;
+        return answerOwnKey(event);
     // Releases raise nothing while an editor window holds the keyboard.
     if (event.action == CKeyEvent::Action::Up)
         return true;
@@ -189,6 +189,20 @@ bool CWindowContentView::handleKey(const CKeyEvent& event)
     addModifierArgs(event.modifiers, args);
     run("key-press", args);
     return true;
+}
+
+bool CWindowContentView::answerOwnKey(const CKeyEvent& event)
+{
+    // With no view holding the keyboard, a window of the editor's own may
+    // still use the key (Escape closes it); what it leaves is the host's.
+    auto* renderer = dynamic_cast<CWindowRenderer*>(window_);
+    const uint32_t keycode = event.privateCode != 0 ? event.privateCode : uint32_t(event.character);
+    if (renderer == nullptr || event.action == CKeyEvent::Action::Up || keycode == 0)
+        return false;
+    CAttrMap args;
+    args.get("keycode").setInt(int32_t(keycode));
+    addModifierArgs(event.modifiers, args);
+    return renderer->answerOwnKey(args);
 }
 
 void CWindowContentView::onDropFiles(const std::vector<std::string>& paths, const CUIPoint&)

@@ -72,8 +72,8 @@ public:
     void onHostVisibility(bool viewable) override;
 
     // A key event; false when the host should have it (no editor window
-    // holds the keyboard, or no window). A key meant for another editor
-    // window is handled by that window's view.
+    // holds the keyboard and the window has no use for it, or no window). A
+    // key meant for another editor window is handled by that window's view.
     bool handleKey(const CKeyEvent& event);
 
     // --- the key-capture holder (a recursive mutex and the capture view)
@@ -86,6 +86,9 @@ public:
     static CWindowContentView* getKeyCaptureWindow();
 
 private:
+    // A press while no editor window holds the keyboard: the window's own
+    // keys (CWindowRenderer::answerOwnKey).
+    bool answerOwnKey(const CKeyEvent& event);
     // Builds a mouse event's argument set and name; false when the event
     // raises nothing.
     bool buildPointerEvent(const CPointerEvent& event, const char*& name, CAttrMap& args) const;

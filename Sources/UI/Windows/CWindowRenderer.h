@@ -220,6 +220,11 @@ public:
     // key focus; dropped keys, no focus view and a disabled one raise
     // nothing.
     CError* dispatchKey(CAttrMap& args, KeyAction action);
+    // A key press that reached the window while no view of the editor holds
+    // the keyboard ("keycode" and the modifiers as in "key-press"): true
+    // when the window used it (CWindowKeyboard) or, blocked, swallowed it;
+    // false leaves it to the host.
+    bool answerOwnKey(CAttrMap& args);
     // Until then (editor clock) "focus-lost" keeps the key focus: set by a
     // text view that takes the focus for the virtual keyboard.
     double getFocusGuardTime() const { return focusGuardTime_; }

@@ -5,15 +5,12 @@
 #include "UI/Views/CHIDInfo.h"
 #include "UI/Windows/CMouseDispatch.h"
 #include "UI/Views/CView.h"
+#include "UI/Windows/CWindowKeyboard.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "UI/Windows/KeyMapping.h"
 
 namespace zel {
-
-namespace {
-
-} // namespace
 
 // --- mouse
 
@@ -98,7 +95,18 @@ CError* CWindowRenderer::dispatchKey(CAttrMap& args, KeyAction action)
         return nullptr;
     CWindowSharedData* shared = getSharedData();
     CView* focus = shared != nullptr ? shared->findKeyFocusView() : nullptr;
-    if (focus == nullptr || focus->isDisabledInTree())
+    if (focus != nullptr && focus->isDisabledInTree())
+        return nullptr;
+    // The window's own keys (its buttons, Escape) come before the focused
+    // button's.
+    if (action == KeyAction::Press) {
+        CWindowKeyboard::Outcome outcome = CWindowKeyboard::Outcome::NotMine;
+        if (CError* err = CWindowKeyboard(*this).press(code, shift, ctrl, focus, outcome))
+            return CError::add(err, ZEL_HERE, CString());
+        if (outcome == CWindowKeyboard::Outcome::Handled)
+            return nullptr;
+    }
+    if (focus == nullptr)
         return nullptr;
     CAttrMap delivered;
     delivered.get("is-alt").setInt(alt ? 1 : 0);
@@ -109,6 +117,24 @@ CError* CWindowRenderer::dispatchKey(CAttrMap& args, KeyAction action)
     if (CError* err = focus->runEvent(CString(event), delivered))
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
+}
+
+bool CWindowRenderer::answerOwnKey(CAttrMap& args)
+{
+    CWindowSharedData* shared = getSharedData();
+    if (shared == nullptr)
+        return false;
+    shared->getHIDInfo().readModifiers(args);
+    if (isBlocked())
+        return true;
+    CAttrValue* keycode = args.findValue("keycode");
+    const bool ctrl = args.readBool("is-ctrl"), shift = args.readBool("is-shift");
+    const int32_t code = mapKeyCode(keycode != nullptr ? keycode->getInt(0) : 0, ctrl, shift);
+    if (code == 0)
+        return false;
+    CWindowKeyboard::Outcome outcome = CWindowKeyboard::Outcome::NotMine;
+    CError::logAndRelease(CWindowKeyboard(*this).press(code, shift, ctrl, nullptr, outcome));
+    return outcome == CWindowKeyboard::Outcome::Handled;
 }
 
 CError* CWindowRenderer::onChangeKeyFocus(CAttrMap& args)

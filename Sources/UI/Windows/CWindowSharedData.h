@@ -136,6 +136,10 @@ public:
     // root view's "window-status-path". A window without that path has no
     // status line.
     CError* setHintView();
+    // Writes `text` into the status line of `view`'s window, where the hint
+    // shows: the answer to what the user just did (it gives way to the next
+    // hint). Nothing for a window without a status line.
+    static CError* showStatus(CView& view, const CString& text);
     const CString& getHintView() const { return hintView_; }
     const CString& getHintWindow() const { return hintWindow_; }
 

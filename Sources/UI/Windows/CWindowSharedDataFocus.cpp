@@ -15,6 +15,23 @@ CWindowContentView* contentViewOf(CWindowRenderer* window)
     return window != nullptr ? window->getContentViewEvents() : nullptr;
 }
 
+// The status line of the window whose root view is `root` (at its
+// "window-status-path"); `found` is false for a window without one. An
+// empty path would name the root view itself, which is no status line:
+// such windows (lists, keyboards) have none.
+CError* findStatusLine(CView& root, CObject*& status, const CString& owner)
+{
+    status = nullptr;
+    const CString& path = root.getAttrString(CString("window-status-path"));
+    if (path.isEmpty())
+        return nullptr;
+    status = root.findObject(CString::concat(".", path));
+    if (status == nullptr)
+        return CError::add(nullptr, ZEL_HERE, owner,
+                           "@zelstr_CWindowSharedData_setHintView_NoWinStatus Unable to find window status object.");
+    return nullptr;
+}
+
 } // namespace
 
 CView* CWindowSharedData::findKeyFocusView() const
@@ -82,15 +99,11 @@ CError* CWindowSharedData::setHintView()
     CView* root = window != nullptr ? window->getRootView() : nullptr;
     if (root == nullptr)
         return nullptr;
-    // An empty path would name the root view itself, which is no status
-    // line: such windows (lists, keyboards) show no hint.
-    const CString& path = root->getAttrString(CString("window-status-path"));
-    if (path.isEmpty())
-        return nullptr;
-    CObject* status = root->findObject(CString::concat(".", path));
+    CObject* status = nullptr;
+    if (CError* err = findStatusLine(*root, status, getFullName()))
+        return err;
     if (status == nullptr)
-        return CError::add(nullptr, ZEL_HERE, getFullName(),
-                           "@zelstr_CWindowSharedData_setHintView_NoWinStatus Unable to find window status object.");
+        return nullptr;
     // The window's "?" switch turns the hints off ("is-show-hints"); the
     // line is then left empty. A window without the switch shows them.
     CString text;
@@ -104,6 +117,19 @@ CError* CWindowSharedData::setHintView()
     }
     if (CError* err = status->setAttribute(CString("title"), text))
         return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CError* CWindowSharedData::showStatus(CView& view, const CString& text)
+{
+    CView* root = view.getRootView() != nullptr ? view.getRootView() : &view;
+    CObject* status = nullptr;
+    if (CError* err = findStatusLine(*root, status, view.getFullName()))
+        return err;
+    if (status == nullptr)
+        return nullptr;
+    if (CError* err = status->setAttribute(CString("title"), text))
+        return CError::add(err, ZEL_HERE, view.getFullName());
     return nullptr;
 }
 

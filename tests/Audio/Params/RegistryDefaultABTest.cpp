@@ -58,6 +58,22 @@ TEST_F(RegistryDefaultAB, AStoredDefaultPresetFillsProgramZeroAndIsTheResetTarge
     EXPECT_NEAR(in.value("modZDR33.eq-params.freq", 1), 700.0, 1e-9);
 }
 
+// A preset renamed in a user bank keeps the name it was captured under in
+// its values; set as default, the new instance's program takes the name the
+// user gave it, and so does the master reset.
+TEST_F(RegistryDefaultAB, AStoredDefaultPresetNamesProgramZeroAfterItselfNotItsCapturedName)
+{
+    CAudioPreset renamed = readPreset(readFixture("MyDefault.cpf", blockId("aprs")));
+    renamed.name = CString("v03a:Preset 03");
+    writeDefaultPreset(presetBytes(renamed));
+    Instance& in = makeInstance();
+    EXPECT_EQ(in.programNames()[0], "v03a:Preset 03");
+    EXPECT_EQ(in.text("preset-name"), "Preset 03");
+    in.master->activateDefaultPreset();
+    EXPECT_EQ(in.text("preset-name"), "Preset 03");
+    expectGains(in, 1.0, 3.0, 5.0);
+}
+
 TEST_F(RegistryDefaultAB, TheMasterResetReachesParametersMadeSinceTheLastPreset)
 {
     // The program lists no output gain: the parameter is made afterwards.

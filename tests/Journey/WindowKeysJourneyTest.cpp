@@ -1,0 +1,186 @@
+// The editor's secondary windows on the keyboard: a question or error window
+// opens with its default button focused (a ring shows it); Return presses
+// the focused button, Space too, Tab and Shift+Tab move the focus between
+// the buttons, Escape answers No or closes the window, a letter presses the
+// button it begins; Escape closes Settings while it has the keyboard.
+// Headless, on X11 and under openbox, where the window manager gives the
+// new window the keyboard.
+#include "Journey/ModalWindowsJourney.h"
+
+#include "UI/Controls/CButton.h"
+#include "UI/Presets/CPresetManager.h"
+#include "UI/Views/CView.h"
+#include "support/ZelTest.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace zel;
+using namespace zel::test::journey;
+
+namespace {
+
+constexpr char kNo[] = ".c.buttons.no";
+constexpr char kOk[] = ".c.buttons.ok";
+constexpr char kCopy[] = ".c.buttons.copy";
+
+// One key as the user strikes it: a key without a character (with Shift
+// held or not), or a typed character.
+struct CStroke {
+    int32_t key = 0;
+    bool shift = false;
+    char typed = '\0';
+};
+const CStroke kReturn{PrivateKey::kEnter}, kEscape{PrivateKey::kEscape}, kTab{PrivateKey::kTab};
+const CStroke kShiftTab{PrivateKey::kTab, true}, kSpace{0, false, ' '};
+
+// What the keys did to the window.
+enum class After : uint8_t {
+    Answered,  // the default button (Yes, OK) was pressed
+    Dismissed, // closed without the answer (No, Escape, the close)
+    StaysOpen,
+};
+
+class WindowKeysJourney : public ModalWindowsJourney {
+protected:
+    static std::string modalWindow() { return editor().modalWindow(); }
+    static void close(const std::string& window) { editor().closeAsCloseButton(window); }
+    static void strike(const CStroke& s)
+    {
+        if (s.typed != '\0') {
+            editor().type(std::string(1, s.typed));
+        } else {
+            if (s.shift)
+                editor().holdModifiers(ModifierKey::kShift);
+            editor().key(s.key);
+            if (s.shift)
+                editor().holdModifiers(0);
+        }
+        editor().settle(6);
+    }
+    // The button of `window` that shows the key focus, by its path suffix
+    // among `buttons`; "" when none does.
+    static std::string ringed(const std::string& window, const std::vector<const char*>& buttons)
+    {
+        std::string shown;
+        for (const char* b : buttons) {
+            auto* button = editor().find<CButton>(window + b);
+            if (button != nullptr && button->hasKeyFocusRing())
+                shown += shown.empty() ? b : std::string("+") + b;
+        }
+        return shown;
+    }
+    static int32_t sharedBankCount(const std::string& manager)
+    {
+        auto* object = editor().find<CPresetManager>(manager);
+        return object != nullptr ? object->sharedBanks().count() : -1;
+    }
+};
+
+class WindowManagerKeysJourney : public WindowKeysJourney {};
+
+struct CKeyRow {
+    const char* label;
+    std::vector<CStroke> keys;
+    // The focused button after the keys, while the window stays open.
+    const char* focusAfter;
+    After after;
+};
+
+// The Delete question: Yes is the default and focused as it opens.
+TEST_F(WindowManagerKeysJourney, TheQuestionAnswersTheKeyboard)
+{
+    const CKeyRow rows[] = {
+        {"Return presses Yes", {kReturn}, "", After::Answered},
+        {"Escape answers No", {kEscape}, "", After::Dismissed},
+        {"n answers No", {{0, false, 'n'}}, "", After::Dismissed},
+        {"Tab moves to No, Space presses it", {kTab, kSpace}, "", After::Dismissed},
+        {"Shift+Tab moves to No, Return presses it", {kShiftTab, kReturn}, "", After::Dismissed},
+        {"Tab twice comes back to Yes", {kTab, kTab}, kYes, After::StaysOpen},
+        {"Tab twice and Space presses Yes", {kTab, kTab, kSpace}, "", After::Answered},
+    };
+    for (const CKeyRow& r : rows) {
+        SCOPED_TRACE(r.label);
+        const std::string manager = askDelete();
+        const std::string question = modalWindow();
+        ASSERT_FALSE(question.empty()) << "no question opened";
+        EXPECT_EQ(ringed(question, {kYes, kNo}), kYes) << "the default button shows no focus";
+        const int32_t banks = sharedBankCount(manager);
+        for (const CStroke& s : r.keys)
+            strike(s);
+        if (r.after == After::StaysOpen) {
+            EXPECT_EQ(modalWindow(), question) << "the question closed";
+            EXPECT_EQ(ringed(question, {kYes, kNo}), r.focusAfter);
+            editor().savePicture("question-keys-focus", question);
+            close(question);
+            continue;
+        }
+        EXPECT_TRUE(modalWindow().empty()) << "the question stayed open";
+        EXPECT_EQ(sharedBankCount(manager), r.after == After::Answered ? banks - 1 : banks);
+    }
+}
+
+// The error windows of a damaged bank and a damaged colour scheme: OK is the
+// default; Copy puts the message on the clipboard and leaves it open.
+TEST_F(WindowManagerKeysJourney, TheErrorWindowsAnswerTheKeyboard)
+{
+    const struct {
+        const char* label;
+        std::function<std::string()> provoke;
+    } windows[] = {
+        {"a damaged bank",
+         [] { return loadDamaged(kPresetsTitle, kPresetsButton, kBankLoad, "journey-keys-damaged.cbf"); }},
+        {"a damaged colour scheme",
+         [] { return loadDamaged(kInfoTitle, kInfoButton, kSchemeLoad, "journey-keys-damaged.ccf"); }},
+    };
+    const CKeyRow rows[] = {
+        {"Return presses OK", {kReturn}, "", After::Answered},
+        {"Escape closes it", {kEscape}, "", After::Dismissed},
+        {"Space presses OK", {kSpace}, "", After::Answered},
+        {"Tab moves to Copy, Space copies", {kTab, kSpace}, kCopy, After::StaysOpen},
+        {"Shift+Tab moves to Copy", {kShiftTab}, kCopy, After::StaysOpen},
+        {"Tab and Shift+Tab come back to OK, Return presses it", {kTab, kShiftTab, kReturn}, "", After::Answered},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.label);
+        for (const CKeyRow& r : rows) {
+            SCOPED_TRACE(r.label);
+            w.provoke();
+            const std::string error = modalWindow();
+            ASSERT_FALSE(error.empty()) << "no error window opened";
+            EXPECT_EQ(ringed(error, {kOk, kCopy}), kOk) << "the default button shows no focus";
+            for (const CStroke& s : r.keys)
+                strike(s);
+            if (r.after == After::StaysOpen) {
+                EXPECT_EQ(modalWindow(), error) << "the error window closed";
+                EXPECT_EQ(ringed(error, {kOk, kCopy}), r.focusAfter);
+                editor().savePicture("error-keys-focus", error);
+                close(error);
+                continue;
+            }
+            EXPECT_TRUE(modalWindow().empty()) << "the error window stayed open";
+        }
+    }
+}
+
+// Settings and the Preset Manager close on Escape while they have the
+// keyboard; the editor in the host keeps Escape for the host.
+TEST_F(WindowManagerKeysJourney, EscapeClosesASecondaryWindow)
+{
+    for (const auto& [title, button] : {std::pair{kInfoTitle, kInfoButton}, {kPresetsTitle, kPresetsButton}}) {
+        SCOPED_TRACE(title);
+        const std::string window = editor().openWindow(title, button);
+        ASSERT_FALSE(window.empty());
+        editor().settle(8);
+        // The user clicks into the window (on its title) and strikes Escape.
+        editor().click(editor().centre(window + kTitleArea));
+        editor().settle(4);
+        strike(kEscape);
+        editor().settle(6);
+        EXPECT_TRUE(editor().windowTitled(title).empty()) << "the window stayed open";
+        editor().forgetClosedWindows();
+    }
+}
+
+} // namespace

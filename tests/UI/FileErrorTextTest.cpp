@@ -1,0 +1,58 @@
+// The words the editor shows for a file it could not read or write: the
+// file named, what is wrong in plain words by the record's kind, and the
+// record's technical line kept as details.
+#include "UI/CFileErrorText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace zel;
+
+namespace {
+
+using Kind = CError::Kind;
+using Access = CFileErrorText::Access;
+
+TEST(FileErrorText, EachKindIsToldInPlainWordsAndNamesTheFile)
+{
+    const CString path("/home/user/banks/x.cbf");
+    const struct {
+        Kind kind;
+        Access access;
+        const char* text;
+    } rows[] = {
+        {Kind::Damaged, Access::Read, "The bank file \"x.cbf\" is damaged: its contents cannot be read."},
+        {Kind::Incomplete, Access::Read, "The bank file \"x.cbf\" is incomplete: it ends before its contents do."},
+        {Kind::WrongType, Access::Read, "\"x.cbf\" is not a bank file of this plug-in."},
+        {Kind::NotFound, Access::Read, "The bank file \"x.cbf\" does not exist."},
+        {Kind::NoFolder, Access::Read, "The folder \"/home/user/banks\" does not exist."},
+        {Kind::NoPermission, Access::Read, "You have no permission to read the bank file \"x.cbf\"."},
+        {Kind::Unknown, Access::Read, "The bank file \"x.cbf\" could not be loaded."},
+        {Kind::NoFolder, Access::Write,
+         "The folder \"/home/user/banks\" does not exist: the bank file \"x.cbf\" could not be saved there."},
+        {Kind::NoPermission, Access::Write, "You have no permission to save \"x.cbf\" in the folder \"/home/user/banks\"."},
+        {Kind::Unknown, Access::Write, "The bank file \"x.cbf\" could not be saved."},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(CFileErrorText::sentence(r.kind, path, "bank", r.access).toStdString(), r.text);
+    }
+}
+
+TEST(FileErrorText, TheTechnicalLineIsKeptAsDetails)
+{
+    CError* cause = CError::classify(
+            CError::add(nullptr, ZEL_HERE, CString("x"),
+                        "Invalid CRC encountered when reading compressed data (expected 17563829, read 17563722)."),
+            Kind::Damaged);
+    EXPECT_EQ(CFileErrorText::describe(cause, CString("/tmp/x.cbf"), "bank", Access::Read).toStdString(),
+              "The bank file \"x.cbf\" is damaged: its contents cannot be read.\n\nDetails: Invalid CRC encountered "
+              "when reading compressed data (expected 17563829, read 17563722).");
+    CError::release(cause);
+    // No record: the sentence alone; a bare name has no folder.
+    EXPECT_EQ(CFileErrorText::describe(nullptr, CString("x.cpf"), "preset", Access::Write).toStdString(),
+              "The preset file \"x.cpf\" could not be saved.");
+}
+
+} // namespace
