@@ -167,6 +167,8 @@ CBankListEdit::CResult CBankListEdit::applyToPresets(CAudioPresetBankList& banks
     case Kind::ReplacePreset:
         if (values != nullptr)
             presets.preset(at)->values = values->values;
+        if (!name.isEmpty())
+            presets.preset(at)->name = name;
         break;
     case Kind::RenamePreset:
         presets.preset(at)->name = name;

@@ -31,8 +31,8 @@ public:
         RenameBank,    // `bank` takes `name`
         DeleteBank,    // `bank` goes
         SortBank,      // `bank`'s presets ordered by name
-        AddPreset,     // a copy of `preset values` at `place` next to `preset` in `bank`
-        ReplacePreset, // `preset` of `bank` takes the values of `values` (its name stays)
+        AddPreset,     // a copy of `values` named `name`, at `place` next to `preset` in `bank`
+        ReplacePreset, // `preset` of `bank` takes the values of `values` (and `name` unless empty)
         RenamePreset,  // `preset` of `bank` takes `name`
         DeletePreset,  // `preset` of `bank` goes
         ReplaceAll,    // the banks become `all`

@@ -22,7 +22,13 @@
 //
 // Editing: banks are added, renamed, deleted and sorted, and presets added,
 // replaced, deleted and renamed, in the shared banks only; each change is
-// stored at once. Session programs are renamed and presets of every bank
+// stored at once, as one change of the record as the settings folder holds
+// it then (CBankListEdit): other processes on the folder may have changed
+// it, and their changes stay. A change that cannot be stored runs
+// "error-library-store" and the lists show the record again. A timer child
+// "record-check-timer" makes the manager look for changes made elsewhere
+// (CAppData::reloadIfChanged); any reload keeps the selection on the same
+// bank and preset. Session programs are renamed and presets of every bank
 // activated through the interface client. Adding or replacing a preset asks
 // the audio side for a snapshot of the current values; where it goes is
 // decided when the answer comes, from the selection then (an answer for a
@@ -30,14 +36,14 @@
 // ("default-preset", type "aprs", in the store "is-global-data" chooses) is
 // a shared preset written at once, or a session or factory preset asked of
 // the audio side and written when it comes. Commands without a target do
-// nothing; store and serialisation failures are logged and the banks in
-// memory keep the change. Names taken from list edits are cut to what a
+// nothing. Names taken from list edits are cut to what a
 // stored string holds; a name that cannot be seen (empty or blanks only) is
 // refused and the list shows the old one again.
 
 #include "Core/CStringArray.h"
 #include "Other/CParamInterfaceRegistryListener.h"
 #include "UI/Controls/CWinDrag.h"
+#include "UI/Presets/CBankListEdit.h"
 #include "UI/Presets/CPresetStoreLink.h"
 #include "UI/Presets/CSharedBankList.h"
 
@@ -64,7 +70,12 @@ public:
     static constexpr char kIncompatiblePrefix[] = "(n/a) ";
     // Appended to "store-name": where a record that could not be read is
     // kept before the first write over it.
-    static constexpr char kDamagedSuffix[] = ".damaged";
+    static constexpr const char* kDamagedSuffix = CBankListEdit::kDamagedSuffix;
+    // The child timer whose tick looks for changes made elsewhere.
+    static constexpr char kRecordCheckTimer[] = "record-check-timer";
+    static constexpr char kRecordCheckEvent[] = "record-check";
+    // The view command run when a change could not be stored.
+    static constexpr char kStoreErrorCommand[] = "error-library-store";
     // Bank-list items before the shared banks.
     static constexpr int32_t kFixedBankItems = 2;
     static constexpr int32_t kSessionItem = 0;
@@ -134,8 +145,11 @@ public:
     virtual CError* onPresetSetDefault();
     // Refreshes both lists and the buttons.
     virtual CError* onPresetUpdate();
-    // Reloads the shared banks through the store's cache (errors logged).
+    // Reloads the shared banks through the store's cache (errors logged),
+    // keeping the selection on the same bank and preset.
     virtual CError* onSharedBanksUpdate();
+    // Shows the record's changes made elsewhere (the timer's tick).
+    virtual CError* onRecordCheck();
 
     // --- shared banks
     // Reads the record (re-reading its file with `reload`); a missing or
@@ -143,8 +157,12 @@ public:
     // leaves them too and returns the error. Then refreshes.
     CError* loadSharedBanks(bool reload);
     // Writes the banks as the record (nothing without "store-name"); a
-    // record whose last read failed is first copied aside.
+    // record whose banks cannot be read is first copied aside.
     void storeSharedBanks();
+    // Stores one change of the shared banks (see above) and shows the banks
+    // it leaves; without a record the banks here take it. False when it
+    // could not be stored (the error shown, the record's banks shown).
+    bool commitBankEdit(const CBankListEdit& edit, CBankListEdit::CResult& result);
     const CAudioPresetBankList& sharedBanks() const { return sharedBanks_.list(); }
     // The banks to change in place (this manager's own from here on).
     CAudioPresetBankList& getSharedBanks() { return sharedBanks_.edit(); }
@@ -241,6 +259,8 @@ private:
     void movePendingBanks(int32_t bank, int32_t delta);
     // Files `snapshot` into its shared bank by the selection now.
     CError* fileSnapshot(const CPendingPreset& request, const CAudioPreset& snapshot);
+    // Logs a snapshot whose bank is gone (deleted here or elsewhere).
+    CError* snapshotDropped(const CPendingPreset& request);
     // Writes the default-preset record (failures logged).
     void storeDefaultPreset(const CAudioPreset& preset);
     // The buttons' disabled states and "is-sort-button-hidden".
@@ -249,6 +269,14 @@ private:
     static void selectAndShow(CTextView* view, int32_t item);
     CError* restoreSelection();
     void storeSelection();
+    // The selected shared bank and preset by name and ordinal (unset for
+    // none), and the selection put back on them after the banks changed.
+    struct CSelectedItems {
+        CBankListEdit::CItemRef bank;
+        CBankListEdit::CItemRef preset;
+    };
+    CSelectedItems selectedItems() const;
+    CError* reselect(const CSelectedItems& items);
 
     CTextView* bankList_ = nullptr;
     std::array<CView*, kButtonCount> buttons_{};
@@ -270,8 +298,6 @@ private:
     std::vector<CPendingFile> pendingFiles_;
     std::vector<CPendingPreset> pendingPresets_;
     uint32_t nextRequestId_ = 1;
-    // The last read of the record failed: copy it aside before writing.
-    bool recordDamaged_ = false;
     // Last: it goes first.
     CPresetStoreLink link_;
 };
