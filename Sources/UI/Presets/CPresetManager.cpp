@@ -4,7 +4,7 @@
 #include "Core/CAttrValue.h"
 #include "Core/CClassInfo.h"
 #include "Other/CParamInterfaceClient.h"
-#include "UI/CIntervalTimer.h"
+#include "UI/Windows/CWindowRenderer.h"
 #include "UI/Params/CParamGroupSelector.h"
 #include "UI/Text/CTextView.h"
 
@@ -110,8 +110,9 @@ CError* CPresetManager::initChilds()
     findButtons("bank-buttons-path", kBankButtons, Button::BankAdd);
     findButtons("preset-buttons-path", kPresetButtons, Button::PresetAdd);
 
-    if (CObject* timer = findObject(CString::concat(".", CString(kRecordCheckTimer))))
-        listenObject(timer->getFullName(), CString(CIntervalTimer::kTickEvent), CString(kRecordCheckEvent));
+    // Each render tick of the window looks for changes made elsewhere.
+    if (CWindowRenderer* window = CWindowRenderer::findWindowOf(this))
+        listenObject(window->getFullName(), CString(CWindowRenderer::kRenderEvent), CString(kRecordCheckEvent));
     link_.listenRegistry(this);
     link_.listenRecords(getAttrString(CString("store-name")), CString());
     if (CError* err = loadSharedBanks(/*reload=*/true))

@@ -25,10 +25,10 @@
 // stored at once, as one change of the record as the settings folder holds
 // it then (CBankListEdit): other processes on the folder may have changed
 // it, and their changes stay. A change that cannot be stored runs
-// "error-library-store" and the lists show the record again. A timer child
-// "record-check-timer" makes the manager look for changes made elsewhere
-// (CAppData::reloadIfChanged); any reload keeps the selection on the same
-// bank and preset. Session programs are renamed and presets of every bank
+// "error-library-store" and the lists show the record again. Each render
+// tick of its window looks for changes made elsewhere (a stat of the
+// record's file: CAppData::reloadIfChanged); any reload keeps the selection
+// on the same bank and preset. Session programs are renamed and presets of every bank
 // activated through the interface client. Adding or replacing a preset asks
 // the audio side for a snapshot of the current values; where it goes is
 // decided when the answer comes, from the selection then (an answer for a
@@ -71,8 +71,6 @@ public:
     // Appended to "store-name": where a record that could not be read is
     // kept before the first write over it.
     static constexpr const char* kDamagedSuffix = CBankListEdit::kDamagedSuffix;
-    // The child timer whose tick looks for changes made elsewhere.
-    static constexpr char kRecordCheckTimer[] = "record-check-timer";
     static constexpr char kRecordCheckEvent[] = "record-check";
     // The view command run when a change could not be stored.
     static constexpr char kStoreErrorCommand[] = "error-library-store";
@@ -148,7 +146,7 @@ public:
     // Reloads the shared banks through the store's cache (errors logged),
     // keeping the selection on the same bank and preset.
     virtual CError* onSharedBanksUpdate();
-    // Shows the record's changes made elsewhere (the timer's tick).
+    // Shows the record's changes made elsewhere (the window's render tick).
     virtual CError* onRecordCheck();
 
     // --- shared banks
