@@ -73,7 +73,8 @@ public:
         uint32_t type = 0;
         CBuffer content;
         // Names this content among every content of every store of the
-        // process: a new one each time it is written or read from a file.
+        // process: a new one each time it is written, or read from a file
+        // with other content than the cached one.
         uint64_t generation = kNoGeneration;
         // The content has not reached the store's file yet (its write
         // failed); reads keep it, reloads included.
