@@ -151,9 +151,18 @@ void CPresetManager::storeDefaultPreset(const CAudioPreset& preset)
         CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
         return;
     }
-    CBuffer content;
-    out.detachData(content);
-    store->writeData(CString(CPluginControl::kDefaultPresetRecord), content, this, CAppData::kTypePreset);
+    CBuffer written;
+    out.detachData(written);
+    // The whole record is the user's one change; one that cannot be stored
+    // is shown.
+    const auto replace = [&written](CBuffer& content, bool& changed) -> CError* {
+        content = std::move(written);
+        changed = true;
+        return nullptr;
+    };
+    if (CError* err = store->updateData(CString(CPluginControl::kDefaultPresetRecord), CAppData::kTypePreset, this,
+                                        replace))
+        CError::logAndRelease(runFileError(kStoreErrorCommand, CError::add(err, ZEL_HERE, getFullName())));
 }
 
 CError* CPresetManager::onPresetActivate()

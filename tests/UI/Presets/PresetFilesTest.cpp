@@ -9,6 +9,7 @@
 #include "Core/CRecordLock.h"
 #include "Platform/CHeadlessPlatformUI.h"
 #include "UI/CFileDialog.h"
+#include "UI/Presets/CPluginControl.h"
 #include "UI/Views/CViewCommand.h"
 #include "support/PresetFiles.h"
 
@@ -508,12 +509,19 @@ TEST_F(PresetFilesTest, AChangeThatCannotBeStoredRunsTheStoreErrorAndLeavesTheRe
     writeRecord(record({{"A", {"v03a:x"}}}));
     CPresetManager* pm = fileManager();
     select(pm->getBankList(), 2);
+    select(pm->getPresetList(), 0);
+    const CString folder = CAppData::local()->getPrimaryFolder();
+    const CString defaultRecord(CPluginControl::kDefaultPresetRecord);
+    CBuffer defaultBefore;
+    CAppData::local()->readData(defaultRecord, defaultBefore, CAppData::kTypePreset, true);
     CRecordLock held;
-    ASSERT_OK(held.acquire(CString::concat(CAppData::local()->getPrimaryFolder(), CString(storeName.c_str()))));
+    ASSERT_OK(held.acquire(CString::concat(folder, CString(storeName.c_str()))));
+    CRecordLock heldDefault;
+    ASSERT_OK(heldDefault.acquire(CString::concat(folder, defaultRecord)));
     CAppData::local()->setLockTimeoutMs(20);
     struct Row {
         const char* command;
-    } rows[] = {{"bank-add"}, {"bank-delete"}, {"bank-sort"}, {"preset-delete"}};
+    } rows[] = {{"bank-add"}, {"bank-delete"}, {"bank-sort"}, {"preset-delete"}, {"preset-set-default"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.command);
         {
@@ -527,9 +535,13 @@ TEST_F(PresetFilesTest, AChangeThatCannotBeStoredRunsTheStoreErrorAndLeavesTheRe
         EXPECT_EQ(items(pm->getBankList()),
                   (std::vector<std::string>{CPresetManager::kSessionBankItem, CPresetManager::kFactoryBankItem, "A"}));
         EXPECT_EQ(items(pm->getPresetList()), (std::vector<std::string>{"x"}));
+        CBuffer defaultNow;
+        CAppData::local()->readData(defaultRecord, defaultNow, CAppData::kTypePreset, true);
+        EXPECT_EQ(defaultNow, defaultBefore);
     }
     CAppData::local()->setLockTimeoutMs(CRecordLock::kDefaultTimeoutMs);
     held.release();
+    heldDefault.release();
     EXPECT_OK(pm->runEvent(CString("bank-add")));
     drain();
     EXPECT_EQ(ranError(pm), "");
