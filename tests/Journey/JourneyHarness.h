@@ -288,6 +288,9 @@ public:
     // runs, the chooser program that the editor falls back on (zenity, a
     // stand-in on the search path) answers with it.
     void answerFileDialog(const std::string& path);
+    // The user dismisses the next file dialog (on X11 the chooser program
+    // exits without a path, as zenity does when its dialog is closed).
+    void dismissFileDialog();
     // Lets the editor run: timers, layout, paint (a few render ticks
     // headless; on X11 the run loop until the editor is quiet, at most a
     // tick's 20 ms each).
@@ -331,6 +334,8 @@ private:
         bool timers = false;
     };
     CX11Pump pumpX11(int timeoutMs);
+    // X11: the stand-in chooser program on the search path runs `script`.
+    void installChooser(const std::string& script);
     void settleX11(int mostMs);
     void awaitX11KeyFocus();
 

@@ -5,6 +5,7 @@
 #include "Journey/JourneyHarness.h"
 #include "Journey/JourneyInternal.h"
 
+#include "Audio/VST/CVST3LoopHost.h"
 #include "Platform/PrivateKeyCodes.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/Windows/CWindowRenderer.h"
@@ -251,10 +252,22 @@ void CJourneyEditor::key(int32_t privateKey)
 
 void CJourneyEditor::answerFileDialog(const std::string& path)
 {
-    if (pass_ == Pass::Headless) {
+    if (pass_ == Pass::Headless)
         desktop_->ui.queueFileDialogAnswer({path});
-        return;
-    }
+    else
+        installChooser("printf '%s\\n' '" + path + "'\n");
+}
+
+void CJourneyEditor::dismissFileDialog()
+{
+    if (pass_ == Pass::Headless)
+        desktop_->ui.queueFileDialogCancel();
+    else
+        installChooser("exit 1\n");
+}
+
+void CJourneyEditor::installChooser(const std::string& script)
+{
     if (chooserFolder_.empty()) {
         const char* config = std::getenv("XDG_CONFIG_HOME");
         chooserFolder_ = std::string(config != nullptr ? config : "/tmp") + "/journey-chooser";
@@ -269,7 +282,7 @@ void CJourneyEditor::answerFileDialog(const std::string& path)
     }
     const std::string program = chooserFolder_ + "/zenity";
     std::ofstream out(program, std::ios::trunc);
-    out << "#!/bin/sh\nprintf '%s\\n' '" << path << "'\n";
+    out << "#!/bin/sh\n" << script;
     out.close();
     ::chmod(program.c_str(), 0755);
 }
@@ -286,8 +299,9 @@ void CJourneyEditor::settle(int ticks)
 
 CJourneyEditor::CX11Pump CJourneyEditor::pumpX11(int timeoutMs)
 {
+    // The descriptors behind the host's one handler.
     std::vector<pollfd> fds;
-    for (const auto& [handler, fd] : frame_->handlers)
+    for (int fd : CVST3LoopHost::instance().watchedFds())
         fds.push_back(pollfd{fd, POLLIN, 0});
     CX11Pump ran;
     if (::poll(fds.data(), fds.size(), timeoutMs) <= 0)

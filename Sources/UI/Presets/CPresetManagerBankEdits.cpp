@@ -136,6 +136,8 @@ CError* CPresetManager::onBankRename()
     CBankListEdit::CResult renamed;
     if (!commitBankEdit(edit, renamed))
         return nullptr;
+    if (renamed.bank == bank)
+        renamedRow(/*isBank=*/true, selectedBankItem());
     for (CPendingPreset& request : pendingPresets_)
         if (request.bank == bank)
             request.bankName = name;

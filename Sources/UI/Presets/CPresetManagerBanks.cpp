@@ -4,7 +4,6 @@
 
 #include "Core/CAppData.h"
 #include "UI/Presets/CSharedBankRecord.h"
-#include "UI/Text/CTextView.h"
 
 namespace zel {
 
@@ -17,6 +16,7 @@ CError* CPresetManager::loadSharedBanks(bool reload)
     CError* err = CSharedBankRecord::read(sharedStore(), link_.sharedRecord(), reload, sharedBanks_, result);
     if (result == CSharedBankRecord::Result::Missing)
         return nullptr;
+    ++bankChanges_;
     if (err != nullptr)
         return CError::add(err, ZEL_HERE, getFullName());
     if (CError* updateErr = onPresetUpdate())
@@ -41,6 +41,7 @@ bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CR
     const CString& name = link_.sharedRecord();
     if (name.isEmpty() || store == nullptr) {
         result = edit.apply(sharedBanks_.edit());
+        ++bankChanges_;
         return true;
     }
     auto* after = new CAudioPresetBankList;
@@ -54,47 +55,16 @@ bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CR
         return false;
     }
     sharedBanks_.share(std::move(held));
+    ++bankChanges_;
     return true;
-}
-
-CPresetManager::CSelectedItems CPresetManager::selectedItems() const
-{
-    CSelectedItems items;
-    const int32_t bank = bankList_ != nullptr ? selectedSharedBank() : 0;
-    if (bank < 0 || bank >= sharedBanks_.count())
-        return items;
-    items.bank = CBankListEdit::bankRef(sharedBanks_.list(), bank);
-    items.preset = CBankListEdit::presetRef(*sharedBanks_.bank(bank), selectedPresetItem());
-    return items;
-}
-
-CError* CPresetManager::reselect(const CSelectedItems& items)
-{
-    const int32_t bank = CBankListEdit::findBank(sharedBanks_.list(), items.bank);
-    if (bank < 0)
-        return nullptr;
-    if (bankList_ != nullptr && selectedBankItem() != bank + kFixedBankItems) {
-        selectAndShow(bankList_, bank + kFixedBankItems);
-        if (CError* err = onPresetUpdate())
-            return CError::add(err, ZEL_HERE, getFullName());
-    }
-    const int32_t preset = CBankListEdit::findPreset(*sharedBanks_.bank(bank), items.preset);
-    if (preset >= 0 && preset != selectedPresetItem()) {
-        selectAndShow(presetList_, preset);
-        if (CError* err = onPresetUpdate())
-            return CError::add(err, ZEL_HERE, getFullName());
-    }
-    return nullptr;
 }
 
 CError* CPresetManager::onSharedBanksUpdate()
 {
-    // The same bank and preset stay selected wherever the change put them.
-    const CSelectedItems selected = selectedItems();
+    // The refresh keeps the selection on the same bank and preset, wherever
+    // the change put them (CPresetManagerSelection.cpp).
     if (CError* err = loadSharedBanks(/*reload=*/false))
         CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
-    if (CError* err = reselect(selected))
-        return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }
 

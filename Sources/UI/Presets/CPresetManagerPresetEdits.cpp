@@ -279,6 +279,8 @@ CError* CPresetManager::onPresetRename(CAttrMap& args)
     CBankListEdit::CResult renamed;
     if (!commitBankEdit(edit, renamed))
         return nullptr;
+    if (renamed.bank == bank && renamed.preset == item)
+        renamedRow(/*isBank=*/false, item);
     // The list shows the presets the record holds now.
     if (CError* err = onPresetUpdate())
         return CError::add(err, ZEL_HERE, getFullName());
