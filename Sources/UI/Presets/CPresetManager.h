@@ -28,17 +28,18 @@
 // "error-library-store" and the lists show the record again. Each render
 // tick of its window looks for changes made elsewhere (a stat of the
 // record's file: CAppData::reloadIfChanged); any reload keeps the selection
-// on the same bank and preset. Session programs are renamed and presets of every bank
-// activated through the interface client. Adding or replacing a preset asks
+// on the same bank and preset. Session programs are renamed and presets of
+// every bank activated through the interface client. Adding or replacing a preset asks
 // the audio side for a snapshot of the current values; where it goes is
 // decided when the answer comes, from the selection then (an answer for a
 // bank that is gone by then is dropped and logged). The default preset
 // ("default-preset", type "aprs", in the store "is-global-data" chooses) is
 // a shared preset written at once, or a session or factory preset asked of
-// the audio side and written when it comes. Commands without a target do
-// nothing. Names taken from list edits are cut to what a
-// stored string holds; a name that cannot be seen (empty or blanks only) is
-// refused and the list shows the old one again.
+// the audio side and written when it comes; one that cannot be stored runs
+// "error-library-store" too. Commands without a target do nothing. Names
+// taken from list edits are cut to what a stored string holds; a name that
+// cannot be seen (empty or blanks only) is refused and the list shows the
+// old one again.
 
 #include "Core/CStringArray.h"
 #include "Other/CParamInterfaceRegistryListener.h"
