@@ -1,15 +1,15 @@
 #include "Core/CAppData.h"
 
 #include "Core/CError.h"
-#include "Core/CFileReader.h"
 #include "Core/CFileWriter.h"
 #include "Core/CMemoryReader.h"
-#include "Core/CResourceDirectory.h"
+#include "Core/CRecordLock.h"
 #include "Core/CSystem.h"
 #include "Core/CWriteSeqBuffer.h"
 
 #include <algorithm>
 #include <atomic>
+#include <zlib.h>
 
 namespace zel {
 
@@ -21,10 +21,6 @@ CAppData* gLocal = nullptr;
 // Content generations, unique in the process.
 std::atomic<uint64_t> gGeneration{CAppData::kNoGeneration};
 
-uint64_t nextGeneration()
-{
-    return ++gGeneration;
-}
 
 CString joined(std::initializer_list<const char*> parts)
 {
@@ -41,7 +37,8 @@ CString joined(std::initializer_list<const char*> parts)
 // ---------------------------------------------------------------- the three stores
 
 CAppData::CAppData(const CString& relativePath, const CString& bundleSideName, const char* defaultPrefix)
-    : relativePath_(relativePath), bundleSideName_(bundleSideName), defaultPrefix_(defaultPrefix)
+    : relativePath_(relativePath), bundleSideName_(bundleSideName), defaultPrefix_(defaultPrefix),
+      lockTimeoutMs_(CRecordLock::kDefaultTimeoutMs)
 {
 }
 
@@ -110,6 +107,11 @@ CAppData* CAppData::forStorageType(const CString& type, bool* known)
     if (known != nullptr)
         *known = isKnown;
     return store;
+}
+
+uint64_t CAppData::newGeneration()
+{
+    return ++gGeneration;
 }
 
 // ---------------------------------------------------------------- names and identifiers
@@ -242,59 +244,6 @@ int64_t CAppData::wallClockNs() const
     return CFileStamp::wallClockNs();
 }
 
-std::array<CFileStamp, CAppData::kSourceFolders> CAppData::stampSources(const CString& name) const
-{
-    const int64_t now = wallClockNs();
-    std::array<CFileStamp, kSourceFolders> stamps;
-    size_t i = 0;
-    for (const CString* folder : {&primaryFolder_, &secondaryFolder_, &bundleSideFolder_}) {
-        if (!folder->isEmpty())
-            stamps[i] = CFileStamp::take(CString::concat(*folder, name), now);
-        ++i;
-    }
-    return stamps;
-}
-
-bool CAppData::sourcesUnchanged(const CString& name, const CCachedRecord& cached) const
-{
-    if (!cached.stamped)
-        return false;
-    const std::array<CFileStamp, kSourceFolders> now = stampSources(name);
-    for (size_t i = 0; i < kSourceFolders; ++i)
-        if (!now[i].sameAs(cached.sources[i]))
-            return false;
-    return true;
-}
-
-bool CAppData::readFromSources(const CString& name, CBuffer& out, uint32_t type)
-{
-    for (const CString* folder : {&primaryFolder_, &secondaryFolder_, &bundleSideFolder_}) {
-        if (folder->isEmpty())
-            continue;
-        const CString path = CString::concat(*folder, name);
-        CFileReader file;
-        if (CError* err = file.open(path, /*readWrite=*/false)) {
-            CError::release(err); // no such record here
-            continue;
-        }
-        CError* err = file.readCompressedData(out, type);
-        if (err == nullptr)
-            return true;
-        // A damaged record, or one of another type: the next source speaks.
-        CError::logAndRelease(CError::add(err, ZEL_HERE, path));
-    }
-    // The built-in default, never a file of that name elsewhere.
-    const CResourceBlob* blob = CResourceDirectory::find(CString::concat(defaultPrefix_, name));
-    if (blob == nullptr)
-        return false;
-    CMemoryReader reader(blob->data, blob->size);
-    CError* err = reader.readCompressedData(out, type);
-    if (err == nullptr)
-        return true;
-    CError::logAndRelease(CError::add(err, ZEL_HERE, CString::concat(defaultPrefix_, name)));
-    return false;
-}
-
 const CAppData::CCachedRecord* CAppData::readLocked(const CString& name, uint32_t type, bool reload)
 {
     resolveOnce();
@@ -311,21 +260,8 @@ const CAppData::CCachedRecord* CAppData::readLocked(const CString& name, uint32_
     // Files as they were at the cached read hold what it gave.
     if (ofType(cached) != nullptr && sourcesUnchanged(name, *cached))
         return cached;
-    // Stamped before reading: a change while reading shows at the next one.
-    const std::array<CFileStamp, kSourceFolders> sources = stampSources(name);
-    CBuffer content;
-    if (readFromSources(name, content, type)) {
-        CCachedRecord& entry = cache_[id];
-        entry.type = type;
-        entry.content = std::move(content);
-        entry.generation = nextGeneration();
-        entry.unsaved = 0;
-        entry.sources = sources;
-        entry.stamped = std::all_of(sources.begin(), sources.end(), [](const CFileStamp& s) { return s.isSettled(); });
-        return &entry;
-    }
-    // Nothing readable: a reload keeps the cached record of the same type.
-    return ofType(cached);
+    bool changed = false;
+    return rereadLocked(id, name, type, changed);
 }
 
 void CAppData::readData(const CString& name, CBuffer& out, uint32_t type, bool reload)
@@ -366,22 +302,33 @@ CString CAppData::readString(CAppData* store, const CString& name, const CString
 
 // ---------------------------------------------------------------- writing
 
-CError* CAppData::writeRecordFile(const CString& name, const CBuffer& content, uint32_t type)
+CError* CAppData::folderError(const CString& name)
 {
-    if (!ensureFolder()) {
-        if (primaryFolder_.isEmpty())
-            return CError::add(nullptr, ZEL_HERE, name,
-                               "@zelstr_CAppData_writeData_NoFolder No settings folder found for \"%1\".",
-                               relativePath_);
-        return CError::add(nullptr, ZEL_HERE, name,
-                           "@zelstr_CAppData_writeData_FolderFailed Could not create the settings folder \"%1\".",
-                           primaryFolder_);
-    }
+    if (ensureFolder())
+        return nullptr;
+    if (primaryFolder_.isEmpty())
+        return CError::add(nullptr, ZEL_HERE, name, "@zelstr_CAppData_writeData_NoFolder No settings folder found for \"%1\".",
+                           relativePath_);
+    return CError::add(nullptr, ZEL_HERE, name,
+                       "@zelstr_CAppData_writeData_FolderFailed Could not create the settings folder \"%1\".",
+                       primaryFolder_);
+}
+
+CError* CAppData::writeRecordFile(const CString& name, const CBuffer& content, uint32_t type, uint32_t& checksum)
+{
+    if (CError* err = folderError(name))
+        return err;
     const CString path = CString::concat(primaryFolder_, name);
+    CWriteSeqBuffer block;
+    if (CError* err = block.writeCompressedData(content, type))
+        return CError::add(err, ZEL_HERE, path);
+    CBuffer bytes;
+    block.detachData(bytes);
+    checksum = uint32_t(::crc32(0, bytes.data(), bytes.size()));
     CFileWriter file;
     CError* err = file.open(path, /*append=*/false);
     if (err == nullptr)
-        err = file.writeCompressedData(content, type);
+        err = file.write(bytes.data(), int32_t(bytes.size()));
     // The record replaces the old file only when it was written whole.
     if (err == nullptr)
         err = file.close();
@@ -404,13 +351,19 @@ void CAppData::writeData(const CString& name, const CBuffer& content, const void
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         resolveOnce();
         update.key = int64_t(recordIdLocked(name));
+        uint32_t checksum = 0;
+        // One writer at a time, in every process.
+        CRecordLock fileLock;
+        err = folderError(name);
+        if (err == nullptr)
+            err = fileLock.acquire(CString::concat(primaryFolder_, name), lockTimeoutMs_);
+        if (err == nullptr)
+            err = writeRecordFile(name, content, type, checksum);
+        fileLock.release();
+        cacheWritten(update.key, name, content, type, checksum);
         CCachedRecord& entry = cache_[update.key];
-        entry.type = type;
-        entry.content = content;
-        entry.generation = nextGeneration();
-        entry.stamped = 0;
-        err = writeRecordFile(name, content, type);
         entry.unsaved = err != nullptr ? 1 : 0;
+        entry.checked = err != nullptr ? 0 : 1;
     }
     // Not saved is not lost: the change holds in the process and is
     // announced; the next write of the record tries the file again.

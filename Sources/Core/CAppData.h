@@ -11,12 +11,21 @@
 // resource directory only); a file that cannot be read is passed over for the
 // next source. Every record read or written stays cached for the life of the
 // process; a reload passes over the files while none of the record's paths
-// changed since a read whose stamps settled (CFileStamp). Writes go to the primary folder through a temporary file that
-// replaces the old one, and every listener of the record hears of the change
+// changed since a read whose stamps settled (CFileStamp), and keeps the
+// content (and its generation) when the file's bytes have the checksum of
+// the cached ones. Writes go to the primary folder through a temporary file
+// that replaces the old one, under the record's lock between processes
+// (CRecordLock), and every listener of the record hears of the change
 // (after the store's lock is released, on the writing thread), also when the
 // file could not be written: that failure is logged, the new content stays in
 // effect in the process, and the next write of the record tries again
 // (creating the folder again if it was missing).
+//
+// Several processes may share the folder. A record holding several items
+// (a bank list) is changed with `updateData`: the user's one change is made
+// on the record as the folder holds it then, read again under the lock, so
+// that no other process's change is lost. `reloadIfChanged` shows a change
+// made elsewhere to the process: it tells the record's listeners.
 //
 // Record names are the product's own: a name that is empty, "." or holds
 // "/", "\", ".." or a zero character is refused (reads empty, writes nothing).
@@ -36,6 +45,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace zel {
@@ -63,7 +73,8 @@ public:
         uint32_t type = 0;
         CBuffer content;
         // Names this content among every content of every store of the
-        // process: a new one each time it is written or read from a file.
+        // process: a new one each time it is written, or read from a file
+        // with other content than the cached one.
         uint64_t generation = kNoGeneration;
         // The content has not reached the store's file yet (its write
         // failed); reads keep it, reloads included.
@@ -73,7 +84,16 @@ public:
         // and nothing was written since.
         std::array<CFileStamp, kSourceFolders> sources;
         uint8_t stamped = 0;
+        // The checksum (CRC-32) of the file bytes `content` came from or
+        // went to, while `checked`.
+        uint32_t fileChecksum = 0;
+        uint8_t checked = 0;
     };
+
+    // One change of a record's content: `content` holds the record as it is
+    // now (empty for none) and receives the new content; `changed` says
+    // whether there is anything to write. An error stops the update.
+    using CRecordEdit = std::function<CError*(CBuffer& content, bool& changed)>;
 
     ~CAppData() override;
 
@@ -113,6 +133,21 @@ public:
     // Stores a record: cache, file, listeners (see above). `sender` reaches
     // the listeners in the update record.
     void writeData(const CString& name, const CBuffer& content, const void* sender, uint32_t type);
+    // Changes a record that another process may change too: under the
+    // record's lock, reads the record again when its files changed since
+    // the cached read, runs `edit` on that content and writes the result
+    // (cache, file, listeners). An error (no folder, the lock not taken, the
+    // edit's, the file not written) leaves the file and the cache as they
+    // were and is returned, with nobody told.
+    CError* updateData(const CString& name, uint32_t type, const void* sender, const CRecordEdit& edit);
+    // Main thread, cheap enough for a timer: a stat of the record's paths,
+    // and a read with a checksum only when they changed or have not settled.
+    // When the content changed (another process wrote it), the cache takes
+    // it and the listeners hear of it (sender null); true then. A change of
+    // this process not yet saved stays.
+    bool reloadIfChanged(const CString& name, uint32_t type);
+    // How long a write waits for the record's lock (CRecordLock).
+    void setLockTimeoutMs(int32_t ms);
 
     // A "dstr" record as text: the default when the record is absent or
     // empty, the empty text when its string is damaged.
@@ -144,6 +179,8 @@ protected:
     bool initFolders();
 
 private:
+    // A content generation not handed out before.
+    static uint64_t newGeneration();
     // The folders once per store; the store mutex is held.
     void resolveOnce();
     // Creates the primary folder when it is not there yet; the store mutex is
@@ -153,16 +190,32 @@ private:
     // The cached record a read gives (reading the folders as `readData`
     // says), or null for an empty result; the store mutex is held.
     const CCachedRecord* readLocked(const CString& name, uint32_t type, bool reload);
+    // What a read of the sources gave.
+    enum class SourceRead : uint8_t {
+        Nothing, // no source yields a block of the type
+        Same,    // the bytes of `known` (their checksum): not decoded again
+        Read,    // `out` holds the content
+    };
     // Reads one block of the type from the first source that yields one:
-    // the store's folders, then the built-in default.
-    bool readFromSources(const CString& name, CBuffer& out, uint32_t type);
+    // the store's folders, then the built-in default; `checksum` is that of
+    // the source's bytes.
+    SourceRead readFromSources(const CString& name, uint32_t type, const CCachedRecord* known, CBuffer& out,
+                               uint32_t& checksum);
+    // Reads the record's sources again into the cache entry of `id`
+    // (`changed` when its content is new); the store mutex is held.
+    const CCachedRecord* rereadLocked(int64_t id, const CString& name, uint32_t type, bool& changed);
+    // The error of a write without a writable folder, or null.
+    CError* folderError(const CString& name);
     // The record's paths in the store's folders, stamped now.
     std::array<CFileStamp, kSourceFolders> stampSources(const CString& name) const;
     // Whether a reload of a cached record may keep its content: its read
     // was stamped and no path changed since.
     bool sourcesUnchanged(const CString& name, const CCachedRecord& cached) const;
-    // Writes the record file of the primary folder; an error names why not.
-    CError* writeRecordFile(const CString& name, const CBuffer& content, uint32_t type);
+    // Writes the record file of the primary folder (the caller holds the
+    // record's lock); an error names why not.
+    CError* writeRecordFile(const CString& name, const CBuffer& content, uint32_t type, uint32_t& checksum);
+    // Puts written content into the cache entry of `id`.
+    void cacheWritten(int64_t id, const CString& name, const CBuffer& content, uint32_t type, uint32_t checksum);
 
     // Fields in record order.
     CString relativePath_;
@@ -176,6 +229,7 @@ private:
     uint8_t writable_ = 0;
     std::recursive_mutex mutex_;
     uint64_t idCounter_ = 0;
+    int32_t lockTimeoutMs_;
     CTreeMap<CString, uint64_t> names_;
     CTreeMap<int64_t, CCachedRecord> cache_;
 };

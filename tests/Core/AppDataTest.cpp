@@ -49,11 +49,13 @@ TEST_F(AppData, WriteCreatesTheRecordFileHoldingOneBlock)
     const std::string path = localFolder() + "ui-shadows";
     EXPECT_EQ(readFile(path), blockOf(kStr, streamString("on")));
     EXPECT_TRUE(store->isWritable());
-    // The temporary file of the rewrite is gone.
+    // The temporary file of the rewrite is gone; the writers' lock file
+    // stays beside the record.
     CSystem::CFileMap files;
     ASSERT_OK(
         CSystem::collectFiles(CString::fromUtf8(localFolder()), false, false, files, CStringArray(), CStringArray()));
-    EXPECT_EQ(files.count(), 1u);
+    EXPECT_EQ(files.count(), 2u);
+    EXPECT_EQ(readFile(path + ".lock"), "");
 
     // Another store (another process, say) reads it from the file.
     auto fresh = makeLocal();

@@ -11,6 +11,7 @@
 #include "Core/CAppData.h"
 #include "Core/CMemoryReader.h"
 #include "Platform/PrivateKeyCodes.h"
+#include "UI/Presets/CBankListEdit.h"
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Presets/CSharedBankRecord.h"
 #include "UI/Text/CTextView.h"
@@ -118,6 +119,57 @@ protected:
         }
     }
 
+    // Another process on the same folder: a store of its own (its own
+    // record cache) changing the shared banks through the manager's path.
+    class COtherProcess {
+    public:
+        COtherProcess()
+            : store_(productDefinition().vendor, productDefinition().group, productDefinition().product)
+        {
+        }
+        void addBankFirst(const char* name)
+        {
+            CBankListEdit edit;
+            edit.kind = CBankListEdit::Kind::AddBank;
+            edit.place = CBankListEdit::Place::Start;
+            edit.name = CString(name);
+            commit(edit);
+        }
+        void addPresetFirst(const char* bank, const CString& name)
+        {
+            const CAudioPreset values;
+            CBankListEdit edit;
+            edit.kind = CBankListEdit::Kind::AddPreset;
+            edit.place = CBankListEdit::Place::Start;
+            edit.bank = {CString(bank), 0};
+            edit.name = name;
+            edit.values = &values;
+            commit(edit);
+        }
+        void deleteBank(const char* bank)
+        {
+            CBankListEdit edit;
+            edit.kind = CBankListEdit::Kind::DeleteBank;
+            edit.bank = {CString(bank), 0};
+            commit(edit);
+        }
+
+    private:
+        void commit(const CBankListEdit& edit)
+        {
+            CAudioPresetBankList after;
+            CBankListEdit::CResult result;
+            EXPECT_OK(edit.commit(&store_, CString(test::kSharedBankRecord), nullptr, after, result));
+            EXPECT_TRUE(result.changed);
+        }
+        CAppDataLocal store_;
+    };
+    // The manager's tick shows the other process's change: the bank-list
+    // row `text` appears (or goes, with `shown` false).
+    bool settleUntilBankRow(const std::string& text, bool shown = true)
+    {
+        return editor().settleUntil([&] { return (itemOf(kBankList, text) >= 0) == shown; }, 200);
+    }
 };
 
 // Session 1 loads a bank of three presets into a library of four banks;
@@ -183,5 +235,50 @@ TEST_F(PresetLibraryJourney, EveryChangeOverSeveralSessionsShowsTheRowsStored)
     deleteWithYes("banks");
     EXPECT_EQ(itemOf(kBankList, "Added Bank"), -1);
     expectShownAsStored("session 4: the added bank deleted");
+    closeManager();
+}
+
+// Another process changes the library while the manager is open: its tick
+// shows each change with the selection on the same bank and preset, and
+// each change made here keeps the other process's.
+TEST_F(PresetLibraryJourney, ChangesOfAnotherProcessShowOnTheTickAndBothProcessesChangesAreKept)
+{
+    ASSERT_OK(test::writeSharedBanks({{"Bank 01", 2}, {"Bank 02", 3}, {"Scratch", 1}}));
+    ASSERT_FALSE(openManager().empty());
+    clickRow(kBankList, "Bank 02");
+    clickRow(kPresetList, test::fixturePresetName(1));
+    COtherProcess other;
+
+    // Rows come in above the selected bank and preset.
+    other.addBankFirst("From D");
+    const std::unique_ptr<CAudioPresetBankList> stored(storedBanks());
+    const CString& anyPreset = stored->bank(1)->preset(0)->name;
+    other.addPresetFirst("Bank 02", CString::concat(anyPreset.substring(0, anyPreset.findChar(':') + 1), "First"));
+    ASSERT_TRUE(settleUntilBankRow("From D")) << "the other process's bank is not shown";
+    editor().settle(12);
+    EXPECT_EQ(selectedText(kBankList), "Bank 02");
+    EXPECT_EQ(selectedText(kPresetList), test::fixturePresetName(1));
+    EXPECT_EQ(texts(kPresetList).front(), "First");
+    expectShownAsStored("the other process added a bank and a preset");
+
+    // A bank added here keeps the other process's.
+    addNamed("banks", "From A");
+    EXPECT_GE(itemOf(kBankList, "From D"), 0);
+    expectShownAsStored("a bank added here");
+
+    // The other process, which has not read "From A", adds and deletes.
+    other.addBankFirst("From D2");
+    other.deleteBank("Scratch");
+    ASSERT_TRUE(settleUntilBankRow("Scratch", false)) << "the other process's delete is not shown";
+    editor().settle(12);
+    EXPECT_EQ(selectedText(kBankList), "From A");
+    expectShownAsStored("the other process added and deleted a bank");
+
+    // A delete here removes the selected bank only.
+    clickRow(kBankList, "From D");
+    deleteWithYes("banks");
+    EXPECT_EQ(texts(kBankList), (Rows{CPresetManager::kSessionBankItem, CPresetManager::kFactoryBankItem, "From D2",
+                                      "Bank 01", "Bank 02", "From A"}));
+    expectShownAsStored("the selected bank deleted here");
     closeManager();
 }

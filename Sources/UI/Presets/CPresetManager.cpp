@@ -4,6 +4,7 @@
 #include "Core/CAttrValue.h"
 #include "Core/CClassInfo.h"
 #include "Other/CParamInterfaceClient.h"
+#include "UI/Windows/CWindowRenderer.h"
 #include "UI/Params/CParamGroupSelector.h"
 #include "UI/Text/CTextView.h"
 
@@ -54,6 +55,7 @@ void CPresetManager::bindClass(CClassInfo& info)
     ZEL_BIND_EVENT(info, CPresetManager, "preset-set-default", onPresetSetDefault);
     ZEL_BIND_EVENT(info, CPresetManager, kPresetUpdateEvent, onPresetUpdate);
     ZEL_BIND_EVENT(info, CPresetManager, kSharedBanksUpdateEvent, onSharedBanksUpdate);
+    ZEL_BIND_EVENT(info, CPresetManager, kRecordCheckEvent, onRecordCheck);
 }
 
 CPresetManager::CPresetManager() : link_(this) {}
@@ -108,6 +110,9 @@ CError* CPresetManager::initChilds()
     findButtons("bank-buttons-path", kBankButtons, Button::BankAdd);
     findButtons("preset-buttons-path", kPresetButtons, Button::PresetAdd);
 
+    // Each render tick of the window looks for changes made elsewhere.
+    if (CWindowRenderer* window = CWindowRenderer::findWindowOf(this))
+        listenObject(window->getFullName(), CString(CWindowRenderer::kRenderEvent), CString(kRecordCheckEvent));
     link_.listenRegistry(this);
     link_.listenRecords(getAttrString(CString("store-name")), CString());
     if (CError* err = loadSharedBanks(/*reload=*/true))
@@ -151,13 +156,6 @@ CString CPresetManager::displayName(const CString& presetName)
 {
     const int32_t colon = presetName.findChar(':');
     return colon < 0 ? presetName : presetName.substring(colon + 1);
-}
-
-CError* CPresetManager::onSharedBanksUpdate()
-{
-    if (CError* err = loadSharedBanks(/*reload=*/false))
-        CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
-    return nullptr;
 }
 
 } // namespace zel

@@ -22,22 +22,29 @@
 //
 // Editing: banks are added, renamed, deleted and sorted, and presets added,
 // replaced, deleted and renamed, in the shared banks only; each change is
-// stored at once. Session programs are renamed and presets of every bank
-// activated through the interface client. Adding or replacing a preset asks
+// stored at once, as one change of the record as the settings folder holds
+// it then (CBankListEdit): other processes on the folder may have changed
+// it, and their changes stay. A change that cannot be stored runs
+// "error-library-store" and the lists show the record again. Each render
+// tick of its window looks for changes made elsewhere (a stat of the
+// record's file: CAppData::reloadIfChanged); any reload keeps the selection
+// on the same bank and preset. Session programs are renamed and presets of
+// every bank activated through the interface client. Adding or replacing a preset asks
 // the audio side for a snapshot of the current values; where it goes is
 // decided when the answer comes, from the selection then (an answer for a
 // bank that is gone by then is dropped and logged). The default preset
 // ("default-preset", type "aprs", in the store "is-global-data" chooses) is
 // a shared preset written at once, or a session or factory preset asked of
-// the audio side and written when it comes. Commands without a target do
-// nothing; store and serialisation failures are logged and the banks in
-// memory keep the change. Names taken from list edits are cut to what a
-// stored string holds; a name that cannot be seen (empty or blanks only) is
-// refused and the list shows the old one again.
+// the audio side and written when it comes; one that cannot be stored runs
+// "error-library-store" too. Commands without a target do nothing. Names
+// taken from list edits are cut to what a stored string holds; a name that
+// cannot be seen (empty or blanks only) is refused and the list shows the
+// old one again.
 
 #include "Core/CStringArray.h"
 #include "Other/CParamInterfaceRegistryListener.h"
 #include "UI/Controls/CWinDrag.h"
+#include "UI/Presets/CBankListEdit.h"
 #include "UI/Presets/CListIdentity.h"
 #include "UI/Presets/CPresetFileCheck.h"
 #include "UI/Presets/CPresetStoreLink.h"
@@ -66,7 +73,10 @@ public:
     static constexpr char kIncompatiblePrefix[] = "(n/a) ";
     // Appended to "store-name": where a record that could not be read is
     // kept before the first write over it.
-    static constexpr char kDamagedSuffix[] = ".damaged";
+    static constexpr const char* kDamagedSuffix = CBankListEdit::kDamagedSuffix;
+    static constexpr char kRecordCheckEvent[] = "record-check";
+    // The view command run when a change could not be stored.
+    static constexpr char kStoreErrorCommand[] = "error-library-store";
     // Bank-list items before the shared banks.
     static constexpr int32_t kFixedBankItems = 2;
     static constexpr int32_t kSessionItem = 0;
@@ -140,8 +150,11 @@ public:
     // or moves to a deleted one's neighbour, and is brought into view when
     // it moved; a bank new to the preset list opens on its first preset.
     virtual CError* onPresetUpdate();
-    // Reloads the shared banks through the store's cache (errors logged).
+    // Reloads the shared banks through the store's cache (errors logged),
+    // keeping the selection on the same bank and preset.
     virtual CError* onSharedBanksUpdate();
+    // Shows the record's changes made elsewhere (the window's render tick).
+    virtual CError* onRecordCheck();
 
     // --- shared banks
     // Reads the record (re-reading its file with `reload`); a missing or
@@ -149,8 +162,12 @@ public:
     // leaves them too and returns the error. Then refreshes.
     CError* loadSharedBanks(bool reload);
     // Writes the banks as the record (nothing without "store-name"); a
-    // record whose last read failed is first copied aside.
+    // record whose banks cannot be read is first copied aside.
     void storeSharedBanks();
+    // Stores one change of the shared banks (see above) and shows the banks
+    // it leaves; without a record the banks here take it. False when it
+    // could not be stored (the error shown, the record's banks shown).
+    bool commitBankEdit(const CBankListEdit& edit, CBankListEdit::CResult& result);
     const CAudioPresetBankList& sharedBanks() const { return sharedBanks_.list(); }
     // The banks to change in place (this manager's own from here on).
     CAudioPresetBankList& getSharedBanks() { return sharedBanks_.edit(); }
@@ -265,6 +282,8 @@ private:
     void movePendingBanks(int32_t bank, int32_t delta);
     // Files `snapshot` into its shared bank by the selection now.
     CError* fileSnapshot(const CPendingPreset& request, const CAudioPreset& snapshot);
+    // Logs a snapshot whose bank is gone (deleted here or elsewhere).
+    CError* snapshotDropped(const CPendingPreset& request);
     // Writes the default-preset record (failures logged).
     void storeDefaultPreset(const CAudioPreset& preset);
     // The buttons' disabled states and "is-sort-button-hidden".
@@ -305,8 +324,6 @@ private:
     uint32_t bankChanges_ = 0;
     const CAudioPresetBank* keyedBank_ = nullptr;
     uint32_t keyedChange_ = 0;
-    // The last read of the record failed: copy it aside before writing.
-    bool recordDamaged_ = false;
     // Last: it goes first.
     CPresetStoreLink link_;
 };

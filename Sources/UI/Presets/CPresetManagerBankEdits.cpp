@@ -1,7 +1,7 @@
 // The preset manager's bank editing: add, rename, delete and sort shared
-// banks. Each change is stored at once, which makes every preset view of the
-// process reload the banks; a failed store is logged and the banks in memory
-// keep the change.
+// banks. Each change is stored at once on the record as the folder holds it
+// (commitBankEdit), which makes every preset view of the process reload the
+// banks; a change that cannot be stored is shown and not made.
 #include "UI/Presets/CPresetManager.h"
 
 #include "Core/CAttrValue.h"
@@ -76,12 +76,20 @@ CError* CPresetManager::onBankAdd(CAttrMap& args)
     // Inserted before the selected shared bank, or first among the shared
     // banks while a fixed bank is selected.
     const int32_t item = args.readBool("is-insert") ? std::clamp(selectedBankItem(), kFixedBankItems, end) : end;
-    sharedBanks_.edit().insertBank(item - kFixedBankItems)->name = capStoredText(getAttrString(CString("defbankname")));
-    movePendingBanks(item - kFixedBankItems, 1);
-    storeSharedBanks();
+    CBankListEdit edit;
+    edit.kind = CBankListEdit::Kind::AddBank;
+    edit.name = capStoredText(getAttrString(CString("defbankname")));
+    if (item < end) {
+        edit.place = CBankListEdit::Place::Before;
+        edit.bank = CBankListEdit::bankRef(sharedBanks_.list(), item - kFixedBankItems);
+    }
+    CBankListEdit::CResult added;
+    if (!commitBankEdit(edit, added))
+        return nullptr;
+    movePendingBanks(added.bank, 1);
     if (CError* err = onPresetUpdate())
         return CError::add(err, ZEL_HERE, getFullName());
-    selectAndShow(bankList_, item);
+    selectAndShow(bankList_, added.bank + kFixedBankItems);
     renameNewBank_ = true;
     if (CError* err = onPresetUpdate())
         return CError::add(err, ZEL_HERE, getFullName());
@@ -102,9 +110,12 @@ CError* CPresetManager::onBankDelete()
     const int32_t bank = selectedSharedBank();
     if (bank < 0)
         return nullptr;
-    sharedBanks_.edit().removeBank(bank);
-    movePendingBanks(bank, -1);
-    storeSharedBanks();
+    CBankListEdit edit;
+    edit.kind = CBankListEdit::Kind::DeleteBank;
+    edit.bank = CBankListEdit::bankRef(sharedBanks_.list(), bank);
+    CBankListEdit::CResult deleted;
+    if (commitBankEdit(edit, deleted) && deleted.changed)
+        movePendingBanks(deleted.bank, -1);
     if (CError* err = onPresetUpdate())
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
@@ -118,12 +129,21 @@ CError* CPresetManager::onBankRename()
     const CString name = capStoredText(selectedText(bankList_));
     if (!isVisibleName(name))
         return refuseRename(bankList_);
-    sharedBanks_.edit().bank(bank)->name = name;
-    renamedRow(/*isBank=*/true, selectedBankItem());
+    CBankListEdit edit;
+    edit.kind = CBankListEdit::Kind::RenameBank;
+    edit.bank = CBankListEdit::bankRef(sharedBanks_.list(), bank);
+    edit.name = name;
+    CBankListEdit::CResult renamed;
+    if (!commitBankEdit(edit, renamed))
+        return nullptr;
+    if (renamed.bank == bank)
+        renamedRow(/*isBank=*/true, selectedBankItem());
     for (CPendingPreset& request : pendingPresets_)
         if (request.bank == bank)
             request.bankName = name;
-    storeSharedBanks();
+    // The list shows the banks the record holds now.
+    if (CError* err = onPresetUpdate())
+        return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }
 
@@ -133,9 +153,11 @@ CError* CPresetManager::onBankSort()
     const int32_t bank = bankList_ != nullptr ? selectedSharedBank() : 0;
     if (bank < 0 || bank >= sharedBanks_.count())
         return nullptr;
-    CAudioPresetBank& sorted = *sharedBanks_.edit().bank(bank);
-    sorted.sortByName(sorted);
-    storeSharedBanks();
+    CBankListEdit edit;
+    edit.kind = CBankListEdit::Kind::SortBank;
+    edit.bank = CBankListEdit::bankRef(sharedBanks_.list(), bank);
+    CBankListEdit::CResult sorted;
+    commitBankEdit(edit, sorted);
     if (CError* err = onPresetUpdate())
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;

@@ -1,9 +1,8 @@
-// The preset manager's shared banks: the "alst" record under "store-name".
+// The preset manager's shared banks: the "alst" record under "store-name",
+// which other processes on the settings folder may change too.
 #include "UI/Presets/CPresetManager.h"
 
 #include "Core/CAppData.h"
-#include "Core/CBuffer.h"
-#include "Core/CWriteSeqBuffer.h"
 #include "UI/Presets/CSharedBankRecord.h"
 
 namespace zel {
@@ -12,12 +11,11 @@ CError* CPresetManager::loadSharedBanks(bool reload)
 {
     // The list reader takes all banks or none: a record whose banks cannot
     // be read leaves the ones shown, and the record is kept aside before the
-    // next write replaces it.
+    // next change replaces it (CBankListEdit).
     CSharedBankRecord::Result result = CSharedBankRecord::Result::Missing;
     CError* err = CSharedBankRecord::read(sharedStore(), link_.sharedRecord(), reload, sharedBanks_, result);
     if (result == CSharedBankRecord::Result::Missing)
         return nullptr;
-    recordDamaged_ = result == CSharedBankRecord::Result::Damaged;
     ++bankChanges_;
     if (err != nullptr)
         return CError::add(err, ZEL_HERE, getFullName());
@@ -28,31 +26,56 @@ CError* CPresetManager::loadSharedBanks(bool reload)
 
 void CPresetManager::storeSharedBanks()
 {
-    // Every change of the banks here is stored at once.
-    ++bankChanges_;
+    if (link_.sharedRecord().isEmpty() || sharedStore() == nullptr)
+        return;
+    CBankListEdit edit;
+    edit.kind = CBankListEdit::Kind::ReplaceAll;
+    edit.all = &sharedBanks_.list();
+    CBankListEdit::CResult result;
+    commitBankEdit(edit, result);
+}
+
+bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CResult& result)
+{
     CAppData* store = sharedStore();
     const CString& name = link_.sharedRecord();
-    if (name.isEmpty() || store == nullptr)
-        return;
-    if (recordDamaged_) {
-        CBuffer damaged;
-        store->readData(name, damaged, CAppData::kTypePresetList, /*reload=*/false);
-        if (!damaged.isEmpty()) {
-            const CString aside = CString::concat(name, kDamagedSuffix);
-            CError::logAndRelease(CError::add(
-                nullptr, ZEL_HERE, getFullName(),
-                "@zelstr_CPresetManager_storeSharedBanks_KeptAside Unreadable shared banks '%1' kept as '%2'.",
-                name, aside));
-            store->writeData(aside, damaged, this, CAppData::kTypePresetList);
-        }
-        recordDamaged_ = false;
+    if (name.isEmpty() || store == nullptr) {
+        result = edit.apply(sharedBanks_.edit());
+        ++bankChanges_;
+        return true;
     }
-    CWriteSeqBuffer out;
-    if (CError* err = sharedBanks_.list().write(out))
+    auto* after = new CAudioPresetBankList;
+    CSharedBankList::CShared held(after);
+    if (CError* err = edit.commit(store, name, this, *after, result)) {
+        result = {};
+        // Nothing was stored: the user hears why, and the lists show what
+        // the record holds.
+        CError::logAndRelease(runFileError(kStoreErrorCommand, CError::add(err, ZEL_HERE, getFullName())));
+        CError::logAndRelease(loadSharedBanks(/*reload=*/true));
+        return false;
+    }
+    sharedBanks_.share(std::move(held));
+    ++bankChanges_;
+    return true;
+}
+
+CError* CPresetManager::onSharedBanksUpdate()
+{
+    // The refresh keeps the selection on the same bank and preset, wherever
+    // the change put them (CPresetManagerSelection.cpp).
+    if (CError* err = loadSharedBanks(/*reload=*/false))
         CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
-    CBuffer content;
-    out.detachData(content);
-    store->writeData(name, content, this, CAppData::kTypePresetList);
+    return nullptr;
+}
+
+CError* CPresetManager::onRecordCheck()
+{
+    // A change found is told to every reader of the record in this process,
+    // this manager among them ("shared-banks-update").
+    CAppData* store = sharedStore();
+    if (store != nullptr && !link_.sharedRecord().isEmpty())
+        store->reloadIfChanged(link_.sharedRecord(), CAppData::kTypePresetList);
+    return nullptr;
 }
 
 } // namespace zel

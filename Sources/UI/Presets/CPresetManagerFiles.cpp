@@ -218,14 +218,21 @@ CError* CPresetManager::onPerformBankLoad(CAttrMap& args)
                                              CError::Kind::WrongType));
     const int32_t selected = bankList_ != nullptr ? selectedBankItem() - kFixedBankItems : 0;
     const int32_t target = std::clamp(selected, int32_t(-1), sharedBanks_.count() - 1);
-    sharedBanks_.edit().insertBank(target + 1)->swap(loaded);
-    storeSharedBanks();
+    // After the selected shared bank, else first among them.
+    CBankListEdit edit;
+    edit.kind = CBankListEdit::Kind::AddBank;
+    edit.place = target >= 0 ? CBankListEdit::Place::After : CBankListEdit::Place::Start;
+    edit.bank = CBankListEdit::bankRef(sharedBanks_.list(), target);
+    edit.added = &loaded;
+    CBankListEdit::CResult added;
+    if (!commitBankEdit(edit, added))
+        return nullptr;
     // The bank list takes the new item first, then selects it.
     if (CError* err = onPresetUpdate())
         return CError::add(err, ZEL_HERE, getFullName());
     if (bankList_ == nullptr)
         return nullptr;
-    selectAndShow(bankList_, target + 1 + kFixedBankItems);
+    selectAndShow(bankList_, added.bank + kFixedBankItems);
     if (CError* err = onPresetUpdate())
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
@@ -262,12 +269,23 @@ CError* CPresetManager::onPerformPresetLoad(CAttrMap& args)
     const int32_t bank = bankList_ != nullptr ? bankItem - kFixedBankItems : 0;
     if (bank < 0 || bank >= sharedBanks_.count())
         return nullptr;
-    CAudioPresetBank& presets = *sharedBanks_.edit().bank(bank);
+    const CAudioPresetBank& presets = *sharedBanks_.bank(bank);
     const int32_t selected = selectedPresetItem();
-    const int32_t index = selected >= 0 && selected < presets.count() ? selected + 1 : 0;
-    presets.insertPreset(index)->swap(loaded);
-    storeSharedBanks();
-    pendingSelection_ = index;
+    // After the selected preset, else first.
+    CBankListEdit edit;
+    edit.kind = CBankListEdit::Kind::AddPreset;
+    edit.bank = CBankListEdit::bankRef(sharedBanks_.list(), bank);
+    const bool afterSelected = selected >= 0 && selected < presets.count();
+    edit.place = afterSelected ? CBankListEdit::Place::After : CBankListEdit::Place::Start;
+    edit.preset = CBankListEdit::presetRef(presets, selected);
+    edit.name = loaded.name;
+    edit.values = &loaded;
+    CBankListEdit::CResult added;
+    if (!commitBankEdit(edit, added) || !added.changed)
+        return nullptr;
+    if (added.bank != bank)
+        return onPresetUpdate();
+    pendingSelection_ = added.preset;
     if (CError* err = onPresetUpdate())
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;

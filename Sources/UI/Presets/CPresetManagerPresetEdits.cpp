@@ -70,39 +70,52 @@ CError* CPresetManager::fileSnapshot(const CPendingPreset& request, const CAudio
     // The bank may have gone while the audio side answered: deleted here,
     // or the record reloaded without it from another instance.
     const int32_t bank = bankOfRequest(request);
-    if (bank < 0) {
-        CError::logAndRelease(CError::add(nullptr, ZEL_HERE, getFullName(),
-                                          "@zelstr_CPresetManager_presetDataReceived_BankGone The preset snapshot "
-                                          "for shared bank '%1' was dropped: the bank no longer exists.",
-                                          request.bankName));
-        return nullptr;
-    }
-    CAudioPresetBank& presets = *sharedBanks_.edit().bank(bank);
+    if (bank < 0)
+        return snapshotDropped(request);
+    const CAudioPresetBank& presets = *sharedBanks_.bank(bank);
     // The selection places the preset only while it is this bank's.
     const bool shown = selectedBankIndex() == bank;
     const int32_t selected = shown ? selectedPresetItem() : -1;
     const bool atSelection = selected >= 0 && selected < presets.count();
     const bool replace = request.kind == PresetRequest::Replace && atSelection;
-    int32_t index = presets.count();
-    if (replace)
-        index = selected;
-    else if (request.kind == PresetRequest::Insert && atSelection)
-        index = selected;
-    CAudioPreset* target = replace ? presets.preset(index) : presets.insertPreset(index);
-
+    CBankListEdit edit;
+    edit.bank = CBankListEdit::bankRef(sharedBanks_.list(), bank);
+    edit.values = &snapshot;
+    if (replace) {
+        edit.kind = CBankListEdit::Kind::ReplacePreset;
+        edit.preset = CBankListEdit::presetRef(presets, selected);
+    } else {
+        edit.kind = CBankListEdit::Kind::AddPreset;
+        if (request.kind == PresetRequest::Insert && atSelection) {
+            edit.place = CBankListEdit::Place::Before;
+            edit.preset = CBankListEdit::presetRef(presets, selected);
+        }
+    }
     // A replaced preset keeps its name; a new one takes the snapshot's.
-    CString shownName = displayName(replace ? target->name : snapshot.name);
+    CString shownName = displayName(replace ? presets.preset(selected)->name : snapshot.name);
     if (shownName.isEmpty() && !replace)
         shownName = getAttrString(CString("defpresetname"));
-    target->values = snapshot.values;
-    target->name = capStoredText(CString::concat(CString::concat(registryId_, ":"), shownName));
-    storeSharedBanks();
+    edit.name = capStoredText(CString::concat(CString::concat(registryId_, ":"), shownName));
+    CBankListEdit::CResult filed;
+    if (!commitBankEdit(edit, filed))
+        return nullptr;
+    if (!filed.changed)
+        return snapshotDropped(request);
     if (shown && !replace) {
-        pendingSelection_ = index;
+        pendingSelection_ = filed.preset;
         renameNewPreset_ = true;
     }
     if (CError* err = onPresetUpdate())
         return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
+}
+
+CError* CPresetManager::snapshotDropped(const CPendingPreset& request)
+{
+    CError::logAndRelease(CError::add(nullptr, ZEL_HERE, getFullName(),
+                                      "@zelstr_CPresetManager_presetDataReceived_BankGone The preset snapshot "
+                                      "for shared bank '%1' was dropped: the bank no longer exists.",
+                                      request.bankName));
     return nullptr;
 }
 
@@ -141,9 +154,20 @@ void CPresetManager::storeDefaultPreset(const CAudioPreset& preset)
         CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
         return;
     }
-    CBuffer content;
-    out.detachData(content);
-    store->writeData(CString(CPluginControl::kDefaultPresetRecord), content, this, CAppData::kTypePreset);
+    CBuffer written;
+    out.detachData(written);
+    // The whole record is the user's one change; one that cannot be stored
+    // is shown.
+    const auto replace = [&written](CBuffer& content, bool& changed) -> CError* {
+        content = std::move(written);
+        changed = true;
+        return nullptr;
+    };
+    if (CError* err = store->updateData(CString(CPluginControl::kDefaultPresetRecord), CAppData::kTypePreset, this,
+                                        replace)) {
+        CError::logAndRelease(runFileError(kStoreErrorCommand, CError::add(err, ZEL_HERE, getFullName())));
+        return;
+    }
     // The click is answered where the hints show.
     const CString text = CString::concat(CString::concat(kDefaultSetStatus, displayName(preset.name)), "\".");
     CError::logAndRelease(CWindowSharedData::showStatus(*this, text));
@@ -188,8 +212,12 @@ void CPresetManager::requestSnapshot(PresetRequest kind)
         return;
     // Only without a bank list can there be no shared bank to list.
     if (sharedBanks_.count() == 0) {
-        sharedBanks_.edit().addBank()->name = capStoredText(getAttrString(CString("defbankname")));
-        storeSharedBanks();
+        CBankListEdit edit;
+        edit.kind = CBankListEdit::Kind::EnsureBank;
+        edit.name = capStoredText(getAttrString(CString("defbankname")));
+        CBankListEdit::CResult made;
+        if (!commitBankEdit(edit, made))
+            return;
     }
     const int32_t bank = selectedBankIndex();
     if (bank >= sharedBanks_.count())
@@ -215,8 +243,12 @@ CError* CPresetManager::onPresetDelete()
     const int32_t item = selectedPresetItem();
     if (bank < 0 || bank >= sharedBanks_.count() || item < 0 || item >= sharedBanks_.bank(bank)->count())
         return nullptr;
-    sharedBanks_.edit().bank(bank)->removePreset(item);
-    storeSharedBanks();
+    CBankListEdit edit;
+    edit.kind = CBankListEdit::Kind::DeletePreset;
+    edit.bank = CBankListEdit::bankRef(sharedBanks_.list(), bank);
+    edit.preset = CBankListEdit::presetRef(*sharedBanks_.bank(bank), item);
+    CBankListEdit::CResult deleted;
+    commitBankEdit(edit, deleted);
     // The refresh clamps the selection; its event tells the list's
     // followers (and refreshes once more through "preset-update").
     if (CError* err = onPresetUpdate())
@@ -245,11 +277,21 @@ CError* CPresetManager::onPresetRename(CAttrMap& args)
     if (bank < 0 || bank >= sharedBanks_.count() || item >= sharedBanks_.bank(bank)->count())
         return nullptr;
     // The name keeps its registry id.
-    CString& name = sharedBanks_.edit().bank(bank)->preset(item)->name;
+    const CString& name = sharedBanks_.bank(bank)->preset(item)->name;
     const int32_t colon = name.findChar(':');
-    name = colon < 0 ? text : capStoredText(CString::concat(name.substring(0, colon + 1), text));
-    renamedRow(/*isBank=*/false, item);
-    storeSharedBanks();
+    CBankListEdit edit;
+    edit.kind = CBankListEdit::Kind::RenamePreset;
+    edit.bank = CBankListEdit::bankRef(sharedBanks_.list(), bank);
+    edit.preset = CBankListEdit::presetRef(*sharedBanks_.bank(bank), item);
+    edit.name = colon < 0 ? text : capStoredText(CString::concat(name.substring(0, colon + 1), text));
+    CBankListEdit::CResult renamed;
+    if (!commitBankEdit(edit, renamed))
+        return nullptr;
+    if (renamed.bank == bank && renamed.preset == item)
+        renamedRow(/*isBank=*/false, item);
+    // The list shows the presets the record holds now.
+    if (CError* err = onPresetUpdate())
+        return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }
 

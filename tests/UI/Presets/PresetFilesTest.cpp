@@ -6,8 +6,10 @@
 #include "Core/CCompressedBlock.h"
 #include "Core/CFileWriter.h"
 #include "Core/CMemoryReader.h"
+#include "Core/CRecordLock.h"
 #include "Platform/CHeadlessPlatformUI.h"
 #include "UI/CFileDialog.h"
+#include "UI/Presets/CPluginControl.h"
 #include "UI/Views/CViewCommand.h"
 #include "support/PresetFiles.h"
 
@@ -26,8 +28,8 @@ const CCreatorRecord kCommandClasses[] = {
 };
 
 // The error commands the product binds to its error window.
-constexpr const char* kErrorCommands[] = {"error-bank-load", "error-bank-save", "error-preset-load",
-                                          "error-preset-type", "error-preset-save"};
+constexpr const char* kErrorCommands[] = {"error-bank-load",   "error-bank-save",   "error-preset-load",
+                                          "error-preset-type", "error-preset-save", "error-library-store"};
 
 class PresetFilesTest : public PresetManagerTest {
 protected:
@@ -497,6 +499,53 @@ TEST_F(PresetFilesTest, SessionAndFactoryContentsAreWrittenWhenTheAudioSideAnswe
         ASSERT_OK(perform(alone, command, file("Alone.cpf")));
     drain();
     EXPECT_FALSE(fs::exists(file("Alone.cpf")));
+}
+
+// While another process holds the library's record (its lock), a change
+// waits a while, then is not made: the manager runs its store error, the
+// record stays as it was and the lists show it.
+TEST_F(PresetFilesTest, AChangeThatCannotBeStoredRunsTheStoreErrorAndLeavesTheRecord)
+{
+    writeRecord(record({{"A", {"v03a:x"}}}));
+    CPresetManager* pm = fileManager();
+    select(pm->getBankList(), 2);
+    select(pm->getPresetList(), 0);
+    const CString folder = CAppData::local()->getPrimaryFolder();
+    const CString defaultRecord(CPluginControl::kDefaultPresetRecord);
+    CBuffer defaultBefore;
+    CAppData::local()->readData(defaultRecord, defaultBefore, CAppData::kTypePreset, true);
+    CRecordLock held;
+    ASSERT_OK(held.acquire(CString::concat(folder, CString(storeName.c_str()))));
+    CRecordLock heldDefault;
+    ASSERT_OK(heldDefault.acquire(CString::concat(folder, defaultRecord)));
+    CAppData::local()->setLockTimeoutMs(20);
+    struct Row {
+        const char* command;
+    } rows[] = {{"bank-add"}, {"bank-delete"}, {"bank-sort"}, {"preset-delete"}, {"preset-set-default"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.command);
+        {
+            LogCapture log;
+            EXPECT_OK(pm->runEvent(CString(r.command)));
+            drain();
+            EXPECT_FALSE(log.texts.empty());
+        }
+        EXPECT_EQ(ranError(pm), "error-library-store");
+        EXPECT_EQ(readRecord(storeName), record({{"A", {"v03a:x"}}}));
+        EXPECT_EQ(items(pm->getBankList()),
+                  (std::vector<std::string>{CPresetManager::kSessionBankItem, CPresetManager::kFactoryBankItem, "A"}));
+        EXPECT_EQ(items(pm->getPresetList()), (std::vector<std::string>{"x"}));
+        CBuffer defaultNow;
+        CAppData::local()->readData(defaultRecord, defaultNow, CAppData::kTypePreset, true);
+        EXPECT_EQ(defaultNow, defaultBefore);
+    }
+    CAppData::local()->setLockTimeoutMs(CRecordLock::kDefaultTimeoutMs);
+    held.release();
+    heldDefault.release();
+    EXPECT_OK(pm->runEvent(CString("bank-add")));
+    drain();
+    EXPECT_EQ(ranError(pm), "");
+    EXPECT_EQ(items(pm->getBankList()).size(), 4u) << "stored once the lock is free";
 }
 
 } // namespace

@@ -1,0 +1,215 @@
+// The application-data stores' record files, which other processes may
+// change too: stamping and reading them (again only when they changed), and
+// changing a record under its lock.
+#include "Core/CAppData.h"
+
+#include "Core/CError.h"
+#include "Core/CFileReader.h"
+#include "Core/CMemoryReader.h"
+#include "Core/CResourceDirectory.h"
+#include "Core/CRecordLock.h"
+
+#include <algorithm>
+#include <climits>
+#include <zlib.h>
+
+namespace zel {
+
+std::array<CFileStamp, CAppData::kSourceFolders> CAppData::stampSources(const CString& name) const
+{
+    const int64_t now = wallClockNs();
+    std::array<CFileStamp, kSourceFolders> stamps;
+    size_t i = 0;
+    for (const CString* folder : {&primaryFolder_, &secondaryFolder_, &bundleSideFolder_}) {
+        if (!folder->isEmpty())
+            stamps[i] = CFileStamp::take(CString::concat(*folder, name), now);
+        ++i;
+    }
+    return stamps;
+}
+
+bool CAppData::sourcesUnchanged(const CString& name, const CCachedRecord& cached) const
+{
+    if (!cached.stamped)
+        return false;
+    const std::array<CFileStamp, kSourceFolders> now = stampSources(name);
+    for (size_t i = 0; i < kSourceFolders; ++i)
+        if (!now[i].sameAs(cached.sources[i]))
+            return false;
+    return true;
+}
+
+CAppData::SourceRead CAppData::readFromSources(const CString& name, uint32_t type, const CCachedRecord* known,
+                                               CBuffer& out, uint32_t& checksum)
+{
+    // The bytes of a source: the content again when they are the known
+    // ones, else decoded; false when they hold no block of the type.
+    const auto decode = [&](const uint8_t* bytes, uint32_t size, const CString& where, SourceRead& read) {
+        checksum = uint32_t(::crc32(0, bytes, size));
+        if (known != nullptr && known->checked && known->type == type && known->fileChecksum == checksum) {
+            read = SourceRead::Same;
+            return true;
+        }
+        CMemoryReader reader(bytes, size);
+        CError* err = reader.readCompressedData(out, type);
+        if (err == nullptr) {
+            read = SourceRead::Read;
+            return true;
+        }
+        // A damaged record, or one of another type: the next source speaks.
+        CError::logAndRelease(CError::add(err, ZEL_HERE, where));
+        return false;
+    };
+    SourceRead read = SourceRead::Nothing;
+    for (const CString* folder : {&primaryFolder_, &secondaryFolder_, &bundleSideFolder_}) {
+        if (folder->isEmpty())
+            continue;
+        const CString path = CString::concat(*folder, name);
+        CFileReader file;
+        if (CError* err = file.open(path, /*readWrite=*/false)) {
+            CError::release(err); // no such record here
+            continue;
+        }
+        int64_t size = 0;
+        CError* err = file.getSize(size);
+        CBuffer bytes;
+        if (err == nullptr && (size < 0 || size > int64_t(INT32_MAX)))
+            err = CError::add(nullptr, ZEL_HERE, path, "@zelstr_CAppData_read_TooLarge The record is too large.");
+        if (err == nullptr) {
+            bytes.setSize(uint32_t(size));
+            err = file.read(bytes.data(), int32_t(size));
+        }
+        if (err != nullptr) {
+            CError::logAndRelease(CError::add(err, ZEL_HERE, path));
+            continue;
+        }
+        if (decode(bytes.data(), bytes.size(), path, read))
+            return read;
+    }
+    // The built-in default, never a file of that name elsewhere.
+    const CString builtIn = CString::concat(defaultPrefix_, name);
+    const CResourceBlob* blob = CResourceDirectory::find(builtIn);
+    if (blob != nullptr && decode(blob->data, blob->size, builtIn, read))
+        return read;
+    return SourceRead::Nothing;
+}
+
+const CAppData::CCachedRecord* CAppData::rereadLocked(int64_t id, const CString& name, uint32_t type, bool& changed)
+{
+    changed = false;
+    CCachedRecord* cached = cache_.lookup(id);
+    const CCachedRecord* known = cached != nullptr && cached->type == type ? cached : nullptr;
+    // Stamped before reading: a change while reading shows at the next one.
+    const std::array<CFileStamp, kSourceFolders> sources = stampSources(name);
+    const bool settled = std::all_of(sources.begin(), sources.end(), [](const CFileStamp& s) { return s.isSettled(); });
+    CBuffer content;
+    uint32_t checksum = 0;
+    const SourceRead read = readFromSources(name, type, known, content, checksum);
+    // Nothing readable: a reload keeps the cached record of the same type.
+    if (read == SourceRead::Nothing)
+        return known;
+    CCachedRecord& entry = cache_[id];
+    if (read == SourceRead::Read) {
+        // The same content read again keeps its generation.
+        changed = entry.generation == kNoGeneration || entry.type != type || !(entry.content == content);
+        if (changed)
+            entry.generation = newGeneration();
+        entry.type = type;
+        entry.content = std::move(content);
+    }
+    entry.unsaved = 0;
+    entry.fileChecksum = checksum;
+    entry.checked = 1;
+    entry.sources = sources;
+    entry.stamped = settled ? 1 : 0;
+    return &entry;
+}
+
+void CAppData::cacheWritten(int64_t id, const CString& name, const CBuffer& content, uint32_t type,
+                            uint32_t checksum)
+{
+    CCachedRecord& entry = cache_[id];
+    entry.type = type;
+    entry.content = content;
+    entry.generation = newGeneration();
+    entry.unsaved = 0;
+    entry.fileChecksum = checksum;
+    entry.checked = 1;
+    // Written just now: the stamps vouch for nothing until they settle.
+    entry.sources = stampSources(name);
+    entry.stamped = 0;
+}
+
+void CAppData::setLockTimeoutMs(int32_t ms)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    lockTimeoutMs_ = ms;
+}
+
+CError* CAppData::updateData(const CString& name, uint32_t type, const void* sender, const CRecordEdit& edit)
+{
+    if (!isValidRecordName(name))
+        return CError::add(nullptr, ZEL_HERE, relativePath_,
+                           "@zelstr_CAppData_writeData_InvalidName Invalid record name \"%1\".", name);
+    CUpdateRecord update;
+    update.sender = sender;
+    bool announce = false;
+    CError* err = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        resolveOnce();
+        if (CError* folderErr = folderError(name))
+            return folderErr;
+        update.key = int64_t(recordIdLocked(name));
+        const CString path = CString::concat(primaryFolder_, name);
+        // Read, changed and written under one lock: no other writer comes
+        // between.
+        CRecordLock fileLock;
+        if (CError* lockErr = fileLock.acquire(path, lockTimeoutMs_))
+            return CError::add(lockErr, ZEL_HERE, path);
+        const CCachedRecord* cached = cache_.lookup(update.key);
+        const bool held = cached != nullptr && cached->type == type && !cached->unsaved &&
+                          sourcesUnchanged(name, *cached);
+        bool changedElsewhere = false;
+        const CCachedRecord* now = held ? cached : rereadLocked(update.key, name, type, changedElsewhere);
+        CBuffer content = now != nullptr ? now->content : CBuffer();
+        bool changed = false;
+        err = edit(content, changed);
+        if (err == nullptr && changed) {
+            uint32_t checksum = 0;
+            err = writeRecordFile(name, content, type, checksum);
+            if (err == nullptr)
+                cacheWritten(update.key, name, content, type, checksum);
+        }
+        announce = changedElsewhere || (err == nullptr && changed);
+        if (err != nullptr)
+            err = CError::add(err, ZEL_HERE, path);
+    }
+    if (announce)
+        notify(&update);
+    return err;
+}
+
+bool CAppData::reloadIfChanged(const CString& name, uint32_t type)
+{
+    CUpdateRecord update;
+    bool changed = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        resolveOnce();
+        if (!isValidRecordName(name))
+            return false;
+        update.key = int64_t(recordIdLocked(name));
+        const CCachedRecord* cached = cache_.lookup(update.key);
+        if (cached != nullptr && cached->unsaved)
+            return false;
+        if (cached != nullptr && cached->type == type && sourcesUnchanged(name, *cached))
+            return false;
+        rereadLocked(update.key, name, type, changed);
+    }
+    if (changed)
+        notify(&update);
+    return changed;
+}
+
+} // namespace zel

@@ -1,0 +1,40 @@
+#pragma once
+// Any thread but the audio thread: taking the lock waits.
+//
+// An exclusive lock between processes on one record of a settings folder,
+// held for one read-modify-write of the record: flock on a lock file beside
+// the record (the record's path followed by ".lock"), so that two writers,
+// in two processes or through two stores of one process, never interleave.
+// The lock file stays; it holds nothing.
+
+#include "Core/CString.h"
+
+#include <cstdint>
+
+namespace zel {
+
+class CError;
+
+class CRecordLock {
+public:
+    // How long a writer waits for another one by default.
+    static constexpr int32_t kDefaultTimeoutMs = 5000;
+    static constexpr char kSuffix[] = ".lock";
+
+    CRecordLock() = default;
+    ~CRecordLock() { release(); }
+    CRecordLock(const CRecordLock&) = delete;
+    CRecordLock& operator=(const CRecordLock&) = delete;
+
+    // Takes the lock of the record at `recordPath`, waiting up to
+    // `timeoutMs`; an error names why not (the lock file cannot be made, or
+    // another writer held it the whole time).
+    CError* acquire(const CString& recordPath, int32_t timeoutMs = kDefaultTimeoutMs);
+    void release();
+    bool isHeld() const { return descriptor_ >= 0; }
+
+private:
+    int descriptor_ = -1;
+};
+
+} // namespace zel

@@ -1,0 +1,220 @@
+#include "UI/Presets/CBankListEdit.h"
+
+#include "Core/CAppData.h"
+#include "Core/CBuffer.h"
+#include "Core/CError.h"
+#include "Core/CMemoryReader.h"
+#include "Core/CWriteSeqBuffer.h"
+
+namespace zel {
+
+namespace {
+
+template<typename Items, typename NameOf>
+CBankListEdit::CItemRef refAt(const Items& items, int32_t count, int32_t index, NameOf nameOf)
+{
+    CBankListEdit::CItemRef ref;
+    if (index < 0 || index >= count)
+        return ref;
+    ref.name = nameOf(items, index);
+    ref.ordinal = 0;
+    for (int32_t i = 0; i < index; ++i)
+        if (nameOf(items, i) == ref.name)
+            ++ref.ordinal;
+    return ref;
+}
+
+template<typename Items, typename NameOf>
+int32_t findRef(const Items& items, int32_t count, const CBankListEdit::CItemRef& ref, NameOf nameOf)
+{
+    if (!ref.isSet())
+        return -1;
+    int32_t seen = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (nameOf(items, i) == ref.name && seen++ == ref.ordinal)
+            return i;
+    return -1;
+}
+
+const CString& bankName(const CAudioPresetBankList& banks, int32_t i)
+{
+    return banks.bank(i)->name;
+}
+
+const CString& presetName(const CAudioPresetBank& bank, int32_t i)
+{
+    return bank.preset(i)->name;
+}
+
+// The index an added item takes among `count` items, next to the anchor
+// at `anchor` (-1: gone, which puts it at the end).
+int32_t placeAt(CBankListEdit::Place place, int32_t anchor, int32_t count)
+{
+    switch (place) {
+    case CBankListEdit::Place::Start:
+        return 0;
+    case CBankListEdit::Place::Before:
+        return anchor >= 0 ? anchor : count;
+    case CBankListEdit::Place::After:
+        return anchor >= 0 ? anchor + 1 : count;
+    case CBankListEdit::Place::End:
+        break;
+    }
+    return count;
+}
+
+void copyBank(const CAudioPresetBank& from, CAudioPresetBank& to)
+{
+    to.name = from.name;
+    to.copyPresets(from);
+}
+
+} // namespace
+
+CBankListEdit::CItemRef CBankListEdit::bankRef(const CAudioPresetBankList& banks, int32_t index)
+{
+    return refAt(banks, banks.count(), index, bankName);
+}
+
+CBankListEdit::CItemRef CBankListEdit::presetRef(const CAudioPresetBank& bank, int32_t index)
+{
+    return refAt(bank, bank.count(), index, presetName);
+}
+
+int32_t CBankListEdit::findBank(const CAudioPresetBankList& banks, const CItemRef& ref)
+{
+    return findRef(banks, banks.count(), ref, bankName);
+}
+
+int32_t CBankListEdit::findPreset(const CAudioPresetBank& bank, const CItemRef& ref)
+{
+    return findRef(bank, bank.count(), ref, presetName);
+}
+
+CBankListEdit::CResult CBankListEdit::apply(CAudioPresetBankList& banks) const
+{
+    CResult result;
+    switch (kind) {
+    case Kind::AddBank: {
+        const int32_t at = placeAt(place, findBank(banks, bank), banks.count());
+        CAudioPresetBank* made = banks.insertBank(at);
+        if (added != nullptr)
+            copyBank(*added, *made);
+        made->name = added != nullptr ? added->name : name;
+        result = {true, at, -1};
+        return result;
+    }
+    case Kind::EnsureBank:
+        if (banks.count() == 0)
+            banks.addBank()->name = name;
+        result = {true, 0, -1};
+        return result;
+    case Kind::ReplaceAll: {
+        CAudioPresetBankList copy;
+        if (all != nullptr)
+            for (int32_t b = 0; b < all->count(); ++b)
+                copyBank(*all->bank(b), *copy.addBank());
+        banks.swap(copy);
+        result.changed = true;
+        return result;
+    }
+    default:
+        break;
+    }
+    result.bank = findBank(banks, bank);
+    if (result.bank < 0)
+        return result;
+    switch (kind) {
+    case Kind::RenameBank:
+        banks.bank(result.bank)->name = name;
+        result.changed = true;
+        break;
+    case Kind::DeleteBank:
+        banks.removeBank(result.bank);
+        result.changed = true;
+        break;
+    case Kind::SortBank: {
+        CAudioPresetBank& sorted = *banks.bank(result.bank);
+        sorted.sortByName(sorted);
+        result.changed = true;
+        break;
+    }
+    default:
+        return applyToPresets(banks);
+    }
+    return result;
+}
+
+CBankListEdit::CResult CBankListEdit::applyToPresets(CAudioPresetBankList& banks) const
+{
+    CResult result;
+    result.bank = findBank(banks, bank);
+    CAudioPresetBank& presets = *banks.bank(result.bank);
+    const int32_t at = findPreset(presets, preset);
+    if (kind == Kind::AddPreset) {
+        result.preset = placeAt(place, at, presets.count());
+        CAudioPreset* made = presets.insertPreset(result.preset);
+        if (values != nullptr)
+            *made = *values;
+        made->name = name;
+        result.changed = true;
+        return result;
+    }
+    result.preset = at;
+    if (at < 0)
+        return result;
+    switch (kind) {
+    case Kind::ReplacePreset:
+        if (values != nullptr)
+            presets.preset(at)->values = values->values;
+        if (!name.isEmpty())
+            presets.preset(at)->name = name;
+        break;
+    case Kind::RenamePreset:
+        presets.preset(at)->name = name;
+        break;
+    case Kind::DeletePreset:
+        presets.removePreset(at);
+        break;
+    default:
+        return result;
+    }
+    result.changed = true;
+    return result;
+}
+
+CError* CBankListEdit::commit(CAppData* store, const CString& record, const void* sender,
+                              CAudioPresetBankList& after, CResult& result) const
+{
+    CAudioPresetBankList banks;
+    const CAppData::CRecordEdit change = [&](CBuffer& content, bool& changed) -> CError* {
+        banks.clear();
+        if (!content.isEmpty()) {
+            CMemoryReader in(content.data(), content.size());
+            if (CError* err = banks.read(in)) {
+                // Kept as it was before the change goes over it.
+                const CString aside = CString::concat(record, kDamagedSuffix);
+                CError::logAndRelease(CError::add(
+                    err, ZEL_HERE, record,
+                    "@zelstr_CBankListEdit_commit_KeptAside Unreadable shared banks '%1' kept as '%2'.", record,
+                    aside));
+                store->writeData(aside, content, sender, CAppData::kTypePresetList);
+            }
+        }
+        result = apply(banks);
+        changed = result.changed;
+        if (!changed)
+            return nullptr;
+        CWriteSeqBuffer out;
+        if (CError* err = banks.write(out))
+            return CError::add(err, ZEL_HERE, record);
+        out.detachData(content);
+        return nullptr;
+    };
+    if (CError* err = store->updateData(record, CAppData::kTypePresetList, sender, change))
+        return CError::add(err, ZEL_HERE, record);
+    after.swap(banks);
+    return nullptr;
+}
+
+} // namespace zel

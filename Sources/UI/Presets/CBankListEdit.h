@@ -1,0 +1,90 @@
+#pragma once
+// Main thread only (the editor's).
+//
+// One user change of a bank-list record ("alst"), made on the record as it
+// is in the folder when the change is stored, never on a copy read earlier:
+// another process on the same settings folder may have changed the record
+// since, and its changes stay. Banks and presets are named by what the user
+// saw: the name and, among equal names, which of them (the ordinal), never
+// by a position alone. A change whose bank or preset is gone by then
+// changes nothing.
+
+#include "Audio/Params/CAudioPresetBankList.h"
+#include "Core/CString.h"
+
+#include <cstdint>
+
+namespace zel {
+
+class CAppData;
+class CError;
+
+class CBankListEdit {
+public:
+    // Appended to the record name: where a record whose banks cannot be
+    // read is kept before the first change over it.
+    static constexpr char kDamagedSuffix[] = ".damaged";
+
+    enum class Kind : uint8_t {
+        AddBank,       // `added` (name and presets) at `place` next to `bank`
+        EnsureBank,    // a bank named `name` when there is none at all
+        RenameBank,    // `bank` takes `name`
+        DeleteBank,    // `bank` goes
+        SortBank,      // `bank`'s presets ordered by name
+        AddPreset,     // a copy of `values` named `name`, at `place` next to `preset` in `bank`
+        ReplacePreset, // `preset` of `bank` takes the values of `values` (and `name` unless empty)
+        RenamePreset,  // `preset` of `bank` takes `name`
+        DeletePreset,  // `preset` of `bank` goes
+        ReplaceAll,    // the banks become `all`
+    };
+    // Where an added bank or preset goes, relative to its anchor.
+    enum class Place : uint8_t { End, Start, Before, After };
+
+    // A bank or a preset as the user saw it: its name and which of the
+    // items of that name it is (0 the first); no ordinal names nothing.
+    struct CItemRef {
+        CString name;
+        int32_t ordinal = -1;
+        bool isSet() const { return ordinal >= 0; }
+    };
+    static CItemRef bankRef(const CAudioPresetBankList& banks, int32_t index);
+    static CItemRef presetRef(const CAudioPresetBank& bank, int32_t index);
+    // The index of the item now, -1 when it is gone.
+    static int32_t findBank(const CAudioPresetBankList& banks, const CItemRef& ref);
+    static int32_t findPreset(const CAudioPresetBank& bank, const CItemRef& ref);
+
+    // What applying did: whether the banks changed, and the bank and
+    // preset acted on in the banks after it (-1: none).
+    struct CResult {
+        bool changed = false;
+        int32_t bank = -1;
+        int32_t preset = -1;
+    };
+
+    Kind kind = Kind::AddBank;
+    CItemRef bank;
+    CItemRef preset;
+    Place place = Place::End;
+    CString name;
+    // Kept by the caller while the edit is stored.
+    const CAudioPresetBank* added = nullptr;
+    const CAudioPreset* values = nullptr;
+    const CAudioPresetBankList* all = nullptr;
+
+    // Makes the change on `banks`.
+    CResult apply(CAudioPresetBankList& banks) const;
+
+    // Makes the change on the record `name` of `store` as it is in the
+    // folder now and stores the result, both under the record's lock
+    // (CAppData::updateData); `after` receives the banks the record holds
+    // then. A record whose banks cannot be read is first kept aside under
+    // the name followed by kDamagedSuffix, and the change starts from no
+    // banks. On an error nothing was stored and `after` is unchanged.
+    CError* commit(CAppData* store, const CString& record, const void* sender, CAudioPresetBankList& after,
+                   CResult& result) const;
+
+private:
+    CResult applyToPresets(CAudioPresetBankList& banks) const;
+};
+
+} // namespace zel
