@@ -57,6 +57,10 @@ public:
     // The host's window around an embedded view became viewable, or no
     // longer is (the host unmapped or iconified it; the view stays).
     virtual void onHostVisibility(bool /*viewable*/) {}
+    // A menu's: the user pressed outside every menu of the application
+    // (on another program's window, a window manager's frame, the
+    // desktop) while this menu was the newest one shown.
+    virtual void onPressOutside() {}
 };
 
 class CPlatformUI {

@@ -99,6 +99,10 @@ struct CWindowOptions {
     // The view embedded in a host whose content scale the window follows
     // (kNoView: the process-wide one).
     ViewHandle owner = kNoView;
+    // A menu (of the Popup kind): while shown it holds the pointer, as a
+    // desktop's menus do; a press outside the application's menus goes to
+    // the newest menu's client as onPressOutside, and to nothing else.
+    bool menu = false;
 };
 
 // What the desktop knows a window by (task lists, window menus): its title

@@ -258,6 +258,22 @@ public:
     void raiseWindow(const std::string& window);
     // Whether the window at `window` is shown on the screen.
     bool isWindowShown(const std::string& window) const;
+    // Whether the window at `window` is a pop-up no window manager takes
+    // in (X11: override-redirect; headless: of the pop-up kind), which
+    // never takes the keyboard.
+    bool isPopupKind(const std::string& window) const;
+    // Where a press lands outside every window of the editor: on the
+    // desktop, in the host's window beside the editor's view, on the host
+    // window's title bar (a window manager's frame). Screen points; x -1
+    // where there is no such place (no window manager, a host's window no
+    // larger than the view).
+    enum class Outside : uint8_t { Desktop, HostWindow, HostTitleBar };
+    // Whether the keys go to the window at `window` (X11: it has the input
+    // focus; headless: it captured them or is the key window).
+    bool hasKeyboard(const std::string& window) const;
+    // Whether the editor holds the pointer (a menu's grab).
+    bool holdsPointer() const;
+    CUIPoint outsidePoint(Outside where) const;
     // The host hides the window that holds the editor and keeps the view,
     // or shows it again. Iconified needs a window manager on X11 (false
     // without one); PlugUnmapped is an XEmbed embedder unmapping the
