@@ -52,6 +52,7 @@ public:
     // To the front (with the windows transient for it, under a window
     // manager's stacking), and the keyboard's when it can take keys.
     void activate(ViewHandle view) override;
+    bool isObscured(ViewHandle view) const override;
     void close(ViewHandle view) override;
     void minimise(ViewHandle view) override;
     bool canBecomeKey(ViewHandle view) const override;

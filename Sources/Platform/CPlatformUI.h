@@ -99,6 +99,10 @@ public:
     // keyboard, as far as the system lets a program do so (a window manager
     // decides on X11).
     virtual void activate(ViewHandle view) { show(view); }
+    // Whether another shown window (of this program or another) lies over
+    // part of the shown window of its own `view`; false for a view in a
+    // host's window and where the system cannot tell.
+    virtual bool isObscured(ViewHandle /*view*/) const { return false; }
     // Destroys the window (or detaches the view); the handle becomes unknown.
     virtual void close(ViewHandle view) = 0;
     virtual void minimise(ViewHandle view) = 0;

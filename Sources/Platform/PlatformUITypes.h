@@ -140,6 +140,9 @@ struct CFileDialogRequest {
     // The system id of the window the dialog belongs to (on X11 the window
     // id); 0: none.
     uint64_t parentWindow = 0;
+    // A window of our own the dialog belongs to instead (the window that
+    // asked for it); the backend takes its system id. kNoView: parentWindow.
+    ViewHandle parentView = kNoView;
 };
 
 struct CFileDialogResult {

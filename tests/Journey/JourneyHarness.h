@@ -304,6 +304,15 @@ public:
     // runs, the chooser program that the editor falls back on (zenity, a
     // stand-in on the search path) answers with it.
     void answerFileDialog(const std::string& path);
+    // The next file dialog the editor shows is cancelled, and the system
+    // window it was given as its parent noted: fileDialogParent() is 0
+    // until it was asked for. On X11 the chooser program is a stand-in
+    // that takes a parent (kdialog's --attach).
+    void watchFileDialogParent();
+    uint64_t fileDialogParent() const;
+    // The system id of the window at `window` ("" the main window: the
+    // host's window); headless its handle.
+    uint64_t systemWindowOf(const std::string& window) const;
     // Lets the editor run: timers, layout, paint (a few render ticks
     // headless; on X11 the run loop until the editor is quiet, at most a
     // tick's 20 ms each).
@@ -364,6 +373,10 @@ private:
     int32_t lastX11PressX_ = 0, lastX11PressY_ = 0;
     PointerButton lastX11Button_ = PointerButton::Left;
     std::string chooserFolder_; // X11: the stand-in chooser's folder
+    // X11: prepares the stand-in chooser's folder (first in the search path,
+    // no portal); its path.
+    const std::string& chooserFolder();
+    size_t watchedDialogs_ = 0; // headless: the dialogs asked for before the watch
 };
 
 // The suites: one editor on one effect for the whole suite, at the content

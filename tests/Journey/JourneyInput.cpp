@@ -255,6 +255,15 @@ void CJourneyEditor::answerFileDialog(const std::string& path)
         desktop_->ui.queueFileDialogAnswer({path});
         return;
     }
+    const std::string program = chooserFolder() + "/zenity";
+    std::ofstream out(program, std::ios::trunc);
+    out << "#!/bin/sh\nprintf '%s\\n' '" << path << "'\n";
+    out.close();
+    ::chmod(program.c_str(), 0755);
+}
+
+const std::string& CJourneyEditor::chooserFolder()
+{
     if (chooserFolder_.empty()) {
         const char* config = std::getenv("XDG_CONFIG_HOME");
         chooserFolder_ = std::string(config != nullptr ? config : "/tmp") + "/journey-chooser";
@@ -267,11 +276,55 @@ void CJourneyEditor::answerFileDialog(const std::string& path)
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
         ::unsetenv("XDG_RUNTIME_DIR");
     }
-    const std::string program = chooserFolder_ + "/zenity";
+    return chooserFolder_;
+}
+
+void CJourneyEditor::watchFileDialogParent()
+{
+    if (pass_ == Pass::Headless) {
+        watchedDialogs_ = desktop_->ui.fileDialogRequests().size();
+        desktop_->ui.queueFileDialogCancel();
+        return;
+    }
+    // kdialog, which takes a parent, in place of zenity; it notes its
+    // arguments and cancels.
+    const std::string folder = chooserFolder();
+    std::filesystem::remove(folder + "/zenity");
+    std::filesystem::remove(folder + "/kdialog-arguments");
+    const std::string program = folder + "/kdialog";
     std::ofstream out(program, std::ios::trunc);
-    out << "#!/bin/sh\nprintf '%s\\n' '" << path << "'\n";
+    out << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << folder << "/kdialog-arguments'\nexit 1\n";
     out.close();
     ::chmod(program.c_str(), 0755);
+}
+
+uint64_t CJourneyEditor::fileDialogParent() const
+{
+    if (pass_ == Pass::Headless) {
+        const std::vector<CFileDialogRequest>& asked = desktop_->ui.fileDialogRequests();
+        if (asked.size() <= watchedDialogs_)
+            return 0;
+        const CFileDialogRequest& r = asked[watchedDialogs_];
+        return r.parentView != kNoView ? uint64_t(r.parentView) : r.parentWindow;
+    }
+    std::ifstream in(chooserFolder_ + "/kdialog-arguments");
+    for (std::string line; std::getline(in, line);)
+        if (line == "--attach" && std::getline(in, line))
+            return std::strtoull(line.c_str(), nullptr, 10);
+    return 0;
+}
+
+uint64_t CJourneyEditor::systemWindowOf(const std::string& window) const
+{
+    if (window.empty())
+        return hostWindow_;
+    CWindowRenderer* renderer = windowOf(window);
+    if (renderer == nullptr)
+        return 0;
+    if (pass_ == Pass::Headless)
+        return uint64_t(renderer->getContentView());
+    auto* x11 = dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance());
+    return x11 != nullptr ? x11->windowId(renderer->getContentView()) : 0;
 }
 
 void CJourneyEditor::settle(int ticks)

@@ -76,6 +76,9 @@ public:
     void show(ViewHandle view) override;
     void hide(ViewHandle view) override;
     void activate(ViewHandle view) override;
+    // Asks the server for the root's windows above the window's (a round
+    // trip per window).
+    bool isObscured(ViewHandle view) const override;
     void close(ViewHandle view) override;
     void minimise(ViewHandle view) override;
     bool canBecomeKey(ViewHandle view) const override;

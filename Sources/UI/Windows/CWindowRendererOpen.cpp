@@ -231,18 +231,18 @@ void CWindowRenderer::createOwnWindow()
                                                       CApplication::productName().toStdString()});
     if (isMainWindow_)
         return;
-    // A modal window is transient for the top-level of the window that
-    // opened it, so that a window manager keeps it above the window it
-    // blocks; one opened in the embedded main window stays transient for
-    // the host's window.
-    if (options.kind == WindowKind::Modal) {
+    // A window opened from another (modal or not) is transient for that
+    // window's top-level, so that a window manager keeps it above its
+    // opener (a modal one above the window it blocks); one opened in the
+    // embedded main window stays transient for the host's window.
+    if (options.kind == WindowKind::Modal || options.kind == WindowKind::Floating) {
         CWindowRenderer* opener = parent != nullptr ? parent->getTopLevelWindow() : nullptr;
         if (opener != nullptr && !opener->embedded_ && opener->nativeWindow_ != kNoView)
             ui.attachChildWindow(nativeWindow_, opener->nativeWindow_);
         return;
     }
-    // A window of a standalone editor rides on its parent window; nothing
-    // rides on a main window embedded in a host's view.
+    // A menu or helper of a standalone editor rides on its parent window;
+    // nothing rides on a main window embedded in a host's view.
     if (top == nullptr || top->embedded_)
         return;
     if (parent->nativeWindow_ != kNoView)
