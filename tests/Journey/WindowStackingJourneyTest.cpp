@@ -181,11 +181,13 @@ protected:
     }
     struct COpened {
         const char* label;
-        const char* button; // below Settings' root
+        const char* button;  // below Settings' root
+        const char* picture; // the row's picture
     };
     static std::vector<COpened> openedCases()
     {
-        return {{"the change history", ".c.about.whatsnew"}, {"Global Settings", ".c.settings.global"}};
+        return {{"the change history", ".c.about.whatsnew", "history-above-settings"},
+                {"Global Settings", ".c.settings.global", "global-settings-above-settings"}};
     }
     static std::string openedBy(const std::string& settings, const COpened& o)
     {
@@ -347,7 +349,7 @@ TEST_F(WindowManagerOpenedWindowJourney, AWindowOpenedFromAWindowStaysAboveIt)
         editor().settle(6);
         EXPECT_GT(editor().stackingIndex(window), editor().stackingIndex(settings)) << "it went behind Settings";
         CUIPoint origin;
-        editor().savePicture(std::string("opened-window-above-settings-") + o.button, editor().screen(origin));
+        editor().savePicture(o.picture, editor().screen(origin));
         close(window);
     }
 }

@@ -204,6 +204,7 @@ private:
     // our windows, or the release of a press taken so: taken here (a press
     // tells the menu's client), true; false for one of the window's own.
     bool takeMenuPress(CWindow& window, const void* event, bool press);
+    void grabPointer(uint32_t xid, bool ownerEvents, uint16_t events);
     void onMotion(CWindow& window, const void* event);
     void onKey(CWindow& window, const void* event, bool press);
     void onClientMessage(CWindow& window, const void* event);
@@ -299,6 +300,7 @@ private:
     uint32_t focusReturn_ = 0; // where the X focus was before (0: None)
     CX11ClickCounter clicks_;
     ViewHandle menuGrab_ = kNoView; // the menu holding the pointer
+    bool pressGrab_ = false;         // a pressed window of ours holds it to the release
     uint32_t swallowedButtons_ = 0;  // X buttons pressed outside, their releases taken
 };
 

@@ -1,8 +1,10 @@
 // The X11 backend's menus: while one is shown, the newest holds the pointer
 // (an active grab with owner events, so that our own windows get their
 // events as ever and everything else comes to it), and a press that comes
-// to it outside its window ends the menus. The grab goes with the last menu
-// (hidden, closed or destroyed).
+// to it outside its window ends the menus. A press in one of our windows
+// meanwhile holds the pointer for that window until the release, as the
+// press's own grab would have. The grab goes with the last menu (hidden,
+// closed or destroyed), or at the release of a button held then.
 
 #include "Platform/X11/CX11Connection.h"
 #include "Platform/X11/CX11Input.h"
@@ -14,13 +16,29 @@ namespace zel {
 
 namespace {
 
-constexpr uint16_t kMenuGrabEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE;
+constexpr uint16_t kMenuGrabEvents =
+    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_MOTION;
+constexpr uint16_t kPressGrabEvents =
+    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
 
 } // namespace
 
+void CX11PlatformUI::grabPointer(uint32_t xid, bool ownerEvents, uint16_t events)
+{
+    xcb_grab_pointer_cookie_t cookie =
+        xcb_grab_pointer(connection_->get(), ownerEvents ? 1 : 0, xid, events, XCB_GRAB_MODE_ASYNC,
+                         XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
+    // Refused (another program holds the pointer): the menu still works
+    // inside our windows.
+    xcb_discard_reply(connection_->get(), cookie.sequence);
+    flush();
+}
+
 void CX11PlatformUI::updateMenuGrab()
 {
-    if (!connected())
+    // A held button keeps the grab it has (the press's own, or ours for
+    // the pressed window) until its release.
+    if (!connected() || buttons_ != 0)
         return;
     // The newest shown menu (handles only grow).
     const CWindow* newest = nullptr;
@@ -28,25 +46,17 @@ void CX11PlatformUI::updateMenuGrab()
         if (window->menu && window->visible)
             newest = window.get();
     const ViewHandle holder = newest != nullptr ? newest->handle : kNoView;
-    if (holder == menuGrab_)
+    if (holder == menuGrab_ && !pressGrab_)
         return;
-    // A button held since a press in one of our windows keeps the implicit
-    // grab it made (a drag from a drop-down's opener into its list): the
-    // menu takes the pointer at the release.
-    if (holder != kNoView && buttons_ != 0)
-        return;
+    const bool held = menuGrab_ != kNoView || pressGrab_;
     menuGrab_ = holder;
-    if (holder == kNoView) {
+    pressGrab_ = false;
+    if (holder != kNoView)
+        grabPointer(newest->xid, /*ownerEvents=*/true, kMenuGrabEvents);
+    else if (held) {
         xcb_ungrab_pointer(connection_->get(), XCB_CURRENT_TIME);
-    } else {
-        xcb_grab_pointer_cookie_t cookie =
-            xcb_grab_pointer(connection_->get(), /*owner_events=*/1, newest->xid, kMenuGrabEvents,
-                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
-        // Refused (another program holds the pointer): the menu still works
-        // inside our windows.
-        xcb_discard_reply(connection_->get(), cookie.sequence);
+        flush();
     }
-    flush();
 }
 
 bool CX11PlatformUI::takeMenuPress(CWindow& window, const void* raw, bool press)
@@ -57,17 +67,21 @@ bool CX11PlatformUI::takeMenuPress(CWindow& window, const void* raw, bool press)
     // that release went elsewhere.
     const bool swallowed = (swallowedButtons_ & bit) != 0;
     swallowedButtons_ &= ~bit;
-    if (!press && swallowed)
-        return true;
-    if (window.handle != menuGrab_ || !window.menu)
-        return false;
+    if (!press || menuGrab_ == kNoView)
+        return !press && swallowed;
     const bool inside = e->event_x >= 0 && e->event_y >= 0 && e->event_x < window.width && e->event_y < window.height;
-    if (inside)
+    if (inside || pressGrab_ || window.handle != menuGrab_ || !window.menu) {
+        // One of our windows pressed: it holds the pointer to the release.
+        if (buttons_ == 0) {
+            pressGrab_ = true;
+            grabPointer(window.xid, /*ownerEvents=*/false, kPressGrabEvents);
+        }
         return false;
+    }
     // Outside every window of ours: not ours to act on, except that a
     // button's press ends the menus (a wheel does not).
     const CX11Input::CButton button = CX11Input::button(e->detail);
-    if (press && button.kind == CX11Input::CButton::Kind::Button) {
+    if (button.kind == CX11Input::CButton::Kind::Button) {
         swallowedButtons_ |= bit;
         if (window.client != nullptr)
             window.client->onPressOutside();
