@@ -10,6 +10,7 @@
 // (see CApplication.h).
 
 #include "Audio/VST/CAudioWrapperVST3.h"
+#include "Audio/VST/VST3Boundary.h"
 #include "Audio/VST/VST3PluginEntry.h"
 #include "ZdrProduct.h"
 
@@ -17,14 +18,15 @@
 
 namespace {
 
+// Both run inside the host's dlopen and dlclose: nothing may leave them.
 __attribute__((constructor)) void moduleLoaded()
 {
-    zel::CApplication::staticInit(zel::productDefinition());
+    zel::vst3::guard("module load", [] { zel::CApplication::staticInit(zel::productDefinition()); });
 }
 
 __attribute__((destructor)) void moduleUnloaded()
 {
-    zel::CApplication::staticExit();
+    zel::vst3::guard("module unload", [] { zel::CApplication::staticExit(); });
 }
 
 } // namespace
@@ -55,7 +57,8 @@ ZEL_EXPORT bool bundleExit()
 // object while the host holds references to it.
 ZEL_EXPORT Steinberg::IPluginFactory* GetPluginFactory()
 {
-    return zel::vst3::getModulePluginFactory(&zel::CAudioWrapperVST3::create);
+    return zel::vst3::guardOr("GetPluginFactory", static_cast<Steinberg::IPluginFactory*>(nullptr),
+                              [] { return zel::vst3::getModulePluginFactory(&zel::CAudioWrapperVST3::create); });
 }
 
 // Diagnostic entry point for the offline test host and the module's tests:
@@ -64,5 +67,6 @@ ZEL_EXPORT Steinberg::IPluginFactory* GetPluginFactory()
 // the object or attribute does not exist or the text does not fit.
 ZEL_EXPORT int zelModuleSharedAttribute(const char* path, const char* attribute, char* out, int capacity)
 {
-    return zel::querySharedAttribute(path, attribute, out, capacity);
+    return zel::vst3::guardOr("zelModuleSharedAttribute", -1,
+                              [&] { return zel::querySharedAttribute(path, attribute, out, capacity); });
 }

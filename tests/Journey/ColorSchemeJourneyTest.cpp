@@ -145,6 +145,31 @@ TEST_F(ColorSchemeJourney, SaveWritesTheSchemeAndLoadBringsItBack)
     EXPECT_LT(changedShare(look, editor().picture()), 0.02) << "the editor is not in the loaded scheme";
 }
 
+// "Save" with its dialog dismissed writes nothing, and the editor goes on:
+// on X11 the chooser program ends inside the host's call for the editor's
+// descriptors, and the host's run loop (which fails on a change of its map
+// while it dispatches) keeps running it.
+TEST_F(ColorSchemeJourney, SaveWithTheDialogDismissedWritesNothingAndTheEditorGoesOn)
+{
+    const std::string info = openInfo();
+    ASSERT_FALSE(info.empty());
+    const std::string scheme = shownScheme(info);
+    const std::string path = file("journey-dismissed.ccf");
+    std::remove(path.c_str());
+
+    editor().dismissFileDialog();
+    editor().click(editor().centre(info + kSave));
+    editor().settle(20);
+    EXPECT_FALSE(std::ifstream(path).good()) << "a dismissed Save wrote " << path;
+
+    const std::string popup = openList(info);
+    EXPECT_FALSE(editor().popupItems(popup).empty()) << "the selector no longer opens its list";
+    editor().key(PrivateKey::kEscape);
+    editor().settle(4);
+    EXPECT_EQ(shownScheme(info), scheme);
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
+}
+
 // "Load" with a file that holds no scheme of this editor (text, an empty
 // file, a scheme cut short, a preset of another product, a file that is not
 // there) applies nothing: the scheme in use stays, the error window of the

@@ -304,6 +304,9 @@ public:
     // runs, the chooser program that the editor falls back on (zenity, a
     // stand-in on the search path) answers with it.
     void answerFileDialog(const std::string& path);
+    // The user dismisses the next file dialog (on X11 the chooser program
+    // exits without a path, as zenity does when its dialog is closed).
+    void dismissFileDialog();
     // The next file dialog the editor shows is cancelled, and the system
     // window it was given as its parent noted: fileDialogParent() is 0
     // until it was asked for. On X11 the chooser program is a stand-in
@@ -356,6 +359,9 @@ private:
         bool timers = false;
     };
     CX11Pump pumpX11(int timeoutMs);
+    // X11: the stand-in chooser program `name` on the search path runs
+    // `script` (the only stand-in there).
+    void installChooser(const std::string& script, const char* name = "zenity");
     void settleX11(int mostMs);
     void awaitX11KeyFocus();
 
@@ -373,9 +379,6 @@ private:
     int32_t lastX11PressX_ = 0, lastX11PressY_ = 0;
     PointerButton lastX11Button_ = PointerButton::Left;
     std::string chooserFolder_; // X11: the stand-in chooser's folder
-    // X11: prepares the stand-in chooser's folder (first in the search path,
-    // no portal); its path.
-    const std::string& chooserFolder();
     size_t watchedDialogs_ = 0; // headless: the dialogs asked for before the watch
 };
 

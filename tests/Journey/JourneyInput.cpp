@@ -5,6 +5,7 @@
 #include "Journey/JourneyHarness.h"
 #include "Journey/JourneyInternal.h"
 
+#include "Audio/VST/CVST3LoopHost.h"
 #include "Platform/PrivateKeyCodes.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/Windows/CWindowRenderer.h"
@@ -251,18 +252,21 @@ void CJourneyEditor::key(int32_t privateKey)
 
 void CJourneyEditor::answerFileDialog(const std::string& path)
 {
-    if (pass_ == Pass::Headless) {
+    if (pass_ == Pass::Headless)
         desktop_->ui.queueFileDialogAnswer({path});
-        return;
-    }
-    const std::string program = chooserFolder() + "/zenity";
-    std::ofstream out(program, std::ios::trunc);
-    out << "#!/bin/sh\nprintf '%s\\n' '" << path << "'\n";
-    out.close();
-    ::chmod(program.c_str(), 0755);
+    else
+        installChooser("printf '%s\\n' '" + path + "'\n");
 }
 
-const std::string& CJourneyEditor::chooserFolder()
+void CJourneyEditor::dismissFileDialog()
+{
+    if (pass_ == Pass::Headless)
+        desktop_->ui.queueFileDialogCancel();
+    else
+        installChooser("exit 1\n");
+}
+
+void CJourneyEditor::installChooser(const std::string& script, const char* name)
 {
     if (chooserFolder_.empty()) {
         const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -276,7 +280,14 @@ const std::string& CJourneyEditor::chooserFolder()
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
         ::unsetenv("XDG_RUNTIME_DIR");
     }
-    return chooserFolder_;
+    // One stand-in at a time (the editor takes zenity before kdialog).
+    for (const char* other : {"zenity", "kdialog"})
+        std::filesystem::remove(chooserFolder_ + "/" + other);
+    const std::string program = chooserFolder_ + "/" + name;
+    std::ofstream out(program, std::ios::trunc);
+    out << "#!/bin/sh\n" << script;
+    out.close();
+    ::chmod(program.c_str(), 0755);
 }
 
 void CJourneyEditor::watchFileDialogParent()
@@ -286,16 +297,10 @@ void CJourneyEditor::watchFileDialogParent()
         desktop_->ui.queueFileDialogCancel();
         return;
     }
-    // kdialog, which takes a parent, in place of zenity; it notes its
-    // arguments and cancels.
-    const std::string folder = chooserFolder();
-    std::filesystem::remove(folder + "/zenity");
-    std::filesystem::remove(folder + "/kdialog-arguments");
-    const std::string program = folder + "/kdialog";
-    std::ofstream out(program, std::ios::trunc);
-    out << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << folder << "/kdialog-arguments'\nexit 1\n";
-    out.close();
-    ::chmod(program.c_str(), 0755);
+    // kdialog, which takes a parent: it notes its arguments and cancels.
+    if (!chooserFolder_.empty())
+        std::filesystem::remove(chooserFolder_ + "/kdialog-arguments");
+    installChooser("printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/kdialog-arguments\"\nexit 1\n", "kdialog");
 }
 
 uint64_t CJourneyEditor::fileDialogParent() const
@@ -339,8 +344,9 @@ void CJourneyEditor::settle(int ticks)
 
 CJourneyEditor::CX11Pump CJourneyEditor::pumpX11(int timeoutMs)
 {
+    // The descriptors behind the host's one handler.
     std::vector<pollfd> fds;
-    for (const auto& [handler, fd] : frame_->handlers)
+    for (int fd : CVST3LoopHost::instance().watchedFds())
         fds.push_back(pollfd{fd, POLLIN, 0});
     CX11Pump ran;
     if (::poll(fds.data(), fds.size(), timeoutMs) <= 0)

@@ -5,7 +5,7 @@
 // new process would not have forgotten: the stores' record caches and the
 // decoded bank records; the folder stays.
 
-#include "Journey/JourneyHarness.h"
+#include "Journey/PresetManagerJourney.h"
 
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CAppData.h"
@@ -20,7 +20,6 @@
 #include "support/SharedBankFixture.h"
 #include "support/ZelTest.h"
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,25 +29,13 @@ using namespace zel::test::journey;
 
 namespace {
 
-const std::string kManagerButton = "window-title.button-popup-presets-main";
-const std::string kManagerTitle = "Preset Manager";
-const std::string kBankList = ".c.banks.frame.list";
-const std::string kPresetList = ".c.presets.frame.list";
 constexpr char kLoadedBank[] = "Three";
 // The first three factory presets.
 const std::vector<std::string> kLoadedPresets = {"Default", "Gentle Polish", "Warm Low End"};
 
-using Rows = std::vector<std::string>;
-
-std::string inConfig(const char* name)
-{
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    return std::string(config != nullptr ? config : "/tmp") + "/" + name;
-}
-
 } // namespace
 
-class PresetLibraryJourney : public JourneyTest {
+class PresetLibraryJourney : public PresetManagerJourney {
 public:
     // The suites after this one find no shared banks, as before it.
     static void TearDownTestSuite()
@@ -72,75 +59,6 @@ protected:
         ASSERT_TRUE(editor().isOpen());
         editor().park();
     }
-    std::string openManager()
-    {
-        manager_ = editor().openWindow(kManagerTitle, kManagerButton);
-        editor().settle(12);
-        return manager_;
-    }
-    void closeManager()
-    {
-        if (editor().isOpen() && !editor().windowTitled(kManagerTitle).empty())
-            editor().closeWithTitleBar(editor().windowTitled(kManagerTitle));
-        editor().settle(4);
-    }
-    CTextWrapper* rows(const std::string& list) const
-    {
-        auto* view = editor().find<CTextView>(manager_ + list);
-        return view != nullptr ? view->getWrapper() : nullptr;
-    }
-    Rows texts(const std::string& list) const
-    {
-        Rows out;
-        if (CTextWrapper* w = rows(list))
-            for (int32_t i = 0; i < w->getParagraphCount(); ++i)
-                out.push_back(w->getParagraph(i).text.toStdString());
-        return out;
-    }
-    int32_t itemOf(const std::string& list, const std::string& text) const
-    {
-        const Rows shown = texts(list);
-        for (size_t i = 0; i < shown.size(); ++i)
-            if (shown[i] == text)
-                return int32_t(i);
-        return -1;
-    }
-    void clickRow(const std::string& list, const std::string& text)
-    {
-        const int32_t item = itemOf(list, text);
-        ASSERT_GE(item, 0) << text << " is not shown";
-        editor().click(editor().listRow(manager_ + list, item));
-        editor().settle(6);
-        ASSERT_EQ(rows(list)->selectedParagraph, item);
-    }
-    // "Delete" under a list, then "Yes" in the question.
-    void deleteWithYes(const char* which)
-    {
-        const std::string remove = manager_ + ".c." + which + ".buttons.delete";
-        editor().click(editor().centre(remove));
-        editor().settle(12);
-        const std::string question = editor().popupOpenedBy(remove);
-        ASSERT_NE(editor().find(question), nullptr) << "no question";
-        editor().click(editor().centre(question + ".c.buttons.yes"));
-        editor().settle(12);
-    }
-    // "+" under a list, then the name typed into the edit box.
-    void addNamed(const char* which, const std::string& name)
-    {
-        editor().click(editor().centre(manager_ + ".c." + which + ".buttons.add"));
-        editor().settle(20);
-        editor().type(name);
-        editor().key(PrivateKey::kEnter);
-        editor().settle(12);
-    }
-    void loadBank(const std::string& path)
-    {
-        editor().answerFileDialog(path);
-        const size_t before = texts(kBankList).size();
-        editor().click(editor().centre(manager_ + ".c.banks.buttons.load"));
-        editor().settleUntil([&] { return texts(kBankList).size() > before; }, 250);
-    }
-
     // The banks in the folder's record, read apart from every view.
     static CAudioPresetBankList* storedBanks()
     {
@@ -200,7 +118,6 @@ protected:
         }
     }
 
-    std::string manager_;
 };
 
 // Session 1 loads a bank of three presets into a library of four banks;
@@ -215,7 +132,7 @@ TEST_F(PresetLibraryJourney, EveryChangeOverSeveralSessionsShowsTheRowsStored)
     three.name = CString(kLoadedBank);
     for (size_t i = 0; i < kLoadedPresets.size(); ++i)
         three.appendCopy(*factory.preset(int32_t(i)));
-    const std::string bankFile = inConfig("library-three.cbf");
+    const std::string bankFile = configPath("library-three.cbf");
     test::writeBlockFile(bankFile, three, "abnk");
 
     ASSERT_FALSE(openManager().empty());

@@ -358,6 +358,29 @@ TEST_F(EditorMinimumTest, CheckSizeConstraintWidensToTheMinimumTimesTheContentSc
     }
 }
 
+// A host's rectangle is bounded before it is measured: edges far apart (a
+// width past the 32-bit range), a width above the largest view, a left edge
+// where the minimum does not fit: the answer is a rectangle of a size
+// between the minimum and the largest view, and no arithmetic overflows.
+TEST_F(EditorMinimumTest, CheckSizeConstraintBoundsAbsurdRectangles)
+{
+    constexpr int32 kMax = std::numeric_limits<int32>::max();
+    const struct {
+        ViewRect in;
+        ViewRect out;
+    } cases[] = {
+        {ViewRect(-2147483000, 0, 2147483000, 300), ViewRect(-2147483000, 0, -2147483000 + 16384, 300)},
+        {ViewRect(0, 0, 100000, 90000), ViewRect(0, 0, 16384, 16384)},
+        {ViewRect(kMax - 10, kMax - 10, kMax, kMax), ViewRect(kMax - 300, kMax - 200, kMax, kMax)},
+        {ViewRect(50, 50, -kMax, -kMax), ViewRect(50, 50, 350, 250)},
+    };
+    for (const auto& c : cases) {
+        ViewRect r = c.in;
+        EXPECT_EQ(view->checkSizeConstraint(&r), kResultOk);
+        EXPECT_EQ(r, c.out) << c.in;
+    }
+}
+
 TEST_F(EditorTest, ContentScaleOfTwoRescalesTheOpenWindowAndAsksTheHostOnce)
 {
     ASSERT_EQ(attach(), kResultOk);
@@ -410,21 +433,62 @@ TEST_F(EditorTest, AContentScaleSetBeforeAttachingHoldsFromTheFirstPaint)
     EXPECT_TRUE(frame.resizes.empty());
 }
 
-TEST_F(EditorTest, FactorsOfAHundredthOrLessAndNonNumbersReadAsOne)
+// Factors that no screen uses (a DPI passed for a factor, a zero, a
+// non-number) are refused before any size follows them: the view keeps the
+// size of the factor it had, attached or not. Screens' factors, from half to
+// eight, are taken.
+TEST_F(EditorTest, ContentScaleFactorsOutsideHalfToEightAreRefusedAndKeepTheSize)
 {
-    const float factors[] = {0.01f, 0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(),
-                             std::numeric_limits<float>::infinity()};
-    for (float factor : factors) {
-        EXPECT_EQ(view->setContentScaleFactor(factor), kResultTrue);
-        EXPECT_EQ(view->getContentScale(), 1.0) << factor;
+    const float refused[] = {900.0f, 144.0f, 100.0f, 96.0f, 40.0f, 8.01f, 0.49f, 0.01f, 0.0f, -2.0f,
+                             std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity()};
+    const auto expectRefusedKeeping = [&](const ViewRect& kept, double scale) {
+        for (float factor : refused) {
+            EXPECT_EQ(view->setContentScaleFactor(factor), kResultFalse) << factor;
+            EXPECT_EQ(view->getContentScale(), scale) << factor;
+            ViewRect size;
+            view->getSize(&size);
+            EXPECT_EQ(size, kept) << factor;
+        }
+    };
+    expectRefusedKeeping(ViewRect(0, 0, 542, 208), 1.0);
+    const struct {
+        float factor;
+        ViewRect size;
+    } taken[] = {{0.5f, ViewRect(0, 0, 271, 104)},  {1.0f, ViewRect(0, 0, 542, 208)},
+                 {1.5f, ViewRect(0, 0, 813, 312)},  {3.0f, ViewRect(0, 0, 1626, 624)},
+                 {8.0f, ViewRect(0, 0, 4336, 1664)}, {1.5f, ViewRect(0, 0, 813, 312)}};
+    for (const auto& c : taken) {
+        EXPECT_EQ(view->setContentScaleFactor(c.factor), kResultTrue) << c.factor;
         ViewRect size;
         view->getSize(&size);
-        EXPECT_EQ(size, ViewRect(0, 0, 542, 208)) << factor;
+        EXPECT_EQ(size, c.size) << c.factor;
     }
-    EXPECT_EQ(view->setContentScaleFactor(1.5f), kResultTrue);
+    expectRefusedKeeping(ViewRect(0, 0, 813, 312), 1.5);
+
+    // Attached: a refused factor neither rescales the window nor asks the
+    // host for a size.
+    ASSERT_EQ(attach(), kResultOk);
+    desktop.pumpTicks(2);
+    expectRefusedKeeping(ViewRect(0, 0, 813, 312), 1.5);
+    desktop.pumpTicks(2);
+    EXPECT_EQ(view->getWindowRenderer()->getPixelRatio(), 1.5);
+    EXPECT_TRUE(frame.resizes.empty());
+}
+
+// A DPI given for a factor before attaching leaves an editor that opens at
+// the wrapper's size, at once.
+TEST_F(EditorTest, AFactorOf900BeforeAttachingLeavesTheEditorAtItsSize)
+{
+    EXPECT_EQ(view->setContentScaleFactor(900.0f), kResultFalse);
     ViewRect size;
     view->getSize(&size);
-    EXPECT_EQ(size, ViewRect(0, 0, 813, 312));
+    EXPECT_EQ(size, ViewRect(0, 0, 542, 208));
+    ASSERT_EQ(attach(), kResultOk);
+    desktop.pumpTicks(2);
+    EXPECT_EQ(view->getWindowRenderer()->getPixelRatio(), 1.0);
+    EXPECT_EQ(framebuffer().width, 542);
+    EXPECT_EQ(framebuffer().height, 208);
 }
 
 // The project with window resizing on, for an effect of its own.
@@ -445,6 +509,21 @@ TEST_F(EditorTest, WithWindowResizingOnSizeStoresTheHostSizeOverTheContentScale)
     EXPECT_EQ(editor->onSize(&r), kResultTrue);
     EXPECT_EQ(resizable->getWindowWidth(), 600);
     EXPECT_EQ(resizable->getWindowHeight(), 300);
+    // Absurd rectangles: an empty one is refused and stores nothing; a huge
+    // one (its width past the 32-bit range) stores no more than the largest
+    // view.
+    ViewRect empty(0, 0, -5, 10);
+    EXPECT_EQ(editor->onSize(&empty), kResultFalse);
+    EXPECT_EQ(resizable->getWindowWidth(), 600);
+    ViewRect size;
+    editor->getSize(&size);
+    EXPECT_EQ(size, r);
+    ViewRect huge(-2147483000, 0, 2147483000, 2147483000);
+    EXPECT_EQ(editor->onSize(&huge), kResultTrue);
+    EXPECT_LE(resizable->getWindowWidth(), 8192);
+    EXPECT_LE(resizable->getWindowHeight(), 8192);
+    editor->getSize(&size);
+    EXPECT_EQ(size, ViewRect(-2147483000, 0, -2147483000 + 16384, 16384));
     editor->release();
     resizable->terminate();
     resizable->release();

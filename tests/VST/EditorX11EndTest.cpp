@@ -73,8 +73,9 @@ protected:
         return view;
     }
     // Kills the server and runs the host's loop until the editor let go of
-    // it: the main window without a view (it closed its window), no handler
-    // of the editor's left in the run loop.
+    // it: the main window without a view (it closed its window), none of the
+    // editor's descriptors watched and the run loop's one handler of ours
+    // quiet (it goes with the view's removal).
     bool killServerAndWait(CAudioWrapperVST3Editor* view)
     {
         server->kill();
@@ -88,7 +89,7 @@ protected:
                               view->getWindowRenderer()->getContentView() == kNoView;
                    },
                    kWaitMs) &&
-               frame.handlers.empty();
+               CVST3LoopHost::instance().watchCount() == 0 && frame.pollOnce(0) == 0;
     }
 
     std::unique_ptr<x11check::CXvfbServer> server;

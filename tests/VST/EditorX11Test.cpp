@@ -18,8 +18,9 @@ TEST_F(EditorX11Test, TheMainWindowOpensInTheHostWindowAndRunsOnTheHostsRunLoop)
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(attach(view), kResultOk);
     ASSERT_NE(backend(), nullptr);
-    // The X connection and the main loop's timers, each one handler.
-    EXPECT_EQ(frame.handlers.size(), 2u);
+    // The X connection and the main loop's timers, behind one handler.
+    EXPECT_EQ(frame.handlers.size(), 1u);
+    EXPECT_EQ(CVST3LoopHost::instance().watchCount(), 2u);
     const uint32_t window = editorWindow(view);
     ASSERT_NE(window, 0u);
     EXPECT_EQ(probe->parentOf(window), hostWindow);
@@ -142,13 +143,13 @@ TEST_F(EditorX11Test, TheHandlersMoveToTheRunLoopOfAnEditorThatStays)
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(attach(a), kResultOk);
     ASSERT_EQ(attach(b), kResultOk);
-    EXPECT_EQ(first.handlers.size(), 2u);
+    EXPECT_EQ(first.handlers.size(), 1u);
     EXPECT_TRUE(second.handlers.empty());
     EXPECT_EQ(CVST3EditorWindowing::editorCount(), 2);
 
     EXPECT_EQ(a->removed(), kResultOk);
     EXPECT_TRUE(first.handlers.empty());
-    EXPECT_EQ(second.handlers.size(), 2u);
+    EXPECT_EQ(second.handlers.size(), 1u);
     // The remaining editor still paints through its own host's loop.
     EXPECT_EQ(waitForPixel(second, editorWindow(b), 10, 10, CRgb{200, 120, 40}), (CRgb{200, 120, 40}));
 

@@ -11,6 +11,7 @@
 #include "ProductResources.h"
 #include "Vst3Host.h"
 #include "ZdrProduct.h"
+#include "support/PlugFrameQuery.h"
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/gui/iplugview.h>
@@ -47,6 +48,8 @@ public:
     Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
                                                        Steinberg::Linux::FileDescriptor fd) override
     {
+        if (dispatching)
+            ADD_FAILURE() << "an event handler was registered while the run loop dispatched";
         if (refuseEventHandlers || handler == nullptr || handlers.count(handler) != 0)
             return Steinberg::kResultFalse;
         handler->addRef();
@@ -56,6 +59,8 @@ public:
     }
     Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override
     {
+        if (dispatching)
+            ADD_FAILURE() << "an event handler was unregistered while the run loop dispatched";
         auto it = handlers.find(handler);
         if (it == handlers.end())
             return Steinberg::kInvalidArgument;
@@ -78,7 +83,9 @@ public:
     }
 
     // Waits up to `timeoutMs` for a registered descriptor to become
-    // readable and calls each ready handler once; returns how many ran.
+    // readable and calls each ready handler once; returns how many ran. A
+    // handler registered or unregistered meanwhile fails the test (a host
+    // may walk its map while it calls the handlers).
     int pollOnce(int timeoutMs)
     {
         std::vector<pollfd> fds;
@@ -90,11 +97,13 @@ public:
         if (fds.empty() || ::poll(fds.data(), fds.size(), timeoutMs) <= 0)
             return 0;
         int ran = 0;
+        dispatching = true;
         for (size_t i = 0; i < fds.size(); ++i)
             if (fds[i].revents != 0 && handlers.count(order[i]) != 0) {
                 order[i]->onFDIsSet(fds[i].fd);
                 ++ran;
             }
+        dispatching = false;
         return ran;
     }
     // Polls until `done` answers true or `timeoutMs` passed.
@@ -111,6 +120,7 @@ public:
     std::map<Steinberg::Linux::IEventHandler*, int> handlers;
     int registrations = 0;
     bool refuseEventHandlers = false;
+    bool dispatching = false;
     Steinberg::Linux::ITimerHandler* timer = nullptr;
     Steinberg::Linux::TimerInterval interval = 0;
 };
@@ -145,17 +155,7 @@ public:
     }
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
     {
-        if (offersRunLoop && Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Linux::IRunLoop::iid)) {
-            *obj = static_cast<Steinberg::Linux::IRunLoop*>(this);
-            return Steinberg::kResultOk;
-        }
-        if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::IPlugFrame::iid) ||
-            Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid)) {
-            *obj = static_cast<Steinberg::IPlugFrame*>(this);
-            return Steinberg::kResultOk;
-        }
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
+        return queryPlugFrame(iid, obj, this, offersRunLoop ? this : nullptr);
     }
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }

@@ -6,6 +6,7 @@
 #include "Audio/VST/CInputStreamVST.h"
 #include "Audio/VST/COutputStreamVST.h"
 #include "Audio/VST/CVST3HostCallback.h"
+#include "Audio/VST/VST3Boundary.h"
 #include "Audio/VST/VST3Text.h"
 #include "Audio/Wrapper/CAudioExtParam.h"
 #include "Core/CAttrValue.h"
@@ -35,8 +36,10 @@ public:
 
     void PLUGIN_API onTimer() override
     {
-        if (owner_ != nullptr)
-            owner_->runMainThreadQueue();
+        vst3::guard("ITimerHandler::onTimer", [this] {
+            if (owner_ != nullptr)
+                owner_->runMainThreadQueue();
+        });
     }
     void detach() { owner_ = nullptr; }
 
@@ -74,6 +77,12 @@ tresult PLUGIN_API CAudioWrapperVST3::queryInterface(const TUID iid, void** obj)
 // ---------------------------------------------------------------- lifecycle
 
 tresult PLUGIN_API CAudioWrapperVST3::initialize(FUnknown* context)
+{
+    return vst3::guard(
+        "IPluginBase::initialize", [&] { return initializeOnce(context); }, [this] { abandonInitialize(); });
+}
+
+tresult CAudioWrapperVST3::initializeOnce(FUnknown* context)
 {
     mainThread_ = std::this_thread::get_id();
     if (initFailed_)
@@ -135,13 +144,27 @@ void CAudioWrapperVST3::addParameters()
 
 tresult PLUGIN_API CAudioWrapperVST3::terminate()
 {
-    runMainThreadQueue();
+    return vst3::guard("IPluginBase::terminate", [&]() -> tresult {
+        runMainThreadQueue();
+        stopTimer();
+        // The container owns the parameters and empties itself now: every later
+        // use finds no program parameter.
+        programParam_ = nullptr;
+        std::fill(openEdits_.begin(), openEdits_.end(), 0);
+        return SingleComponentEffect::terminate();
+    });
+}
+
+void CAudioWrapperVST3::abandonInitialize()
+{
+    // Cut short inside the instance's build: it cannot be built again. After
+    // it, the parameters and buses go, and the next initialize adds them
+    // anew.
+    if (!wrapperInitialised_)
+        initFailed_ = true;
     stopTimer();
-    // The container owns the parameters and empties itself now: every later
-    // use finds no program parameter.
     programParam_ = nullptr;
-    std::fill(openEdits_.begin(), openEdits_.end(), 0);
-    return SingleComponentEffect::terminate();
+    SingleComponentEffect::terminate();
 }
 
 void CAudioWrapperVST3::startTimer(Linux::IRunLoop* runLoop)
@@ -200,71 +223,85 @@ void CAudioWrapperVST3::setEditorAttached(bool attached)
 
 tresult PLUGIN_API CAudioWrapperVST3::setComponentHandler(IComponentHandler* handler)
 {
-    const tresult result = SingleComponentEffect::setComponentHandler(handler);
-    if (FUnknownPtr<Linux::IRunLoop> runLoop{handler})
-        startTimer(runLoop);
-    runMainThreadQueue();
-    return result;
+    return vst3::guard("IEditController::setComponentHandler", [&]() -> tresult {
+        const tresult result = SingleComponentEffect::setComponentHandler(handler);
+        if (FUnknownPtr<Linux::IRunLoop> runLoop{handler})
+            startTimer(runLoop);
+        runMainThreadQueue();
+        return result;
+    });
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::setActive(TBool)
 {
-    runMainThreadQueue();
-    return kResultOk;
+    return vst3::guard("IComponent::setActive", [&]() -> tresult {
+        runMainThreadQueue();
+        return kResultOk;
+    });
 }
 
 // ---------------------------------------------------------------- state
 
 tresult PLUGIN_API CAudioWrapperVST3::setState(IBStream* state)
 {
-    runMainThreadQueue();
-    if (!wrapperInitialised_ || state == nullptr)
-        return kResultFalse;
-    CInputStreamVST in(state);
-    if (CError* e = CAudioWrapper::setState(in)) {
-        CError::logAndRelease(CError::add(e, ZEL_HERE));
-        return kResultFalse;
-    }
-    return kResultOk;
+    return vst3::guard("IComponent::setState", [&]() -> tresult {
+        runMainThreadQueue();
+        if (!wrapperInitialised_ || state == nullptr)
+            return kResultFalse;
+        CInputStreamVST in(state);
+        if (CError* e = CAudioWrapper::setState(in)) {
+            CError::logAndRelease(CError::add(e, ZEL_HERE));
+            return kResultFalse;
+        }
+        return kResultOk;
+    });
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::getState(IBStream* state)
 {
-    runMainThreadQueue();
-    if (!wrapperInitialised_ || state == nullptr)
-        return kResultFalse;
-    COutputStreamVST out(state);
-    if (CError* e = CAudioWrapper::getState(out)) {
-        CError::logAndRelease(CError::add(e, ZEL_HERE));
-        return kResultFalse;
-    }
-    return kResultOk;
+    return vst3::guard("IComponent::getState", [&]() -> tresult {
+        runMainThreadQueue();
+        if (!wrapperInitialised_ || state == nullptr)
+            return kResultFalse;
+        COutputStreamVST out(state);
+        if (CError* e = CAudioWrapper::getState(out)) {
+            CError::logAndRelease(CError::add(e, ZEL_HERE));
+            return kResultFalse;
+        }
+        return kResultOk;
+    });
 }
 
 // ---------------------------------------------------------------- controller side
 
 IPlugView* PLUGIN_API CAudioWrapperVST3::createView(FIDString name)
 {
-    runMainThreadQueue();
-    if (!wrapperInitialised_ || initFailed_ || name == nullptr || std::strcmp(name, ViewType::kEditor) != 0)
-        return nullptr;
-    // Until the editor's tree is built in there is nothing to show.
-    if (CResourceDirectory::find(CString(CEditorAttach::kTreeName)) == nullptr)
-        return nullptr;
-    initWindowSize();
-    return new CAudioWrapperVST3Editor(this);
+    return vst3::guardOr("IEditController::createView", static_cast<IPlugView*>(nullptr), [&]() -> IPlugView* {
+        runMainThreadQueue();
+        if (!wrapperInitialised_ || initFailed_ || name == nullptr || std::strcmp(name, ViewType::kEditor) != 0)
+            return nullptr;
+        // Until the editor's tree is built in there is nothing to show.
+        if (CResourceDirectory::find(CString(CEditorAttach::kTreeName)) == nullptr)
+            return nullptr;
+        initWindowSize();
+        return new CAudioWrapperVST3Editor(this);
+    });
 }
 
 ParamValue PLUGIN_API CAudioWrapperVST3::getParamNormalized(ParamID id)
 {
-    runMainThreadQueue();
-    return SingleComponentEffect::getParamNormalized(id);
+    return vst3::guardOr("IEditController::getParamNormalized", ParamValue(0.0), [&]() -> ParamValue {
+        runMainThreadQueue();
+        return SingleComponentEffect::getParamNormalized(id);
+    });
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::setParamNormalized(ParamID id, ParamValue value)
 {
-    runMainThreadQueue();
-    return SingleComponentEffect::setParamNormalized(id, hostValue(value));
+    return vst3::guard("IEditController::setParamNormalized", [&]() -> tresult {
+        runMainThreadQueue();
+        return SingleComponentEffect::setParamNormalized(id, hostValue(value));
+    });
 }
 
 // ---------------------------------------------------------------- reports to the host

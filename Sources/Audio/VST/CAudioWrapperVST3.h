@@ -20,7 +20,9 @@
 // events, moves the state through the host's streams, and reports parameter
 // edits, program changes and latency changes made inside the plug-in to the
 // host. `createView` hands out the editor view (CAudioWrapperVST3Editor)
-// once the editor's tree "UserInterface.xml" is built in.
+// once the editor's tree "UserInterface.xml" is built in. No exception
+// leaves a host's call: each one that reaches more than a constant runs
+// through vst3::guard (VST3Boundary.h) and answers an error instead.
 
 #include "Audio/VST/CMainThreadQueue.h"
 #include "Audio/VST/SingleComponentEffect.h"
@@ -84,6 +86,11 @@ public:
     Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
                                                      Steinberg::Vst::ParamValue value) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API getParamStringByValue(Steinberg::Vst::ParamID id,
+                                                        Steinberg::Vst::ParamValue normalized,
+                                                        Steinberg::Vst::String128 text) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID id, Steinberg::Vst::TChar* text,
+                                                        Steinberg::Vst::ParamValue& normalized) SMTG_OVERRIDE;
 
     // --- IUnitInfo (CAudioWrapperVST3Units.cpp)
     Steinberg::int32 PLUGIN_API getUnitCount() SMTG_OVERRIDE;
@@ -146,7 +153,10 @@ public:
 private:
     class CTimer;
 
+    Steinberg::tresult initializeOnce(Steinberg::FUnknown* context);
     CError* initWrapperOnce();
+    // An exception ended `initializeOnce`: what it made goes.
+    void abandonInitialize();
     void addBuses();
     void addParameters();
     void reportHostParam(uint32_t index, double normalized);

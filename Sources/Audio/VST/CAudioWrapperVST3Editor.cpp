@@ -2,6 +2,7 @@
 
 #include "Audio/VST/CAudioWrapperVST3.h"
 #include "Audio/VST/CVST3EditorWindowing.h"
+#include "Audio/VST/VST3Boundary.h"
 #include "Audio/VST/VST3Keys.h"
 #include "Core/CError.h"
 #include "Core/CLog.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace zel {
 
@@ -23,6 +25,27 @@ int32 roundedPixels(double value)
     return int32(std::lround(value));
 }
 
+bool isScreenScale(double factor)
+{
+    return factor >= CAudioWrapperVST3Editor::kMinContentScale && factor <= CAudioWrapperVST3Editor::kMaxContentScale;
+}
+
+// One side of a host's rectangle, without overflow, bounded by the largest
+// view (negative: empty).
+int64_t boundedSide(int32 from, int32 to)
+{
+    return std::min(int64_t(to) - int64_t(from), int64_t(CAudioWrapperVST3Editor::kMaxViewPixels));
+}
+
+// The far edge at `size` from `near`; a near edge too close to the end of
+// the range moves back so that the size fits.
+void placeSide(int32& near, int32& far, int64_t size)
+{
+    const int64_t last = std::numeric_limits<int32>::max();
+    near = int32(std::min(int64_t(near), last - size));
+    far = int32(int64_t(near) + size);
+}
+
 } // namespace
 
 CAudioWrapperVST3Editor::CAudioWrapperVST3Editor(CAudioWrapperVST3* effect)
@@ -33,8 +56,10 @@ CAudioWrapperVST3Editor::CAudioWrapperVST3Editor(CAudioWrapperVST3* effect)
 
 CAudioWrapperVST3Editor::~CAudioWrapperVST3Editor()
 {
-    if (isAttached() || tree_.uiRoot != nullptr)
-        detachAll();
+    vst3::guard("IPlugView::release", [&] {
+        if (isAttached() || tree_.uiRoot != nullptr)
+            detachAll();
+    });
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::queryInterface(const TUID iid, void** obj)
@@ -49,8 +74,10 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::queryInterface(const TUID iid, void*
 
 ViewRect CAudioWrapperVST3Editor::scaledRect() const
 {
-    return ViewRect(0, 0, roundedPixels(effect_->getWindowWidth() * contentScale_),
-                    roundedPixels(effect_->getWindowHeight() * contentScale_));
+    const auto side = [this](int32_t pixels) {
+        return roundedPixels(std::clamp(pixels * contentScale_, 1.0, double(kMaxViewPixels)));
+    };
+    return ViewRect(0, 0, side(effect_->getWindowWidth()), side(effect_->getWindowHeight()));
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::isPlatformTypeSupported(FIDString type)
@@ -59,6 +86,12 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::isPlatformTypeSupported(FIDString ty
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString type)
+{
+    return vst3::guard(
+        "IPlugView::attached", [&] { return attachTree(parent, type); }, [this] { detachAll(); });
+}
+
+tresult CAudioWrapperVST3Editor::attachTree(void* parent, FIDString type)
 {
     // Without the host's window the main window would open one of its own.
     if (tree_.uiRoot != nullptr || isAttached() || parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
@@ -100,10 +133,12 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString typ
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::removed()
 {
-    if (!isAttached() && tree_.uiRoot == nullptr)
-        return kResultFalse; // never attached, or removed already
-    detachAll();
-    return kResultOk;
+    return vst3::guard("IPlugView::removed", [&]() -> tresult {
+        if (!isAttached() && tree_.uiRoot == nullptr)
+            return kResultFalse; // never attached, or removed already
+        detachAll();
+        return kResultOk;
+    });
 }
 
 void CAudioWrapperVST3Editor::detachAll()
@@ -126,19 +161,23 @@ void CAudioWrapperVST3Editor::detachAll()
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::onWheel(float distance)
 {
-    if (tree_.renderer != nullptr)
-        tree_.renderer->onHostMouseWheel(distance < 0.0f);
-    return kResultOk;
+    return vst3::guard("IPlugView::onWheel", [&]() -> tresult {
+        if (tree_.renderer != nullptr)
+            tree_.renderer->onHostMouseWheel(distance < 0.0f);
+        return kResultOk;
+    });
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::onKeyDown(char16 key, int16 keyCode, int16 modifiers)
 {
-    return passKey(key, keyCode, modifiers, CKeyEvent::Action::Down);
+    return vst3::guard("IPlugView::onKeyDown",
+                       [&]() -> tresult { return passKey(key, keyCode, modifiers, CKeyEvent::Action::Down); });
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::onKeyUp(char16 key, int16 keyCode, int16 modifiers)
 {
-    return passKey(key, keyCode, modifiers, CKeyEvent::Action::Up);
+    return vst3::guard("IPlugView::onKeyUp",
+                       [&]() -> tresult { return passKey(key, keyCode, modifiers, CKeyEvent::Action::Up); });
 }
 
 tresult CAudioWrapperVST3Editor::passKey(char16 key, int16 keyCode, int16 modifiers, CKeyEvent::Action action)
@@ -162,10 +201,20 @@ tresult CAudioWrapperVST3Editor::passKey(char16 key, int16 keyCode, int16 modifi
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::onSize(ViewRect* newSize)
 {
-    if (newSize != nullptr)
-        effect_->setWindowSize(roundedPixels(newSize->getWidth() / contentScale_),
-                               roundedPixels(newSize->getHeight() / contentScale_));
-    return EditorView::onSize(newSize);
+    return vst3::guard("IPlugView::onSize", [&]() -> tresult {
+        if (newSize == nullptr)
+            return EditorView::onSize(newSize);
+        const int64_t width = boundedSide(newSize->left, newSize->right);
+        const int64_t height = boundedSide(newSize->top, newSize->bottom);
+        if (width <= 0 || height <= 0)
+            return kResultFalse;
+        ViewRect bounded = *newSize;
+        placeSide(bounded.left, bounded.right, width);
+        placeSide(bounded.top, bounded.bottom, height);
+        effect_->setWindowSize(roundedPixels(double(width) / contentScale_),
+                               roundedPixels(double(height) / contentScale_));
+        return EditorView::onSize(&bounded);
+    });
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::canResize()
@@ -175,39 +224,45 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::canResize()
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::checkSizeConstraint(ViewRect* r)
 {
-    int32_t minWidth = 0;
-    int32_t minHeight = 0;
-    if (r == nullptr || !effect_->getMinWindowSize(minWidth, minHeight))
-        return kResultFalse;
-    const int32 width = roundedPixels(minWidth * contentScale_);
-    const int32 height = roundedPixels(minHeight * contentScale_);
-    if (r->getWidth() < width)
-        r->right = r->left + width;
-    if (r->getHeight() < height)
-        r->bottom = r->top + height;
-    return kResultOk;
+    return vst3::guard("IPlugView::checkSizeConstraint", [&]() -> tresult {
+        int32_t minWidth = 0;
+        int32_t minHeight = 0;
+        if (r == nullptr || !effect_->getMinWindowSize(minWidth, minHeight))
+            return kResultFalse;
+        const int64_t width = std::min<int64_t>(roundedPixels(minWidth * contentScale_), kMaxViewPixels);
+        const int64_t height = std::min<int64_t>(roundedPixels(minHeight * contentScale_), kMaxViewPixels);
+        placeSide(r->left, r->right, std::max(boundedSide(r->left, r->right), width));
+        placeSide(r->top, r->bottom, std::max(boundedSide(r->top, r->bottom), height));
+        return kResultOk;
+    });
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::setContentScaleFactor(ScaleFactor factor)
 {
-    const double scale = std::isfinite(factor) && factor > 0.01f ? double(factor) : 1.0;
-    if (hostScaled_ && scale == contentScale_)
+    return vst3::guard("IPlugViewContentScaleSupport::setContentScaleFactor", [&]() -> tresult {
+        // A number no screen uses (a DPI given for a factor, zero, a
+        // non-number) would size everything after it.
+        const double scale = double(factor);
+        if (!isScreenScale(scale))
+            return kResultFalse;
+        if (hostScaled_ && scale == contentScale_)
+            return kResultTrue;
+        hostScaled_ = true;
+        contentScale_ = scale;
+        ViewRect wanted = scaledRect();
+        if (tree_.uiRoot == nullptr) {
+            rect = wanted;
+            return kResultTrue;
+        }
+        CVST3EditorWindowing::setContentScale(uint64_t(reinterpret_cast<uintptr_t>(systemWindow)), scale);
+        if (wanted.getWidth() != rect.getWidth() || wanted.getHeight() != rect.getHeight()) {
+            // The host answers with onSize in the same call when it resizes.
+            if (plugFrame != nullptr)
+                plugFrame->resizeView(this, &wanted);
+            rect = wanted;
+        }
         return kResultTrue;
-    hostScaled_ = true;
-    contentScale_ = scale;
-    ViewRect wanted = scaledRect();
-    if (tree_.uiRoot == nullptr) {
-        rect = wanted;
-        return kResultTrue;
-    }
-    CVST3EditorWindowing::setContentScale(uint64_t(reinterpret_cast<uintptr_t>(systemWindow)), scale);
-    if (wanted.getWidth() != rect.getWidth() || wanted.getHeight() != rect.getHeight()) {
-        // The host answers with onSize in the same call when it resizes.
-        if (plugFrame != nullptr)
-            plugFrame->resizeView(this, &wanted);
-        rect = wanted;
-    }
-    return kResultTrue;
+    });
 }
 
 } // namespace zel

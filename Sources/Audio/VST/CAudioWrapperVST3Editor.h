@@ -11,7 +11,10 @@
 // SDK base holds a counted reference to the effect, so the instance outlives
 // the editor's tree whatever order the host tears things down in.
 //
-// Sizes: the view rectangle is in the host's pixels, the wrapper's editor
+// Sizes: no size follows a host's number unchecked: content scale factors
+// outside kMinContentScale .. kMaxContentScale are refused, and the sides
+// of the host's rectangles are bounded by kMaxViewPixels before they are
+// used. The view rectangle is in the host's pixels, the wrapper's editor
 // size (its "main-window-size" times the UI scale) times the host's content
 // scale factor, which is also the backing factor of the embedded window.
 // While attached, the main window's render tick hands the effect's
@@ -25,6 +28,9 @@
 // for a key the editor used (while one of its edit boxes has the keys, and
 // the release of a key whose press it used), so that the host keeps its
 // shortcuts. `onFocus` stays the SDK's.
+//
+// No exception leaves a host's call: each runs through vst3::guard
+// (VST3Boundary.h); an attach cut short takes down what it made.
 
 #include "Platform/PlatformUITypes.h"
 #include "UI/Windows/CEditorAttach.h"
@@ -44,6 +50,14 @@ class CWindowRenderer;
 class CAudioWrapperVST3Editor : public Steinberg::Vst::EditorView, public Steinberg::IPlugViewContentScaleSupport {
 public:
     static constexpr char kPluginTech[] = "VST3 PlugIn Technology by Steinberg";
+    // The host's content scale factors taken: those of real screens (1 to
+    // 4 today) with room on both sides; others are refused and change
+    // nothing.
+    static constexpr double kMinContentScale = 0.5;
+    static constexpr double kMaxContentScale = 8.0;
+    // The largest side of the view in the host's pixels, whatever the host's
+    // rectangles say (twice an 8K screen's width).
+    static constexpr int32_t kMaxViewPixels = 16384;
 
     // Takes the effect's editor size and UI scale as they are now.
     explicit CAudioWrapperVST3Editor(CAudioWrapperVST3* effect);
@@ -81,6 +95,9 @@ private:
     // A host's key for the editor's windows; kResultTrue when they used it.
     Steinberg::tresult passKey(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers,
                                CKeyEvent::Action action);
+    // The attach; an exception out of it is answered by `attached`, which
+    // then takes down what was made.
+    Steinberg::tresult attachTree(void* parent, Steinberg::FIDString type);
     // Destroys the tree, lets the SDK base forget the parent, then gives the
     // run loop back: the order that keeps every handler valid while the
     // tree goes.

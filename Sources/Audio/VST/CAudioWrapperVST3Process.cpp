@@ -3,6 +3,7 @@
 // the wrapper.
 #include "Audio/VST/CAudioWrapperVST3.h"
 
+#include "Audio/VST/VST3Boundary.h"
 #include "Audio/VST/VST3Speakers.h"
 #include "Core/CAttrValue.h"
 
@@ -73,28 +74,32 @@ uint64 silentChannels(const AudioBusBuffers& buffers, uint32_t channels, int32 n
 
 tresult PLUGIN_API CAudioWrapperVST3::setupProcessing(ProcessSetup& setup)
 {
-    runMainThreadQueue();
-    // The graph cannot run at a rate that is not a positive number.
-    if (!wrapperInitialised_ || !std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0)
-        return kResultFalse;
-    suspend();
-    setSampleRate(setup.sampleRate);
-    setOfflineMode(setup.processMode == kOffline);
-    SingleComponentEffect::setupProcessing(setup);
-    resume();
-    return kResultOk;
+    return vst3::guard("IAudioProcessor::setupProcessing", [&]() -> tresult {
+        runMainThreadQueue();
+        // The graph cannot run at a rate that is not a positive number.
+        if (!wrapperInitialised_ || !std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0)
+            return kResultFalse;
+        suspend();
+        setSampleRate(setup.sampleRate);
+        setOfflineMode(setup.processMode == kOffline);
+        SingleComponentEffect::setupProcessing(setup);
+        resume();
+        return kResultOk;
+    });
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::setProcessing(TBool state)
 {
-    runMainThreadQueue();
-    if (!wrapperInitialised_)
-        return kResultFalse;
-    if (state)
-        resume();
-    else
-        suspend();
-    return kResultOk;
+    return vst3::guard("IAudioProcessor::setProcessing", [&]() -> tresult {
+        runMainThreadQueue();
+        if (!wrapperInitialised_)
+            return kResultFalse;
+        if (state)
+            resume();
+        else
+            suspend();
+        return kResultOk;
+    });
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::canProcessSampleSize(int32 symbolicSampleSize)
@@ -104,38 +109,44 @@ tresult PLUGIN_API CAudioWrapperVST3::canProcessSampleSize(int32 symbolicSampleS
 
 uint32 PLUGIN_API CAudioWrapperVST3::getLatencySamples()
 {
-    runMainThreadQueue();
-    if (!wrapperInitialised_)
-        return 0;
-    return uint32(std::max(acknowledgeLatency(), int32_t(0)));
+    return vst3::guardOr("IAudioProcessor::getLatencySamples", uint32(0), [&]() -> uint32 {
+        runMainThreadQueue();
+        if (!wrapperInitialised_)
+            return 0;
+        return uint32(std::max(acknowledgeLatency(), int32_t(0)));
+    });
 }
 
 uint32 PLUGIN_API CAudioWrapperVST3::getTailSamples()
 {
-    if (!wrapperInitialised_)
-        return kNoTail;
-    return uint32(std::max(roundToInt32(getTailSeconds() * getSampleRate()), int32_t(0)));
+    return vst3::guardOr("IAudioProcessor::getTailSamples", uint32(kNoTail), [&]() -> uint32 {
+        if (!wrapperInitialised_)
+            return kNoTail;
+        return uint32(std::max(roundToInt32(getTailSeconds() * getSampleRate()), int32_t(0)));
+    });
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                          SpeakerArrangement* outputs, int32 numOuts)
 {
-    runMainThreadQueue();
-    vst3::CBusLimits limits;
-    limits.maxChannels = int32_t(getIntChannelCount());
-    limits.useSideChain = usesSideChain();
-    limits.symmetricIO = isSymmetricIO();
-    vst3::CBusChoice choice;
-    if (!vst3::negotiateBuses(inputs, numIns, outputs, numOuts, limits, choice))
-        return kResultFalse;
-    removeAudioBusses();
-    addAudioInput(STR16("Audio In"), choice.input);
-    addAudioOutput(STR16("Audio Out"), choice.output);
-    if (choice.sideChain != 0)
-        addAudioInput(STR16("Sidechain"), choice.sideChain, kAux, 0);
-    if (wrapperInitialised_)
-        takeHostLabels(choice);
-    return choice.accepted ? kResultTrue : kResultFalse;
+    return vst3::guard("IAudioProcessor::setBusArrangements", [&]() -> tresult {
+        runMainThreadQueue();
+        vst3::CBusLimits limits;
+        limits.maxChannels = int32_t(getIntChannelCount());
+        limits.useSideChain = usesSideChain();
+        limits.symmetricIO = isSymmetricIO();
+        vst3::CBusChoice choice;
+        if (!vst3::negotiateBuses(inputs, numIns, outputs, numOuts, limits, choice))
+            return kResultFalse;
+        removeAudioBusses();
+        addAudioInput(STR16("Audio In"), choice.input);
+        addAudioOutput(STR16("Audio Out"), choice.output);
+        if (choice.sideChain != 0)
+            addAudioInput(STR16("Sidechain"), choice.sideChain, kAux, 0);
+        if (wrapperInitialised_)
+            takeHostLabels(choice);
+        return choice.accepted ? kResultTrue : kResultFalse;
+    });
 }
 
 // The speakers' names become the host's channel labels, and the automatic
@@ -250,34 +261,36 @@ void CAudioWrapperVST3::updateHostFormats(const ProcessData& data)
 
 tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data)
 {
-    if (!wrapperInitialised_)
-        return kResultFalse;
-    setOfflineMode(data.processMode == kOffline);
-    // The tempo field means something only with its flag set.
-    if (data.processContext != nullptr && (data.processContext->state & ProcessContext::kTempoValid) != 0)
-        setHostTempo(data.processContext->tempo);
+    return vst3::guard("IAudioProcessor::process", [&]() -> tresult {
+        if (!wrapperInitialised_)
+            return kResultFalse;
+        setOfflineMode(data.processMode == kOffline);
+        // The tempo field means something only with its flag set.
+        if (data.processContext != nullptr && (data.processContext->state & ProcessContext::kTempoValid) != 0)
+            setHostTempo(data.processContext->tempo);
 
-    const bool hasBuses = data.numInputs >= 1 && data.numOutputs >= 1 && data.inputs != nullptr &&
-                          data.outputs != nullptr && !audioInputs.empty() && !audioOutputs.empty();
-    if (!hasBuses || data.numSamples <= 0) {
-        applyAutomationNow(data.inputParameterChanges);
+        const bool hasBuses = data.numInputs >= 1 && data.numOutputs >= 1 && data.inputs != nullptr &&
+            data.outputs != nullptr && !audioInputs.empty() && !audioOutputs.empty();
+        if (!hasBuses || data.numSamples <= 0) {
+            applyAutomationNow(data.inputParameterChanges);
+            return kResultOk;
+        }
+        queueAutomation(data.inputParameterChanges);
+        updateHostFormats(data);
+        data.outputs[0].silenceFlags = 0;
+        updateIOFormat();
+        // New channel counts: the routing follows on this thread, never waiting
+        // for a lock; a busy one is tried again with the next block.
+        if (routingPending_)
+            routingPending_ =
+                applyAutoRouting(true, nullptr, nullptr, EAutoRoutingLocks::tryOnly) == EAutoRoutingResult::busy;
+        processBlock(reinterpret_cast<const void* const*>(data.inputs[0].channelBuffers32),
+                     reinterpret_cast<void* const*>(data.outputs[0].channelBuffers32), data.numSamples);
+        data.outputs[0].silenceFlags =
+            silentChannels(data.outputs[0], usableChannels(data.outputs[0], channelsOf(audioOutputs, 0)),
+                           data.numSamples, data.symbolicSampleSize == kSample64);
         return kResultOk;
-    }
-    queueAutomation(data.inputParameterChanges);
-    updateHostFormats(data);
-    data.outputs[0].silenceFlags = 0;
-    updateIOFormat();
-    // New channel counts: the routing follows on this thread, never waiting
-    // for a lock; a busy one is tried again with the next block.
-    if (routingPending_)
-        routingPending_ = applyAutoRouting(true, nullptr, nullptr, EAutoRoutingLocks::tryOnly) ==
-                          EAutoRoutingResult::busy;
-    processBlock(reinterpret_cast<const void* const*>(data.inputs[0].channelBuffers32),
-                 reinterpret_cast<void* const*>(data.outputs[0].channelBuffers32), data.numSamples);
-    data.outputs[0].silenceFlags =
-        silentChannels(data.outputs[0], usableChannels(data.outputs[0], channelsOf(audioOutputs, 0)), data.numSamples,
-                       data.symbolicSampleSize == kSample64);
-    return kResultOk;
+    });
 }
 
 } // namespace zel

@@ -1,32 +1,43 @@
 #include "Audio/VST/CVST3LoopHost.h"
 
 #include "Audio/VST/CVST3HostCallback.h"
+#include "Audio/VST/VST3Boundary.h"
 #include "Core/CLog.h"
 #include "Core/CNeverDestroyed.h"
 
 #include <algorithm>
+#include <sys/epoll.h>
+#include <unistd.h>
 
 namespace zel {
 
 using namespace Steinberg;
 
-// The run loop's handle on one watch. A run loop may hold it a little
-// longer than the watch lives, so it finds its watch by id and does nothing
-// once the watch is gone.
+namespace {
+
+// Ready descriptors taken per call from the host; more wait for its next
+// call (the set stays readable).
+constexpr int kEventsPerCall = 16;
+
+} // namespace
+
+// The run loop's handle on the set. A run loop may hold it a little longer
+// than the loop host lives; it then does nothing.
 class CVST3LoopHost::CHandler : public CVST3HostCallback<Linux::IEventHandler> {
 public:
-    CHandler(CVST3LoopHost* host, WatchId id) : host_(host), id_(id) {}
+    explicit CHandler(CVST3LoopHost* host) : host_(host) {}
 
     void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override
     {
-        if (host_ != nullptr)
-            host_->onReadable(id_);
+        vst3::guard("IEventHandler::onFDIsSet", [this] {
+            if (host_ != nullptr)
+                host_->onReadable();
+        });
     }
     void detach() { host_ = nullptr; }
 
 private:
     CVST3LoopHost* host_;
-    WatchId id_;
 };
 
 CVST3LoopHost& CVST3LoopHost::instance()
@@ -37,6 +48,8 @@ CVST3LoopHost& CVST3LoopHost::instance()
     return host.get();
 }
 
+CVST3LoopHost::CVST3LoopHost() = default;
+
 CVST3LoopHost::~CVST3LoopHost()
 {
     releaseAll();
@@ -44,15 +57,35 @@ CVST3LoopHost::~CVST3LoopHost()
 
 void CVST3LoopHost::releaseAll()
 {
-    moveWatchesTo(nullptr);
-    for (auto& [id, watch] : watches_) {
-        watch.handler->detach();
-        watch.handler->release();
-    }
+    moveHandlerTo(nullptr);
+    for (auto& [id, watch] : watches_)
+        forget(watch.fd);
     watches_.clear();
     for (CLoan& loan : loans_)
         loan.runLoop->release();
     std::vector<CLoan>().swap(loans_);
+    if (handler_ != nullptr) {
+        handler_->detach();
+        handler_->release();
+        handler_ = nullptr;
+    }
+    if (setFd_ >= 0)
+        ::close(setFd_);
+    setFd_ = -1;
+}
+
+bool CVST3LoopHost::openSet()
+{
+    if (setFd_ < 0) {
+        setFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+        if (setFd_ < 0) {
+            logMessage("CVST3LoopHost: no epoll set; the editor's descriptors cannot be watched.");
+            return false;
+        }
+    }
+    if (handler_ == nullptr)
+        handler_ = new CHandler(this);
+    return true;
 }
 
 void CVST3LoopHost::addRunLoop(Linux::IRunLoop* runLoop)
@@ -67,7 +100,7 @@ void CVST3LoopHost::addRunLoop(Linux::IRunLoop* runLoop)
     runLoop->addRef();
     loans_.push_back(CLoan{runLoop, 1});
     if (active_ == nullptr)
-        moveWatchesTo(runLoop);
+        moveHandlerTo(runLoop);
 }
 
 void CVST3LoopHost::removeRunLoop(Linux::IRunLoop* runLoop)
@@ -77,20 +110,34 @@ void CVST3LoopHost::removeRunLoop(Linux::IRunLoop* runLoop)
         return;
     loans_.erase(it);
     if (active_ == runLoop)
-        moveWatchesTo(loans_.empty() ? nullptr : loans_.front().runLoop);
+        moveHandlerTo(loans_.empty() ? nullptr : loans_.front().runLoop);
     runLoop->release();
+}
+
+void CVST3LoopHost::moveHandlerTo(Linux::IRunLoop* runLoop)
+{
+    if (runLoop == active_ || (runLoop != nullptr && !openSet()))
+        return;
+    if (active_ != nullptr)
+        active_->unregisterEventHandler(handler_);
+    active_ = runLoop;
+    if (active_ != nullptr && active_->registerEventHandler(handler_, setFd_) != kResultOk)
+        logMessage("CVST3LoopHost: the host's run loop refused an event handler.");
 }
 
 CLoopHost::WatchId CVST3LoopHost::watchFd(int fd, Callback onReadable)
 {
-    if (fd < 0)
+    if (fd < 0 || !openSet())
         return kNoWatch;
+    if (!isWatched(fd)) {
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = fd;
+        if (::epoll_ctl(setFd_, EPOLL_CTL_ADD, fd, &event) != 0)
+            return kNoWatch;
+    }
     const WatchId id = nextId_++;
-    CWatch& watch = watches_[id];
-    watch.fd = fd;
-    watch.onReadable = std::move(onReadable);
-    watch.handler = new CHandler(this, id);
-    registerWatch(watch);
+    watches_[id] = CWatch{fd, std::move(onReadable)};
     return id;
 }
 
@@ -99,43 +146,51 @@ void CVST3LoopHost::unwatchFd(WatchId id)
     auto it = watches_.find(id);
     if (it == watches_.end())
         return;
-    unregisterWatch(it->second);
-    it->second.handler->detach();
-    it->second.handler->release();
+    const int fd = it->second.fd;
     watches_.erase(it);
+    if (!isWatched(fd))
+        forget(fd);
 }
 
-void CVST3LoopHost::registerWatch(CWatch& watch)
+std::vector<int> CVST3LoopHost::watchedFds() const
 {
-    if (active_ != nullptr && active_->registerEventHandler(watch.handler, watch.fd) != kResultOk)
-        logMessage("CVST3LoopHost: the host's run loop refused an event handler.");
+    std::vector<int> fds;
+    for (const auto& [id, watch] : watches_)
+        fds.push_back(watch.fd);
+    return fds;
 }
 
-void CVST3LoopHost::unregisterWatch(CWatch& watch)
+bool CVST3LoopHost::isWatched(int fd) const
 {
-    if (active_ != nullptr)
-        active_->unregisterEventHandler(watch.handler);
+    return std::any_of(watches_.begin(), watches_.end(), [fd](const auto& entry) { return entry.second.fd == fd; });
 }
 
-void CVST3LoopHost::moveWatchesTo(Linux::IRunLoop* runLoop)
+void CVST3LoopHost::forget(int fd)
 {
-    if (runLoop == active_)
-        return;
-    for (auto& [id, watch] : watches_)
-        unregisterWatch(watch);
-    active_ = runLoop;
-    for (auto& [id, watch] : watches_)
-        registerWatch(watch);
+    // Fails harmlessly for a descriptor its owner has closed already.
+    ::epoll_ctl(setFd_, EPOLL_CTL_DEL, fd, nullptr);
 }
 
-void CVST3LoopHost::onReadable(WatchId id)
+void CVST3LoopHost::onReadable()
 {
-    auto it = watches_.find(id);
-    if (it == watches_.end())
-        return;
-    // The callback may unwatch itself (or others): it runs from a copy.
-    Callback callback = it->second.onReadable;
-    callback();
+    epoll_event events[kEventsPerCall];
+    const int ready = ::epoll_wait(setFd_, events, kEventsPerCall, 0);
+    for (int i = 0; i < ready; ++i) {
+        const int fd = events[i].data.fd;
+        // The watches of that descriptor in id order, each found afresh
+        // after the one before ran: a callback may unwatch itself or others
+        // (and runs from a copy).
+        for (auto it = watches_.begin(); it != watches_.end();) {
+            if (it->second.fd != fd) {
+                ++it;
+                continue;
+            }
+            const WatchId id = it->first;
+            Callback callback = it->second.onReadable;
+            callback();
+            it = watches_.upper_bound(id);
+        }
+    }
 }
 
 } // namespace zel

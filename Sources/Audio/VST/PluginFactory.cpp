@@ -1,5 +1,7 @@
 #include "Audio/VST/PluginFactory.h"
 
+#include "Audio/VST/VST3Boundary.h"
+
 #include <cstring>
 
 namespace Steinberg {
@@ -130,24 +132,32 @@ tresult PLUGIN_API CPluginFactory::getClassInfoUnicode(int32 index, PClassInfoW*
 
 tresult PLUGIN_API CPluginFactory::createInstance(FIDString cid, FIDString iid, void** obj)
 {
-    if (obj == nullptr)
-        return kInvalidArgument;
-    *obj = nullptr;
-    const ClassEntry* entry = findClass(cid);
-    if (entry == nullptr || iid == nullptr)
-        return kNoInterface;
-    FUnknown* instance = entry->create(entry->context);
-    if (instance == nullptr)
-        return kOutOfMemory;
-    // The host's interface comes with its own reference; the creation
-    // reference goes, so a refused interface leaves nothing behind.
-    const tresult result = instance->queryInterface(iid, obj);
-    instance->release();
-    if (result != kResultOk) {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    return kResultOk;
+    return zel::vst3::guard(
+        "IPluginFactory::createInstance",
+        [&]() -> tresult {
+            if (obj == nullptr)
+                return kInvalidArgument;
+            *obj = nullptr;
+            const ClassEntry* entry = findClass(cid);
+            if (entry == nullptr || iid == nullptr)
+                return kNoInterface;
+            FUnknown* instance = entry->create(entry->context);
+            if (instance == nullptr)
+                return kOutOfMemory;
+            // The host's interface comes with its own reference; the creation
+            // reference goes, so a refused interface leaves nothing behind.
+            const tresult result = instance->queryInterface(iid, obj);
+            instance->release();
+            if (result != kResultOk) {
+                *obj = nullptr;
+                return kNoInterface;
+            }
+            return kResultOk;
+        },
+        [obj] {
+            if (obj != nullptr)
+                *obj = nullptr;
+        });
 }
 
 tresult PLUGIN_API CPluginFactory::setHostContext(FUnknown* context)

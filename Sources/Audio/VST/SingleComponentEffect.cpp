@@ -1,5 +1,7 @@
 #include "Audio/VST/SingleComponentEffect.h"
 
+#include "Audio/VST/VST3Boundary.h"
+
 namespace Steinberg {
 namespace Vst {
 
@@ -203,6 +205,28 @@ tresult PLUGIN_API SingleComponentEffect::process(ProcessData&)
 uint32 PLUGIN_API SingleComponentEffect::getTailSamples()
 {
     return kNoTail;
+}
+
+// ---------------------------------------------------------------- IConnectionPoint
+
+tresult PLUGIN_API SingleComponentEffect::connect(IConnectionPoint* other)
+{
+    return zel::vst3::guard("IConnectionPoint::connect", [&] { return EditController::connect(other); });
+}
+
+tresult PLUGIN_API SingleComponentEffect::disconnect(IConnectionPoint* other)
+{
+    return zel::vst3::guard("IConnectionPoint::disconnect", [&] { return EditController::disconnect(other); });
+}
+
+tresult PLUGIN_API SingleComponentEffect::notify(IMessage* message)
+{
+    return zel::vst3::guard("IConnectionPoint::notify", [&] {
+        // The SDK's reads a text message's attributes without looking.
+        if (message != nullptr && message->getAttributes() == nullptr)
+            return tresult(kResultFalse);
+        return EditController::notify(message);
+    });
 }
 
 // ---------------------------------------------------------------- FUnknown

@@ -38,6 +38,7 @@
 #include "Core/CStringArray.h"
 #include "Other/CParamInterfaceRegistryListener.h"
 #include "UI/Controls/CWinDrag.h"
+#include "UI/Presets/CListIdentity.h"
 #include "UI/Presets/CPresetStoreLink.h"
 #include "UI/Presets/CSharedBankList.h"
 
@@ -132,7 +133,11 @@ public:
     virtual CError* onPresetReplace();
     virtual CError* onPresetSave();
     virtual CError* onPresetSetDefault();
-    // Refreshes both lists and the buttons.
+    // Refreshes both lists and the buttons. Whatever changed the banks (an
+    // edit here, a record written by another instance), the selection stays
+    // on the bank and the preset the user chose, found by what they hold,
+    // or moves to a deleted one's neighbour, and is brought into view when
+    // it moved; a bank new to the preset list opens on its first preset.
     virtual CError* onPresetUpdate();
     // Reloads the shared banks through the store's cache (errors logged).
     virtual CError* onSharedBanksUpdate();
@@ -174,6 +179,24 @@ private:
     static CValueList* valueListOf(CTextView* view);
     // The preset items of the selected bank; the item to highlight.
     void buildPresetItems(int32_t bankItem, CStringArray& items, int32_t& highlight) const;
+    // --- the selection kept on the chosen items (CPresetManagerSelection.cpp)
+    // The bank list's rows, and the preset rows of the bank at `bankItem`
+    // (`count` of them), as CListIdentity knows them.
+    CListIdentity::CRows bankRowKeys() const;
+    CListIdentity::CRows presetRowKeys(int32_t bankItem, int32_t count);
+    // Selects the bank row that holds the bank chosen before the bank list
+    // got the rows `now` and keeps them as the rows shown. Returns the row
+    // to bring into view (-1 when the selection stayed on its row); `listed`
+    // receives the row now of the bank the preset list showed (-1 gone).
+    int32_t followBank(CListIdentity::CRows now, int32_t& listed);
+    // The preset row to select after the preset list got the rows `now`
+    // (-1 to keep the list's own): a pending selection, the first preset of
+    // a bank new to the list, else the preset at row `chosen` before, found
+    // by what it holds. Keeps `now` as the rows shown.
+    int32_t followPreset(bool sameBank, int32_t chosen, CListIdentity::CRows now);
+    // The row of a list renamed in place takes its new key (the list and the
+    // banks agree again without a refresh).
+    void renamedRow(bool isBank, int32_t row);
     // --- files (CPresetManagerFiles.cpp)
     // A file to write once the audio side answered the request.
     struct CPendingFile {
@@ -270,6 +293,17 @@ private:
     std::vector<CPendingFile> pendingFiles_;
     std::vector<CPendingPreset> pendingPresets_;
     uint32_t nextRequestId_ = 1;
+    // The rows the lists showed after the last refresh, and the bank row
+    // whose presets the preset list showed (-1 before the first refresh).
+    CListIdentity::CRows shownBanks_;
+    CListIdentity::CRows shownPresets_;
+    int32_t listedBankRow_ = -1;
+    // Counts the changes of the shared banks; the shown presets' keys are
+    // those of `keyedBank_` at change `keyedChange_` (a long bank is not
+    // keyed again for a refresh that changed nothing).
+    uint32_t bankChanges_ = 0;
+    const CAudioPresetBank* keyedBank_ = nullptr;
+    uint32_t keyedChange_ = 0;
     // The last read of the record failed: copy it aside before writing.
     bool recordDamaged_ = false;
     // Last: it goes first.

@@ -119,6 +119,7 @@ CError* CPresetManager::onBankRename()
     if (!isVisibleName(name))
         return refuseRename(bankList_);
     sharedBanks_.edit().bank(bank)->name = name;
+    renamedRow(/*isBank=*/true, selectedBankItem());
     for (CPendingPreset& request : pendingPresets_)
         if (request.bank == bank)
             request.bankName = name;

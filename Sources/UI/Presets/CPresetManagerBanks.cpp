@@ -18,6 +18,7 @@ CError* CPresetManager::loadSharedBanks(bool reload)
     if (result == CSharedBankRecord::Result::Missing)
         return nullptr;
     recordDamaged_ = result == CSharedBankRecord::Result::Damaged;
+    ++bankChanges_;
     if (err != nullptr)
         return CError::add(err, ZEL_HERE, getFullName());
     if (CError* updateErr = onPresetUpdate())
@@ -27,6 +28,8 @@ CError* CPresetManager::loadSharedBanks(bool reload)
 
 void CPresetManager::storeSharedBanks()
 {
+    // Every change of the banks here is stored at once.
+    ++bankChanges_;
     CAppData* store = sharedStore();
     const CString& name = link_.sharedRecord();
     if (name.isEmpty() || store == nullptr)

@@ -88,7 +88,11 @@ CError* CPresetManager::onPresetUpdate()
     CTextWrapper& presetWrapper = *presetList_->getWrapper();
     const int32_t shownHighlight = presetWrapper.activeParagraph;
     presetWrapper.setActiveParagraph(kNoItem);
+    // The preset chosen, as the rows shown before this refresh place it.
+    const int32_t chosenPreset = selectedPresetItem();
 
+    // Without a bank list the one listed bank is always the same.
+    bool sameBank = true;
     if (CValueList* bankValues = valueListOf(bankList_)) {
         CStringArray banks;
         banks.add(kSessionBankItem);
@@ -98,10 +102,16 @@ CError* CPresetManager::onPresetUpdate()
         if (!holdsItems(*bankValues, banks))
             if (CError* err = bankValues->setValues(banks))
                 return CError::add(err, ZEL_HERE, getFullName());
+        int32_t listed = kNoItem;
+        const int32_t showBank = bankList_->getWrapper() != nullptr ? followBank(bankRowKeys(), listed) : kNoItem;
         if (CError* err = bankList_->validateSelection(false))
             return CError::add(err, ZEL_HERE, getFullName());
+        if (showBank >= 0)
+            selectAndShow(bankList_, selectedBankItem());
+        sameBank = listed >= 0 && listed == selectedBankItem();
     }
     const int32_t bankItem = selectedBankItem();
+    listedBankRow_ = bankItem;
     CStringArray presets;
     int32_t highlight = kNoItem;
     buildPresetItems(bankItem, presets, highlight);
@@ -109,6 +119,9 @@ CError* CPresetManager::onPresetUpdate()
     if (!presetsKept)
         if (CError* err = presetValues->setValues(presets))
             return CError::add(err, ZEL_HERE, getFullName());
+    const int32_t showPreset = followPreset(sameBank, chosenPreset, presetRowKeys(bankItem, presets.count()));
+    if (showPreset >= 0)
+        presetWrapper.setSelectedParagraph(showPreset);
     if (CError* err = presetList_->validateSelection(false))
         return CError::add(err, ZEL_HERE, getFullName());
     if (highlight >= 0 && highlight < presets.count())
@@ -121,12 +134,8 @@ CError* CPresetManager::onPresetUpdate()
         for (const int32_t row : {shownHighlight, highlight})
             if (row >= 0)
                 presetWrapper.invalidateParagraph(row);
-
-    if (pendingSelection_ != kNoItem && presets.count() > 0) {
-        if (pendingSelection_ < presets.count())
-            selectAndShow(presetList_, pendingSelection_);
-        pendingSelection_ = kNoItem;
-    }
+    if (showPreset >= 0)
+        selectAndShow(presetList_, showPreset);
     updateButtons(bankItem, presets.count(), highlight);
 
     if (renameNewBank_) {

@@ -242,6 +242,7 @@ CError* CPresetManager::onPresetRename(CAttrMap& args)
     CString& name = sharedBanks_.edit().bank(bank)->preset(item)->name;
     const int32_t colon = name.findChar(':');
     name = colon < 0 ? text : capStoredText(CString::concat(name.substring(0, colon + 1), text));
+    renamedRow(/*isBank=*/false, item);
     storeSharedBanks();
     return nullptr;
 }

@@ -387,6 +387,9 @@ private:
     CImage* removeGlyph_ = nullptr; // not owned
     int32_t scrollToParagraph_ = -1;
     double scrollHoldUntil_ = 0.0;
+    // The height of the content the vertical offset was last measured
+    // against (0 before the first measure).
+    double scrolledHeight_ = 0.0;
     uint32_t selectedRowSlot_ = 0;
     std::array<uint32_t, 3> selectionSlots_{};
     CString separator_;

@@ -123,6 +123,14 @@ CError* CTextView::updateScrollRatios()
                                           area->value(CViewArea::Var::innerBorderBottom) + height);
     if (CError* err = setAxisRatio("ratio-x", "offset-x", scrollRatio(visible.width, totalWidth)))
         return CError::add(err, ZEL_HERE, getFullName());
+    // The offset is a share of the content: when the content grows or
+    // shrinks (rows added or deleted) it keeps its points, so that the rows
+    // above the change stay under the pointer.
+    const double offsetY = getAttrDouble(CString("offset-y"));
+    if (scrolledHeight_ > 0.0 && totalHeight > 0.0 && totalHeight != scrolledHeight_ && offsetY > 0.0)
+        if (CError* err = setAttributeDouble(CString("offset-y"), offsetY * scrolledHeight_ / totalHeight))
+            return CError::add(err, ZEL_HERE, getFullName());
+    scrolledHeight_ = totalHeight;
     const double ratioY = scrollRatio(visible.height, totalHeight);
     if (CError* err = setAxisRatio("ratio-y", "offset-y", ratioY))
         return CError::add(err, ZEL_HERE, getFullName());

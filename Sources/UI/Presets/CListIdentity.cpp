@@ -1,0 +1,156 @@
+#include "UI/Presets/CListIdentity.h"
+
+#include <unordered_map>
+
+namespace zel {
+
+namespace {
+
+constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
+constexpr uint64_t kFnvPrime = 0x100000001b3ull;
+// Marks the content of a key that stands for a place, not for content.
+constexpr uint64_t kPlaceMark = 1ull << 63;
+
+uint64_t mix(uint64_t hash, uint64_t value)
+{
+    for (int32_t i = 0; i < 8; ++i) {
+        hash ^= (value >> (8 * i)) & 0xFFu;
+        hash *= kFnvPrime;
+    }
+    return hash;
+}
+
+uint64_t mixText(uint64_t hash, const CString& text)
+{
+    hash = mix(hash, text.length());
+    for (uint32_t i = 0; i < text.length(); ++i)
+        hash = mix(hash, text[i]);
+    return hash;
+}
+
+uint64_t nameHash(const CString& name)
+{
+    return mixText(kFnvOffset, name);
+}
+
+// The rows of a list by key, and by name, each in list order.
+struct CIndex {
+    std::unordered_map<uint64_t, std::vector<int32_t>> byKey;
+    std::unordered_map<uint64_t, std::vector<int32_t>> byName;
+};
+
+uint64_t keyHash(const CListIdentity::CKey& key)
+{
+    return mix(nameHash(key.name), key.content);
+}
+
+// Which one of its equal rows each row of `rows` is (0 for the first).
+std::vector<int32_t> occurrences(const CListIdentity::CRows& rows)
+{
+    std::unordered_map<uint64_t, int32_t> seen;
+    std::vector<int32_t> out;
+    out.reserve(rows.size());
+    for (const CListIdentity::CKey& key : rows)
+        out.push_back(seen[keyHash(key)]++);
+    return out;
+}
+
+int32_t nameOccurrence(const CListIdentity::CRows& rows, int32_t row)
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < row; ++i)
+        n += rows[size_t(i)].name == rows[size_t(row)].name ? 1 : 0;
+    return n;
+}
+
+// The row in `now` of the `nth` row equal to `key` (the last one when there
+// are fewer), -1 when none is.
+int32_t findEqual(const std::vector<int32_t>* rows, const CListIdentity::CRows& now, const CListIdentity::CKey& key,
+                  int32_t nth, bool byName)
+{
+    if (rows == nullptr)
+        return -1;
+    int32_t found = -1;
+    int32_t seen = 0;
+    for (const int32_t row : *rows) {
+        const CListIdentity::CKey& candidate = now[size_t(row)];
+        if (byName ? candidate.name != key.name : !(candidate == key))
+            continue;
+        found = row;
+        if (seen++ == nth)
+            break;
+    }
+    return found;
+}
+
+const std::vector<int32_t>* rowsOf(const std::unordered_map<uint64_t, std::vector<int32_t>>& map, uint64_t hash)
+{
+    const auto it = map.find(hash);
+    return it != map.end() ? &it->second : nullptr;
+}
+
+} // namespace
+
+CListIdentity::CKey CListIdentity::placeKey(int32_t row)
+{
+    return {CString(), kPlaceMark | uint64_t(uint32_t(row))};
+}
+
+CListIdentity::CKey CListIdentity::nameKey(const CString& name)
+{
+    return {name, 0};
+}
+
+CListIdentity::CKey CListIdentity::presetKey(const CAudioPreset& preset)
+{
+    uint64_t hash = mix(kFnvOffset, preset.values.count());
+    for (const auto& entry : preset.values) {
+        hash = mixText(hash, entry.key);
+        hash = mix(hash, entry.value.size());
+        for (uint32_t i = 0; i < entry.value.size(); ++i) {
+            hash ^= entry.value.data()[i];
+            hash *= kFnvPrime;
+        }
+    }
+    // Never a place's mark.
+    return {preset.name, hash & ~kPlaceMark};
+}
+
+int32_t CListIdentity::follow(const CRows& shown, int32_t chosen, const CRows& now, Gone gone)
+{
+    if (chosen < 0 || size_t(chosen) >= shown.size() || now.empty())
+        return -1;
+    // Most refreshes change nothing.
+    if (shown == now)
+        return chosen;
+    CIndex index;
+    for (size_t i = 0; i < now.size(); ++i) {
+        index.byKey[keyHash(now[i])].push_back(int32_t(i));
+        index.byName[nameHash(now[i].name)].push_back(int32_t(i));
+    }
+    const std::vector<int32_t> nth = occurrences(shown);
+    const auto exact = [&](int32_t row) {
+        const CKey& key = shown[size_t(row)];
+        return findEqual(rowsOf(index.byKey, keyHash(key)), now, key, nth[size_t(row)], false);
+    };
+    if (const int32_t row = exact(chosen); row >= 0)
+        return row;
+    // The same name with other content: a preset overwritten in place.
+    const CKey& key = shown[size_t(chosen)];
+    if (!key.name.isEmpty())
+        if (const int32_t row = findEqual(rowsOf(index.byName, nameHash(key.name)), now, key,
+                                          nameOccurrence(shown, chosen), true);
+            row >= 0)
+            return row;
+    if (gone == Gone::Nothing)
+        return -1;
+    for (int32_t i = chosen + 1; i < int32_t(shown.size()); ++i)
+        if (const int32_t row = exact(i); row >= 0)
+            return row;
+    for (int32_t i = chosen - 1; i >= 0; --i)
+        if (const int32_t row = exact(i); row >= 0)
+            return row;
+    return -1;
+}
+
+} // namespace zel
