@@ -99,6 +99,7 @@ ViewHandle CHeadlessPlatformUI::createWindow(const CWindowOptions& options, CPla
     window.kind = options.kind;
     window.frame = options.frame;
     window.acceptsFileDrops = options.acceptsFileDrops;
+    window.menu = options.menu && options.kind == WindowKind::Popup;
     window.owner = options.owner;
     window.client = client;
     return addWindow(std::move(window));
@@ -308,6 +309,12 @@ bool CHeadlessPlatformUI::isVisible(ViewHandle view) const
 {
     const CWindow* window = find(view);
     return window != nullptr && window->visible && !window->minimised;
+}
+
+WindowKind CHeadlessPlatformUI::kindOf(ViewHandle view) const
+{
+    const CWindow* window = find(view);
+    return window != nullptr ? window->kind : WindowKind::Main;
 }
 
 std::vector<ViewHandle> CHeadlessPlatformUI::windowsBackToFront() const

@@ -12,7 +12,9 @@
 // minimised or closed) has the windows beneath it asked to paint what it
 // uncovered, as an X server without a compositor does. Input is injected by the caller: it goes to
 // the window under the virtual pointer, with an implicit grab from press to
-// release; a window the pointer leaves gets an Exit. With a window manager's
+// release; a window the pointer leaves gets an Exit. A shown menu holds the
+// pointer: a press outside the application's windows (on nothing, or on a
+// host's window) goes only to the newest menu's client as onPressOutside. With a window manager's
 // stacking switched on, a press raises the window it lands in, and a window
 // raised keeps the windows transient for it above it. Hiding or minimising a
 // host window tells the views attached to it, and so does showing it again.
@@ -50,6 +52,7 @@ public:
     // To the front (with the windows transient for it, under a window
     // manager's stacking), and the keyboard's when it can take keys.
     void activate(ViewHandle view) override;
+    bool isObscured(ViewHandle view) const override;
     void close(ViewHandle view) override;
     void minimise(ViewHandle view) override;
     bool canBecomeKey(ViewHandle view) const override;
@@ -92,6 +95,10 @@ public:
     // Visible windows, the frontmost last.
     std::vector<ViewHandle> windowsBackToFront() const;
     bool isVisible(ViewHandle view) const;
+    // The kind the window was made as (Main for a view or an unknown one).
+    WindowKind kindOf(ViewHandle view) const;
+    // Whether a shown menu holds the pointer.
+    bool isPointerHeldByMenu() const { return menuHoldingPointer() != kNoView; }
     // The window `view` is a child window of; kNoView when none.
     ViewHandle parentWindowOf(ViewHandle view) const;
     // The names given to a window; empty for an unknown one.
@@ -101,6 +108,8 @@ public:
     // it, and its client hears where it is now.
     void moveWindowAsUser(ViewHandle view, const CUIPoint& topLeft);
     ViewHandle keyView() const { return keyView_; }
+    // The window keys go to: the one that captured them, else keyView().
+    ViewHandle keyTarget() const { return captured_ != kNoView ? captured_ : keyView_; }
     // A window manager's stacking: a press raises the top-level it lands in
     // (a view's host window; popups stay where they are) and a raised window
     // keeps the windows transient for it above it (its child windows, and
@@ -173,6 +182,7 @@ private:
         bool visible = false;
         bool minimised = false;
         bool acceptsFileDrops = false;
+        bool menu = false; // holds the pointer while shown
         CWindowNames names;
         bool isHost = false;       // made by addHostWindow
         ViewHandle host = kNoView; // the host window of an attached view
@@ -200,6 +210,8 @@ private:
     // what it uncovered, as a window system without a compositor asks them.
     void exposeBeneath(ViewHandle view);
     ViewHandle windowAt(const CUIPoint& global) const;
+    // The newest shown menu, which holds the pointer (kNoView: none).
+    ViewHandle menuHoldingPointer() const;
     void schedulePaint();
     void paintAll();
     void sendPointer(ViewHandle target, PointerAction action, PointerButton button, uint32_t clickCount);
@@ -226,6 +238,7 @@ private:
     uint32_t modifiers_ = 0;
     uint32_t buttons_ = 0;
     ViewHandle grab_ = kNoView;
+    uint32_t swallowedButtons_ = 0; // pressed outside under a menu: their releases go nowhere
     ViewHandle hover_ = kNoView;
     ViewHandle keyView_ = kNoView;
     ViewHandle captured_ = kNoView;

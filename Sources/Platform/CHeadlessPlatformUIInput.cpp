@@ -57,9 +57,30 @@ void CHeadlessPlatformUI::movePointer(const CUIPoint& to)
     sendPointer(hover_, PointerAction::Move, PointerButton::Left, 1);
 }
 
+ViewHandle CHeadlessPlatformUI::menuHoldingPointer() const
+{
+    // Handles only grow: the largest is the newest.
+    ViewHandle newest = kNoView;
+    for (const auto& [id, window] : windows_)
+        if (window->menu && window->visible && !window->minimised)
+            newest = window->handle;
+    return newest;
+}
+
 void CHeadlessPlatformUI::press(PointerButton button, uint32_t clickCount)
 {
+    const uint32_t bit = 1u << unsigned(button);
+    swallowedButtons_ &= ~bit;
     if (grab_ == kNoView) {
+        // Outside the application's windows, a menu's grab takes the press.
+        const ViewHandle menu = menuHoldingPointer();
+        const CWindow* under = find(windowAt(pointer_));
+        if (menu != kNoView && (under == nullptr || under->client == nullptr)) {
+            swallowedButtons_ |= bit;
+            if (CWindow* window = find(menu); window->client != nullptr)
+                window->client->onPressOutside();
+            return;
+        }
         grab_ = windowAt(pointer_);
         // A window manager raises the top-level pressed on and focuses it.
         const CWindow* pressed = wmStacking_ ? find(grab_) : nullptr;
@@ -76,6 +97,11 @@ void CHeadlessPlatformUI::press(PointerButton button, uint32_t clickCount)
 
 void CHeadlessPlatformUI::release(PointerButton button, uint32_t clickCount)
 {
+    if ((swallowedButtons_ & (1u << unsigned(button))) != 0) {
+        swallowedButtons_ &= ~(1u << unsigned(button));
+        updateHover();
+        return;
+    }
     buttons_ &= ~(1u << unsigned(button));
     ViewHandle target = grab_ != kNoView ? grab_ : windowAt(pointer_);
     if (buttons_ == 0)

@@ -55,6 +55,24 @@ void CHeadlessPlatformUI::activate(ViewHandle view)
     updateHover();
 }
 
+bool CHeadlessPlatformUI::isObscured(ViewHandle view) const
+{
+    const CWindow* window = find(view);
+    if (window == nullptr || window->host != kNoView || !window->visible || window->minimised)
+        return false;
+    const CUIRect& f = window->frame;
+    auto it = std::find(zOrder_.begin(), zOrder_.end(), view);
+    for (it = it == zOrder_.end() ? it : it + 1; it != zOrder_.end(); ++it) {
+        const CWindow* above = find(*it);
+        if (above == nullptr || !above->visible || above->minimised)
+            continue;
+        const CUIRect& a = above->frame;
+        if (a.x < f.x + f.width && f.x < a.x + a.width && a.y < f.y + f.height && f.y < a.y + a.height)
+            return true;
+    }
+    return false;
+}
+
 void CHeadlessPlatformUI::tellAttachedViews(ViewHandle host, bool viewable)
 {
     std::vector<ViewHandle> attached;

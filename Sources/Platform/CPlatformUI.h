@@ -57,6 +57,10 @@ public:
     // The host's window around an embedded view became viewable, or no
     // longer is (the host unmapped or iconified it; the view stays).
     virtual void onHostVisibility(bool /*viewable*/) {}
+    // A menu's: the user pressed outside every menu of the application
+    // (on another program's window, a window manager's frame, the
+    // desktop) while this menu was the newest one shown.
+    virtual void onPressOutside() {}
 };
 
 class CPlatformUI {
@@ -95,6 +99,10 @@ public:
     // keyboard, as far as the system lets a program do so (a window manager
     // decides on X11).
     virtual void activate(ViewHandle view) { show(view); }
+    // Whether another shown window (of this program or another) lies over
+    // part of the shown window of its own `view`; false for a view in a
+    // host's window and where the system cannot tell.
+    virtual bool isObscured(ViewHandle /*view*/) const { return false; }
     // Destroys the window (or detaches the view); the handle becomes unknown.
     virtual void close(ViewHandle view) = 0;
     virtual void minimise(ViewHandle view) = 0;

@@ -99,6 +99,10 @@ struct CWindowOptions {
     // The view embedded in a host whose content scale the window follows
     // (kNoView: the process-wide one).
     ViewHandle owner = kNoView;
+    // A menu (of the Popup kind): while shown it holds the pointer, as a
+    // desktop's menus do; a press outside the application's menus goes to
+    // the newest menu's client as onPressOutside, and to nothing else.
+    bool menu = false;
 };
 
 // What the desktop knows a window by (task lists, window menus): its title
@@ -136,6 +140,9 @@ struct CFileDialogRequest {
     // The system id of the window the dialog belongs to (on X11 the window
     // id); 0: none.
     uint64_t parentWindow = 0;
+    // A window of our own the dialog belongs to instead (the window that
+    // asked for it); the backend takes its system id. kNoView: parentWindow.
+    ViewHandle parentView = kNoView;
 };
 
 struct CFileDialogResult {

@@ -9,6 +9,7 @@
 #include "Platform/CMainLoop.h"
 #include "Platform/CPlatformUI.h"
 #include "UI/Views/CView.h"
+#include "UI/Windows/CWindowRenderer.h"
 
 #include <cstdint>
 
@@ -62,6 +63,16 @@ uint64_t parentWindowOf(CObject* owner)
     return id >= 1.0 && id < 18446744073709551616.0 ? uint64_t(id) : 0;
 }
 
+// The top-level window of the editor's own that the owner view lies in,
+// whose dialog it is; kNoView for the main window in a host's view.
+ViewHandle parentViewOf(CObject* owner)
+{
+    auto* view = dynamic_cast<CView*>(owner);
+    CWindowRenderer* window = view != nullptr ? view->getWindow() : nullptr;
+    CWindowRenderer* top = window != nullptr ? window->getTopLevelWindow() : nullptr;
+    return top != nullptr && !top->isEmbedded() ? top->getNativeWindow() : kNoView;
+}
+
 CFileDialogRequest platformRequest(const CFileDialog::CPendingDialog& dialog)
 {
     const CFileDialog::CRequest& request = dialog.request;
@@ -72,6 +83,7 @@ CFileDialogRequest platformRequest(const CFileDialog::CPendingDialog& dialog)
     // Narrow text holds Latin-1 characters; the platform takes UTF-8.
     out.folder = request.folder.toStdString();
     out.parentWindow = dialog.parentWindow;
+    out.parentView = dialog.parentView;
     if (request.mode == CFileDialog::kModeChooseFolder)
         return out;
     out.fileName = request.fileName.toStdString();
@@ -154,6 +166,7 @@ CError* CFileDialog::openDialog(CObject* owner, const CRequest& request)
         dialog.isOwnerView = dynamic_cast<CView*>(owner) != nullptr;
     }
     dialog.parentWindow = parentWindowOf(owner);
+    dialog.parentView = parentViewOf(owner);
 
     CRequest& copy = dialog.request;
     if (copy.mode == kModeSave)

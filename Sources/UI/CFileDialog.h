@@ -23,6 +23,7 @@
 #include "Core/CString.h"
 #include "Core/CStringArray.h"
 #include "Core/CTreeMap.h"
+#include "Platform/PlatformUITypes.h"
 
 #include <cstdint>
 #include <mutex>
@@ -81,6 +82,9 @@ public:
         // The system id of the window the owner's editor lives in (its
         // root's "ParentWindow"); 0: unknown.
         uint64_t parentWindow = 0;
+        // The editor's own window the owner lies in (kNoView: the host's,
+        // parentWindow).
+        ViewHandle parentView = kNoView;
     };
 
     CFileDialog();

@@ -36,7 +36,6 @@ namespace {
 
 // The host window on the headless desktop, in global points.
 constexpr CUIRect kHeadlessHostFrame{100, 100, 542, 208};
-constexpr CUIPoint kHeadlessParked{2000, 1500};
 // The X host window: room for the editor at content scale 2.
 constexpr int32_t kX11HostWidth = 1084, kX11HostHeight = 416;
 constexpr int kOpenWaitMs = 5000;

@@ -271,6 +271,22 @@ public:
     void raiseWindow(const std::string& window);
     // Whether the window at `window` is shown on the screen.
     bool isWindowShown(const std::string& window) const;
+    // Whether the window at `window` is a pop-up no window manager takes
+    // in (X11: override-redirect; headless: of the pop-up kind), which
+    // never takes the keyboard.
+    bool isPopupKind(const std::string& window) const;
+    // Where a press lands outside every window of the editor: on the
+    // desktop, in the host's window beside the editor's view, on the host
+    // window's title bar (a window manager's frame). Screen points; x -1
+    // where there is no such place (no window manager, a host's window no
+    // larger than the view).
+    enum class Outside : uint8_t { Desktop, HostWindow, HostTitleBar };
+    // Whether the keys go to the window at `window` (X11: it has the input
+    // focus; headless: it captured them or is the key window).
+    bool hasKeyboard(const std::string& window) const;
+    // Whether the editor holds the pointer (a menu's grab).
+    bool holdsPointer() const;
+    CUIPoint outsidePoint(Outside where) const;
     // The host hides the window that holds the editor and keeps the view,
     // or shows it again. Iconified needs a window manager on X11 (false
     // without one); PlugUnmapped is an XEmbed embedder unmapping the
@@ -304,6 +320,15 @@ public:
     // The user dismisses the next file dialog (on X11 the chooser program
     // exits without a path, as zenity does when its dialog is closed).
     void dismissFileDialog();
+    // The next file dialog the editor shows is cancelled, and the system
+    // window it was given as its parent noted: fileDialogParent() is 0
+    // until it was asked for. On X11 the chooser program is a stand-in
+    // that takes a parent (kdialog's --attach).
+    void watchFileDialogParent();
+    uint64_t fileDialogParent() const;
+    // The system id of the window at `window` ("" the main window: the
+    // host's window); headless its handle.
+    uint64_t systemWindowOf(const std::string& window) const;
     // Lets the editor run: timers, layout, paint (a few render ticks
     // headless; on X11 the run loop until the editor is quiet, at most a
     // tick's 20 ms each).
@@ -347,8 +372,9 @@ private:
         bool timers = false;
     };
     CX11Pump pumpX11(int timeoutMs);
-    // X11: the stand-in chooser program on the search path runs `script`.
-    void installChooser(const std::string& script);
+    // X11: the stand-in chooser program `name` on the search path runs
+    // `script` (the only stand-in there).
+    void installChooser(const std::string& script, const char* name = "zenity");
     void settleX11(int mostMs);
     void awaitX11KeyFocus();
 
@@ -366,6 +392,7 @@ private:
     int32_t lastX11PressX_ = 0, lastX11PressY_ = 0;
     PointerButton lastX11Button_ = PointerButton::Left;
     std::string chooserFolder_; // X11: the stand-in chooser's folder
+    size_t watchedDialogs_ = 0; // headless: the dialogs asked for before the watch
 };
 
 // The suites: one editor on one effect for the whole suite, at the content

@@ -267,7 +267,7 @@ void CJourneyEditor::dismissFileDialog()
         installChooser("exit 1\n");
 }
 
-void CJourneyEditor::installChooser(const std::string& script)
+void CJourneyEditor::installChooser(const std::string& script, const char* name)
 {
     if (chooserFolder_.empty()) {
         const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -281,11 +281,56 @@ void CJourneyEditor::installChooser(const std::string& script)
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
         ::unsetenv("XDG_RUNTIME_DIR");
     }
-    const std::string program = chooserFolder_ + "/zenity";
+    // One stand-in at a time (the editor takes zenity before kdialog).
+    for (const char* other : {"zenity", "kdialog"})
+        std::filesystem::remove(chooserFolder_ + "/" + other);
+    const std::string program = chooserFolder_ + "/" + name;
     std::ofstream out(program, std::ios::trunc);
     out << "#!/bin/sh\n" << script;
     out.close();
     ::chmod(program.c_str(), 0755);
+}
+
+void CJourneyEditor::watchFileDialogParent()
+{
+    if (pass_ == Pass::Headless) {
+        watchedDialogs_ = desktop_->ui.fileDialogRequests().size();
+        desktop_->ui.queueFileDialogCancel();
+        return;
+    }
+    // kdialog, which takes a parent: it notes its arguments and cancels.
+    if (!chooserFolder_.empty())
+        std::filesystem::remove(chooserFolder_ + "/kdialog-arguments");
+    installChooser("printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/kdialog-arguments\"\nexit 1\n", "kdialog");
+}
+
+uint64_t CJourneyEditor::fileDialogParent() const
+{
+    if (pass_ == Pass::Headless) {
+        const std::vector<CFileDialogRequest>& asked = desktop_->ui.fileDialogRequests();
+        if (asked.size() <= watchedDialogs_)
+            return 0;
+        const CFileDialogRequest& r = asked[watchedDialogs_];
+        return r.parentView != kNoView ? uint64_t(r.parentView) : r.parentWindow;
+    }
+    std::ifstream in(chooserFolder_ + "/kdialog-arguments");
+    for (std::string line; std::getline(in, line);)
+        if (line == "--attach" && std::getline(in, line))
+            return std::strtoull(line.c_str(), nullptr, 10);
+    return 0;
+}
+
+uint64_t CJourneyEditor::systemWindowOf(const std::string& window) const
+{
+    if (window.empty())
+        return hostWindow_;
+    CWindowRenderer* renderer = windowOf(window);
+    if (renderer == nullptr)
+        return 0;
+    if (pass_ == Pass::Headless)
+        return uint64_t(renderer->getContentView());
+    auto* x11 = dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance());
+    return x11 != nullptr ? x11->windowId(renderer->getContentView()) : 0;
 }
 
 void CJourneyEditor::settle(int ticks)

@@ -171,6 +171,70 @@ bool CJourneyEditor::isWindowShown(const std::string& window) const
     return id != 0 && probe_->viewable(id);
 }
 
+bool CJourneyEditor::isPopupKind(const std::string& window) const
+{
+    CWindowRenderer* renderer = windowOf(window);
+    if (renderer == nullptr || renderer->getContentView() == kNoView)
+        return false;
+    if (pass_ == Pass::Headless)
+        return desktop_->ui.kindOf(renderer->getContentView()) == WindowKind::Popup;
+    const uint32_t id = windowIdOf(renderer);
+    return id != 0 && probe_->overrideRedirect(id);
+}
+
+bool CJourneyEditor::hasKeyboard(const std::string& window) const
+{
+    CWindowRenderer* renderer = windowOf(window);
+    if (renderer == nullptr || renderer->getContentView() == kNoView)
+        return false;
+    if (pass_ == Pass::Headless)
+        return desktop_->ui.keyTarget() == renderer->getContentView();
+    const uint32_t id = windowIdOf(renderer);
+    return id != 0 && probe_->inputFocus() == id;
+}
+
+bool CJourneyEditor::holdsPointer() const
+{
+    if (pass_ == Pass::Headless)
+        return desktop_->ui.isPointerHeldByMenu();
+    return probe_->pointerGrabbedElsewhere();
+}
+
+CUIPoint CJourneyEditor::outsidePoint(Outside where) const
+{
+    constexpr CUIPoint kNone{-1, -1};
+    // A title bar's middle lies this far above the window it frames.
+    constexpr double kTitleBarPoints = 10.0;
+    // The host's window beside the view, this far in from its far corner.
+    constexpr double kCornerPoints = 12.0;
+    CWindowRenderer* main = renderer();
+    if (main == nullptr)
+        return kNone;
+    const CUIRect view = CPlatformUI::instance().frame(main->getContentView());
+    CUIRect host;
+    if (pass_ == Pass::Headless) {
+        host = desktop_->ui.frame(ViewHandle(hostWindow_));
+    } else {
+        int32_t x = 0, y = 0;
+        if (!probe_->rootPosition(uint32_t(hostWindow_), x, y))
+            return kNone;
+        host = CUIRect{x / contentScale_, y / contentScale_, x11HostWidth_ / contentScale_,
+                       x11HostHeight_ / contentScale_};
+    }
+    switch (where) {
+    case Outside::Desktop:
+        return pass_ == Pass::Headless ? kHeadlessParked
+                                       : CUIPoint{(host.x + host.width) + 60.0, (host.y + host.height) + 60.0};
+    case Outside::HostWindow: {
+        const CUIPoint p{host.x + host.width - kCornerPoints, host.y + host.height - kCornerPoints};
+        return view.contains(p) ? kNone : p;
+    }
+    case Outside::HostTitleBar:
+        return underWindowManager() ? CUIPoint{host.x + host.width / 2, host.y - kTitleBarPoints} : kNone;
+    }
+    return kNone;
+}
+
 bool CJourneyEditor::setHostWindowState(HostWindowState state)
 {
     const auto host = ViewHandle(hostWindow_);

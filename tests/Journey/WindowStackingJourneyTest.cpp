@@ -86,6 +86,47 @@ protected:
 class WindowManagerModalJourney : public WindowStackingJourney {};
 class WindowManagerHostWindowJourney : public WindowStackingJourney {};
 
+// The windows Settings opens with a button of its own.
+class WindowManagerOpenedWindowJourney : public WindowStackingJourney {
+protected:
+    void TearDown() override
+    {
+        if (editor().isOpen())
+            for (const COpened& o : openedCases())
+                if (const std::string settings = editor().windowTitled(kInfoTitle); !settings.empty())
+                    if (const std::string window = openedBy(settings, o); isOpen(window))
+                        close(window);
+        WindowStackingJourney::TearDown();
+    }
+    struct COpened {
+        const char* label;
+        const char* button;  // below Settings' root
+        const char* picture; // the row's picture
+    };
+    static std::vector<COpened> openedCases()
+    {
+        return {{"the change history", ".c.about.whatsnew", "history-above-settings"},
+                {"Global Settings", ".c.settings.global", "global-settings-above-settings"}};
+    }
+    static std::string openedBy(const std::string& settings, const COpened& o)
+    {
+        return editor().popupOpenedBy(settings + o.button);
+    }
+    static bool isOpen(const std::string& window)
+    {
+        CWindowRenderer* renderer = editor().windowOf(window);
+        return renderer != nullptr && renderer->isOpen() && editor().find(window) != nullptr;
+    }
+    // Opens the window with its button in Settings; its path.
+    static std::string open(const std::string& settings, const COpened& o)
+    {
+        editor().click(editor().centre(settings + o.button));
+        editor().settleUntil([&] { return isOpen(openedBy(settings, o)); }, 40);
+        editor().settle(4);
+        return openedBy(settings, o);
+    }
+};
+
 // A click on the window that opened an error or question window, outside
 // the small window, leaves the small window above it: it is transient for
 // its opener (not for the host's window), so a window manager keeps it there.
@@ -207,6 +248,82 @@ TEST_F(WindowManagerHostWindowJourney, RemovingTheViewClosesTheEditorsWindows)
             EXPECT_FALSE(editor().probe()->viewable(xid));
     }
     reopenEditor();
+}
+
+// The change history and Global Settings, opened from Settings, stay above
+// it: a click on Settings beside them leaves them in front, as they are
+// transient for Settings (not for the host's window).
+TEST_F(WindowManagerOpenedWindowJourney, AWindowOpenedFromAWindowStaysAboveIt)
+{
+    editor().useWindowManagerStacking(true);
+    const std::string settings = editor().openWindow(kInfoTitle, kInfoButton);
+    ASSERT_FALSE(settings.empty());
+    editor().settle(8);
+    for (const COpened& o : openedCases()) {
+        SCOPED_TRACE(o.label);
+        const std::string window = open(settings, o);
+        ASSERT_TRUE(isOpen(window)) << "it did not open";
+        EXPECT_TRUE(editor().isTransientFor(window, settings)) << "not transient for Settings";
+        editor().click(pointOutside(settings, window));
+        editor().settle(6);
+        EXPECT_GT(editor().stackingIndex(window), editor().stackingIndex(settings)) << "it went behind Settings";
+        CUIPoint origin;
+        editor().savePicture(o.picture, editor().screen(origin));
+        close(window);
+    }
+}
+
+// The button that opened a window brings it forward when something covers
+// it, rather than closing it unseen; in front, it closes it.
+TEST_F(WindowManagerOpenedWindowJourney, ItsButtonBringsACoveredWindowForward)
+{
+    const std::string settings = editor().openWindow(kInfoTitle, kInfoButton);
+    ASSERT_FALSE(settings.empty());
+    editor().settle(8);
+    for (const COpened& o : openedCases()) {
+        SCOPED_TRACE(o.label);
+        const std::string window = open(settings, o);
+        ASSERT_TRUE(isOpen(window)) << "it did not open";
+        // The system puts Settings in front (a window manager keeps the
+        // window above it all along).
+        editor().raiseWindow(settings);
+        if (editor().stackingIndex(window) < editor().stackingIndex(settings)) {
+            editor().click(editor().centre(settings + o.button));
+            editor().settle(8);
+            ASSERT_TRUE(isOpen(window)) << "the button closed the window it covered";
+            EXPECT_GT(editor().stackingIndex(window), editor().stackingIndex(settings)) << "it stayed behind";
+        } else {
+            EXPECT_TRUE(editor().underWindowManager()) << "Settings did not come to the front";
+        }
+        // In front now: the button closes it, where it can be reached.
+        const CUIPoint button = editor().centre(settings + o.button);
+        const CViewRect over = editor().rect(window);
+        const bool reachable = !(button.x >= over.x && button.x < over.x + over.width && button.y >= over.y &&
+                                 button.y < over.y + over.height);
+        if (reachable) {
+            editor().click(button);
+            editor().settle(8);
+            EXPECT_FALSE(isOpen(window)) << "the button did not close the window in front";
+        }
+        if (isOpen(window))
+            close(window);
+    }
+}
+
+// A file dialog belongs to the window that asked for it: the Preset
+// Manager's Load dialog to the Preset Manager, not to the host's window.
+TEST_F(WindowManagerOpenedWindowJourney, AFileDialogsParentIsTheWindowThatAskedForIt)
+{
+    const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
+    ASSERT_FALSE(manager.empty());
+    editor().settle(8);
+    editor().watchFileDialogParent();
+    editor().click(editor().centre(manager + kBankLoad));
+    ASSERT_TRUE(editor().settleUntil([] { return editor().fileDialogParent() != 0; }, kOpenTicks))
+        << "no dialog was asked for";
+    EXPECT_EQ(editor().fileDialogParent(), editor().systemWindowOf(manager)) << "its parent is another window";
+    EXPECT_NE(editor().fileDialogParent(), editor().systemWindowOf("")) << "its parent is the host's window";
+    editor().settle(8);
 }
 
 } // namespace

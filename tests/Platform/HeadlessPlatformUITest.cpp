@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zel;
 using namespace zel::test;
 
@@ -293,6 +295,56 @@ TEST_F(Headless, PressGrabsThePointerUntilReleaseAndLeavingRaisesExit)
     EXPECT_EQ(right.actions(), (std::vector<PointerAction>{PointerAction::Move}));
     EXPECT_EQ(left.pointer[2].where, (CUIPoint{250, 50}));
     EXPECT_EQ(desktop.ui.buttonState(), 0u);
+}
+
+// A shown menu holds the pointer: a press off the application's windows
+// (on nothing, or on another program's window) reaches only the newest
+// menu, as onPressOutside, and its release reaches nobody; presses in the
+// application's windows arrive as ever; with the menus hidden the pointer
+// is free again.
+TEST_F(Headless, AShownMenuTakesThePressesOutsideTheApplication)
+{
+    desktop.ui.addHostWindow({500, 0, 100, 100}); // another program's
+    RecordingViewClient app, list, subList;
+    open(app, {0, 0, 100, 100});
+    for (RecordingViewClient* menu : {&list, &subList}) {
+        CWindowOptions options{WindowKind::Popup, {menu == &list ? 100.0 : 200.0, 0, 50, 50}};
+        options.menu = true;
+        menu->view = desktop.ui.createWindow(options, menu);
+        desktop.ui.show(menu->view);
+    }
+    ASSERT_TRUE(desktop.ui.isPointerHeldByMenu());
+    const struct {
+        const char* label;
+        CUIPoint at;
+        RecordingViewClient* pressed; // null: the press is outside
+    } rows[] = {{"on nothing", {300, 300}, nullptr},
+                {"on another program's window", {550, 50}, nullptr},
+                {"in the application's window", {50, 50}, &app},
+                {"in the list", {120, 20}, &list}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        for (RecordingViewClient* c : {&app, &list, &subList})
+            c->pointer.clear();
+        const int outsideBefore = subList.pressesOutside;
+        desktop.ui.click(r.at);
+        EXPECT_EQ(subList.pressesOutside - outsideBefore, r.pressed == nullptr ? 1 : 0);
+        EXPECT_EQ(list.pressesOutside, 0) << "only the newest menu hears of it";
+        for (RecordingViewClient* c : {&app, &list, &subList}) {
+            const std::vector<PointerAction> actions = c->actions();
+            const bool pressed = std::find(actions.begin(), actions.end(), PointerAction::Press) != actions.end();
+            const bool released = std::find(actions.begin(), actions.end(), PointerAction::Release) != actions.end();
+            EXPECT_EQ(pressed, c == r.pressed);
+            EXPECT_EQ(released, c == r.pressed);
+        }
+    }
+    EXPECT_EQ(desktop.ui.windowsBackToFront().back(), subList.view) << "a press outside raised something";
+    desktop.ui.hide(subList.view);
+    desktop.ui.hide(list.view);
+    EXPECT_FALSE(desktop.ui.isPointerHeldByMenu());
+    const int outsideBefore = subList.pressesOutside + list.pressesOutside;
+    desktop.ui.click({300, 300});
+    EXPECT_EQ(subList.pressesOutside + list.pressesOutside, outsideBefore);
 }
 
 TEST_F(Headless, ClickCountsStartAtOneAndOnlyEvenCountsAreDoubleClicks)

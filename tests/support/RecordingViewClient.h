@@ -24,6 +24,7 @@ public:
     std::vector<std::vector<std::string>> drops;
     std::vector<CUIPoint> dropPoints;
     std::vector<bool> hostViewable; // what it was told of its host's window
+    int pressesOutside = 0;         // a menu's: presses outside the application
 
     RecordingViewClient() = default;
     // Closes its view, so that no paint or event reaches a gone client.
@@ -84,6 +85,7 @@ public:
         dropPoints.push_back(where);
     }
     void onHostVisibility(bool viewable) override { hostViewable.push_back(viewable); }
+    void onPressOutside() override { ++pressesOutside; }
 
     // The pointer actions received, in order.
     std::vector<PointerAction> actions() const

@@ -129,6 +129,9 @@ public:
     int stackingIndex(uint32_t window);
     // To the front among its siblings (a configure request under a manager).
     void raise(uint32_t window);
+    // Whether another client holds the pointer (an active grab): the probe
+    // tries to grab it and lets go at once.
+    bool pointerGrabbedElsewhere();
     // A host hiding its window and showing it again: unmapped (withdrawn),
     // iconified (through the window manager), mapped.
     void unmapWindow(uint32_t window);

@@ -181,6 +181,21 @@ void CProbe::raise(uint32_t window)
     sync();
 }
 
+bool CProbe::pointerGrabbedElsewhere()
+{
+    xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
+        connection_,
+        xcb_grab_pointer(connection_, 0, screen_->root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                         XCB_NONE, XCB_CURRENT_TIME),
+        nullptr);
+    const bool elsewhere = reply != nullptr && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    if (reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS)
+        xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
+    std::free(reply);
+    sync();
+    return elsewhere;
+}
+
 void CProbe::unmapWindow(uint32_t window)
 {
     xcb_unmap_window(connection_, window);

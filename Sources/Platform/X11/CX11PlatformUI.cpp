@@ -314,6 +314,7 @@ ViewHandle CX11PlatformUI::createWindow(const CWindowOptions& options, CPlatform
     window->kind = options.kind;
     window->client = client;
     window->acceptsFileDrops = options.acceptsFileDrops;
+    window->menu = options.menu && options.kind == WindowKind::Popup;
     const CWindow* owner = find(options.owner);
     window->owner = owner != nullptr ? options.owner : kNoView;
     window->scale = owner != nullptr ? owner->scale : contentScale_;
@@ -396,6 +397,8 @@ void CX11PlatformUI::show(ViewHandle view)
         xcb_configure_window(connection_->get(), window->xid, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     }
     flush();
+    if (window->menu)
+        updateMenuGrab();
 }
 
 void CX11PlatformUI::hide(ViewHandle view)
@@ -407,6 +410,8 @@ void CX11PlatformUI::hide(ViewHandle view)
     pointerKnown_ = false; // it may have been in that window
     xcb_unmap_window(connection_->get(), window->xid);
     flush();
+    if (window->menu)
+        updateMenuGrab();
 }
 
 void CX11PlatformUI::minimise(ViewHandle view)
@@ -431,6 +436,8 @@ std::unique_ptr<CX11PlatformUI::CWindow> CX11PlatformUI::takeWindow(ViewHandle v
         painting_ = kNoView;
     pointerKnown_ = false; // it may have been in that window
     window->presenter.reset();
+    if (window->menu)
+        updateMenuGrab();
     return window;
 }
 

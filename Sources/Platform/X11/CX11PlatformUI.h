@@ -76,6 +76,9 @@ public:
     void show(ViewHandle view) override;
     void hide(ViewHandle view) override;
     void activate(ViewHandle view) override;
+    // Asks the server for the root's windows above the window's (a round
+    // trip per window).
+    bool isObscured(ViewHandle view) const override;
     void close(ViewHandle view) override;
     void minimise(ViewHandle view) override;
     bool canBecomeKey(ViewHandle view) const override;
@@ -136,6 +139,7 @@ private:
         double scale = 1.0;
         bool visible = false;
         bool acceptsFileDrops = false;
+        bool menu = false; // holds the pointer while shown (CX11PlatformUIMenus.cpp)
         int32_t width = 0, height = 0; // device pixels
         std::vector<uint8_t> pixels;   // red, green, blue, unused
         std::unique_ptr<CX11Presenter> presenter;
@@ -192,6 +196,15 @@ private:
     void log(std::string_view line) const;
 
     void onButton(CWindow& window, const void* event, bool press);
+    // Menus (CX11PlatformUIMenus.cpp). The newest shown menu holds the
+    // pointer, none when none is shown; called where a menu shows or goes
+    // and at a release (a held button defers the grab).
+    void updateMenuGrab();
+    // A button event that came to a menu holding the pointer from outside
+    // our windows, or the release of a press taken so: taken here (a press
+    // tells the menu's client), true; false for one of the window's own.
+    bool takeMenuPress(CWindow& window, const void* event, bool press);
+    void grabPointer(uint32_t xid, bool ownerEvents, uint16_t events);
     void onMotion(CWindow& window, const void* event);
     void onKey(CWindow& window, const void* event, bool press);
     void onClientMessage(CWindow& window, const void* event);
@@ -286,6 +299,9 @@ private:
     uint32_t focusHolder_ = 0; // our window that took the X focus for the capture
     uint32_t focusReturn_ = 0; // where the X focus was before (0: None)
     CX11ClickCounter clicks_;
+    ViewHandle menuGrab_ = kNoView; // the menu holding the pointer
+    bool pressGrab_ = false;         // a pressed window of ours holds it to the release
+    uint32_t swallowedButtons_ = 0;  // X buttons pressed outside, their releases taken
 };
 
 } // namespace zel

@@ -239,6 +239,9 @@ bool CX11PlatformUI::onScreenEvent(const void* raw)
 void CX11PlatformUI::openFileDialog(const CFileDialogRequest& request, FileDialogDone done)
 {
     CFileDialogRequest owned = request;
+    // The window of ours that asked, when it is one of its own.
+    if (const CWindow* asking = find(request.parentView); asking != nullptr && !asking->embedded)
+        owned.parentWindow = asking->xid;
     if (owned.parentWindow == 0 && connected())
         owned.parentWindow = hostTopLevel();
     fileChooser_->open(owned, std::move(done));

@@ -195,10 +195,15 @@ void CX11PlatformUI::handleEvent(const void* raw)
         break;
     }
     case XCB_BUTTON_PRESS:
-        onButton(*window, raw, true);
+        if (!takeMenuPress(*window, raw, true))
+            onButton(*window, raw, true);
         break;
     case XCB_BUTTON_RELEASE:
-        onButton(*window, raw, false);
+        if (!takeMenuPress(*window, raw, false))
+            onButton(*window, raw, false);
+        // A menu shown while the button was held takes the pointer now.
+        if (buttons_ == 0)
+            updateMenuGrab();
         break;
     case XCB_MOTION_NOTIFY:
         onMotion(*window, raw);

@@ -314,10 +314,14 @@ CError* CTextView::onMouseReleaseR(CAttrMap& args)
 
 CError* CTextView::onMouseWheel(CAttrMap& args)
 {
-    if (CWindowRenderer* window = getWindow())
-        window->setFocusGuardTime(0.0);
-    if (CError* err = releaseFocus())
-        return CError::add(err, ZEL_HERE, getFullName());
+    // A pop-up list keeps the keys while it is open (Escape closes it), as
+    // a menu does; any other text view hands them back.
+    if (!isInPopupList()) {
+        if (CWindowRenderer* window = getWindow())
+            window->setFocusGuardTime(0.0);
+        if (CError* err = releaseFocus())
+            return CError::add(err, ZEL_HERE, getFullName());
+    }
     if (wrapper_ == nullptr || !getAttrBool("is-scrollable") || getStage() < 3)
         return nullptr;
     if (CError* err = forwardMouseWheel(args))

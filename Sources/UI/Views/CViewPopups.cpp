@@ -8,6 +8,7 @@
 
 #include "Core/CAttrValue.h"
 #include "Core/CLog.h"
+#include "Platform/CPlatformUI.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
 #include "UI/Windows/CWindowRenderer.h"
@@ -34,6 +35,22 @@ constexpr char kSpectrumEditorTag[] = "ui:spectrum-editor";
 constexpr char kLoopLine[] = "Infinite loop caused by popup-result-target";
 
 // Arguments that do not convert count as false or 0.
+
+// An open window of the editor's own (not a menu or helper) that another
+// window covers comes forward; true when it did (the toggle then leaves it
+// open).
+bool broughtForward(CObject* popup)
+{
+    auto* window = dynamic_cast<CWindowRenderer*>(popup);
+    if (window == nullptr || window->isMenuWindow() || window->isHelperWindow() || window->isClosing() ||
+        window->getNativeWindow() == kNoView)
+        return false;
+    CPlatformUI& ui = CPlatformUI::instance();
+    if (!ui.isObscured(window->getNativeWindow()))
+        return false;
+    ui.activate(window->getNativeWindow());
+    return true;
+}
 
 } // namespace
 
@@ -81,10 +98,15 @@ CError* CView::toggleLocalPopup(CAttrMap& args, CString& previous, bool& handled
         handled = alwaysClose;
         return nullptr;
     }
+    const bool alwaysCreate = args.readBool(kAlwaysCreate);
+    if (!alwaysClose && !alwaysCreate && broughtForward(popup)) {
+        handled = true;
+        return nullptr;
+    }
     previous = popup->getFullName();
     if (CError* err = popup->runEvent(CString(kCloseWindowEvent)))
         return CError::add(err, ZEL_HERE, getFullName());
-    if (args.readBool(kAlwaysCreate) && !alwaysClose)
+    if (alwaysCreate && !alwaysClose)
         return nullptr;
     setLocalPopupName(nullptr);
     handled = true;
@@ -99,6 +121,10 @@ CError* CView::toggleTaggedPopup(const CString& tag, CAttrMap& args, CString& pr
     auto* popup = name != nullptr ? dynamic_cast<CWindowRenderer*>(findObject(*name)) : nullptr;
     if (popup == nullptr)
         return nullptr;
+    if (!args.readBool(kAlwaysClose) && !args.readBool(kAlwaysCreate) && broughtForward(popup)) {
+        handled = true;
+        return nullptr;
+    }
     previous = popup->getFullName();
     if (CError* err = popup->runEvent(CString(kCloseWindowEvent)))
         return CError::add(err, ZEL_HERE, getFullName());

@@ -260,6 +260,19 @@ void CWindowContentView::onHostVisibility(bool viewable)
         shared->getHostFollow().setHostViewable(*shared, viewable);
 }
 
+void CWindowContentView::onPressOutside()
+{
+    // The current popup takes the lists opened from it along; a menu that
+    // is no current popup closes itself.
+    auto* renderer = dynamic_cast<CWindowRenderer*>(window_);
+    CWindowSharedData* shared = renderer != nullptr ? renderer->getSharedData() : nullptr;
+    CView* popup = shared != nullptr ? shared->getPopupRootView() : nullptr;
+    if (popup != nullptr)
+        CError::logAndRelease(popup->runEvent(CString("close-window")));
+    else
+        run("close-window");
+}
+
 void CWindowContentView::setKeyCaptureWindow(CWindowContentView* view)
 {
     std::lock_guard<std::recursive_mutex> lock(gKeyCaptureMutex);
@@ -268,8 +281,16 @@ void CWindowContentView::setKeyCaptureWindow(CWindowContentView* view)
     if (gKeyCaptureView != nullptr)
         releaseKeyCaptureWindow(gKeyCaptureView);
     gKeyCaptureView = view;
-    if (view != nullptr && view->handle_ != kNoView)
-        CPlatformUI::instance().captureKeys(view->handle_);
+    if (view == nullptr || view->handle_ == kNoView)
+        return;
+    // A menu never takes the keyboard: the window it stands in takes the
+    // keys and hands them on to the menu (handleKey).
+    ViewHandle keyWindow = view->handle_;
+    auto* renderer = dynamic_cast<CWindowRenderer*>(view->window_);
+    if (renderer != nullptr && renderer->isMenuWindow())
+        if (CWindowRenderer* top = renderer->getTopLevelWindow(); top != nullptr && top->getContentView() != kNoView)
+            keyWindow = top->getContentView();
+    CPlatformUI::instance().captureKeys(keyWindow);
 }
 
 void CWindowContentView::releaseKeyCaptureWindow(CWindowContentView* view)

@@ -70,6 +70,8 @@ public:
     void onHostKeyFocusLost() override;
     // The editor's other windows hide and show with the host's window.
     void onHostVisibility(bool viewable) override;
+    // A press outside the editor's menus ends them all.
+    void onPressOutside() override;
 
     // A key event; false when the host should have it (no editor window
     // holds the keyboard and the window has no use for it, or no window). A

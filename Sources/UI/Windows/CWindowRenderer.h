@@ -181,6 +181,11 @@ public:
     static bool getMonitorRect(const CUIPoint& p, CUIRect& out);
     // The window of the view that is the parent of the root view, or null.
     CWindowRenderer* getParentWindow() const;
+    // The window with a native top-level of its own that this window is or
+    // lies in: menus and helpers (which a window manager never manages)
+    // stand for the window that opened them. Null when the chain ends in
+    // none.
+    CWindowRenderer* getTopLevelWindow();
     // The root view's size in pixels and in points.
     CUISize getPixelSize() const;
     CUISize getPointSize() const;
@@ -285,6 +290,10 @@ public:
     bool isModalWindow() const;
     bool isLocalPopup() const { return isLocalPopup_ != 0; }
     bool isHelperWindow() const { return isHelperWindow_ != 0; }
+    // A menu: the current popup, or a pop-up list at any level (a list's
+    // sub-list is a local popup of the list, not the current popup). Its
+    // native window is a pop-up that holds the pointer while shown.
+    bool isMenuWindow() const;
     bool isEmbedded() const { return embedded_ != 0; }
     bool isClosing() const { return closing_ != 0; }
     void setClosing(bool on) { closing_ = on ? 1 : 0; }

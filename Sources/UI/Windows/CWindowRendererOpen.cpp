@@ -34,24 +34,27 @@ ViewHandle handleOf(void* opaque)
     return ViewHandle(uint64_t(reinterpret_cast<uintptr_t>(opaque)));
 }
 
-// The window with a native top-level of its own that `window` is or lies
-// in: popups and helpers (which a window manager never manages) stand for
-// the window that opened them. Null when the chain ends in none.
-CWindowRenderer* topLevelOf(CWindowRenderer* window)
+} // namespace
+
+CWindowRenderer* CWindowRenderer::getTopLevelWindow()
 {
+    CWindowRenderer* window = this;
     for (int32_t depth = 0; window != nullptr && depth < kMaxWindowDepth; ++depth) {
-        if (window->isMainWindow() || window->isModalWindow() || !(window->isPopupWindow() || window->isHelperWindow()))
+        if (window->isMainWindow() || window->isModalWindow() || !(window->isMenuWindow() || window->isHelperWindow()))
             return window;
         window = window->getParentWindow();
     }
     return nullptr;
 }
 
-} // namespace
-
 bool CWindowRenderer::isModalWindow() const
 {
     return rootView_ != nullptr && rootView_->getAttrBool(CString("is-modal-window"));
+}
+
+bool CWindowRenderer::isMenuWindow() const
+{
+    return isPopupWindow_ != 0 || (rootView_ != nullptr && rootView_->getAttrBool(CString("is-popup-list")));
 }
 
 CError* CWindowRenderer::onContentReady()
@@ -203,10 +206,11 @@ void CWindowRenderer::createOwnWindow()
         options.kind = WindowKind::Main;
     else if (isModalWindow())
         options.kind = WindowKind::Modal;
-    else if (isPopupWindow_ || isHelperWindow_)
+    else if (isMenuWindow() || isHelperWindow_)
         options.kind = WindowKind::Popup;
     else
         options.kind = WindowKind::Floating;
+    options.menu = isMenuWindow();
     options.frame = CUIRect{double(appliedFrameX_), double(appliedFrameY_), size.width, size.height};
     options.acceptsFileDrops = getAttrBool(CString("is-drop-files-enabled"));
     CWindowRenderer* parent = isMainWindow_ ? nullptr : getParentWindow();
@@ -228,18 +232,18 @@ void CWindowRenderer::createOwnWindow()
                                                       CApplication::productName().toStdString()});
     if (isMainWindow_)
         return;
-    // A modal window is transient for the top-level of the window that
-    // opened it, so that a window manager keeps it above the window it
-    // blocks; one opened in the embedded main window stays transient for
-    // the host's window.
-    if (options.kind == WindowKind::Modal) {
-        CWindowRenderer* opener = topLevelOf(parent);
+    // A window opened from another (modal or not) is transient for that
+    // window's top-level, so that a window manager keeps it above its
+    // opener (a modal one above the window it blocks); one opened in the
+    // embedded main window stays transient for the host's window.
+    if (options.kind == WindowKind::Modal || options.kind == WindowKind::Floating) {
+        CWindowRenderer* opener = parent != nullptr ? parent->getTopLevelWindow() : nullptr;
         if (opener != nullptr && !opener->embedded_ && opener->nativeWindow_ != kNoView)
             ui.attachChildWindow(nativeWindow_, opener->nativeWindow_);
         return;
     }
-    // A window of a standalone editor rides on its parent window; nothing
-    // rides on a main window embedded in a host's view.
+    // A menu or helper of a standalone editor rides on its parent window;
+    // nothing rides on a main window embedded in a host's view.
     if (top == nullptr || top->embedded_)
         return;
     if (parent->nativeWindow_ != kNoView)

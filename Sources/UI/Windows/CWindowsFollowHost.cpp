@@ -40,7 +40,7 @@ void CWindowsFollowHost::setHostViewable(CWindowSharedData& shared, bool viewabl
     const CStringArray windows = shared.getWindowList();
     for (const CString& name : windows) {
         auto* window = dynamic_cast<CWindowRenderer*>(shared.findObject(name));
-        if (!followsHost(window) || window->isPopupWindow())
+        if (!followsHost(window) || window->isMenuWindow())
             continue;
         ui.hide(window->getNativeWindow());
         hidden_.add(name);
