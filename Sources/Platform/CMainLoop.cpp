@@ -13,6 +13,12 @@ namespace {
 
 constinit CServiceSlot<CMainLoop, CLinuxMainLoop> gLoop;
 
+// The loop whose dispatch runs on this thread now (null: none).
+thread_local const CMainLoop* tDispatching = nullptr;
+
+// Rounds of tasks a dispatch runs after its timers: the posts of its ticks.
+constexpr int kLateRounds = 1;
+
 } // namespace
 
 CMainLoop& CMainLoop::instance()
@@ -52,7 +58,9 @@ void CMainLoop::post(CLoopTask task)
     unlockPosted();
     // Due now is the whole answer while tasks wait; rearm checks the queue
     // after its own wakeAt, so a concurrent stale answer cannot hide this.
-    if (wasEmpty)
+    // A dispatch running on this thread takes the task before it returns
+    // (and its rearm wakes the driver for what it leaves).
+    if (wasEmpty && tDispatching != this)
         wakeAt(0);
 }
 
@@ -132,19 +140,26 @@ bool CMainLoop::shortestTimer(uint64_t& intervalNs, uint64_t& dueNs) const
     return found;
 }
 
-void CMainLoop::dispatch()
+void CMainLoop::runPosted(std::vector<CLoopTask>& room)
 {
-    const bool outermost = dispatchDepth_++ == 0;
-    std::vector<CLoopTask> ownTasks;
-    std::vector<CLoopTask>& tasks = outermost ? running_ : ownTasks;
     lockPosted();
-    tasks.swap(posted_);
+    room.swap(posted_);
     unlockPosted();
-    for (CLoopTask& task : tasks)
+    for (CLoopTask& task : room)
         task();
     // Cleared with its room kept: the queue and this list trade their
     // buffers at each dispatch, so both grow to the steady state once.
-    tasks.clear();
+    room.clear();
+}
+
+void CMainLoop::dispatch()
+{
+    const bool outermost = dispatchDepth_++ == 0;
+    const CMainLoop* const previous = tDispatching;
+    tDispatching = this;
+    std::vector<CLoopTask> ownTasks;
+    std::vector<CLoopTask>& tasks = outermost ? running_ : ownTasks;
+    runPosted(tasks);
 
     // The timers due now, earliest first; each ticks once even when the loop
     // fell behind by several intervals.
@@ -175,6 +190,11 @@ void CMainLoop::dispatch()
         (*tick)();
     }
     due.clear();
+    // What the tasks and ticks posted on this thread (a paint a tick asked
+    // for): run now, without a wake-up of its own.
+    for (int round = 0; round < kLateRounds && !postedEmpty(); ++round)
+        runPosted(tasks);
+    tDispatching = previous;
     --dispatchDepth_;
     rearm();
 }
