@@ -13,10 +13,10 @@ namespace {
 
 constinit CServiceSlot<CMainLoop, CLinuxMainLoop> gLoop;
 
-// The loop whose dispatch runs on this thread now (null: none).
+// The loop whose dispatch runs timer ticks on this thread now (null: none).
 thread_local const CMainLoop* tDispatching = nullptr;
 
-// Rounds of tasks a dispatch runs after its timers: the posts of its ticks.
+// Rounds of tasks a dispatch runs after its ticks: what they posted.
 constexpr int kLateRounds = 1;
 
 } // namespace
@@ -58,7 +58,7 @@ void CMainLoop::post(CLoopTask task)
     unlockPosted();
     // Due now is the whole answer while tasks wait; rearm checks the queue
     // after its own wakeAt, so a concurrent stale answer cannot hide this.
-    // A dispatch running on this thread takes the task before it returns
+    // A dispatch ticking on this thread takes the task before it returns
     // (and its rearm wakes the driver for what it leaves).
     if (wasEmpty && tDispatching != this)
         wakeAt(0);
@@ -155,8 +155,6 @@ void CMainLoop::runPosted(std::vector<CLoopTask>& room)
 void CMainLoop::dispatch()
 {
     const bool outermost = dispatchDepth_++ == 0;
-    const CMainLoop* const previous = tDispatching;
-    tDispatching = this;
     std::vector<CLoopTask> ownTasks;
     std::vector<CLoopTask>& tasks = outermost ? running_ : ownTasks;
     runPosted(tasks);
@@ -174,6 +172,8 @@ void CMainLoop::dispatch()
                 due.emplace_back(timer.dueNs, id);
     }
     std::sort(due.begin(), due.end());
+    const CMainLoop* const previous = tDispatching;
+    tDispatching = this;
     for (const auto& entry : due) {
         std::shared_ptr<Task> tick;
         {
@@ -189,12 +189,12 @@ void CMainLoop::dispatch()
         }
         (*tick)();
     }
-    due.clear();
-    // What the tasks and ticks posted on this thread (a paint a tick asked
-    // for): run now, without a wake-up of its own.
-    for (int round = 0; round < kLateRounds && !postedEmpty(); ++round)
+    // What the ticks posted (a paint a frame's tick asked for): run now,
+    // without a wake-up of its own.
+    for (int round = 0; round < kLateRounds && !due.empty() && !postedEmpty(); ++round)
         runPosted(tasks);
     tDispatching = previous;
+    due.clear();
     --dispatchDepth_;
     rearm();
 }

@@ -39,11 +39,11 @@ public:
     // the tasks posted before it. Called on the main thread, this is also the
     // way to defer work until the caller has returned to the loop. Takes no
     // sleeping lock; only a post into an empty queue wakes the driver, and a
-    // post made by a task or tick of a running dispatch on its own thread
-    // wakes nothing: that dispatch runs it before it returns (a frame's
-    // tick and the paint it asks for cost the host one wake-up). Once the
-    // queue has grown to the steady state, a post of a task that fits
-    // inside CLoopTask allocates nothing.
+    // post made by a timer's tick wakes nothing: the dispatch that runs the
+    // tick runs the task before it returns (a frame's tick and the paint it
+    // asks for cost the host one wake-up). Once the queue has grown to the
+    // steady state, a post of a task that fits inside CLoopTask allocates
+    // nothing.
     void post(CLoopTask task);
     // Main thread: calls `tick` every `intervalSeconds` (at least 1 ns). Returns
     // 0 and sets `id`, or a negative system status when no timer can be made.
@@ -55,10 +55,10 @@ public:
     size_t timerCount() const;
 
     // Main thread: runs the posted tasks, then every timer that is due, each
-    // once, in the order of their due times, then the tasks that these
-    // posted meanwhile (one more round; what those post waits for the next
-    // dispatch). Allocates nothing in the steady state (its queues keep
-    // their room between dispatches).
+    // once, in the order of their due times, then (when a timer ticked) the
+    // tasks posted meanwhile, once more; what those post waits for the next
+    // dispatch. Allocates nothing in the steady state (its queues keep their
+    // room between dispatches).
     void dispatch();
 
     // The loop's clock in nanoseconds.

@@ -23,8 +23,9 @@ void CX11PlatformUI::requestRedraw(ViewHandle view, const CUIRect& rect)
     // Painted after the events being handled, or from the main loop: a
     // frame's tick asks from inside the loop's dispatch, which runs the
     // paint before it returns, so the frame costs the host no other
-    // wake-up and nothing goes to the server and back first.
-    if (!handlingEvents_)
+    // wake-up and nothing goes to the server and back first. A request made
+    // by a paint itself waits for the next one.
+    if (!handlingEvents_ || painting_ != kNoView)
         schedulePaint();
 }
 
