@@ -16,7 +16,12 @@ does (under xvfb-run; the window manager is started here):
       --work /tmp/ardour-idle --bundle build/release/ZDR-330.vst3 [--seconds 10]
 
 It prints one line per state. A figure is a measurement of this machine at
-this moment: compare bundles in the same run of the same machine."""
+this moment: compare bundles in the same run of the same machine.
+
+--fps N sets the editor's frame rate (the global setting "frames-per-second"
+the settings window sets, stored as the plug-in stores it, with the
+project's zel-block tool given by --zel-block); --states picks the states
+(comma-separated)."""
 import argparse
 import os
 import shutil
@@ -73,6 +78,20 @@ def measure(pid, seconds):
     return (gui1 - gui0) / seconds, work / seconds, len(workers)
 
 
+def store_frame_rate(args):
+    """Writes the vendor's global record "frames-per-second": one stream
+    string (its byte count, 32 bits little-endian, then the text) in a zlib
+    block of the type "dstr"."""
+    folder = os.path.join(args.env["XDG_CONFIG_HOME"], "Kestrelin")
+    os.makedirs(folder, exist_ok=True)
+    text = str(args.fps).encode()
+    raw = os.path.join(args.work, "frames-per-second.raw")
+    with open(raw, "wb") as f:
+        f.write(len(text).to_bytes(4, "little") + text)
+    subprocess.run([args.zel_block, "pack", "--id", "dstr", raw, os.path.join(folder, "frames-per-second")],
+                   check=True)
+
+
 def run_state(args, name, open_window, hide):
     env = args.env
     session_dir = os.path.join(env["HOME"], "session-" + name)
@@ -110,6 +129,9 @@ def main():
     ap.add_argument("--work", required=True)
     ap.add_argument("--bundle", required=True)
     ap.add_argument("--seconds", type=float, default=10.0)
+    ap.add_argument("--fps", type=int)
+    ap.add_argument("--zel-block")
+    ap.add_argument("--states", default="never_opened,open_idle,hidden")
     args = ap.parse_args()
     if Check.missing_tools() or not os.environ.get("DISPLAY"):
         print("needs Ardour, openbox, xdotool and an X display")
@@ -119,11 +141,13 @@ def main():
     os.makedirs(args.work)
     args.env = ArdourHost.private_home(args.bundle, os.path.join(args.work, "home"))
     Check.ardour_settings(args.env)
+    if args.fps:
+        store_frame_rate(args)
     wm = XDesktop.start_window_manager(args.env, os.path.join(args.work, "openbox.log"))
     try:
-        run_state(args, "never_opened", False, False)
-        run_state(args, "open_idle", True, False)
-        run_state(args, "hidden", True, True)
+        states = {"never_opened": (False, False), "open_idle": (True, False), "hidden": (True, True)}
+        for name in args.states.split(","):
+            run_state(args, name, *states[name])
     finally:
         XDesktop.stop_window_manager(wm)
     return 0
