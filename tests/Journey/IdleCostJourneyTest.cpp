@@ -39,6 +39,15 @@ protected:
         return frames != nullptr && frames->getInterval() > 0 ? 1000 / frames->getInterval() : 0;
     }
 
+    static void printCost(const char* what, double seconds, const CJourneyEditor::CCost& before,
+                          const CJourneyEditor::CCost& after)
+    {
+        std::printf("%s for %.2f s (%s): %lld paints, %llu pixels, %llu host calls\n", what, seconds,
+                    passName(editor().pass()), static_cast<long long>(after.paints - before.paints),
+                    static_cast<unsigned long long>(after.pixels - before.pixels),
+                    static_cast<unsigned long long>(after.hostCalls - before.hostCalls));
+    }
+
     // Runs the editor for `frames` of its frames, the host processing
     // silence meanwhile as a host with a stopped transport does.
     static void runSilentFrames(int frames)
@@ -64,10 +73,7 @@ TEST_F(IdleCostJourney, AFrameInWhichNothingChangedDrawsAndSendsNothing)
     runSilentFrames(frames);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     const CJourneyEditor::CCost after = editor().cost();
-    std::printf("idle over %d frames (%s): %lld paints, %llu pixels, %llu host calls\n", frames,
-                passName(editor().pass()), static_cast<long long>(after.paints - before.paints),
-                static_cast<unsigned long long>(after.pixels - before.pixels),
-                static_cast<unsigned long long>(after.hostCalls - before.hostCalls));
+    printCost("idle", seconds, before, after);
     EXPECT_EQ(after.paints, before.paints) << "an unchanged frame was drawn";
     EXPECT_EQ(after.pixels, before.pixels) << "an unchanged frame was sent";
     // At most one call of the host's loop a frame of the clock (processing
@@ -116,7 +122,9 @@ TEST_F(IdleCostJourney, AnUnseenEditorDrawsSendsAndWakesAlmostNothing)
     const double start = host().normalized(id);
     const std::string knob = knobOf("column-lo");
     for (State hidden : {State::Unmapped, State::Iconified, State::PlugUnmapped}) {
-        SCOPED_TRACE(hidden == State::Unmapped ? "unmapped" : hidden == State::Iconified ? "iconified" : "plug unmapped");
+        SCOPED_TRACE(hidden == State::Unmapped        ? "unmapped"
+                         : hidden == State::Iconified ? "iconified"
+                                                      : "plug unmapped");
         const CJourneyEditor::CPicture shown = editor().picture();
         if (!editor().setHostWindowState(hidden))
             continue; // no window manager to iconify it; no socket headless
@@ -125,13 +133,9 @@ TEST_F(IdleCostJourney, AnUnseenEditorDrawsSendsAndWakesAlmostNothing)
         host().automate(id, start < 0.5 ? 0.9 : 0.1);
         host().process();
         runSilentFrames(framesPerSecond());
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         const CJourneyEditor::CCost after = editor().cost();
-        std::printf("unseen for %.2f s (%s): %lld paints, %llu pixels, %llu host calls\n", seconds,
-                    passName(editor().pass()), static_cast<long long>(after.paints - before.paints),
-                    static_cast<unsigned long long>(after.pixels - before.pixels),
-                    static_cast<unsigned long long>(after.hostCalls - before.hostCalls));
+        printCost("unseen", seconds, before, after);
         EXPECT_EQ(after.paints, before.paints) << "drawn while unseen";
         EXPECT_EQ(after.pixels, before.pixels) << "sent while unseen";
         if (editor().pass() == Pass::X11) {

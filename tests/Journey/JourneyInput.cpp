@@ -5,13 +5,13 @@
 #include "Journey/JourneyHarness.h"
 #include "Journey/JourneyInternal.h"
 
+#include "Platform/CMainLoop.h"
 #include "Platform/PrivateKeyCodes.h"
+#include "Platform/X11/CX11Input.h"
+#include "Platform/X11/CX11PlatformUI.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
-#include "Platform/CMainLoop.h"
-#include "Platform/X11/CX11Input.h"
-#include "Platform/X11/CX11PlatformUI.h"
 
 #include "CProbe.h"
 

@@ -151,8 +151,8 @@ private:
         // root is its parent).
         uint32_t wmFrame = 0;
         std::vector<uint32_t> ancestors; // embedded: the host's windows up to the root's child
-        CUIRect dirty;        // view points
-        bool exposed = false; // to be painted
+        CUIRect dirty;                   // view points
+        bool exposed = false;            // to be painted
         // XEmbed: the embedder that announced itself (0: none), and what it
         // told of the host's window activation and of the key focus.
         uint32_t embedder = 0;
@@ -172,8 +172,9 @@ private:
     void onReadable();
     void handleEvent(const void* event);
     void paintPending();
-    void schedulePaint();
     void scheduleDrain();
+    // Posts `run` to the main loop unless `posted` says it is on its way.
+    void postOnce(bool& posted, void (CX11PlatformUI::*run)());
     CWindow* find(ViewHandle view);
     const CWindow* find(ViewHandle view) const;
     CWindow* findWindow(uint32_t xid);

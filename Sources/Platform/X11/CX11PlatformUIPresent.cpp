@@ -1,7 +1,6 @@
 // The X11 backend's drawing: redraw requests, paints and presented cells.
 
 #include "Platform/CCellCopy.h"
-#include "Platform/CMainLoop.h"
 #include "Platform/X11/CX11Connection.h"
 #include "Platform/X11/CX11PlatformUI.h"
 #include "Platform/X11/CX11Presenter.h"
@@ -26,21 +25,7 @@ void CX11PlatformUI::requestRedraw(ViewHandle view, const CUIRect& rect)
     // wake-up and nothing goes to the server and back first. A request made
     // by a paint itself waits for the next one.
     if (!handlingEvents_ || painting_ != kNoView)
-        schedulePaint();
-}
-
-void CX11PlatformUI::schedulePaint()
-{
-    if (paintPosted_)
-        return;
-    paintPosted_ = true;
-    std::weak_ptr<bool> alive = alive_;
-    CMainLoop::instance().post([this, alive] {
-        if (alive.expired())
-            return;
-        paintPosted_ = false;
-        paintPending();
-    });
+        postOnce(paintPosted_, &CX11PlatformUI::paintPending);
 }
 
 void CX11PlatformUI::paintPending()
