@@ -11,6 +11,7 @@
 #include "UI/CUpdateTimer.h"
 #include "UI/Controls/CKnob.h"
 #include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowSharedData.h"
 
 #include <chrono>
 #include <cmath>
@@ -81,6 +82,34 @@ TEST_F(IdleCostJourney, AFrameInWhichNothingChangedDrawsAndSendsNothing)
     if (editor().pass() == Pass::X11) {
         EXPECT_LE(double(after.hostCalls - before.hostCalls), seconds * framesPerSecond() + 2.0);
     }
+}
+
+// At a lower frame rate (the settings window's "Frames Per Second") the
+// editor wakes its host at that rate: every timer of the editor follows it.
+TEST_F(IdleCostJourney, AtALowerFrameRateTheHostsLoopWakesAtThatRate)
+{
+    CObject* rate = editor().view()->getUIRoot()->findObject(CString("ui.global-data.frames-per-second"));
+    ASSERT_NE(rate, nullptr);
+    ASSERT_EQ(rate->setAttribute(CString("frames-per-second"), CString("20")), nullptr);
+    editor().park();
+    editor().settle(20);
+    ASSERT_EQ(framesPerSecond(), 20);
+    std::string intervals;
+    for (const auto& entry : editor().renderer()->getSharedData()->getTimerGroups())
+        intervals += " " + std::to_string(entry.key);
+    SCOPED_TRACE("the timer groups' intervals (ms):" + intervals);
+    const CJourneyEditor::CCost before = editor().cost();
+    const auto begin = std::chrono::steady_clock::now();
+    runSilentFrames(framesPerSecond());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const CJourneyEditor::CCost after = editor().cost();
+    printCost("idle at 20 frames a second", seconds, before, after);
+    EXPECT_EQ(after.paints, before.paints);
+    if (editor().pass() == Pass::X11) {
+        EXPECT_LE(double(after.hostCalls - before.hostCalls), seconds * 20.0 + 2.0);
+    }
+    ASSERT_EQ(rate->setAttribute(CString("frames-per-second"), CString("40")), nullptr);
+    editor().settle(20);
 }
 
 // A knob's hover glow fades in over several frames: each is drawn and sent,
