@@ -26,6 +26,10 @@ namespace {
 
 using State = CJourneyEditor::HostWindowState;
 
+// The rows that need a host's loop or the clock (headless the loop is the
+// test's and a settle is a number of ticks of the virtual clock).
+constexpr char kX11Only[] = "the host's loop and the clock: the X11 pass runs it";
+
 // Blocks of 256 frames at 48 kHz in one frame of 25 ms, rounded up.
 constexpr int kBlocksPerFrame = 5;
 
@@ -117,7 +121,7 @@ TEST_F(IdleCostJourney, AtALowerFrameRateTheHostsLoopWakesAtThatRate)
 TEST_F(IdleCostJourney, EachFrameThatChangesWakesTheHostsLoopOnce)
 {
     if (editor().pass() != Pass::X11)
-        GTEST_SKIP() << "no host loop runs headless";
+        GTEST_SKIP() << kX11Only;
     editor().park();
     editor().settle(20);
     const std::string knob = knobOf("column-lo");
@@ -185,7 +189,7 @@ TEST_F(IdleCostJourney, AnUnseenEditorDrawsSendsAndWakesAlmostNothing)
 TEST_F(IdleCostJourney, ASettleEndsWithTheEditorIdle)
 {
     if (editor().pass() != Pass::X11)
-        GTEST_SKIP() << "headless a settle is a number of ticks of the virtual clock";
+        GTEST_SKIP() << kX11Only;
     const std::string knob = knobOf("column-mid");
     auto* view = editor().find<CKnob>(knob);
     ASSERT_NE(view, nullptr);
@@ -207,7 +211,7 @@ TEST_F(IdleCostJourney, ASettleEndsWithTheEditorIdle)
 TEST_F(IdleCostJourney, ASettleWaitsForTheWorkTheEditorPosted)
 {
     if (editor().pass() != Pass::X11)
-        GTEST_SKIP() << "headless a settle is a number of ticks of the virtual clock";
+        GTEST_SKIP() << kX11Only;
     editor().park();
     editor().settle(20);
     struct CChain {
