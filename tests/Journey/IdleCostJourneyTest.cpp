@@ -37,6 +37,13 @@ class IdleCostJourney : public JourneyTest {
 protected:
     static std::string knobOf(const char* column) { return paths::bandGroup(column) + ".knob-base"; }
 
+    // The pointer off the editor and everything it started over.
+    static void rest()
+    {
+        editor().park();
+        editor().settle(20);
+    }
+
     // The editor's frame rate (its render timer's).
     static int framesPerSecond()
     {
@@ -51,6 +58,26 @@ protected:
                     passName(editor().pass()), static_cast<long long>(after.paints - before.paints),
                     static_cast<unsigned long long>(after.pixels - before.pixels),
                     static_cast<unsigned long long>(after.hostCalls - before.hostCalls));
+    }
+
+    // What `frames` silent frames cost, printed as `what`.
+    struct CMeasured {
+        CJourneyEditor::CCost before, after;
+        double seconds = 0.0;
+        int64_t paints() const { return after.paints - before.paints; }
+        uint64_t pixels() const { return after.pixels - before.pixels; }
+        double hostCalls() const { return double(after.hostCalls - before.hostCalls); }
+    };
+    static CMeasured measureSilentFrames(const char* what, int frames)
+    {
+        CMeasured m;
+        m.before = editor().cost();
+        const auto begin = std::chrono::steady_clock::now();
+        runSilentFrames(frames);
+        m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        m.after = editor().cost();
+        printCost(what, m.seconds, m.before, m.after);
+        return m;
     }
 
     // Runs the editor for `frames` of its frames, the host processing
@@ -73,18 +100,13 @@ TEST_F(IdleCostJourney, AFrameInWhichNothingChangedDrawsAndSendsNothing)
     editor().settle(20);
     const int frames = 2 * framesPerSecond();
     ASSERT_GT(frames, 0);
-    const CJourneyEditor::CCost before = editor().cost();
-    const auto begin = std::chrono::steady_clock::now();
-    runSilentFrames(frames);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    const CJourneyEditor::CCost after = editor().cost();
-    printCost("idle", seconds, before, after);
-    EXPECT_EQ(after.paints, before.paints) << "an unchanged frame was drawn";
-    EXPECT_EQ(after.pixels, before.pixels) << "an unchanged frame was sent";
+    const CMeasured m = measureSilentFrames("idle", frames);
+    EXPECT_EQ(m.paints(), 0) << "an unchanged frame was drawn";
+    EXPECT_EQ(m.pixels(), 0u) << "an unchanged frame was sent";
     // At most one call of the host's loop a frame of the clock (processing
     // takes its time too, so the frames are counted by the clock).
     if (editor().pass() == Pass::X11) {
-        EXPECT_LE(double(after.hostCalls - before.hostCalls), seconds * framesPerSecond() + 2.0);
+        EXPECT_LE(m.hostCalls(), m.seconds * framesPerSecond() + 2.0);
     }
 }
 
@@ -95,22 +117,16 @@ TEST_F(IdleCostJourney, AtALowerFrameRateTheHostsLoopWakesAtThatRate)
     CObject* rate = editor().view()->getUIRoot()->findObject(CString("ui.global-data.frames-per-second"));
     ASSERT_NE(rate, nullptr);
     ASSERT_EQ(rate->setAttribute(CString("frames-per-second"), CString("20")), nullptr);
-    editor().park();
-    editor().settle(20);
+    rest();
     ASSERT_EQ(framesPerSecond(), 20);
     std::string intervals;
     for (const auto& entry : editor().renderer()->getSharedData()->getTimerGroups())
         intervals += " " + std::to_string(entry.key);
     SCOPED_TRACE("the timer groups' intervals (ms):" + intervals);
-    const CJourneyEditor::CCost before = editor().cost();
-    const auto begin = std::chrono::steady_clock::now();
-    runSilentFrames(framesPerSecond());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    const CJourneyEditor::CCost after = editor().cost();
-    printCost("idle at 20 frames a second", seconds, before, after);
-    EXPECT_EQ(after.paints, before.paints);
+    const CMeasured m = measureSilentFrames("idle at 20 frames a second", framesPerSecond());
+    EXPECT_EQ(m.paints(), 0);
     if (editor().pass() == Pass::X11) {
-        EXPECT_LE(double(after.hostCalls - before.hostCalls), seconds * 20.0 + 2.0);
+        EXPECT_LE(m.hostCalls(), m.seconds * 20.0 + 2.0);
     }
     ASSERT_EQ(rate->setAttribute(CString("frames-per-second"), CString("40")), nullptr);
     editor().settle(20);
@@ -122,8 +138,7 @@ TEST_F(IdleCostJourney, EachFrameThatChangesWakesTheHostsLoopOnce)
 {
     if (editor().pass() != Pass::X11)
         GTEST_SKIP() << kX11Only;
-    editor().park();
-    editor().settle(20);
+    rest();
     const std::string knob = knobOf("column-lo");
     editor().moveTo(editor().centre(knob));
     const CJourneyEditor::CCost before = editor().cost();
@@ -139,8 +154,7 @@ TEST_F(IdleCostJourney, EachFrameThatChangesWakesTheHostsLoopOnce)
     EXPECT_GT(after.pixels, before.pixels) << "the fade was not sent";
     // The frames' own wake-ups, the pointer's event and one frame more at most.
     EXPECT_LE(calls, uint64_t(frames + 2));
-    editor().park();
-    editor().settle(20);
+    rest();
 }
 
 // The host hides its window and keeps the view (a host closing its plug-in
@@ -149,8 +163,7 @@ TEST_F(IdleCostJourney, EachFrameThatChangesWakesTheHostsLoopOnce)
 // knob shows the new value as soon as the window is back.
 TEST_F(IdleCostJourney, AnUnseenEditorDrawsSendsAndWakesAlmostNothing)
 {
-    editor().park();
-    editor().settle(20);
+    rest();
     const uint32_t id = uint32_t(host().paramId("Lo"));
     const double start = host().normalized(id);
     const std::string knob = knobOf("column-lo");
@@ -161,18 +174,12 @@ TEST_F(IdleCostJourney, AnUnseenEditorDrawsSendsAndWakesAlmostNothing)
         const CJourneyEditor::CPicture shown = editor().picture();
         if (!editor().setHostWindowState(hidden))
             continue; // no window manager to iconify it; no socket headless
-        const CJourneyEditor::CCost before = editor().cost();
-        const auto begin = std::chrono::steady_clock::now();
         host().automate(id, start < 0.5 ? 0.9 : 0.1);
-        host().process();
-        runSilentFrames(framesPerSecond());
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        const CJourneyEditor::CCost after = editor().cost();
-        printCost("unseen", seconds, before, after);
-        EXPECT_EQ(after.paints, before.paints) << "drawn while unseen";
-        EXPECT_EQ(after.pixels, before.pixels) << "sent while unseen";
+        const CMeasured m = measureSilentFrames("unseen", framesPerSecond());
+        EXPECT_EQ(m.paints(), 0) << "drawn while unseen";
+        EXPECT_EQ(m.pixels(), 0u) << "sent while unseen";
         if (editor().pass() == Pass::X11) {
-            EXPECT_LE(double(after.hostCalls - before.hostCalls), 5.0 * seconds + 2.0) << "the host's loop was woken";
+            EXPECT_LE(m.hostCalls(), 5.0 * m.seconds + 2.0) << "the host's loop was woken";
         }
 
         ASSERT_TRUE(editor().setHostWindowState(State::Shown)) << "the host's window did not come back";
@@ -194,15 +201,13 @@ TEST_F(IdleCostJourney, ASettleEndsWithTheEditorIdle)
     auto* view = editor().find<CKnob>(knob);
     ASSERT_NE(view, nullptr);
     for (int round = 0; round < 3; ++round) {
-        editor().park();
-        editor().settle(20);
+        rest();
         editor().moveTo(editor().centre(knob));
         editor().settle(20);
         EXPECT_FALSE(view->isFadeRunning()) << "round " << round << ": the settle ended within the hover fade";
         EXPECT_TRUE(editor().isQuiet()) << "round " << round << ": the settle ended with the editor busy";
     }
-    editor().park();
-    editor().settle(20);
+    rest();
 }
 
 // Work the editor posted to its main loop is work left to do: a chain of
@@ -212,8 +217,7 @@ TEST_F(IdleCostJourney, ASettleWaitsForTheWorkTheEditorPosted)
 {
     if (editor().pass() != Pass::X11)
         GTEST_SKIP() << kX11Only;
-    editor().park();
-    editor().settle(20);
+    rest();
     struct CChain {
         std::chrono::steady_clock::time_point until;
         bool done = false;
