@@ -4,10 +4,12 @@
 // older bundle as well as this tree's), creates the first class's
 // instance, makes a top-level X window and embeds the editor view in it
 // with an IPlugFrame and a Linux IRunLoop that its own poll loop serves.
-// Each run measures four phases of `--seconds` each:
+// Each run measures five phases of `--seconds` each:
 //   reference_idle  the host window and loop with no editor attached
 //   editor_idle     the editor open, the pointer off it, no audio, nothing
 //                   animating
+//   editor_hidden   the same with the host's window unmapped, the view
+//                   attached (a host that closed its plug-in window)
 //   reference_drag  the drag below over the empty host window: the host's
 //                   and the pointer driver's own share
 //   editor_drag     a knob held with the left button and moved up and down
@@ -82,12 +84,13 @@ constexpr uint8_t kLeftButton = 1;
     std::exit(1);
 }
 
-enum class Phase { ReferenceIdle, EditorIdle, ReferenceDrag, EditorDrag };
+enum class Phase { ReferenceIdle, EditorIdle, EditorHidden, ReferenceDrag, EditorDrag };
 const char* phaseName(Phase p)
 {
     switch (p) {
     case Phase::ReferenceIdle: return "reference_idle";
     case Phase::EditorIdle: return "editor_idle";
+    case Phase::EditorHidden: return "editor_hidden";
     case Phase::ReferenceDrag: return "reference_drag";
     case Phase::EditorDrag: return "editor_drag";
     }
@@ -158,6 +161,21 @@ public:
         view_ = nullptr;
         if (options_.scale != 1.0)
             probe_.resizeWindow(window_, size_.getWidth(), size_.getHeight());
+    }
+
+    // The host unmaps its window with the editor attached (a host closing
+    // its plug-in window and keeping the view), for one idle phase, and
+    // maps it again.
+    CFigures measureHidden()
+    {
+        probe_.unmapWindow(window_);
+        loop_.runUntil([&] { return !probe_.viewable(window_); }, kWindowChangeMs);
+        loop_.runFor(kSettleMs);
+        const CFigures f = measure(false);
+        probe_.mapWindow(window_);
+        loop_.runUntil([&] { return probe_.viewable(window_); }, kWindowChangeMs);
+        loop_.runFor(kSettleMs);
+        return f;
     }
 
     // One phase of the options' length; drags hold the knob (or its place
@@ -333,6 +351,7 @@ int main(int argc, char** argv)
             if (run == 0 && !options.grab.empty())
                 host.grab(options.grab);
             record(Phase::EditorIdle, host.measure(false));
+            record(Phase::EditorHidden, host.measureHidden());
             record(Phase::EditorDrag, host.measure(true));
             if (run == 0 && !options.grab.empty())
                 host.grab(options.grab.substr(0, options.grab.rfind(".png")) + "-drag.png");

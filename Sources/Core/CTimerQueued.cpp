@@ -82,8 +82,11 @@ void CTimerQueued::removeTimer()
 
 void CTimerQueued::tick()
 {
-    // A listener's failure does not stop the timer.
-    CError::logAndRelease(raiseEvent(CString("tick"), true));
+    // Listeners on the main thread are called from the loop's own tick: a
+    // post through the event bridge would wake the host's loop once more
+    // for every tick. Those of other threads still get it posted. A
+    // listener's failure does not stop the timer.
+    CError::logAndRelease(raiseEvent(CString("tick")));
 }
 
 } // namespace zel

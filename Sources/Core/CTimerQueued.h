@@ -4,8 +4,8 @@
 // editor. The interval comes from "fps" (ticks per second) or "interval"
 // (seconds), whichever was set last; "is-high-precision" is accepted and has
 // no effect. The first tick comes one interval after the timer is installed,
-// which happens as soon as an interval attribute is applied. Listeners
-// receive "tick" through their context's event bridge.
+// which happens as soon as an interval attribute is applied. The tick calls
+// main-thread listeners itself, others through their context's bridge.
 //
 // The timer never interrupts other main-loop work and is never delivered on
 // another thread: all of its work, attribute changes included, runs on the

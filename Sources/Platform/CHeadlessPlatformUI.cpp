@@ -386,6 +386,7 @@ void CHeadlessPlatformUI::presentCell(ViewHandle view, const CCellPresentation& 
     if (window == nullptr || view != painting_ || cell.pixels == nullptr || cell.source.width <= 0 ||
         cell.source.height <= 0)
         return;
+    presentedPixels_ += uint64_t(cell.source.width) * uint64_t(cell.source.height);
     CCellCopy::copy(cell, window->scale, paintClip_, window->pixels.data(), window->width, window->height);
 }
 

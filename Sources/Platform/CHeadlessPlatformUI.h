@@ -169,6 +169,8 @@ public:
     const std::vector<CKeyEvent>& keysToHost() const { return keysToHost_; }
     // Paints delivered so far (all windows).
     int paintCount() const { return paintCount_; }
+    // Pixels of the cells presented so far, every window's.
+    uint64_t presentedPixels() const { return presentedPixels_; }
     // Own windows take widths rounded to a multiple of `points` (half
     // away from zero), as a window manager with size increments does; 0:
     // exact.
@@ -230,6 +232,7 @@ private:
     ViewHandle painting_ = kNoView;
     CUIPixelRect paintClip_;
     int paintCount_ = 0;
+    uint64_t presentedPixels_ = 0;
     double widthIncrement_ = 0.0;
     bool wmStacking_ = false;
     bool hostsKeepPixels_ = false;

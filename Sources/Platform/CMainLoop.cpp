@@ -13,6 +13,12 @@ namespace {
 
 constinit CServiceSlot<CMainLoop, CLinuxMainLoop> gLoop;
 
+// The loop whose dispatch runs timer ticks on this thread now (null: none).
+thread_local const CMainLoop* tDispatching = nullptr;
+
+// Rounds of tasks a dispatch runs after its ticks: what they posted.
+constexpr int kLateRounds = 1;
+
 } // namespace
 
 CMainLoop& CMainLoop::instance()
@@ -52,7 +58,9 @@ void CMainLoop::post(CLoopTask task)
     unlockPosted();
     // Due now is the whole answer while tasks wait; rearm checks the queue
     // after its own wakeAt, so a concurrent stale answer cannot hide this.
-    if (wasEmpty)
+    // A dispatch ticking on this thread takes the task before it returns
+    // (and its rearm wakes the driver for what it leaves).
+    if (wasEmpty && tDispatching != this)
         wakeAt(0);
 }
 
@@ -132,19 +140,24 @@ bool CMainLoop::shortestTimer(uint64_t& intervalNs, uint64_t& dueNs) const
     return found;
 }
 
+void CMainLoop::runPosted(std::vector<CLoopTask>& room)
+{
+    lockPosted();
+    room.swap(posted_);
+    unlockPosted();
+    for (CLoopTask& task : room)
+        task();
+    // Cleared with its room kept: the queue and this list trade their
+    // buffers at each dispatch, so both grow to the steady state once.
+    room.clear();
+}
+
 void CMainLoop::dispatch()
 {
     const bool outermost = dispatchDepth_++ == 0;
     std::vector<CLoopTask> ownTasks;
     std::vector<CLoopTask>& tasks = outermost ? running_ : ownTasks;
-    lockPosted();
-    tasks.swap(posted_);
-    unlockPosted();
-    for (CLoopTask& task : tasks)
-        task();
-    // Cleared with its room kept: the queue and this list trade their
-    // buffers at each dispatch, so both grow to the steady state once.
-    tasks.clear();
+    runPosted(tasks);
 
     // The timers due now, earliest first; each ticks once even when the loop
     // fell behind by several intervals.
@@ -159,6 +172,8 @@ void CMainLoop::dispatch()
                 due.emplace_back(timer.dueNs, id);
     }
     std::sort(due.begin(), due.end());
+    const CMainLoop* const previous = tDispatching;
+    tDispatching = this;
     for (const auto& entry : due) {
         std::shared_ptr<Task> tick;
         {
@@ -174,6 +189,11 @@ void CMainLoop::dispatch()
         }
         (*tick)();
     }
+    // What the ticks posted (a paint a frame's tick asked for): run now,
+    // without a wake-up of its own.
+    for (int round = 0; round < kLateRounds && !due.empty() && !postedEmpty(); ++round)
+        runPosted(tasks);
+    tDispatching = previous;
     due.clear();
     --dispatchDepth_;
     rearm();

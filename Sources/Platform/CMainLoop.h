@@ -38,9 +38,12 @@ public:
     // Any thread: runs `task` on the main thread at the next dispatch, after
     // the tasks posted before it. Called on the main thread, this is also the
     // way to defer work until the caller has returned to the loop. Takes no
-    // sleeping lock; only a post into an empty queue wakes the driver. Once
-    // the queue has grown to the steady state, a post of a task that fits
-    // inside CLoopTask allocates nothing.
+    // sleeping lock; only a post into an empty queue wakes the driver, and a
+    // post made by a timer's tick wakes nothing: the dispatch that runs the
+    // tick runs the task before it returns (a frame's tick and the paint it
+    // asks for cost the host one wake-up). Once the queue has grown to the
+    // steady state, a post of a task that fits inside CLoopTask allocates
+    // nothing.
     void post(CLoopTask task);
     // Main thread: calls `tick` every `intervalSeconds` (at least 1 ns). Returns
     // 0 and sets `id`, or a negative system status when no timer can be made.
@@ -52,8 +55,10 @@ public:
     size_t timerCount() const;
 
     // Main thread: runs the posted tasks, then every timer that is due, each
-    // once, in the order of their due times. Allocates nothing in the steady
-    // state (its queues keep their room between dispatches).
+    // once, in the order of their due times, then (when a timer ticked) the
+    // tasks posted meanwhile, once more; what those post waits for the next
+    // dispatch. Allocates nothing in the steady state (its queues keep their
+    // room between dispatches).
     void dispatch();
 
     // The loop's clock in nanoseconds.
@@ -87,6 +92,8 @@ private:
 
     void rearm();
     bool postedEmpty() const;
+    // Runs the posted tasks in `room` (the outermost dispatch's or its own).
+    void runPosted(std::vector<CLoopTask>& room);
     void lockPosted() const;
     void unlockPosted() const { postedLock_.clear(std::memory_order_release); }
 

@@ -2,6 +2,8 @@
 
 #include "UI/CUpdateTimer.h"
 
+#include <algorithm>
+
 namespace zel {
 
 CUpdateTimerGroup::~CUpdateTimerGroup() = default;
@@ -11,6 +13,7 @@ CError* CUpdateTimerGroup::init()
     if (CError* err = CObject::init())
         return CError::add(err, ZEL_HERE, getFullName());
     const int32_t milliseconds = getAttrInt(CString("interval"));
+    milliseconds_ = milliseconds;
     CString timerTag = getAttrString(CString("timer-tag"));
     if (timerTag.isEmpty())
         timerTag = CString(kDefaultTimerTag);
@@ -25,6 +28,18 @@ CError* CUpdateTimerGroup::init()
     systemTimer_.required = true;
     systemTimer_.listen(CString("tick"), CString("system-timer-tick"));
     return nullptr;
+}
+
+void CUpdateTimerGroup::setSlowed(bool slowed)
+{
+    if (slowed == isSlowed())
+        return;
+    slowed_ = slowed ? 1 : 0;
+    CObject* timer = systemTimer_.resolve();
+    if (timer == nullptr)
+        return;
+    const double own = double(milliseconds_) * 0.001;
+    CError::logAndRelease(timer->setAttributeDouble(CString("interval"), slowed ? std::max(own, kSlowSeconds) : own));
 }
 
 CError* CUpdateTimerGroup::addTimer(CUpdateTimer* timer)

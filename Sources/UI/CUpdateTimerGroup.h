@@ -53,6 +53,13 @@ public:
     // ignored.
     void removeTimer(CUpdateTimer* timer);
 
+    // While nothing of the editor can be seen the group ticks at most every
+    // kSlowSeconds (its members still run, their work waits less than
+    // that); false restores its own interval.
+    static constexpr double kSlowSeconds = 0.25;
+    void setSlowed(bool slowed);
+    bool isSlowed() const { return slowed_ != 0; }
+
     const CMembers& getMembers() const { return members_; }
     bool isEmpty() const { return members_.isEmpty(); }
     // Whether a tick of this group is under way.
@@ -73,6 +80,8 @@ private:
     // The members still to be ticked while a tick runs, else null.
     CMembers* snapshot_ = nullptr;
     uint8_t ticking_ = 0;
+    uint8_t slowed_ = 0;
+    int32_t milliseconds_ = 0;
 };
 
 } // namespace zel

@@ -346,6 +346,20 @@ public:
     int wakeUpsOver(double seconds);
     // Parks the pointer outside the window.
     void park();
+    // What the editor has cost its host so far: the calls of the host's
+    // run loop into the editor's handlers (X11; 0 headless, where no host
+    // loop runs), the paints of the editor's windows and the pixels they
+    // sent to the screen.
+    struct CCost {
+        uint64_t hostCalls = 0;
+        int64_t paints = 0;
+        uint64_t pixels = 0;
+    };
+    CCost cost() const;
+    // Whether the editor has nothing left to do: every window idle (nothing
+    // to lay out or redraw, no animation; a window that cannot be seen has
+    // nothing to draw) and no task posted to the main loop.
+    bool isQuiet() const;
 
     CAudioWrapperVST3Editor* view() const { return view_; }
     // The sizes the editor asked the host's plug frame for (resizeView)

@@ -6,11 +6,13 @@
 #include "Journey/JourneyInternal.h"
 
 #include "Audio/VST/CVST3LoopHost.h"
+#include "Platform/CMainLoop.h"
 #include "Platform/PrivateKeyCodes.h"
-#include "UI/CUpdateTimer.h"
-#include "UI/Windows/CWindowRenderer.h"
 #include "Platform/X11/CX11Input.h"
 #include "Platform/X11/CX11PlatformUI.h"
+#include "UI/CUpdateTimer.h"
+#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowSharedData.h"
 
 #include "CProbe.h"
 
@@ -33,14 +35,14 @@ namespace {
 
 constexpr int kX11TickMs = 20;
 constexpr int kX11KeyFocusWaitMs = 1000;
-// A settle on X11 ends early once the editor is quiet: nothing from the
-// server for 100 ms while its timers fired eight times (four of its render
-// ticks at 40 a second, or more of its faster ones), so that a change that
+// A settle on X11 ends early once the editor itself is idle (nothing to lay
+// out or draw, no animation, no task posted) and the server has nothing
+// more for it, after at least two of its timer runs, so that a change that
 // reaches it without an X event (the host's automation, a parameter
-// message, the items of a panel) has gone through its queues, update and
-// render ticks too; and nothing more after a round trip.
+// message) has gone through its update and render ticks; shorter settles
+// and the settle's own length are fixed waits.
 constexpr int kX11QuietMs = 100;
-constexpr int kX11QuietTimerRuns = 8;
+constexpr int kX11MinTimerRuns = 2;
 // How often the quiet is looked at.
 constexpr int kX11SliceMs = 5;
 
@@ -371,31 +373,27 @@ void CJourneyEditor::settleX11(int mostMs)
 {
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::milliseconds(mostMs);
-    const auto quiet = std::chrono::milliseconds(kX11QuietMs);
     // The server has handled the probe's input and sent the editor its
     // events.
     probe_->sync();
-    auto lastHeard = Clock::now();
+    // An editor that cannot be seen ticks slowly and draws nothing: there is
+    // no frame to wait for.
+    CWindowSharedData* shared = renderer() != nullptr ? renderer()->getSharedData() : nullptr;
+    const int minTimerRuns = shared != nullptr && !shared->getHostFollow().isHostViewable() ? 0 : kX11MinTimerRuns;
     int timerRuns = 0;
-    for (auto now = lastHeard; now < end; now = Clock::now()) {
-        if (now - lastHeard >= quiet && timerRuns >= kX11QuietTimerRuns) {
-            // What the editor sent (its own exposures among it) has been
-            // through the server: quiet unless that brought anything.
+    for (auto now = Clock::now(); now < end; now = Clock::now()) {
+        if (timerRuns >= minTimerRuns && isQuiet()) {
+            // What the editor sent has been through the server: idle unless
+            // that brought anything.
             probe_->sync();
-            if (!pumpX11(0).fromServer)
+            const CX11Pump ran = pumpX11(0);
+            if (!ran.fromServer && !ran.timers && isQuiet())
                 return;
-            lastHeard = Clock::now();
-            timerRuns = 0;
             continue;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
-        const CX11Pump ran = pumpX11(int(std::clamp<int64_t>(left, 1, kX11SliceMs)));
-        if (ran.fromServer) {
-            lastHeard = Clock::now();
-            timerRuns = 0;
-        } else if (ran.timers) {
+        if (pumpX11(int(std::clamp<int64_t>(left, 1, kX11SliceMs))).timers)
             ++timerRuns;
-        }
     }
 }
 
@@ -425,6 +423,36 @@ int CJourneyEditor::wakeUpsOver(double seconds)
     pumpFor(int(std::lround(seconds * 1000.0)));
     ::getrusage(RUSAGE_THREAD, &after);
     return int(after.ru_nvcsw - before.ru_nvcsw);
+}
+
+CJourneyEditor::CCost CJourneyEditor::cost() const
+{
+    CCost c;
+    c.hostCalls = frame_ != nullptr ? frame_->handlerCalls : 0;
+    if (pass_ == Pass::Headless)
+        c.pixels = desktop_->ui.presentedPixels();
+    else if (auto* x11 = dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance()))
+        c.pixels = x11->presentedPixels();
+    CWindowSharedData* shared = renderer() != nullptr ? renderer()->getSharedData() : nullptr;
+    if (shared == nullptr)
+        return c;
+    for (const CString& name : shared->getWindowList())
+        if (auto* window = dynamic_cast<CWindowRenderer*>(shared->findObject(name)))
+            c.paints += window->getPaintCount();
+    return c;
+}
+
+bool CJourneyEditor::isQuiet() const
+{
+    CWindowSharedData* shared = renderer() != nullptr ? renderer()->getSharedData() : nullptr;
+    if (shared == nullptr || CMainLoop::instance().nextDueNs() == 0)
+        return false;
+    for (const CString& name : shared->getWindowList()) {
+        auto* window = dynamic_cast<CWindowRenderer*>(shared->findObject(name));
+        if (window != nullptr && !window->isIdle())
+            return false;
+    }
+    return true;
 }
 
 bool CJourneyEditor::settleUntil(const std::function<bool()>& done, int maxTicks)

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -303,6 +304,46 @@ TEST(LinuxMainLoop, APostWakesTheLoopWithoutTouchingTheTimer)
     EXPECT_EQ(loop.timerSetCount(), sets);
     EXPECT_FALSE(loop.waitAndDispatch(0));
     loop.removeTimer(id);
+}
+
+// A frame: the tick asks for a paint (a post on the loop's own thread),
+// which runs in the same dispatch, after the tick, and leaves nothing that
+// wakes the loop again; what the paint posts in turn waits for a wake-up of
+// its own, and a task's posts keep waiting for the next dispatch.
+TEST(LinuxMainLoop, WhatATickPostsRunsInItsDispatchWithoutAWakeUp)
+{
+    CLinuxMainLoop loop;
+    ASSERT_GE(loop.fd(), 0);
+    std::vector<std::string> order;
+    CMainLoop::TimerId id = 0;
+    ASSERT_EQ(loop.addTimer(
+                  0.001,
+                  [&] {
+                      order.push_back("tick");
+                      loop.post([&] {
+                          order.push_back("paint");
+                          if (order.size() == 2)
+                              loop.post([&] { order.push_back("after"); });
+                      });
+                  },
+                  id),
+              0);
+    ASSERT_TRUE(loop.waitAndDispatch(5000));
+    loop.removeTimer(id);
+    EXPECT_EQ(order, (std::vector<std::string>{"tick", "paint"}));
+    ASSERT_TRUE(loop.waitAndDispatch(0)) << "the paint's own post did not wake the loop";
+    EXPECT_EQ(order, (std::vector<std::string>{"tick", "paint", "after"}));
+    EXPECT_FALSE(loop.waitAndDispatch(0)) << "the loop woke with nothing to do";
+
+    order.clear();
+    loop.post([&] {
+        order.push_back("task");
+        loop.post([&] { order.push_back("next"); });
+    });
+    ASSERT_TRUE(loop.waitAndDispatch(0));
+    EXPECT_EQ(order, (std::vector<std::string>{"task"}));
+    ASSERT_TRUE(loop.waitAndDispatch(0));
+    EXPECT_EQ(order, (std::vector<std::string>{"task", "next"}));
 }
 
 } // namespace

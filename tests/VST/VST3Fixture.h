@@ -35,7 +35,8 @@ public:
 // The host's run loop as a test drives it: it records the event handlers
 // (with their descriptors) and the timers the plug-in registers, and
 // `pollOnce` waits on the registered descriptors and calls the handlers of
-// the readable ones, as a host's loop does. Handlers are held counted while
+// the readable ones, as a host's loop does, counting the calls (what the
+// plug-in costs the host's loop). Handlers are held counted while
 // registered.
 class CTestRunLoop : public Steinberg::Linux::IRunLoop {
 public:
@@ -104,6 +105,7 @@ public:
                 ++ran;
             }
         dispatching = false;
+        handlerCalls += uint64_t(ran);
         return ran;
     }
     // Polls until `done` answers true or `timeoutMs` passed.
@@ -119,6 +121,8 @@ public:
 
     std::map<Steinberg::Linux::IEventHandler*, int> handlers;
     int registrations = 0;
+    // Event handler calls made by pollOnce.
+    uint64_t handlerCalls = 0;
     bool refuseEventHandlers = false;
     bool dispatching = false;
     Steinberg::Linux::ITimerHandler* timer = nullptr;

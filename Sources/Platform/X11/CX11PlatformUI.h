@@ -18,9 +18,10 @@
 // (the host's top-level when that was none, the pointer's root or the root
 // window, or is gone), unless it moved on meanwhile.
 //
-// Drawing: a redraw request becomes an exposure of the window's own; the
-// exposures of a window are merged and painted once after the queued events
-// are handled. Cells land in a frame of the window's own (the headless
+// Drawing: redraw requests and the server's exposures of a window are
+// merged and painted once, after the queued events are handled or, for a
+// request made outside them, from the main loop (in the same dispatch as
+// the frame tick that asked). Cells land in a frame of the window's own (the headless
 // backend's mapping, CCellCopy) that is then sent to the server.
 //
 // Nothing waits on the server except the replies of the few queries the
@@ -118,6 +119,8 @@ public:
     size_t positionQueries() const { return positionQueries_; }
     // Replies waited for on the open connection so far (0 without one).
     size_t roundTrips() const;
+    // Pixels sent to the server so far, every window's.
+    uint64_t presentedPixels() const { return presentedPixels_; }
     // Whether the view's pixels go through MIT-SHM.
     bool presentsWithShm(ViewHandle view) const;
     // Whether the connection is open and working.
@@ -152,9 +155,8 @@ private:
         // root is its parent).
         uint32_t wmFrame = 0;
         std::vector<uint32_t> ancestors; // embedded: the host's windows up to the root's child
-        CUIRect dirty;           // view points
-        bool exposeSent = false; // our own exposure is on its way
-        bool exposed = false;    // paint after the queued events
+        CUIRect dirty;                   // view points
+        bool exposed = false;            // to be painted
         // XEmbed: the embedder that announced itself (0: none), and what it
         // told of the host's window activation and of the key focus.
         uint32_t embedder = 0;
@@ -175,6 +177,8 @@ private:
     void handleEvent(const void* event);
     void paintPending();
     void scheduleDrain();
+    // Posts `run` to the main loop unless `posted` says it is on its way.
+    void postOnce(bool& posted, void (CX11PlatformUI::*run)());
     CWindow* find(ViewHandle view);
     const CWindow* find(ViewHandle view) const;
     CWindow* findWindow(uint32_t xid);
@@ -261,6 +265,9 @@ private:
     CLoopHost::WatchId connectionWatch_ = CLoopHost::kNoWatch;
     bool mainLoopWatched_ = false;
     bool drainPosted_ = false;
+    bool paintPosted_ = false;
+    bool handlingEvents_ = false; // inside onReadable
+    uint64_t presentedPixels_ = 0;
     // Events xcb read while it wrote or waited for a reply: the descriptor
     // no longer shows them, so they wait here for the next drain.
     std::deque<void*> queued_; // xcb_generic_event_t*, freed with std::free

@@ -45,15 +45,20 @@ void CX11PlatformUI::scheduleDrain()
 {
     // A reply waited for may have pulled events into xcb's queue without the
     // descriptor showing them: handle them from the main loop.
-    if (drainPosted_ || !connected())
+    postOnce(drainPosted_, &CX11PlatformUI::onReadable);
+}
+
+void CX11PlatformUI::postOnce(bool& posted, void (CX11PlatformUI::*run)())
+{
+    if (posted || !connected())
         return;
-    drainPosted_ = true;
+    posted = true;
     std::weak_ptr<bool> alive = alive_;
-    CMainLoop::instance().post([this, alive] {
+    CMainLoop::instance().post([this, alive, &posted, run] {
         if (alive.expired())
             return;
-        drainPosted_ = false;
-        onReadable();
+        posted = false;
+        (this->*run)();
     });
 }
 
@@ -62,6 +67,18 @@ void CX11PlatformUI::onReadable()
     if (connection_ == nullptr)
         return;
     CNoSigPipe quiet; // what the clients do for the events writes too
+    // Redraws asked for meanwhile are painted at the end, with the exposures.
+    const bool outer = !handlingEvents_;
+    handlingEvents_ = true;
+    struct CEndHandling {
+        bool& flag;
+        bool outer;
+        ~CEndHandling()
+        {
+            if (outer)
+                flag = false;
+        }
+    } endHandling{handlingEvents_, outer};
     if (!connection_->check()) {
         onConnectionLost();
         return;
@@ -186,11 +203,8 @@ void CX11PlatformUI::handleEvent(const void* raw)
     switch (type) {
     case XCB_EXPOSE: {
         auto* e = reinterpret_cast<const xcb_expose_event_t*>(raw);
-        if (generic->response_type & 0x80)
-            window->exposeSent = false;
-        else
-            window->dirty = window->dirty.united(CUIRect{e->x / window->scale, e->y / window->scale,
-                                                         e->width / window->scale, e->height / window->scale});
+        window->dirty = window->dirty.united(
+            CUIRect{e->x / window->scale, e->y / window->scale, e->width / window->scale, e->height / window->scale});
         window->exposed = true;
         break;
     }

@@ -6,6 +6,8 @@
 #include "Platform/X11/CX11Presenter.h"
 #include "Platform/X11/CX11Window.h"
 
+#include <algorithm>
+
 namespace zel {
 
 // --- present
@@ -16,13 +18,14 @@ void CX11PlatformUI::requestRedraw(ViewHandle view, const CUIRect& rect)
     if (window == nullptr || rect.empty() || !connected())
         return;
     window->dirty = window->dirty.united(rect);
-    if (window->exposeSent)
-        return;
-    // An exposure of our own: it comes back through the event queue, after
-    // the events already there, and is painted with the others.
-    window->exposeSent = true;
-    CX11Window::sendExpose(*connection_, window->xid, window->width, window->height);
-    flush();
+    window->exposed = true;
+    // Painted after the events being handled, or from the main loop: a
+    // frame's tick asks from inside the loop's dispatch, which runs the
+    // paint before it returns, so the frame costs the host no other
+    // wake-up and nothing goes to the server and back first. A request made
+    // by a paint itself waits for the next one.
+    if (!handlingEvents_ || painting_ != kNoView)
+        postOnce(paintPosted_, &CX11PlatformUI::paintPending);
 }
 
 void CX11PlatformUI::paintPending()
@@ -45,8 +48,10 @@ void CX11PlatformUI::paintPending()
         painting_ = view;
         window->client->onPaint(dirty);
         painting_ = kNoView;
-        if (CWindow* still = find(view); still != nullptr && connected())
+        if (CWindow* still = find(view); still != nullptr && connected()) {
             still->presenter->present(still->pixels.data(), still->width * 4, paintClip_);
+            presentedPixels_ += uint64_t(std::max(0, paintClip_.width)) * uint64_t(std::max(0, paintClip_.height));
+        }
     }
     flush();
 }

@@ -188,14 +188,25 @@ void CLevelMeterSimple::onChannelLevelsChanged(int32_t listener, int32_t channel
     } else {
         return; // channels 2 and up are not shown
     }
-    bool moved = false;
+    // Only a new picture is drawn: a level that keeps sinking below the
+    // lowest lamp (silence, as the meter's release decays on) is none.
+    takePicture(pictureBefore_);
     for (int32_t c = 0; c < kColumns; ++c) {
-        moved = moved || !sameValue(level[c], shownLevel_[c]) || !sameValue(peak[c], shownPeak_[c]);
         shownLevel_[c] = level[c];
         shownPeak_[c] = peak[c];
     }
-    if (moved)
+    takePicture(pictureAfter_);
+    if (pictureAfter_ != pictureBefore_)
         invalidate();
+}
+
+void CLevelMeterSimple::takePicture(std::vector<double>& lamps) const
+{
+    lamps.clear();
+    const int32_t n = int32_t(thresholds_.size());
+    for (int32_t column = 0; column < kColumns; ++column)
+        for (int32_t row = 0; row < n; ++row)
+            lamps.push_back(brightness(column, row));
 }
 
 double CLevelMeterSimple::brightness(int32_t column, int32_t row) const

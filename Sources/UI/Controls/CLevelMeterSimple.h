@@ -65,6 +65,8 @@ public:
 
     // Brightness 0..1 of the lamp of column `column` in row `row`.
     double brightness(int32_t column, int32_t row) const;
+    // Every lamp's brightness, column by column: the meter's picture.
+    void takePicture(std::vector<double>& lamps) const;
     // The halo colour of lamp slot 1, 3 or 5, rebuilt when its lamp colour
     // changed.
     const CColor* haloColor(int32_t lampSlot);
@@ -87,6 +89,8 @@ private:
 
     bool gainReduction_ = false;
     std::vector<double> thresholds_;
+    // The pictures before and after a level change (kept for their room).
+    std::vector<double> pictureBefore_, pictureAfter_;
     std::vector<int32_t> lampSlot_;
     std::vector<int32_t> haloSlot_;
     // Not owning: the captions are children of the view.

@@ -302,6 +302,10 @@ public:
     bool isWindowPositionStored() const { return isWindowPositionStored_ != 0; }
     bool isWindowPositionStoredGlobally() const { return isWindowPositionStoredGlobally_ != 0; }
     int32_t getPaintCount() const { return paintCount_; }
+    // Nothing left to draw: painted once, the last render tick found nothing
+    // to redraw (an animation asks at every tick) and no layout or repaint
+    // is pending.
+    bool isIdle();
     double getWindowX() const { return windowX_; }
     double getWindowY() const { return windowY_; }
     double getPositionX() const { return positionX_; }
@@ -449,6 +453,8 @@ protected:
     uint8_t isWindowPositionStored_ = 0;
     uint8_t isWindowPositionStoredGlobally_ = 0;
     int32_t paintCount_ = 0;
+    // Render ticks in a row that found nothing to redraw.
+    int32_t quietTicks_ = 0;
     CUpdateTimer* renderTimer_ = nullptr;
     CView* rootView_ = nullptr;
     // Owned by the root view.

@@ -17,21 +17,52 @@ CError* CWindowRenderer::onRenderTimer()
 {
     if (frameHook_)
         frameHook_();
-    if (CWindowSharedData* shared = getSharedData())
+    CWindowSharedData* shared = getSharedData();
+    if (shared != nullptr)
         shared->updateCurrentTime();
-    // Nothing is on the screen before the first paint.
-    if (paintCount_ == 0)
+    // Nothing is on the screen before the first paint, nor while the host's
+    // window cannot be seen: what changes meanwhile waits in the views'
+    // repaint requests for the first tick or exposure after it shows.
+    if (paintCount_ == 0 || (shared != nullptr && !shared->getHostFollow().isHostViewable())) {
+        quietTicks_ = 0;
         return nullptr;
+    }
     if (CError* err = raiseEvent(CString(kRenderEvent)))
         return CError::add(err, ZEL_HERE, getFullName());
     if (CError* err = processViewAreaUpdates())
         return CError::add(err, ZEL_HERE, getFullName());
+    const bool dirty = sectorMap_ != nullptr && !sectorMap_->dirtyCells().isEmpty();
+    quietTicks_ = dirty || framePending_ ? 0 : quietTicks_ + 1;
     if (framePending_)
         return applyNativeFrame();
-    if (sectorMap_ == nullptr || sectorMap_->dirtyCells().isEmpty())
+    if (!dirty)
         return nullptr;
     invalidateNativeRect(RenderLoopMath::snappedDirtyRect(*sectorMap_), 1.0, 1.0);
     return nullptr;
+}
+
+bool CWindowRenderer::isIdle()
+{
+    // Unseen, nothing is drawn until the host's window shows again.
+    CWindowSharedData* shared = getSharedData();
+    if (shared != nullptr && !shared->getHostFollow().isHostViewable())
+        return true;
+    if (paintCount_ == 0 || quietTicks_ == 0)
+        return false;
+    if (sectorMap_ != nullptr && !sectorMap_->dirtyCells().isEmpty())
+        return false;
+    const CViewArea* area = rootView_ != nullptr ? rootView_->getArea() : nullptr;
+    const CLayoutEngine* engine = area != nullptr ? area->getEngine() : nullptr;
+    if (engine == nullptr)
+        return true;
+    for (CLayoutEngine::PendingList which :
+         {CLayoutEngine::PendingList::Structure, CLayoutEngine::PendingList::Measure,
+          CLayoutEngine::PendingList::Repaint, CLayoutEngine::PendingList::AreaUpdate}) {
+        const CAreaList* list = engine->list(which);
+        if (list != nullptr && list->count() > 0)
+            return false;
+    }
+    return true;
 }
 
 CError* CWindowRenderer::processViewAreaUpdates()

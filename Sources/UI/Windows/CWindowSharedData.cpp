@@ -52,10 +52,18 @@ CError* CWindowSharedData::getTimerGroup(CUpdateTimer* timer)
                 createChild(&group, CString(kGroupTemplate), CString(CUpdateTimerGroup::kName), false, &args, nullptr))
             return CError::add(err, ZEL_HERE, getFullName());
         timerGroups_[key] = group;
+        group->setSlowed(timersSlowed_);
     }
     if (CError* err = group->addTimer(timer))
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
+}
+
+void CWindowSharedData::slowTimerGroups(bool slowed)
+{
+    timersSlowed_ = slowed;
+    for (auto& entry : timerGroups_)
+        entry.value->setSlowed(slowed);
 }
 
 void CWindowSharedData::removeUpdateTimer(CUpdateTimer* timer)

@@ -90,6 +90,9 @@ public:
     // The group of that interval, or null.
     CUpdateTimerGroup* findTimerGroup(int32_t milliseconds) const;
     const CTreeMap<int32_t, CUpdateTimerGroup*>& getTimerGroups() const { return timerGroups_; }
+    // Every group, and those made later, tick slowly (the editor cannot be
+    // seen) or at their own interval again.
+    void slowTimerGroups(bool slowed);
 
     // --- window registry
     CError* registerWindow(CWindowRenderer* window);
@@ -265,6 +268,7 @@ protected:
     CString keyFocusWindow_;
     // Not owning: the groups are children of this object.
     CTreeMap<int32_t, CUpdateTimerGroup*> timerGroups_;
+    bool timersSlowed_ = false;
     CHIDInfo hidInfo_;
     CArray<CObject*, 8> cursorWarpListeners_;
     CString hintView_;

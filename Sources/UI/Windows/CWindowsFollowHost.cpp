@@ -23,6 +23,9 @@ void CWindowsFollowHost::setHostViewable(CWindowSharedData& shared, bool viewabl
     if (viewable == isHostViewable())
         return;
     hostHidden_ = viewable ? 0 : 1;
+    // Unseen, the editor draws nothing (its render ticks wait) and wakes
+    // the host's loop only a few times a second.
+    shared.slowTimerGroups(!viewable);
     CPlatformUI& ui = CPlatformUI::instance();
     if (viewable) {
         const CStringArray hidden = hidden_;

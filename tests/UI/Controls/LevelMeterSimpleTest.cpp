@@ -263,6 +263,27 @@ TEST_F(LevelMeterSimpleTest, ASteadySignalRepaintsOnlyOnce)
     EXPECT_TRUE(m->isWholeViewDirty());
 }
 
+// Silence as the meter's release decays it: the level sinks on, far below
+// the lowest lamp, and the picture (every lamp dark) never changes.
+TEST_F(LevelMeterSimpleTest, ALevelSinkingBelowTheLowestLampRepaintsNothing)
+{
+    CLevelMeterSimple* m = meter("m", {});
+    placeUnits(m, CViewRect{0, 0, 36, 42});
+    feedDb(m, 0, -150.0, -150.0);
+    feedDb(m, 1, -150.0, -150.0);
+    m->clearDirty();
+    int repaints = 0;
+    for (double db = -151.0; db > -300.0; db -= 7.0) {
+        feedDb(m, 0, db, db);
+        feedDb(m, 1, db - 1.0, db - 1.0);
+        repaints += m->isWholeViewDirty() ? 1 : 0;
+        m->clearDirty();
+    }
+    EXPECT_EQ(repaints, 0);
+    feedDb(m, 0, -9.0, -9.0); // a lamp lights
+    EXPECT_TRUE(m->isWholeViewDirty());
+}
+
 // The product's meter (its thresholds, label gap and row step, the built-in
 // "levelmetersimple" set and the "micro-sm" font) at -60, -9 and +1 dB on
 // both channels, side by side.
