@@ -319,7 +319,7 @@ TEST_F(WindowManagerOpenedWindowJourney, AFileDialogsParentIsTheWindowThatAskedF
     editor().settle(8);
     editor().watchFileDialogParent();
     editor().click(editor().centre(manager + kBankLoad));
-    ASSERT_TRUE(editor().settleUntil([] { return editor().fileDialogParent() != 0; }, kOpenTicks))
+    ASSERT_TRUE(editor().settleUntil([] { return editor().fileDialogParent() != 0; }, kModalOpenTicks))
         << "no dialog was asked for";
     EXPECT_EQ(editor().fileDialogParent(), editor().systemWindowOf(manager)) << "its parent is another window";
     EXPECT_NE(editor().fileDialogParent(), editor().systemWindowOf("")) << "its parent is the host's window";

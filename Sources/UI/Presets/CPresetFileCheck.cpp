@@ -28,4 +28,14 @@ CError* CPresetFileCheck::showFileError(CView& view, const CFileCommand& command
     return err != nullptr ? CError::add(err, ZEL_HERE, view.getFullName()) : nullptr;
 }
 
+CError* CPresetFileCheck::showError(CView& view, const char* event, CError* cause)
+{
+    CAttrMap args;
+    if (cause != nullptr && cause->lines.count() > 0)
+        args.get("title-message").setText(cause->message().trim());
+    CError* err = view.runCommand(CString(event), &args);
+    CError::logAndRelease(CError::add(cause, ZEL_HERE, view.getFullName()));
+    return err != nullptr ? CError::add(err, ZEL_HERE, view.getFullName()) : nullptr;
+}
+
 } // namespace zel

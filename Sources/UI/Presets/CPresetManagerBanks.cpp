@@ -50,7 +50,8 @@ bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CR
         result = {};
         // Nothing was stored: the user hears why, and the lists show what
         // the record holds.
-        CError::logAndRelease(runFileError(kStoreErrorCommand, CError::add(err, ZEL_HERE, getFullName())));
+        CError::logAndRelease(
+            CPresetFileCheck::showError(*this, kStoreErrorCommand, CError::add(err, ZEL_HERE, getFullName())));
         CError::logAndRelease(loadSharedBanks(/*reload=*/true));
         return false;
     }
