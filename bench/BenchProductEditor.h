@@ -69,10 +69,10 @@ struct CBenchProductEditor {
                 desktop.addHostWindow(CUIRect{0, 0, double(effect->getWindowWidth()), double(effect->getWindowHeight())});
         args.pluginTech = CString("bench");
         check(CEditorAttach::attach(args, tree), "attach failed");
-        if (tree.renderer == nullptr || !tree.renderer->isOpen())
+        if (tree.renderer() == nullptr || !tree.renderer()->isOpen())
             fail("the main window did not open");
         tick();
-        if (tree.renderer->getPaintCount() < 1)
+        if (tree.renderer()->getPaintCount() < 1)
             fail("no first paint");
     }
     ~CBenchProductEditor()
@@ -92,7 +92,7 @@ struct CBenchProductEditor {
     // clock standing still.
     void tick()
     {
-        check(tree.renderer->runEvent(CString("render-timer")), "no render tick");
+        check(tree.renderer()->runEvent(CString("render-timer")), "no render tick");
         loop.runPending();
     }
 

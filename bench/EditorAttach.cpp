@@ -153,7 +153,7 @@ struct CBenchEditor {
             CError::logAndRelease(err);
             fail("attach failed");
         }
-        firstPaint(tree.renderer);
+        firstPaint(tree.renderer());
         CEditorAttach::detach(tree);
         loop.dispatch();
     }

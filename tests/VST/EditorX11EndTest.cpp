@@ -73,9 +73,10 @@ protected:
         return view;
     }
     // Kills the server and runs the host's loop until the editor let go of
-    // it: the main window without a view (it closed its window), none of the
-    // editor's descriptors watched and the run loop's one handler of ours
-    // quiet (it goes with the view's removal).
+    // it: the main window without a view (it closed its window, and its
+    // renderer may have released itself since), none of the editor's
+    // descriptors watched and the run loop's one handler of ours quiet (it
+    // goes with the view's removal).
     bool killServerAndWait(CAudioWrapperVST3Editor* view)
     {
         server->kill();
@@ -85,8 +86,8 @@ protected:
     {
         return frame.pollUntil(
                    [&] {
-                       return view->getWindowRenderer() != nullptr &&
-                              view->getWindowRenderer()->getContentView() == kNoView;
+                       const CWindowRenderer* renderer = view->getWindowRenderer();
+                       return renderer == nullptr || renderer->getContentView() == kNoView;
                    },
                    kWaitMs) &&
                CVST3LoopHost::instance().watchCount() == 0 && frame.pollOnce(0) == 0;
@@ -180,6 +181,10 @@ TEST_F(EditorX11EndTest, TheHostRemovesTheViewAfterTheXServerWent)
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(killServerAndWait(view));
     EXPECT_EQ(backend() != nullptr && backend()->connected(), false);
+    // What the loss posted runs before the host comes to remove the view:
+    // the main window's renderer may release itself meanwhile, and the view
+    // must not reach it afterwards.
+    frame.pollUntil([&] { return view->getWindowRenderer() == nullptr; }, 500);
     EXPECT_EQ(view->removed(), kResultOk);
     EXPECT_EQ(CVST3EditorWindowing::editorCount(), 0);
     EXPECT_EQ(backend(), nullptr);

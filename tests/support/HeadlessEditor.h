@@ -48,11 +48,11 @@ public:
 
     bool attached() const { return tree_.uiRoot != nullptr; }
     CObject* uiRoot() const { return tree_.uiRoot; }
-    CWindowRenderer* renderer() const { return tree_.renderer; }
+    CWindowRenderer* renderer() const { return tree_.renderer(); }
     // The pixels of the main window's view inside the host window.
     CHeadlessPlatformUI::CFramebuffer framebuffer() const
     {
-        return tree_.renderer != nullptr ? desktop_.ui.framebuffer(tree_.renderer->getContentView())
+        return renderer() != nullptr ? desktop_.ui.framebuffer(renderer()->getContentView())
                                          : CHeadlessPlatformUI::CFramebuffer{};
     }
 

@@ -119,13 +119,14 @@ tresult CAudioWrapperVST3Editor::attachTree(void* parent, FIDString type)
         logMessage("CAudioWrapperVST3Editor: the editor could not be opened:");
         CError::logAndRelease(CError::add(err, ZEL_HERE));
     }
-    if (tree_.renderer == nullptr) {
+    CWindowRenderer* renderer = tree_.renderer();
+    if (renderer == nullptr) {
         detachAll();
         return kResultFalse;
     }
     // The editor's own frames hand the effect's queue to the host.
     CAudioWrapperVST3* effect = effect_;
-    tree_.renderer->setFrameHook([effect] { effect->runEditorFrame(); });
+    renderer->setFrameHook([effect] { effect->runEditorFrame(); });
     effect_->setEditorAttached(true);
     drainsQueue_ = true;
     return kResultOk;
@@ -143,8 +144,8 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::removed()
 
 void CAudioWrapperVST3Editor::detachAll()
 {
-    if (tree_.renderer != nullptr)
-        tree_.renderer->setFrameHook({});
+    if (CWindowRenderer* renderer = tree_.renderer())
+        renderer->setFrameHook({});
     CEditorAttach::detach(tree_);
     if (drainsQueue_) {
         drainsQueue_ = false;
@@ -162,8 +163,8 @@ void CAudioWrapperVST3Editor::detachAll()
 tresult PLUGIN_API CAudioWrapperVST3Editor::onWheel(float distance)
 {
     return vst3::guard("IPlugView::onWheel", [&]() -> tresult {
-        if (tree_.renderer != nullptr)
-            tree_.renderer->onHostMouseWheel(distance < 0.0f);
+        if (CWindowRenderer* renderer = tree_.renderer())
+            renderer->onHostMouseWheel(distance < 0.0f);
         return kResultOk;
     });
 }
@@ -183,7 +184,8 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::onKeyUp(char16 key, int16 keyCode, i
 tresult CAudioWrapperVST3Editor::passKey(char16 key, int16 keyCode, int16 modifiers, CKeyEvent::Action action)
 {
     CKeyEvent event;
-    CWindowContentView* view = tree_.renderer != nullptr ? tree_.renderer->getContentViewEvents() : nullptr;
+    CWindowRenderer* renderer = tree_.renderer();
+    CWindowContentView* view = renderer != nullptr ? renderer->getContentViewEvents() : nullptr;
     if (view == nullptr || !VST3Keys::toKeyEvent(char16_t(key), keyCode, modifiers, action, event))
         return kResultFalse;
     const int32_t id = keyCode != 0 ? -int32_t(keyCode) : int32_t(key);

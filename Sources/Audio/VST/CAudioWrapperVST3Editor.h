@@ -85,7 +85,7 @@ public:
     REFCOUNT_METHODS(Steinberg::Vst::EditorView)
 
     CObject* getUIRoot() const { return tree_.uiRoot; }
-    CWindowRenderer* getWindowRenderer() const { return tree_.renderer; }
+    CWindowRenderer* getWindowRenderer() const { return tree_.renderer(); }
     double getUIScale() const { return uiScale_; }
     double getContentScale() const { return contentScale_; }
 

@@ -40,14 +40,17 @@ CError* CEditorAttach::attach(const CArgs& args, CTree& tree)
         CObject::destroy(root);
         return CError::add(err, ZEL_HERE);
     }
-    auto* renderer = dynamic_cast<CWindowRenderer*>(root->findObject(CString(kRendererPath)));
-    if (renderer == nullptr) {
-        CObject::destroy(root);
-        return nullptr;
-    }
     tree.uiRoot = root;
-    tree.renderer = renderer;
+    if (tree.renderer() == nullptr) {
+        CObject::destroy(root);
+        tree = CTree{};
+    }
     return nullptr;
+}
+
+CWindowRenderer* CEditorAttach::CTree::renderer() const
+{
+    return uiRoot != nullptr ? dynamic_cast<CWindowRenderer*>(uiRoot->findObject(CString(kRendererPath))) : nullptr;
 }
 
 void CEditorAttach::detach(CTree& tree)

@@ -38,10 +38,14 @@ public:
         CString treeName = CString(kTreeName);
     };
 
-    // The tree that `attach` built: both set, or both null.
+    // The tree that `attach` built.
     struct CTree {
         CObject* uiRoot = nullptr; // owned by the caller: destroy with detach
-        CWindowRenderer* renderer = nullptr;
+        // The main window's renderer, or null: none attached, or it closed
+        // and released itself when its native window was lost (the display
+        // connection broke) while the root stays until detach. Looked up
+        // each time, so nobody keeps a pointer to a released renderer.
+        CWindowRenderer* renderer() const;
     };
 
     // Builds the tree. On an error (root creation, loading) nothing is left
