@@ -44,10 +44,23 @@ void CHeadlessPlatformUI::keepHostPixels(const std::map<uint64_t, double>& befor
         // Its views move with it.
         setFrame(host, CUIRect{was.x * ratio, was.y * ratio, was.width, was.height});
         const double dx = window->frame.x - was.x, dy = window->frame.y - was.y;
+        const auto isOwned = [this, host](ViewHandle view) {
+            const CWindow* w = find(view);
+            const CWindow* owner = w != nullptr ? find(w->owner) : nullptr;
+            return owner != nullptr && owner->host == host;
+        };
+        // Each once: a child window of an owned window rides on it (a window
+        // owned at any depth below another owned one moves with that one).
         std::vector<ViewHandle> owned;
-        for (auto& [id, other] : windows_)
-            if (const CWindow* owner = find(other->owner); owner != nullptr && owner->host == host)
+        for (auto& [id, other] : windows_) {
+            if (!isOwned(other->handle))
+                continue;
+            bool rides = false;
+            for (ViewHandle up = other->parent; up != kNoView && !rides; up = parentWindowOf(up))
+                rides = isOwned(up);
+            if (!rides)
                 owned.push_back(other->handle);
+        }
         for (ViewHandle view : owned) {
             const CUIRect f = find(view)->frame;
             setFrame(view, CUIRect{f.x + dx, f.y + dy, f.width, f.height});

@@ -60,7 +60,9 @@ CUIPoint topLeft(const CViewRect& r)
 }
 
 // The windows the editor opens, each with its record; a button starting
-// with "." is in the information window (opened first).
+// with "." is in the information window (opened first). The windows opened
+// from it stay above it under a window manager, so each opens before those
+// that would cover its button.
 struct CPlacedWindow {
     const char* title;
     const char* button;
@@ -69,9 +71,9 @@ struct CPlacedWindow {
 const CPlacedWindow kPlacedWindows[] = {
     {kPresetsTitle, kPresetsButton, "winpos-plugin-preset-manager"},
     {kInfoTitle, kInfoButton, "winpos-plugin-settings"},
+    {"Global Settings", ".c.settings.global", "winpos-settings-global-settings"},
     {"ZDR-330 Version Change History", ".c.about.whatsnew", "winpos-settings-whatsnew"},
     {"UI Color Editor", ".c.settings.colors.options", "winpos-settings-uicolor-editor"},
-    {"Global Settings", ".c.settings.global", "winpos-settings-global-settings"},
 };
 
 // Each row starts without stored places, with the host's window at the

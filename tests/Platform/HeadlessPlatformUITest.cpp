@@ -225,6 +225,40 @@ TEST_F(Headless, AChildWindowMovesWithItsParentAndNeverParentsItsParents)
     EXPECT_EQ(desktop.ui.parentWindowOf(b.view), kNoView);
 }
 
+// Host windows keeping their pixels through a content-scale change: the
+// windows the editor's view owns keep their offset in points from it, each
+// moved once, a child window of one of them too (it rides on its parent).
+TEST_F(Headless, AtAScaleChangeTheViewsWindowsKeepTheirOffsetFromItEachMovedOnce)
+{
+    desktop.ui.setHostWindowsKeepPixels(true);
+    const uint64_t host = desktop.ui.addHostWindow({301, 257, 400, 200});
+    RecordingViewClient editor, a, b, c;
+    editor.view = desktop.ui.attachView(host, {400, 200}, &editor);
+    const auto own = [&](RecordingViewClient& client, const CUIRect& frame) {
+        client.view = desktop.ui.createWindow(CWindowOptions{WindowKind::Floating, frame, false, editor.view}, &client);
+        desktop.ui.show(client.view);
+    };
+    own(a, {232, 196, 200, 200});
+    own(b, {352, 201, 50, 50});
+    own(c, {402, 171, 20, 20});
+    desktop.ui.attachChildWindow(b.view, a.view);
+    desktop.ui.attachChildWindow(c.view, b.view);
+    for (const double scale : {2.0, 1.0}) {
+        SCOPED_TRACE(scale);
+        desktop.ui.setContentScale(scale);
+        const CUIRect view = desktop.ui.rectOnScreen(editor.view);
+        EXPECT_EQ(view.x, 301 / scale);
+        EXPECT_EQ(view.y, 257 / scale);
+        const auto offset = [&](const RecordingViewClient& w) {
+            const CUIRect f = desktop.ui.frame(w.view);
+            return CUIPoint{f.x - view.x, f.y - view.y};
+        };
+        EXPECT_EQ(offset(a), (CUIPoint{-69, -61}));
+        EXPECT_EQ(offset(b), (CUIPoint{51, -56}));
+        EXPECT_EQ(offset(c), (CUIPoint{101, -86}));
+    }
+}
+
 // Under a window manager's stacking a press raises the top-level it lands
 // in, and a raised window keeps the windows transient for it above it: its
 // child windows, and for a host window its view and the windows that view

@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace zel {
 
@@ -161,6 +162,14 @@ public:
     CUIPoint currentPlace();
     // Reads where the backend has the native frame now.
     void noteNativeFrame();
+    // The editor's other windows of their own, each with where the backend
+    // has its native frame: taken before this window's frame moves, then
+    // given to noteRides.
+    std::vector<std::pair<CWindowRenderer*, CUIPoint>> otherNativeFrames();
+    // Those that moved with this window (a backend's child windows ride on
+    // their parent) count the ride as where the backend had them, not as a
+    // move made with the editor at a scale change.
+    static void noteRides(const std::vector<std::pair<CWindowRenderer*, CUIPoint>>& before);
     // The window was put at `placed`, a place chosen at `chosen` that an
     // on-screen clamp moved.
     void notePlaced(const CUIPoint& placed, const CUIPoint& chosen);

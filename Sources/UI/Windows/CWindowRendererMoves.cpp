@@ -9,6 +9,7 @@
 #include "UI/Views/CLayoutEngine.h"
 #include "UI/Views/CView.h"
 #include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowSharedData.h"
 #include "UI/Windows/WindowPlacement.h"
 
 #include <cmath>
@@ -49,6 +50,34 @@ void CWindowRenderer::noteNativeFrame()
         return;
     const CUIRect frame = CPlatformUI::instance().frame(contentView_);
     nativeFrameAt_ = CUIPoint{frame.x, frame.y};
+}
+
+std::vector<std::pair<CWindowRenderer*, CUIPoint>> CWindowRenderer::otherNativeFrames()
+{
+    std::vector<std::pair<CWindowRenderer*, CUIPoint>> frames;
+    CWindowSharedData* shared = sharedData_.resolve();
+    if (shared == nullptr)
+        return frames;
+    CPlatformUI& ui = CPlatformUI::instance();
+    const CStringArray names = shared->getWindowList();
+    for (int32_t i = 0; i < names.count(); ++i) {
+        auto* other = dynamic_cast<CWindowRenderer*>(findObject(names[i]));
+        if (other == nullptr || other == this || other->embedded_ || other->contentView_ == kNoView)
+            continue;
+        const CUIRect frame = ui.frame(other->contentView_);
+        frames.emplace_back(other, CUIPoint{frame.x, frame.y});
+    }
+    return frames;
+}
+
+void CWindowRenderer::noteRides(const std::vector<std::pair<CWindowRenderer*, CUIPoint>>& before)
+{
+    CPlatformUI& ui = CPlatformUI::instance();
+    for (const auto& [other, was] : before) {
+        const CUIRect now = ui.frame(other->contentView_);
+        other->nativeFrameAt_.x += now.x - was.x;
+        other->nativeFrameAt_.y += now.y - was.y;
+    }
 }
 
 CError* CWindowRenderer::setActualPosition(double x, double y)

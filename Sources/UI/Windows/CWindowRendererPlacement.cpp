@@ -246,6 +246,7 @@ CError* CWindowRenderer::applyNativeFrame()
         ui.setFrame(contentView_, CUIRect{now.x, now.y, double(frame.width), double(frame.height)});
     } else {
         CUIRect wanted{double(frame.x), double(frame.y), double(frame.width), double(frame.height)};
+        const auto others = otherNativeFrames();
         ui.setFrame(contentView_, wanted);
         // A window the system made wider than asked would show a strip
         // beyond the content: ask once more, one point narrower.
@@ -254,6 +255,7 @@ CError* CWindowRenderer::applyNativeFrame()
             ui.setFrame(contentView_, wanted);
         }
         noteNativeFrame();
+        noteRides(others);
         if (CError* err = setActualPosition(wanted.x, wanted.y))
             return CError::add(err, ZEL_HERE, getFullName());
     }
