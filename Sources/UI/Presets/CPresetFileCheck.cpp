@@ -19,23 +19,35 @@ bool CPresetFileCheck::adoptPresetId(CAudioPreset& preset, const CString& regist
     return true;
 }
 
-CError* CPresetFileCheck::showFileError(CView& view, const CFileCommand& command, const CString& path, CError* cause)
+namespace {
+
+// Runs `view`'s command `event`, with `message` as its "title-message" when
+// there is one, then logs and frees the cause; only the command's error is
+// returned.
+CError* runWithMessage(CView& view, const char* event, const CString* message, CError* cause)
 {
     CAttrMap args;
-    args.get("title-message").setText(CFileErrorText::describe(cause, path, command.typeName, command.access));
-    CError* err = view.runCommand(CString(command.event), &args);
+    if (message != nullptr)
+        args.get("title-message").setText(*message);
+    CError* err = view.runCommand(CString(event), &args);
     CError::logAndRelease(CError::add(cause, ZEL_HERE, view.getFullName()));
     return err != nullptr ? CError::add(err, ZEL_HERE, view.getFullName()) : nullptr;
 }
 
+} // namespace
+
+CError* CPresetFileCheck::showFileError(CView& view, const CFileCommand& command, const CString& path, CError* cause)
+{
+    const CString message = CFileErrorText::describe(cause, path, command.typeName, command.access);
+    return runWithMessage(view, command.event, &message, cause);
+}
+
 CError* CPresetFileCheck::showError(CView& view, const char* event, CError* cause)
 {
-    CAttrMap args;
-    if (cause != nullptr && cause->lines.count() > 0)
-        args.get("title-message").setText(cause->message().trim());
-    CError* err = view.runCommand(CString(event), &args);
-    CError::logAndRelease(CError::add(cause, ZEL_HERE, view.getFullName()));
-    return err != nullptr ? CError::add(err, ZEL_HERE, view.getFullName()) : nullptr;
+    if (cause == nullptr || cause->lines.count() == 0)
+        return runWithMessage(view, event, nullptr, cause);
+    const CString message = cause->message().trim();
+    return runWithMessage(view, event, &message, cause);
 }
 
 } // namespace zel
