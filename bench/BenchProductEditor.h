@@ -69,10 +69,11 @@ struct CBenchProductEditor {
                 desktop.addHostWindow(CUIRect{0, 0, double(effect->getWindowWidth()), double(effect->getWindowHeight())});
         args.pluginTech = CString("bench");
         check(CEditorAttach::attach(args, tree), "attach failed");
-        if (tree.renderer() == nullptr || !tree.renderer()->isOpen())
+        renderer = tree.renderer();
+        if (renderer == nullptr || !renderer->isOpen())
             fail("the main window did not open");
         tick();
-        if (tree.renderer()->getPaintCount() < 1)
+        if (renderer->getPaintCount() < 1)
             fail("no first paint");
     }
     ~CBenchProductEditor()
@@ -92,7 +93,7 @@ struct CBenchProductEditor {
     // clock standing still.
     void tick()
     {
-        check(tree.renderer()->runEvent(CString("render-timer")), "no render tick");
+        check(renderer->runEvent(CString("render-timer")), "no render tick");
         loop.runPending();
     }
 
@@ -103,6 +104,10 @@ struct CBenchProductEditor {
     vst3host::CHostApplication host;
     CAudioWrapperVST3* effect = new CAudioWrapperVST3;
     CEditorAttach::CTree tree;
+    // The main window's renderer, looked up once: it lives as long as the
+    // tree here (the headless desktop never loses its display), and the
+    // measured frames pay for no lookup.
+    CWindowRenderer* renderer = nullptr;
 };
 
 } // namespace zel::bench

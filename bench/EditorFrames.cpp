@@ -76,9 +76,9 @@ struct CProductWindow : bench::CBenchProductEditor {
     using CBenchProductEditor::CBenchProductEditor;
     CHeadlessPlatformUI::CFramebuffer framebuffer() const
     {
-        return desktop.framebuffer(tree.renderer()->getContentView());
+        return desktop.framebuffer(renderer->getContentView());
     }
-    int32_t cellsOfLastPaint() const { return int32_t(tree.renderer()->getSectorMap()->renderedList().count()); }
+    int32_t cellsOfLastPaint() const { return int32_t(renderer->getSectorMap()->renderedList().count()); }
 };
 
 CView* mainWindowView(const CProductWindow& w)
@@ -104,11 +104,11 @@ void full_repaint(benchmark::State& state)
         std::memcpy(to.data(), from.data(), to.size());
         benchmark::ClobberMemory();
     };
-    const int32_t paintsBefore = w.tree.renderer()->getPaintCount();
+    const int32_t paintsBefore = w.renderer->getPaintCount();
     bench::CBestPair best;
     for (auto _ : state)
         best = bench::bestInTurn(frame, copy, 1);
-    if (w.tree.renderer()->getPaintCount() == paintsBefore)
+    if (w.renderer->getPaintCount() == paintsBefore)
         fail("the frames painted nothing");
     state.counters["fps"] = 1e9 / best.runNs;
     state.counters["memcpy_fps"] = 1e9 / best.referenceNs;
@@ -128,12 +128,13 @@ void idle_40fps(benchmark::State& state)
         int64_t cells = 0;
         int32_t paints = 0;
         const int32_t ticks = int32_t(kIdleSeconds * kIdleFps);
+        zel::CWindowRenderer* renderer = w.renderer;
         const double cpuBefore = processSeconds();
         for (int32_t i = 0; i < ticks; ++i) {
-            const int32_t before = w.tree.renderer()->getPaintCount();
+            const int32_t before = renderer->getPaintCount();
             w.loop.advance(1.0 / kIdleFps);
-            if (w.tree.renderer()->getPaintCount() != before) {
-                paints += w.tree.renderer()->getPaintCount() - before;
+            if (renderer->getPaintCount() != before) {
+                paints += renderer->getPaintCount() - before;
                 cells += w.cellsOfLastPaint();
             }
         }
@@ -143,7 +144,7 @@ void idle_40fps(benchmark::State& state)
         state.counters["cpu_ms"] = cpu * 1e3;
         state.counters["core_percent"] = cpu / kIdleSeconds * 100.0;
         state.counters["fps_setting"] =
-            std::atof(w.tree.renderer()->getAttrString(zel::CString("fps")).narrowCopy().c_str());
+            std::atof(renderer->getAttrString(zel::CString("fps")).narrowCopy().c_str());
     }
 }
 
