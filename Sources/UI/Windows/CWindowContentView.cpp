@@ -1,5 +1,6 @@
 #include "UI/Windows/CWindowContentView.h"
 
+#include "UI/Views/CView.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 
