@@ -29,7 +29,12 @@ void releaseWindowing();
 CWindowingState& state()
 {
     static CNeverDestroyed<CWindowingState> s;
-    static const bool registered = (CApplication::addExitHandler(releaseWindowing), true);
+    static const bool registered = [] {
+        CError* error = CApplication::addExitHandler(releaseWindowing);
+        if (error != nullptr)
+            CError::logAndRelease(error);
+        return error == nullptr;
+    }();
     (void)registered;
     return s.get();
 }
