@@ -1,7 +1,6 @@
 #include "UI/Presets/CSharedBankRecord.h"
 
 #include "Core/CAppData.h"
-#include "Core/CApplication.h"
 #include "Core/CBuffer.h"
 #include "Core/CError.h"
 #include "Core/CMemoryReader.h"
@@ -32,9 +31,6 @@ constexpr size_t kKeptRecords = 2;
 struct CDecodedRecords {
     std::array<CDecodedRecord, kKeptRecords> entries;
     size_t next = 0; // the entry the next new record replaces
-    // Whether the application's teardown empties the entries (registered
-    // with the first entry kept, again after each teardown).
-    bool releaseRegistered = false;
 };
 
 CDecodedRecords& decodedRecords()
@@ -59,24 +55,6 @@ void emptyDecodedRecords(CDecodedRecords& kept)
     kept.next = 0;
 }
 
-// The teardown's exit handler.
-void releaseDecodedRecords()
-{
-    CDecodedRecords& kept = decodedRecords();
-    emptyDecodedRecords(kept);
-    kept.releaseRegistered = false;
-}
-
-// Registered after the start-up's own handlers, so it runs before them: the
-// pool and the stores are still there.
-void keepUntilTeardown(CDecodedRecords& kept)
-{
-    if (kept.releaseRegistered)
-        return;
-    CApplication::addExitHandler(releaseDecodedRecords);
-    kept.releaseRegistered = true;
-}
-
 // Marks `entry` as what the record `name` of `store` holds now, in its
 // generation there; no other entry speaks for that record any more.
 void claim(CDecodedRecords& kept, CDecodedRecord& entry, const CAppData* store, const CString& name,
@@ -94,7 +72,6 @@ void claim(CDecodedRecords& kept, CDecodedRecord& entry, const CAppData* store, 
 
 void CSharedBankRecord::forgetDecoded()
 {
-    // The teardown's handler stays registered (if it is) and finds nothing.
     emptyDecodedRecords(decodedRecords());
 }
 
@@ -132,7 +109,6 @@ CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reloa
         result = Result::Damaged;
         return CError::add(err, ZEL_HERE, name);
     }
-    keepUntilTeardown(kept);
     CDecodedRecord& entry = kept.entries[kept.next];
     kept.next = (kept.next + 1) % kKeptRecords;
     entry.banks = decoded;
