@@ -79,6 +79,7 @@ bool CJourneyEditor::open(CJourneyHost& host, double contentScale, std::string& 
         // XTEST presses and releases are two requests: on a busy machine
         // the server's auto-repeat could fire between them.
         probe_->setAutoRepeat(false);
+        holdChooserSearch();
         CVST3EditorWindowing::setBackend(CVST3EditorWindowing::Backend::X11);
     } else {
         desktop_ = std::make_unique<HeadlessDesktop>();

@@ -386,8 +386,12 @@ private:
         bool timers = false;
     };
     CX11Pump pumpX11(int timeoutMs);
+    // X11: the search path is the stand-in choosers' folder alone, empty,
+    // and no session bus is known: a file dialog finds no chooser but the
+    // journey's own (done as the editor first opens).
+    void holdChooserSearch();
     // X11: the stand-in chooser program `name` on the search path runs
-    // `script` (the only stand-in there).
+    // `script` (the only stand-in there; shell built-ins only).
     void installChooser(const std::string& script, const char* name = "zenity");
     void settleX11(int mostMs);
     void awaitX11KeyFocus();

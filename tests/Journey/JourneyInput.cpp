@@ -269,20 +269,30 @@ void CJourneyEditor::dismissFileDialog()
         installChooser("exit 1\n");
 }
 
+void CJourneyEditor::holdChooserSearch()
+{
+    if (!chooserFolder_.empty())
+        return; // held since this editor first opened
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    chooserFolder_ = std::string(config != nullptr ? config : "/tmp") + "/journey-chooser";
+    // The configuration folder itself may not exist yet (nothing stored).
+    std::error_code ignored;
+    std::filesystem::create_directories(chooserFolder_, ignored);
+    // Stand-ins an earlier suite left are gone.
+    for (const char* program : {"zenity", "kdialog"})
+        std::filesystem::remove(chooserFolder_ + "/" + program, ignored);
+    // The folder is the whole search path: the editor finds the stand-in
+    // installed there and nothing else, whichever choosers the machine has
+    // (the stand-ins use only the shell's built-ins). No session bus, so no
+    // desktop portal answers either.
+    ::setenv("PATH", chooserFolder_.c_str(), 1);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
 void CJourneyEditor::installChooser(const std::string& script, const char* name)
 {
-    if (chooserFolder_.empty()) {
-        const char* config = std::getenv("XDG_CONFIG_HOME");
-        chooserFolder_ = std::string(config != nullptr ? config : "/tmp") + "/journey-chooser";
-        // The configuration folder itself may not exist yet (nothing stored).
-        std::error_code ignored;
-        std::filesystem::create_directories(chooserFolder_, ignored);
-        const char* searchPath = std::getenv("PATH");
-        ::setenv("PATH", (chooserFolder_ + ":" + (searchPath != nullptr ? searchPath : "")).c_str(), 1);
-        // No portal: the editor runs the chooser program.
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        ::unsetenv("XDG_RUNTIME_DIR");
-    }
+    holdChooserSearch();
     // One stand-in at a time (the editor takes zenity before kdialog).
     for (const char* other : {"zenity", "kdialog"})
         std::filesystem::remove(chooserFolder_ + "/" + other);
@@ -303,7 +313,7 @@ void CJourneyEditor::watchFileDialogParent()
     // kdialog, which takes a parent: it notes its arguments and cancels.
     if (!chooserFolder_.empty())
         std::filesystem::remove(chooserFolder_ + "/kdialog-arguments");
-    installChooser("printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/kdialog-arguments\"\nexit 1\n", "kdialog");
+    installChooser("printf '%s\\n' \"$@\" > \"${0%/*}/kdialog-arguments\"\nexit 1\n", "kdialog");
 }
 
 uint64_t CJourneyEditor::fileDialogParent() const
