@@ -22,8 +22,8 @@ PROCESSOR_SCRIPTS = os.path.join(HERE, "ardour", "scripts")
 INTERPRETER = "ardour7-lua"
 ARDOUR_LIBS = "/usr/lib/ardour7"
 SCANNER = os.path.join(ARDOUR_LIBS, "ardour-vst3-scanner")
-# The release tree's configuration, shared with the valgrind check.
-RELEASE_TREE = os.path.join(HERE, "ReleaseTree.cmake")
+# The release tree's configuration: ./scripts/run's, shared with the valgrind checks.
+RELEASE_TREE = os.path.join(HERE, "..", "..", "cmake", "ReleaseTree.cmake")
 
 
 class HostFailure(Exception):
