@@ -132,6 +132,10 @@ public:
     // createView("editor"), the content scale (when not 1) and attached();
     // false with `error` when any step fails or no display is there (X11).
     bool open(CJourneyHost& host, double contentScale, std::string& error);
+    // The same for a second instance in the same process as `first`'s (on
+    // its desktop and its host's run loop, at its content scale), in a host
+    // window of its own below `first`'s.
+    bool openBeside(const CJourneyEditor& first, CJourneyHost& host, std::string& error);
     void close();
     bool isOpen() const { return view_ != nullptr; }
     Pass pass() const { return pass_; }
@@ -399,9 +403,9 @@ private:
     Pass pass_;
     double contentScale_ = 1.0;
     uint32_t modifiers_ = 0;
-    std::unique_ptr<HeadlessDesktop> desktop_;
+    std::shared_ptr<HeadlessDesktop> desktop_; // shared by the editors of one process
     std::unique_ptr<x11check::CProbe> probe_;
-    std::unique_ptr<CJourneyFrame> frame_;
+    std::shared_ptr<CJourneyFrame> frame_; // the plug frame and its run loop, shared by one process's editors
     uint64_t hostWindow_ = 0;
     int32_t x11HostWidth_ = 0, x11HostHeight_ = 0; // the X host window's size
     CAudioWrapperVST3Editor* view_ = nullptr;
@@ -411,6 +415,7 @@ private:
     PointerButton lastX11Button_ = PointerButton::Left;
     std::string chooserFolder_; // X11: the stand-in chooser's folder
     size_t watchedDialogs_ = 0; // headless: the dialogs asked for before the watch
+    const CJourneyEditor* beside_ = nullptr; // openBeside: the first instance's editor
 };
 
 // The suites: one editor on one effect for the whole suite, at the content
