@@ -99,8 +99,13 @@ public:
     std::vector<char> saveState();
     bool loadState(const std::vector<char>& state);
     // One block of 256 frames with the performed edits since the last block
-    // and the pending automation as parameter changes.
+    // and the pending automation as parameter changes. The input is silence,
+    // or the sine set by feedSine.
     void process();
+    // The input of the following blocks: a sine of `frequency` Hz at
+    // `amplitude` on both channels, continuing its phase from block to
+    // block; an amplitude of 0 gives silence again.
+    void feedSine(double frequency, double amplitude);
     // The edits received since the last call.
     std::vector<CHostEdit> takeEdits();
     std::vector<int32_t> takeRestarts();
@@ -108,6 +113,8 @@ public:
     Steinberg::Vst::IEditController* controller() const { return instance_.controller; }
 
 private:
+    void fillInput(Steinberg::int32 frames);
+
     vst3host::CHostApplication application_;
     vst3host::CComponentHandler handler_;
     vst3host::CInstance instance_;
@@ -115,6 +122,9 @@ private:
     size_t taken_ = 0;   // edits handed out by takeEdits
     size_t applied_ = 0; // edits handed to the processor
     std::vector<std::pair<uint32_t, double>> automation_;
+    double sineFrequency_ = 0.0;
+    double sineAmplitude_ = 0.0;
+    uint64_t sineFrames_ = 0; // frames of the sine fed so far
 };
 
 class CJourneyFrame; // JourneyInternal.h
