@@ -214,8 +214,13 @@ void CAudioWrapperVST3::unregisterTimer()
 void CAudioWrapperVST3::setEditorAttached(bool attached)
 {
     attachedEditors_ = std::max(0, attachedEditors_ + (attached ? 1 : -1));
-    if (attachedEditors_ > 0)
+    if (attachedEditors_ > 0) {
+        // Here, in the host's attach call: the frames run from inside the
+        // host's dispatch of a descriptor, where a host that keeps its
+        // timers beside its descriptors must see no change.
+        unregisterTimer();
         return;
+    }
     // What arrived after the last frame goes now, the rest on the timer.
     runMainThreadQueue();
     registerTimer();
@@ -367,14 +372,6 @@ void CAudioWrapperVST3::onLatencyChanged()
 {
     CAudioWrapper::onLatencyChanged();
     mainQueue_.postLatencyChange(); // never restarted from inside process
-}
-
-void CAudioWrapperVST3::runEditorFrame()
-{
-    // Out of the host's attach call, at the editor's first frame.
-    if (attachedEditors_ > 0)
-        unregisterTimer();
-    runMainThreadQueue();
 }
 
 void CAudioWrapperVST3::runMainThreadQueue()
