@@ -269,6 +269,54 @@ void CJourneyEditor::dismissFileDialog()
         installChooser("exit 1\n");
 }
 
+void CJourneyEditor::holdFileDialog(const std::string& path)
+{
+    if (pass_ == Pass::Headless) {
+        watchedDialogs_ = desktop_->ui.fileDialogRequests().size();
+        desktop_->ui.queueFileDialogAnswer({path});
+        desktop_->ui.holdFileDialogs();
+        return;
+    }
+    // The stand-in notes its arguments, then waits for the release.
+    installChooser("");
+    for (const char* note : {"held-arguments", "release"})
+        std::filesystem::remove(chooserFolder_ + "/" + note);
+    installChooser("folder=\"$(dirname \"$0\")\"\nprintf '%s\\n' \"$@\" > \"$folder/held-arguments.tmp\"\n"
+                   "mv \"$folder/held-arguments.tmp\" \"$folder/held-arguments\"\n"
+                   "while [ ! -e \"$folder/release\" ]; do sleep 0.02; done\nprintf '%s\\n' '" +
+                   path + "'\n");
+}
+
+bool CJourneyEditor::isFileDialogOpen() const
+{
+    if (pass_ == Pass::Headless)
+        return desktop_->ui.heldFileDialogs() > 0;
+    return std::filesystem::exists(chooserFolder_ + "/held-arguments");
+}
+
+std::string CJourneyEditor::heldDialogProposal() const
+{
+    if (pass_ == Pass::Headless) {
+        const std::vector<CFileDialogRequest>& asked = desktop_->ui.fileDialogRequests();
+        return asked.size() > watchedDialogs_ ? asked.back().fileName : std::string();
+    }
+    // zenity's "--filename=FOLDER/NAME".
+    std::ifstream in(chooserFolder_ + "/held-arguments");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("--filename=", 0) == 0)
+            return line.substr(line.find_last_of('/') + 1);
+    return {};
+}
+
+void CJourneyEditor::releaseFileDialog()
+{
+    if (pass_ == Pass::Headless) {
+        desktop_->ui.releaseFileDialogs();
+        return;
+    }
+    std::ofstream(chooserFolder_ + "/release").close();
+}
+
 void CJourneyEditor::installChooser(const std::string& script, const char* name)
 {
     if (chooserFolder_.empty()) {
