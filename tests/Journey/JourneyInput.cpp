@@ -300,11 +300,15 @@ std::string CJourneyEditor::heldDialogProposal() const
         const std::vector<CFileDialogRequest>& asked = desktop_->ui.fileDialogRequests();
         return asked.size() > watchedDialogs_ ? asked.back().fileName : std::string();
     }
-    // zenity's "--filename=FOLDER/NAME".
+    // zenity's "--filename=[FOLDER/]NAME".
+    const std::string option = "--filename=";
     std::ifstream in(chooserFolder_ + "/held-arguments");
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("--filename=", 0) == 0)
-            return line.substr(line.find_last_of('/') + 1);
+        if (line.rfind(option, 0) == 0) {
+            const std::string path = line.substr(option.size());
+            const size_t slash = path.find_last_of('/');
+            return slash == std::string::npos ? path : path.substr(slash + 1);
+        }
     return {};
 }
 
