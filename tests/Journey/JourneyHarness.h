@@ -340,6 +340,15 @@ public:
     // that takes a parent (kdialog's --attach).
     void watchFileDialogParent();
     uint64_t fileDialogParent() const;
+    // The next file dialog stays open, as while a user looks for a place,
+    // until releaseFileDialog() chooses `path` in it; the editor and its
+    // windows take input meanwhile. On X11 the chooser program waits.
+    void holdFileDialog(const std::string& path);
+    // Whether the held dialog is open now.
+    bool isFileDialogOpen() const;
+    // The name the held dialog proposed (save dialogs).
+    std::string heldDialogProposal() const;
+    void releaseFileDialog();
     // The system id of the window at `window` ("" the main window: the
     // host's window); headless its handle.
     uint64_t systemWindowOf(const std::string& window) const;

@@ -290,6 +290,58 @@ void CJourneyEditor::holdChooserSearch()
     ::unsetenv("XDG_RUNTIME_DIR");
 }
 
+void CJourneyEditor::holdFileDialog(const std::string& path)
+{
+    if (pass_ == Pass::Headless) {
+        watchedDialogs_ = desktop_->ui.fileDialogRequests().size();
+        desktop_->ui.queueFileDialogAnswer({path});
+        desktop_->ui.holdFileDialogs();
+        return;
+    }
+    // The stand-in notes its arguments, then waits for the release.
+    installChooser("");
+    for (const char* note : {"held-arguments", "release"})
+        std::filesystem::remove(chooserFolder_ + "/" + note);
+    installChooser("folder=\"${0%/*}\"\nprintf '%s\\n' \"$@\" > \"$folder/held-arguments.tmp\"\n"
+                   "/bin/mv \"$folder/held-arguments.tmp\" \"$folder/held-arguments\"\n"
+                   "while [ ! -e \"$folder/release\" ]; do /bin/sleep 0.02; done\nprintf '%s\\n' '" +
+                   path + "'\n");
+}
+
+bool CJourneyEditor::isFileDialogOpen() const
+{
+    if (pass_ == Pass::Headless)
+        return desktop_->ui.heldFileDialogs() > 0;
+    return std::filesystem::exists(chooserFolder_ + "/held-arguments");
+}
+
+std::string CJourneyEditor::heldDialogProposal() const
+{
+    if (pass_ == Pass::Headless) {
+        const std::vector<CFileDialogRequest>& asked = desktop_->ui.fileDialogRequests();
+        return asked.size() > watchedDialogs_ ? asked.back().fileName : std::string();
+    }
+    // zenity's "--filename=[FOLDER/]NAME".
+    const std::string option = "--filename=";
+    std::ifstream in(chooserFolder_ + "/held-arguments");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(option, 0) == 0) {
+            const std::string path = line.substr(option.size());
+            const size_t slash = path.find_last_of('/');
+            return slash == std::string::npos ? path : path.substr(slash + 1);
+        }
+    return {};
+}
+
+void CJourneyEditor::releaseFileDialog()
+{
+    if (pass_ == Pass::Headless) {
+        desktop_->ui.releaseFileDialogs();
+        return;
+    }
+    std::ofstream(chooserFolder_ + "/release").close();
+}
+
 void CJourneyEditor::installChooser(const std::string& script, const char* name)
 {
     holdChooserSearch();

@@ -145,6 +145,7 @@ void CAudioWrapperVST3::addParameters()
 tresult PLUGIN_API CAudioWrapperVST3::terminate()
 {
     return vst3::guard("IPluginBase::terminate", [&]() -> tresult {
+        valuesReportArmed_ = false;
         runMainThreadQueue();
         stopTimer();
         // The container owns the parameters and empties itself now: every later
@@ -233,6 +234,7 @@ tresult PLUGIN_API CAudioWrapperVST3::setComponentHandler(IComponentHandler* han
         if (FUnknownPtr<Linux::IRunLoop> runLoop{handler})
             startTimer(runLoop);
         runMainThreadQueue();
+        armValuesReport();
         return result;
     });
 }
@@ -374,9 +376,38 @@ void CAudioWrapperVST3::onLatencyChanged()
     mainQueue_.postLatencyChange(); // never restarted from inside process
 }
 
+void CAudioWrapperVST3::armValuesReport()
+{
+    // Armed after the handler's own call: the host fills its table from the
+    // declared defaults only once the handler is given.
+    valuesReportArmed_ = componentHandler != nullptr && wrapperInitialised_ && differsFromDefaults();
+}
+
+bool CAudioWrapperVST3::differsFromDefaults()
+{
+    for (uint32_t i = 0; i < getExtParamCount(); ++i) {
+        const Parameter* param = getParameterObject(i);
+        if (param != nullptr && param->getNormalized() != param->getInfo().defaultNormalizedValue)
+            return true;
+    }
+    return false;
+}
+
+void CAudioWrapperVST3::reportValuesIfArmed()
+{
+    if (!valuesReportArmed_)
+        return;
+    valuesReportArmed_ = false;
+    if (componentHandler != nullptr)
+        componentHandler->restartComponent(kParamValuesChanged);
+}
+
 void CAudioWrapperVST3::runMainThreadQueue()
 {
-    if (!isMainThread() || mainQueue_.isEmpty())
+    if (!isMainThread())
+        return;
+    reportValuesIfArmed();
+    if (mainQueue_.isEmpty())
         return;
     mainQueue_.drain(
         [this] {

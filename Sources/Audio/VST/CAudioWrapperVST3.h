@@ -158,6 +158,14 @@ private:
     void addBuses();
     void addParameters();
     void reportHostParam(uint32_t index, double normalized);
+    // A host given its handler builds its picture of the parameters from
+    // their declared defaults (some read no value before a restart): an
+    // instance whose values differ from them (it started from the user's
+    // default preset) restarts the host with kParamValuesChanged at the
+    // host's next main-thread call after `setComponentHandler` returned.
+    void armValuesReport();
+    void reportValuesIfArmed();
+    bool differsFromDefaults();
     // Takes the host's run loop (the first one offered) and registers the
     // timer unless an editor is attached; stopTimer gives both back.
     void startTimer(Steinberg::Linux::IRunLoop* runLoop);
@@ -189,6 +197,7 @@ private:
     Steinberg::Linux::IRunLoop* runLoop_ = nullptr;
     bool timerRegistered_ = false;
     int32_t attachedEditors_ = 0;
+    bool valuesReportArmed_ = false; // main thread
 };
 
 } // namespace zel
