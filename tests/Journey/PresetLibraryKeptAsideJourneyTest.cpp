@@ -64,11 +64,14 @@ protected:
 
 TEST_F(PresetLibraryKeptAsideJourney, AddingABankOverAnUnreadableRecordKeepsItAsideAndSaysSoOnce)
 {
+    // Two banks cut short, as a new process finds them: this one knows of
+    // no banks.
     ASSERT_OK(test::writeSharedBanks({{"Alpha", 40}, {"Beta", 40}}));
     const std::string record = recordFolder() + test::kSharedBankRecord;
     std::string cut = readAll(record);
     ASSERT_GT(cut.size(), 64u);
     cut.resize(cut.size() / 2);
+    ASSERT_OK(test::writeSharedBanks({}));
     std::ofstream(record, std::ios::binary | std::ios::trunc) << cut;
 
     const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
@@ -103,7 +106,10 @@ TEST_F(PresetLibraryKeptAsideJourney, AddingABankOverAnUnreadableRecordKeepsItAs
     CAudioPresetBankList banks;
     CMemoryReader in(content.data(), content.size());
     ASSERT_OK(banks.read(in));
-    EXPECT_EQ(banks.count(), 1);
+    std::string names;
+    for (int32_t b = 0; b < banks.count(); ++b)
+        names += banks.bank(b)->name.toStdString() + "|";
+    EXPECT_EQ(names, "New Bank|") << "the new bank, stored";
     EXPECT_EQ(copies().size(), 1u);
 }
 
