@@ -73,9 +73,6 @@ public:
     static constexpr char kSessionBankItem[] = "Session Bank";
     static constexpr char kFactoryBankItem[] = "Factory ROM";
     static constexpr char kIncompatiblePrefix[] = "(n/a) ";
-    // Appended to "store-name": where a record that could not be read is
-    // kept before the first write over it.
-    static constexpr const char* kDamagedSuffix = CBankListEdit::kDamagedSuffix;
     static constexpr char kRecordCheckEvent[] = "record-check";
     // The view command run when a change could not be stored.
     static constexpr char kStoreErrorCommand[] = "error-library-store";

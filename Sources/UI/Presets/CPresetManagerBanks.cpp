@@ -51,7 +51,7 @@ bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CR
         // Nothing was stored: the user hears why, and the lists show what
         // the record holds.
         CError::logAndRelease(
-            CPresetFileCheck::showError(*this, kStoreErrorCommand, CError::add(err, ZEL_HERE, getFullName())));
+            CPresetFileCheck::showStoreError(*this, kStoreErrorCommand, CError::add(err, ZEL_HERE, getFullName())));
         CError::logAndRelease(loadSharedBanks(/*reload=*/true));
         return false;
     }

@@ -166,7 +166,7 @@ void CPresetManager::storeDefaultPreset(const CAudioPreset& preset)
     if (CError* err = store->updateData(CString(CPluginControl::kDefaultPresetRecord), CAppData::kTypePreset, this,
                                         replace)) {
         CError::logAndRelease(
-            CPresetFileCheck::showError(*this, kStoreErrorCommand, CError::add(err, ZEL_HERE, getFullName())));
+            CPresetFileCheck::showStoreError(*this, kStoreErrorCommand, CError::add(err, ZEL_HERE, getFullName())));
         return;
     }
     // The click is answered where the hints show.
