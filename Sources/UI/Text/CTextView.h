@@ -108,6 +108,8 @@ public:
     CError* initChilds() override;
     // Leaves the tab group, then the view's own detach.
     void detachFromParent() override;
+    // An editable view: Escape ends its edit. A list has no use for it.
+    bool usesEscape() const override { return wrapper_ != nullptr && !wrapper_->readOnly; }
     CError* dumpTree(CObject* object, int32_t depth, CStringArray* extraLines) override;
     CError* handleViewAreaUpdate(const CViewRect& frame, const CViewRect& clip) override;
 
