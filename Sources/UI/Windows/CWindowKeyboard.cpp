@@ -69,8 +69,9 @@ CError* CWindowKeyboard::press(int32_t code, bool shift, bool ctrl, CView* focus
     if (!isKeyboardWindow())
         return nullptr;
     // Escape closes the window from any of its views but one that ends
-    // something with it (an edit in progress ends first).
-    if (code == kEscape && (focus == nullptr || focus->getWindow() != &window_ || !focus->usesEscape())) {
+    // something with it (an edit in progress ends first); a view of another
+    // window (an open pop-up's list) keeps it.
+    if (code == kEscape && (focus == nullptr || (focus->getWindow() == &window_ && !focus->usesEscape()))) {
         outcome = Outcome::Handled;
         return passOn(window_.runEvent(CString(kCloseWindowEvent)));
     }
