@@ -50,6 +50,7 @@ protected:
                         return false;
         return true;
     }
+    void renameBoxCoversItsRow();
     // The item the popup list at `popup` marks as selected (-1: none).
     static int32_t markedItem(const std::string& popup)
     {
@@ -113,7 +114,12 @@ TEST_F(WindowStatusLookJourney, TheStatusLineDropsAHintThePointerLeftAndShortens
     editor().savePicture("status-long-hint", manager_);
 }
 
-TEST_F(WindowStatusLookJourney, TheRenameBoxCoversItsRowUpToTheScrollerAndALongNameEndsWithAnEllipsis)
+class WindowStatusLookJourneyAt2 : public WindowStatusLookJourney {
+public:
+    static void SetUpTestSuite() { openSuite(2.0); }
+};
+
+void WindowStatusLookJourney::renameBoxCoversItsRow()
 {
     openManager();
     editor().click(editor().centre(manager_ + ".c.banks.buttons.add"));
@@ -127,6 +133,8 @@ TEST_F(WindowStatusLookJourney, TheRenameBoxCoversItsRowUpToTheScrollerAndALongN
         editor().type(typed == longName ? longName.substr(5) : typed);
         editor().settle(4);
         const CViewRect r = editor().rect(box);
+        // From the rows' left margin (4 points) on.
+        EXPECT_LE(r.x, editor().rect(manager_ + kBankList).x + 4.5) << "the old name shows left of the box";
         EXPECT_LE(r.x + r.width, scroller.x + 0.5) << "the box runs over the scroller";
         // The rows end the list's margin (4 points) before the scroller.
         EXPECT_GE(r.x + r.width, scroller.x - 5.0) << "the box ends short of the row's end";
@@ -140,6 +148,16 @@ TEST_F(WindowStatusLookJourney, TheRenameBoxCoversItsRowUpToTheScrollerAndALongN
     editor().savePicture("rename-long-name", manager_);
     clickRow(kBankList, longName);
     deleteWithYes("banks");
+}
+
+TEST_F(WindowStatusLookJourney, TheRenameBoxCoversItsRowUpToTheScrollerAndALongNameEndsWithAnEllipsis)
+{
+    renameBoxCoversItsRow();
+}
+
+TEST_F(WindowStatusLookJourneyAt2, TheRenameBoxCoversItsRowUpToTheScrollerAndALongNameEndsWithAnEllipsis)
+{
+    renameBoxCoversItsRow();
 }
 
 TEST_F(WindowStatusLookJourney, TheOversamplingAndColourSchemeListsMarkTheItemInUse)

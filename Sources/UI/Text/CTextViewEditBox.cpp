@@ -129,7 +129,7 @@ CError* CTextView::createEditBox()
     if (!full) {
         const double left = getArea() != nullptr ? getArea()->value(CViewArea::Var::innerBorderLeft) : 0.0;
         CString border("L");
-        border.append(fixed4(left));
+        border.append(fixed4(left / wrapper_->readScale()));
         border.append(" T");
         border.append(fixed4(paragraph.top / wrapper_->readScale()));
         copy("outer-border", border);
