@@ -194,9 +194,10 @@ TEST_F(WindowStatusLookJourney, GlobalSettingsSwitchesSayWhetherTheyAreOn)
     const std::string global = editor().openWindow("Global Settings", info + ".c.settings.global");
     ASSERT_FALSE(global.empty());
     editor().settle(8);
-    for (const char* row : {"winpos-store", "tablet-mode"}) {
-        SCOPED_TRACE(row);
-        const std::string sw = global + ".c.list." + row + ".switch";
+    // Settings' "Auto Oversampling on Render" switch is one of them.
+    for (const std::string& sw : {global + ".c.list.winpos-store.switch", global + ".c.list.tablet-mode.switch",
+                                 info + ".c.settings.auto-oversampling.switch"}) {
+        SCOPED_TRACE(sw);
         ASSERT_NE(editor().find(sw), nullptr);
         const auto isOn = [&] { return editor().find<CView>(sw)->getAttrBool(CString("is-active")); };
         for (int flip = 0; flip < 2; ++flip) {
