@@ -8,20 +8,6 @@ namespace {
 
 constexpr char kDetailsPrefix[] = "\n\nDetails: ";
 
-// The file's name and its folder (without the last slash; "/" for the
-// root, empty for a bare name).
-void splitPath(const std::string& path, std::string& name, std::string& folder)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        name = path;
-        folder.clear();
-        return;
-    }
-    name = path.substr(slash + 1);
-    folder = slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 std::string quoted(const std::string& text)
 {
     return "\"" + text + "\"";
@@ -125,6 +111,18 @@ CString CFileErrorText::describe(const CError* cause, const CString& path, const
 CString CFileErrorText::describeStore(const CError* cause)
 {
     return withDetails(storeSentence(cause != nullptr ? cause->kind : CError::Kind::Unknown), cause);
+}
+
+void CFileErrorText::splitPath(const std::string& path, std::string& name, std::string& folder)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        name = path;
+        folder.clear();
+        return;
+    }
+    name = path.substr(slash + 1);
+    folder = slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 } // namespace zel

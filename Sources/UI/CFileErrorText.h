@@ -12,6 +12,7 @@
 #include "Core/CString.h"
 
 #include <cstdint>
+#include <string>
 
 namespace zel {
 
@@ -27,6 +28,9 @@ public:
     static CString describeStore(const CError* cause);
     // The sentence alone.
     static CString sentence(CError::Kind kind, const CString& path, const char* typeName, Access access);
+    // The file's name and its folder (without the last slash; "/" for the
+    // root, empty for a bare name).
+    static void splitPath(const std::string& path, std::string& name, std::string& folder);
 };
 
 } // namespace zel
