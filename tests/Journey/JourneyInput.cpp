@@ -376,8 +376,16 @@ void CJourneyEditor::installChooser(const std::string& script, const char* name)
     for (const char* other : {"zenity", "kdialog"})
         std::filesystem::remove(chooserFolder_ + "/" + other);
     const std::string program = chooserFolder_ + "/" + name;
+    // Each stand-in answers the editor's look at its help as the real
+    // program does, listing the options that give a dialog its parent.
+    const bool zenity = std::string(name) == "zenity";
+    const char* help = zenity ? "  --modal                 Set the modal hint\n"
+                                "  --attach=WINDOW         Set the parent window to attach to\n"
+                              : "  --attach <winid>          Makes the dialog transient for an X app specified by winid\n";
     std::ofstream out(program, std::ios::trunc);
-    out << "#!/bin/sh\n" << script;
+    out << "#!/bin/sh\ncase \"$1\" in\n" << (zenity ? "--help-general | --help" : "--help")
+        << ")\n  printf '%s' '" << help << "'\n  exit 0\n  ;;\nesac\n"
+        << script;
     out.close();
     ::chmod(program.c_str(), 0755);
 }

@@ -140,7 +140,17 @@ TEST_F(PresetDialogTargetJourney, AFileCommandActsOnTheItemSelectedWhenItsDialog
         if (row.proposal != nullptr) {
             EXPECT_EQ(editor().heldDialogProposal().rfind(row.proposal, 0), 0u) << editor().heldDialogProposal();
         }
-        clickRow(std::string(".c.") + row.clickList + ".frame.list", row.clickRow);
+        const std::string clicked = std::string(".c.") + row.clickList + ".frame.list";
+        if (editor().pass() == Pass::Headless) {
+            clickRow(clicked, row.clickRow);
+        } else {
+            // On X11 the dialog is modal to the manager: the click reaches no
+            // row, and the command still acts on the item it started for.
+            const std::string before = selectedText(clicked);
+            editor().click(editor().listRow(manager_ + clicked, itemOf(clicked, row.clickRow)));
+            editor().settle(6);
+            EXPECT_EQ(selectedText(clicked), before) << "a click reached the manager under its modal dialog";
+        }
         editor().releaseFileDialog();
         const auto done = [&] {
             if (row.proposal != nullptr)

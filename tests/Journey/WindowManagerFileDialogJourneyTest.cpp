@@ -36,7 +36,7 @@ case "$1" in
   exit 0
   ;;
 esac
-dir=$(dirname "$0")
+dir=${0%/*}
 printf '%s\n' "$@" > "$dir/arguments-$$"
 echo $$ >> "$dir/runs"
 exec /bin/sleep 60
