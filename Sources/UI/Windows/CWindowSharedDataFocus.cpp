@@ -32,19 +32,6 @@ CError* findStatusLine(CView& root, CObject*& status, const CString& owner)
     return nullptr;
 }
 
-// Writes `text` into that status line; nothing for a window without one.
-CError* writeStatusLine(CView& root, const CString& text, const CString& owner)
-{
-    CObject* status = nullptr;
-    if (CError* err = findStatusLine(root, status, owner))
-        return err;
-    if (status == nullptr)
-        return nullptr;
-    if (CError* err = status->setAttribute(CString("title"), text))
-        return CError::add(err, ZEL_HERE, owner);
-    return nullptr;
-}
-
 } // namespace
 
 CView* CWindowSharedData::findKeyFocusView() const
@@ -100,11 +87,6 @@ CError* CWindowSharedData::setHintSource(CView* view, CWindowRenderer* window)
         target = windowOrNull(hintWindow_);
     if (target == nullptr)
         return nullptr;
-    // The pointer went to another window: the hint it left behind goes.
-    CWindowRenderer* left = windowOrNull(hintWindow_);
-    if (left != nullptr && left != target && left->getRootView() != nullptr)
-        if (CError* err = writeStatusLine(*left->getRootView(), CString(), getFullName()))
-            return CError::add(err, ZEL_HERE, getFullName());
     hintWindow_ = target->getFullName();
     if (CError* err = setHintView())
         return CError::add(err, ZEL_HERE, getFullName());
@@ -117,6 +99,11 @@ CError* CWindowSharedData::setHintView()
     CView* root = window != nullptr ? window->getRootView() : nullptr;
     if (root == nullptr)
         return nullptr;
+    CObject* status = nullptr;
+    if (CError* err = findStatusLine(*root, status, getFullName()))
+        return err;
+    if (status == nullptr)
+        return nullptr;
     // The window's "?" switch turns the hints off ("is-show-hints"); the
     // line is then left empty. A window without the switch shows them.
     CString text;
@@ -128,13 +115,22 @@ CError* CWindowSharedData::setHintView()
             break;
         }
     }
-    return writeStatusLine(*root, text, getFullName());
+    if (CError* err = status->setAttribute(CString("title"), text))
+        return CError::add(err, ZEL_HERE, getFullName());
+    return nullptr;
 }
 
 CError* CWindowSharedData::showStatus(CView& view, const CString& text)
 {
     CView* root = view.getRootView() != nullptr ? view.getRootView() : &view;
-    return writeStatusLine(*root, text, view.getFullName());
+    CObject* status = nullptr;
+    if (CError* err = findStatusLine(*root, status, view.getFullName()))
+        return err;
+    if (status == nullptr)
+        return nullptr;
+    if (CError* err = status->setAttribute(CString("title"), text))
+        return CError::add(err, ZEL_HERE, view.getFullName());
+    return nullptr;
 }
 
 } // namespace zel
