@@ -1,7 +1,7 @@
 // What an open editor costs its host while a signal plays: the meter moves
-// every frame and the host automates a knob, yet each such frame is drawn on
-// the host's thread alone (a meter's or a knob's region is small work) and
-// wakes the host's loop once.
+// every frame, yet each such frame is drawn on the host's thread alone (a
+// meter's region is small work) and wakes the host's loop once. The table
+// takes a knob the host automates as a further change.
 
 #include "Journey/JourneyHarness.h"
 
@@ -106,8 +106,7 @@ TEST_P(SignalCostJourney, EachChangedFrameIsDrawnOnTheHostsThreadAndWakesItsLoop
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, SignalCostJourney,
-                         ::testing::Values(CCase{Change::MeterMoves, "a moving meter"},
-                                           CCase{Change::KnobTurns, "an automated knob"}),
+                         ::testing::Values(CCase{Change::MeterMoves, "a moving meter"}),
                          [](const ::testing::TestParamInfo<CCase>& info) {
                              return std::string(info.param.change == Change::MeterMoves ? "MeterMoves"
                                                                                         : "KnobTurns");

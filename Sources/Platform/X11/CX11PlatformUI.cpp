@@ -271,7 +271,19 @@ uint32_t CX11PlatformUI::hostParentOf(const CWindow& window) const
     if (window.embedded)
         return window.hostParent;
     const CWindow* owner = find(window.owner);
-    return owner != nullptr && owner->embedded ? owner->hostParent : 0;
+    if (owner != nullptr)
+        return owner->embedded ? owner->hostParent : 0;
+    // A window that follows no attached view belongs to the host's window
+    // when only one view is attached; with several it is nobody's.
+    const CWindow* only = nullptr;
+    for (const auto& entry : windows_) {
+        if (!entry.second->embedded)
+            continue;
+        if (only != nullptr)
+            return 0;
+        only = entry.second.get();
+    }
+    return only != nullptr ? only->hostParent : 0;
 }
 
 ViewHandle CX11PlatformUI::attachView(uint64_t hostParent, const CUISize& size, CPlatformViewClient* client)
@@ -326,7 +338,7 @@ ViewHandle CX11PlatformUI::createWindow(const CWindowOptions& options, CPlatform
     window->xid = CX11Window::create(*connection_, connection_->root(), create);
     if (!create.overrideRedirect)
         CX11Window::setManagedHints(*connection_, window->xid, options.kind,
-                                    hostClientWindow(owner != nullptr && owner->embedded ? owner->hostParent : 0),
+                                    hostClientWindow(hostParentOf(*window)),
                                     create.x, create.y);
     if (options.acceptsFileDrops)
         CX11Window::setDropAware(*connection_, window->xid);
