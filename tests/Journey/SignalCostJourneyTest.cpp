@@ -1,7 +1,6 @@
 // What an open editor costs its host while a signal plays: the meter moves
 // every frame, yet each such frame is drawn on the host's thread alone (a
-// meter's region is small work) and wakes the host's loop once. The table
-// takes a knob the host automates as a further change.
+// meter's region is small work) and wakes the host's loop once.
 
 #include "Journey/JourneyHarness.h"
 
@@ -24,14 +23,7 @@ constexpr int kBlocksPerFrame = 5;
 // one has: small redraws must stay on the host's thread there too.
 constexpr uint32_t kManyProcessors = 8;
 
-enum class Change { MeterMoves, KnobTurns };
-
-struct CCase {
-    Change change;
-    const char* label;
-};
-
-class SignalCostJourney : public JourneyTest, public ::testing::WithParamInterface<CCase> {
+class SignalCostJourney : public JourneyTest {
 protected:
     void SetUp() override
     {
@@ -54,27 +46,21 @@ protected:
     }
 };
 
-TEST_P(SignalCostJourney, EachChangedFrameIsDrawnOnTheHostsThreadAndWakesItsLoopOnce)
+TEST_F(SignalCostJourney, EachFrameTheMeterChangesIsDrawnOnTheHostsThreadAndWakesItsLoopOnce)
 {
-    const CCase& c = GetParam();
     editor().park();
     editor().settle(20);
     ASSERT_GT(framesPerSecond(), 0);
-    const uint32_t lo = uint32_t(host().paramId("Lo"));
-    const double start = host().normalized(lo);
 
-    // A signal that changes from frame to frame, as music does; or the host's
-    // automation turning a knob on silence.
+    // A signal whose level changes from frame to frame, as music does.
     const auto change = [&](int frame) {
-        if (c.change == Change::MeterMoves)
-            host().feedSine(1000.0, frame % 2 == 0 ? 0.5 : 0.03);
-        else
-            host().automate(lo, frame % 2 == 0 ? 0.2 : 0.8);
+        host().feedSine(1000.0, frame % 2 == 0 ? 0.5 : 0.03);
         for (int block = 0; block < kBlocksPerFrame; ++block)
             host().process();
         editor().settleFrame();
     };
-    // The first frames of a change prepare the images of its new looks once.
+    // The first frames of the signal prepare the images of the meter's new
+    // looks once.
     for (int i = 0; i < 2; ++i)
         change(i);
     const int frames = 16;
@@ -90,7 +76,7 @@ TEST_P(SignalCostJourney, EachChangedFrameIsDrawnOnTheHostsThreadAndWakesItsLoop
     const uint64_t tasks = CWorkerThreadPool::tasksAdded() - tasksBefore;
     const int64_t paints = after.paints - before.paints;
     const uint64_t calls = after.hostCalls - before.hostCalls;
-    std::printf("%s over %d frames (%s): %lld paints, %llu pixels, %llu host calls, %llu worker tasks\n", c.label,
+    std::printf("a moving meter over %d frames (%s): %lld paints, %llu pixels, %llu host calls, %llu worker tasks\n",
                 frames, passName(editor().pass()), static_cast<long long>(paints),
                 static_cast<unsigned long long>(after.pixels - before.pixels),
                 static_cast<unsigned long long>(calls), static_cast<unsigned long long>(tasks));
@@ -101,15 +87,6 @@ TEST_P(SignalCostJourney, EachChangedFrameIsDrawnOnTheHostsThreadAndWakesItsLoop
         // The frames' own wake-ups and one frame more at most.
         EXPECT_LE(calls, uint64_t(frames + 2));
     }
-    if (c.change == Change::KnobTurns)
-        host().automate(lo, start);
 }
-
-INSTANTIATE_TEST_SUITE_P(Changes, SignalCostJourney,
-                         ::testing::Values(CCase{Change::MeterMoves, "a moving meter"}),
-                         [](const ::testing::TestParamInfo<CCase>& info) {
-                             return std::string(info.param.change == Change::MeterMoves ? "MeterMoves"
-                                                                                        : "KnobTurns");
-                         });
 
 } // namespace
