@@ -6,6 +6,7 @@
 
 #include "UI/Controls/CKnob.h"
 
+#include <chrono>
 #include <string>
 
 using namespace zel;
@@ -14,6 +15,8 @@ using namespace zel::test::journey;
 namespace {
 
 constexpr char kStatus[] = "c.window-status.frame.label";
+// Far longer than a knob's glow takes to fade.
+constexpr auto kFadeWait = std::chrono::seconds(2);
 
 class HoverEndJourney : public JourneyTest {
 protected:
@@ -49,6 +52,16 @@ protected:
         host().process();
     }
 
+    // Render ticks until the knob's glow fade has ended or its time is
+    // well past.
+    static void settleFade(const CKnob& view)
+    {
+        const auto until = std::chrono::steady_clock::now() + kFadeWait;
+        editor().settle();
+        while (view.getHoverLevel() != 0.0 && std::chrono::steady_clock::now() < until)
+            editor().settle(1);
+    }
+
     static void expectUnhovered(const std::string& knob)
     {
         auto* view = editor().find<CKnob>(knob);
@@ -73,8 +86,9 @@ TEST_F(HoverEndJourney, AKnobResetWithADoubleClickLosesItsHoverWhenThePointerLea
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(view->isHovered()) << "under the pointer after the reset";
         editor().park();
-        // The fade back has time to end.
-        editor().settle(30);
+        // The fade back has time to end: it runs on the clock, which
+        // headless render ticks outrun (a cheap redraw makes them quicker).
+        settleFade(*view);
         expectUnhovered(knob);
         EXPECT_EQ(view->getHoverLevel(), 0.0);
         EXPECT_EQ(editor().text(kStatus), "");

@@ -1,6 +1,7 @@
-// What an open editor costs its host while a signal plays: the meter moves
-// every frame, yet each such frame is drawn on the host's thread alone (a
-// meter's region is small work) and wakes the host's loop once.
+// What an open editor costs its host while a signal plays or a parameter is
+// automated: the meter or a knob moves every frame, yet each such frame is
+// drawn on the host's thread alone (a meter's or a knob's region is small
+// work) and wakes the host's loop once.
 
 #include "Journey/JourneyHarness.h"
 
@@ -46,46 +47,67 @@ protected:
     }
 };
 
-TEST_F(SignalCostJourney, EachFrameTheMeterChangesIsDrawnOnTheHostsThreadAndWakesItsLoopOnce)
+// What changes each frame: the input's level (the meter follows it), or a
+// knob's parameter under the host's automation (the knob and its read-out).
+enum class Change : uint8_t { SignalLevel, KnobAutomation };
+
+TEST_F(SignalCostJourney, EachFrameAMeterOrAKnobChangesIsDrawnOnTheHostsThreadAndWakesItsLoopOnce)
 {
-    editor().park();
-    editor().settle(20);
-    ASSERT_GT(framesPerSecond(), 0);
+    const uint32_t lo = uint32_t(host().paramId("Lo"));
+    const double loStart = host().normalized(lo);
+    struct Row {
+        const char* what;
+        Change change;
+    } rows[] = {{"a moving meter", Change::SignalLevel}, {"an automated knob", Change::KnobAutomation}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        editor().park();
+        editor().settle(20);
+        ASSERT_GT(framesPerSecond(), 0);
 
-    // A signal whose level changes from frame to frame, as music does.
-    const auto change = [&](int frame) {
-        host().feedSine(1000.0, frame % 2 == 0 ? 0.5 : 0.03);
-        for (int block = 0; block < kBlocksPerFrame; ++block)
-            host().process();
-        editor().settleFrame();
-    };
-    // The first frames of the signal prepare the images of the meter's new
-    // looks once.
-    for (int i = 0; i < 2; ++i)
-        change(i);
-    const int frames = 16;
-    const uint64_t tasksBefore = CWorkerThreadPool::tasksAdded();
-    const CJourneyEditor::CCost before = editor().cost();
-    std::string perFrame; // worker tasks of each frame
-    for (int i = 0; i < frames; ++i) {
-        const uint64_t frameTasks = CWorkerThreadPool::tasksAdded();
-        change(i);
-        perFrame += " " + std::to_string(CWorkerThreadPool::tasksAdded() - frameTasks);
-    }
-    const CJourneyEditor::CCost after = editor().cost();
-    const uint64_t tasks = CWorkerThreadPool::tasksAdded() - tasksBefore;
-    const int64_t paints = after.paints - before.paints;
-    const uint64_t calls = after.hostCalls - before.hostCalls;
-    std::printf("a moving meter over %d frames (%s): %lld paints, %llu pixels, %llu host calls, %llu worker tasks\n",
-                frames, passName(editor().pass()), static_cast<long long>(paints),
-                static_cast<unsigned long long>(after.pixels - before.pixels),
-                static_cast<unsigned long long>(calls), static_cast<unsigned long long>(tasks));
+        const auto change = [&](int frame) {
+            if (r.change == Change::SignalLevel) {
+                // A level that changes from frame to frame, as music's does.
+                host().feedSine(1000.0, frame % 2 == 0 ? 0.5 : 0.03);
+            } else {
+                host().automate(lo, frame % 2 == 0 ? 0.3 : 0.7);
+            }
+            for (int block = 0; block < kBlocksPerFrame; ++block)
+                host().process();
+            editor().settleFrame();
+        };
+        // The first frames prepare the images of the new looks once.
+        for (int i = 0; i < 2; ++i)
+            change(i);
+        const int frames = 16;
+        const uint64_t tasksBefore = CWorkerThreadPool::tasksAdded();
+        const CJourneyEditor::CCost before = editor().cost();
+        std::string perFrame; // worker tasks of each frame
+        for (int i = 0; i < frames; ++i) {
+            const uint64_t frameTasks = CWorkerThreadPool::tasksAdded();
+            change(i);
+            perFrame += " " + std::to_string(CWorkerThreadPool::tasksAdded() - frameTasks);
+        }
+        const CJourneyEditor::CCost after = editor().cost();
+        const uint64_t tasks = CWorkerThreadPool::tasksAdded() - tasksBefore;
+        const int64_t paints = after.paints - before.paints;
+        const uint64_t calls = after.hostCalls - before.hostCalls;
+        std::printf("%s over %d frames (%s): %lld paints, %llu pixels, %llu host calls, %llu worker tasks\n", r.what,
+                    frames, passName(editor().pass()), static_cast<long long>(paints),
+                    static_cast<unsigned long long>(after.pixels - before.pixels),
+                    static_cast<unsigned long long>(calls), static_cast<unsigned long long>(tasks));
 
-    EXPECT_GE(paints, frames / 2) << "the change was not drawn";
-    EXPECT_EQ(tasks, 0u) << "a small redraw was handed to worker threads (tasks per frame:" << perFrame << ")";
-    if (editor().pass() == Pass::X11) {
-        // The frames' own wake-ups and one frame more at most.
-        EXPECT_LE(calls, uint64_t(frames + 2));
+        EXPECT_GE(paints, frames / 2) << "the change was not drawn";
+        EXPECT_EQ(tasks, 0u) << "a small redraw was handed to worker threads (tasks per frame:" << perFrame << ")";
+        if (editor().pass() == Pass::X11) {
+            // The frames' own wake-ups and one frame more at most.
+            EXPECT_LE(calls, uint64_t(frames + 2));
+        }
+
+        host().feedSine(0.0, 0.0);
+        host().automate(lo, loStart);
+        host().process();
+        editor().settle(8);
     }
 }
 
