@@ -157,7 +157,7 @@ protected:
     private:
         void commit(const CBankListEdit& edit)
         {
-            CAudioPresetBankList after;
+            CSharedBankList::CShared after;
             CBankListEdit::CResult result;
             EXPECT_OK(edit.commit(&store_, CString(test::kSharedBankRecord), nullptr, after, result));
             EXPECT_TRUE(result.changed);

@@ -1,5 +1,6 @@
 #pragma once
-// Main thread only (the editor's).
+// Main thread only (the editor's), but for `keepDecoded` and `claimWritten`:
+// any thread.
 //
 // Reading a bank-list record ("alst") of the application data, as the
 // preset manager writes it and the preset menus read it. The list reader
@@ -13,6 +14,7 @@
 namespace zel {
 
 class CAppData;
+class CBuffer;
 class CError;
 
 class CSharedBankRecord {
@@ -29,6 +31,15 @@ public:
     // Forgets every decoded record, as a process that starts anew has none
     // (the readers keep the banks they share).
     static void forgetDecoded();
+    // Any thread: `banks` are what `content` decodes to, as a writer of the
+    // record `name` of `store` made them, so that the next read of that
+    // content shares them instead of decoding it again.
+    static void keepDecoded(const CAppData* store, const CString& name, const CBuffer& content,
+                            CSharedBankList::CShared banks);
+    // Any thread, after the write of kept banks: names them by the
+    // record's generation now when they are its content, so that its
+    // readers share them without even copying the content.
+    static void claimWritten(CAppData* store, const CString& name);
 };
 
 } // namespace zel

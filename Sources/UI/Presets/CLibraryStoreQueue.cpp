@@ -1,0 +1,175 @@
+#include "UI/Presets/CLibraryStoreQueue.h"
+
+#include "Core/CApplication.h"
+#include "Core/CError.h"
+#include "Core/CNeverDestroyed.h"
+#include "Core/CThread.h"
+#include "Platform/CMainLoop.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace zel {
+
+namespace {
+
+struct CAnswer {
+    std::unique_ptr<CLibraryStoreQueue::CJob> job;
+    CError* err = nullptr;
+};
+
+class CStoreThread;
+
+struct CQueue {
+    std::mutex mutex;
+    // Signalled when the worker has run out of jobs.
+    std::condition_variable idle;
+    std::deque<std::unique_ptr<CLibraryStoreQueue::CJob>> waiting;
+    std::vector<CAnswer> answered;
+    bool storing = false;
+    // Submitted, answer not run yet (main thread).
+    size_t unanswered = 0;
+    CStoreThread* thread = nullptr;
+    bool exitRegistered = false;
+};
+
+CQueue& queue()
+{
+    static CNeverDestroyed<CQueue> q;
+    return q.get();
+}
+
+// The main thread: runs the answers that came in.
+void deliver()
+{
+    CQueue& q = queue();
+    std::vector<CAnswer> answers;
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        answers.swap(q.answered);
+    }
+    for (CAnswer& answer : answers) {
+        --q.unanswered;
+        answer.job->done(answer.err);
+        answer.job.reset();
+    }
+}
+
+// Stores the waiting jobs, one after another, until none is left.
+void storeWaiting()
+{
+    CQueue& q = queue();
+    for (;;) {
+        std::unique_ptr<CLibraryStoreQueue::CJob> job;
+        {
+            std::lock_guard<std::mutex> lock(q.mutex);
+            if (q.waiting.empty()) {
+                q.storing = false;
+                q.idle.notify_all();
+                return;
+            }
+            job = std::move(q.waiting.front());
+            q.waiting.pop_front();
+            q.storing = true;
+        }
+        CError* err = job->store();
+        bool first = false;
+        {
+            std::lock_guard<std::mutex> lock(q.mutex);
+            first = q.answered.empty();
+            q.answered.push_back({std::move(job), err});
+        }
+        // One delivery runs every answer that came in before it.
+        if (first)
+            CMainLoop::instance().post([] { deliver(); });
+    }
+}
+
+class CStoreThread : public CThread {
+public:
+    CStoreThread() : CThread(CString("library-store")) {}
+    ~CStoreThread() override { stopThread(); }
+    CError* run() override
+    {
+        while (waitSignal())
+            storeWaiting();
+        return nullptr;
+    }
+};
+
+// The library's teardown: every job stored, the worker ended, the answers
+// not delivered dropped.
+void finishAll()
+{
+    CLibraryStoreQueue::flush();
+    CQueue& q = queue();
+    std::vector<CAnswer> answers;
+    CStoreThread* thread = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        answers.swap(q.answered);
+        std::swap(thread, q.thread);
+        q.exitRegistered = false;
+        q.unanswered = 0;
+    }
+    delete thread;
+    for (CAnswer& answer : answers)
+        if (answer.err != nullptr)
+            CError::logAndRelease(answer.err);
+}
+
+} // namespace
+
+void CLibraryStoreQueue::submit(std::unique_ptr<CJob> job)
+{
+    CQueue& q = queue();
+    CStoreThread* thread = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        // Registered after the stores' start-up, so it runs before their
+        // teardown.
+        if (!q.exitRegistered) {
+            CApplication::addExitHandler(finishAll);
+            q.exitRegistered = true;
+        }
+        if (q.thread == nullptr) {
+            auto* made = new CStoreThread;
+            if (CError* err = made->runThread(/*highPriority=*/false)) {
+                // No worker: the store runs here, as it did before there
+                // was one.
+                delete made;
+                CError::logAndRelease(err);
+            } else {
+                q.thread = made;
+            }
+        }
+        thread = q.thread;
+        if (thread != nullptr) {
+            q.waiting.push_back(std::move(job));
+            ++q.unanswered;
+        }
+    }
+    if (thread == nullptr) {
+        CError* err = job->store();
+        job->done(err);
+        return;
+    }
+    thread->signal();
+}
+
+void CLibraryStoreQueue::flush()
+{
+    CQueue& q = queue();
+    std::unique_lock<std::mutex> lock(q.mutex);
+    q.idle.wait(lock, [&q] { return q.waiting.empty() && !q.storing; });
+}
+
+size_t CLibraryStoreQueue::pending()
+{
+    return queue().unanswered;
+}
+
+} // namespace zel
