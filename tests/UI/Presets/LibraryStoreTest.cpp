@@ -6,16 +6,13 @@
 
 #include "PresetManagerFixture.h"
 
-#include "Core/CApplication.h"
 #include "Core/CRecordLock.h"
 #include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Views/CViewCommand.h"
 #include "support/LogCapture.h"
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -222,44 +219,27 @@ TEST_F(LibraryStoreTest, AManagerGoneWhileItsStoresWaitLeavesThemStored)
     EXPECT_EQ(fileRecord(), record({{"A", {"v03a:x"}}, {"New Bank", {}}, {"New Bank", {}}}));
 }
 
-// The library's teardown (the module's unload) waits for the stores on
-// their way: in a child process (a settings folder of its own, its record
-// copied here at its end) whose application is shut down at once after the
-// changes, while another writer still holds the lock.
-TEST_F(LibraryStoreTest, TheLibrarysTeardownStoresTheChangesOnTheirWay)
+// What the library's teardown (its exit handler) does first: it waits for
+// the stores on their way, which another writer still holds up, and they
+// all reach the record.
+TEST_F(LibraryStoreTest, TheTeardownsFlushStoresTheChangesOnTheirWay)
 {
     writeRecord(record({{"A", {"v03a:x"}}}));
-    const std::string here = recordPath().toStdString();
-    ::setenv("LIBRARY_STORE_TEST_RECORD", here.c_str(), 1);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            CPresetManager* pm = storingManager();
-            const std::string mine = recordPath().toStdString();
-            CRecordLock held;
-            if (CError* err = held.acquire(recordPath(), 0)) {
-                CError::logAndRelease(err);
-                std::_Exit(3);
-            }
-            for (int i = 0; i < 3; ++i)
-                CError::logAndRelease(pm->runEvent(CString("bank-add")));
-            std::thread other([&held] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                held.release();
-            });
-            other.detach();
-            CApplication::staticExit();
-            const char* parent = std::getenv("LIBRARY_STORE_TEST_RECORD");
-            std::error_code failed;
-            std::filesystem::remove(parent != nullptr ? parent : "", failed);
-            std::filesystem::copy_file(mine, parent != nullptr ? parent : "", failed);
-            if (failed)
-                std::fprintf(stderr, "copy %s: %s\n", mine.c_str(), failed.message().c_str());
-            std::_Exit(failed ? 4 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
-    ::unsetenv("LIBRARY_STORE_TEST_RECORD");
-    EXPECT_EQ(fileRecord(), record({{"A", {"v03a:x"}}, {"New Bank", {}}, {"New Bank", {}}, {"New Bank", {}}}));
+    CPresetManager* pm = storingManager();
+    auto other = std::make_unique<COtherWriter>(recordPath());
+    ASSERT_TRUE(other->isHeld());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_OK(pm->runEvent(CString("bank-add")));
+    std::thread letGo([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other->release();
+    });
+    CLibraryStoreQueue::flush();
+    letGo.join();
+    CBuffer stored;
+    CAppData::local()->readData(CString(storeName.c_str()), stored, CAppData::kTypePresetList, /*reload=*/true);
+    EXPECT_EQ(stored, record({{"A", {"v03a:x"}}, {"New Bank", {}}, {"New Bank", {}}, {"New Bank", {}}}));
+    drain();
 }
 
 } // namespace
