@@ -185,8 +185,10 @@ protected:
         out.detachData(bytes);
         return bytes;
     }
+    // Written over the stores on their way, once they are done.
     void writeRecord(const CBuffer& bytes)
     {
+        CLibraryStoreQueue::flush();
         CAppData::local()->writeData(CString(storeName.c_str()), bytes, nullptr, CAppData::kTypePresetList);
     }
     // The record once the stores on their way have reached it.

@@ -224,6 +224,7 @@ TEST_F(PresetManagerTest, TheRecordReplacesTheBanksUnlessItIsMissingOrUnreadable
     {
         LogCapture log;
         pm->storeSharedBanks();
+        drain();
         EXPECT_FALSE(log.texts.empty());
     }
     EXPECT_EQ(readRecord(storeName + CPresetManager::kDamagedSuffix), damaged);
