@@ -8,6 +8,10 @@ on a track, the engine running on the dummy backend's silence:
   never_opened  the plug-in loaded, its editor never opened
   open_idle     the editor open in Ardour's plug-in window, the pointer off it
   hidden        that window iconified by the window manager, the view kept
+  closed_signal the plug-in fed by the sine generator, its editor never
+                opened
+  open_signal   the editor open while Ardour's sine generator feeds the
+                plug-in (its meters move every frame)
 
 Run it on an X display with nothing else on it, as the Ardour editor check
 does (under xvfb-run; the window manager is started here):
@@ -92,11 +96,12 @@ def store_frame_rate(args):
                    check=True)
 
 
-def run_state(args, name, open_window, hide):
+def run_state(args, name, open_window, hide, signal=False):
     env = args.env
     session_dir = os.path.join(env["HOME"], "session-" + name)
     log = ArdourHost.step("the session script", ["ardour7-lua", Check.SESSION_SCRIPT, session_dir, Check.SESSION,
-                                                 Check.PLUGIN, Check.TRACK], env, 180)
+                                                 Check.PLUGIN, Check.TRACK] + (["signal"] if signal else []), env,
+                          180)
     if "session done" not in log:
         raise ArdourHost.HostFailure("the session script did not finish\n" + log[-4000:])
     session_file = os.path.join(session_dir, Check.SESSION + ".ardour")
@@ -145,7 +150,8 @@ def main():
         store_frame_rate(args)
     wm = XDesktop.start_window_manager(args.env, os.path.join(args.work, "openbox.log"))
     try:
-        states = {"never_opened": (False, False), "open_idle": (True, False), "hidden": (True, True)}
+        states = {"never_opened": (False, False), "open_idle": (True, False), "hidden": (True, True),
+                  "open_signal": (True, False, True), "closed_signal": (False, False, True)}
         for name in args.states.split(","):
             run_state(args, name, *states[name])
     finally:

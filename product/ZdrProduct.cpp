@@ -107,8 +107,10 @@
 #include "UI/Params/CValueList.h"
 #include "UI/Params/CValueListAudio.h"
 #include "UI/Presets/CDynListPresets.h"
+#include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Presets/CPluginControl.h"
 #include "UI/Presets/CPresetManager.h"
+#include "UI/Presets/CSharedBankRecord.h"
 #include "UI/Resources/CEditorResources.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
@@ -314,6 +316,12 @@ const CProcessService kServices[] = {
     {[] { CFftSetupCache::instance(); }, CFftSetupCache::shutdown},
     // Fonts and image sets are decoded when the first editor opens.
     {CEditorResources::startDeferring, CEditorResources::stopDeferring},
+    // The bank records decoded later are given back at the teardown: the
+    // step is registered here, never at a first decode.
+    {[] {}, CSharedBankRecord::forgetDecoded},
+    // The library's changes on their way are stored before the records and
+    // the stores go (the later step runs first).
+    {[] {}, CLibraryStoreQueue::finish},
     {nullptr, nullptr},
 };
 

@@ -42,8 +42,6 @@ CAppData::CAppData(const CString& relativePath, const CString& bundleSideName, c
 {
 }
 
-CAppData::~CAppData() = default;
-
 CAppDataGlobal::CAppDataGlobal(const char* vendor, const char*)
     : CAppData(joined({vendor}), CString(), "AppDataGlobal_")
 {
@@ -307,18 +305,28 @@ CError* CAppData::folderError(const CString& name)
     if (ensureFolder())
         return nullptr;
     if (primaryFolder_.isEmpty())
-        return CError::add(nullptr, ZEL_HERE, name, "@zelstr_CAppData_writeData_NoFolder No settings folder found for \"%1\".",
-                           relativePath_);
-    return CError::add(nullptr, ZEL_HERE, name,
-                       "@zelstr_CAppData_writeData_FolderFailed Could not create the settings folder \"%1\".",
-                       primaryFolder_);
+        return CError::classify(CError::add(nullptr, ZEL_HERE, name,
+                                            "@zelstr_CAppData_writeData_NoFolder No settings folder found for \"%1\".",
+                                            relativePath_),
+                                CError::Kind::NoFolder);
+    return CError::classify(CError::add(nullptr, ZEL_HERE, name,
+                                        "@zelstr_CAppData_writeData_FolderFailed Could not create the settings "
+                                        "folder \"%1\".",
+                                        primaryFolder_),
+                            CError::Kind::NoFolder);
 }
 
-CError* CAppData::writeRecordFile(const CString& name, const CBuffer& content, uint32_t type, uint32_t& checksum)
+CError* CAppData::writeRecordFile(const CString& name, const CBuffer& content, uint32_t type,
+                                  const CFoundFile& found, uint32_t& checksum)
 {
     if (CError* err = folderError(name))
         return err;
     const CString path = CString::concat(primaryFolder_, name);
+    if (found.unreadable) {
+        if (CError* err = keepAside(name, found))
+            return CError::add(err, ZEL_HERE, path);
+    }
+    CFileWriter::removeDeadTemporaries(path);
     CWriteSeqBuffer block;
     if (CError* err = block.writeCompressedData(content, type))
         return CError::add(err, ZEL_HERE, path);
@@ -357,8 +365,11 @@ void CAppData::writeData(const CString& name, const CBuffer& content, const void
         err = folderError(name);
         if (err == nullptr)
             err = fileLock.acquire(CString::concat(primaryFolder_, name), lockTimeoutMs_);
-        if (err == nullptr)
-            err = writeRecordFile(name, content, type, checksum);
+        if (err == nullptr) {
+            CFoundFile found;
+            inspectPrimary(update.key, name, type, found);
+            err = writeRecordFile(name, content, type, found, checksum);
+        }
         fileLock.release();
         cacheWritten(update.key, name, content, type, checksum);
         CCachedRecord& entry = cache_[update.key];

@@ -21,6 +21,14 @@
 // effect in the process, and the next write of the record tries again
 // (creating the folder again if it was missing).
 //
+// A record file of the primary folder that cannot be read as a record of
+// its type (cut short, damaged, of another type, or with content that its
+// user's edit finds damaged) is never replaced unseen: before a write replaces it, its
+// bytes are copied beside it as "<name>.damaged-<date>-<time>", and the copy
+// is listed for the user (`takeKeptAside`). A copy that cannot be made stops
+// the write. Each write also removes the temporary files that writers of the
+// record left when they died mid-write (CFileWriter).
+//
 // Several processes may share the folder. A record holding several items
 // (a bank list) is changed with `updateData`: the user's one change is made
 // on the record as the folder holds it then, read again under the lock, so
@@ -47,6 +55,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace zel {
 
@@ -90,9 +99,21 @@ public:
         uint8_t checked = 0;
     };
 
+    // Put between a record's name and the date and time of the copy of its
+    // unreadable file.
+    static constexpr char kDamagedInfix[] = ".damaged-";
+    // A record file that could not be read, copied aside before a write
+    // replaced it: the full paths of the record and of the copy.
+    struct CKeptAside {
+        CString record;
+        CString copy;
+    };
+
     // One change of a record's content: `content` holds the record as it is
     // now (empty for none) and receives the new content; `changed` says
-    // whether there is anything to write. An error stops the update.
+    // whether there is anything to write. An error stops the update, except
+    // one of the kind Damaged for content that is not empty: the content
+    // cannot be read, and the edit is run once more on no content.
     using CRecordEdit = std::function<CError*(CBuffer& content, bool& changed)>;
 
     ~CAppData() override;
@@ -138,7 +159,9 @@ public:
     // the cached read, runs `edit` on that content and writes the result
     // (cache, file, listeners). An error (no folder, the lock not taken, the
     // edit's, the file not written) leaves the file and the cache as they
-    // were and is returned, with nobody told.
+    // were and is returned, with nobody told. Content the edit finds
+    // damaged is no content to change, and its file is kept aside before
+    // the change replaces it.
     CError* updateData(const CString& name, uint32_t type, const void* sender, const CRecordEdit& edit);
     // Main thread, cheap enough for a timer: a stat of the record's paths,
     // and a read with a checksum only when they changed or have not settled.
@@ -148,6 +171,13 @@ public:
     bool reloadIfChanged(const CString& name, uint32_t type);
     // How long a write waits for the record's lock (CRecordLock).
     void setLockTimeoutMs(int32_t ms);
+
+    // The copies of unreadable record files this store made since the last
+    // call, oldest first; each is handed out once.
+    std::vector<CKeptAside> takeKeptAside();
+    // Whether a store of the process holds a copy not yet handed out: cheap
+    // enough for every frame.
+    static bool hasKeptAside();
 
     // A "dstr" record as text: the default when the record is absent or
     // empty, the empty text when its string is damaged.
@@ -211,9 +241,27 @@ private:
     // Whether a reload of a cached record may keep its content: its read
     // was stamped and no path changed since.
     bool sourcesUnchanged(const CString& name, const CCachedRecord& cached) const;
+    // The record's file of the primary folder as a write finds it: whether
+    // there is one (not empty), and its bytes when they cannot be read as a
+    // record of the type.
+    struct CFoundFile {
+        bool exists = false;
+        bool unreadable = false;
+        CBuffer bytes;
+    };
+    // The bytes of the file at `path`; `found` is false (and no error given)
+    // when it cannot be opened.
+    static CError* readRecordBytes(const CString& path, CBuffer& bytes, bool& found);
+    // Looks at that file (the caller holds the record's lock); bytes the
+    // cache read or wrote last are readable without a look inside.
+    void inspectPrimary(int64_t id, const CString& name, uint32_t type, CFoundFile& found);
+    // Copies unreadable bytes beside the record and lists the copy.
+    CError* keepAside(const CString& name, const CFoundFile& found);
     // Writes the record file of the primary folder (the caller holds the
-    // record's lock); an error names why not.
-    CError* writeRecordFile(const CString& name, const CBuffer& content, uint32_t type, uint32_t& checksum);
+    // record's lock), after keeping `found` aside when it is unreadable and
+    // removing dead writers' temporary files; an error names why not.
+    CError* writeRecordFile(const CString& name, const CBuffer& content, uint32_t type, const CFoundFile& found,
+                            uint32_t& checksum);
     // Puts written content into the cache entry of `id`.
     void cacheWritten(int64_t id, const CString& name, const CBuffer& content, uint32_t type, uint32_t checksum);
 
@@ -232,6 +280,7 @@ private:
     int32_t lockTimeoutMs_;
     CTreeMap<CString, uint64_t> names_;
     CTreeMap<int64_t, CCachedRecord> cache_;
+    std::vector<CKeptAside> keptAside_;
 };
 
 // Everything of the vendor: "<vendor>/".

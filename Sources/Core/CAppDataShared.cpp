@@ -88,6 +88,26 @@ bool CAppData::sourcesUnchanged(const CString& name, const CCachedRecord& cached
     return true;
 }
 
+CError* CAppData::readRecordBytes(const CString& path, CBuffer& bytes, bool& found)
+{
+    found = false;
+    CFileReader file;
+    if (CError* err = file.open(path, /*readWrite=*/false)) {
+        CError::release(err);
+        return nullptr;
+    }
+    found = true;
+    int64_t size = 0;
+    CError* err = file.getSize(size);
+    if (err == nullptr && (size < 0 || size > int64_t(INT32_MAX)))
+        err = CError::add(nullptr, ZEL_HERE, path, "@zelstr_CAppData_read_TooLarge The record is too large.");
+    if (err == nullptr) {
+        bytes.setSize(uint32_t(size));
+        err = file.read(bytes.data(), int32_t(size));
+    }
+    return err;
+}
+
 CAppData::SourceRead CAppData::readFromSources(const CString& name, uint32_t type, const CCachedRecord* known,
                                                CBuffer& out, uint32_t& checksum)
 {
@@ -114,24 +134,14 @@ CAppData::SourceRead CAppData::readFromSources(const CString& name, uint32_t typ
         if (folder->isEmpty())
             continue;
         const CString path = CString::concat(*folder, name);
-        CFileReader file;
-        if (CError* err = file.open(path, /*readWrite=*/false)) {
-            CError::release(err); // no such record here
-            continue;
-        }
-        int64_t size = 0;
-        CError* err = file.getSize(size);
         CBuffer bytes;
-        if (err == nullptr && (size < 0 || size > int64_t(INT32_MAX)))
-            err = CError::add(nullptr, ZEL_HERE, path, "@zelstr_CAppData_read_TooLarge The record is too large.");
-        if (err == nullptr) {
-            bytes.setSize(uint32_t(size));
-            err = file.read(bytes.data(), int32_t(size));
-        }
-        if (err != nullptr) {
+        bool found = false;
+        if (CError* err = readRecordBytes(path, bytes, found)) {
             CError::logAndRelease(CError::add(err, ZEL_HERE, path));
             continue;
         }
+        if (!found)
+            continue; // no such record here
         if (decode(bytes.data(), bytes.size(), path, read))
             return read;
     }
@@ -225,8 +235,10 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
     bool changedElsewhere = false;
     bool changed = false;
     CBuffer content;
+    CFoundFile found;
     if (err == nullptr) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
+        inspectPrimary(update.key, name, type, found);
         const CCachedRecord* cached = cache_.lookup(update.key);
         const bool held = cached != nullptr && cached->type == type && !cached->unsaved &&
                           sourcesUnchanged(name, *cached);
@@ -234,11 +246,29 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
         if (now != nullptr)
             content = now->content;
     }
-    if (err == nullptr)
+    if (err == nullptr) {
+        const bool hadContent = !content.isEmpty();
         err = edit(content, changed);
+        if (err != nullptr && err->kind == CError::Kind::Damaged && hadContent) {
+            // Content its user cannot read is no content to change; where the
+            // primary file gave it, that file is kept aside first.
+            CError::logAndRelease(CError::add(err, ZEL_HERE, path));
+            err = nullptr;
+            if (found.exists && !found.unreadable) {
+                bool exists = false;
+                err = readRecordBytes(path, found.bytes, exists);
+                found.unreadable = err == nullptr && exists && !found.bytes.isEmpty();
+            }
+            if (err == nullptr) {
+                content = CBuffer();
+                changed = false;
+                err = edit(content, changed);
+            }
+        }
+    }
     uint32_t checksum = 0;
     if (err == nullptr && changed)
-        err = writeRecordFile(name, content, type, checksum);
+        err = writeRecordFile(name, content, type, found, checksum);
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         if (err == nullptr && changed)

@@ -22,12 +22,10 @@ namespace zel {
 
 namespace {
 
-constexpr int kMaxExitHandlers = 64;
-
 // Plain data only: nothing here has a destructor that could run after the
 // pooled allocator is gone.
 struct CProcessState {
-    CApplication::CExitHandler exitHandlers[kMaxExitHandlers];
+    CApplication::CExitHandler exitHandlers[CApplication::kMaxExitHandlers];
     int exitHandlerCount;
     bool started;
     uint32_t processorCount;
@@ -71,12 +69,29 @@ void printBenchTable()
         printBenchRecord(i, benchRecords[i]);
 }
 
+// The start-up's own teardown steps: a full table is logged.
+void keepExitHandler(CApplication::CExitHandler handler)
+{
+    if (CError* error = CApplication::addExitHandler(handler))
+        CError::logAndRelease(error);
+}
+
 } // namespace
 
-void CApplication::addExitHandler(CExitHandler handler)
+CError* CApplication::addExitHandler(CExitHandler handler)
 {
-    if (gState.exitHandlerCount < kMaxExitHandlers)
-        gState.exitHandlers[gState.exitHandlerCount++] = handler;
+    if (gState.exitHandlerCount >= kMaxExitHandlers)
+        return CError::add(nullptr, ZEL_HERE, CString::empty(),
+                           "@zelstr_CApplication_addExitHandler_Full The table of exit handlers is full (%1): a "
+                           "teardown step was refused.",
+                           CString::fromInt(kMaxExitHandlers));
+    gState.exitHandlers[gState.exitHandlerCount++] = handler;
+    return nullptr;
+}
+
+int CApplication::exitHandlerCount()
+{
+    return gState.exitHandlerCount;
 }
 
 bool CApplication::isStarted()
@@ -95,25 +110,25 @@ void CApplication::staticInit(const CProductDefinition& product)
     installDebugLogConsole();
 
     // The platform's built-in services go last of all.
-    addExitHandler([] {
+    keepExitHandler([] {
         CClipboard::releaseBuiltIn();
         CPlatformUI::releaseBuiltIn();
         CMainLoop::releaseBuiltIn();
     });
 
     seedRandomState(randomSeedState());
-    addExitHandler([] { releaseRandomState(randomSeedState()); });
+    keepExitHandler([] { releaseRandomState(randomSeedState()); });
 
     memPoolStartup();
-    addExitHandler(memPoolShutdown);
+    keepExitHandler(memPoolShutdown);
 
     clearBenchRecords();
-    addExitHandler(printBenchTable);
+    keepExitHandler(printBenchTable);
 
     gState.processorCount = CPlatform::onlineProcessorCount();
 
     gState.buildArguments = poolNew<CStringMap>(parseKeyValueString(product.buildArguments));
-    addExitHandler([] {
+    keepExitHandler([] {
         poolDelete(gState.buildArguments);
         gState.buildArguments = nullptr;
     });
@@ -122,41 +137,46 @@ void CApplication::staticInit(const CProductDefinition& product)
                               product.product, product.product, product.format};
     for (int i = kAuthor; i <= kFormat; ++i)
         gState.identity[i] = poolNew<CString>(identity[i]);
-    addExitHandler(destroyIdentity);
+    keepExitHandler(destroyIdentity);
 
     CThread::keepNamesAlive();
-    addExitHandler(CThread::clearNames);
+    keepExitHandler(CThread::clearNames);
 
-    addExitHandler(CWorkerThreadPool::deleteIdleWorkers);
+    keepExitHandler(CWorkerThreadPool::deleteIdleWorkers);
 
     // The liveness table outlives every update notifier, the stores included.
     CUpdateNotifier::startupLiveness();
-    addExitHandler(CUpdateNotifier::shutdownLiveness);
+    keepExitHandler(CUpdateNotifier::shutdownLiveness);
 
-    addExitHandler(CResourceDirectory::shutdown);
+    keepExitHandler(CResourceDirectory::shutdown);
 
     // The stores outlive the shared object, so that listeners inside it can
     // detach from them while it is destroyed.
     CAppData::startup(product.vendor, product.group, product.product);
-    addExitHandler(CAppData::shutdown);
+    keepExitHandler(CAppData::shutdown);
 
     CClassRegistry::startup();
-    addExitHandler(CClassRegistry::shutdown);
-    addExitHandler(CNotifyServer::shutdownRegistry);
+    keepExitHandler(CClassRegistry::shutdown);
+    keepExitHandler(CNotifyServer::shutdownRegistry);
     // The shared object points into the class registry: it goes first.
-    addExitHandler(destroySharedObject);
+    keepExitHandler(destroySharedObject);
 
     if (product.services != nullptr) {
         for (const CProcessService* service = product.services; service->startup != nullptr; ++service) {
             service->startup();
-            if (service->shutdown != nullptr)
-                addExitHandler(service->shutdown);
+            if (service->shutdown == nullptr)
+                continue;
+            // A service whose teardown cannot be registered goes at once.
+            if (CError* error = addExitHandler(service->shutdown)) {
+                service->shutdown();
+                CError::logAndRelease(error);
+            }
         }
     }
 
     if (CError* error = startApplication())
         CSystem::showErrorAlert(&error);
-    addExitHandler([] {
+    keepExitHandler([] {
         if (gState.application != nullptr) {
             gState.application->finalize();
             gState.application = nullptr;

@@ -63,8 +63,13 @@ public:
     static void staticExit();
     static bool isStarted();
 
-    // Registers a teardown step; exit handlers run in reverse order.
-    static void addExitHandler(CExitHandler handler);
+    // Registers a teardown step; exit handlers run in reverse order. The
+    // table holds kMaxExitHandlers: a handler past them is refused with an
+    // error, since its teardown would never run.
+    static constexpr int kMaxExitHandlers = 64;
+    [[nodiscard]] static CError* addExitHandler(CExitHandler handler);
+    // The handlers registered and not yet run.
+    static int exitHandlerCount();
 
     static CError* startApplication();
     CError* init();

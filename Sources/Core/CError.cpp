@@ -47,6 +47,9 @@ CError::Kind CError::kindOfOpenFailure(int errnoValue, const char* path)
         return Kind::NoPermission;
     case ENOTDIR:
         return Kind::NoFolder;
+    case ENOSPC:
+    case EDQUOT:
+        return Kind::DiskFull;
     case ENOENT: {
         // Missing: the file, or the folder it is in.
         const char* slash = path != nullptr ? std::strrchr(path, '/') : nullptr;

@@ -22,6 +22,8 @@ public:
         Incomplete,   // the file ends before its contents do
         Damaged,      // the contents do not check out
         WrongType,    // the file holds something else
+        DiskFull,     // the storage device has no room left
+        Busy,         // another writer holds the file
     };
 
     CStringArray lines;
@@ -47,8 +49,9 @@ public:
             error->kind = kind;
         return error;
     }
-    // The kind of a failed open (or creation) of the file at `path` from
-    // its errno: a missing folder, a missing file, a refusal.
+    // The kind of a failed open (or creation, write or flush) of the file at
+    // `path` from its errno: a missing folder, a missing file, a refusal, a
+    // full disk.
     static Kind kindOfOpenFailure(int errnoValue, const char* path);
     // Passes a received record on with a location line only.
     static CError* add(CError* previous, const char* path, int32_t line, const CString& detail = CString::empty());

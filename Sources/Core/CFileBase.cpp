@@ -196,10 +196,14 @@ CError* CFileBase::close()
                                "@zelstr_CFileBase_close_UnlockError Unable to unlock file '%1' (error %2).", name_,
                                errnoText(errno));
     }
-    // A rewrite must be on the storage device before it replaces the old file.
+    // A rewrite must be on the storage device before it replaces the old file;
+    // one that cannot be put there replaces nothing and is a failed write.
     const bool replacing = !tempPath_.isEmpty();
-    if (replacing && !replaceFailed_ && ::fsync(descriptor_) != 0)
+    int syncFailure = 0;
+    if (replacing && !replaceFailed_ && ::fsync(descriptor_) != 0) {
+        syncFailure = errno;
         replaceFailed_ = true;
+    }
     const int fd = descriptor_;
     descriptor_ = -1;
     const bool detachOnly = standard_;
@@ -215,6 +219,15 @@ CError* CFileBase::close()
     if (replacing) {
         if (CError* error = finishReplacement(!replaceFailed_))
             return error;
+    }
+    if (syncFailure != 0) {
+        const CBuffer path = namePath();
+        CError* error = CError::add(
+                nullptr, ZEL_HERE, CString::empty(),
+                "@zelstr_CFileBase_close_SyncError Unable to store file '%1' on the storage device (error %2).", name_,
+                errnoText(syncFailure));
+        name_.clear();
+        return CError::classify(error, CError::kindOfOpenFailure(syncFailure, pathOf(path)));
     }
     name_.clear();
     return nullptr;

@@ -7,6 +7,8 @@
 // A writer opened for rewriting writes into a temporary file beside the
 // target; close flushes it to the storage device and renames it over the
 // target, so an interrupted or failed rewrite leaves the old content in place.
+// A flush that fails is a failed write: close removes the temporary file and
+// returns the error.
 
 #include "Core/CPosStream.h"
 #include "Core/CString.h"
@@ -41,7 +43,8 @@ public:
     // still holds is closed first.
     CError* inherit(CFileBase& other);
     // Releases the lock and closes the descriptor (a standard stream is only
-    // detached). A rewrite replaces the target file now.
+    // detached). A rewrite replaces the target file now, once it is on the
+    // storage device; otherwise the target stays and the error is returned.
     CError* close();
 
     bool isOpen() const { return descriptor_ >= 0; }

@@ -5,8 +5,11 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,8 +27,7 @@ int CFileWriter::openReplacement(const CString& target)
     struct stat old {};
     const bool exists = ::stat(pathOf(targetUtf8), &old) == 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        CString temp = target;
-        temp.append(".tmp-");
+        CString temp = temporaryPrefix(target);
         temp.append(CString::fromInt(int32_t(::getpid())));
         temp.append("-");
         temp.append(CString::fromInt64(tempCounter.fetch_add(1)));
@@ -71,7 +73,8 @@ CError* CFileWriter::open(const CString& name, bool append, bool standardNames)
     } else {
         // A regular file (or none yet) is replaced through a temporary file;
         // through a link, the file it points to. Anything else (a device, a
-        // pipe), or a folder that takes no new file, is rewritten in place.
+        // pipe) is written in place. A file is never rewritten in place: where
+        // no temporary file can be made beside it, the open fails.
         CString target = name_;
         struct stat st {};
         if (::lstat(pathOf(path), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -81,9 +84,7 @@ CError* CFileWriter::open(const CString& name, bool append, bool standardNames)
             }
         }
         const bool special = ::stat(pathOf(path), &st) == 0 && !S_ISREG(st.st_mode);
-        descriptor_ = special ? -1 : openReplacement(target);
-        if (special || (descriptor_ < 0 && (errno == EACCES || errno == EPERM)))
-            descriptor_ = ::open(pathOf(path), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        descriptor_ = special ? ::open(pathOf(path), O_WRONLY | O_CLOEXEC) : openReplacement(target);
     }
     if (descriptor_ < 0) {
         const int failure = errno;
@@ -113,10 +114,14 @@ CError* CFileWriter::write(const void* data, int32_t count)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
+            const int failure = errno;
             replaceFailed_ = true;
-            return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                               "@zelstr_CFileWriter_write_WriteError Unable to write to file '%1' (error %2).", name_,
-                               CString::fromInt(errno));
+            const CBuffer path = namePath();
+            return CError::classify(
+                    CError::add(nullptr, ZEL_HERE, CString::empty(),
+                                "@zelstr_CFileWriter_write_WriteError Unable to write to file '%1' (error %2).", name_,
+                                CString::fromInt(failure)),
+                    CError::kindOfOpenFailure(failure, pathOf(path)));
         }
         if (n == 0)
             break;
@@ -135,12 +140,54 @@ CError* CFileWriter::write(const void* data, int32_t count)
 CError* CFileWriter::flush()
 {
     if (::fsync(descriptor_) != 0) {
+        const int failure = errno;
         replaceFailed_ = true;
-        return CError::add(nullptr, ZEL_HERE, CString::empty(),
-                           "@zelstr_CFileWriter_flush_FlushError Unable to flush data to file '%1' (error %2).", name_,
-                           CString::fromInt(errno));
+        const CBuffer path = namePath();
+        return CError::classify(
+                CError::add(nullptr, ZEL_HERE, CString::empty(),
+                            "@zelstr_CFileWriter_flush_FlushError Unable to flush data to file '%1' (error %2).", name_,
+                            CString::fromInt(failure)),
+                CError::kindOfOpenFailure(failure, pathOf(path)));
     }
     return nullptr;
+}
+
+CString CFileWriter::temporaryPrefix(const CString& target)
+{
+    return CString::concat(target, kTemporaryInfix);
+}
+
+int32_t CFileWriter::removeDeadTemporaries(const CString& target)
+{
+    const int32_t slash = target.findLast(CString("/"));
+    const CString folder = slash < 0 ? CString(".") : slash == 0 ? CString("/") : target.substring(0, uint32_t(slash));
+    const std::string prefix = (slash < 0 ? target : target.substring(uint32_t(slash + 1))).toStdString() + kTemporaryInfix;
+    const CBuffer folderUtf8 = folder.toUtf8();
+    DIR* dir = ::opendir(pathOf(folderUtf8));
+    if (dir == nullptr)
+        return 0;
+    int32_t removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        // "<target>.tmp-<pid>-<n>"
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const char* digits = name.c_str() + prefix.size();
+        char* end = nullptr;
+        errno = 0;
+        const long pid = std::strtol(digits, &end, 10);
+        if (end == digits || *end != '-' || errno != 0 || pid <= 0 || pid > INT_MAX)
+            continue;
+        // Only a writer that is gone: a live one (or one this process may
+        // not signal) is still writing.
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string path = folder.toStdString() + "/" + name;
+        if (::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 } // namespace zel

@@ -1,7 +1,8 @@
 #pragma once
 // Output stream into a file. Rewriting goes through a temporary file beside
 // the target that replaces it on close (see CFileBase); a failed write, flush
-// or abandon leaves the old file as it was.
+// or abandon leaves the old file as it was, and so does a rewrite for which no
+// temporary file can be made: its open fails (never a rewrite in place).
 
 #include "Core/CCheckedObject.h"
 #include "Core/CFileBase.h"
@@ -26,7 +27,16 @@ public:
     // Asks the system to move the file's data to the storage device.
     CError* flush();
 
+    // A rewrite's temporary file is "<target>.tmp-<pid>-<n>" (the writer's
+    // process id, a counter).
+    static constexpr char kTemporaryInfix[] = ".tmp-";
+    // Removes the temporary files of `target` that writers left when they
+    // died mid-write: only those whose process is gone. The caller keeps
+    // other writers of the target out (a record's lock). How many went.
+    static int32_t removeDeadTemporaries(const CString& target);
+
 private:
+    static CString temporaryPrefix(const CString& target);
     // Opens a new temporary file beside `target` for a rewrite; -1 with errno
     // set when none can be made.
     int openReplacement(const CString& target);

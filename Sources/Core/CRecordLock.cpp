@@ -31,10 +31,14 @@ CError* CRecordLock::acquire(const CString& recordPath, int32_t timeoutMs)
     const CString path = CString::concat(recordPath, kSuffix);
     const CBuffer native = CSystem::getNativePath(path);
     const int fd = ::open(reinterpret_cast<const char*>(native.data()), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return CError::add(nullptr, ZEL_HERE, path,
-                           "@zelstr_CRecordLock_acquire_OpenError Unable to open the lock file '%1' (error %2).", path,
-                           CString::fromInt(errno));
+    if (fd < 0) {
+        const int failure = errno;
+        return CError::classify(
+                CError::add(nullptr, ZEL_HERE, path,
+                            "@zelstr_CRecordLock_acquire_OpenError Unable to open the lock file '%1' (error %2).", path,
+                            CString::fromInt(failure)),
+                CError::kindOfOpenFailure(failure, reinterpret_cast<const char*>(native.data())));
+    }
     const int64_t until = monotonicMs() + timeoutMs;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -48,10 +52,11 @@ CError* CRecordLock::acquire(const CString& recordPath, int32_t timeoutMs)
                 return CError::add(nullptr, ZEL_HERE, path,
                                    "@zelstr_CRecordLock_acquire_LockError Unable to lock '%1' (error %2).", path,
                                    CString::fromInt(e));
-            return CError::add(nullptr, ZEL_HERE, path,
-                               "@zelstr_CRecordLock_acquire_Busy The settings record '%1' stayed locked by another "
-                               "writer for %2 ms.",
-                               recordPath, CString::fromInt(timeoutMs));
+            return CError::classify(CError::add(nullptr, ZEL_HERE, path,
+                                                "@zelstr_CRecordLock_acquire_Busy The settings record '%1' stayed "
+                                                "locked by another writer for %2 ms.",
+                                                recordPath, CString::fromInt(timeoutMs)),
+                                    CError::Kind::Busy);
         }
         const timespec pause{0, kPauseMs * 1'000'000L};
         ::nanosleep(&pause, nullptr);

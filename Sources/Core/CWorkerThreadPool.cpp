@@ -2,6 +2,8 @@
 
 #include "Core/CNeverDestroyed.h"
 
+#include <atomic>
+
 namespace zel {
 
 namespace {
@@ -20,6 +22,8 @@ CIdleWorkers& idleWorkers()
     static CNeverDestroyed<CIdleWorkers> list;
     return list.get();
 }
+
+std::atomic<uint64_t> gTasksAdded{0};
 
 } // namespace
 
@@ -48,6 +52,7 @@ CError* CWorkerThreadPool::addTask(CWorkerThread* task)
             return CError::add(error, __FILE__, 222);
         }
     }
+    gTasksAdded.fetch_add(1, std::memory_order_relaxed);
     task->thread = worker;
     worker->pool = this;
     delete worker->task;
@@ -169,6 +174,11 @@ int32_t CWorkerThreadPool::idleWorkerCount()
     for (CPersistentThread* w = idle.head; w != nullptr; w = w->next)
         ++n;
     return n;
+}
+
+uint64_t CWorkerThreadPool::tasksAdded()
+{
+    return gTasksAdded.load(std::memory_order_relaxed);
 }
 
 } // namespace zel

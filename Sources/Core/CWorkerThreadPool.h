@@ -49,6 +49,9 @@ public:
     // deleted). Pools made afterwards start new threads.
     static void deleteIdleWorkers();
     static int32_t idleWorkerCount();
+    // Tasks handed to workers by every pool of the process so far: what a
+    // piece of work cost in hand-offs to other threads.
+    static uint64_t tasksAdded();
 
 private:
     friend class CPersistentThread;

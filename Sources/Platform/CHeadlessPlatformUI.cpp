@@ -124,7 +124,7 @@ void CHeadlessPlatformUI::moveWindowAsUser(ViewHandle view, const CUIPoint& topL
         return;
     setFrame(view, CUIRect{topLeft.x, topLeft.y, window->frame.width, window->frame.height});
     if (CWindow* still = find(view); still != nullptr && still->client != nullptr)
-        still->client->onMoved(topLeft);
+        still->client->onMoved(topLeft, MoveCause::User);
 }
 
 bool CHeadlessPlatformUI::adoptView(ViewHandle view, const CUISize& size, CPlatformViewClient* client)

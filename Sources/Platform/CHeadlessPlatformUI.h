@@ -29,6 +29,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace zel {
 
@@ -164,6 +165,11 @@ public:
     void queueFileDialogCancel();
     // An answer as when no dialog could be shown: cancelled, with `notice`.
     void queueFileDialogUnavailable(std::string notice);
+    // While held, the dialogs opened stay open (their answers wait) until
+    // released, as a user takes time to choose.
+    void holdFileDialogs();
+    void releaseFileDialogs();
+    size_t heldFileDialogs() const { return heldDialogs_.size(); }
     int fileDialogCloseRequests() const { return dialogCloses_; }
     // The keys a view did not take, handed back to the host.
     const std::vector<CKeyEvent>& keysToHost() const { return keysToHost_; }
@@ -254,6 +260,8 @@ private:
     int terminateRequests_ = 0;
     std::vector<CFileDialogRequest> dialogRequests_;
     std::deque<CFileDialogResult> dialogAnswers_;
+    bool holdDialogs_ = false;
+    std::vector<std::pair<FileDialogDone, CFileDialogResult>> heldDialogs_;
     // Answers posted before the latest closeFileDialogs are dropped.
     CFileDialogCompletion dialogCompletion_;
     int dialogCloses_ = 0;

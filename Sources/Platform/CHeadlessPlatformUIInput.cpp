@@ -233,7 +233,23 @@ void CHeadlessPlatformUI::openFileDialog(const CFileDialogRequest& request, File
         answer = std::move(dialogAnswers_.front());
         dialogAnswers_.pop_front();
     }
-    dialogCompletion_.post(std::move(done), std::move(answer));
+    if (holdDialogs_)
+        heldDialogs_.emplace_back(std::move(done), std::move(answer));
+    else
+        dialogCompletion_.post(std::move(done), std::move(answer));
+}
+
+void CHeadlessPlatformUI::holdFileDialogs()
+{
+    holdDialogs_ = true;
+}
+
+void CHeadlessPlatformUI::releaseFileDialogs()
+{
+    holdDialogs_ = false;
+    for (auto& [done, answer] : heldDialogs_)
+        dialogCompletion_.post(std::move(done), std::move(answer));
+    heldDialogs_.clear();
 }
 
 void CHeadlessPlatformUI::queueFileDialogUnavailable(std::string notice)
@@ -245,6 +261,7 @@ void CHeadlessPlatformUI::queueFileDialogUnavailable(std::string notice)
 
 void CHeadlessPlatformUI::closeFileDialogs()
 {
+    heldDialogs_.clear();
     dialogCompletion_.dropAll();
     ++dialogCloses_;
 }

@@ -145,16 +145,57 @@ void CMainLoop::runPosted(std::vector<CLoopTask>& room)
     lockPosted();
     room.swap(posted_);
     unlockPosted();
-    for (CLoopTask& task : room)
-        task();
+    size_t ran = 0;
+    try {
+        while (ran < room.size())
+            room[ran++]();
+    } catch (...) {
+        requeue(room, ran);
+        throw;
+    }
     // Cleared with its room kept: the queue and this list trade their
     // buffers at each dispatch, so both grow to the steady state once.
     room.clear();
 }
 
+void CMainLoop::requeue(std::vector<CLoopTask>& room, size_t from)
+{
+    lockPosted();
+    try {
+        posted_.insert(posted_.begin(), std::make_move_iterator(room.begin() + std::ptrdiff_t(from)),
+                       std::make_move_iterator(room.end()));
+    } catch (...) {
+        // No room to keep them: they go, and the caller learns of the
+        // failure from the exception already on its way.
+    }
+    unlockPosted();
+    room.clear();
+}
+
 void CMainLoop::dispatch()
 {
+    // However the dispatch ends (a task or a tick may throw, an allocation
+    // that failed, caught by the driver), the loop is left as before it:
+    // the depth and this thread's ticking loop restored, the room emptied
+    // and the driver told when work is next due. Left set, a post made on
+    // this thread would never wake the driver again.
+    struct CScope {
+        CMainLoop& loop;
+        const CMainLoop* previous;
+        ~CScope()
+        {
+            tDispatching = previous;
+            if (--loop.dispatchDepth_ == 0)
+                loop.due_.clear();
+            try {
+                loop.rearm();
+            } catch (...) {
+                // Work left due wakes the driver at the next post.
+            }
+        }
+    };
     const bool outermost = dispatchDepth_++ == 0;
+    const CScope scope{*this, tDispatching};
     std::vector<CLoopTask> ownTasks;
     std::vector<CLoopTask>& tasks = outermost ? running_ : ownTasks;
     runPosted(tasks);
@@ -172,7 +213,6 @@ void CMainLoop::dispatch()
                 due.emplace_back(timer.dueNs, id);
     }
     std::sort(due.begin(), due.end());
-    const CMainLoop* const previous = tDispatching;
     tDispatching = this;
     for (const auto& entry : due) {
         std::shared_ptr<Task> tick;
@@ -193,10 +233,6 @@ void CMainLoop::dispatch()
     // without a wake-up of its own.
     for (int round = 0; round < kLateRounds && !due.empty() && !postedEmpty(); ++round)
         runPosted(tasks);
-    tDispatching = previous;
-    due.clear();
-    --dispatchDepth_;
-    rearm();
 }
 
 } // namespace zel

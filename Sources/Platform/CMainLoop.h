@@ -93,7 +93,10 @@ private:
     void rearm();
     bool postedEmpty() const;
     // Runs the posted tasks in `room` (the outermost dispatch's or its own).
+    // A task that throws ends the round: the tasks behind it wait for the
+    // next dispatch, ahead of those posted meanwhile; none runs twice.
     void runPosted(std::vector<CLoopTask>& room);
+    void requeue(std::vector<CLoopTask>& room, size_t from);
     void lockPosted() const;
     void unlockPosted() const { postedLock_.clear(std::memory_order_release); }
 

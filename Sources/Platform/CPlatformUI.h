@@ -52,8 +52,9 @@ public:
     // The system moved the window of its own (a window manager, or the user
     // through it): its top-left corner is now at `topLeft`, global points.
     // A move to where setFrame put it is not reported, unless the window
-    // was seen elsewhere in between.
-    virtual void onMoved(const CUIPoint& /*topLeft*/) {}
+    // was seen elsewhere in between. `cause` tells a user's move from a
+    // place the system imposed in answer to a show or setFrame.
+    virtual void onMoved(const CUIPoint& /*topLeft*/, MoveCause /*cause*/) {}
     // The host's window around an embedded view became viewable, or no
     // longer is (the host unmapped or iconified it; the view stays).
     virtual void onHostVisibility(bool /*viewable*/) {}

@@ -79,6 +79,11 @@ struct CKeyEvent {
     uint32_t modifiers = 0;
 };
 
+// Who moved a window of its own: the user (through a window manager), or
+// the system on its own, as a window manager does when it places a window
+// the program showed or moved (keeping it on the screen, say).
+enum class MoveCause : uint8_t { User, System };
+
 struct CScreenInfo {
     CUIRect frame;
     CUIRect visibleFrame; // without panels and menu bars

@@ -8,20 +8,6 @@ namespace {
 
 constexpr char kDetailsPrefix[] = "\n\nDetails: ";
 
-// The file's name and its folder (without the last slash; "/" for the
-// root, empty for a bare name).
-void splitPath(const std::string& path, std::string& name, std::string& folder)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        name = path;
-        folder.clear();
-        return;
-    }
-    name = path.substr(slash + 1);
-    folder = slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 std::string quoted(const std::string& text)
 {
     return "\"" + text + "\"";
@@ -50,6 +36,8 @@ std::string readSentence(CError::Kind kind, const std::string& file, const std::
         return opening(file) + " is damaged: its contents cannot be read.";
     case Kind::WrongType:
         return quoted(name) + " is not a " + type + " file of this plug-in.";
+    case Kind::DiskFull:
+    case Kind::Busy:
     case Kind::Unknown:
         break;
     }
@@ -65,10 +53,40 @@ std::string writeSentence(CError::Kind kind, const std::string& file, const std:
         return "The folder " + quoted(folder) + " does not exist: " + file + " could not be saved there.";
     case Kind::NoPermission:
         return "You have no permission to save " + quoted(name) + " in the folder " + quoted(folder) + ".";
+    case Kind::DiskFull:
+        return "The disk is full: " + file + " could not be saved.";
     default:
         break;
     }
     return opening(file) + " could not be saved.";
+}
+
+std::string storeSentence(CError::Kind kind)
+{
+    using Kind = CError::Kind;
+    switch (kind) {
+    case Kind::DiskFull:
+        return "The disk is full: the change could not be stored in the settings folder. Make room on the disk, "
+               "then try again.";
+    case Kind::NoPermission:
+        return "The settings folder cannot be written: the change could not be stored.";
+    case Kind::NoFolder:
+        return "The settings folder could not be created: the change could not be stored.";
+    case Kind::Busy:
+        return "Another window of the plug-in is saving its settings: the change could not be stored. Try again.";
+    default:
+        break;
+    }
+    return "The change could not be stored in the settings folder.";
+}
+
+// The sentence, then the cause's technical line as its details.
+CString withDetails(const std::string& sentence, const CError* cause)
+{
+    CString text = CString::fromUtf8(sentence);
+    if (cause != nullptr && cause->lines.count() > 0 && !cause->message().trim().isEmpty())
+        text = CString::concat(CString::concat(text, kDetailsPrefix), cause->message().trim());
+    return text;
 }
 
 } // namespace
@@ -87,10 +105,24 @@ CString CFileErrorText::sentence(CError::Kind kind, const CString& path, const c
 CString CFileErrorText::describe(const CError* cause, const CString& path, const char* typeName, Access access)
 {
     const CError::Kind kind = cause != nullptr ? cause->kind : CError::Kind::Unknown;
-    CString text = sentence(kind, path, typeName, access);
-    if (cause != nullptr && cause->lines.count() > 0 && !cause->message().trim().isEmpty())
-        text = CString::concat(CString::concat(text, kDetailsPrefix), cause->message().trim());
-    return text;
+    return withDetails(sentence(kind, path, typeName, access).toStdString(), cause);
+}
+
+CString CFileErrorText::describeStore(const CError* cause)
+{
+    return withDetails(storeSentence(cause != nullptr ? cause->kind : CError::Kind::Unknown), cause);
+}
+
+void CFileErrorText::splitPath(const std::string& path, std::string& name, std::string& folder)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        name = path;
+        folder.clear();
+        return;
+    }
+    name = path.substr(slash + 1);
+    folder = slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 } // namespace zel

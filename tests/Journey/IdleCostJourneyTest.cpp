@@ -29,6 +29,9 @@ using State = CJourneyEditor::HostWindowState;
 // The rows that need a host's loop or the clock (headless the loop is the
 // test's and a settle is a number of ticks of the virtual clock).
 constexpr char kX11Only[] = "the host's loop and the clock: the X11 pass runs it";
+// The headless backend paints no window that cannot be seen, whatever the
+// editor asks for: a frame the editor would draw unseen shows on a display.
+constexpr char kUnseenOnX11[] = "the headless backend paints no unseen window: the X11 pass shows what the editor draws";
 
 // Blocks of 256 frames at 48 kHz in one frame of 25 ms, rounded up.
 constexpr int kBlocksPerFrame = 5;
@@ -163,6 +166,8 @@ TEST_F(IdleCostJourney, EachFrameThatChangesWakesTheHostsLoopOnce)
 // knob shows the new value as soon as the window is back.
 TEST_F(IdleCostJourney, AnUnseenEditorDrawsSendsAndWakesAlmostNothing)
 {
+    if (editor().pass() != Pass::X11)
+        GTEST_SKIP() << kUnseenOnX11;
     rest();
     const uint32_t id = uint32_t(host().paramId("Lo"));
     const double start = host().normalized(id);
@@ -173,7 +178,7 @@ TEST_F(IdleCostJourney, AnUnseenEditorDrawsSendsAndWakesAlmostNothing)
                                                       : "plug unmapped");
         const CJourneyEditor::CPicture shown = editor().picture();
         if (!editor().setHostWindowState(hidden))
-            continue; // no window manager to iconify it; no socket headless
+            continue; // no window manager to iconify it
         host().automate(id, start < 0.5 ? 0.9 : 0.1);
         const CMeasured m = measureSilentFrames("unseen", framesPerSecond());
         EXPECT_EQ(m.paints(), 0) << "drawn while unseen";

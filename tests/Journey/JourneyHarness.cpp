@@ -39,6 +39,8 @@ constexpr CUIRect kHeadlessHostFrame{100, 100, 542, 208};
 // The X host window: room for the editor at content scale 2.
 constexpr int32_t kX11HostWidth = 1084, kX11HostHeight = 416;
 constexpr int kOpenWaitMs = 5000;
+// A second instance's host window lies this far (points) below the first's.
+constexpr double kBesideOffset = 480;
 
 } // namespace
 
@@ -64,7 +66,8 @@ CJourneyEditor::~CJourneyEditor()
 bool CJourneyEditor::open(CJourneyHost& host, double contentScale, std::string& error)
 {
     contentScale_ = contentScale;
-    frame_ = std::make_unique<CJourneyFrame>();
+    // A second instance's editor runs on the same run loop, as in one host.
+    frame_ = beside_ != nullptr ? beside_->frame_ : std::make_shared<CJourneyFrame>();
     if (pass_ == Pass::X11) {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || display[0] == '\0') {
@@ -79,11 +82,15 @@ bool CJourneyEditor::open(CJourneyHost& host, double contentScale, std::string& 
         // XTEST presses and releases are two requests: on a busy machine
         // the server's auto-repeat could fire between them.
         probe_->setAutoRepeat(false);
+        holdChooserSearch();
         CVST3EditorWindowing::setBackend(CVST3EditorWindowing::Backend::X11);
     } else {
-        desktop_ = std::make_unique<HeadlessDesktop>();
+        desktop_ = beside_ != nullptr ? beside_->desktop_ : std::make_shared<HeadlessDesktop>();
         CVST3EditorWindowing::setBackend(CVST3EditorWindowing::Backend::Installed);
-        hostWindow_ = desktop_->ui.addHostWindow(kHeadlessHostFrame);
+        CUIRect frame = kHeadlessHostFrame;
+        if (beside_ != nullptr)
+            frame.y += kBesideOffset;
+        hostWindow_ = desktop_->ui.addHostWindow(frame);
         desktop_->ui.movePointer(kHeadlessParked);
     }
     view_ = dynamic_cast<CAudioWrapperVST3Editor*>(host.controller()->createView("editor"));
@@ -108,6 +115,13 @@ bool CJourneyEditor::open(CJourneyHost& host, double contentScale, std::string& 
         hostWindow_ = probe_->windowManagerRuns()
             ? probe_->makeManagedHostWindow(x11HostWidth_, x11HostHeight_, kOpenWaitMs)
             : probe_->makeHostWindow(x11HostWidth_, x11HostHeight_);
+        if (beside_ != nullptr) {
+            const auto y = int32_t(std::lround(kBesideOffset * contentScale));
+            probe_->moveWindow(uint32_t(hostWindow_), 0, y);
+            int32_t nowX = 0, nowY = 0;
+            frame_->pollUntil([&] { return probe_->rootPosition(uint32_t(hostWindow_), nowX, nowY) && nowY >= y; },
+                              kOpenWaitMs);
+        }
     }
     if (view_->attached(reinterpret_cast<void*>(uintptr_t(hostWindow_)), kPlatformTypeX11EmbedWindowID) !=
         kResultOk) {
@@ -119,6 +133,12 @@ bool CJourneyEditor::open(CJourneyHost& host, double contentScale, std::string& 
     settle(8);
     park();
     return true;
+}
+
+bool CJourneyEditor::openBeside(const CJourneyEditor& first, CJourneyHost& host, std::string& error)
+{
+    beside_ = &first;
+    return open(host, first.contentScale(), error);
 }
 
 void CJourneyEditor::close()

@@ -99,8 +99,13 @@ public:
     std::vector<char> saveState();
     bool loadState(const std::vector<char>& state);
     // One block of 256 frames with the performed edits since the last block
-    // and the pending automation as parameter changes.
+    // and the pending automation as parameter changes. The input is silence,
+    // or the sine set by feedSine.
     void process();
+    // The input of the following blocks: a sine of `frequency` Hz at
+    // `amplitude` on both channels, continuing its phase from block to
+    // block; an amplitude of 0 gives silence again.
+    void feedSine(double frequency, double amplitude);
     // The edits received since the last call.
     std::vector<CHostEdit> takeEdits();
     std::vector<int32_t> takeRestarts();
@@ -108,6 +113,8 @@ public:
     Steinberg::Vst::IEditController* controller() const { return instance_.controller; }
 
 private:
+    void fillInput(Steinberg::int32 frames);
+
     vst3host::CHostApplication application_;
     vst3host::CComponentHandler handler_;
     vst3host::CInstance instance_;
@@ -115,6 +122,9 @@ private:
     size_t taken_ = 0;   // edits handed out by takeEdits
     size_t applied_ = 0; // edits handed to the processor
     std::vector<std::pair<uint32_t, double>> automation_;
+    double sineFrequency_ = 0.0;
+    double sineAmplitude_ = 0.0;
+    uint64_t sineFrames_ = 0; // frames of the sine fed so far
 };
 
 class CJourneyFrame; // JourneyInternal.h
@@ -132,6 +142,10 @@ public:
     // createView("editor"), the content scale (when not 1) and attached();
     // false with `error` when any step fails or no display is there (X11).
     bool open(CJourneyHost& host, double contentScale, std::string& error);
+    // The same for a second instance in the same process as `first`'s (on
+    // its desktop and its host's run loop, at its content scale), in a host
+    // window of its own below `first`'s.
+    bool openBeside(const CJourneyEditor& first, CJourneyHost& host, std::string& error);
     void close();
     bool isOpen() const { return view_ != nullptr; }
     Pass pass() const { return pass_; }
@@ -326,6 +340,15 @@ public:
     // that takes a parent (kdialog's --attach).
     void watchFileDialogParent();
     uint64_t fileDialogParent() const;
+    // The next file dialog stays open, as while a user looks for a place,
+    // until releaseFileDialog() chooses `path` in it; the editor and its
+    // windows take input meanwhile. On X11 the chooser program waits.
+    void holdFileDialog(const std::string& path);
+    // Whether the held dialog is open now.
+    bool isFileDialogOpen() const;
+    // The name the held dialog proposed (save dialogs).
+    std::string heldDialogProposal() const;
+    void releaseFileDialog();
     // The system id of the window at `window` ("" the main window: the
     // host's window); headless its handle.
     uint64_t systemWindowOf(const std::string& window) const;
@@ -386,8 +409,12 @@ private:
         bool timers = false;
     };
     CX11Pump pumpX11(int timeoutMs);
+    // X11: the search path is the stand-in choosers' folder alone, empty,
+    // and no session bus is known: a file dialog finds no chooser but the
+    // journey's own (done as the editor first opens).
+    void holdChooserSearch();
     // X11: the stand-in chooser program `name` on the search path runs
-    // `script` (the only stand-in there).
+    // `script` (the only stand-in there; shell built-ins only).
     void installChooser(const std::string& script, const char* name = "zenity");
     void settleX11(int mostMs);
     void awaitX11KeyFocus();
@@ -395,9 +422,9 @@ private:
     Pass pass_;
     double contentScale_ = 1.0;
     uint32_t modifiers_ = 0;
-    std::unique_ptr<HeadlessDesktop> desktop_;
+    std::shared_ptr<HeadlessDesktop> desktop_; // shared by the editors of one process
     std::unique_ptr<x11check::CProbe> probe_;
-    std::unique_ptr<CJourneyFrame> frame_;
+    std::shared_ptr<CJourneyFrame> frame_; // the plug frame and its run loop, shared by one process's editors
     uint64_t hostWindow_ = 0;
     int32_t x11HostWidth_ = 0, x11HostHeight_ = 0; // the X host window's size
     CAudioWrapperVST3Editor* view_ = nullptr;
@@ -407,6 +434,7 @@ private:
     PointerButton lastX11Button_ = PointerButton::Left;
     std::string chooserFolder_; // X11: the stand-in chooser's folder
     size_t watchedDialogs_ = 0; // headless: the dialogs asked for before the watch
+    const CJourneyEditor* beside_ = nullptr; // openBeside: the first instance's editor
 };
 
 // The suites: one editor on one effect for the whole suite, at the content

@@ -15,13 +15,17 @@
 #include <public.sdk/source/common/memorystream.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 
 using namespace Steinberg;
 
 namespace zel::test::journey {
 
 namespace {
+
+constexpr double kSampleRate = 48000.0;
 
 std::string ascii(const char16_t* text)
 {
@@ -97,7 +101,7 @@ bool CJourneyHost::open(std::string& error)
         factory->release();
     if (!made)
         return false;
-    if (instance_.setup(48000.0, 1024, false) != kResultOk || instance_.component->setActive(true) != kResultOk ||
+    if (instance_.setup(kSampleRate, 1024, false) != kResultOk || instance_.component->setActive(true) != kResultOk ||
         instance_.processor->setProcessing(true) != kResultOk) {
         error = "the effect does not start processing";
         return false;
@@ -192,9 +196,28 @@ void CJourneyHost::process()
         add(id, value);
     automation_.clear();
     Vst::ProcessData& data = block_->data();
+    fillInput(data.numSamples);
     data.inputParameterChanges = &changes;
     instance_.processor->process(data);
     data.inputParameterChanges = nullptr;
+}
+
+void CJourneyHost::feedSine(double frequency, double amplitude)
+{
+    sineFrequency_ = frequency;
+    sineAmplitude_ = amplitude;
+    sineFrames_ = 0;
+}
+
+void CJourneyHost::fillInput(int32 frames)
+{
+    const double step = 2.0 * std::numbers::pi * sineFrequency_ / kSampleRate;
+    for (int32 i = 0; i < frames; ++i) {
+        const double v = sineAmplitude_ > 0.0 ? sineAmplitude_ * std::sin(step * double(sineFrames_ + uint64_t(i))) : 0.0;
+        for (int32 c = 0; c < 2; ++c)
+            block_->setIn(c, i, v);
+    }
+    sineFrames_ += uint64_t(frames);
 }
 
 std::vector<CHostEdit> CJourneyHost::takeEdits()

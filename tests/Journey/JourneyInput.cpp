@@ -270,26 +270,96 @@ void CJourneyEditor::dismissFileDialog()
         installChooser("exit 1\n");
 }
 
+void CJourneyEditor::holdChooserSearch()
+{
+    if (!chooserFolder_.empty())
+        return; // held since this editor first opened
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    chooserFolder_ = std::string(config != nullptr ? config : "/tmp") + "/journey-chooser";
+    // The configuration folder itself may not exist yet (nothing stored).
+    std::error_code ignored;
+    std::filesystem::create_directories(chooserFolder_, ignored);
+    // Stand-ins an earlier suite left are gone.
+    for (const char* program : {"zenity", "kdialog"})
+        std::filesystem::remove(chooserFolder_ + "/" + program, ignored);
+    // The folder is the whole search path: the editor finds the stand-in
+    // installed there and nothing else, whichever choosers the machine has
+    // (the stand-ins use only the shell's built-ins). No session bus, so no
+    // desktop portal answers either.
+    ::setenv("PATH", chooserFolder_.c_str(), 1);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+void CJourneyEditor::holdFileDialog(const std::string& path)
+{
+    if (pass_ == Pass::Headless) {
+        watchedDialogs_ = desktop_->ui.fileDialogRequests().size();
+        desktop_->ui.queueFileDialogAnswer({path});
+        desktop_->ui.holdFileDialogs();
+        return;
+    }
+    // The stand-in notes its arguments, then waits for the release.
+    installChooser("");
+    for (const char* note : {"held-arguments", "release"})
+        std::filesystem::remove(chooserFolder_ + "/" + note);
+    installChooser("folder=\"${0%/*}\"\nprintf '%s\\n' \"$@\" > \"$folder/held-arguments.tmp\"\n"
+                   "/bin/mv \"$folder/held-arguments.tmp\" \"$folder/held-arguments\"\n"
+                   "while [ ! -e \"$folder/release\" ]; do /bin/sleep 0.02; done\nprintf '%s\\n' '" +
+                   path + "'\n");
+}
+
+bool CJourneyEditor::isFileDialogOpen() const
+{
+    if (pass_ == Pass::Headless)
+        return desktop_->ui.heldFileDialogs() > 0;
+    return std::filesystem::exists(chooserFolder_ + "/held-arguments");
+}
+
+std::string CJourneyEditor::heldDialogProposal() const
+{
+    if (pass_ == Pass::Headless) {
+        const std::vector<CFileDialogRequest>& asked = desktop_->ui.fileDialogRequests();
+        return asked.size() > watchedDialogs_ ? asked.back().fileName : std::string();
+    }
+    // zenity's "--filename=[FOLDER/]NAME".
+    const std::string option = "--filename=";
+    std::ifstream in(chooserFolder_ + "/held-arguments");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(option, 0) == 0) {
+            const std::string path = line.substr(option.size());
+            const size_t slash = path.find_last_of('/');
+            return slash == std::string::npos ? path : path.substr(slash + 1);
+        }
+    return {};
+}
+
+void CJourneyEditor::releaseFileDialog()
+{
+    if (pass_ == Pass::Headless) {
+        desktop_->ui.releaseFileDialogs();
+        return;
+    }
+    std::ofstream(chooserFolder_ + "/release").close();
+}
+
 void CJourneyEditor::installChooser(const std::string& script, const char* name)
 {
-    if (chooserFolder_.empty()) {
-        const char* config = std::getenv("XDG_CONFIG_HOME");
-        chooserFolder_ = std::string(config != nullptr ? config : "/tmp") + "/journey-chooser";
-        // The configuration folder itself may not exist yet (nothing stored).
-        std::error_code ignored;
-        std::filesystem::create_directories(chooserFolder_, ignored);
-        const char* searchPath = std::getenv("PATH");
-        ::setenv("PATH", (chooserFolder_ + ":" + (searchPath != nullptr ? searchPath : "")).c_str(), 1);
-        // No portal: the editor runs the chooser program.
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        ::unsetenv("XDG_RUNTIME_DIR");
-    }
+    holdChooserSearch();
     // One stand-in at a time (the editor takes zenity before kdialog).
     for (const char* other : {"zenity", "kdialog"})
         std::filesystem::remove(chooserFolder_ + "/" + other);
     const std::string program = chooserFolder_ + "/" + name;
+    // Each stand-in answers the editor's look at its help as the real
+    // program does, listing the options that give a dialog its parent.
+    const bool zenity = std::string(name) == "zenity";
+    const char* help = zenity ? "  --modal                 Set the modal hint\n"
+                                "  --attach=WINDOW         Set the parent window to attach to\n"
+                              : "  --attach <winid>          Makes the dialog transient for an X app specified by winid\n";
     std::ofstream out(program, std::ios::trunc);
-    out << "#!/bin/sh\n" << script;
+    out << "#!/bin/sh\ncase \"$1\" in\n" << (zenity ? "--help-general | --help" : "--help")
+        << ")\n  printf '%s' '" << help << "'\n  exit 0\n  ;;\nesac\n"
+        << script;
     out.close();
     ::chmod(program.c_str(), 0755);
 }
@@ -304,7 +374,7 @@ void CJourneyEditor::watchFileDialogParent()
     // kdialog, which takes a parent: it notes its arguments and cancels.
     if (!chooserFolder_.empty())
         std::filesystem::remove(chooserFolder_ + "/kdialog-arguments");
-    installChooser("printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/kdialog-arguments\"\nexit 1\n", "kdialog");
+    installChooser("printf '%s\\n' \"$@\" > \"${0%/*}/kdialog-arguments\"\nexit 1\n", "kdialog");
 }
 
 uint64_t CJourneyEditor::fileDialogParent() const

@@ -119,51 +119,6 @@ protected:
         }
     }
 
-    // Another process on the same folder: a store of its own (its own
-    // record cache) changing the shared banks through the manager's path.
-    class COtherProcess {
-    public:
-        COtherProcess()
-            : store_(productDefinition().vendor, productDefinition().group, productDefinition().product)
-        {
-        }
-        void addBankFirst(const char* name)
-        {
-            CBankListEdit edit;
-            edit.kind = CBankListEdit::Kind::AddBank;
-            edit.place = CBankListEdit::Place::Start;
-            edit.name = CString(name);
-            commit(edit);
-        }
-        void addPresetFirst(const char* bank, const CString& name)
-        {
-            const CAudioPreset values;
-            CBankListEdit edit;
-            edit.kind = CBankListEdit::Kind::AddPreset;
-            edit.place = CBankListEdit::Place::Start;
-            edit.bank = {CString(bank), 0};
-            edit.name = name;
-            edit.values = &values;
-            commit(edit);
-        }
-        void deleteBank(const char* bank)
-        {
-            CBankListEdit edit;
-            edit.kind = CBankListEdit::Kind::DeleteBank;
-            edit.bank = {CString(bank), 0};
-            commit(edit);
-        }
-
-    private:
-        void commit(const CBankListEdit& edit)
-        {
-            CSharedBankList::CShared after;
-            CBankListEdit::CResult result;
-            EXPECT_OK(edit.commit(&store_, CString(test::kSharedBankRecord), nullptr, after, result));
-            EXPECT_TRUE(result.changed);
-        }
-        CAppDataLocal store_;
-    };
     // The manager's tick shows the other process's change: the bank-list
     // row `text` appears (or goes, with `shown` false).
     bool settleUntilBankRow(const std::string& text, bool shown = true)

@@ -5,13 +5,21 @@
 // the title bar, its rows found by their texts and clicked, its commands
 // run with their buttons (Delete answered with "Yes" in its question, "+"
 // followed by the name typed into the edit box, Load answered in the file
-// dialog).
+// dialog); another process on the same settings folder changing the
+// shared banks.
 
 #include "Journey/JourneyHarness.h"
 
+#include "Audio/Params/CAudioPresetBankList.h"
+#include "Core/CAppData.h"
 #include "Platform/PrivateKeyCodes.h"
+#include "UI/Presets/CBankListEdit.h"
+#include "UI/Presets/CSharedBankList.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
+#include "ZdrProduct.h"
+#include "support/SharedBankFixture.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +118,51 @@ protected:
         editor().settleUntil([&] { return texts(kBankList).size() > before; }, 250);
     }
 
+    // Another process on the same folder: a store of its own (its own
+    // record cache) changing the shared banks through the manager's path.
+    class COtherProcess {
+    public:
+        COtherProcess()
+            : store_(productDefinition().vendor, productDefinition().group, productDefinition().product)
+        {
+        }
+        void addBankFirst(const char* name)
+        {
+            CBankListEdit edit;
+            edit.kind = CBankListEdit::Kind::AddBank;
+            edit.place = CBankListEdit::Place::Start;
+            edit.name = CString(name);
+            commit(edit);
+        }
+        void addPresetFirst(const char* bank, const CString& name)
+        {
+            const CAudioPreset values;
+            CBankListEdit edit;
+            edit.kind = CBankListEdit::Kind::AddPreset;
+            edit.place = CBankListEdit::Place::Start;
+            edit.bank = {CString(bank), 0};
+            edit.name = name;
+            edit.values = &values;
+            commit(edit);
+        }
+        void deleteBank(const char* bank)
+        {
+            CBankListEdit edit;
+            edit.kind = CBankListEdit::Kind::DeleteBank;
+            edit.bank = {CString(bank), 0};
+            commit(edit);
+        }
+
+    private:
+        void commit(const CBankListEdit& edit)
+        {
+            CSharedBankList::CShared after;
+            CBankListEdit::CResult result;
+            EXPECT_OK(edit.commit(&store_, CString(test::kSharedBankRecord), nullptr, after, result));
+            EXPECT_TRUE(result.changed);
+        }
+        CAppDataLocal store_;
+    };
     std::string manager_;
 };
 

@@ -6,7 +6,7 @@
 #         (-DTOOL=<zel-ui-x11-check> | -DSOURCE=<repository> -DBUILD=<folder>) -P X11CheckValgrind.cmake
 # With SOURCE and BUILD the tool comes from a release build in BUILD (the
 # sanitizers' runtime and valgrind do not mix), configured as the real-host
-# checks configure theirs (tests/host/ReleaseTree.cmake), so that they share it.
+# checks configure theirs (cmake/ReleaseTree.cmake), so that they share it.
 # Another tool: -DTARGET=<its target> (its program under BUILD/tools) with
 # -DARGS=<argument|argument> in place of CHECKS, -DTARGETS=<target;...> what
 # else it needs built, and -DSCREEN=<W>x<H>; "%BUILD%" in an argument is
@@ -28,7 +28,7 @@ if(NOT DEFINED TOOL)
     message(FATAL_ERROR "X11CheckValgrind.cmake needs -DTOOL=... or -DSOURCE=... -DBUILD=...")
   endif()
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -C ${SOURCE}/tests/host/ReleaseTree.cmake -S ${SOURCE} -B ${BUILD} -G Ninja
+    COMMAND ${CMAKE_COMMAND} -C ${SOURCE}/cmake/ReleaseTree.cmake -S ${SOURCE} -B ${BUILD} -G Ninja
     OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "configuring the release build failed (${rc}):\n${out}")

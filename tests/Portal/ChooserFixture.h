@@ -41,6 +41,7 @@ protected:
         ::unsetenv("ZEL_CHOOSER_STATUS");
         ::unsetenv("ZEL_CHOOSER_HOLD");
         ::unsetenv("ZEL_CHOOSER_LINGER");
+        ::unsetenv("ZEL_CHOOSER_HELP");
         chooser = std::make_unique<CLinuxFileChooser>(host, CLinuxFileChooser::COptions{bus->address()});
     }
     void TearDown() override

@@ -90,8 +90,8 @@ TEST_F(Fallback, ZenityGetsTheRequestsArgumentsAndItsOutputIsTheResult)
         {"save",
          save,
          "/home/u/preset.cpf\n",
-         {"--file-selection", "--title=Save", "--save", "--confirm-overwrite", "--filename=" + folder + "/preset",
-          "--file-filter=Compressed preset files | *.cpf"},
+         {"--file-selection", "--title=Save", "--modal", "--attach=60817438", "--save", "--confirm-overwrite",
+          "--filename=" + folder + "/preset", "--file-filter=Compressed preset files | *.cpf"},
          {"/home/u/preset.cpf"}},
         {"folder", choose, "/x/y", {"--file-selection", "--title=Choose Folder", "--directory"}, {"/x/y"}},
     };
@@ -105,6 +105,69 @@ TEST_F(Fallback, ZenityGetsTheRequestsArgumentsAndItsOutputIsTheResult)
     }
     EXPECT_EQ(chooser->openCount(), 0u);
     EXPECT_EQ(host.watchCount(), 1u) << "the child's output is no longer watched";
+}
+
+// A program is given a parent and made modal only with the options its help
+// lists (an older zenity ends at an option it does not know); its help is
+// asked once while its file stays the same.
+TEST_F(Fallback, AProgramTakesTheParentAndModalityItsHelpLists)
+{
+    CFileDialogRequest request = dialogRequest(Kind::Open);
+    request.parentWindow = 0x3a0001e;
+    struct Case {
+        const char* label;
+        const char* program;
+        const char* help; // null: the stand-in's default, which lists both
+        std::vector<std::string> args;
+    } cases[] = {
+        {"zenity with both", "zenity", nullptr,
+         {"--file-selection", "--title=Open", "--modal", "--attach=60817438"}},
+        {"zenity without them", "zenity", "  --title=TITLE   Set the dialog title\n  --attachment-free",
+         {"--file-selection", "--title=Open"}},
+        {"kdialog", "kdialog", "  --attach <winid>   Makes the dialog transient for an X app",
+         {"--title", "Open", "--attach", "60817438", "--getopenfilename", "", ""}},
+        {"kdialog without it", "kdialog", "  --title <title>   Dialog title",
+         {"--title", "Open", "--getopenfilename", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // A new program file each time: its help is asked anew.
+        ::unlink((bin + "/zenity").c_str());
+        ::unlink((bin + "/kdialog").c_str());
+        install(c.program);
+        if (c.help != nullptr)
+            ::setenv("ZEL_CHOOSER_HELP", c.help, 1);
+        else
+            ::unsetenv("ZEL_CHOOSER_HELP");
+        chooser = std::make_unique<CLinuxFileChooser>(host, CLinuxFileChooser::COptions{bus->address()});
+        ::truncate(chooserLog.c_str(), 0);
+        scriptAnswer("", 1);
+        run(request);
+        EXPECT_EQ(chooserRuns(), runLine(c.program, c.args));
+    }
+}
+
+TEST(FallbackHelp, TheOptionsAreReadFromTheHelpAsListed)
+{
+    using Program = CFallbackFileChooser::Program;
+    const struct {
+        Program program;
+        const char* help;
+        bool attach, modal;
+    } rows[] = {
+        {Program::Zenity, "  --modal     Set the modal hint\n  --attach=WINDOW  Set the parent", true, true},
+        {Program::Zenity, "--modal", false, true},
+        {Program::Zenity, "  --modality  --attached", false, false},
+        {Program::Kdialog, "  --attach <winid>  Makes the dialog transient", true, false},
+        {Program::Kdialog, "  --modal", false, false}, // kdialog has no such option
+        {Program::Zenity, "", false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.help);
+        const CFallbackFileChooser::CProgramOptions options = CFallbackFileChooser::optionsInHelp(r.program, r.help);
+        EXPECT_EQ(options.attach, r.attach);
+        EXPECT_EQ(options.modal, r.modal);
+    }
 }
 
 TEST_F(Fallback, AnExitStatusOtherThanZeroCancels)

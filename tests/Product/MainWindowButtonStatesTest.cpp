@@ -24,7 +24,6 @@ namespace {
 // average over the face and the three channels.
 constexpr double kVisibleChange = 12.0;
 
-const std::string kLoKnob = "c.panels.frame-simple-color.eq-knobs.column-lo.knob2.knob-base";
 
 } // namespace
 

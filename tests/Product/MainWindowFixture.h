@@ -128,6 +128,8 @@ protected:
 
 inline constexpr const char* kEqGain = "plugin.modMain.modZDR33.eq-params.gain";
 inline constexpr const char* kBypass = "plugin.modMain.bypass-enable";
+// The Lo band's knob, under the main window's content view.
+inline constexpr const char* kLoKnob = "c.panels.frame-simple-color.eq-knobs.column-lo.knob2.knob-base";
 
 // The main window driven with the pointer and keys of the headless desktop.
 class MainWindowInput : public MainWindowTest {

@@ -19,7 +19,6 @@ using namespace zel::test;
 
 namespace {
 
-const std::string kLoKnob = "c.panels.frame-simple-color.eq-knobs.column-lo.knob2.knob-base";
 const std::string kAb = "window-title.ab";
 const std::string kAbCopy = "window-title.ab-copy";
 

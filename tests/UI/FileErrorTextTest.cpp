@@ -33,6 +33,7 @@ TEST(FileErrorText, EachKindIsToldInPlainWordsAndNamesTheFile)
          "The folder \"/home/user/banks\" does not exist: the bank file \"x.cbf\" could not be saved there."},
         {Kind::NoPermission, Access::Write, "You have no permission to save \"x.cbf\" in the folder \"/home/user/banks\"."},
         {Kind::Unknown, Access::Write, "The bank file \"x.cbf\" could not be saved."},
+        {Kind::DiskFull, Access::Write, "The disk is full: the bank file \"x.cbf\" could not be saved."},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text);
@@ -53,6 +54,39 @@ TEST(FileErrorText, TheTechnicalLineIsKeptAsDetails)
     // No record: the sentence alone; a bare name has no folder.
     EXPECT_EQ(CFileErrorText::describe(nullptr, CString("x.cpf"), "preset", Access::Write).toStdString(),
               "The preset file \"x.cpf\" could not be saved.");
+}
+
+// A change the settings folder did not take: why, in a user's words, and
+// the store's technical line after "Details:".
+TEST(FileErrorText, StoreErrorsSayWhatHappenedInPlainWords)
+{
+    const struct {
+        Kind kind;
+        const char* technical;
+        const char* text;
+    } rows[] = {
+        {Kind::DiskFull, "Unable to write to file '/home/u/.config/K/shared-banks' (error 28).",
+         "The disk is full: the change could not be stored in the settings folder. Make room on the disk, then try "
+         "again.\n\nDetails: Unable to write to file '/home/u/.config/K/shared-banks' (error 28)."},
+        {Kind::NoPermission, "Unable to open the lock file '/home/u/.config/K/shared-banks.lock' (error 30).",
+         "The settings folder cannot be written: the change could not be stored.\n\nDetails: Unable to open the "
+         "lock file '/home/u/.config/K/shared-banks.lock' (error 30)."},
+        {Kind::Busy, "The settings record '/home/u/.config/K/shared-banks' stayed locked by another writer for 5000 ms.",
+         "Another window of the plug-in is saving its settings: the change could not be stored. Try again.\n\n"
+         "Details: The settings record '/home/u/.config/K/shared-banks' stayed locked by another writer for 5000 ms."},
+        {Kind::NoFolder, "Could not create the settings folder \"/home/u/.config/K/\".",
+         "The settings folder could not be created: the change could not be stored.\n\nDetails: Could not create "
+         "the settings folder \"/home/u/.config/K/\"."},
+        {Kind::Unknown, "Unable to replace file '/home/u/.config/K/shared-banks' (error 5).",
+         "The change could not be stored in the settings folder.\n\nDetails: Unable to replace file "
+         "'/home/u/.config/K/shared-banks' (error 5)."},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.technical);
+        CError* cause = CError::classify(CError::add(nullptr, ZEL_HERE, CString("x"), r.technical), r.kind);
+        EXPECT_EQ(CFileErrorText::describeStore(cause).toStdString(), r.text);
+        CError::release(cause);
+    }
 }
 
 } // namespace

@@ -202,3 +202,56 @@ TEST(VST3LoopHost, ADismissedChoosersPipeEndsWithoutChangingTheHostsMap)
     ::unlink(zenity.c_str());
     ::rmdir(folder);
 }
+
+// An exception out of the main loop's work (a tick or a posted task: an
+// allocation that failed) ends at the host's descriptor callback. The loop
+// is left as before the dispatch: a post made afterwards on the main thread
+// wakes the host's loop, the tasks posted behind the one that threw run at
+// the next dispatch, and nothing that ran runs again.
+TEST(VST3LoopHost, AnExceptionOutOfATickOrTaskLeavesTheMainLoopAwake)
+{
+    enum class Thrower : uint8_t { Tick, Task };
+    for (const Thrower thrower : {Thrower::Task, Thrower::Tick}) {
+        SCOPED_TRACE(thrower == Thrower::Tick ? "a tick throws" : "a posted task throws");
+        CTestPlugFrame frame;
+        CLinuxMainLoop mainLoop;
+        ASSERT_GE(mainLoop.fd(), 0);
+        CVST3LoopHost host;
+        host.addRunLoop(loopOf(frame));
+        ASSERT_NE(host.watchFd(mainLoop.fd(), [&mainLoop] { mainLoop.onReadable(); }), CLoopHost::kNoWatch);
+        LogCapture log;
+
+        int thrown = 0;
+        int behind = 0;
+        CMainLoop::TimerId id = 0;
+        if (thrower == Thrower::Tick) {
+            ASSERT_EQ(mainLoop.addTimer(0.001,
+                                        [&mainLoop, &id, &thrown] {
+                                            ++thrown;
+                                            mainLoop.removeTimer(id);
+                                            throw std::bad_alloc();
+                                        },
+                                        id),
+                      0);
+        } else {
+            mainLoop.post([&thrown] {
+                ++thrown;
+                throw std::bad_alloc();
+            });
+            mainLoop.post([&behind] { ++behind; });
+        }
+        EXPECT_TRUE(frame.pollUntil([&] { return thrown == 1; }, 2000));
+        ASSERT_EQ(thrown, 1);
+        ASSERT_FALSE(log.texts.empty());
+        EXPECT_NE(log.texts[0].find("IEventHandler::onFDIsSet"), std::string::npos) << log.texts[0];
+
+        int later = 0;
+        mainLoop.post([&later] { ++later; });
+        EXPECT_TRUE(frame.pollUntil([&] { return later == 1; }, 2000)) << "the post woke nothing";
+        frame.pollOnce(20);
+        EXPECT_EQ(thrown, 1);
+        EXPECT_EQ(later, 1);
+        EXPECT_EQ(behind, thrower == Thrower::Task ? 1 : 0);
+        host.removeRunLoop(loopOf(frame));
+    }
+}

@@ -11,9 +11,15 @@
    high shelf +3 dB at 4900 Hz, from the project's filter design through
    zel-filter) plus the input gain the fixed-AG filter derives from the band
    gains (-0.35 x 6 - 0.35 x -3 - 0.2 x 3 = -1.65 dB).
+3. A user default preset with "Lo" at +1.3 dB in the plug-in's settings
+   folder (the record "default-preset" that Set as Default writes, compiled
+   from ardour/DefaultPresetLo13.cpf.xml by zel-presets): the new instance's
+   parameters as Ardour shows them and as the saved session holds them are
+   the preset's.
 
-usage: ArdourCheck.py --work DIR (--bundle B.vst3 --filter ZEL_FILTER | --source SRC --release-build DIR)
-With --source, the bundle and zel-filter come from a release build of SRC
+usage: ArdourCheck.py --work DIR (--bundle B.vst3 --filter ZEL_FILTER --presets ZEL_PRESETS
+                                  | --source SRC --release-build DIR)
+With --source, the bundle, zel-filter and zel-presets come from a release build of SRC
 made in DIR first (a sanitizer build's module cannot run in the host: the
 host does not start with the sanitizer's runtime preloaded). Exits 77
 (skipped) only when Ardour is not installed."""
@@ -36,6 +42,11 @@ FREQS = [50, 126, 300, 700, 2000, 4900, 12000]
 # values; the gain converter maps 0..1 to -3..+9 dB.
 BANDS = [("ls_rbj2", 126, 6.0, 1.15), ("peak_magnusB_fixed", 700, -3.0, 2.75), ("hs_rbj2", 4900, 3.0, 1.15)]
 INPUT_GAIN_DB = -0.35 * 6 - 0.35 * -3 - 0.2 * 3
+# The default preset's source, and where the plug-in's local settings store
+# keeps the record; "Lo" (VST3 id 2) at +1.3 dB is (1.3 + 3) / 12.
+DEFAULT_PRESET_SOURCE = os.path.join(ArdourHost.HERE, "ardour", "DefaultPresetLo13.cpf.xml")
+DEFAULT_PRESET_RECORD = os.path.join("Kestrelin", "Audio Plug-Ins", "ZDR-330", "default-preset")
+LO_ID, LO_AT_13 = 2, (1.3 + 3) / 12
 
 
 def spectrum_at(samples, freq):
@@ -96,12 +107,26 @@ def run_checks(args, expect):
                "ch%d %5d Hz: %+.3f dB, designed %+.3f dB" % (c, f, measured, designed[f]))
     expect(len(shaped) == 2 * len(FREQS), "responses at every frequency on both channels")
 
+    # 3. A new instance from the user's default preset.
+    record = os.path.join(args.work, "default-preset.cpf")
+    subprocess.run([args.presets, DEFAULT_PRESET_SOURCE, record], check=True)
+    run = ArdourHost.run_session(args.bundle, PLUGIN, [], os.path.join(args.work, "default-preset"), rate=RATE,
+                                 config_files={DEFAULT_PRESET_RECORD: record})
+    for phase in ("default", "reloaded"):
+        shown = run.params.get(phase, {}).get("Lo")
+        expect(shown is not None and abs(shown - LO_AT_13) < 1e-4,
+               "default preset: Ardour shows Lo at %s in the %s phase, the preset's %.6f" % (shown, phase, LO_AT_13))
+    saved = run.saved_port_values().get(LO_ID)
+    expect(saved is not None and abs(saved - LO_AT_13) < 1e-4,
+           "default preset: the saved session holds Lo at %s, the preset's %.6f" % (saved, LO_AT_13))
+
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--work", required=True)
     ap.add_argument("--bundle")
     ap.add_argument("--filter")
+    ap.add_argument("--presets")
     ap.add_argument("--source")
     ap.add_argument("--release-build")
     args = ap.parse_args()
@@ -110,9 +135,12 @@ def main():
         print("SKIPPED: Debian's ardour is not installed (no %s; scripts/setup installs it as root)" % missing)
         return SKIP
     if args.source:
-        args.bundle, args.filter = ArdourHost.build_release(args.source, args.release_build)
-    # ValueError: a capture that is no float WAV
-    return ArdourHost.run_expectations(lambda expect: run_checks(args, expect), (ArdourHost.HostFailure, ValueError))
+        args.bundle, args.filter, args.presets = ArdourHost.build_release(args.source, args.release_build,
+                                                                          ("zel-filter", "zel-presets"))
+    # ValueError: a capture that is no float WAV; CalledProcessError: a record
+    # that zel-presets does not compile
+    return ArdourHost.run_expectations(lambda expect: run_checks(args, expect),
+                                       (ArdourHost.HostFailure, ValueError, subprocess.CalledProcessError))
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@ import shutil
 import struct
 import subprocess
 import time
+from xml.etree import ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SESSION_SCRIPT = os.path.join(HERE, "ardour", "HostSession.lua")
@@ -22,8 +23,8 @@ PROCESSOR_SCRIPTS = os.path.join(HERE, "ardour", "scripts")
 INTERPRETER = "ardour7-lua"
 ARDOUR_LIBS = "/usr/lib/ardour7"
 SCANNER = os.path.join(ARDOUR_LIBS, "ardour-vst3-scanner")
-# The release tree's configuration, shared with the valgrind check.
-RELEASE_TREE = os.path.join(HERE, "ReleaseTree.cmake")
+# The release tree's configuration: ./scripts/run's, shared with the valgrind checks.
+RELEASE_TREE = os.path.join(HERE, "..", "..", "cmake", "ReleaseTree.cmake")
 
 
 class HostFailure(Exception):
@@ -70,7 +71,8 @@ def read_float_wav(path):
 
 
 class HostRun:
-    """What one session printed and wrote."""
+    """What one session printed and wrote; `session_file` is the session as
+    Ardour saved it."""
 
     def __init__(self, folder, log):
         self.folder = folder
@@ -79,6 +81,14 @@ class HostRun:
         self.params = {}
         for phase, value, title in re.findall(r"^param (\w+) (\S+) (.*)$", log, re.M):
             self.params.setdefault(phase, {})[title] = float(value)
+
+    def saved_port_values(self):
+        """{VST3 parameter id: value} of the plug-in's controls in the saved
+        session (its "Port" nodes; the other processors are Lua ones)."""
+        root = ElementTree.parse(os.path.join(self.folder, "session", "host-check.ardour")).getroot()
+        return {int(port.get("id")): float(port.get("value"))
+                for processor in root.iter("Processor") if processor.get("type") == "vst3"
+                for port in processor.iter("Port") if port.get("value") is not None}
 
     def capture(self, name):
         """The channels of wet, dry or wet-reloaded."""
@@ -126,26 +136,32 @@ def private_home(bundle, folder):
     return env
 
 
-def build_release(source, build):
-    """A release build of the bundle and zel-filter from `source` in `build`
+def build_release(source, build, tools=("zel-filter",)):
+    """A release build of the bundle and `tools` from `source` in `build`
     (the host cannot run a sanitizer build's module: it does not start with
-    the sanitizer's runtime preloaded). Returns (bundle, zel-filter); exits
-    with the build's output when it fails."""
+    the sanitizer's runtime preloaded). Returns the bundle followed by the
+    tools' paths; exits with the build's output when it fails."""
     for cmd in (["cmake", "-C", RELEASE_TREE, "-S", source, "-B", build, "-G", "Ninja"],
-                ["cmake", "--build", build, "--parallel", "2", "--target", "zdr330", "zel-filter"]):
+                ["cmake", "--build", build, "--parallel", "2", "--target", "zdr330"] + list(tools)):
         p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if p.returncode != 0:
             print(p.stdout[-4000:])
             raise SystemExit("the release build for the host check failed")
-    return os.path.join(build, "ZDR-330.vst3"), os.path.join(build, "tools", "zel-filter")
+    return (os.path.join(build, "ZDR-330.vst3"),) + tuple(os.path.join(build, "tools", t) for t in tools)
 
 
-def run_session(bundle, plugin, settings, folder, rate=48000, seconds=2, level=0.01):
+def run_session(bundle, plugin, settings, folder, rate=48000, seconds=2, level=0.01, config_files=None):
     """Runs HostSession.lua on a copy of `bundle` in the emptied `folder`.
     `settings`: [(parameter title, normalized value)]; `level`: the impulses'
-    amplitude (one per second of transport time). Raises HostFailure."""
+    amplitude (one per second of transport time); `config_files`: {path in
+    the user's configuration folder: file to copy there} (the plug-in's
+    settings). Raises HostFailure."""
     env = private_home(bundle, folder)
     folder = env["HOME"]
+    for target, source in (config_files or {}).items():
+        path = os.path.join(env["XDG_CONFIG_HOME"], target)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        shutil.copyfile(source, path)
     command = [INTERPRETER, SESSION_SCRIPT, os.path.join(folder, "session"), folder, plugin, str(rate),
                str(int(rate * seconds)), repr(level)] + ["%s=%s" % setting for setting in settings]
     log = step("the session", command, env, 180)

@@ -4,7 +4,9 @@
 // list, each walked in place while the ready ones are called. There, a
 // plug-in that registers or unregisters a descriptor in the middle of the
 // descriptors' walk (or a timer in the timers') breaks the walk (the host
-// crashes); here the change fails the test and ends the walk.
+// crashes); here the change fails the test and ends the walk. A host may
+// also keep descriptors and timers in one structure (Keeping::Together):
+// then a change of either during either walk breaks it.
 // Also the plug frame around an editor view (resize requests answered with
 // onSize). Handlers are held counted while registered. Main thread only.
 
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <poll.h>
 #include <unordered_map>
 #include <vector>
@@ -24,7 +27,10 @@ namespace zel::test {
 class CMapWalkingRunLoop : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop {
 public:
     using Clock = std::chrono::steady_clock;
+    // Whether descriptors and timers live in maps apart or in one.
+    enum class Keeping : uint8_t { Apart, Together };
 
+    explicit CMapWalkingRunLoop(Keeping keeping = Keeping::Apart) : keeping_(keeping) {}
     virtual ~CMapWalkingRunLoop()
     {
         for (auto& [fd, handler] : handlers_)
@@ -36,7 +42,7 @@ public:
     Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
                                                        Steinberg::Linux::FileDescriptor fd) override
     {
-        changed(walkingHandlers_, "an event handler was registered");
+        changed(walkingHandlers_, walkingTimers_, "an event handler was registered");
         if (handler == nullptr || handlers_.count(fd) != 0)
             return Steinberg::kInvalidArgument;
         handler->addRef();
@@ -45,7 +51,7 @@ public:
     }
     Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override
     {
-        changed(walkingHandlers_, "an event handler was unregistered");
+        changed(walkingHandlers_, walkingTimers_, "an event handler was unregistered");
         for (auto it = handlers_.begin(); it != handlers_.end(); ++it)
             if (it->second == handler) {
                 handlers_.erase(it);
@@ -57,7 +63,7 @@ public:
     Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler,
                                                 Steinberg::Linux::TimerInterval ms) override
     {
-        changed(walkingTimers_, "a timer was registered");
+        changed(walkingTimers_, walkingHandlers_, "a timer was registered");
         if (handler == nullptr || ms == 0)
             return Steinberg::kInvalidArgument;
         handler->addRef();
@@ -66,7 +72,7 @@ public:
     }
     Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override
     {
-        changed(walkingTimers_, "a timer was unregistered");
+        changed(walkingTimers_, walkingHandlers_, "a timer was unregistered");
         for (auto it = timers_.begin(); it != timers_.end(); ++it)
             if (it->handler == handler) {
                 timers_.erase(it);
@@ -153,17 +159,20 @@ private:
         bool& walking_;
     };
 
-    // A change of the map being walked (the descriptors' and the timers'
-    // are walked apart, so a change of the other one is harmless).
-    void changed(bool walking, const char* what)
+    // A change of the map being walked; of the other one only while both
+    // are kept together.
+    void changed(bool walkingThis, bool walkingOther, const char* what)
     {
-        if (!walking)
+        if (!walkingThis && !(keeping_ == Keeping::Together && walkingOther))
             return;
         ++changesDuringDispatch_;
         brokenWalk_ = true;
-        ADD_FAILURE() << what << " while the run loop dispatched (the editorhost's loop breaks here)";
+        ADD_FAILURE() << what << " while the run loop dispatched "
+                      << (walkingThis ? "(the editorhost's loop breaks here)"
+                                      : "the other kind kept with it (a loop keeping both together breaks here)");
     }
 
+    Keeping keeping_;
     std::unordered_map<int, Steinberg::Linux::IEventHandler*> handlers_;
     std::vector<CTimer> timers_;
     bool walkingHandlers_ = false;

@@ -5,7 +5,12 @@
 #include "CProbe.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string_view>
+#include <vector>
+#include <zlib.h>
 
 namespace zel::vst3host {
 
@@ -27,6 +32,14 @@ constexpr char kPresetManager[] = "Preset Manager";
 constexpr int32_t kAddBankX = 68;
 constexpr int32_t kAddBankY = 270;
 constexpr int kAddedBanks = 3;
+// How long the stored list may take to show the added banks.
+constexpr int kStoredMs = 5000;
+// The stored list the "+" adds to, in the settings folder: a block "alst"
+// (its id, the data's size, a check value, then the data as a zlib stream)
+// whose data begins with the number of banks; all numbers little-endian.
+constexpr char kBankRecord[] = "/Kestrelin/Audio Plug-Ins/ZDR-330/shared-banks";
+constexpr size_t kBlockHead = 12;
+constexpr uint32_t kMostRecordBytes = 64u << 20;
 
 // Where a window's button is: in the main window or in the information
 // window, in points at content scale 1 from that window's top-left corner.
@@ -64,6 +77,33 @@ void click(x11check::CProbe& probe, CHostRunLoop& loop, int32_t x, int32_t y)
     loop.runFor(kInputGapMs);
 }
 
+uint32_t littleEndian(const unsigned char* b)
+{
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+// The number of banks in the stored list: 0 without a record, -1 when the
+// record cannot be read.
+int storedBankCount()
+{
+    const char* settings = std::getenv("XDG_CONFIG_HOME");
+    std::ifstream in(std::string(settings != nullptr ? settings : "") + kBankRecord, std::ios::binary);
+    if (!in)
+        return 0;
+    const std::vector<unsigned char> block((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (block.size() <= kBlockHead || std::string_view(reinterpret_cast<const char*>(block.data()), 4) != "alst")
+        return -1;
+    const uint32_t size = littleEndian(block.data() + 4);
+    if (size < 4 || size > kMostRecordBytes)
+        return -1;
+    std::vector<unsigned char> data(size);
+    uLongf inflated = size;
+    if (::uncompress(data.data(), &inflated, block.data() + kBlockHead, uLong(block.size() - kBlockHead)) != Z_OK ||
+        inflated != size)
+        return -1;
+    return int(littleEndian(data.data()));
+}
+
 } // namespace
 
 void openEveryWindow(x11check::CProbe& probe, CHostRunLoop& loop, CReport& report, const std::string& at)
@@ -96,10 +136,16 @@ void openEveryWindow(x11check::CProbe& probe, CHostRunLoop& loop, CReport& repor
     int32_t x = 0, y = 0;
     const uint32_t manager = probe.topLevelTitled(kPresetManager);
     if (manager != 0 && probe.rootPosition(manager, x, y)) {
+        const int before = storedBankCount();
         for (int bank = 0; bank < kAddedBanks; ++bank) {
             click(probe, loop, x + kAddBankX, y + kAddBankY);
             loop.runFor(kSettleMs);
         }
+        int stored = before;
+        const bool added =
+            before >= 0 && loop.runUntil([&] { return (stored = storedBankCount()) == before + kAddedBanks; }, kStoredMs);
+        report.expect(added, "the " + std::to_string(kAddedBanks) + " banks \"+\" added were stored: " +
+                                 std::to_string(stored) + " stored, " + std::to_string(before) + " before" + at);
     }
     // The pointer off every window, as a user leaves them.
     probe.moveTo(probe.rootWidth() - 1, probe.rootHeight() - 1);

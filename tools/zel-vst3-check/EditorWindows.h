@@ -6,7 +6,7 @@
 // once open is moved aside, so that none covers a button the next click
 // needs. What is opened reads the settings a user keeps (bank lists, colour
 // schemes), and a few banks are added in the Preset Manager (the stored list
-// written and read again), so that closing the view and unloading the
+// written and read again; it must then hold them), so that closing the view and unloading the
 // module afterwards tear all of that down.
 
 #include "Checks.h"

@@ -145,6 +145,7 @@ void CAudioWrapperVST3::addParameters()
 tresult PLUGIN_API CAudioWrapperVST3::terminate()
 {
     return vst3::guard("IPluginBase::terminate", [&]() -> tresult {
+        valuesReportArmed_ = false;
         runMainThreadQueue();
         stopTimer();
         // The container owns the parameters and empties itself now: every later
@@ -214,8 +215,13 @@ void CAudioWrapperVST3::unregisterTimer()
 void CAudioWrapperVST3::setEditorAttached(bool attached)
 {
     attachedEditors_ = std::max(0, attachedEditors_ + (attached ? 1 : -1));
-    if (attachedEditors_ > 0)
+    if (attachedEditors_ > 0) {
+        // Here, in the host's attach call: the frames run from inside the
+        // host's dispatch of a descriptor, where a host that keeps its
+        // timers beside its descriptors must see no change.
+        unregisterTimer();
         return;
+    }
     // What arrived after the last frame goes now, the rest on the timer.
     runMainThreadQueue();
     registerTimer();
@@ -228,6 +234,7 @@ tresult PLUGIN_API CAudioWrapperVST3::setComponentHandler(IComponentHandler* han
         if (FUnknownPtr<Linux::IRunLoop> runLoop{handler})
             startTimer(runLoop);
         runMainThreadQueue();
+        armValuesReport();
         return result;
     });
 }
@@ -369,17 +376,38 @@ void CAudioWrapperVST3::onLatencyChanged()
     mainQueue_.postLatencyChange(); // never restarted from inside process
 }
 
-void CAudioWrapperVST3::runEditorFrame()
+void CAudioWrapperVST3::armValuesReport()
 {
-    // Out of the host's attach call, at the editor's first frame.
-    if (attachedEditors_ > 0)
-        unregisterTimer();
-    runMainThreadQueue();
+    // Armed after the handler's own call: the host fills its table from the
+    // declared defaults only once the handler is given.
+    valuesReportArmed_ = componentHandler != nullptr && wrapperInitialised_ && differsFromDefaults();
+}
+
+bool CAudioWrapperVST3::differsFromDefaults()
+{
+    for (uint32_t i = 0; i < getExtParamCount(); ++i) {
+        const Parameter* param = getParameterObject(i);
+        if (param != nullptr && param->getNormalized() != param->getInfo().defaultNormalizedValue)
+            return true;
+    }
+    return false;
+}
+
+void CAudioWrapperVST3::reportValuesIfArmed()
+{
+    if (!valuesReportArmed_)
+        return;
+    valuesReportArmed_ = false;
+    if (componentHandler != nullptr)
+        componentHandler->restartComponent(kParamValuesChanged);
 }
 
 void CAudioWrapperVST3::runMainThreadQueue()
 {
-    if (!isMainThread() || mainQueue_.isEmpty())
+    if (!isMainThread())
+        return;
+    reportValuesIfArmed();
+    if (mainQueue_.isEmpty())
         return;
     mainQueue_.drain(
         [this] {

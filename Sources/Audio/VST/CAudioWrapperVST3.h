@@ -131,14 +131,12 @@ public:
     // (elsewhere it does nothing). Every main-thread entry, the run-loop
     // timer and every frame of an attached editor view call it.
     void runMainThreadQueue();
-    // An editor view attached (true) or removed (false): while one is
-    // attached its frames run the queue and the host run loop's timer is
-    // unregistered, so that an idle editor wakes the host only at its frame
-    // rate; the last removal registers the timer again. Main thread.
+    // An editor view attached (true) or removed (false), in the host's
+    // attach and removal calls: while one is attached its frames run the
+    // queue and the host run loop's timer is unregistered, so that an idle
+    // editor wakes the host only at its frame rate; the last removal
+    // registers the timer again. Main thread.
     void setEditorAttached(bool attached);
-    // A frame of an attached editor view: the queue, after the timer is
-    // unregistered (at the first frame).
-    void runEditorFrame();
     // The point taken as the k-th of at most 32 from a queue of pointCount:
     // k x n / 32 for all but the last, which is the queue's last point.
     static int32_t automationPointIndex(int32_t k, int32_t pointCount);
@@ -160,6 +158,14 @@ private:
     void addBuses();
     void addParameters();
     void reportHostParam(uint32_t index, double normalized);
+    // A host given its handler builds its picture of the parameters from
+    // their declared defaults (some read no value before a restart): an
+    // instance whose values differ from them (it started from the user's
+    // default preset) restarts the host with kParamValuesChanged at the
+    // host's next main-thread call after `setComponentHandler` returned.
+    void armValuesReport();
+    void reportValuesIfArmed();
+    bool differsFromDefaults();
     // Takes the host's run loop (the first one offered) and registers the
     // timer unless an editor is attached; stopTimer gives both back.
     void startTimer(Steinberg::Linux::IRunLoop* runLoop);
@@ -191,6 +197,7 @@ private:
     Steinberg::Linux::IRunLoop* runLoop_ = nullptr;
     bool timerRegistered_ = false;
     int32_t attachedEditors_ = 0;
+    bool valuesReportArmed_ = false; // main thread
 };
 
 } // namespace zel

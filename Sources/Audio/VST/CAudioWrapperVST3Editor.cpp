@@ -103,9 +103,11 @@ tresult CAudioWrapperVST3Editor::attachTree(void* parent, FIDString type)
     }
     if (const tresult result = EditorView::attached(parent, type); result != kResultOk)
         return result;
+    // Held only once acquired: an attach cut short inside gives back
+    // nothing it did not take (another editor's count, the X11 backend).
+    CVST3EditorWindowing::acquire(runLoop);
     runLoop_ = runLoop;
     runLoop_->addRef();
-    CVST3EditorWindowing::acquire(runLoop_);
     if (hostScaled_)
         CVST3EditorWindowing::setContentScale(uint64_t(reinterpret_cast<uintptr_t>(parent)), contentScale_);
 
@@ -126,7 +128,7 @@ tresult CAudioWrapperVST3Editor::attachTree(void* parent, FIDString type)
     }
     // The editor's own frames hand the effect's queue to the host.
     CAudioWrapperVST3* effect = effect_;
-    renderer->setFrameHook([effect] { effect->runEditorFrame(); });
+    renderer->setFrameHook([effect] { effect->runMainThreadQueue(); });
     effect_->setEditorAttached(true);
     drainsQueue_ = true;
     return kResultOk;

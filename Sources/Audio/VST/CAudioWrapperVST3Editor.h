@@ -109,7 +109,7 @@ private:
     double uiScale_ = 1.0;             // the wrapper's, at creation
     double contentScale_ = 1.0;        // the host's factor, 1 until it sets one
     bool hostScaled_ = false;          // the host set a factor
-    Steinberg::Linux::IRunLoop* runLoop_ = nullptr; // counted, while attached
+    Steinberg::Linux::IRunLoop* runLoop_ = nullptr; // counted, from acquire to release
     bool drainsQueue_ = false;                      // the frames run the effect's queue
     // The keys (their codes, else their characters) whose press the editor
     // used, until their release.

@@ -29,7 +29,12 @@ void releaseWindowing();
 CWindowingState& state()
 {
     static CNeverDestroyed<CWindowingState> s;
-    static const bool registered = (CApplication::addExitHandler(releaseWindowing), true);
+    static const bool registered = [] {
+        CError* error = CApplication::addExitHandler(releaseWindowing);
+        if (error != nullptr)
+            CError::logAndRelease(error);
+        return error == nullptr;
+    }();
     (void)registered;
     return s.get();
 }
@@ -74,9 +79,18 @@ CVST3EditorWindowing::Backend CVST3EditorWindowing::backend()
 
 void CVST3EditorWindowing::acquire(Steinberg::Linux::IRunLoop* runLoop)
 {
+    CWindowingState& s = state();
     CVST3LoopHost::instance().addRunLoop(runLoop);
-    if (state().editors++ == 0 && state().backend == Backend::X11)
-        installX11();
+    if (s.editors == 0 && s.backend == Backend::X11) {
+        try {
+            installX11();
+        } catch (...) {
+            CVST3LoopHost::instance().removeRunLoop(runLoop);
+            throw;
+        }
+    }
+    // Counted last: an acquire cut short leaves nothing to release.
+    ++s.editors;
 }
 
 void CVST3EditorWindowing::release(Steinberg::Linux::IRunLoop* runLoop)

@@ -22,10 +22,13 @@ public:
     static Backend backend();
 
     // An editor attaches with the host's run loop (lent to the loop host);
-    // the first one installs the X11 backend.
+    // the first one installs the X11 backend. All or nothing: when it throws
+    // (an allocation failed) nothing is lent, installed or counted, and the
+    // editor must not release.
     static void acquire(Steinberg::Linux::IRunLoop* runLoop);
-    // The editor left: its run loop is given back; after the last one the
-    // X11 backend is removed (its windows are gone with the editors' trees).
+    // The editor that acquired left: its run loop is given back; after the
+    // last one the X11 backend is removed (its windows are gone with the
+    // editors' trees).
     static void release(Steinberg::Linux::IRunLoop* runLoop);
     // The host's content scale for the editor attached (or attaching) in
     // the host's window `hostParent`; other editors keep theirs.

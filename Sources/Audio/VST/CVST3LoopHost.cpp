@@ -97,6 +97,11 @@ void CVST3LoopHost::addRunLoop(Linux::IRunLoop* runLoop)
         ++it->editors;
         return;
     }
+    // What may fail (the room, the handler) comes first: a loan cut short
+    // leaves nothing lent.
+    loans_.reserve(loans_.size() + 1);
+    if (active_ == nullptr)
+        openSet();
     runLoop->addRef();
     loans_.push_back(CLoan{runLoop, 1});
     if (active_ == nullptr)

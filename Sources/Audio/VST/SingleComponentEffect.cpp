@@ -207,6 +207,29 @@ uint32 PLUGIN_API SingleComponentEffect::getTailSamples()
     return kNoTail;
 }
 
+// ---------------------------------------------------------------- IEditController
+
+tresult PLUGIN_API SingleComponentEffect::getParameterInfo(int32 paramIndex, ParameterInfo& info)
+{
+    return zel::vst3::guard("IEditController::getParameterInfo", [&]() -> tresult {
+        if (paramIndex < 0 || paramIndex >= getParameterCount())
+            return kInvalidArgument;
+        return EditController::getParameterInfo(paramIndex, info);
+    });
+}
+
+ParamValue PLUGIN_API SingleComponentEffect::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
+{
+    return zel::vst3::guardOr("IEditController::normalizedParamToPlain", valueNormalized,
+                              [&] { return EditController::normalizedParamToPlain(id, valueNormalized); });
+}
+
+ParamValue PLUGIN_API SingleComponentEffect::plainParamToNormalized(ParamID id, ParamValue plainValue)
+{
+    return zel::vst3::guardOr("IEditController::plainParamToNormalized", plainValue,
+                              [&] { return EditController::plainParamToNormalized(id, plainValue); });
+}
+
 // ---------------------------------------------------------------- IConnectionPoint
 
 tresult PLUGIN_API SingleComponentEffect::connect(IConnectionPoint* other)

@@ -55,6 +55,16 @@ public:
     tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
     uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
 
+    // --- IEditController: the SDK's, at the host's edge. Its parameter
+    // container reads its list with `at`: an index that names no parameter
+    // (past either end, or any index after `terminate`) is refused with
+    // kInvalidArgument before it gets there. The count cannot throw; the
+    // conversions by id run through vst3::guard like every other call that
+    // reaches a parameter object.
+    tresult PLUGIN_API getParameterInfo(int32 paramIndex, ParameterInfo& info) SMTG_OVERRIDE;
+    ParamValue PLUGIN_API normalizedParamToPlain(ParamID id, ParamValue valueNormalized) SMTG_OVERRIDE;
+    ParamValue PLUGIN_API plainParamToNormalized(ParamID id, ParamValue plainValue) SMTG_OVERRIDE;
+
     // --- IConnectionPoint: the SDK's, at the host's edge; a message without
     // attributes is refused.
     tresult PLUGIN_API connect(IConnectionPoint* other) SMTG_OVERRIDE;

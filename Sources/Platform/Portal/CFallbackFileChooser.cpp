@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +24,8 @@ namespace {
 // was asked to terminate. Then it is killed.
 constexpr int kExitGraceMs = 1000;
 constexpr int kTerminateGraceMs = 200;
+// How long a program may take to print its help (a toolkit starting up).
+constexpr int kHelpWaitMs = 3000;
 // What `reap` answers besides an exit status.
 constexpr int kNoExitStatus = -1; // ended by a signal, or killed here
 constexpr int kStatusGone = -2;   // reaped elsewhere (the host ignores SIGCHLD)
@@ -63,12 +66,17 @@ std::string startPath(const CFileDialogRequest& request, bool withName)
     return start;
 }
 
-std::vector<std::string> zenityArguments(const CFileDialogRequest& request, const std::string& title)
+std::vector<std::string> zenityArguments(const CFileDialogRequest& request, const std::string& title,
+                                         const CFallbackFileChooser::CProgramOptions& options)
 {
     using Kind = CFileDialogRequest::Kind;
-    // No parent window: not every zenity knows an option for it, and an
-    // unknown option ends it at once.
+    // Modal to its parent, with the options this zenity knows: an unknown
+    // one ends it at once.
     std::vector<std::string> args = {"--file-selection", "--title=" + title};
+    if (options.modal && request.parentWindow != 0)
+        args.push_back("--modal");
+    if (options.attach && request.parentWindow != 0)
+        args.push_back("--attach=" + std::to_string(request.parentWindow));
     switch (request.kind) {
     case Kind::Open:
         if (request.multiple) {
@@ -94,11 +102,12 @@ std::vector<std::string> zenityArguments(const CFileDialogRequest& request, cons
     return args;
 }
 
-std::vector<std::string> kdialogArguments(const CFileDialogRequest& request, const std::string& title)
+std::vector<std::string> kdialogArguments(const CFileDialogRequest& request, const std::string& title,
+                                          const CFallbackFileChooser::CProgramOptions& options)
 {
     using Kind = CFileDialogRequest::Kind;
     std::vector<std::string> args = {"--title", title};
-    if (request.parentWindow != 0) {
+    if (options.attach && request.parentWindow != 0) {
         args.push_back("--attach");
         args.push_back(std::to_string(request.parentWindow));
     }
@@ -164,13 +173,79 @@ std::string CFallbackFileChooser::findOnPath(const std::string& name)
     return {};
 }
 
-std::vector<std::string> CFallbackFileChooser::arguments(Program program, const CFileDialogRequest& request)
+std::vector<std::string> CFallbackFileChooser::arguments(Program program, const CFileDialogRequest& request,
+                                                         const CProgramOptions& options)
 {
     const std::string title = CChooserRequest::title(request);
-    return program == Program::Zenity ? zenityArguments(request, title) : kdialogArguments(request, title);
+    return program == Program::Zenity ? zenityArguments(request, title, options)
+                                      : kdialogArguments(request, title, options);
 }
 
-CFallbackFileChooser::Start CFallbackFileChooser::open(const CFileDialogRequest& request, FileDialogDone done)
+CFallbackFileChooser::CProgramOptions CFallbackFileChooser::optionsInHelp(Program program, const std::string& help)
+{
+    // An option as the help lists it: at a line's start or after blanks,
+    // followed by '=', a blank or the line's end.
+    auto lists = [&help](const std::string& option) {
+        for (size_t at = help.find(option); at != std::string::npos; at = help.find(option, at + 1)) {
+            const bool starts = at == 0 || help[at - 1] == ' ' || help[at - 1] == '\n' || help[at - 1] == '\t';
+            const size_t end = at + option.size();
+            const bool ends = end == help.size() || help[end] == '=' || help[end] == ' ' || help[end] == '\n' ||
+                help[end] == '\t';
+            if (starts && ends)
+                return true;
+        }
+        return false;
+    };
+    CProgramOptions options;
+    options.attach = lists("--attach");
+    options.modal = program == Program::Zenity && lists("--modal");
+    return options;
+}
+
+CFallbackFileChooser::CProgramOptions CFallbackFileChooser::optionsOf(Program program, const std::string& executable)
+{
+    struct stat info {};
+    if (::stat(executable.c_str(), &info) != 0)
+        return {};
+    const int64_t modified = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    auto it = known_.find(executable);
+    if (it != known_.end() && it->second.modified == modified && it->second.size == int64_t(info.st_size))
+        return it->second.options;
+
+    CKnownProgram known{modified, int64_t(info.st_size), {}};
+    CChild child;
+    if (spawn(executable, {program == Program::Zenity ? "--help-general" : "--help"}, child)) {
+        // Read until the help ends, at most kHelpWaitMs.
+        std::string help;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHelpWaitMs);
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                break;
+            struct pollfd ready {
+                child.fd, POLLIN, 0
+            };
+            if (::poll(&ready, 1, int(left)) < 0 && errno != EINTR)
+                break;
+            char buffer[4096];
+            const ssize_t n = ::read(child.fd, buffer, sizeof buffer);
+            if (n > 0)
+                help.append(buffer, size_t(n));
+            else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                break;
+        }
+        ::close(child.fd);
+        ::kill(child.pid, SIGTERM);
+        reap(child.pid, kTerminateGraceMs);
+        known.options = optionsInHelp(program, help);
+    }
+    known_[executable] = known;
+    return known.options;
+}
+
+CFallbackFileChooser::Start CFallbackFileChooser::open(const CFileDialogRequest& request, FileDialogDone done,
+                                                      uint64_t* key)
 {
     Program program = Program::Zenity;
     std::string executable = findOnPath("zenity");
@@ -181,16 +256,25 @@ CFallbackFileChooser::Start CFallbackFileChooser::open(const CFileDialogRequest&
     if (executable.empty())
         return Start::NoProgram;
 
+    const CProgramOptions options = optionsOf(program, executable);
     CChild child;
-    if (!spawn(executable, arguments(program, request), child))
+    if (!spawn(executable, arguments(program, request, options), child))
         return Start::NoProgram;
-    const uint64_t key = nextKey_++;
+    const uint64_t started = nextKey_++;
+    if (key != nullptr)
+        *key = started;
     child.done = std::move(done);
-    child.watch = host_.watchFd(child.fd, [this, key] { onReadable(key); });
-    children_.emplace(key, std::move(child));
-    if (children_[key].watch == CLoopHost::kNoWatch)
-        finish(key); // unreadable: ends as cancelled
+    child.watch = host_.watchFd(child.fd, [this, started] { onReadable(started); });
+    children_.emplace(started, std::move(child));
+    if (children_[started].watch == CLoopHost::kNoWatch)
+        finish(started); // unreadable: ends as cancelled
     return Start::Started;
+}
+
+pid_t CFallbackFileChooser::processOf(uint64_t key) const
+{
+    auto it = children_.find(key);
+    return it != children_.end() ? it->second.pid : pid_t(-1);
 }
 
 bool CFallbackFileChooser::spawn(const std::string& executable, const std::vector<std::string>& args, CChild& child)

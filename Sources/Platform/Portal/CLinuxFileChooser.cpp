@@ -9,16 +9,18 @@ CLinuxFileChooser::CLinuxFileChooser(CLoopHost& host, COptions options)
 {
 }
 
-void CLinuxFileChooser::open(const CFileDialogRequest& request, FileDialogDone done)
+uint64_t CLinuxFileChooser::open(const CFileDialogRequest& request, FileDialogDone done)
 {
     // Each start keeps `done` only when it started.
     FileDialogDone kept = done;
     if (portal_.open(request, std::move(kept)) == CPortalFileChooser::Start::Started)
-        return;
+        return 0;
     kept = done;
-    if (fallback_.open(request, std::move(kept)) == CFallbackFileChooser::Start::Started)
-        return;
+    uint64_t ticket = 0;
+    if (fallback_.open(request, std::move(kept), &ticket) == CFallbackFileChooser::Start::Started)
+        return ticket;
     completion_.post(std::move(done), CFileDialogCompletion::cancelled(kNoChooserNotice));
+    return 0;
 }
 
 void CLinuxFileChooser::closeAll()

@@ -29,7 +29,12 @@ public:
 
     explicit CLinuxFileChooser(CLoopHost& host, COptions options = {});
 
-    void open(const CFileDialogRequest& request, FileDialogDone done);
+    // Returns the dialog's ticket (0: no program of ours runs it: the
+    // portal's, or none).
+    uint64_t open(const CFileDialogRequest& request, FileDialogDone done);
+    // The chooser program's process behind a ticket while it runs; -1 for
+    // none.
+    pid_t processOf(uint64_t ticket) const { return ticket != 0 ? fallback_.processOf(ticket) : pid_t(-1); }
     void closeAll();
     size_t openCount() const { return portal_.openCount() + fallback_.openCount(); }
 

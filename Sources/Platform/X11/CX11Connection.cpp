@@ -43,6 +43,7 @@ constexpr const char* kAtomNames[] = {
     "_XEMBED",
     "_XEMBED_INFO",
     "_NET_ACTIVE_WINDOW",
+    "_NET_WM_PID",
 };
 static_assert(std::size(kAtomNames) == size_t(CX11Connection::Atom::Count));
 

@@ -55,6 +55,7 @@ public:
         XEmbed,
         XEmbedInfo,
         NetActiveWindow,
+        NetWmPid,
         Count
     };
 

@@ -82,7 +82,7 @@ CX11PlatformUI::CX11PlatformUI(CLoopHost& host, COptions options)
 
 CX11PlatformUI::~CX11PlatformUI()
 {
-    fileChooser_->closeAll();
+    closeFileDialogs();
     windows_.clear();
     disconnect();
 }
@@ -266,12 +266,24 @@ uint32_t CX11PlatformUI::hostTopLevel(uint32_t window) const
     return 0;
 }
 
-uint32_t CX11PlatformUI::hostTopLevel() const
+uint32_t CX11PlatformUI::hostParentOf(const CWindow& window) const
 {
-    for (const auto& [id, window] : windows_)
-        if (window->embedded)
-            return hostTopLevel(window->hostParent);
-    return 0;
+    if (window.embedded)
+        return window.hostParent;
+    const CWindow* owner = find(window.owner);
+    if (owner != nullptr)
+        return owner->embedded ? owner->hostParent : 0;
+    // A window that follows no attached view belongs to the host's window
+    // when only one view is attached; with several it is nobody's.
+    const CWindow* only = nullptr;
+    for (const auto& entry : windows_) {
+        if (!entry.second->embedded)
+            continue;
+        if (only != nullptr)
+            return 0;
+        only = entry.second.get();
+    }
+    return only != nullptr ? only->hostParent : 0;
 }
 
 ViewHandle CX11PlatformUI::attachView(uint64_t hostParent, const CUISize& size, CPlatformViewClient* client)
@@ -325,7 +337,9 @@ ViewHandle CX11PlatformUI::createWindow(const CWindowOptions& options, CPlatform
     create.y = int32_t(std::lround(options.frame.y * window->scale));
     window->xid = CX11Window::create(*connection_, connection_->root(), create);
     if (!create.overrideRedirect)
-        CX11Window::setManagedHints(*connection_, window->xid, options.kind, hostClientWindow(), create.x, create.y);
+        CX11Window::setManagedHints(*connection_, window->xid, options.kind,
+                                    hostClientWindow(hostParentOf(*window)),
+                                    create.x, create.y);
     if (options.acceptsFileDrops)
         CX11Window::setDropAware(*connection_, window->xid);
     return addWindow(std::move(window));
@@ -371,6 +385,7 @@ void CX11PlatformUI::setFrame(ViewHandle view, const CUIRect& frame)
     int32_t y = window->embedded ? 0 : int32_t(std::lround(frame.y * window->scale));
     layOut(*window);
     CX11Window::configure(*connection_, window->xid, x, y, window->width, window->height);
+    window->awaitingConfigure = !window->embedded;
     if (!window->dirty.empty())
         requestRedraw(view, window->dirty);
     flush();
@@ -389,6 +404,7 @@ void CX11PlatformUI::show(ViewHandle view)
     CWindow* window = find(view);
     if (window == nullptr || !connected())
         return;
+    window->awaitingMap = !window->embedded && !window->visible;
     window->visible = true;
     window->screenKnown = false; // a window manager may place it
     xcb_map_window(connection_->get(), window->xid);

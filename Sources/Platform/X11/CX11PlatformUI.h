@@ -9,7 +9,8 @@
 //
 // Windows: an attached view is a child of the host's X window; windows of
 // our own are top-levels (popups override-redirect; the others managed,
-// undecorated and transient for the host's top-level). There are no native
+// undecorated and transient for the top-level around the host's window of
+// the view they belong to, each editor its own). There are no native
 // shadows (the product data draws its own) and one screen: the root window
 // with _NET_WORKAREA as its visible frame, asked once and kept until RandR
 // or a change of the property says it changed. Captured keys take the X
@@ -32,6 +33,7 @@
 // Writes run with SIGPIPE blocked, so a server that dies never signals the
 // host.
 
+#include "Platform/CFileDialogCompletion.h"
 #include "Platform/CLoopHost.h"
 #include "Platform/CPlatformUI.h"
 #include "Platform/X11/CX11Input.h"
@@ -154,6 +156,12 @@ private:
         // Own windows: the frame a window manager put the window in (0: the
         // root is its parent).
         uint32_t wmFrame = 0;
+        // Own windows: a place the window manager gives the window now is
+        // its answer to our own request (a map, until its MapNotify; a
+        // configure, until the next ConfigureNotify): imposed, not the
+        // user's move.
+        bool awaitingMap = false;
+        bool awaitingConfigure = false;
         std::vector<uint32_t> ancestors; // embedded: the host's windows up to the root's child
         CUIRect dirty;                   // view points
         bool exposed = false;            // to be painted
@@ -190,7 +198,9 @@ private:
     double scaleForParent(uint32_t hostParent) const;
     void setManagedHints(const CWindow& window, uint32_t transientFor);
     uint32_t hostTopLevel(uint32_t window) const;
-    uint32_t hostTopLevel() const;
+    // The host's window that the view (an embedded one, or the one whose
+    // scale a window of its own follows) is attached in; 0: none.
+    uint32_t hostParentOf(const CWindow& window) const;
     // The X input focus window (a round trip; 1 for PointerRoot).
     uint32_t inputFocus() const;
     // The key capture's X focus: taken by the window, given back.
@@ -223,6 +233,25 @@ private:
     // forgotten and its client told.
     void onDestroyed(ViewHandle view);
     void onSelectionNotify(CWindow& window, const void* event);
+
+    // File dialogs (CX11PlatformUIFileDialogs.cpp).
+    struct COpenDialog {
+        uint64_t id = 0;
+        ViewHandle asking = kNoView; // the window it is modal to
+        uint32_t host = 0;           // the host's window of the asking editor
+        uint32_t parent = 0;         // the X window it was given as parent
+        uint64_t ticket = 0;         // the chooser's
+    };
+    // The window that asked for the request's dialog: one of our own, or
+    // the view in the host's window the request names; null when unknown.
+    const CWindow* askingWindow(const CFileDialogRequest& request) const;
+    const COpenDialog* fileDialogOf(ViewHandle view) const;
+    // Input of a window with a dialog open (and the releases of presses
+    // taken so) is taken here; true when the event was taken.
+    bool takeModalInput(CWindow& window, const void* event, uint8_t type);
+    void bringFileDialogForward(const COpenDialog& dialog);
+    // The dialog's X window (round trips); 0 when it cannot be found.
+    uint32_t fileDialogWindow(const COpenDialog& dialog) const;
     // Asks the server for the window's origin on the root and, for an
     // embedded one without its host's chain, watches that chain's moves.
     void learnScreenPosition(CWindow& window);
@@ -245,9 +274,13 @@ private:
     // The own window's root position (device pixels) is `x`, `y`: the frame
     // follows, and the client is told when it moved.
     void followScreenPosition(CWindow& window, int32_t x, int32_t y);
-    // The host's top-level window as its client (the window a window manager
-    // put WM_STATE on), not the manager's frame around it; 0 when unknown.
-    uint32_t hostClientWindow() const;
+    // One of our windows was mapped: a window manager placed it.
+    void onMapNotify(const void* event);
+    // The top-level window around the host's window `host` as its client
+    // (the window a window manager put WM_STATE on), not the manager's frame
+    // around it; 0 when unknown. Each editor's windows belong to the host's
+    // window of its own view.
+    uint32_t hostClientWindow(uint32_t host) const;
     // The host's side (CX11PlatformUIHost.cpp). The embedded views whose
     // own window is `xid` or has it among the host's windows around it (an
     // XEmbed embedder maps and unmaps the embedded window itself).
@@ -261,6 +294,10 @@ private:
     std::unique_ptr<CX11Connection> connection_;
     std::unique_ptr<CX11Clipboard> clipboard_;
     std::unique_ptr<CLinuxFileChooser> fileChooser_;
+    std::vector<COpenDialog> dialogs_;
+    uint64_t nextDialog_ = 1;
+    CFileDialogCompletion dialogCompletion_; // requests that brought an open dialog forward
+    uint32_t modalSwallowed_ = 0;            // X buttons whose presses a dialog's window did not take
     void* keySymbols_ = nullptr; // xcb_key_symbols_t
     CLoopHost::WatchId connectionWatch_ = CLoopHost::kNoWatch;
     bool mainLoopWatched_ = false;
@@ -305,6 +342,7 @@ private:
     ViewHandle captured_ = kNoView;
     uint32_t focusHolder_ = 0; // our window that took the X focus for the capture
     uint32_t focusReturn_ = 0; // where the X focus was before (0: None)
+    uint32_t focusHost_ = 0;   // the host's window of the editor that took it
     CX11ClickCounter clicks_;
     ViewHandle menuGrab_ = kNoView; // the menu holding the pointer
     bool pressGrab_ = false;         // a pressed window of ours holds it to the release

@@ -1,8 +1,7 @@
 // The X11 backend's desktop services: the pointer, the cursor, the keys'
-// focus, the screen, file dialogs and URLs.
+// focus, the screen and URLs.
 
 #include "Platform/CMainLoop.h"
-#include "Platform/Portal/CLinuxFileChooser.h"
 #include "Platform/X11/CX11Connection.h"
 #include "Platform/X11/CX11PlatformUI.h"
 #include "Platform/X11/CX11Window.h"
@@ -125,6 +124,7 @@ void CX11PlatformUI::takeKeyFocus(const CWindow& window)
     const uint32_t focus = inputFocus();
     focusReturn_ = focus != window.xid ? focus : focusReturn_;
     focusHolder_ = window.xid;
+    focusHost_ = hostParentOf(window);
     if (focus == window.xid)
         return;
     // CurrentTime, not the click's time: the host's toolkit may still be
@@ -137,12 +137,14 @@ void CX11PlatformUI::giveKeyFocusBack()
 {
     const uint32_t holder = std::exchange(focusHolder_, 0);
     const uint32_t back = std::exchange(focusReturn_, uint32_t(XCB_NONE));
+    const uint32_t host = std::exchange(focusHost_, 0);
     // Only while our window still has the focus: a focus that the user or
     // the window manager moved elsewhere stays where it went.
     if (holder == 0 || back == holder || inputFocus() != holder)
         return;
     // A focus that was on no window in particular (none, the pointer's root
-    // or the root window: no window manager) goes to the host's top-level.
+    // or the root window: no window manager) goes to the top-level of the
+    // host's window of the editor that took it.
     xcb_connection_t* c = connection_->get();
     if (back != XCB_NONE && back != kPointerRootFocus && back != connection_->root()) {
         xcb_generic_error_t* error =
@@ -152,7 +154,7 @@ void CX11PlatformUI::giveKeyFocusBack()
             return;
         std::free(error); // that window is gone
     }
-    if (const uint32_t topLevel = hostTopLevel(); topLevel != 0)
+    if (const uint32_t topLevel = hostTopLevel(host); topLevel != 0)
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, topLevel, XCB_CURRENT_TIME);
 }
 
@@ -234,22 +236,6 @@ bool CX11PlatformUI::onScreenEvent(const void* raw)
         return true;
     }
     return false;
-}
-
-void CX11PlatformUI::openFileDialog(const CFileDialogRequest& request, FileDialogDone done)
-{
-    CFileDialogRequest owned = request;
-    // The window of ours that asked, when it is one of its own.
-    if (const CWindow* asking = find(request.parentView); asking != nullptr && !asking->embedded)
-        owned.parentWindow = asking->xid;
-    if (owned.parentWindow == 0 && connected())
-        owned.parentWindow = hostTopLevel();
-    fileChooser_->open(owned, std::move(done));
-}
-
-void CX11PlatformUI::closeFileDialogs()
-{
-    fileChooser_->closeAll();
 }
 
 void CX11PlatformUI::openUrl(const std::string& url)

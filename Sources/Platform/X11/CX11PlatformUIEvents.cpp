@@ -184,6 +184,7 @@ void CX11PlatformUI::handleEvent(const void* raw)
         return;
     }
     case XCB_MAP_NOTIFY:
+        onMapNotify(raw);
         followHostViewable(viewsInside(reinterpret_cast<const xcb_map_notify_event_t*>(raw)->window));
         return;
     case XCB_UNMAP_NOTIFY:
@@ -198,7 +199,7 @@ void CX11PlatformUI::handleEvent(const void* raw)
         return;
     }
     CWindow* window = findWindow(xid);
-    if (window == nullptr)
+    if (window == nullptr || takeModalInput(*window, raw, type))
         return;
     switch (type) {
     case XCB_EXPOSE: {

@@ -89,12 +89,22 @@ void CX11PlatformUI::onConfigureNotify(const void* raw)
     const bool sent = (e->response_type & 0x80) != 0;
     if (sent || window->wmFrame == 0) {
         followScreenPosition(*window, e->x, e->y);
-        return;
+    } else {
+        // Relative to the manager's frame: where that is on the root is asked.
+        learnScreenPosition(*window);
+        if (window->screenKnown)
+            followScreenPosition(*window, window->screenX, window->screenY);
     }
-    // Relative to the manager's frame: where that is on the root is asked.
-    learnScreenPosition(*window);
-    if (window->screenKnown)
-        followScreenPosition(*window, window->screenX, window->screenY);
+    // The client may have closed it.
+    if (CWindow* still = findWindow(e->window))
+        still->awaitingConfigure = false;
+}
+
+void CX11PlatformUI::onMapNotify(const void* raw)
+{
+    auto* e = static_cast<const xcb_map_notify_event_t*>(raw);
+    if (CWindow* window = findWindow(e->window); window != nullptr && !window->embedded)
+        window->awaitingMap = false;
 }
 
 void CX11PlatformUI::onReparentNotify(const void* raw)
@@ -121,8 +131,9 @@ void CX11PlatformUI::followScreenPosition(CWindow& window, int32_t x, int32_t y)
         return;
     window.frame.x = x / window.scale;
     window.frame.y = y / window.scale;
+    const MoveCause cause = window.awaitingMap || window.awaitingConfigure ? MoveCause::System : MoveCause::User;
     if (window.client != nullptr)
-        window.client->onMoved(CUIPoint{window.frame.x, window.frame.y});
+        window.client->onMoved(CUIPoint{window.frame.x, window.frame.y}, cause);
 }
 
 void CX11PlatformUI::setWindowNames(ViewHandle view, const CWindowNames& names)
@@ -134,15 +145,11 @@ void CX11PlatformUI::setWindowNames(ViewHandle view, const CWindowNames& names)
     flush();
 }
 
-uint32_t CX11PlatformUI::hostClientWindow() const
+uint32_t CX11PlatformUI::hostClientWindow(uint32_t host) const
 {
     // Up from the host's window to the root: the highest window there that
     // carries WM_STATE is the host's top-level as a client; without a window
     // manager none does and the root's child is.
-    uint32_t host = 0;
-    for (const auto& [id, window] : windows_)
-        if (window->embedded && host == 0)
-            host = window->hostParent;
     if (host == 0 || !connected())
         return 0;
     xcb_connection_t* c = connection_->get();

@@ -193,15 +193,12 @@ CError* CBankListEdit::commit(CAppData* store, const CString& record, const void
     const CAppData::CRecordEdit change = [&](CBuffer& content, bool& changed) -> CError* {
         banks->clear();
         if (!content.isEmpty()) {
+            // Banks that cannot be read: the store keeps their file aside
+            // and the change starts from no banks.
             CMemoryReader in(content.data(), content.size());
             if (CError* err = banks->read(in)) {
-                // Kept as it was before the change goes over it.
-                const CString aside = CString::concat(record, kDamagedSuffix);
-                CError::logAndRelease(CError::add(
-                    err, ZEL_HERE, record,
-                    "@zelstr_CBankListEdit_commit_KeptAside Unreadable shared banks '%1' kept as '%2'.", record,
-                    aside));
-                store->writeData(aside, content, sender, CAppData::kTypePresetList);
+                err->kind = CError::Kind::Damaged; // whatever the reader found
+                return CError::add(err, ZEL_HERE, record);
             }
         }
         result = apply(*banks);

@@ -22,10 +22,6 @@ class CError;
 
 class CBankListEdit {
 public:
-    // Appended to the record name: where a record whose banks cannot be
-    // read is kept before the first change over it.
-    static constexpr char kDamagedSuffix[] = ".damaged";
-
     enum class Kind : uint8_t {
         AddBank,       // `added` (name and presets) at `place` next to `bank`
         EnsureBank,    // a bank named `name` when there is none at all
@@ -79,8 +75,8 @@ public:
     // folder now and stores the result, both under the record's lock
     // (CAppData::updateData); `after` receives the banks the record holds
     // then, which its readers in the process share (CSharedBankRecord). A
-    // record whose banks cannot be read is first kept aside under the name
-    // followed by kDamagedSuffix, and the change starts from no banks. On an
+    // record whose banks cannot be read is first kept aside by the store
+    // (CAppData::kDamagedInfix), and the change starts from no banks. On an
     // error nothing was stored and `after` is unchanged.
     CError* commit(CAppData* store, const CString& record, const void* sender, CSharedBankList::CShared& after,
                    CResult& result) const;

@@ -114,8 +114,28 @@ void CDynListPresets::addBankPresetItems(int32_t list, int32_t first, const CAud
     }
 }
 
+void CDynListPresets::checkRecords()
+{
+    // Another process may have changed a record since this process last
+    // read it (nothing here reads it again while no preset manager is
+    // open): a stat per record, and a read only when it changed. The store
+    // tells every reader of the process later; this menu reads at once.
+    CAppData* store = link_.store();
+    if (store == nullptr)
+        return;
+    bool changed = false;
+    for (const CString* record : {&link_.sharedRecord(), &link_.userRecord()})
+        if (!record->isEmpty())
+            changed = store->reloadIfChanged(*record, CAppData::kTypePresetList) || changed;
+    if (changed)
+        CError::logAndRelease(onSharedBanksUpdate());
+}
+
 void CDynListPresets::getItems(int32_t list, CStringArray& texts)
 {
+    // The root list is what a menu shows when it opens.
+    if (list == kBanksList)
+        checkRecords();
     if (!showBanks_) {
         if (list != kBanksList || sharedBanks_.count() == 0)
             return;

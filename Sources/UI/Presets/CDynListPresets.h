@@ -15,7 +15,9 @@
 // bank 0 has presets, a separator and those presets. Presets show the part
 // of their name after the first ':'. The shared banks come from the "alst"
 // record "store-name" (and the user banks from "store-name-user"), read
-// again whenever any object of the process writes it.
+// again whenever any object of the process writes it, and whenever a menu
+// opens on the root list after another process changed it (a stat of the
+// records' files: CAppData::reloadIfChanged).
 
 #include "Core/CStringArray.h"
 #include "Other/CParamInterfaceRegistryListener.h"
@@ -83,6 +85,9 @@ private:
     // Appends a bank's presets by display name, from item `first` of the
     // list on, marking routing-incompatible ones.
     void addBankPresetItems(int32_t list, int32_t first, const CAudioPresetBank& bank, CStringArray& texts);
+    // Reads the records again when their files changed since they were
+    // read.
+    void checkRecords();
     // The preset a single-list item chooses, or null.
     const CAudioPreset* singleListPreset(int32_t index) const;
 

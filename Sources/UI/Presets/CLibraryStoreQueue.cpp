@@ -1,6 +1,5 @@
 #include "UI/Presets/CLibraryStoreQueue.h"
 
-#include "Core/CApplication.h"
 #include "Core/CError.h"
 #include "Core/CNeverDestroyed.h"
 #include "Core/CThread.h"
@@ -33,7 +32,6 @@ struct CQueue {
     // Submitted, answer not run yet (main thread).
     size_t unanswered = 0;
     CStoreThread* thread = nullptr;
-    bool exitRegistered = false;
 };
 
 CQueue& queue()
@@ -100,27 +98,6 @@ public:
     }
 };
 
-// The library's teardown: every job stored, the worker ended, the answers
-// not delivered dropped.
-void finishAll()
-{
-    CLibraryStoreQueue::flush();
-    CQueue& q = queue();
-    std::vector<CAnswer> answers;
-    CStoreThread* thread = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(q.mutex);
-        answers.swap(q.answered);
-        std::swap(thread, q.thread);
-        q.exitRegistered = false;
-        q.unanswered = 0;
-    }
-    delete thread;
-    for (CAnswer& answer : answers)
-        if (answer.err != nullptr)
-            CError::logAndRelease(answer.err);
-}
-
 } // namespace
 
 void CLibraryStoreQueue::submit(std::unique_ptr<CJob> job)
@@ -129,12 +106,6 @@ void CLibraryStoreQueue::submit(std::unique_ptr<CJob> job)
     CStoreThread* thread = nullptr;
     {
         std::lock_guard<std::mutex> lock(q.mutex);
-        // Registered after the stores' start-up, so it runs before their
-        // teardown.
-        if (!q.exitRegistered) {
-            CApplication::addExitHandler(finishAll);
-            q.exitRegistered = true;
-        }
         if (q.thread == nullptr) {
             auto* made = new CStoreThread;
             if (CError* err = made->runThread(/*highPriority=*/false)) {
@@ -158,6 +129,24 @@ void CLibraryStoreQueue::submit(std::unique_ptr<CJob> job)
         return;
     }
     thread->signal();
+}
+
+void CLibraryStoreQueue::finish()
+{
+    flush();
+    CQueue& q = queue();
+    std::vector<CAnswer> answers;
+    CStoreThread* thread = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        answers.swap(q.answered);
+        std::swap(thread, q.thread);
+        q.unanswered = 0;
+    }
+    delete thread;
+    for (CAnswer& answer : answers)
+        if (answer.err != nullptr)
+            CError::logAndRelease(answer.err);
 }
 
 void CLibraryStoreQueue::flush()

@@ -11,9 +11,10 @@
 // store's error (null when stored). `store` touches no editor object; `done`
 // finds out for itself whether its view is still there.
 //
-// The library's teardown (its exit handler, before the stores go) waits for
-// every job submitted, so that no change is lost, and drops the answers not
-// delivered yet (their errors logged).
+// The library's teardown (`finish`, a step of the product's start-up that
+// runs before the stores go) waits for every job submitted, so that no
+// change is lost, and drops the answers not delivered yet (their errors
+// logged).
 
 #include <cstddef>
 #include <memory>
@@ -38,6 +39,9 @@ public:
     // Waits until every job submitted so far has been stored (their answers
     // may still be on their way through the main loop).
     static void flush();
+    // The teardown: every job stored, the worker ended, the answers not
+    // delivered dropped; a later submit starts a worker again.
+    static void finish();
     // Jobs submitted whose answer has not run yet.
     static size_t pending();
 };

@@ -42,11 +42,9 @@ CError* CPresetFileCheck::showFileError(CView& view, const CFileCommand& command
     return runWithMessage(view, command.event, &message, cause);
 }
 
-CError* CPresetFileCheck::showError(CView& view, const char* event, CError* cause)
+CError* CPresetFileCheck::showStoreError(CView& view, const char* event, CError* cause)
 {
-    if (cause == nullptr || cause->lines.count() == 0)
-        return runWithMessage(view, event, nullptr, cause);
-    const CString message = cause->message().trim();
+    const CString message = CFileErrorText::describeStore(cause);
     return runWithMessage(view, event, &message, cause);
 }
 

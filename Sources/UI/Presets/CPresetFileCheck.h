@@ -41,10 +41,11 @@ public:
     // "title-message", then logs and frees the cause; only the command's
     // error is returned.
     static CError* showFileError(CView& view, const CFileCommand& command, const CString& path, CError* cause);
-    // Runs `view`'s command `event` with the cause's own message as
-    // "title-message" (an error not about a file the user chose), then logs
-    // and frees the cause; only the command's error is returned.
-    static CError* showError(CView& view, const char* event, CError* cause);
+    // Runs `view`'s command `event` with the message about a change the
+    // settings folder did not take (CFileErrorText::describeStore) as
+    // "title-message", then logs and frees the cause; only the command's
+    // error is returned.
+    static CError* showStoreError(CView& view, const char* event, CError* cause);
 };
 
 } // namespace zel

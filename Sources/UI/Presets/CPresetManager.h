@@ -16,7 +16,8 @@
 // 0 are listed.
 //
 // The file commands open dialogs through the file dialog service and read
-// and write preset ("aprs") and bank ("abnk") files; their failures run the
+// and write preset ("aprs") and bank ("abnk") files, each on the bank and
+// preset selected when its dialog opened; their failures run the
 // view commands "error-bank-load", "error-bank-save", "error-preset-load",
 // "error-preset-type" and "error-preset-save".
 //
@@ -48,6 +49,7 @@
 #include "Other/CParamInterfaceRegistryListener.h"
 #include "UI/Controls/CWinDrag.h"
 #include "UI/Presets/CBankListEdit.h"
+#include "UI/Presets/CFileCommandTarget.h"
 #include "UI/Presets/CListIdentity.h"
 #include "UI/Presets/CPresetFileCheck.h"
 #include "UI/Presets/CPresetStoreLink.h"
@@ -77,9 +79,6 @@ public:
     static constexpr char kSessionBankItem[] = "Session Bank";
     static constexpr char kFactoryBankItem[] = "Factory ROM";
     static constexpr char kIncompatiblePrefix[] = "(n/a) ";
-    // Appended to "store-name": where a record that could not be read is
-    // kept before the first write over it.
-    static constexpr const char* kDamagedSuffix = CBankListEdit::kDamagedSuffix;
     static constexpr char kRecordCheckEvent[] = "record-check";
     // The view command run when a change could not be stored.
     static constexpr char kStoreErrorCommand[] = "error-library-store";
@@ -232,6 +231,11 @@ private:
         CString path;
         bool isBank = false;
     };
+    // The item a file command starts for: the selected bank and preset.
+    CFileCommandTarget selectedTarget() const;
+    // The item a dialog's answer completes on: the one its command started
+    // for, else (an answer without one) the selection.
+    CFileCommandTarget targetOf(const CAttrMap& args) const;
     // Asks the audio side for a session or factory preset (or bank) to be
     // written to `path`; nothing without a registry link.
     void requestForFile(const CString& path, bool isBank, bool fromFactory, int32_t preset);

@@ -165,7 +165,7 @@ void CPresetManager::bankStoreFailed(CError* err)
     // Nothing was stored: the user hears why, and the lists show what the
     // record holds once no store of this manager is on its way.
     CError::logAndRelease(
-        CPresetFileCheck::showError(*this, kStoreErrorCommand, CError::add(err, ZEL_HERE, getFullName())));
+        CPresetFileCheck::showStoreError(*this, kStoreErrorCommand, CError::add(err, ZEL_HERE, getFullName())));
     reloadWanted_ = true;
     storeFailed_ = true;
 }

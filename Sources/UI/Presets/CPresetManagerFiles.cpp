@@ -1,6 +1,7 @@
 // The preset manager's file commands: the dialogs that choose preset and
 // bank files. A confirmed dialog answers with its result event, which runs
-// the matching "perform-…" command.
+// the matching "perform-…" command on the item selected when the dialog
+// opened (CFileCommandTarget), whatever is selected when it answers.
 #include "UI/Presets/CPresetManager.h"
 
 #include "Core/CCompressedBlock.h"
@@ -8,6 +9,7 @@
 #include "Core/CWriteSeqBuffer.h"
 #include "Other/CParamInterfaceClient.h"
 #include "UI/CFileDialog.h"
+#include "UI/Presets/CFileCommandTarget.h"
 #include "UI/Presets/CPresetFileCheck.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
@@ -35,9 +37,10 @@ constexpr CFileRequestKind kPresetLoad = {CFileDialog::kModeOpen, "cpf", "Compre
 constexpr CFileRequestKind kPresetSave = {CFileDialog::kModeSave, "cpf", "Compressed preset files", "on-preset-save",
                                           "defpath-preset"};
 
-// Files a dialog request of the kind; a save proposes the prefix followed
-// by `shownName`.
-CError* openFileDialog(CObject* owner, const CFileRequestKind& kind, const CString& shownName)
+// Files a dialog request of the kind for `target`; a save proposes the
+// prefix followed by `shownName`.
+CError* openFileDialog(CObject* owner, const CFileRequestKind& kind, const CString& shownName,
+                       const CFileCommandTarget& target)
 {
     CFileDialog* service = CFileDialog::instance();
     if (service == nullptr)
@@ -48,6 +51,7 @@ CError* openFileDialog(CObject* owner, const CFileRequestKind& kind, const CStri
     request.defaultExtension = CString(kind.extension);
     request.resultEvent = CString(kind.resultEvent);
     request.folderKey = CString(kind.folderKey);
+    target.store(request.resultParams);
     if (kind.mode == CFileDialog::kModeSave)
         request.fileName = CString::concat(owner->getAttrString(CString("filename-prefix")), shownName);
     if (CError* err = service->openDialog(owner, request))
@@ -86,24 +90,37 @@ CError* writeBlockFile(const CString& path, const Record& record, uint32_t id)
 
 } // namespace
 
+CFileCommandTarget CPresetManager::selectedTarget() const
+{
+    return CFileCommandTarget::capture(sharedBanks_.list(), selectedBankIndex(), selectedPresetItem());
+}
+
+CFileCommandTarget CPresetManager::targetOf(const CAttrMap& args) const
+{
+    // An answer without a target (a command run directly) acts on the
+    // selection.
+    CFileCommandTarget target;
+    return target.read(args) ? target : selectedTarget();
+}
+
 CError* CPresetManager::onBankLoad()
 {
-    return openFileDialog(this, kBankLoad, CString());
+    return openFileDialog(this, kBankLoad, CString(), selectedTarget());
 }
 
 CError* CPresetManager::onBankSave()
 {
-    return openFileDialog(this, kBankSave, selectedText(bankList_));
+    return openFileDialog(this, kBankSave, selectedText(bankList_), selectedTarget());
 }
 
 CError* CPresetManager::onPresetLoad()
 {
-    return openFileDialog(this, kPresetLoad, CString());
+    return openFileDialog(this, kPresetLoad, CString(), selectedTarget());
 }
 
 CError* CPresetManager::onPresetSave()
 {
-    return openFileDialog(this, kPresetSave, selectedText(presetList_));
+    return openFileDialog(this, kPresetSave, selectedText(presetList_), selectedTarget());
 }
 
 CError* CPresetManager::runFileError(const CPresetFileCheck::CFileCommand& command, const CString& path,
@@ -168,15 +185,15 @@ CError* CPresetManager::onPerformPresetSave(CAttrMap& args)
     const CString path = chosenPath(args);
     if (path.isEmpty())
         return nullptr;
-    const int32_t bankItem = selectedBankItem();
-    const int32_t item = selectedPresetItem();
-    if (bankList_ != nullptr && bankItem < kFixedBankItems) {
-        if (item >= 0)
-            requestForFile(path, /*isBank=*/false, bankItem == kFactoryItem, item);
+    const CFileCommandTarget target = targetOf(args);
+    if (!target.isShared()) {
+        if (target.preset >= 0)
+            requestForFile(path, /*isBank=*/false, target.bank == CFileCommandTarget::kFactoryBank, target.preset);
         return nullptr;
     }
-    const int32_t bank = bankList_ != nullptr ? bankItem - kFixedBankItems : 0;
-    if (bank < 0 || bank >= sharedBanks_.count() || item < 0 || item >= sharedBanks_.bank(bank)->count())
+    const int32_t bank = target.sharedBankNow(sharedBanks_.list());
+    const int32_t item = bank >= 0 ? target.sharedPresetNow(*sharedBanks_.bank(bank)) : -1;
+    if (item < 0)
         return nullptr;
     if (CError* err = writeBlockFile(path, *sharedBanks_.bank(bank)->preset(item), blockId("aprs")))
         return runFileError(CPresetFileCheck::kPresetSave, path, err);
@@ -188,13 +205,13 @@ CError* CPresetManager::onPerformBankSave(CAttrMap& args)
     const CString path = chosenPath(args);
     if (path.isEmpty())
         return nullptr;
-    const int32_t bankItem = selectedBankItem();
-    if (bankList_ != nullptr && bankItem < kFixedBankItems) {
-        requestForFile(path, /*isBank=*/true, bankItem == kFactoryItem, -1);
+    const CFileCommandTarget target = targetOf(args);
+    if (!target.isShared()) {
+        requestForFile(path, /*isBank=*/true, target.bank == CFileCommandTarget::kFactoryBank, -1);
         return nullptr;
     }
-    const int32_t bank = bankList_ != nullptr ? bankItem - kFixedBankItems : 0;
-    if (bank < 0 || bank >= sharedBanks_.count())
+    const int32_t bank = target.sharedBankNow(sharedBanks_.list());
+    if (bank < 0)
         return nullptr;
     if (CError* err = writeBlockFile(path, *sharedBanks_.bank(bank), blockId("abnk")))
         return runFileError(CPresetFileCheck::kBankSave, path, err);
@@ -216,13 +233,13 @@ CError* CPresetManager::onPerformBankLoad(CAttrMap& args)
                                         "presets of another product.",
                                         path),
                                              CError::Kind::WrongType));
-    const int32_t selected = bankList_ != nullptr ? selectedBankItem() - kFixedBankItems : 0;
-    const int32_t target = std::clamp(selected, int32_t(-1), sharedBanks_.count() - 1);
-    // After the selected shared bank, else first among them.
+    // After the shared bank selected when Load was clicked, else first
+    // among them.
+    const int32_t anchor = targetOf(args).sharedBankNow(sharedBanks_.list());
     CBankListEdit edit;
     edit.kind = CBankListEdit::Kind::AddBank;
-    edit.place = target >= 0 ? CBankListEdit::Place::After : CBankListEdit::Place::Start;
-    edit.bank = CBankListEdit::bankRef(sharedBanks_.list(), target);
+    edit.place = anchor >= 0 ? CBankListEdit::Place::After : CBankListEdit::Place::Start;
+    edit.bank = CBankListEdit::bankRef(sharedBanks_.list(), anchor);
     edit.added = &loaded;
     CBankListEdit::CResult added;
     if (!commitBankEdit(edit, added))
@@ -253,10 +270,10 @@ CError* CPresetManager::onPerformPresetLoad(CAttrMap& args)
                                         "belongs to another product.",
                                         path),
                                              CError::Kind::WrongType));
-    const int32_t bankItem = selectedBankItem();
-    if (bankList_ != nullptr && bankItem == kFactoryItem)
+    const CFileCommandTarget target = targetOf(args);
+    if (target.bank == CFileCommandTarget::kFactoryBank)
         return nullptr;
-    if (bankList_ != nullptr && bankItem == kSessionItem) {
+    if (target.bank == CFileCommandTarget::kSessionBank) {
         CParamInterfaceClient* client = link_.linkedClient();
         if (client != nullptr && !client->activatePreset(link_.listenerId(), loaded, CParamInterfaceClient::kAllGroups))
             return runFileError(CPresetFileCheck::kPresetType, path,
@@ -266,12 +283,12 @@ CError* CPresetManager::onPerformPresetLoad(CAttrMap& args)
                                             path));
         return nullptr;
     }
-    const int32_t bank = bankList_ != nullptr ? bankItem - kFixedBankItems : 0;
-    if (bank < 0 || bank >= sharedBanks_.count())
+    const int32_t bank = target.sharedBankNow(sharedBanks_.list());
+    if (bank < 0)
         return nullptr;
     const CAudioPresetBank& presets = *sharedBanks_.bank(bank);
-    const int32_t selected = selectedPresetItem();
-    // After the selected preset, else first.
+    const int32_t selected = target.sharedPresetNow(presets);
+    // After the preset selected when Load was clicked, else first.
     CBankListEdit edit;
     edit.kind = CBankListEdit::Kind::AddPreset;
     edit.bank = CBankListEdit::bankRef(sharedBanks_.list(), bank);
@@ -283,7 +300,8 @@ CError* CPresetManager::onPerformPresetLoad(CAttrMap& args)
     CBankListEdit::CResult added;
     if (!commitBankEdit(edit, added) || !added.changed)
         return nullptr;
-    if (added.bank != bank)
+    // The list shows another bank now: the new preset is not selected.
+    if (added.bank != selectedBankIndex())
         return onPresetUpdate();
     pendingSelection_ = added.preset;
     if (CError* err = onPresetUpdate())

@@ -174,7 +174,7 @@ void CPresetManager::storeDefaultPreset(const CAudioPreset& preset)
             },
             [name = displayName(preset.name)](CPresetManager& manager, CError* err) {
                 if (err != nullptr) {
-                    CError::logAndRelease(CPresetFileCheck::showError(
+                    CError::logAndRelease(CPresetFileCheck::showStoreError(
                             manager, kStoreErrorCommand, CError::add(err, ZEL_HERE, manager.getFullName())));
                     return;
                 }

@@ -1,7 +1,6 @@
 #include "UI/Presets/CSharedBankRecord.h"
 
 #include "Core/CAppData.h"
-#include "Core/CApplication.h"
 #include "Core/CBuffer.h"
 #include "Core/CError.h"
 #include "Core/CMemoryReader.h"
@@ -35,9 +34,6 @@ struct CDecodedRecords {
     std::mutex mutex;
     std::array<CDecodedRecord, kKeptRecords> entries;
     size_t next = 0; // the entry the next new record replaces
-    // Whether the application's teardown empties the entries (registered
-    // with the first entry kept, again after each teardown).
-    bool releaseRegistered = false;
 };
 
 CDecodedRecords& decodedRecords()
@@ -62,25 +58,6 @@ void emptyDecodedRecords(CDecodedRecords& kept)
     kept.next = 0;
 }
 
-// The teardown's exit handler.
-void releaseDecodedRecords()
-{
-    CDecodedRecords& kept = decodedRecords();
-    std::lock_guard<std::mutex> lock(kept.mutex);
-    emptyDecodedRecords(kept);
-    kept.releaseRegistered = false;
-}
-
-// Registered after the start-up's own handlers, so it runs before them: the
-// pool and the stores are still there.
-void keepUntilTeardown(CDecodedRecords& kept)
-{
-    if (kept.releaseRegistered)
-        return;
-    CApplication::addExitHandler(releaseDecodedRecords);
-    kept.releaseRegistered = true;
-}
-
 // Marks `entry` as what the record `name` of `store` holds now, in its
 // generation there; no other entry speaks for that record any more.
 void claim(CDecodedRecords& kept, CDecodedRecord& entry, const CAppData* store, const CString& name,
@@ -98,7 +75,6 @@ void claim(CDecodedRecords& kept, CDecodedRecord& entry, const CAppData* store, 
 
 void CSharedBankRecord::forgetDecoded()
 {
-    // The teardown's handler stays registered (if it is) and finds nothing.
     CDecodedRecords& kept = decodedRecords();
     std::lock_guard<std::mutex> lock(kept.mutex);
     emptyDecodedRecords(kept);
@@ -111,7 +87,6 @@ void CSharedBankRecord::keepDecoded(const CAppData* store, const CString& name, 
         return;
     CDecodedRecords& kept = decodedRecords();
     std::lock_guard<std::mutex> lock(kept.mutex);
-    keepUntilTeardown(kept);
     // The record's own entry takes it, else the oldest. Not claimed in any
     // generation: the next read finds it by its bytes.
     CDecodedRecord* entry = nullptr;
@@ -197,7 +172,6 @@ CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reloa
     }
     {
         std::lock_guard<std::mutex> lock(kept.mutex);
-        keepUntilTeardown(kept);
         CDecodedRecord& entry = kept.entries[kept.next];
         kept.next = (kept.next + 1) % kKeptRecords;
         entry.banks = decoded;

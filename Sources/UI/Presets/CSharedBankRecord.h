@@ -30,6 +30,8 @@ public:
     static CError* read(CAppData* store, const CString& name, bool reload, CSharedBankList& banks, Result& result);
     // Forgets every decoded record, as a process that starts anew has none
     // (the readers keep the banks they share).
+    // Also the process's teardown step, registered by the product's
+    // start-up: it runs while the pool and the stores are still there.
     static void forgetDecoded();
     // Any thread: `banks` are what `content` decodes to, as a writer of the
     // record `name` of `store` made them, so that the next read of that

@@ -9,6 +9,7 @@
 #include "Core/CAttrValue.h"
 #include "Core/CLog.h"
 #include "Platform/CPlatformUI.h"
+#include "UI/Controls/CWinErrorMessage.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
 #include "UI/Windows/CWindowRenderer.h"
@@ -259,7 +260,9 @@ void CView::showErrorPopup(const CString& message, const CString& title, bool sh
     CAttrMap args;
     args.get(kDoShowError).setInt(0);
     args.get(kAlwaysCreate).setInt(1);
-    args.get("popup-tag").setText(getAttrString(CString("win-error-message-tag")));
+    // A view that names no error window of its own opens the standard one.
+    const CString tag = getAttrString(CString("win-error-message-tag"));
+    args.get("popup-tag").setText(tag.isEmpty() ? CString(CWinErrorMessage::kTag) : tag);
     if (!title.isEmpty())
         args.get("title").setText(title.trim());
     args.get("is-copy-to-clipboard-hidden").setInt(showCopyButton ? 0 : 1);

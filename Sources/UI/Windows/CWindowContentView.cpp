@@ -225,9 +225,9 @@ void CWindowContentView::onBackingScaleChanged(double)
     run("update-pixel-size");
 }
 
-void CWindowContentView::onMoved(const CUIPoint&)
+void CWindowContentView::onMoved(const CUIPoint&, MoveCause cause)
 {
-    run("window-moved");
+    run(cause == MoveCause::System ? "window-held" : "window-moved");
 }
 
 void CWindowContentView::onViewDestroyed()

@@ -61,8 +61,9 @@ public:
     bool onKey(const CKeyEvent& event) override;
     void onDropFiles(const std::vector<std::string>& paths, const CUIPoint& where) override;
     void onBackingScaleChanged(double scale) override;
-    // "window-moved" on the window.
-    void onMoved(const CUIPoint& topLeft) override;
+    // "window-moved" on the window, or "window-held" for a place the
+    // system imposed.
+    void onMoved(const CUIPoint& topLeft, MoveCause cause) override;
     void onViewDestroyed() override;
     // "activate-window" or "deactivate-window" on the window.
     void onHostActivation(bool active) override;

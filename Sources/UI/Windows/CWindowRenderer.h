@@ -107,6 +107,10 @@ public:
     // "window-moved": the system moved the window (a window manager, or
     // the user through it).
     virtual CError* onWindowMoved();
+    // "window-held": the system put the window elsewhere than asked on its
+    // own (a window manager keeping it on the screen): it stands there, and
+    // the place chosen for it stays what its stored position keeps.
+    virtual CError* onWindowHeld();
     virtual CError* onWrapAroundMouseCursor();
 
     // --- operations of the other areas that the life cycle calls
@@ -379,6 +383,7 @@ public:
         ZEL_BIND_EVENT(info, CWindowRenderer, "update-window-origin", onUpdateWindowOrigin);
         ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "update-window-scale", onUpdateWindowScale);
         ZEL_BIND_EVENT(info, CWindowRenderer, "window-moved", onWindowMoved);
+        ZEL_BIND_EVENT(info, CWindowRenderer, "window-held", onWindowHeld);
         ZEL_BIND_EVENT(info, CWindowRenderer, "wrap-around-mouse-cursor", onWrapAroundMouseCursor);
     }
 

@@ -44,6 +44,17 @@ CError* CWindowRenderer::onWindowMoved()
     return nullptr;
 }
 
+CError* CWindowRenderer::onWindowHeld()
+{
+    // Chosen before the move: the user's place, or the placement's.
+    const CUIPoint chosen = chosenPositionAt(CUIPoint{actualPosX_, actualPosY_});
+    if (CError* err = onWindowMoved())
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (!embedded_)
+        notePlaced(CUIPoint{actualPosX_, actualPosY_}, chosen);
+    return nullptr;
+}
+
 void CWindowRenderer::noteNativeFrame()
 {
     if (contentView_ == kNoView)

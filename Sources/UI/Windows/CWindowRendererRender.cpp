@@ -1,8 +1,11 @@
 // The render tick: layout, the repaint requests into the tile grid and the
-// redraw request for the dirty area snapped to whole points.
+// redraw request for the dirty area snapped to whole points; on the main
+// window, the notice of settings files kept aside.
 
+#include "Core/CAppData.h"
 #include "Core/CArray.h"
 #include "Platform/CPlatformUI.h"
+#include "UI/CRecordNotice.h"
 #include "UI/Views/CLayoutEngine.h"
 #include "UI/Views/CSectorMap.h"
 #include "UI/Views/CView.h"
@@ -29,6 +32,10 @@ CError* CWindowRenderer::onRenderTimer()
     }
     if (CError* err = raiseEvent(CString(kRenderEvent)))
         return CError::add(err, ZEL_HERE, getFullName());
+    // A settings file kept aside as unreadable is told of over the main
+    // window, once (whatever wrote it: this editor, another, the host).
+    if (CAppData::hasKeptAside() && rootView_ != nullptr && shared != nullptr && shared->getMainWindow() == this)
+        CRecordNotice::showPending(*rootView_);
     if (CError* err = processViewAreaUpdates())
         return CError::add(err, ZEL_HERE, getFullName());
     const bool dirty = sectorMap_ != nullptr && !sectorMap_->dirtyCells().isEmpty();

@@ -34,6 +34,8 @@ std::string kindName(Kind kind)
     case Kind::Incomplete: return "Incomplete";
     case Kind::Damaged: return "Damaged";
     case Kind::WrongType: return "WrongType";
+    case Kind::DiskFull: return "DiskFull";
+    case Kind::Busy: return "Busy";
     }
     return "?";
 }
@@ -155,7 +157,7 @@ TEST_F(PresetFileFailure, TheErrnoOfAFailedOpenGivesItsKind)
         {EACCES, existing, Kind::NoPermission}, {EPERM, existing, Kind::NoPermission},
         {EROFS, existing, Kind::NoPermission},  {ENOTDIR, existing, Kind::NoFolder},
         {ENOENT, existing, Kind::NotFound},     {ENOENT, missingFolder, Kind::NoFolder},
-        {ENOSPC, existing, Kind::Unknown},
+        {ENOSPC, existing, Kind::DiskFull},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::to_string(r.errnoValue) + " " + r.path);

@@ -291,8 +291,9 @@ TEST_F(DynListPresetsTest, RecordChangesAreAnnouncedOnceAndDamageKeepsTheBanks)
     drain();
     EXPECT_EQ(updates->count, 2);
     // (The manager could not read the damaged record, so it wrote its one
-    // new bank over it.)
+    // new bank over it, once the store had kept the record aside.)
     EXPECT_EQ(items(dl, 0), (Items{"Session Bank", "Factory ROM", "New"}));
+    EXPECT_EQ(CAppData::local()->takeKeptAside().size(), 1u);
 
     writeRecord(record({}));
     drain();

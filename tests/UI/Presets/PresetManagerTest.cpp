@@ -227,7 +227,11 @@ TEST_F(PresetManagerTest, TheRecordReplacesTheBanksUnlessItIsMissingOrUnreadable
         drain();
         EXPECT_FALSE(log.texts.empty());
     }
-    EXPECT_EQ(readRecord(storeName + CPresetManager::kDamagedSuffix), damaged);
+    const std::vector<CAppData::CKeptAside> kept = CAppData::local()->takeKeptAside();
+    ASSERT_EQ(kept.size(), 1u);
+    const std::string copy = kept[0].copy.toStdString();
+    EXPECT_EQ(copy.rfind(storeName + CAppData::kDamagedInfix), copy.rfind('/') + 1) << copy;
+    EXPECT_EQ(readRecord(copy.substr(copy.rfind('/') + 1)), damaged) << "the copy holds the record as it was";
     EXPECT_EQ(readRecord(storeName), record({{"A", {"x"}}, {"B", {}}, {"E", {}}}));
     drain();
     EXPECT_EQ(items(pm->getBankList()), with(kFixedItems, {"A", "B", "E"}));

@@ -187,6 +187,11 @@ TEST_F(SharedBankRecordTest, NothingKeptOutlivesThePoolAtTheTeardown)
     write(0, bytesOf(kFirst));
     EXPECT_EXIT(
         {
+            // As the product's start-up registers it.
+            if (CError* error = CApplication::addExitHandler(CSharedBankRecord::forgetDecoded)) {
+                CError::release(error);
+                std::_Exit(3);
+            }
             {
                 CSharedBankList banks;
                 const bool read = this->read(0, banks) == Result::Read && banks.count() == 2;

@@ -62,6 +62,7 @@ TEST(WindowRendererBinding, RegistersTheAttributesAndEventsOfItsTable)
                                                "update-window-bounds",
                                                "update-window-origin",
                                                "update-window-scale",
+                                               "window-held",
                                                "window-moved",
                                                "wrap-around-mouse-cursor"};
     EXPECT_EQ(events, expected); // the map lists them by name

@@ -1,0 +1,115 @@
+// The application-data stores' unreadable record files: found by the write
+// that would replace them, copied beside the record first, and listed for
+// the user.
+#include "Core/CAppData.h"
+
+#include "Core/CError.h"
+#include "Core/CFileWriter.h"
+#include "Core/CMemoryReader.h"
+#include "Core/CSystem.h"
+
+#include <atomic>
+#include <ctime>
+#include <mutex>
+#include <zlib.h>
+
+namespace zel {
+
+namespace {
+
+// Copies listed by every store and not yet handed out.
+std::atomic<int32_t> gKeptAsidePending{0};
+
+// "2026-12-14-230512": the local date and time, as the user's clock shows it.
+CString localStamp()
+{
+    const time_t now = ::time(nullptr);
+    tm local{};
+    ::localtime_r(&now, &local);
+    char text[32];
+    ::strftime(text, sizeof text, "%Y-%m-%d-%H%M%S", &local);
+    return CString(text);
+}
+
+} // namespace
+
+CAppData::~CAppData()
+{
+    // Copies nobody was told of go with the store.
+    gKeptAsidePending -= int32_t(keptAside_.size());
+}
+
+void CAppData::inspectPrimary(int64_t id, const CString& name, uint32_t type, CFoundFile& found)
+{
+    found = CFoundFile();
+    const CString path = CString::concat(primaryFolder_, name);
+    CBuffer bytes;
+    bool exists = false;
+    if (CError* err = readRecordBytes(path, bytes, exists)) {
+        // What cannot be read cannot be kept either: the write goes on.
+        CError::logAndRelease(CError::add(err, ZEL_HERE, path));
+        return;
+    }
+    // An empty file holds nothing to lose.
+    if (!exists || bytes.isEmpty())
+        return;
+    found.exists = true;
+    const uint32_t checksum = uint32_t(::crc32(0, bytes.data(), bytes.size()));
+    const CCachedRecord* cached = cache_.lookup(id);
+    if (cached != nullptr && cached->checked && cached->type == type && cached->fileChecksum == checksum)
+        return;
+    CBuffer content;
+    CMemoryReader reader(bytes.data(), bytes.size());
+    CError* err = reader.readCompressedData(content, type);
+    if (err == nullptr)
+        return;
+    CError::release(err); // logged by the read that met it
+    found.unreadable = true;
+    found.bytes = std::move(bytes);
+}
+
+CError* CAppData::keepAside(const CString& name, const CFoundFile& found)
+{
+    const CString record = CString::concat(primaryFolder_, name);
+    CString base = CString::concat(record, kDamagedInfix);
+    base.append(localStamp());
+    CString copy = base;
+    for (int32_t n = 2; CSystem::isFileExisting(copy); ++n)
+        copy = CString::concat(CString::concat(base, "-"), CString::fromInt(n));
+    CFileWriter file;
+    CError* err = file.open(copy, /*append=*/false);
+    if (err == nullptr)
+        err = file.write(found.bytes.data(), int32_t(found.bytes.size()));
+    if (err == nullptr)
+        err = file.close();
+    else
+        CError::release(file.abandon());
+    if (err != nullptr)
+        return CError::add(err, ZEL_HERE, record,
+                           "@zelstr_CAppData_keepAside_Failed The unreadable record '%1' could not be kept as '%2'.",
+                           record, copy);
+    CError::logAndRelease(CError::add(nullptr, ZEL_HERE, record,
+                                      "@zelstr_CAppData_keepAside_Kept Unreadable record '%1' kept as '%2'.", record,
+                                      copy));
+    // An update writes without the store's mutex held.
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    keptAside_.push_back(CKeptAside{record, copy});
+    ++gKeptAsidePending;
+    return nullptr;
+}
+
+std::vector<CAppData::CKeptAside> CAppData::takeKeptAside()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::vector<CKeptAside> taken;
+    taken.swap(keptAside_);
+    gKeptAsidePending -= int32_t(taken.size());
+    return taken;
+}
+
+bool CAppData::hasKeptAside()
+{
+    return gKeptAsidePending.load() > 0;
+}
+
+} // namespace zel

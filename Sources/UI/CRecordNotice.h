@@ -1,0 +1,31 @@
+#pragma once
+// Main thread only (the editor's).
+//
+// The user hears once of every settings file that the application-data
+// stores could not read and copied aside before a write replaced it
+// (CAppData::takeKeptAside): one error window that names each file, says
+// that it could not be read, and where its copy is. Whichever editor of the
+// process looks first tells; the copies are then handed out.
+
+#include "Core/CAppData.h"
+#include "Core/CString.h"
+
+#include <vector>
+
+namespace zel {
+
+class CView;
+
+class CRecordNotice {
+public:
+    static constexpr char kTitle[] = "Settings File Kept Aside";
+
+    // The message about the copies, one paragraph each.
+    static CString describe(const std::vector<CAppData::CKeptAside>& copies);
+    // Takes the copies not yet told of from the process's stores and shows
+    // them in one error window over `view`'s window; true when there were
+    // any.
+    static bool showPending(CView& view);
+};
+
+} // namespace zel

@@ -1,0 +1,92 @@
+// What an open editor costs its host while a signal plays: the meter moves
+// every frame, yet each such frame is drawn on the host's thread alone (a
+// meter's region is small work) and wakes the host's loop once.
+
+#include "Journey/JourneyHarness.h"
+
+#include "Core/CWorkerThreadPool.h"
+#include "UI/CUpdateTimer.h"
+#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/RenderLoopMath.h"
+
+#include <cstdio>
+#include <string>
+
+using namespace zel;
+using namespace zel::test::journey;
+
+namespace {
+
+// Blocks of 256 frames at 48 kHz in one frame of 25 ms, rounded up.
+constexpr int kBlocksPerFrame = 5;
+// A machine with room for render workers (two extra threads), whatever this
+// one has: small redraws must stay on the host's thread there too.
+constexpr uint32_t kManyProcessors = 8;
+
+class SignalCostJourney : public JourneyTest {
+protected:
+    void SetUp() override
+    {
+        JourneyTest::SetUp();
+        RenderLoopMath::setProcessorCountOverride(kManyProcessors);
+    }
+    void TearDown() override
+    {
+        RenderLoopMath::setProcessorCountOverride(0);
+        host().feedSine(0.0, 0.0);
+        host().process();
+        editor().settle(8);
+        JourneyTest::TearDown();
+    }
+
+    static int framesPerSecond()
+    {
+        const CUpdateTimer* frames = editor().renderer()->getRenderTimer();
+        return frames != nullptr && frames->getInterval() > 0 ? 1000 / frames->getInterval() : 0;
+    }
+};
+
+TEST_F(SignalCostJourney, EachFrameTheMeterChangesIsDrawnOnTheHostsThreadAndWakesItsLoopOnce)
+{
+    editor().park();
+    editor().settle(20);
+    ASSERT_GT(framesPerSecond(), 0);
+
+    // A signal whose level changes from frame to frame, as music does.
+    const auto change = [&](int frame) {
+        host().feedSine(1000.0, frame % 2 == 0 ? 0.5 : 0.03);
+        for (int block = 0; block < kBlocksPerFrame; ++block)
+            host().process();
+        editor().settleFrame();
+    };
+    // The first frames of the signal prepare the images of the meter's new
+    // looks once.
+    for (int i = 0; i < 2; ++i)
+        change(i);
+    const int frames = 16;
+    const uint64_t tasksBefore = CWorkerThreadPool::tasksAdded();
+    const CJourneyEditor::CCost before = editor().cost();
+    std::string perFrame; // worker tasks of each frame
+    for (int i = 0; i < frames; ++i) {
+        const uint64_t frameTasks = CWorkerThreadPool::tasksAdded();
+        change(i);
+        perFrame += " " + std::to_string(CWorkerThreadPool::tasksAdded() - frameTasks);
+    }
+    const CJourneyEditor::CCost after = editor().cost();
+    const uint64_t tasks = CWorkerThreadPool::tasksAdded() - tasksBefore;
+    const int64_t paints = after.paints - before.paints;
+    const uint64_t calls = after.hostCalls - before.hostCalls;
+    std::printf("a moving meter over %d frames (%s): %lld paints, %llu pixels, %llu host calls, %llu worker tasks\n",
+                frames, passName(editor().pass()), static_cast<long long>(paints),
+                static_cast<unsigned long long>(after.pixels - before.pixels),
+                static_cast<unsigned long long>(calls), static_cast<unsigned long long>(tasks));
+
+    EXPECT_GE(paints, frames / 2) << "the change was not drawn";
+    EXPECT_EQ(tasks, 0u) << "a small redraw was handed to worker threads (tasks per frame:" << perFrame << ")";
+    if (editor().pass() == Pass::X11) {
+        // The frames' own wake-ups and one frame more at most.
+        EXPECT_LE(calls, uint64_t(frames + 2));
+    }
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+// The definitions below replace the C library's: none of its inline wrappers.
+#undef _FORTIFY_SOURCE
+
+#include "support/sys/FailingSystemCalls.h"
+
+#include <cstdio>
+#include <cerrno>
+#include <cstdarg>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using Call = zel::test::CFailingSystemCall::Call;
+
+struct Armed {
+    bool on = false;
+    Call call = Call::Open;
+    int errnoValue = 0;
+    std::string pathPart;
+    int failures = 0;
+};
+thread_local Armed tArmed;
+
+template<typename Function>
+Function next(const char* symbol)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, symbol));
+}
+
+// The path of an open descriptor, as /proc shows it.
+std::string pathOf(int fd)
+{
+    char link[64];
+    char target[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    using Readlink = ssize_t (*)(const char*, char*, size_t);
+    static const Readlink plain = next<Readlink>("readlink");
+    const ssize_t n = plain(link, target, sizeof target - 1);
+    return n > 0 ? std::string(target, size_t(n)) : std::string();
+}
+
+// Whether this call fails (errno set then).
+bool failsNow(Call call, const std::string& path)
+{
+    Armed& a = tArmed;
+    if (!a.on || a.call != call || path.find(a.pathPart) == std::string::npos)
+        return false;
+    ++a.failures;
+    errno = a.errnoValue;
+    return true;
+}
+
+bool armedFor(Call call)
+{
+    return tArmed.on && tArmed.call == call;
+}
+
+} // namespace
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    using Open = int (*)(const char*, int, ...);
+    static const Open plain = next<Open>("open");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = mode_t(va_arg(args, int));
+        va_end(args);
+    }
+    if (armedFor(Call::Open) && failsNow(Call::Open, path))
+        return -1;
+    return plain(path, flags, mode);
+}
+
+extern "C" ssize_t write(int fd, const void* data, size_t count)
+{
+    using Write = ssize_t (*)(int, const void*, size_t);
+    static const Write plain = next<Write>("write");
+    if (armedFor(Call::Write) && failsNow(Call::Write, pathOf(fd)))
+        return -1;
+    return plain(fd, data, count);
+}
+
+extern "C" int fsync(int fd)
+{
+    using Fsync = int (*)(int);
+    static const Fsync plain = next<Fsync>("fsync");
+    if (armedFor(Call::Fsync) && failsNow(Call::Fsync, pathOf(fd)))
+        return -1;
+    return plain(fd);
+}
+
+namespace zel::test {
+
+CFailingSystemCall::CFailingSystemCall(Call call, int errnoValue, std::string pathPart)
+{
+    tArmed = Armed{true, call, errnoValue, std::move(pathPart), 0};
+}
+
+CFailingSystemCall::~CFailingSystemCall()
+{
+    tArmed.on = false;
+}
+
+int CFailingSystemCall::failures() const
+{
+    return tArmed.failures;
+}
+
+} // namespace zel::test
