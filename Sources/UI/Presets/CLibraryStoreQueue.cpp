@@ -29,8 +29,10 @@ struct CQueue {
     std::deque<std::unique_ptr<CLibraryStoreQueue::CJob>> waiting;
     std::vector<CAnswer> answered;
     bool storing = false;
-    // Submitted, answer not run yet (main thread).
+    // Submitted, answer not run yet, and what waits for none to be left
+    // (main thread).
     size_t unanswered = 0;
+    std::vector<std::function<void()>> afterStores;
     CStoreThread* thread = nullptr;
 };
 
@@ -38,6 +40,18 @@ CQueue& queue()
 {
     static CNeverDestroyed<CQueue> q;
     return q.get();
+}
+
+// The main thread: what waited for the stores on their way (and what it
+// makes wait in turn, if no store came meanwhile).
+void runAfterStores(CQueue& q)
+{
+    while (q.unanswered == 0 && !q.afterStores.empty()) {
+        std::vector<std::function<void()>> waiting;
+        waiting.swap(q.afterStores);
+        for (std::function<void()>& then : waiting)
+            then();
+    }
 }
 
 // The main thread: runs the answers that came in.
@@ -54,6 +68,8 @@ void deliver()
         answer.job->done(answer.err);
         answer.job.reset();
     }
+    if (q.unanswered == 0)
+        runAfterStores(q);
 }
 
 // Stores the waiting jobs, one after another, until none is left.
@@ -131,6 +147,34 @@ void CLibraryStoreQueue::submit(std::unique_ptr<CJob> job)
     thread->signal();
 }
 
+void CLibraryStoreQueue::releaseBehind(std::shared_ptr<const void> held)
+{
+    // Another holder keeps it: dropping it here frees nothing.
+    if (held == nullptr || held.use_count() > 1)
+        return;
+    class CRelease : public CJob {
+    public:
+        explicit CRelease(std::shared_ptr<const void> held) : held_(std::move(held)) {}
+        CError* store() override
+        {
+            held_.reset();
+            return nullptr;
+        }
+        void done(CError*) override {}
+
+    private:
+        std::shared_ptr<const void> held_;
+    };
+    CQueue& q = queue();
+    {
+        // No worker is started for it (nor after the teardown's finish).
+        std::lock_guard<std::mutex> lock(q.mutex);
+        if (q.thread == nullptr)
+            return;
+    }
+    submit(std::make_unique<CRelease>(std::move(held)));
+}
+
 void CLibraryStoreQueue::finish()
 {
     flush();
@@ -143,6 +187,7 @@ void CLibraryStoreQueue::finish()
         std::swap(thread, q.thread);
         q.unanswered = 0;
     }
+    q.afterStores.clear();
     delete thread;
     for (CAnswer& answer : answers)
         if (answer.err != nullptr)
@@ -154,6 +199,16 @@ void CLibraryStoreQueue::flush()
     CQueue& q = queue();
     std::unique_lock<std::mutex> lock(q.mutex);
     q.idle.wait(lock, [&q] { return q.waiting.empty() && !q.storing; });
+}
+
+void CLibraryStoreQueue::afterStores(std::function<void()> then)
+{
+    CQueue& q = queue();
+    if (q.unanswered == 0) {
+        then();
+        return;
+    }
+    q.afterStores.push_back(std::move(then));
 }
 
 size_t CLibraryStoreQueue::pending()

@@ -17,6 +17,7 @@
 // logged).
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 namespace zel {
@@ -42,6 +43,13 @@ public:
     // The teardown: every job stored, the worker ended, the answers not
     // delivered dropped; a later submit starts a worker again.
     static void finish();
+    // Drops `held` on the worker when it may be the last holder of what it
+    // holds (a long bank list's presets are freed there, not on the GUI
+    // thread), in order behind the stores; here while no worker runs.
+    static void releaseBehind(std::shared_ptr<const void> held);
+    // Main thread: runs `then` here once every job submitted so far has
+    // answered (at once when none is on its way); dropped by `finish`.
+    static void afterStores(std::function<void()> then);
     // Jobs submitted whose answer has not run yet.
     static size_t pending();
 };

@@ -13,12 +13,14 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace zel::test {
 namespace {
@@ -240,6 +242,47 @@ TEST_F(LibraryStoreTest, TheTeardownsFlushStoresTheChangesOnTheirWay)
     CAppData::local()->readData(CString(storeName.c_str()), stored, CAppData::kTypePresetList, /*reload=*/true);
     EXPECT_EQ(stored, record({{"A", {"v03a:x"}}, {"New Bank", {}}, {"New Bank", {}}, {"New Bank", {}}}));
     drain();
+}
+
+// Banks a view stops showing that nothing else holds (a long bank's
+// thousands of presets) are freed on the library's worker, not on the GUI
+// thread; banks another view still shows are freed by neither.
+TEST_F(LibraryStoreTest, BanksNoViewHoldsAreFreedOffTheGuiThread)
+{
+    // A store starts the worker.
+    writeRecord(record({{"A", {"v03a:x"}}}));
+    CPresetManager* pm = storingManager();
+    EXPECT_OK(pm->runEvent(CString("bank-add")));
+    drain();
+    struct CFreed {
+        std::mutex mutex;
+        std::vector<std::thread::id> on;
+    };
+    auto freed = std::make_shared<CFreed>();
+    const auto banks = [&freed] {
+        return CSharedBankList::CShared(new CAudioPresetBankList, [freed](const CAudioPresetBankList* list) {
+            {
+                std::lock_guard<std::mutex> lock(freed->mutex);
+                freed->on.push_back(std::this_thread::get_id());
+            }
+            delete list;
+        });
+    };
+    CSharedBankList::CShared kept = banks();
+    {
+        CSharedBankList view;
+        view.share(banks());
+        view.share(kept); // the first banks' last holder goes
+        auto gone = std::make_unique<CSharedBankList>();
+        gone->share(banks());
+        gone.reset(); // and a view's own
+    }
+    CLibraryStoreQueue::flush();
+    drain();
+    std::lock_guard<std::mutex> lock(freed->mutex);
+    ASSERT_EQ(freed->on.size(), 2u) << "the banks still held stay";
+    for (const std::thread::id on : freed->on)
+        EXPECT_NE(on, std::this_thread::get_id());
 }
 
 } // namespace
