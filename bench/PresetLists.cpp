@@ -37,7 +37,7 @@
 #include "UI/Views/CViewArea.h"
 #include "UI/Windows/CWindowRenderer.h"
 
-#include "BenchProductEditor.h"
+#include "BenchPresetEditor.h"
 #include "support/SharedBankFixture.h"
 
 #include <benchmark/benchmark.h>
@@ -52,6 +52,9 @@
 using namespace zel;
 using zel::bench::check;
 using zel::bench::fail;
+using zel::bench::CStepCost;
+using zel::bench::kFrameSeconds;
+using zel::bench::timeStep;
 
 namespace {
 
@@ -61,12 +64,6 @@ constexpr int32_t kShortPresets = 8;
 constexpr int32_t kLongItem = 2;
 constexpr int32_t kShortItem = 3;
 constexpr int kRounds = 12;
-// One render tick of the editor at its default 40 frames per second.
-constexpr double kFrameSeconds = 1.0 / 40.0;
-// A window opens within this many frames, or the benchmark fails.
-constexpr int kMaxOpenFrames = 60;
-// The popup windows a view opens are named "popup-1" to this.
-constexpr int kMostPopups = 400;
 constexpr char kManagerButton[] = "ui.main-window.window-title.button-popup-presets-main";
 constexpr char kQuickButton[] = "ui.main-window.window-title.button-popup-presets-quick";
 
@@ -80,111 +77,10 @@ void writeSharedBanks()
     std::this_thread::sleep_for(std::chrono::nanoseconds(CFileStamp::kSettleWindowNs) + std::chrono::milliseconds(100));
 }
 
-// The editor, the banks written before it opens; every step moves the
-// virtual clock by one frame.
-struct CEditor : bench::CBenchProductEditor {
-    CEditor() : CBenchProductEditor(1.0, writeSharedBanks) {}
-
-    // One frame of the virtual clock; the longest one since `resetFrames`
-    // and their count.
-    void frame()
-    {
-        const auto start = std::chrono::steady_clock::now();
-        loop.advance(kFrameSeconds);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        worstFrameMs = std::max(worstFrameMs, ms);
-        ++frames;
-    }
-    void resetFrames()
-    {
-        worstFrameMs = 0.0;
-        frames = 0;
-    }
-    CObject* find(const std::string& name) const { return tree.uiRoot->findObject(zel::CString(name.c_str())); }
-    // The screen point of the centre of a view's shown part, or of row
-    // `row` of a text view.
-    CUIPoint pointOf(const std::string& name, int32_t row = -1) const
-    {
-        auto* view = dynamic_cast<CView*>(find(name));
-        CWindowRenderer* window = view != nullptr ? view->getWindow() : nullptr;
-        if (window == nullptr)
-            fail("a view is missing");
-        const double s = window->getPixelRatio();
-        const CUIRect origin = CPlatformUI::instance().rectOnScreen(window->getContentView());
-        const CViewRect& r = view->getPlacedRect();
-        const CViewRect& shown = view->getArea()->getClipRect();
-        double y = shown.y + shown.height / 2;
-        if (auto* text = dynamic_cast<CTextView*>(view); text != nullptr && row >= 0) {
-            const CTextWrapper::CParagraph& p = text->getWrapper()->getParagraph(row);
-            y = r.y + p.top + p.height / 2;
-        }
-        return {origin.x + (r.x + 10) / s, origin.y + y / s};
-    }
-    void click(const CUIPoint& p)
-    {
-        desktop.movePointer(p);
-        loop.runPending();
-        desktop.press();
-        loop.runPending();
-        desktop.release();
-        loop.runPending();
-    }
-    // The full name of the open window a view opened ("popup-N" below it),
-    // empty when none is.
-    std::string popupOf(const std::string& opener) const
-    {
-        for (int n = kMostPopups; n >= 1; --n) {
-            const std::string name = opener + ".popup-" + std::to_string(n);
-            auto* window = dynamic_cast<CWindowRenderer*>(find(name + ".window-renderer"));
-            if (window != nullptr && window->isOpen())
-                return name;
-        }
-        return {};
-    }
-    // Frames until the window `opener` opens has painted once; its name.
-    std::string untilOpen(const std::string& opener)
-    {
-        for (int i = 0; i < kMaxOpenFrames; ++i) {
-            frame();
-            const std::string popup = popupOf(opener);
-            auto* window = popup.empty() ? nullptr : dynamic_cast<CWindowRenderer*>(find(popup + ".window-renderer"));
-            if (window != nullptr && window->isOpen() && window->getPaintCount() > 0)
-                return popup;
-        }
-        std::fprintf(stderr, "bench: %s opened no window\n", opener.c_str());
-        fail("a window did not open");
-    }
-    void closeWindow(const std::string& name)
-    {
-        if (CObject* window = find(name + ".window-renderer"))
-            check(window->runEvent(zel::CString("close-window")), "close failed");
-        frame();
-        frame();
-    }
-
-    double worstFrameMs = 0.0;
-    int frames = 0;
+// The editor, the banks written before it opens.
+struct CEditor : bench::CPresetEditor {
+    CEditor() : CPresetEditor(writeSharedBanks) {}
 };
-
-// What one step cost: its whole work (the input and the frames until it
-// shows), and the longest of its frames.
-struct CStepCost {
-    double ms = 0.0;
-    double worstFrameMs = 0.0;
-    int frames = 0;
-};
-
-CStepCost timeStep(CEditor& e, const std::function<void()>& step)
-{
-    e.resetFrames();
-    const auto start = std::chrono::steady_clock::now();
-    step();
-    CStepCost cost;
-    cost.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    cost.worstFrameMs = e.worstFrameMs;
-    cost.frames = e.frames;
-    return cost;
-}
 
 // The best of the rounds of a step on the long bank and on the short one,
 // taken in turn.

@@ -107,6 +107,7 @@
 #include "UI/Params/CValueList.h"
 #include "UI/Params/CValueListAudio.h"
 #include "UI/Presets/CDynListPresets.h"
+#include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Presets/CPluginControl.h"
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Presets/CSharedBankRecord.h"
@@ -318,6 +319,9 @@ const CProcessService kServices[] = {
     // The bank records decoded later are given back at the teardown: the
     // step is registered here, never at a first decode.
     {[] {}, CSharedBankRecord::forgetDecoded},
+    // The library's changes on their way are stored before the records and
+    // the stores go (the later step runs first).
+    {[] {}, CLibraryStoreQueue::finish},
     {nullptr, nullptr},
 };
 

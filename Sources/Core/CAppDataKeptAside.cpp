@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <mutex>
 #include <zlib.h>
 
 namespace zel {
@@ -90,6 +91,8 @@ CError* CAppData::keepAside(const CString& name, const CFoundFile& found)
     CError::logAndRelease(CError::add(nullptr, ZEL_HERE, record,
                                       "@zelstr_CAppData_keepAside_Kept Unreadable record '%1' kept as '%2'.", record,
                                       copy));
+    // An update writes without the store's mutex held.
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     keptAside_.push_back(CKeptAside{record, copy});
     ++gKeptAsidePending;
     return nullptr;

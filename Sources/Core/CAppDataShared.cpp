@@ -11,9 +11,58 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <zlib.h>
 
 namespace zel {
+
+namespace {
+
+// The updates under way in this process, by store and record id: a reload
+// leaves such a record to its update.
+struct CUpdatesUnderWay {
+    std::mutex mutex;
+    std::map<std::pair<const CAppData*, int64_t>, int32_t> counts;
+};
+
+CUpdatesUnderWay& updatesUnderWay()
+{
+    static CUpdatesUnderWay* updates = new CUpdatesUnderWay; // outlives every store
+    return *updates;
+}
+
+// Counts an update of a record from its start to its end.
+class CUpdateUnderWay {
+public:
+    CUpdateUnderWay(const CAppData* store, int64_t id) : key_(store, id)
+    {
+        std::lock_guard<std::mutex> lock(updatesUnderWay().mutex);
+        ++updatesUnderWay().counts[key_];
+    }
+    ~CUpdateUnderWay()
+    {
+        CUpdatesUnderWay& updates = updatesUnderWay();
+        std::lock_guard<std::mutex> lock(updates.mutex);
+        if (--updates.counts[key_] == 0)
+            updates.counts.erase(key_);
+    }
+    CUpdateUnderWay(const CUpdateUnderWay&) = delete;
+    CUpdateUnderWay& operator=(const CUpdateUnderWay&) = delete;
+
+    static bool isUnderWay(const CAppData* store, int64_t id)
+    {
+        CUpdatesUnderWay& updates = updatesUnderWay();
+        std::lock_guard<std::mutex> lock(updates.mutex);
+        return updates.counts.count({store, id}) != 0;
+    }
+
+private:
+    std::pair<const CAppData*, int64_t> key_;
+};
+
+} // namespace
 
 std::array<CFileStamp, CAppData::kSourceFolders> CAppData::stampSources(const CString& name) const
 {
@@ -163,31 +212,44 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
                            "@zelstr_CAppData_writeData_InvalidName Invalid record name \"%1\".", name);
     CUpdateRecord update;
     update.sender = sender;
-    bool announce = false;
-    CError* err = nullptr;
+    CString path;
+    int32_t timeoutMs = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         resolveOnce();
         if (CError* folderErr = folderError(name))
             return folderErr;
         update.key = int64_t(recordIdLocked(name));
-        const CString path = CString::concat(primaryFolder_, name);
-        // Read, changed and written under one lock: no other writer comes
-        // between.
-        CRecordLock fileLock;
-        if (CError* lockErr = fileLock.acquire(path, lockTimeoutMs_))
-            return CError::add(lockErr, ZEL_HERE, path);
-        CFoundFile found;
+        path = CString::concat(primaryFolder_, name);
+        timeoutMs = lockTimeoutMs_;
+    }
+    // Meant for a worker thread: the store's mutex is not held while the
+    // update waits for another writer nor while it edits and writes, so
+    // that the store's other callers (a render tick's reload check) never
+    // wait for them; the record's lock keeps every other writer out until
+    // the cache holds the result. Until then a reload leaves the record to
+    // the update.
+    const CUpdateUnderWay underWay(this, update.key);
+    CRecordLock fileLock;
+    CError* err = fileLock.acquire(path, timeoutMs);
+    bool changedElsewhere = false;
+    bool changed = false;
+    CBuffer content;
+    CFoundFile found;
+    if (err == nullptr) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
         inspectPrimary(update.key, name, type, found);
         const CCachedRecord* cached = cache_.lookup(update.key);
         const bool held = cached != nullptr && cached->type == type && !cached->unsaved &&
                           sourcesUnchanged(name, *cached);
-        bool changedElsewhere = false;
         const CCachedRecord* now = held ? cached : rereadLocked(update.key, name, type, changedElsewhere);
-        CBuffer content = now != nullptr ? now->content : CBuffer();
-        bool changed = false;
+        if (now != nullptr)
+            content = now->content;
+    }
+    if (err == nullptr) {
+        const bool hadContent = !content.isEmpty();
         err = edit(content, changed);
-        if (err != nullptr && err->kind == CError::Kind::Damaged && !(now == nullptr || now->content.isEmpty())) {
+        if (err != nullptr && err->kind == CError::Kind::Damaged && hadContent) {
             // Content its user cannot read is no content to change; where the
             // primary file gave it, that file is kept aside first.
             CError::logAndRelease(CError::add(err, ZEL_HERE, path));
@@ -203,19 +265,19 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
                 err = edit(content, changed);
             }
         }
-        if (err == nullptr && changed) {
-            uint32_t checksum = 0;
-            err = writeRecordFile(name, content, type, found, checksum);
-            if (err == nullptr)
-                cacheWritten(update.key, name, content, type, checksum);
-        }
-        announce = changedElsewhere || (err == nullptr && changed);
-        if (err != nullptr)
-            err = CError::add(err, ZEL_HERE, path);
     }
-    if (announce)
+    uint32_t checksum = 0;
+    if (err == nullptr && changed)
+        err = writeRecordFile(name, content, type, found, checksum);
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (err == nullptr && changed)
+            cacheWritten(update.key, name, content, type, checksum);
+    }
+    fileLock.release();
+    if (changedElsewhere || (err == nullptr && changed))
         notify(&update);
-    return err;
+    return err != nullptr ? CError::add(err, ZEL_HERE, path) : nullptr;
 }
 
 bool CAppData::reloadIfChanged(const CString& name, uint32_t type)
@@ -230,6 +292,10 @@ bool CAppData::reloadIfChanged(const CString& name, uint32_t type)
         update.key = int64_t(recordIdLocked(name));
         const CCachedRecord* cached = cache_.lookup(update.key);
         if (cached != nullptr && cached->unsaved)
+            return false;
+        // A change of this process on its way to the file: its update reads
+        // the file under the record's lock and tells the listeners itself.
+        if (CUpdateUnderWay::isUnderWay(this, update.key))
             return false;
         if (cached != nullptr && cached->type == type && sourcesUnchanged(name, *cached))
             return false;

@@ -11,6 +11,7 @@
 #include "Platform/X11/CX11Input.h"
 #include "Platform/X11/CX11PlatformUI.h"
 #include "UI/CUpdateTimer.h"
+#include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 
@@ -407,6 +408,9 @@ uint64_t CJourneyEditor::systemWindowOf(const std::string& window) const
 
 void CJourneyEditor::settle(int ticks)
 {
+    // The library's stores made so far are on disk before the ticks run
+    // their answers.
+    CLibraryStoreQueue::flush();
     if (pass_ == Pass::Headless)
         desktop_->pumpTicks(ticks);
     else if (ticks * kX11TickMs <= kX11QuietMs)
@@ -515,7 +519,7 @@ CJourneyEditor::CCost CJourneyEditor::cost() const
 bool CJourneyEditor::isQuiet() const
 {
     CWindowSharedData* shared = renderer() != nullptr ? renderer()->getSharedData() : nullptr;
-    if (shared == nullptr || CMainLoop::instance().nextDueNs() == 0)
+    if (shared == nullptr || CMainLoop::instance().nextDueNs() == 0 || CLibraryStoreQueue::pending() > 0)
         return false;
     for (const CString& name : shared->getWindowList()) {
         auto* window = dynamic_cast<CWindowRenderer*>(shared->findObject(name));

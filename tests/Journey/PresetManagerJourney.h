@@ -14,6 +14,7 @@
 #include "Core/CAppData.h"
 #include "Platform/PrivateKeyCodes.h"
 #include "UI/Presets/CBankListEdit.h"
+#include "UI/Presets/CSharedBankList.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
 #include "ZdrProduct.h"
@@ -155,7 +156,7 @@ protected:
     private:
         void commit(const CBankListEdit& edit)
         {
-            CAudioPresetBankList after;
+            CSharedBankList::CShared after;
             CBankListEdit::CResult result;
             EXPECT_OK(edit.commit(&store_, CString(test::kSharedBankRecord), nullptr, after, result));
             EXPECT_TRUE(result.changed);

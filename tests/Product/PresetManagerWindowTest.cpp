@@ -7,6 +7,7 @@
 #include "Core/CAppData.h"
 #include "Platform/PrivateKeyCodes.h"
 #include "UI/Params/CValueList.h"
+#include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
 #include "support/PresetFiles.h"
@@ -224,6 +225,9 @@ TEST_F(PresetManagerDamagedFiles, ShowTheErrorWindowAndChangeNothing)
     typeAndReturn("Kept");
     const std::vector<std::string> banks = items(kBankList), presets = items(kPresetList);
     const int32_t bank = selected(kBankList), preset = selected(kPresetList);
+    // The changes are stored behind: the record once they are.
+    CLibraryStoreQueue::flush();
+    settle(20);
     const CBuffer stored = storedBanks();
     ASSERT_FALSE(stored.isEmpty());
     for (const CDamagedFile& damaged : kDamagedFiles) {

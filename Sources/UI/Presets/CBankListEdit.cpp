@@ -5,6 +5,9 @@
 #include "Core/CError.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
+#include "UI/Presets/CSharedBankRecord.h"
+
+#include <memory>
 
 namespace zel {
 
@@ -184,33 +187,38 @@ CBankListEdit::CResult CBankListEdit::applyToPresets(CAudioPresetBankList& banks
 }
 
 CError* CBankListEdit::commit(CAppData* store, const CString& record, const void* sender,
-                              CAudioPresetBankList& after, CResult& result) const
+                              CSharedBankList::CShared& after, CResult& result) const
 {
-    CAudioPresetBankList banks;
+    auto banks = std::make_shared<CAudioPresetBankList>();
     const CAppData::CRecordEdit change = [&](CBuffer& content, bool& changed) -> CError* {
-        banks.clear();
+        banks->clear();
         if (!content.isEmpty()) {
             // Banks that cannot be read: the store keeps their file aside
             // and the change starts from no banks.
             CMemoryReader in(content.data(), content.size());
-            if (CError* err = banks.read(in)) {
+            if (CError* err = banks->read(in)) {
                 err->kind = CError::Kind::Damaged; // whatever the reader found
                 return CError::add(err, ZEL_HERE, record);
             }
         }
-        result = apply(banks);
+        result = apply(*banks);
         changed = result.changed;
         if (!changed)
             return nullptr;
         CWriteSeqBuffer out;
-        if (CError* err = banks.write(out))
+        if (CError* err = banks->write(out))
             return CError::add(err, ZEL_HERE, record);
         out.detachData(content);
+        // The record's readers share these banks instead of decoding the
+        // bytes again (before the write tells them).
+        CSharedBankRecord::keepDecoded(store, record, content, banks);
         return nullptr;
     };
     if (CError* err = store->updateData(record, CAppData::kTypePresetList, sender, change))
         return CError::add(err, ZEL_HERE, record);
-    after.swap(banks);
+    if (result.changed)
+        CSharedBankRecord::claimWritten(store, record);
+    after = std::move(banks);
     return nullptr;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Main thread only (the editor's).
+// Any thread: a store's worker thread stores the changes the editor makes.
 //
 // One user change of a bank-list record ("alst"), made on the record as it
 // is in the folder when the change is stored, never on a copy read earlier:
@@ -11,6 +11,7 @@
 
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CString.h"
+#include "UI/Presets/CSharedBankList.h"
 
 #include <cstdint>
 
@@ -73,10 +74,11 @@ public:
     // Makes the change on the record `name` of `store` as it is in the
     // folder now and stores the result, both under the record's lock
     // (CAppData::updateData); `after` receives the banks the record holds
-    // then. A record whose banks cannot be read is first kept aside by the
-    // store (CAppData::kDamagedInfix), and the change starts from no banks.
-    // On an error nothing was stored and `after` is unchanged.
-    CError* commit(CAppData* store, const CString& record, const void* sender, CAudioPresetBankList& after,
+    // then, which its readers in the process share (CSharedBankRecord). A
+    // record whose banks cannot be read is first kept aside by the store
+    // (CAppData::kDamagedInfix), and the change starts from no banks. On an
+    // error nothing was stored and `after` is unchanged.
+    CError* commit(CAppData* store, const CString& record, const void* sender, CSharedBankList::CShared& after,
                    CResult& result) const;
 
 private:

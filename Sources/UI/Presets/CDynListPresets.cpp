@@ -6,6 +6,7 @@
 #include "Core/CAttrValue.h"
 #include "Core/CClassInfo.h"
 #include "Other/CParamInterfaceClient.h"
+#include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Presets/CSharedBankRecord.h"
 
@@ -25,6 +26,7 @@ CError* CDynListPresets::init()
     if (CError* err = CDynListObject::init())
         return CError::add(err, ZEL_HERE, getFullName());
     link_.init();
+    alive_ = std::make_shared<CDynListPresets*>(this);
     checkRouting_ = getAttrBool(CString("is-check-routing-compatibility"));
     midSide_ = getAttrBool(CString("is-mid-side"));
     sidechain_ = getAttrBool(CString("is-sidechain"));
@@ -40,12 +42,14 @@ CError* CDynListPresets::initChilds()
     // The bank lists show no user banks.
     link_.listenRecords(getAttrString(CString("store-name")),
                         showBanks_ ? CString() : getAttrString(CString("store-name-user")));
-    return onSharedBanksUpdate();
+    readRecords();
+    return nullptr;
 }
 
 void CDynListPresets::uninit()
 {
     link_.unlisten();
+    alive_.reset();
     CDynListObject::uninit();
 }
 
@@ -63,12 +67,32 @@ void CDynListPresets::registryUpdated(bool factory, const CString&, const CStrin
 
 CError* CDynListPresets::onSharedBanksUpdate()
 {
+    // A library change of this process on its way: read once it is stored,
+    // when its writer has left the decoded banks to share, instead of
+    // copying the whole record here to compare it.
+    if (CLibraryStoreQueue::pending() > 0) {
+        if (!readWaiting_ && alive_ != nullptr) {
+            readWaiting_ = true;
+            CLibraryStoreQueue::afterStores([alive = std::weak_ptr<CDynListPresets*>(alive_)] {
+                if (const std::shared_ptr<CDynListPresets*> self = alive.lock()) {
+                    (*self)->readWaiting_ = false;
+                    CError::logAndRelease((*self)->onSharedBanksUpdate());
+                }
+            });
+        }
+        return nullptr;
+    }
+    readRecords();
+    return nullptr;
+}
+
+void CDynListPresets::readRecords()
+{
     // One read per record and change, however many pop-ups show the lists.
     if (CError* err = readBankList(link_.sharedRecord(), sharedBanks_))
         CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
     if (CError* err = readBankList(link_.userRecord(), userBanks_))
         CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
-    return nullptr;
 }
 
 CError* CDynListPresets::readBankList(const CString& name, CSharedBankList& banks)

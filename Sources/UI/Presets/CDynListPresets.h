@@ -26,6 +26,7 @@
 #include "UI/Presets/CSharedBankList.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace zel {
 
@@ -79,6 +80,8 @@ public:
     const CAudioPresetBankList& getUserBanks() const { return userBanks_.list(); }
 
 private:
+    // Reads both records now (errors logged).
+    void readRecords();
     // Reads one record into `banks`; a missing record changes nothing, a
     // complete read announces the change.
     CError* readBankList(const CString& name, CSharedBankList& banks);
@@ -96,6 +99,10 @@ private:
     CStringArray sessionNames_;
     CSharedBankList sharedBanks_;
     CSharedBankList userBanks_;
+    // Set from init to uninit: a read that waits for the stores on their
+    // way finds this object still there.
+    std::shared_ptr<CDynListPresets*> alive_;
+    bool readWaiting_ = false;
     bool checkRouting_ = false;
     bool midSide_ = false;
     bool sidechain_ = false;

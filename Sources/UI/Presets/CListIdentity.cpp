@@ -1,5 +1,6 @@
 #include "UI/Presets/CListIdentity.h"
 
+#include <cstring>
 #include <unordered_map>
 
 namespace zel {
@@ -11,13 +12,13 @@ constexpr uint64_t kFnvPrime = 0x100000001b3ull;
 // Marks the content of a key that stands for a place, not for content.
 constexpr uint64_t kPlaceMark = 1ull << 63;
 
+// One step per 64-bit word (a long bank is keyed whole after every change
+// of its list: a step per byte cost the GUI thread milliseconds there).
 uint64_t mix(uint64_t hash, uint64_t value)
 {
-    for (int32_t i = 0; i < 8; ++i) {
-        hash ^= (value >> (8 * i)) & 0xFFu;
-        hash *= kFnvPrime;
-    }
-    return hash;
+    hash ^= value;
+    hash *= kFnvPrime;
+    return hash ^ (hash >> 29);
 }
 
 uint64_t mixText(uint64_t hash, const CString& text)
@@ -26,6 +27,21 @@ uint64_t mixText(uint64_t hash, const CString& text)
     for (uint32_t i = 0; i < text.length(); ++i)
         hash = mix(hash, text[i]);
     return hash;
+}
+
+uint64_t mixBytes(uint64_t hash, const uint8_t* bytes, size_t size)
+{
+    hash = mix(hash, size);
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + i, sizeof word);
+        hash = mix(hash, word);
+    }
+    uint64_t tail = 0;
+    if (i < size)
+        std::memcpy(&tail, bytes + i, size - i);
+    return mix(hash, tail);
 }
 
 uint64_t nameHash(const CString& name)
@@ -106,11 +122,7 @@ CListIdentity::CKey CListIdentity::presetKey(const CAudioPreset& preset)
     uint64_t hash = mix(kFnvOffset, preset.values.count());
     for (const auto& entry : preset.values) {
         hash = mixText(hash, entry.key);
-        hash = mix(hash, entry.value.size());
-        for (uint32_t i = 0; i < entry.value.size(); ++i) {
-            hash ^= entry.value.data()[i];
-            hash *= kFnvPrime;
-        }
+        hash = mixBytes(hash, entry.value.data(), entry.value.size());
     }
     // Never a place's mark.
     return {preset.name, hash & ~kPlaceMark};

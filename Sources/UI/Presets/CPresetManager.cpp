@@ -58,7 +58,16 @@ void CPresetManager::bindClass(CClassInfo& info)
     ZEL_BIND_EVENT(info, CPresetManager, kRecordCheckEvent, onRecordCheck);
 }
 
-CPresetManager::CPresetManager() : link_(this) {}
+CPresetManager::CPresetManager() : storeLine_(std::make_shared<CStoreLine>()), link_(this)
+{
+    storeLine_->owner = this;
+}
+
+CPresetManager::~CPresetManager()
+{
+    // Stores on their way go on; their answers find no manager.
+    storeLine_->owner = nullptr;
+}
 
 CError* CPresetManager::init()
 {
@@ -130,6 +139,7 @@ void CPresetManager::uninit()
     if (bankList_ != nullptr && presetList_ != nullptr)
         storeSelection();
     link_.unlisten();
+    storeLine_->owner = nullptr;
     CWinDrag::uninit();
 }
 

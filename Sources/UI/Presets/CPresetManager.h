@@ -22,11 +22,14 @@
 // "error-preset-type" and "error-preset-save".
 //
 // Editing: banks are added, renamed, deleted and sorted, and presets added,
-// replaced, deleted and renamed, in the shared banks only; each change is
-// stored at once, as one change of the record as the settings folder holds
+// replaced, deleted and renamed, in the shared banks only; each change shows
+// at once and is stored behind, off the GUI thread (CLibraryStoreQueue), in
+// the order made, as one change of the record as the settings folder holds
 // it then (CBankListEdit): other processes on the folder may have changed
-// it, and their changes stay. A change that cannot be stored runs
-// "error-library-store" and the lists show the record again. Each render
+// it, and their changes stay. While changes of this manager are on their
+// way, reloads of the record wait for the last one's answer. A change that
+// cannot be stored runs "error-library-store", the changes made after it
+// and not stored yet are dropped, and the lists show the record again. Each render
 // tick of its window looks for changes made elsewhere (a stat of the
 // record's file: CAppData::reloadIfChanged); any reload keeps the selection
 // on the same bank and preset. Session programs are renamed and presets of
@@ -35,9 +38,9 @@
 // decided when the answer comes, from the selection then (an answer for a
 // bank that is gone by then is dropped and logged). The default preset
 // ("default-preset", type "aprs", in the store "is-global-data" chooses) is
-// a shared preset written at once, or a session or factory preset asked of
-// the audio side and written when it comes; one that cannot be stored runs
-// "error-library-store" too. Commands without a target do nothing. Names
+// a shared preset stored behind at once, or a session or factory preset
+// asked of the audio side and stored behind when it comes; one that cannot
+// be stored runs "error-library-store" too. Commands without a target do nothing. Names
 // taken from list edits are cut to what a stored string holds; a name that
 // cannot be seen (empty or blanks only) is refused and the list shows the
 // old one again.
@@ -53,7 +56,10 @@
 #include "UI/Presets/CSharedBankList.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace zel {
@@ -100,6 +106,7 @@ public:
     static constexpr int32_t kButtonCount = int32_t(Button::Count);
 
     CPresetManager();
+    ~CPresetManager() override;
 
     static CObject* create() { return new CPresetManager(); }
     static void bindClass(CClassInfo& info);
@@ -163,10 +170,13 @@ public:
     // Writes the banks as the record (nothing without "store-name"); a
     // record whose banks cannot be read is first copied aside.
     void storeSharedBanks();
-    // Stores one change of the shared banks (see above) and shows the banks
-    // it leaves; without a record the banks here take it. False when it
-    // could not be stored (the error shown, the record's banks shown).
+    // Makes one change of the shared banks here, shown from now on, and
+    // stores it behind (see above); without a record the banks here only
+    // take it. `result` is the change made here. False when it cannot be
+    // stored at all (nothing changed then).
     bool commitBankEdit(const CBankListEdit& edit, CBankListEdit::CResult& result);
+    // This manager's stores on their way (answers not run yet).
+    uint32_t pendingStores() const { return storesPending_; }
     const CAudioPresetBankList& sharedBanks() const { return sharedBanks_.list(); }
     // The banks to change in place (this manager's own from here on).
     CAudioPresetBankList& getSharedBanks() { return sharedBanks_.edit(); }
@@ -288,8 +298,33 @@ private:
     CError* fileSnapshot(const CPendingPreset& request, const CAudioPreset& snapshot);
     // Logs a snapshot whose bank is gone (deleted here or elsewhere).
     CError* snapshotDropped(const CPendingPreset& request);
-    // Writes the default-preset record (failures logged).
+    // Stores the default-preset record behind; the status line tells when
+    // it is stored, the error window when it cannot be.
     void storeDefaultPreset(const CAudioPreset& preset);
+    // --- stores on their way (CPresetManagerBanks.cpp)
+    class CStoreJob;
+    static constexpr uint32_t kNoRound = UINT32_MAX;
+    // What the manager shares with its stores' jobs: whether it is still
+    // there (main thread), and the round of changes whose store failed (the
+    // worker's), whose later stores are dropped.
+    struct CStoreLine {
+        CPresetManager* owner = nullptr;
+        std::atomic<uint32_t> failedRound{kNoRound};
+    };
+    using StoreWork = std::function<CError*()>;
+    using StoreAnswer = std::function<void(CPresetManager&, CError*)>;
+    // Queues `work` (the worker: no editor object) and runs `answer` here
+    // with its error when it is done; `round` is the round of changes it
+    // belongs to (kNoRound: none, never dropped).
+    void submitStore(uint32_t round, StoreWork work, StoreAnswer answer);
+    // A store's answer: the manager's count, the answer, then the reload
+    // that waited for the last store.
+    void storeAnswered(uint32_t round, CError* err, const StoreAnswer& answer);
+    // A bank change that was not stored: shown, and the lists show the
+    // record again after the last store on its way.
+    void bankStoreFailed(CError* err);
+    // Selects again the bank and preset chosen before the failed changes.
+    void chooseAgain();
     // The buttons' disabled states and "is-sort-button-hidden".
     void updateButtons(int32_t bankItem, int32_t presetCount, int32_t highlight);
     // Selects an item and brings it into view.
@@ -328,6 +363,19 @@ private:
     uint32_t bankChanges_ = 0;
     const CAudioPresetBank* keyedBank_ = nullptr;
     uint32_t keyedChange_ = 0;
+    // Stores on their way: the line their jobs hold, the round of changes
+    // now (a failed store's answer begins the next), how many have not
+    // answered, and whether a reload of the record waits for them.
+    std::shared_ptr<CStoreLine> storeLine_;
+    // The bank row and preset row chosen when the stores on their way
+    // began, chosen again when one of them fails.
+    int32_t chosenBankItem_ = -1;
+    CBankListEdit::CItemRef chosenBank_;
+    CBankListEdit::CItemRef chosenPreset_;
+    uint32_t storeRound_ = 0;
+    uint32_t storesPending_ = 0;
+    bool reloadWanted_ = false;
+    bool storeFailed_ = false;
     // Last: it goes first.
     CPresetStoreLink link_;
 };

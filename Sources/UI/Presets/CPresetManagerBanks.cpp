@@ -3,7 +3,11 @@
 #include "UI/Presets/CPresetManager.h"
 
 #include "Core/CAppData.h"
+#include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Presets/CSharedBankRecord.h"
+
+#include <memory>
+#include <utility>
 
 namespace zel {
 
@@ -35,6 +39,137 @@ void CPresetManager::storeSharedBanks()
     commitBankEdit(edit, result);
 }
 
+namespace {
+
+// A bank change as its store's job holds it: the edit with its own copies
+// of what it names, since the editor's may change or go meanwhile.
+struct COwnedEdit {
+    explicit COwnedEdit(const CBankListEdit& from) : edit(from)
+    {
+        // The edit's own copying: an added bank into a list of its own, all
+        // banks into another.
+        const auto copyInto = [](CAudioPresetBankList& to, CBankListEdit::Kind kind, const CAudioPresetBank* added,
+                                 const CAudioPresetBankList* all) {
+            CBankListEdit copy;
+            copy.kind = kind;
+            copy.added = added;
+            copy.all = all;
+            copy.apply(to);
+        };
+        if (from.added != nullptr) {
+            copyInto(added, CBankListEdit::Kind::AddBank, from.added, nullptr);
+            edit.added = added.bank(0);
+        }
+        if (from.all != nullptr) {
+            copyInto(all, CBankListEdit::Kind::ReplaceAll, nullptr, from.all);
+            edit.all = &all;
+        }
+        if (from.values != nullptr) {
+            values = std::make_unique<CAudioPreset>(*from.values);
+            edit.values = values.get();
+        }
+    }
+    CBankListEdit edit;
+    CAudioPresetBankList added;
+    CAudioPresetBankList all;
+    std::unique_ptr<CAudioPreset> values;
+};
+
+} // namespace
+
+class CPresetManager::CStoreJob : public CLibraryStoreQueue::CJob {
+public:
+    CStoreJob(std::shared_ptr<CStoreLine> line, uint32_t round, StoreWork work, StoreAnswer answer)
+        : line_(std::move(line)), round_(round), work_(std::move(work)), answer_(std::move(answer))
+    {
+    }
+    CError* store() override
+    {
+        // Made on top of a change that was not stored: dropped with it.
+        if (round_ != kNoRound && line_->failedRound.load(std::memory_order_acquire) == round_)
+            return nullptr;
+        CError* err = work_();
+        if (err != nullptr && round_ != kNoRound)
+            line_->failedRound.store(round_, std::memory_order_release);
+        return err;
+    }
+    void done(CError* err) override
+    {
+        CPresetManager* owner = line_->owner;
+        if (owner != nullptr) {
+            owner->storeAnswered(round_, err, answer_);
+            return;
+        }
+        // The manager went meanwhile: nobody to show it to.
+        if (err != nullptr)
+            CError::logAndRelease(CError::add(err, ZEL_HERE, CString(),
+                                              "@zelstr_CPresetManager_store_NotStored A library change was not "
+                                              "stored."));
+    }
+
+private:
+    std::shared_ptr<CStoreLine> line_;
+    uint32_t round_;
+    StoreWork work_;
+    StoreAnswer answer_;
+};
+
+void CPresetManager::submitStore(uint32_t round, StoreWork work, StoreAnswer answer)
+{
+    ++storesPending_;
+    CLibraryStoreQueue::submit(std::make_unique<CStoreJob>(storeLine_, round, std::move(work), std::move(answer)));
+}
+
+void CPresetManager::storeAnswered(uint32_t round, CError* err, const StoreAnswer& answer)
+{
+    --storesPending_;
+    // The changes made after this answer are a new round, stored whatever
+    // became of this one.
+    if (err != nullptr && round == storeRound_)
+        ++storeRound_;
+    answer(*this, err);
+    if (storesPending_ == 0 && reloadWanted_) {
+        reloadWanted_ = false;
+        if (CError* loadErr = loadSharedBanks(/*reload=*/true))
+            CError::logAndRelease(CError::add(loadErr, ZEL_HERE, getFullName()));
+        if (storeFailed_)
+            chooseAgain();
+        storeFailed_ = false;
+    }
+}
+
+void CPresetManager::chooseAgain()
+{
+    // The bank and preset chosen before the changes that were not stored.
+    const int32_t bank = CBankListEdit::findBank(sharedBanks_.list(), chosenBank_);
+    if (bankList_ != nullptr && chosenBankItem_ >= 0) {
+        const int32_t item = bank >= 0 ? bank + kFixedBankItems
+                                       : (chosenBankItem_ < kFixedBankItems ? chosenBankItem_ : -1);
+        if (item >= 0) {
+            selectAndShow(bankList_, item);
+            CError::logAndRelease(onPresetUpdate());
+        }
+    }
+    const int32_t shown = bankList_ != nullptr ? bank : 0;
+    if (presetList_ == nullptr || shown < 0 || shown >= sharedBanks_.count())
+        return;
+    const int32_t preset = CBankListEdit::findPreset(*sharedBanks_.bank(shown), chosenPreset_);
+    if (preset >= 0) {
+        selectAndShow(presetList_, preset);
+        CError::logAndRelease(onPresetUpdate());
+    }
+}
+
+void CPresetManager::bankStoreFailed(CError* err)
+{
+    // Nothing was stored: the user hears why, and the lists show what the
+    // record holds once no store of this manager is on its way.
+    CError::logAndRelease(
+        CPresetFileCheck::showStoreError(*this, kStoreErrorCommand, CError::add(err, ZEL_HERE, getFullName())));
+    reloadWanted_ = true;
+    storeFailed_ = true;
+}
+
 bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CResult& result)
 {
     CAppData* store = sharedStore();
@@ -44,24 +179,48 @@ bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CR
         ++bankChanges_;
         return true;
     }
-    auto* after = new CAudioPresetBankList;
-    CSharedBankList::CShared held(after);
-    if (CError* err = edit.commit(store, name, this, *after, result)) {
-        result = {};
-        // Nothing was stored: the user hears why, and the lists show what
-        // the record holds.
-        CError::logAndRelease(
-            CPresetFileCheck::showStoreError(*this, kStoreErrorCommand, CError::add(err, ZEL_HERE, getFullName())));
-        CError::logAndRelease(loadSharedBanks(/*reload=*/true));
-        return false;
+    // What the user chose before the first change on its way, so that a
+    // failure can show it again.
+    if (storesPending_ == 0 && !reloadWanted_) {
+        const int32_t bank = selectedSharedBank();
+        chosenBankItem_ = bankList_ != nullptr ? selectedBankItem() : -1;
+        chosenBank_ = CBankListEdit::bankRef(sharedBanks_.list(), bank);
+        const int32_t shown = bankList_ != nullptr ? bank : 0;
+        chosenPreset_ = shown >= 0 && shown < sharedBanks_.count()
+                                ? CBankListEdit::presetRef(*sharedBanks_.bank(shown), selectedPresetItem())
+                                : CBankListEdit::CItemRef();
     }
-    sharedBanks_.share(std::move(held));
+    // The store's own copies first: the edit may name the banks shown.
+    auto owned = std::make_shared<COwnedEdit>(edit);
+    // Shown at once.
+    result = owned->edit.apply(sharedBanks_.edit());
     ++bankChanges_;
+    if (!result.changed)
+        return true;
+    // Stored behind, on the record as the folder holds it then.
+    const void* sender = this;
+    submitStore(
+            storeRound_,
+            [owned, store, name, sender]() -> CError* {
+                CSharedBankList::CShared after;
+                CBankListEdit::CResult stored;
+                return owned->edit.commit(store, name, sender, after, stored);
+            },
+            [](CPresetManager& manager, CError* err) {
+                if (err != nullptr)
+                    manager.bankStoreFailed(err);
+            });
     return true;
 }
 
 CError* CPresetManager::onSharedBanksUpdate()
 {
+    // The banks shown hold changes not stored yet: the record is shown once
+    // the last of them has answered.
+    if (storesPending_ > 0) {
+        reloadWanted_ = true;
+        return nullptr;
+    }
     // The refresh keeps the selection on the same bank and preset, wherever
     // the change put them (CPresetManagerSelection.cpp).
     if (CError* err = loadSharedBanks(/*reload=*/false))

@@ -16,6 +16,7 @@
 #include "UI/Windows/CWindowSharedData.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace zel {
 
@@ -154,24 +155,32 @@ void CPresetManager::storeDefaultPreset(const CAudioPreset& preset)
         CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
         return;
     }
-    CBuffer written;
-    out.detachData(written);
-    // The whole record is the user's one change; one that cannot be stored
-    // is shown.
-    const auto replace = [&written](CBuffer& content, bool& changed) -> CError* {
-        content = std::move(written);
-        changed = true;
-        return nullptr;
-    };
-    if (CError* err = store->updateData(CString(CPluginControl::kDefaultPresetRecord), CAppData::kTypePreset, this,
-                                        replace)) {
-        CError::logAndRelease(
-            CPresetFileCheck::showStoreError(*this, kStoreErrorCommand, CError::add(err, ZEL_HERE, getFullName())));
-        return;
-    }
-    // The click is answered where the hints show.
-    const CString text = CString::concat(CString::concat(kDefaultSetStatus, displayName(preset.name)), "\".");
-    CError::logAndRelease(CWindowSharedData::showStatus(*this, text));
+    auto written = std::make_shared<CBuffer>();
+    out.detachData(*written);
+    // The whole record is the user's one change, stored behind; one that
+    // cannot be stored is shown, and a stored one is answered where the
+    // hints show.
+    const void* sender = this;
+    submitStore(
+            kNoRound,
+            [store, written, sender]() -> CError* {
+                const auto replace = [&written](CBuffer& content, bool& changed) -> CError* {
+                    content = *written;
+                    changed = true;
+                    return nullptr;
+                };
+                return store->updateData(CString(CPluginControl::kDefaultPresetRecord), CAppData::kTypePreset,
+                                         sender, replace);
+            },
+            [name = displayName(preset.name)](CPresetManager& manager, CError* err) {
+                if (err != nullptr) {
+                    CError::logAndRelease(CPresetFileCheck::showStoreError(
+                            manager, kStoreErrorCommand, CError::add(err, ZEL_HERE, manager.getFullName())));
+                    return;
+                }
+                const CString text = CString::concat(CString::concat(kDefaultSetStatus, name), "\".");
+                CError::logAndRelease(CWindowSharedData::showStatus(manager, text));
+            });
 }
 
 CError* CPresetManager::onPresetActivate()

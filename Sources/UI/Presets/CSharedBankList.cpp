@@ -1,6 +1,9 @@
 #include "UI/Presets/CSharedBankList.h"
 
 #include "Core/CNeverDestroyed.h"
+#include "UI/Presets/CLibraryStoreQueue.h"
+
+#include <utility>
 
 namespace zel {
 
@@ -30,12 +33,17 @@ const CAudioPresetBankList& CSharedBankList::list() const
     return shared_ != nullptr ? *shared_ : empty.get();
 }
 
+CSharedBankList::~CSharedBankList()
+{
+    CLibraryStoreQueue::releaseBehind(std::move(shared_));
+}
+
 CAudioPresetBankList& CSharedBankList::edit()
 {
     if (own_ == nullptr) {
         auto* copy = new CAudioPresetBankList;
         copyBanks(list(), *copy);
-        shared_ = CShared(copy);
+        share(CShared(copy));
         own_ = copy;
     }
     return *own_;
@@ -43,8 +51,12 @@ CAudioPresetBankList& CSharedBankList::edit()
 
 void CSharedBankList::share(CShared banks)
 {
+    // The banks shown before may be held nowhere else: freeing thousands
+    // of presets is left to the library's worker.
+    CShared before = std::move(shared_);
     shared_ = std::move(banks);
     own_ = nullptr;
+    CLibraryStoreQueue::releaseBehind(std::move(before));
 }
 
 } // namespace zel

@@ -18,6 +18,13 @@ class CSharedBankList {
 public:
     using CShared = std::shared_ptr<const CAudioPresetBankList>;
 
+    CSharedBankList() = default;
+    CSharedBankList(const CSharedBankList&) = delete;
+    CSharedBankList& operator=(const CSharedBankList&) = delete;
+    // Banks dropped here that nothing else holds are freed off this thread
+    // (CLibraryStoreQueue::releaseBehind).
+    ~CSharedBankList();
+
     int32_t count() const { return list().count(); }
     const CAudioPresetBank* bank(int32_t i) const { return list().bank(i); }
     // The banks to read (an empty list before any).

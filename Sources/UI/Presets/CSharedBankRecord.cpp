@@ -7,6 +7,7 @@
 #include "Core/CNeverDestroyed.h"
 
 #include <array>
+#include <mutex>
 
 namespace zel {
 
@@ -29,6 +30,8 @@ struct CDecodedRecord {
 constexpr size_t kKeptRecords = 2;
 
 struct CDecodedRecords {
+    // A store's worker keeps what it wrote while the main thread reads.
+    std::mutex mutex;
     std::array<CDecodedRecord, kKeptRecords> entries;
     size_t next = 0; // the entry the next new record replaces
 };
@@ -72,7 +75,52 @@ void claim(CDecodedRecords& kept, CDecodedRecord& entry, const CAppData* store, 
 
 void CSharedBankRecord::forgetDecoded()
 {
-    emptyDecodedRecords(decodedRecords());
+    CDecodedRecords& kept = decodedRecords();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    emptyDecodedRecords(kept);
+}
+
+void CSharedBankRecord::keepDecoded(const CAppData* store, const CString& name, const CBuffer& content,
+                                    CSharedBankList::CShared banks)
+{
+    if (store == nullptr || name.isEmpty() || banks == nullptr)
+        return;
+    CDecodedRecords& kept = decodedRecords();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    // The record's own entry takes it, else the oldest. Not claimed in any
+    // generation: the next read finds it by its bytes.
+    CDecodedRecord* entry = nullptr;
+    for (CDecodedRecord& e : kept.entries)
+        if (e.store == store && e.name == name)
+            entry = &e;
+    if (entry == nullptr) {
+        entry = &kept.entries[kept.next];
+        kept.next = (kept.next + 1) % kKeptRecords;
+    }
+    entry->bytes = content;
+    entry->banks = std::move(banks);
+    entry->store = store;
+    entry->name = name;
+    entry->generation = CAppData::kNoGeneration;
+}
+
+void CSharedBankRecord::claimWritten(CAppData* store, const CString& name)
+{
+    if (store == nullptr || name.isEmpty())
+        return;
+    uint64_t generation = CAppData::kNoGeneration;
+    CBuffer content;
+    if (store->readDataUnlessHeld(name, content, CAppData::kTypePresetList, /*reload=*/false, generation) ||
+        content.isEmpty())
+        return;
+    CDecodedRecords& kept = decodedRecords();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    for (CDecodedRecord& entry : kept.entries)
+        if (entry.store == store && entry.name == name && entry.generation == CAppData::kNoGeneration &&
+            entry.bytes == content) {
+            entry.generation = generation;
+            return;
+        }
 }
 
 CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reload, CSharedBankList& banks,
@@ -82,26 +130,39 @@ CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reloa
     if (name.isEmpty() || store == nullptr)
         return nullptr;
     CDecodedRecords& kept = decodedRecords();
-    CDecodedRecord* last = nullptr;
-    for (CDecodedRecord& entry : kept.entries)
-        if (entry.store == store && entry.name == name)
-            last = &entry;
-    uint64_t generation = last != nullptr ? last->generation : CAppData::kNoGeneration;
-    CBuffer content;
-    if (store->readDataUnlessHeld(name, content, CAppData::kTypePresetList, reload, generation)) {
-        banks.share(last->banks);
-        result = Result::Read;
-        return nullptr;
+    uint64_t generation = CAppData::kNoGeneration;
+    {
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        for (const CDecodedRecord& entry : kept.entries)
+            if (entry.store == store && entry.name == name)
+                generation = entry.generation;
     }
-    if (content.isEmpty())
-        return nullptr;
-    for (CDecodedRecord& entry : kept.entries)
-        if (!entry.bytes.isEmpty() && entry.bytes == content) {
-            claim(kept, entry, store, name, generation);
-            banks.share(entry.banks);
-            result = Result::Read;
-            return nullptr;
+    CBuffer content;
+    const uint64_t last = generation;
+    bool held = store->readDataUnlessHeld(name, content, CAppData::kTypePresetList, reload, generation);
+    {
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        for (CDecodedRecord& entry : kept.entries) {
+            // Still the content of the generation read last, or the same bytes.
+            const bool same = held ? entry.store == store && entry.name == name && entry.generation == last
+                                   : !content.isEmpty() && !entry.bytes.isEmpty() && entry.bytes == content;
+            if (same && entry.banks != nullptr) {
+                if (!held)
+                    claim(kept, entry, store, name, generation);
+                banks.share(entry.banks);
+                result = Result::Read;
+                return nullptr;
+            }
         }
+    }
+    // The entry of that generation went meanwhile (a store's worker kept
+    // newer bytes): the content itself then.
+    if (held && last != CAppData::kNoGeneration) {
+        generation = CAppData::kNoGeneration;
+        held = store->readDataUnlessHeld(name, content, CAppData::kTypePresetList, /*reload=*/false, generation);
+    }
+    if (held || content.isEmpty())
+        return nullptr;
     CMemoryReader in(content.data(), content.size());
     auto* read = new CAudioPresetBankList;
     CSharedBankList::CShared decoded(read);
@@ -109,11 +170,14 @@ CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reloa
         result = Result::Damaged;
         return CError::add(err, ZEL_HERE, name);
     }
-    CDecodedRecord& entry = kept.entries[kept.next];
-    kept.next = (kept.next + 1) % kKeptRecords;
-    entry.banks = decoded;
-    entry.bytes = std::move(content);
-    claim(kept, entry, store, name, generation);
+    {
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        CDecodedRecord& entry = kept.entries[kept.next];
+        kept.next = (kept.next + 1) % kKeptRecords;
+        entry.banks = decoded;
+        entry.bytes = std::move(content);
+        claim(kept, entry, store, name, generation);
+    }
     banks.share(std::move(decoded));
     result = Result::Read;
     return nullptr;

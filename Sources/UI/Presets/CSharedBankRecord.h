@@ -1,5 +1,6 @@
 #pragma once
-// Main thread only (the editor's).
+// Main thread only (the editor's), but for `keepDecoded` and `claimWritten`:
+// any thread.
 //
 // Reading a bank-list record ("alst") of the application data, as the
 // preset manager writes it and the preset menus read it. The list reader
@@ -13,6 +14,7 @@
 namespace zel {
 
 class CAppData;
+class CBuffer;
 class CError;
 
 class CSharedBankRecord {
@@ -31,6 +33,15 @@ public:
     // Also the process's teardown step, registered by the product's
     // start-up: it runs while the pool and the stores are still there.
     static void forgetDecoded();
+    // Any thread: `banks` are what `content` decodes to, as a writer of the
+    // record `name` of `store` made them, so that the next read of that
+    // content shares them instead of decoding it again.
+    static void keepDecoded(const CAppData* store, const CString& name, const CBuffer& content,
+                            CSharedBankList::CShared banks);
+    // Any thread, after the write of kept banks: names them by the
+    // record's generation now when they are its content, so that its
+    // readers share them without even copying the content.
+    static void claimWritten(CAppData* store, const CString& name);
 };
 
 } // namespace zel

@@ -57,7 +57,7 @@ protected:
     {
         if (store == nullptr)
             return true;
-        CAudioPresetBankList after;
+        CSharedBankList::CShared after;
         CBankListEdit::CResult result;
         CError* err = edit.commit(store, CString(kRecord), nullptr, after, result);
         const bool ok = err == nullptr;

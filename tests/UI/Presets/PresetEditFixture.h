@@ -162,6 +162,7 @@ protected:
     // The default-preset record of a store (empty when absent).
     static CBuffer defaultRecord(CAppData* store)
     {
+        CLibraryStoreQueue::flush();
         CBuffer out;
         store->readData(CString(CPluginControl::kDefaultPresetRecord), out, CAppData::kTypePreset, false);
         return out;

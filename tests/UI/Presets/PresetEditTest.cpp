@@ -442,6 +442,7 @@ TEST_F(PresetEditTest, TheDefaultPresetIsANewInstancesFirstProgram)
     edit(pm->getPresetList(), 3, CString("Loud Five"));
     ASSERT_EQ(selected(pm->getPresetList()), 3);
     EXPECT_OK(run(pm, "preset-set-default"));
+    drain();
 
     // A new instance's master registry, which gathers the level when its
     // collector starts.

@@ -18,6 +18,7 @@
 #include "UI/CListItemText.h"
 #include "UI/Colors/CDynamicPalette.h"
 #include "UI/Params/CValueList.h"
+#include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
@@ -75,6 +76,20 @@ protected:
         ASSERT_OK(ui->addChild(&palette, CString(CDynamicPalette::kTag), CString("palette"), false));
         ASSERT_OK(palette->init());
         ASSERT_OK(create(ui, CView::kViewTag, "panel", {{"is-root-view", "true"}}, &panel));
+    }
+
+    void TearDown() override
+    {
+        // The stores on their way end before the loop they answer through.
+        drain();
+        EditorParamTest::TearDown();
+    }
+    // Lets the library's stores made so far finish, then runs what is due
+    // (their answers among it).
+    void drain()
+    {
+        CLibraryStoreQueue::flush();
+        EditorParamTest::drain();
     }
 
     // The master registry "master-registry" of an instance root.
@@ -170,12 +185,16 @@ protected:
         out.detachData(bytes);
         return bytes;
     }
+    // Written over the stores on their way, once they are done.
     void writeRecord(const CBuffer& bytes)
     {
+        CLibraryStoreQueue::flush();
         CAppData::local()->writeData(CString(storeName.c_str()), bytes, nullptr, CAppData::kTypePresetList);
     }
+    // The record once the stores on their way have reached it.
     CBuffer readRecord(const std::string& name)
     {
+        CLibraryStoreQueue::flush();
         CBuffer out;
         CAppData::local()->readData(CString(name.c_str()), out, CAppData::kTypePresetList, false);
         return out;

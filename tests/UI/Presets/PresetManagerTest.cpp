@@ -224,6 +224,7 @@ TEST_F(PresetManagerTest, TheRecordReplacesTheBanksUnlessItIsMissingOrUnreadable
     {
         LogCapture log;
         pm->storeSharedBanks();
+        drain();
         EXPECT_FALSE(log.texts.empty());
     }
     const std::vector<CAppData::CKeptAside> kept = CAppData::local()->takeKeptAside();

@@ -1,0 +1,219 @@
+#include "UI/Presets/CLibraryStoreQueue.h"
+
+#include "Core/CError.h"
+#include "Core/CNeverDestroyed.h"
+#include "Core/CThread.h"
+#include "Platform/CMainLoop.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace zel {
+
+namespace {
+
+struct CAnswer {
+    std::unique_ptr<CLibraryStoreQueue::CJob> job;
+    CError* err = nullptr;
+};
+
+class CStoreThread;
+
+struct CQueue {
+    std::mutex mutex;
+    // Signalled when the worker has run out of jobs.
+    std::condition_variable idle;
+    std::deque<std::unique_ptr<CLibraryStoreQueue::CJob>> waiting;
+    std::vector<CAnswer> answered;
+    bool storing = false;
+    // Submitted, answer not run yet, and what waits for none to be left
+    // (main thread).
+    size_t unanswered = 0;
+    std::vector<std::function<void()>> afterStores;
+    CStoreThread* thread = nullptr;
+};
+
+CQueue& queue()
+{
+    static CNeverDestroyed<CQueue> q;
+    return q.get();
+}
+
+// The main thread: what waited for the stores on their way (and what it
+// makes wait in turn, if no store came meanwhile).
+void runAfterStores(CQueue& q)
+{
+    while (q.unanswered == 0 && !q.afterStores.empty()) {
+        std::vector<std::function<void()>> waiting;
+        waiting.swap(q.afterStores);
+        for (std::function<void()>& then : waiting)
+            then();
+    }
+}
+
+// The main thread: runs the answers that came in.
+void deliver()
+{
+    CQueue& q = queue();
+    std::vector<CAnswer> answers;
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        answers.swap(q.answered);
+    }
+    for (CAnswer& answer : answers) {
+        --q.unanswered;
+        answer.job->done(answer.err);
+        answer.job.reset();
+    }
+    if (q.unanswered == 0)
+        runAfterStores(q);
+}
+
+// Stores the waiting jobs, one after another, until none is left.
+void storeWaiting()
+{
+    CQueue& q = queue();
+    for (;;) {
+        std::unique_ptr<CLibraryStoreQueue::CJob> job;
+        {
+            std::lock_guard<std::mutex> lock(q.mutex);
+            if (q.waiting.empty()) {
+                q.storing = false;
+                q.idle.notify_all();
+                return;
+            }
+            job = std::move(q.waiting.front());
+            q.waiting.pop_front();
+            q.storing = true;
+        }
+        CError* err = job->store();
+        bool first = false;
+        {
+            std::lock_guard<std::mutex> lock(q.mutex);
+            first = q.answered.empty();
+            q.answered.push_back({std::move(job), err});
+        }
+        // One delivery runs every answer that came in before it.
+        if (first)
+            CMainLoop::instance().post([] { deliver(); });
+    }
+}
+
+class CStoreThread : public CThread {
+public:
+    CStoreThread() : CThread(CString("library-store")) {}
+    ~CStoreThread() override { stopThread(); }
+    CError* run() override
+    {
+        while (waitSignal())
+            storeWaiting();
+        return nullptr;
+    }
+};
+
+} // namespace
+
+void CLibraryStoreQueue::submit(std::unique_ptr<CJob> job)
+{
+    CQueue& q = queue();
+    CStoreThread* thread = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        if (q.thread == nullptr) {
+            auto* made = new CStoreThread;
+            if (CError* err = made->runThread(/*highPriority=*/false)) {
+                // No worker: the store runs here, as it did before there
+                // was one.
+                delete made;
+                CError::logAndRelease(err);
+            } else {
+                q.thread = made;
+            }
+        }
+        thread = q.thread;
+        if (thread != nullptr) {
+            q.waiting.push_back(std::move(job));
+            ++q.unanswered;
+        }
+    }
+    if (thread == nullptr) {
+        CError* err = job->store();
+        job->done(err);
+        return;
+    }
+    thread->signal();
+}
+
+void CLibraryStoreQueue::releaseBehind(std::shared_ptr<const void> held)
+{
+    // Another holder keeps it: dropping it here frees nothing.
+    if (held == nullptr || held.use_count() > 1)
+        return;
+    class CRelease : public CJob {
+    public:
+        explicit CRelease(std::shared_ptr<const void> held) : held_(std::move(held)) {}
+        CError* store() override
+        {
+            held_.reset();
+            return nullptr;
+        }
+        void done(CError*) override {}
+
+    private:
+        std::shared_ptr<const void> held_;
+    };
+    CQueue& q = queue();
+    {
+        // No worker is started for it (nor after the teardown's finish).
+        std::lock_guard<std::mutex> lock(q.mutex);
+        if (q.thread == nullptr)
+            return;
+    }
+    submit(std::make_unique<CRelease>(std::move(held)));
+}
+
+void CLibraryStoreQueue::finish()
+{
+    flush();
+    CQueue& q = queue();
+    std::vector<CAnswer> answers;
+    CStoreThread* thread = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        answers.swap(q.answered);
+        std::swap(thread, q.thread);
+        q.unanswered = 0;
+    }
+    q.afterStores.clear();
+    delete thread;
+    for (CAnswer& answer : answers)
+        if (answer.err != nullptr)
+            CError::logAndRelease(answer.err);
+}
+
+void CLibraryStoreQueue::flush()
+{
+    CQueue& q = queue();
+    std::unique_lock<std::mutex> lock(q.mutex);
+    q.idle.wait(lock, [&q] { return q.waiting.empty() && !q.storing; });
+}
+
+void CLibraryStoreQueue::afterStores(std::function<void()> then)
+{
+    CQueue& q = queue();
+    if (q.unanswered == 0) {
+        then();
+        return;
+    }
+    q.afterStores.push_back(std::move(then));
+}
+
+size_t CLibraryStoreQueue::pending()
+{
+    return queue().unanswered;
+}
+
+} // namespace zel

@@ -1,0 +1,271 @@
+// What a change of the preset library costs the host's GUI thread: the
+// product's editor on the headless desktop (virtual clock), its preset
+// manager open on the first shared bank, and one change made through the
+// manager's buttons. The step runs from the click until the change is shown
+// and the record on disk holds it, its frames following; the time the GUI
+// thread spends in the click and in the frames is counted, the time it
+// waits between frames for the store is not (a host's loop would sleep).
+// The library of two banks of 3,000 presets is measured in turn with the
+// plain reference, the same change on a library of four banks of 8 presets,
+// in the same run; each figure is the best of its rounds. Counters:
+//   big_block_ms   the longest the GUI thread was blocked at once (the
+//                  click or one frame) with 2 x 3,000 presets; the goal is at
+//                  most one frame at 40 Hz, 25 ms
+//   big_gui_ms     the GUI thread's whole work for the change
+//   small_block_ms, small_gui_ms   the same with 4 x 8 presets
+//   vs_small       big_gui_ms / small_gui_ms
+// Rows:
+//   bank_add       "+" under the banks (a new bank before the selected one)
+//   preset_add     "+" under the presets (the current values as a new preset
+//                  of the selected bank, through the audio side)
+//   bank_add_locked  "+" under the banks while another writer holds the
+//                  record's lock for 300 ms
+
+#include "Audio/Params/CAudioPresetBankList.h"
+#include "Core/CAppData.h"
+#include "Core/CBuffer.h"
+#include "Core/CFileReader.h"
+#include "Core/CFileStamp.h"
+#include "Core/CMemoryReader.h"
+#include "Core/CRecordLock.h"
+
+#include "BenchPresetEditor.h"
+#include "support/SharedBankFixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using namespace zel;
+using zel::bench::check;
+using zel::bench::fail;
+
+namespace {
+
+constexpr int kRounds = 6;
+// The first shared bank's row in the bank list.
+constexpr int32_t kFirstSharedItem = 2;
+// A step ends within this many frames, or the benchmark fails.
+constexpr int kMaxStepFrames = 2000;
+// Frames run after the change is shown and stored (what the store's answer
+// posts runs in them).
+constexpr int kSettleFrames = 3;
+constexpr int32_t kHeldLockMs = 300;
+constexpr char kManagerButton[] = "ui.main-window.window-title.button-popup-presets-main";
+
+using CLibrary = std::vector<std::pair<std::string, int32_t>>;
+
+const CLibrary& bigLibrary()
+{
+    static const CLibrary banks{{"Bank A", 3000}, {"Bank B", 3000}};
+    return banks;
+}
+
+const CLibrary& smallLibrary()
+{
+    static const CLibrary banks{{"Bank A", 8}, {"Bank B", 8}, {"Bank C", 8}, {"Bank D", 8}};
+    return banks;
+}
+
+// The banks and presets the record file holds now, read past the store's
+// cache; -1 banks when it cannot be read.
+std::pair<int32_t, int32_t> storedCounts()
+{
+    const CString path = CString::concat(CAppData::local()->getPrimaryFolder(), CString(test::kSharedBankRecord));
+    CFileReader file;
+    if (CError* err = file.open(path, /*readWrite=*/false)) {
+        CError::release(err);
+        return {-1, 0};
+    }
+    int64_t size = 0;
+    CBuffer bytes;
+    CError* err = file.getSize(size);
+    if (err == nullptr) {
+        bytes.setSize(uint32_t(size));
+        err = file.read(bytes.data(), int32_t(size));
+    }
+    CBuffer content;
+    if (err == nullptr) {
+        CMemoryReader block(bytes.data(), bytes.size());
+        err = block.readCompressedData(content, CAppData::kTypePresetList);
+    }
+    CAudioPresetBankList banks;
+    if (err == nullptr) {
+        CMemoryReader in(content.data(), content.size());
+        err = banks.read(in);
+    }
+    if (err != nullptr) {
+        CError::release(err);
+        return {-1, 0};
+    }
+    int32_t presets = 0;
+    for (int32_t b = 0; b < banks.count(); ++b)
+        presets += banks.bank(b)->count();
+    return {banks.count(), presets};
+}
+
+struct CEditor : bench::CPresetEditor {
+    CEditor() : CPresetEditor([] { check(test::writeSharedBanks(bigLibrary()), "no banks written"); }) {}
+};
+
+CEditor& editor()
+{
+    static CEditor* e = new CEditor;
+    return *e;
+}
+
+// What the GUI thread spent on one step.
+struct CGuiCost {
+    double blockMs = 0.0;
+    double guiMs = 0.0;
+};
+
+struct CManager {
+    std::string name;
+    CTextView* banks = nullptr;
+    CTextView* presets = nullptr;
+};
+
+// The library written, the manager opened on its first shared bank and its
+// first preset selected.
+CManager openOn(CEditor& e, const CLibrary& library)
+{
+    check(test::writeSharedBanks(library), "no banks written");
+    CAppData::writeString(CAppData::local(), zel::CString("preset-manager-selection"),
+                          zel::CString((std::to_string(kFirstSharedItem) + " 0").c_str()), nullptr);
+    e.click(e.pointOf(kManagerButton));
+    CManager m;
+    m.name = e.untilOpen(kManagerButton);
+    m.banks = dynamic_cast<CTextView*>(e.find(m.name + ".c.banks.frame.list"));
+    m.presets = dynamic_cast<CTextView*>(e.find(m.name + ".c.presets.frame.list"));
+    if (m.banks == nullptr || m.presets == nullptr)
+        fail("the manager has no lists");
+    for (int i = 0; i < kSettleFrames; ++i)
+        e.frame();
+    return m;
+}
+
+// Clicks `button` of the manager and runs frames until `shown` and the
+// record holds `stored` banks and presets; the GUI thread's time counted.
+CGuiCost change(CEditor& e, const CManager& m, const std::string& button, const std::function<bool()>& shown,
+                std::pair<int32_t, int32_t> stored)
+{
+    CGuiCost cost;
+    const auto timed = [&](const std::function<void()>& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        cost.blockMs = std::max(cost.blockMs, ms);
+        cost.guiMs += ms;
+    };
+    const CUIPoint at = e.pointOf(m.name + button);
+    timed([&] { e.click(at); });
+    int settle = kSettleFrames;
+    for (int i = 0; settle > 0; ++i) {
+        if (i == kMaxStepFrames)
+            fail("the change was not shown and stored");
+        timed([&] { e.frame(); });
+        if (shown() && storedCounts() == stored)
+            --settle;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return cost;
+}
+
+int32_t presetsOf(const CLibrary& library)
+{
+    int32_t n = 0;
+    for (const auto& bank : library)
+        n += bank.second;
+    return n;
+}
+
+// The best of the rounds of a step on the big library and on the small one,
+// taken in turn.
+void report(benchmark::State& state, const std::function<CGuiCost(const CLibrary&)>& stepOn)
+{
+    CGuiCost best[2];
+    bool first[2] = {true, true};
+    for (auto _ : state)
+        for (int round = 0; round < kRounds; ++round)
+            for (const int which : {0, 1}) {
+                const CGuiCost cost = stepOn(which == 0 ? bigLibrary() : smallLibrary());
+                if (first[which] || cost.guiMs < best[which].guiMs)
+                    best[which] = cost;
+                first[which] = false;
+            }
+    state.counters["big_block_ms"] = best[0].blockMs;
+    state.counters["big_gui_ms"] = best[0].guiMs;
+    state.counters["small_block_ms"] = best[1].blockMs;
+    state.counters["small_gui_ms"] = best[1].guiMs;
+    state.counters["vs_small"] = best[0].guiMs / best[1].guiMs;
+}
+
+// `beforeClick` runs with the manager open.
+CGuiCost addBank(CEditor& e, const CLibrary& library, const std::function<void()>& beforeClick = {})
+{
+    const CManager m = openOn(e, library);
+    if (beforeClick)
+        beforeClick();
+    const int32_t rows = m.banks->getWrapper()->getParagraphCount();
+    const CGuiCost cost = change(
+            e, m, ".c.banks.buttons.add", [&] { return m.banks->getWrapper()->getParagraphCount() == rows + 1; },
+            {int32_t(library.size()) + 1, presetsOf(library)});
+    e.closeWindow(m.name);
+    return cost;
+}
+
+void bank_add(benchmark::State& state)
+{
+    CEditor& e = editor();
+    report(state, [&](const CLibrary& library) { return addBank(e, library); });
+}
+
+void preset_add(benchmark::State& state)
+{
+    CEditor& e = editor();
+    report(state, [&](const CLibrary& library) {
+        const CManager m = openOn(e, library);
+        const int32_t rows = m.presets->getWrapper()->getParagraphCount();
+        const CGuiCost cost = change(
+                e, m, ".c.presets.buttons.add",
+                [&] { return m.presets->getWrapper()->getParagraphCount() == rows + 1; },
+                {int32_t(library.size()), presetsOf(library) + 1});
+        e.closeWindow(m.name);
+        return cost;
+    });
+}
+
+void bank_add_locked(benchmark::State& state)
+{
+    CEditor& e = editor();
+    report(state, [&](const CLibrary& library) {
+        // Another writer (a thread here, a process in life) holds the lock
+        // from before the click for a while.
+        CRecordLock held;
+        std::thread other;
+        const CGuiCost cost = addBank(e, library, [&] {
+            const CString path =
+                    CString::concat(CAppData::local()->getPrimaryFolder(), CString(test::kSharedBankRecord));
+            check(held.acquire(path, 0), "the lock was not taken");
+            other = std::thread([&held] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kHeldLockMs));
+                held.release();
+            });
+        });
+        other.join();
+        return cost;
+    });
+}
+
+} // namespace
+
+BENCHMARK(bank_add)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(preset_add)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bank_add_locked)->Iterations(1)->Unit(benchmark::kMillisecond);
