@@ -155,8 +155,10 @@ TEST_F(IdleCostJourney, EachFrameThatChangesWakesTheHostsLoopOnce)
                 static_cast<unsigned long long>(calls));
     EXPECT_GE(paints, 3) << "the fade was not drawn";
     EXPECT_GT(after.pixels, before.pixels) << "the fade was not sent";
-    // The frames' own wake-ups, the pointer's event and one frame more at most.
-    EXPECT_LE(calls, uint64_t(frames + 2));
+    // About one wake-up a frame: the frames' own and the pointer's event,
+    // with room for a timer a loaded machine runs late (the fault was two a
+    // frame).
+    EXPECT_LE(calls, uint64_t(frames * 3 / 2));
     rest();
 }
 

@@ -100,8 +100,9 @@ TEST_F(SignalCostJourney, EachFrameAMeterOrAKnobChangesIsDrawnOnTheHostsThreadAn
         EXPECT_GE(paints, frames / 2) << "the change was not drawn";
         EXPECT_EQ(tasks, 0u) << "a small redraw was handed to worker threads (tasks per frame:" << perFrame << ")";
         if (editor().pass() == Pass::X11) {
-            // The frames' own wake-ups and one frame more at most.
-            EXPECT_LE(calls, uint64_t(frames + 2));
+            // About one wake-up a frame: the frames' own, with room for a
+            // timer a loaded machine runs late (the fault was two a frame).
+            EXPECT_LE(calls, uint64_t(frames * 3 / 2));
         }
 
         host().feedSine(0.0, 0.0);

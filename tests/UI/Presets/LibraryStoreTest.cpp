@@ -25,10 +25,6 @@
 namespace zel::test {
 namespace {
 
-const CCreatorRecord kCommandClasses[] = {
-    {CViewCommand::kTag, &CViewCommand::create, &CViewCommand::bindClass},
-};
-
 // Another process holding a record's lock until `release` (or its end).
 class COtherWriter {
 public:
@@ -83,7 +79,7 @@ class LibraryStoreTest : public PresetManagerTest {
 protected:
     void SetUp() override
     {
-        registerMissingClasses(kCommandClasses);
+        registerMissingClasses(kViewCommandClasses);
         PresetManagerTest::SetUp();
     }
     void TearDown() override

@@ -23,10 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const CCreatorRecord kCommandClasses[] = {
-    {CViewCommand::kTag, &CViewCommand::create, &CViewCommand::bindClass},
-};
-
 // The error commands the product binds to its error window.
 constexpr const char* kErrorCommands[] = {"error-bank-load",   "error-bank-save",   "error-preset-load",
                                           "error-preset-type", "error-preset-save", "error-library-store"};
@@ -37,7 +33,7 @@ protected:
     {
         previousUi = CPlatformUI::setInstance(&desktop);
         CFileDialog::startup();
-        registerMissingClasses(kCommandClasses);
+        registerMissingClasses(kViewCommandClasses);
         PresetManagerTest::SetUp();
         const char* config = std::getenv("XDG_CONFIG_HOME");
         ASSERT_NE(config, nullptr);

@@ -23,6 +23,7 @@
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
 #include "UI/Views/CView.h"
+#include "UI/Views/CViewCommand.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "support/EditorParamFixture.h"
 #include "support/StoredParamValue.h"
@@ -33,6 +34,11 @@
 #include <vector>
 
 namespace zel::test {
+
+// The command view class that the windows' buttons are made of.
+inline const CCreatorRecord kViewCommandClasses[] = {
+    {CViewCommand::kTag, &CViewCommand::create, &CViewCommand::bindClass},
+};
 
 inline const CCreatorRecord kPresetManagerClasses[] = {
     {CPresetManager::kTag, &CPresetManager::create, &CPresetManager::bindClass},
