@@ -6,6 +6,7 @@
 #include "Core/CError.h"
 #include "Core/CFileReader.h"
 #include "Core/CMemoryReader.h"
+#include "Core/CNeverDestroyed.h"
 #include "Core/CResourceDirectory.h"
 #include "Core/CRecordLock.h"
 
@@ -29,8 +30,10 @@ struct CUpdatesUnderWay {
 
 CUpdatesUnderWay& updatesUnderWay()
 {
-    static CUpdatesUnderWay* updates = new CUpdatesUnderWay; // outlives every store
-    return *updates;
+    // Outlives every store, and holds no memory while no update runs (a
+    // module unloaded keeps nothing of it).
+    static CNeverDestroyed<CUpdatesUnderWay> updates;
+    return updates.get();
 }
 
 // Counts an update of a record from its start to its end.

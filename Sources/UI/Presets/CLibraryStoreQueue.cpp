@@ -6,7 +6,7 @@
 #include "Platform/CMainLoop.h"
 
 #include <condition_variable>
-#include <deque>
+#include <list>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -22,11 +22,14 @@ struct CAnswer {
 
 class CStoreThread;
 
+// Never destroyed (it outlives the statics of a module being unloaded), so
+// it holds no memory once the teardown's finish has run: a list, unlike a
+// deque, allocates nothing while empty.
 struct CQueue {
     std::mutex mutex;
     // Signalled when the worker has run out of jobs.
     std::condition_variable idle;
-    std::deque<std::unique_ptr<CLibraryStoreQueue::CJob>> waiting;
+    std::list<std::unique_ptr<CLibraryStoreQueue::CJob>> waiting;
     std::vector<CAnswer> answered;
     bool storing = false;
     // Submitted, answer not run yet, and what waits for none to be left
@@ -184,10 +187,11 @@ void CLibraryStoreQueue::finish()
     {
         std::lock_guard<std::mutex> lock(q.mutex);
         answers.swap(q.answered);
+        std::list<std::unique_ptr<CJob>>().swap(q.waiting);
         std::swap(thread, q.thread);
         q.unanswered = 0;
     }
-    q.afterStores.clear();
+    std::vector<std::function<void()>>().swap(q.afterStores);
     delete thread;
     for (CAnswer& answer : answers)
         if (answer.err != nullptr)
