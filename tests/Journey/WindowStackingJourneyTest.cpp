@@ -284,8 +284,12 @@ TEST_F(WindowManagerOpenedWindowJourney, ItsButtonBringsACoveredWindowForward)
         SCOPED_TRACE(o.label);
         const std::string window = open(settings, o);
         ASSERT_TRUE(isOpen(window)) << "it did not open";
-        // The system puts Settings in front (a window manager keeps the
+        // It opens beside Settings: the user moves it over Settings, and
+        // the system puts Settings in front (a window manager keeps the
         // window above it all along).
+        const CViewRect under = editor().rect(settings);
+        editor().moveWindowAsUser(window, CUIPoint{under.x + 20, under.y + 20});
+        editor().settle(4);
         editor().raiseWindow(settings);
         if (editor().stackingIndex(window) < editor().stackingIndex(settings)) {
             editor().click(editor().centre(settings + o.button));
@@ -308,6 +312,11 @@ TEST_F(WindowManagerOpenedWindowJourney, ItsButtonBringsACoveredWindowForward)
         if (isOpen(window))
             close(window);
     }
+    // The places the user moved them to go with the row.
+    for (const char* name : {"winpos-settings-global-settings", "winpos-settings-uicolor-editor",
+                             "winpos-settings-whatsnew"})
+        for (CAppData* store : {CAppData::local(), CAppData::global()})
+            CAppData::writeString(store, CString(name), CString(), nullptr);
 }
 
 // A file dialog belongs to the window that asked for it: the Preset

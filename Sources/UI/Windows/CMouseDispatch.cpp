@@ -70,6 +70,8 @@ CError* CMouseDispatch::button(CAttrMap& args)
         scene.button = kButtonRight;
     if (CError* err = window_.updateActualPos(/*fieldsOnly=*/true))
         return err;
+    if (scene.press && isSecondClickForWhatWasThere(args))
+        return nullptr; // its release finds no press and goes too
     if (!takeButton(scene.button, scene.press))
         return nullptr;
     bool stop = false;
@@ -97,6 +99,17 @@ CError* CMouseDispatch::button(CAttrMap& args)
     if (!isDelivered(scene))
         return nullptr;
     return deliverButton(scene, args);
+}
+
+bool CMouseDispatch::isSecondClickForWhatWasThere(CAttrMap& args) const
+{
+    // A double click does not span two windows: when its first click opened
+    // this window (or brought it) under the pointer, the second was meant
+    // for the control that was there, not for the new window's.
+    if (!args.readBool("is-double-click"))
+        return false;
+    const CWindowRenderer* first = shared_.getLastPressedWindow();
+    return first != nullptr && first != &window_;
 }
 
 bool CMouseDispatch::takeButton(int32_t button, bool press)
