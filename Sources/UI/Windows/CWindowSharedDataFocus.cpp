@@ -93,6 +93,14 @@ CError* CWindowSharedData::setHintSource(CView* view, CWindowRenderer* window)
     if (view != nullptr ? hintView_ == view->getFullName() : viewOrNull(hintView_) == nullptr)
         return nullptr;
     hintView_ = view != nullptr ? view->getFullName() : CString();
+    if (!statusWindow_.isEmpty()) {
+        // An answer on a status line stays until the pointer reaches another
+        // control, or for its time.
+        updateCurrentTime();
+        if ((view == nullptr || hintView_ == statusHintView_) && currentTime_ - statusSince_ < kStatusHoldSeconds)
+            return nullptr;
+        statusWindow_ = CString();
+    }
     CWindowRenderer* target = window;
     if (target == nullptr && view != nullptr)
         target = view->getWindow();
@@ -134,7 +142,17 @@ CError* CWindowSharedData::setHintView()
 CError* CWindowSharedData::showStatus(CView& view, const CString& text)
 {
     CView* root = view.getRootView() != nullptr ? view.getRootView() : &view;
-    return writeStatusLine(*root, text, view.getFullName());
+    if (CError* err = writeStatusLine(*root, text, view.getFullName()))
+        return err;
+    CWindowRenderer* window = view.getWindow();
+    CWindowSharedData* shared = window != nullptr ? window->getSharedData() : nullptr;
+    if (shared != nullptr) {
+        shared->updateCurrentTime();
+        shared->statusWindow_ = window->getFullName();
+        shared->statusHintView_ = shared->hintView_;
+        shared->statusSince_ = shared->currentTime_;
+    }
+    return nullptr;
 }
 
 } // namespace zel
