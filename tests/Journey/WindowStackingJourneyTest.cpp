@@ -284,12 +284,15 @@ TEST_F(WindowManagerOpenedWindowJourney, ItsButtonBringsACoveredWindowForward)
         SCOPED_TRACE(o.label);
         const std::string window = open(settings, o);
         ASSERT_TRUE(isOpen(window)) << "it did not open";
-        // It opens beside Settings: the user moves it over Settings, and
-        // the system puts Settings in front (a window manager keeps the
-        // window above it all along).
-        const CViewRect under = editor().rect(settings);
-        editor().moveWindowAsUser(window, CUIPoint{under.x + 20, under.y + 20});
+        // It opens beside Settings: the user drags it over Settings by its
+        // title bar, and the system puts Settings in front (a window manager
+        // keeps the window above it all along).
+        const CViewRect under = editor().rect(settings), was = editor().rect(window);
+        const CViewRect bar = editor().rect(window + ".window-title");
+        const CUIPoint grip{bar.x + 24, bar.y + bar.height / 2};
+        editor().drag(grip, CUIPoint{grip.x + under.x + 20 - was.x, grip.y + under.y + 20 - was.y});
         editor().settle(4);
+        ASSERT_NEAR(editor().rect(window).x, under.x + 20, 1.0) << "the drag did not move it over Settings";
         editor().raiseWindow(settings);
         if (editor().stackingIndex(window) < editor().stackingIndex(settings)) {
             editor().click(editor().centre(settings + o.button));
