@@ -315,6 +315,11 @@ public:
     void release(PointerButton button = PointerButton::Left);
     void click(const CUIPoint& p);
     void doubleClick(const CUIPoint& p);
+    // A double click as a user makes it, looking at what the first click
+    // did: the editor runs after the first click until `shown` holds (on
+    // X11 no longer than the double-click interval leaves room for), then
+    // the second click comes, within the interval.
+    void doubleClickSeeingTheFirst(const CUIPoint& p, const std::function<bool()>& shown);
     // Press at `from`, `steps` moves to `to`, release.
     void drag(const CUIPoint& from, const CUIPoint& to, int steps = 6);
     // Whole wheel steps at the pointer, away from the user (up) when positive.

@@ -155,6 +155,33 @@ void CJourneyEditor::doubleClick(const CUIPoint& p)
     settle(2);
 }
 
+void CJourneyEditor::doubleClickSeeingTheFirst(const CUIPoint& p, const std::function<bool()>& shown)
+{
+    moveTo(p);
+    if (pass_ == Pass::Headless) {
+        desktop_->ui.press(PointerButton::Left, 1);
+        desktop_->ui.release(PointerButton::Left, 1);
+        desktop_->pump();
+        settleUntil(shown, 8);
+        desktop_->ui.press(PointerButton::Left, 2);
+        desktop_->ui.release(PointerButton::Left, 2);
+        desktop_->pump();
+    } else {
+        press();
+        probe_->button(1, false);
+        const auto deadline = lastX11Press_ + std::chrono::milliseconds(CX11ClickCounter::kIntervalMs - 120);
+        while (!shown() && std::chrono::steady_clock::now() < deadline)
+            pumpFor(kX11InputMs);
+        // Some time to draw what shows.
+        if (std::chrono::steady_clock::now() < deadline)
+            pumpFor(kX11InputMs);
+        probe_->button(1, true);
+        probe_->button(1, false);
+        pumpFor(kX11InputMs * 2);
+    }
+    settle(2);
+}
+
 void CJourneyEditor::drag(const CUIPoint& from, const CUIPoint& to, int steps)
 {
     moveTo(from);

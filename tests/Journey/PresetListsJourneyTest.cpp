@@ -160,18 +160,24 @@ private:
     static inline bool banksWritten_ = false;
 };
 
-TEST_F(PresetListsJourney, EscapeInAListLeavesItsItems)
+// Escape in a list closes the manager (the list has no use for the key);
+// opened again, the list shows the same items and answers the pointer.
+TEST_F(PresetListsJourney, EscapeInAListClosesTheManagerAndLeavesItsItems)
 {
-    ASSERT_FALSE(openManager().empty());
-    // The presets of "Session Bank": the eight programs.
-    clickRow(kBankList, CPresetManager::kSessionItem);
     for (const std::string& list : {kBankList, kPresetList}) {
         SCOPED_TRACE(list);
+        ASSERT_FALSE(openManager().empty());
+        // The presets of "Session Bank": the eight programs.
+        clickRow(kBankList, CPresetManager::kSessionItem);
         clickRow(list, 1);
         const std::vector<std::string> before = texts(list);
         ASSERT_GT(before.size(), 3u);
         editor().key(PrivateKey::kEscape);
         editor().settle(6);
+        EXPECT_TRUE(editor().windowTitled(kPresetsTitle).empty()) << "the manager stayed open";
+        editor().forgetClosedWindows();
+        ASSERT_FALSE(openManager().empty());
+        clickRow(kBankList, CPresetManager::kSessionItem);
         EXPECT_EQ(texts(list), before);
         // The rows still answer the pointer.
         clickRow(list, 2);

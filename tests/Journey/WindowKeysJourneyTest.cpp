@@ -2,7 +2,8 @@
 // opens with its default button focused (a ring shows it); Return presses
 // the focused button, Space too, Tab and Shift+Tab move the focus between
 // the buttons, Escape answers No or closes the window, a letter presses the
-// button it begins; Escape closes Settings while it has the keyboard.
+// button it begins, Copy says on the status line that it copied; Escape
+// closes Settings while it has the keyboard.
 // Headless, on X11 and under openbox, where the window manager gives the
 // new window the keyboard.
 #include "Journey/ModalWindowsJourney.h"
@@ -162,6 +163,18 @@ TEST_F(WindowManagerKeysJourney, TheErrorWindowsAnswerTheKeyboard)
             EXPECT_TRUE(modalWindow().empty()) << "the error window stayed open";
         }
     }
+}
+
+// Copy in an error window answers on its status line.
+TEST_F(WindowManagerKeysJourney, CopySaysOnTheStatusLineThatTheMessageWasCopied)
+{
+    loadDamaged(kPresetsTitle, kPresetsButton, kBankLoad, "journey-copy-damaged.cbf");
+    const std::string error = modalWindow();
+    ASSERT_FALSE(error.empty()) << "no error window opened";
+    editor().click(editor().centre(error + kCopy));
+    editor().settle(6);
+    EXPECT_EQ(editor().text(error + ".window-status.label"), "The message was copied to the clipboard.");
+    close(error);
 }
 
 // Settings and the Preset Manager close on Escape while they have the

@@ -1,8 +1,10 @@
 // Where the editor's windows open, at content scale 1 and 2: the
-// information window centred on the editor, the colour editor centred on
-// the information window (their "center" alignment), each kept below the
-// screen's visible top also when the editor sits in the screen's corner,
-// and the screen showing each window there.
+// information window below the editor's title bar, centred on the editor,
+// the colour editor beside the information window (their "bottom-center"
+// and "right" alignments; on the other side when the screen has no room on
+// the right), each kept below the screen's visible top also when the
+// editor sits in the screen's corner, and the screen showing each window
+// there.
 #include "Journey/JourneyHarness.h"
 
 #include "Core/CAppData.h"
@@ -20,9 +22,9 @@ namespace {
 
 constexpr char kEditorTitle[] = "UI Color Editor";
 constexpr char kEditorButton[] = ".c.settings.colors.options";
-// On X11 the host's window moves here first, so that both windows fit on
-// the screen (1600 x 1200 pixels) at either scale: the information window,
-// 680 points wide and centred on the editor (542), starts at the screen's
+// On X11 the host's window moves here first, so that the information
+// window fits on the screen (1600 x 1200 pixels) at either scale: 680
+// points wide and centred on the editor (542), it starts at the screen's
 // left edge (the server shows only whole windows' pixels).
 constexpr CUIPoint kHostAt{69, 150};
 // The records of where the user left them (relative to the window that
@@ -34,18 +36,37 @@ constexpr double kShownShare = 0.9;
 
 class WindowPlacementJourney : public JourneyTest {
 protected:
-    // The window at `window` is centred on the window of the view at
-    // `opener` ("" the editor), but never above the screen's visible top.
-    void expectCentredOn(const std::string& window, const std::string& opener) const
+    static CUIRect visibleFrame()
+    {
+        const std::vector<CScreenInfo> screens = CPlatformUI::instance().screens();
+        return screens.empty() ? CUIRect{} : screens.front().visibleFrame;
+    }
+    // The information window: centred on the editor below its title bar
+    // (the gear's bottom), never above the screen's visible top.
+    void expectBelowTheTitleBar(const std::string& window) const
+    {
+        const CViewRect w = editor().rect(window);
+        const CViewRect o = editor().rect("");
+        const CViewRect gear = editor().rect(kInfoButton);
+        EXPECT_NEAR(w.x + w.width / 2, o.x + o.width / 2, 1.0);
+        EXPECT_NEAR(w.y, std::max(gear.y + gear.height, visibleFrame().y), 1.0);
+    }
+    // The window at `window` beside the window at `opener`, top-aligned
+    // with it: on its right, else on its left, else as far right as the
+    // screen lets it.
+    void expectBeside(const std::string& window, const std::string& opener) const
     {
         const CViewRect w = editor().rect(window);
         const CViewRect o = editor().rect(opener);
-        EXPECT_NEAR(w.x + w.width / 2, o.x + o.width / 2, 1.0);
-        const std::vector<CScreenInfo> screens = CPlatformUI::instance().screens();
-        ASSERT_FALSE(screens.empty());
-        const CUIRect& visible = screens.front().visibleFrame;
-        const double centred = o.y + (o.height - w.height) / 2;
-        EXPECT_NEAR(w.y, std::max(centred, visible.y), 1.0);
+        const CUIRect visible = visibleFrame();
+        const double right = o.x + o.width, left = o.x - w.width;
+        if (right + w.width <= visible.x + visible.width)
+            EXPECT_NEAR(w.x, right, 1.0) << "on the right";
+        else if (left >= visible.x)
+            EXPECT_NEAR(w.x, left, 1.0) << "on the left";
+        else
+            EXPECT_NEAR(w.x, visible.x + visible.width - w.width, 1.0) << "at the screen's right edge";
+        EXPECT_NEAR(w.y, std::max(o.y, visible.y), 1.0);
     }
     // The screen shows the window's own pixels where the window is: a block
     // at its centre.
@@ -88,7 +109,7 @@ protected:
         editor().settle(10);
     }
 
-    void windowsOpenCentredOnTheirOpeners()
+    void windowsOpenWhereTheirOpenersStayInReach()
     {
         forgetStoredPlaces();
         const bool moved = editor().moveHostWindow(kHostAt);
@@ -97,7 +118,7 @@ protected:
         editor().settle(8);
         {
             SCOPED_TRACE(kInfoTitle);
-            expectCentredOn(info, "");
+            expectBelowTheTitleBar(info);
             expectOnScreenWhereItIs(info);
         }
         const std::string colours = editor().openWindow(kEditorTitle, info + kEditorButton);
@@ -105,7 +126,7 @@ protected:
         editor().settle(8);
         {
             SCOPED_TRACE(kEditorTitle);
-            expectCentredOn(colours, info);
+            expectBeside(colours, info);
             expectOnScreenWhereItIs(colours);
         }
         closeWindow(colours);
@@ -118,9 +139,9 @@ protected:
     }
 
     // With the editor in the screen's top-left corner (the host window
-    // moved there) the centred places
-    // lie partly above and left of the screen: each window comes down and
-    // right onto it as far as it fits, and the screen shows it there.
+    // moved there) the aligned places may lie partly left of the screen:
+    // each window comes right onto it as far as it fits, below its visible
+    // top, and the screen shows it there.
     void windowsAtTheScreensCornerStayOnIt()
     {
         forgetStoredPlaces();
@@ -153,14 +174,14 @@ public:
     static void SetUpTestSuite() { openSuite(2.0); }
 };
 
-TEST_F(WindowPlacementJourney, TheInformationAndColourWindowsOpenCentredOnTheirOpeners)
+TEST_F(WindowPlacementJourney, TheInformationAndColourWindowsOpenWhereTheirOpenersStayInReach)
 {
-    windowsOpenCentredOnTheirOpeners();
+    windowsOpenWhereTheirOpenersStayInReach();
 }
 
-TEST_F(WindowPlacementJourneyAt2, TheInformationAndColourWindowsOpenCentredOnTheirOpeners)
+TEST_F(WindowPlacementJourneyAt2, TheInformationAndColourWindowsOpenWhereTheirOpenersStayInReach)
 {
-    windowsOpenCentredOnTheirOpeners();
+    windowsOpenWhereTheirOpenersStayInReach();
 }
 
 TEST_F(WindowPlacementJourney, AtTheScreensCornerTheWindowsKeepTheirTopsOnTheScreen)

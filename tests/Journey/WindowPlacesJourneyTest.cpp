@@ -297,14 +297,14 @@ protected:
     }
 };
 
-// The editor at 233, 259; Settings opened centred on it at 164, 198, closed
+// The editor at 233, 259; Settings opened below its title bar at 164, 285, closed
 // there (its record) and opened there again; the user drags it by its title
 // to 860, 608. The host sets content scale 2, then 1 again: Settings stays
 // where the user put it (headless, where the editor keeps its points, at
 // 860, 608 throughout), not back over the editor at the stored place.
 TEST_F(WindowsPlaceAcrossScalesJourney, AWindowTheUserDraggedKeepsItsPlaceAcrossAScaleChange)
 {
-    constexpr CUIPoint kEditorAt{233, 259}, kOpensAt{164, 198}, kDraggedTo{860, 608};
+    constexpr CUIPoint kEditorAt{233, 259}, kOpensAt{164, 285}, kDraggedTo{860, 608};
     ASSERT_TRUE(editor().moveHostWindow(kEditorAt));
     std::string info = editor().openWindow(kInfoTitle, kInfoButton);
     ASSERT_FALSE(info.empty());
@@ -335,12 +335,12 @@ TEST_F(WindowsPlaceAcrossScalesJourney, AWindowTheUserDraggedKeepsItsPlaceAcross
     EXPECT_TRUE(editor().closeWithTitleBar(info));
 }
 
-// The editor at 300, 300 (pixels at content scale 1), Settings open centred
-// on it at 231, 239; the host sets content scale 2. Settings keeps its
-// offset from the editor in points: on X11, where the editor stays at
-// 300, 300 pixels, Settings goes to 162, 178 pixels (where a fresh open at 2
-// puts it), not to 462, 478, twice its position; headless, where the editor
-// keeps its points, it stays at 231, 239. Back at 1 it is at 231, 239.
+// The editor at 300, 300 (pixels at content scale 1), Settings open below
+// its title bar at 231, 326; the host sets content scale 2. Settings keeps
+// its offset from the editor in points: on X11, where the editor stays at
+// 300, 300 pixels, Settings goes to 162, 352 pixels (where a fresh open at 2
+// puts it), not to 462, 652, twice its position; headless, where the editor
+// keeps its points, it stays at 231, 326. Back at 1 it is at 231, 326.
 TEST_F(WindowsPlaceAcrossScalesJourney, AWindowKeepsItsOffsetFromTheEditorAcrossAScaleChange)
 {
     ASSERT_TRUE(editor().moveHostWindow(kEditorInTheMiddle));
@@ -348,7 +348,7 @@ TEST_F(WindowsPlaceAcrossScalesJourney, AWindowKeepsItsOffsetFromTheEditorAcross
     ASSERT_FALSE(info.empty());
     editor().park();
     editor().settle(8);
-    ASSERT_EQ(topLeft(editor().rect(info)), (CUIPoint{231, 239}));
+    ASSERT_EQ(topLeft(editor().rect(info)), (CUIPoint{231, 326}));
     const CUIPoint offset = offsetFromEditor(info);
     {
         SCOPED_TRACE("content scale 2");
@@ -356,7 +356,7 @@ TEST_F(WindowsPlaceAcrossScalesJourney, AWindowKeepsItsOffsetFromTheEditorAcross
         ASSERT_EQ(editor().windowTitled(kInfoTitle), info);
         expectOffset(info, offset);
         const CViewRect w = editor().rect(info);
-        const CUIPoint expected = editor().pass() == Pass::X11 ? CUIPoint{162, 178} : CUIPoint{231 * 2, 239 * 2};
+        const CUIPoint expected = editor().pass() == Pass::X11 ? CUIPoint{162, 352} : CUIPoint{231 * 2, 326 * 2};
         EXPECT_NEAR(w.x * 2, expected.x, 1.0) << "pixels";
         EXPECT_NEAR(w.y * 2, expected.y, 1.0) << "pixels";
     }
@@ -364,7 +364,7 @@ TEST_F(WindowsPlaceAcrossScalesJourney, AWindowKeepsItsOffsetFromTheEditorAcross
         SCOPED_TRACE("content scale 1 again");
         ASSERT_TRUE(editor().changeContentScale(1.0));
         EXPECT_NEAR(editor().rect(info).x, 231, 1.0);
-        EXPECT_NEAR(editor().rect(info).y, 239, 1.0);
+        EXPECT_NEAR(editor().rect(info).y, 326, 1.0);
     }
     EXPECT_TRUE(editor().closeWithTitleBar(info));
 }

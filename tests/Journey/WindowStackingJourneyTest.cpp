@@ -284,8 +284,15 @@ TEST_F(WindowManagerOpenedWindowJourney, ItsButtonBringsACoveredWindowForward)
         SCOPED_TRACE(o.label);
         const std::string window = open(settings, o);
         ASSERT_TRUE(isOpen(window)) << "it did not open";
-        // The system puts Settings in front (a window manager keeps the
-        // window above it all along).
+        // It opens beside Settings: the user drags it over Settings by its
+        // title bar, and the system puts Settings in front (a window manager
+        // keeps the window above it all along).
+        const CViewRect under = editor().rect(settings), was = editor().rect(window);
+        const CViewRect bar = editor().rect(window + ".window-title");
+        const CUIPoint grip{bar.x + 24, bar.y + bar.height / 2};
+        editor().drag(grip, CUIPoint{grip.x + under.x + 20 - was.x, grip.y + under.y + 20 - was.y});
+        editor().settle(4);
+        ASSERT_NEAR(editor().rect(window).x, under.x + 20, 1.0) << "the drag did not move it over Settings";
         editor().raiseWindow(settings);
         if (editor().stackingIndex(window) < editor().stackingIndex(settings)) {
             editor().click(editor().centre(settings + o.button));
@@ -308,6 +315,11 @@ TEST_F(WindowManagerOpenedWindowJourney, ItsButtonBringsACoveredWindowForward)
         if (isOpen(window))
             close(window);
     }
+    // The places the user moved them to go with the row.
+    for (const char* name : {"winpos-settings-global-settings", "winpos-settings-uicolor-editor",
+                             "winpos-settings-whatsnew"})
+        for (CAppData* store : {CAppData::local(), CAppData::global()})
+            CAppData::writeString(store, CString(name), CString(), nullptr);
 }
 
 // A file dialog belongs to the window that asked for it: the Preset

@@ -213,6 +213,11 @@ TEST_F(EditorTreeTest, ColoursImageSetsRangesAndFontsAreBuiltIn)
     const char* const relativeAttrs[] = {"text-color", "text-color1", "text-color2", "shadow-color",
                                          "paragraph-hover-color", "paragraph-select-color",
                                          "paragraph-select-text-color"};
+    std::map<std::string, const CTreeNode*> templates;
+    walk(rootNode(), [&](const CTreeNode& node) {
+        if (node.element->isTemplate)
+            templates.emplace(node.name, &node);
+    });
     std::vector<std::string> faults;
     int colours = 0, pictures = 0, sets = 0, fonts = 0;
     auto checkColour = [&](const CTreeNode& node, const std::string& attr, const std::string& name) {
@@ -281,13 +286,19 @@ TEST_F(EditorTreeTest, ColoursImageSetsRangesAndFontsAreBuiltIn)
         }
         if (const std::optional<std::string> range = refs.value(node, "image-set-range"); range && !range->empty())
             for (const CTreeNode* n = &node; n != nullptr; n = n->parent) {
-                const std::optional<std::string> path = refs.value(*n, "image-set");
+                // An element of a template body that writes no set of its
+                // own takes the one of its tag's template (a button's).
+                const CTreeNode* holder = n;
+                if (n->object == nullptr && n->raw("image-set") == nullptr)
+                    if (const auto t = templates.find(n->tag); t != templates.end() && t->second->raw("image-set"))
+                        holder = t->second;
+                const std::optional<std::string> path = refs.value(*holder, "image-set");
                 if (!path) {
-                    if (n->object == nullptr && n->raw("image-set") != nullptr)
+                    if (holder->object == nullptr && holder->raw("image-set") != nullptr)
                         break; // the set depends on the caller
                     continue;
                 }
-                const CImageSet* set = imageSet(*path, n->object);
+                const CImageSet* set = imageSet(*path, holder->object);
                 if (set != nullptr && set->ranges().lookup(CString::fromUtf8(*range)) == nullptr)
                     faults.push_back(node.where() + " image-set-range=\"" + *range + "\" is no range of " + *path);
                 break;

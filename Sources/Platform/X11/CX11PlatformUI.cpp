@@ -386,6 +386,12 @@ void CX11PlatformUI::setFrame(ViewHandle view, const CUIRect& frame)
     layOut(*window);
     CX11Window::configure(*connection_, window->xid, x, y, window->width, window->height);
     window->awaitingConfigure = !window->embedded;
+    if (!window->embedded) {
+        constexpr size_t kKeptRequests = 8;
+        if (window->requestedPlaces.size() == kKeptRequests)
+            window->requestedPlaces.erase(window->requestedPlaces.begin());
+        window->requestedPlaces.emplace_back(x, y);
+    }
     if (!window->dirty.empty())
         requestRedraw(view, window->dirty);
     flush();

@@ -44,6 +44,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zel {
 
@@ -162,6 +163,9 @@ private:
         // user's move.
         bool awaitingMap = false;
         bool awaitingConfigure = false;
+        // Own windows: the places (device pixels on the root) of our
+        // configure requests not answered yet, oldest first.
+        std::vector<std::pair<int32_t, int32_t>> requestedPlaces;
         std::vector<uint32_t> ancestors; // embedded: the host's windows up to the root's child
         CUIRect dirty;                   // view points
         bool exposed = false;            // to be painted
@@ -274,6 +278,10 @@ private:
     // The own window's root position (device pixels) is `x`, `y`: the frame
     // follows, and the client is told when it moved.
     void followScreenPosition(CWindow& window, int32_t x, int32_t y);
+    // Whether a ConfigureNotify at x, y answers a request of ours that a
+    // later one replaced (that one's answer is still to come); forgets the
+    // requests answered.
+    static bool answersReplacedRequest(CWindow& window, int32_t x, int32_t y);
     // One of our windows was mapped: a window manager placed it.
     void onMapNotify(const void* event);
     // The top-level window around the host's window `host` as its client

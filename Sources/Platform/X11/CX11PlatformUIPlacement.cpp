@@ -87,11 +87,20 @@ void CX11PlatformUI::onConfigureNotify(const void* raw)
     if (window == nullptr || window->embedded || !connected())
         return;
     const bool sent = (e->response_type & 0x80) != 0;
+    // A request of ours that a later one replaced (a rescale's move, then
+    // the place the editor chose at the new scale) is answered on the way:
+    // no one moved the window, and the later answer is still awaited.
     if (sent || window->wmFrame == 0) {
+        if (answersReplacedRequest(*window, e->x, e->y))
+            return;
         followScreenPosition(*window, e->x, e->y);
     } else {
         // Relative to the manager's frame: where that is on the root is asked.
         learnScreenPosition(*window);
+        if (window->screenKnown && answersReplacedRequest(*window, window->screenX, window->screenY)) {
+            window->screenKnown = false;
+            return;
+        }
         if (window->screenKnown)
             followScreenPosition(*window, window->screenX, window->screenY);
     }
@@ -115,6 +124,18 @@ void CX11PlatformUI::onReparentNotify(const void* raw)
     if (window == nullptr || window->embedded || !connected())
         return;
     window->wmFrame = e->parent == connection_->root() ? 0 : e->parent;
+}
+
+bool CX11PlatformUI::answersReplacedRequest(CWindow& window, int32_t x, int32_t y)
+{
+    std::vector<std::pair<int32_t, int32_t>>& asked = window.requestedPlaces;
+    const auto at = std::find(asked.begin(), asked.end(), std::pair{x, y});
+    if (at == asked.end() || at + 1 == asked.end()) {
+        asked.clear(); // the latest answered, or a place of someone else's
+        return false;
+    }
+    asked.erase(asked.begin(), at + 1);
+    return true;
 }
 
 void CX11PlatformUI::followScreenPosition(CWindow& window, int32_t x, int32_t y)

@@ -122,6 +122,8 @@ CError* CQuickPresetSelector::rebuildNames(bool user)
     const CAudioPresetBank& first = *banks.bank(0);
     for (int32_t i = 0; i < first.count(); ++i)
         names.add(CPresetManager::displayName(first.preset(i)->name));
+    if (CError* err = updateTitle())
+        return CError::add(err, ZEL_HERE, getFullName());
     if (CError* err = raiseEvent(CString(CDynListObject::kUpdatedEvent)))
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
@@ -248,7 +250,24 @@ CError* CQuickPresetSelector::updateTitle()
     }
     if (CError* err = setAttribute(CString("title"), shown))
         return CError::add(err, ZEL_HERE, getFullName());
+    // The list marks the preset in use where the pop-up does not choose
+    // otherwise.
+    const int32_t item = title != nullptr ? itemNamed(title->getValueText()) : -1;
+    if (CError* err = setAttributeInt(CString("selected-item"), item))
+        return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
+}
+
+int32_t CQuickPresetSelector::itemNamed(const CString& name) const
+{
+    const int32_t shared = sharedNames_.count();
+    for (int32_t i = 0; i < shared; ++i)
+        if (sharedNames_[i] == name)
+            return i;
+    for (int32_t i = 0; i < userNames_.count(); ++i)
+        if (userNames_[i] == name)
+            return shared + 1 + i; // after the separator
+    return -1;
 }
 
 // --- preset files

@@ -86,8 +86,11 @@ public:
     virtual CError* onSavePreset();
     virtual CError* onSharedBanksUpdate();
 
-    // Shows "forced-title" or the title parameter's text.
+    // Shows "forced-title" or the title parameter's text, and keeps
+    // "selected-item" on the list item of the preset in use (-1: none).
     CError* updateTitle();
+    // The list item of the preset `name` (shared names first), -1 when none.
+    int32_t itemNamed(const CString& name) const;
 
     // --- read access
     uint32_t getListenerId() const { return link_.listenerId(); }

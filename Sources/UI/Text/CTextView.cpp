@@ -78,6 +78,7 @@ CError* CTextView::init()
     wrapper_->allowNoParagraphs = getAttrBool("allow-no-paragraphs");
     textWrapped_ = getAttrBool("is-text-wrapped");
     wrapper_->setWrapped(textWrapped_);
+    wrapper_->elided = wrapper_->readOnly && getAttrBool("is-text-elided");
     wrapper_->maxParagraphLength = maxParagraphLength_ > 0 ? uint32_t(maxParagraphLength_) : 0;
 
     globalSettings_.set(this, CString(kGlobalSettingsPath), {}, nullptr, {});

@@ -108,6 +108,9 @@ public:
     CError* initChilds() override;
     // Leaves the tab group, then the view's own detach.
     void detachFromParent() override;
+    // Escape ends an edit, and closes a pop-up list (whose opener's list
+    // takes the keys again); any other list has no use for it.
+    bool usesEscape() const override;
     CError* dumpTree(CObject* object, int32_t depth, CStringArray* extraLines) override;
     CError* handleViewAreaUpdate(const CViewRect& frame, const CViewRect& clip) override;
 

@@ -129,12 +129,16 @@ CError* CTextView::createEditBox()
     if (!full) {
         const double left = getArea() != nullptr ? getArea()->value(CViewArea::Var::innerBorderLeft) : 0.0;
         CString border("L");
-        border.append(fixed4(left));
+        border.append(fixed4(left / wrapper_->readScale()));
         border.append(" T");
         border.append(fixed4(paragraph.top / wrapper_->readScale()));
         copy("outer-border", border);
     }
-    copy("width", CString(full ? "100%" : "compact"));
+    // Over the whole row up to the scroller, so that nothing of the old
+    // text shows beside a shorter new one and a longer one stays inside.
+    const double rowWidth =
+        (getPlacedRect().width - wrapper_->insets.left - wrapper_->insets.right) / wrapper_->readScale();
+    copy("width", full ? CString("100%") : fixed4(rowWidth > 1.0 ? rowWidth : 1.0));
     copy("height", CString(full ? "100%" : "compact"));
 
     CObject* box = nullptr;

@@ -38,6 +38,13 @@ bool CTextView::isInPopupList()
     return root != nullptr && root->getAttrBool("is-popup-list");
 }
 
+bool CTextView::usesEscape() const
+{
+    if (wrapper_ == nullptr)
+        return false;
+    return !wrapper_->readOnly || const_cast<CTextView*>(this)->isInPopupList();
+}
+
 CError* CTextView::handleListKey(int32_t code, bool& handled)
 {
     handled = false;

@@ -187,6 +187,7 @@ public:
     // --- layout (CTextWrapperLayout.cpp, the dump CTextWrapperDump.cpp)
     // Rebuilds the lines of one paragraph; nothing for an index outside.
     void wrapParagraph(int32_t index);
+    static constexpr uint32_t kEllipsis = 0x2026;
     void updateLayout();
     void getTextSize(double& outWidth, double& outHeight);
     // Appends the layout dump lines; nothing without a regular font.
@@ -302,6 +303,10 @@ public:
     // The text wrapping reads for a paragraph: the display text, as "*"s in
     // password mode, after the prefix when it is the active paragraph.
     CString composedText(int32_t index) const;
+    // Builds the paragraph's lines (it has none) from `text`; the room a
+    // line has.
+    double buildLines(CParagraph& paragraph, int32_t index, const CString& text);
+    static bool overruns(const CParagraph& paragraph, double avail);
     // The owner's total scale; 1 without an owner.
     double readScale() const;
     // The vertical offset of a text not top-aligned (0 when top-aligned or
@@ -325,6 +330,8 @@ public:
     bool allowNoParagraphs = false;
     bool password = false;
     bool wrapped = false;
+    // A line too long for an unwrapped view ends with an ellipsis.
+    bool elided = false;
     double lastScale = 0.0;
     double lineHeightModifier = 0.0;
     double ascent = 0.0;

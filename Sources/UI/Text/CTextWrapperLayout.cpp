@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace zel {
 
@@ -86,16 +87,65 @@ void CTextWrapper::wrapParagraph(int32_t index)
     if (glyphCache_ == nullptr)
         glyphCache_ = new CTextGlyphCache();
     glyphCache_->update(fonts, scale);
-    CTextLineBuilder builder(*this, paragraph, uint32_t(index), scale,
+    const bool plain = !password && index != activeParagraph;
+    const CString composed = plain ? CString() : composedText(index);
+    const CString& text = plain ? paragraph.text : composed;
+    const double avail = buildLines(paragraph, index, text);
+    if (!elided || wrapped || avail < 1.0 || !overruns(paragraph, avail))
+        return;
+    // Too long for its line: the longest start of the text that fits with
+    // an ellipsis, ending after a word where one fits, else after a letter.
+    CString shortened;
+    const auto fitsCut = [&](uint32_t cut) {
+        uint32_t end = cut;
+        while (end > 0 && text[end - 1] == CTextMarkup::kBlank)
+            --end;
+        shortened = text.substring(0, end);
+        shortened.appendCodePoint(kEllipsis);
+        for (CLine* old : paragraph.lines)
+            spareLines_.add(old);
+        paragraph.lines.clear();
+        paragraph.colourNames.clear();
+        buildLines(paragraph, index, shortened);
+        return !overruns(paragraph, avail);
+    };
+    // Cuts inside a tag ("[B]", "[IMG=...]") are never tried.
+    const uint32_t length = text.length();
+    std::vector<bool> inTag(length, false);
+    for (uint32_t i = 0, open = 0; i < length; ++i) {
+        if (text[i] == '[')
+            open = 1;
+        inTag[i] = open != 0;
+        if (text[i] == ']')
+            open = 0;
+    }
+    const auto cuttable = [&](uint32_t cut) { return !inTag[cut - 1] || text[cut - 1] == ']'; };
+    for (uint32_t cut = length - 1; cut > 0; --cut)
+        if (cuttable(cut) && text[cut - 1] != CTextMarkup::kBlank && text[cut] == CTextMarkup::kBlank &&
+            fitsCut(cut))
+            return;
+    for (uint32_t cut = length - 1; cut > 0; --cut)
+        if (cuttable(cut) && fitsCut(cut))
+            return;
+    fitsCut(0);
+}
+
+double CTextWrapper::buildLines(CParagraph& paragraph, int32_t index, const CString& text)
+{
+    CTextLineBuilder builder(*this, paragraph, uint32_t(index), readScale(),
                              CTextLineBuilder::Tools{*glyphCache_, lineRuns_, spareLines_});
     if (wrapped && builder.avail() < 1.0)
-        return;
-    if (!password && index != activeParagraph) {
-        builder.wrap(paragraph.text);
-        return;
-    }
-    const CString composed = composedText(index);
-    builder.wrap(composed);
+        return builder.avail();
+    builder.wrap(text);
+    return builder.avail();
+}
+
+bool CTextWrapper::overruns(const CParagraph& paragraph, double avail)
+{
+    for (const CLine* line : paragraph.lines)
+        if (line->width > avail)
+            return true;
+    return false;
 }
 
 void CTextWrapper::updateLayout()

@@ -86,6 +86,9 @@ public:
     // focus in a window that answers keys itself (CWindowKeyboard); a view
     // that reads keys of its own says no.
     virtual bool isPressedByKeys() const { return false; }
+    // Escape ends something in progress in the view (an edit) rather than
+    // closing its window.
+    virtual bool usesEscape() const { return false; }
     // A press makes the view the window's intercepting view.
     bool isIntercepting() const { return intercepting_; }
     void setIntercepting(bool intercepting) { intercepting_ = intercepting; }

@@ -6,11 +6,15 @@
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 
+#include <cmath>
+
 namespace zel {
 
 namespace {
 
 constexpr int32_t kNoButton = CWindowSharedData::kNoButton;
+// How far (points) the presses of one double click may lie apart.
+constexpr double kSameSpot = 4.0;
 
 // A right press on a text view (or a view built on it) leaves the key focus
 // where it is.
@@ -70,6 +74,12 @@ CError* CMouseDispatch::button(CAttrMap& args)
         scene.button = kButtonRight;
     if (CError* err = window_.updateActualPos(/*fieldsOnly=*/true))
         return err;
+    if (scene.press) {
+        const bool meantForWhatWasThere = isSecondClickForWhatWasThere(args);
+        shared_.notePress(&window_, hid_.pointerX, hid_.pointerY);
+        if (meantForWhatWasThere)
+            return nullptr; // its release finds no press and goes too
+    }
     if (!takeButton(scene.button, scene.press))
         return nullptr;
     bool stop = false;
@@ -97,6 +107,20 @@ CError* CMouseDispatch::button(CAttrMap& args)
     if (!isDelivered(scene))
         return nullptr;
     return deliverButton(scene, args);
+}
+
+bool CMouseDispatch::isSecondClickForWhatWasThere(CAttrMap& args) const
+{
+    // A double click does not span two windows: when its first click, at
+    // this very spot, opened this window (or brought it) under the pointer,
+    // the second was meant for the control that was there, not for the new
+    // window's.
+    if (!args.readBool("is-double-click"))
+        return false;
+    const CWindowSharedData::CPressSpot& first = shared_.getLatestPress();
+    const CWindowRenderer* firstWindow = shared_.getLatestPressWindow();
+    return firstWindow != nullptr && firstWindow != &window_ && std::abs(first.x - hid_.pointerX) <= kSameSpot &&
+        std::abs(first.y - hid_.pointerY) <= kSameSpot;
 }
 
 bool CMouseDispatch::takeButton(int32_t button, bool press)

@@ -48,6 +48,8 @@ private:
     struct CButtonScene;
 
     // Steps of `button`.
+    // A press that ends a double click begun in another window.
+    bool isSecondClickForWhatWasThere(CAttrMap& args) const;
     // Keeps the held button; false when the event is ignored.
     bool takeButton(int32_t button, bool press);
     CError* findButtonTarget(CButtonScene& scene, CAttrMap& args, bool& stop);

@@ -66,8 +66,17 @@ CError* CWindowKeyboard::press(int32_t code, bool shift, bool ctrl, CView* focus
 {
     using namespace PrivateKey;
     outcome = Outcome::NotMine;
+    if (!isKeyboardWindow())
+        return nullptr;
+    // Escape closes the window from any of its views but one that ends
+    // something with it (an edit in progress ends first); a view of another
+    // window (an open pop-up's list) keeps it.
+    if (code == kEscape && (focus == nullptr || (focus->getWindow() == &window_ && !focus->usesEscape()))) {
+        outcome = Outcome::Handled;
+        return passOn(window_.runEvent(CString(kCloseWindowEvent)));
+    }
     // A view that reads keys itself (an open edit box, a list) keeps them.
-    if (!isKeyboardWindow() || (focus != nullptr && focusedButton(focus) == nullptr))
+    if (focus != nullptr && focusedButton(focus) == nullptr)
         return nullptr;
     CView* focused = focusedButton(focus);
     CView* target = nullptr;
@@ -86,9 +95,6 @@ CError* CWindowKeyboard::press(int32_t code, bool shift, bool ctrl, CView* focus
     case ' ':
         target = focused;
         break;
-    case kEscape:
-        outcome = Outcome::Handled;
-        return passOn(window_.runEvent(CString(kCloseWindowEvent)));
     default:
         // Only a question or message: elsewhere letters are the host's.
         if (!ctrl && window_.isModalWindow())

@@ -43,6 +43,7 @@ class CObjectEventBridge;
 class CPlatformViewClient;
 class CSectorMap;
 class CUpdateTimer;
+enum class WindowAlignment : uint8_t; // WindowPlacement.h
 class CView;
 class CWindowContentView;
 class CWindowSharedData;
@@ -144,6 +145,9 @@ public:
     CError* createWindow();
     // Opens a popup above its opener when it does not fit below.
     CError* flipPopupIfNeeded();
+    // A window beside its opener's window that would hang off the screen on
+    // its side opens on the other side when it fits there.
+    CError* openBesideWhereItFits(WindowAlignment alignment);
     // Keeps the window on its screen.
     CError* fitToScreen();
     // Moves a window of its own (not the main window) as little as needed

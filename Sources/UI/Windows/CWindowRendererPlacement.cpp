@@ -302,6 +302,9 @@ CError* CWindowRenderer::createWindow()
             if (CError* err = setPosition(PositionAxes::Y, 0, *y))
                 return CError::add(err, ZEL_HERE, getFullName());
     }
+    if (opener != nullptr && (alignment == WindowAlignment::Left || alignment == WindowAlignment::Right))
+        if (CError* err = openBesideWhereItFits(alignment))
+            return CError::add(err, ZEL_HERE, getFullName());
     if (CError* err = flipPopupIfNeeded())
         return CError::add(err, ZEL_HERE, getFullName());
     if (CError* err = keepOnOpenersScreen())
@@ -314,6 +317,19 @@ CError* CWindowRenderer::createWindow()
                                       vis.y + (vis.height - points.height) / 2))
             return CError::add(err, ZEL_HERE, getFullName());
     }
+    return nullptr;
+}
+
+CError* CWindowRenderer::openBesideWhereItFits(WindowAlignment alignment)
+{
+    const CView* opener = findOpenerView();
+    const CWindowRenderer* openerWindow = opener != nullptr ? findWindowOf(opener) : nullptr;
+    CUIRect vis, cont;
+    if (openerWindow == nullptr || !getScreenRects(openerWindow, vis, cont))
+        return nullptr;
+    if (const std::optional<double> x = otherSideX(alignment, vis, cont, getPointSize().width, positionX_))
+        if (CError* err = setPosition(PositionAxes::X, *x, 0))
+            return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }
 

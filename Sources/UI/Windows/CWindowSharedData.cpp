@@ -164,6 +164,16 @@ CWindowRenderer* CWindowSharedData::getLastPressedWindow() const
     return windowOrNull(lastPressedWindow_);
 }
 
+void CWindowSharedData::notePress(CWindowRenderer* window, double x, double y)
+{
+    latestPress_ = {window != nullptr ? window->getFullName() : CString(), x, y};
+}
+
+CWindowRenderer* CWindowSharedData::getLatestPressWindow() const
+{
+    return windowOrNull(latestPress_.window);
+}
+
 CWindowRenderer* CWindowSharedData::findWindowByUniqueName(const CString& uniqueName) const
 {
     for (const CString& name : windowList_) {

@@ -107,6 +107,17 @@ public:
     CView* getPopupRootView() const;
     void setLastPressedWindow(CWindowRenderer* window);
     CWindowRenderer* getLastPressedWindow() const;
+    // The latest press that arrived (taken or not): its window and screen
+    // point, where the press that may end its double click is compared.
+    struct CPressSpot {
+        CString window;
+        double x = 0.0;
+        double y = 0.0;
+    };
+    void notePress(CWindowRenderer* window, double x, double y);
+    const CPressSpot& getLatestPress() const { return latestPress_; }
+    // Its window, or null (closed since).
+    CWindowRenderer* getLatestPressWindow() const;
     // The first registered window whose unique name is `uniqueName`.
     CWindowRenderer* findWindowByUniqueName(const CString& uniqueName) const;
     // Recomputes "is-blocked" on the root view of every registered window.
@@ -140,9 +151,13 @@ public:
     // status line.
     CError* setHintView();
     // Writes `text` into the status line of `view`'s window, where the hint
-    // shows: the answer to what the user just did (it gives way to the next
-    // hint). Nothing for a window without a status line.
+    // shows: the answer to what the user just did. It stays while the
+    // pointer is over the same control or none (a window manager's focus
+    // change leaves and enters the window again) for up to
+    // kStatusHoldSeconds, then gives way to the next hint. Nothing for a
+    // window without a status line.
     static CError* showStatus(CView& view, const CString& text);
+    static constexpr double kStatusHoldSeconds = 5.0;
     const CString& getHintView() const { return hintView_; }
     const CString& getHintWindow() const { return hintWindow_; }
 
@@ -273,6 +288,11 @@ protected:
     CArray<CObject*, 8> cursorWarpListeners_;
     CString hintView_;
     CString hintWindow_;
+    // The window whose status line holds an answer (showStatus), the hint
+    // view then and since when.
+    CString statusWindow_;
+    CString statusHintView_;
+    double statusSince_ = 0.0;
     CStringArray hoverChain_;
     CString interceptingView_;
     uint8_t hoverUpdateRunning_ = 0;
@@ -286,6 +306,7 @@ protected:
     CString popupWindow_;
     CString pendingHoverView_;
     CString lastPressedWindow_;
+    CPressSpot latestPress_;
     double currentTime_ = 0.0;
     CTarget<CWindowCloser*> closer_;
     CTarget<CWindowOpener*> opener_;

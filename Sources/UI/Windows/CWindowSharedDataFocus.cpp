@@ -32,6 +32,19 @@ CError* findStatusLine(CView& root, CObject*& status, const CString& owner)
     return nullptr;
 }
 
+// Writes `text` into that status line; nothing for a window without one.
+CError* writeStatusLine(CView& root, const CString& text, const CString& owner)
+{
+    CObject* status = nullptr;
+    if (CError* err = findStatusLine(root, status, owner))
+        return err;
+    if (status == nullptr)
+        return nullptr;
+    if (CError* err = status->setAttribute(CString("title"), text))
+        return CError::add(err, ZEL_HERE, owner);
+    return nullptr;
+}
+
 } // namespace
 
 CView* CWindowSharedData::findKeyFocusView() const
@@ -80,6 +93,14 @@ CError* CWindowSharedData::setHintSource(CView* view, CWindowRenderer* window)
     if (view != nullptr ? hintView_ == view->getFullName() : viewOrNull(hintView_) == nullptr)
         return nullptr;
     hintView_ = view != nullptr ? view->getFullName() : CString();
+    if (!statusWindow_.isEmpty()) {
+        // An answer on a status line stays until the pointer reaches another
+        // control, or for its time.
+        updateCurrentTime();
+        if ((view == nullptr || hintView_ == statusHintView_) && currentTime_ - statusSince_ < kStatusHoldSeconds)
+            return nullptr;
+        statusWindow_ = CString();
+    }
     CWindowRenderer* target = window;
     if (target == nullptr && view != nullptr)
         target = view->getWindow();
@@ -87,6 +108,11 @@ CError* CWindowSharedData::setHintSource(CView* view, CWindowRenderer* window)
         target = windowOrNull(hintWindow_);
     if (target == nullptr)
         return nullptr;
+    // The pointer went to another window: the hint it left behind goes.
+    CWindowRenderer* left = windowOrNull(hintWindow_);
+    if (left != nullptr && left != target && left->getRootView() != nullptr)
+        if (CError* err = writeStatusLine(*left->getRootView(), CString(), getFullName()))
+            return CError::add(err, ZEL_HERE, getFullName());
     hintWindow_ = target->getFullName();
     if (CError* err = setHintView())
         return CError::add(err, ZEL_HERE, getFullName());
@@ -99,11 +125,6 @@ CError* CWindowSharedData::setHintView()
     CView* root = window != nullptr ? window->getRootView() : nullptr;
     if (root == nullptr)
         return nullptr;
-    CObject* status = nullptr;
-    if (CError* err = findStatusLine(*root, status, getFullName()))
-        return err;
-    if (status == nullptr)
-        return nullptr;
     // The window's "?" switch turns the hints off ("is-show-hints"); the
     // line is then left empty. A window without the switch shows them.
     CString text;
@@ -115,21 +136,22 @@ CError* CWindowSharedData::setHintView()
             break;
         }
     }
-    if (CError* err = status->setAttribute(CString("title"), text))
-        return CError::add(err, ZEL_HERE, getFullName());
-    return nullptr;
+    return writeStatusLine(*root, text, getFullName());
 }
 
 CError* CWindowSharedData::showStatus(CView& view, const CString& text)
 {
     CView* root = view.getRootView() != nullptr ? view.getRootView() : &view;
-    CObject* status = nullptr;
-    if (CError* err = findStatusLine(*root, status, view.getFullName()))
+    if (CError* err = writeStatusLine(*root, text, view.getFullName()))
         return err;
-    if (status == nullptr)
-        return nullptr;
-    if (CError* err = status->setAttribute(CString("title"), text))
-        return CError::add(err, ZEL_HERE, view.getFullName());
+    CWindowRenderer* window = view.getWindow();
+    CWindowSharedData* shared = window != nullptr ? window->getSharedData() : nullptr;
+    if (shared != nullptr) {
+        shared->updateCurrentTime();
+        shared->statusWindow_ = window->getFullName();
+        shared->statusHintView_ = shared->hintView_;
+        shared->statusSince_ = shared->currentTime_;
+    }
     return nullptr;
 }
 

@@ -84,6 +84,19 @@ std::optional<double> alignedCoordinate(double anchor, double d, double s, doubl
     return anchor + offset * inversePixelRatio;
 }
 
+std::optional<double> otherSideX(WindowAlignment alignment, const CUIRect& visible, const CUIRect& opener,
+                                 double width, double x)
+{
+    if (visible.width < 1.0 || visible.height < 1.0)
+        return std::nullopt;
+    const double visibleRight = visible.x + visible.width;
+    if (alignment == WindowAlignment::Right && x + width > visibleRight && opener.x - width >= visible.x)
+        return opener.x - width;
+    if (alignment == WindowAlignment::Left && x < visible.x && opener.x + opener.width + width <= visibleRight)
+        return opener.x + opener.width;
+    return std::nullopt;
+}
+
 std::optional<double> flippedPopupY(const CPopupFlip& f)
 {
     const double bottomLimit = f.visible.y + f.visible.height - kPopupScreenMargin;

@@ -61,6 +61,14 @@ CAlignmentOffsets alignmentOffsets(WindowAlignment alignment, const CUIRect& ope
 // ratio.
 std::optional<double> alignedCoordinate(double anchor, double d, double s, double scaleRatio, double inversePixelRatio);
 
+// The left edge on the other side of the opener's window (`opener`, on the
+// screen) for a window `width` wide aligned Left or Right of it and now at
+// `x`: when it hangs off the visible frame on its own side and fits whole
+// on the other; nothing when it stays (also for the other alignments and
+// an empty frame).
+std::optional<double> otherSideX(WindowAlignment alignment, const CUIRect& visible, const CUIRect& opener,
+                                 double width, double x);
+
 // How close (points) a popup may come to the visible bottom and top.
 inline constexpr double kPopupScreenMargin = 50.0;
 
