@@ -69,14 +69,15 @@ CError* CDynListPresets::onSharedBanksUpdate()
 {
     // A library change of this process on its way: read once it is stored,
     // when its writer has left the decoded banks to share, instead of
-    // copying the whole record here to compare it.
+    // copying the whole record here to compare it. Then read whatever came
+    // after (a store made meanwhile announces itself when it is done).
     if (CLibraryStoreQueue::pending() > 0) {
         if (!readWaiting_ && alive_ != nullptr) {
             readWaiting_ = true;
             CLibraryStoreQueue::afterStores([alive = std::weak_ptr<CDynListPresets*>(alive_)] {
                 if (const std::shared_ptr<CDynListPresets*> self = alive.lock()) {
                     (*self)->readWaiting_ = false;
-                    CError::logAndRelease((*self)->onSharedBanksUpdate());
+                    (*self)->readRecords();
                 }
             });
         }

@@ -6,6 +6,7 @@
 #include "Platform/CMainLoop.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <list>
 #include <mutex>
 #include <utility>
@@ -32,10 +33,16 @@ struct CQueue {
     std::list<std::unique_ptr<CLibraryStoreQueue::CJob>> waiting;
     std::vector<CAnswer> answered;
     bool storing = false;
-    // Submitted, answer not run yet, and what waits for none to be left
-    // (main thread).
-    size_t unanswered = 0;
-    std::vector<std::function<void()>> afterStores;
+    // The main thread's counts: jobs submitted, and jobs whose answer ran
+    // (answers run in the order submitted); what waits for the answer of
+    // the job counted last when it was asked.
+    uint64_t submitted = 0;
+    uint64_t answeredRuns = 0;
+    struct CWaiting {
+        uint64_t after = 0;
+        std::function<void()> then;
+    };
+    std::list<CWaiting> afterStores;
     CStoreThread* thread = nullptr;
 };
 
@@ -45,15 +52,14 @@ CQueue& queue()
     return q.get();
 }
 
-// The main thread: what waited for the stores on their way (and what it
-// makes wait in turn, if no store came meanwhile).
+// The main thread: what waited for the answers run so far. A job submitted
+// after it asked does not hold it back.
 void runAfterStores(CQueue& q)
 {
-    while (q.unanswered == 0 && !q.afterStores.empty()) {
-        std::vector<std::function<void()>> waiting;
-        waiting.swap(q.afterStores);
-        for (std::function<void()>& then : waiting)
-            then();
+    while (!q.afterStores.empty() && q.afterStores.front().after <= q.answeredRuns) {
+        std::function<void()> then = std::move(q.afterStores.front().then);
+        q.afterStores.pop_front();
+        then();
     }
 }
 
@@ -67,12 +73,11 @@ void deliver()
         answers.swap(q.answered);
     }
     for (CAnswer& answer : answers) {
-        --q.unanswered;
+        ++q.answeredRuns;
         answer.job->done(answer.err);
         answer.job.reset();
-    }
-    if (q.unanswered == 0)
         runAfterStores(q);
+    }
 }
 
 // Stores the waiting jobs, one after another, until none is left.
@@ -139,7 +144,7 @@ void CLibraryStoreQueue::submit(std::unique_ptr<CJob> job)
         thread = q.thread;
         if (thread != nullptr) {
             q.waiting.push_back(std::move(job));
-            ++q.unanswered;
+            ++q.submitted;
         }
     }
     if (thread == nullptr) {
@@ -189,9 +194,9 @@ void CLibraryStoreQueue::finish()
         answers.swap(q.answered);
         std::list<std::unique_ptr<CJob>>().swap(q.waiting);
         std::swap(thread, q.thread);
-        q.unanswered = 0;
+        q.answeredRuns = q.submitted;
     }
-    std::vector<std::function<void()>>().swap(q.afterStores);
+    std::list<CQueue::CWaiting>().swap(q.afterStores);
     delete thread;
     for (CAnswer& answer : answers)
         if (answer.err != nullptr)
@@ -208,16 +213,17 @@ void CLibraryStoreQueue::flush()
 void CLibraryStoreQueue::afterStores(std::function<void()> then)
 {
     CQueue& q = queue();
-    if (q.unanswered == 0) {
+    if (q.answeredRuns == q.submitted) {
         then();
         return;
     }
-    q.afterStores.push_back(std::move(then));
+    q.afterStores.push_back({q.submitted, std::move(then)});
 }
 
 size_t CLibraryStoreQueue::pending()
 {
-    return queue().unanswered;
+    const CQueue& q = queue();
+    return size_t(q.submitted - q.answeredRuns);
 }
 
 } // namespace zel

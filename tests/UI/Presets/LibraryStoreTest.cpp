@@ -11,10 +11,13 @@
 #include "UI/Views/CViewCommand.h"
 #include "support/LogCapture.h"
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -279,6 +282,51 @@ TEST_F(LibraryStoreTest, BanksNoViewHoldsAreFreedOffTheGuiThread)
     ASSERT_EQ(freed->on.size(), 2u) << "the banks still held stay";
     for (const std::thread::id on : freed->on)
         EXPECT_NE(on, std::this_thread::get_id());
+}
+
+// What waits for the stores on its way runs once those have answered, not
+// after jobs submitted later: a menu's read is not held back by a store
+// made after it asked, however slow that store is.
+TEST_F(LibraryStoreTest, WhatWaitsForTheStoresOnTheirWayWaitsForNoLaterStore)
+{
+    class CJobOf : public CLibraryStoreQueue::CJob {
+    public:
+        explicit CJobOf(std::function<void()> work) : work_(std::move(work)) {}
+        CError* store() override
+        {
+            work_();
+            return nullptr;
+        }
+        void done(CError*) override {}
+
+    private:
+        std::function<void()> work_;
+    };
+    std::promise<void> letGo;
+    std::shared_future<void> gate = letGo.get_future().share();
+    std::atomic<bool> laterStarted{false};
+    bool ran = false;
+    CLibraryStoreQueue::submit(std::make_unique<CJobOf>([] {}));
+    CLibraryStoreQueue::afterStores([&ran] { ran = true; });
+    EXPECT_FALSE(ran) << "a store is on its way";
+    CLibraryStoreQueue::submit(std::make_unique<CJobOf>([&laterStarted, gate] {
+        laterStarted = true;
+        gate.wait();
+    }));
+    // The worker starts the later job once the first one's answer is posted.
+    while (!laterStarted)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    frame();
+    EXPECT_TRUE(ran) << "the store it waited for has answered";
+    EXPECT_EQ(CLibraryStoreQueue::pending(), 1u);
+    letGo.set_value();
+    drain();
+    EXPECT_EQ(CLibraryStoreQueue::pending(), 0u);
+
+    // Asked while none is on its way: at once.
+    ran = false;
+    CLibraryStoreQueue::afterStores([&ran] { ran = true; });
+    EXPECT_TRUE(ran);
 }
 
 } // namespace
