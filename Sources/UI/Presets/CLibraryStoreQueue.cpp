@@ -98,15 +98,14 @@ void storeWaiting()
             q.storing = true;
         }
         CError* err = job->store();
-        bool first = false;
         {
             std::lock_guard<std::mutex> lock(q.mutex);
-            first = q.answered.empty();
             q.answered.push_back({std::move(job), err});
         }
-        // One delivery runs every answer that came in before it.
-        if (first)
-            CMainLoop::instance().post([] { deliver(); });
+        // A delivery runs every answer that came in before it (a later one
+        // finds none left). One for each answer: a delivery that never ran
+        // (posted to a loop that went) leaves no answer waiting for good.
+        CMainLoop::instance().post([] { deliver(); });
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Core/CRecordLock.h"
 #include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Views/CViewCommand.h"
+#include "support/CTestMainLoop.h"
 #include "support/LogCapture.h"
 
 #include <atomic>
@@ -282,6 +283,35 @@ TEST_F(LibraryStoreTest, BanksNoViewHoldsAreFreedOffTheGuiThread)
     ASSERT_EQ(freed->on.size(), 2u) << "the banks still held stay";
     for (const std::thread::id on : freed->on)
         EXPECT_NE(on, std::this_thread::get_id());
+}
+
+// An answer whose delivery never ran (posted to a loop that went, as a
+// test's loop goes between tests) does not keep later answers from theirs.
+TEST_F(LibraryStoreTest, AnAnswerLeftUndeliveredHoldsBackNoLaterAnswer)
+{
+    class CMarkJob : public CLibraryStoreQueue::CJob {
+    public:
+        explicit CMarkJob(bool& done) : done_(done) {}
+        CError* store() override { return nullptr; }
+        void done(CError*) override { done_ = true; }
+
+    private:
+        bool& done_;
+    };
+    bool firstDone = false, laterDone = false;
+    {
+        CTestMainLoop gone;
+        CMainLoop* fixtureLoop = CMainLoop::setInstance(&gone);
+        CLibraryStoreQueue::submit(std::make_unique<CMarkJob>(firstDone));
+        CLibraryStoreQueue::flush();
+        CMainLoop::setInstance(fixtureLoop);
+    }
+    CLibraryStoreQueue::submit(std::make_unique<CMarkJob>(laterDone));
+    CLibraryStoreQueue::flush();
+    frame();
+    EXPECT_TRUE(laterDone);
+    EXPECT_TRUE(firstDone) << "delivered with the later one";
+    EXPECT_EQ(CLibraryStoreQueue::pending(), 0u);
 }
 
 // What waits for the stores on its way runs once those have answered, not
