@@ -46,8 +46,8 @@ namespace {
 struct COwnedEdit {
     explicit COwnedEdit(const CBankListEdit& from) : edit(from)
     {
-        // The edit's own copying: an added bank into a list of its own, all
-        // banks into another.
+        // The edit's own copying: an added bank into a list of its own; all
+        // banks into another, shared, as a bank shared is never changed.
         const auto copyInto = [](CAudioPresetBankList& to, CBankListEdit::Kind kind, const CAudioPresetBank* added,
                                  const CAudioPresetBankList* all) {
             CBankListEdit copy;
