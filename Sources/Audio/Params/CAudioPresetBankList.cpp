@@ -59,6 +59,11 @@ CAudioPresetBank* CAudioPresetBankList::insertBank(int32_t position)
     return bank.get();
 }
 
+void CAudioPresetBankList::insertShared(int32_t position, std::shared_ptr<CAudioPresetBank> bank)
+{
+    banks_.insert(banks_.begin() + position, std::move(bank));
+}
+
 void CAudioPresetBankList::removeBank(int32_t i)
 {
     banks_.erase(banks_.begin() + i);

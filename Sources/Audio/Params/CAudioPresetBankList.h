@@ -44,6 +44,9 @@ public:
     // Inserts a new empty bank before bank `position` (0..count) and
     // returns it.
     CAudioPresetBank* insertBank(int32_t position);
+    // Inserts `bank` before bank `position` (0..count), shared: read-only
+    // from then on, as every bank held by more than one holder.
+    void insertShared(int32_t position, std::shared_ptr<CAudioPresetBank> bank);
     // Drops bank i (0..count-1) and closes the gap; the bank is destroyed
     // unless another list holds it.
     void removeBank(int32_t i);

@@ -66,12 +66,6 @@ int32_t placeAt(CBankListEdit::Place place, int32_t anchor, int32_t count)
     return count;
 }
 
-void copyBank(const CAudioPresetBank& from, CAudioPresetBank& to)
-{
-    to.name = from.name;
-    to.copyPresets(from);
-}
-
 } // namespace
 
 CBankListEdit::CItemRef CBankListEdit::bankRef(const CAudioPresetBankList& banks, int32_t index)
@@ -100,10 +94,10 @@ CBankListEdit::CResult CBankListEdit::apply(CAudioPresetBankList& banks) const
     switch (kind) {
     case Kind::AddBank: {
         const int32_t at = placeAt(place, findBank(banks, bank), banks.count());
-        CAudioPresetBank* made = banks.insertBank(at);
         if (added != nullptr)
-            copyBank(*added, *made);
-        made->name = added != nullptr ? added->name : name;
+            banks.insertShared(at, added);
+        else
+            banks.insertBank(at)->name = name;
         result = {true, at, -1};
         return result;
     }

@@ -241,9 +241,10 @@ private:
     void requestForFile(const CString& path, bool isBank, bool fromFactory, int32_t preset);
     // Writes the answer of a request, forgetting the request.
     CError* writeAnswer(uint32_t requestId, bool isBank, const CAudioPreset* preset, const CAudioPresetBank* bank);
-    // Renames presets of the compatible id to the registry's; false when a
-    // preset has any other id.
-    bool adoptPresetIds(CAudioPresetBank& bank);
+    // A bank file's read answered (CLibraryStoreQueue): its error shown,
+    // else the bank added next to the target's shared bank and selected.
+    CError* addLoadedBank(const CString& path, const CFileCommandTarget& target,
+                          std::shared_ptr<CAudioPresetBank> loaded, CError* err);
     bool adoptPresetId(CAudioPreset& preset);
     // Shows the command's error window about the file at `path`, then logs
     // the cause; only the command's error is returned.
