@@ -55,13 +55,13 @@ CAudioPresetBank* CAudioPresetBankList::insertBank(int32_t position)
 {
     // The bank from the pool (its class's allocator), its count beside.
     std::shared_ptr<CAudioPresetBank> bank(new CAudioPresetBank());
-    banks_.insert(banks_.begin() + position, bank);
+    banks_.insert(banks_.begin() + position, CHeld{bank, newStamp()});
     return bank.get();
 }
 
 void CAudioPresetBankList::insertShared(int32_t position, std::shared_ptr<CAudioPresetBank> bank)
 {
-    banks_.insert(banks_.begin() + position, std::move(bank));
+    banks_.insert(banks_.begin() + position, CHeld{std::move(bank), newStamp()});
 }
 
 void CAudioPresetBankList::removeBank(int32_t i)
@@ -89,19 +89,26 @@ void CAudioPresetBankList::shareBanks(const CAudioPresetBankList& other)
 
 CAudioPresetBank* CAudioPresetBankList::editBank(int32_t i)
 {
-    std::shared_ptr<CAudioPresetBank>& held = banks_[size_t(i)];
+    CHeld& held = banks_[size_t(i)];
+    held.stamp = newStamp();
     // One holder: no other list reaches the bank, and none can start to
     // while this list is in use. The fence orders this thread's changes
     // after the reads of a list that let go of the bank on another thread.
-    if (held.use_count() == 1) {
+    if (held.bank.use_count() == 1) {
         std::atomic_thread_fence(std::memory_order_acquire);
-        return held.get();
+        return held.bank.get();
     }
     std::shared_ptr<CAudioPresetBank> own(new CAudioPresetBank());
-    own->name = held->name;
-    own->copyPresets(*held);
-    held = std::move(own);
-    return held.get();
+    own->name = held.bank->name;
+    own->copyPresets(*held.bank);
+    held.bank = std::move(own);
+    return held.bank.get();
+}
+
+uint64_t CAudioPresetBankList::newStamp()
+{
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 } // namespace zel

@@ -56,13 +56,24 @@ public:
     void shareBanks(const CAudioPresetBankList& other);
 
     int32_t count() const { return int32_t(banks_.size()); }
-    const CAudioPresetBank* bank(int32_t i) const { return banks_[size_t(i)].get(); }
+    const CAudioPresetBank* bank(int32_t i) const { return banks_[size_t(i)].bank.get(); }
     // Bank i to change: copied (name and presets) first while another list
     // holds it.
     CAudioPresetBank* editBank(int32_t i);
+    // What bank i holds, as a number never given twice in the process: it
+    // stays while the bank is the same and unchanged (in every list that
+    // shares it); a bank inserted, read or handed out by `editBank` takes a
+    // new one.
+    uint64_t bankStamp(int32_t i) const { return banks_[size_t(i)].stamp; }
 
 private:
-    std::vector<std::shared_ptr<CAudioPresetBank>> banks_;
+    struct CHeld {
+        std::shared_ptr<CAudioPresetBank> bank;
+        uint64_t stamp = 0;
+    };
+    static uint64_t newStamp();
+
+    std::vector<CHeld> banks_;
 };
 
 } // namespace zel

@@ -358,12 +358,12 @@ private:
     CListIdentity::CRows shownBanks_;
     CListIdentity::CRows shownPresets_;
     int32_t listedBankRow_ = -1;
-    // Counts the changes of the shared banks; the shown presets' keys are
-    // those of `keyedBank_` at change `keyedChange_` (a long bank is not
-    // keyed again for a refresh that changed nothing).
+    // Counts the changes of the shared banks.
     uint32_t bankChanges_ = 0;
-    const CAudioPresetBank* keyedBank_ = nullptr;
-    uint32_t keyedChange_ = 0;
+    // The shown presets' keys are those of the bank of this stamp
+    // (CAudioPresetBankList::bankStamp; 0: none): a long bank is not keyed
+    // again for a refresh or a change that left it as it was.
+    uint64_t keyedStamp_ = 0;
     // Stores on their way: the line their jobs hold, the round of changes
     // now (a failed store's answer begins the next), how many have not
     // answered, and whether a reload of the record waits for them.

@@ -201,13 +201,23 @@ TEST_F(SharedBankRecordTest, AChangeCopiesTheBankItChangesAloneAndSharesTheOther
         edit.apply(changed.edit());
         EXPECT_EQ(banksOf(changed.list()), c.after);
         EXPECT_EQ(banksOf(untouched.list()), kFirst);
+        // The bank changed has a stamp no bank before the change had.
+        if (c.gone >= 0 && c.kind != CBankListEdit::Kind::DeleteBank) {
+            for (int32_t b = 0; b < untouched.count(); ++b) {
+                EXPECT_NE(changed.list().bankStamp(c.gone), untouched.list().bankStamp(b));
+            }
+        }
         // Every bank the change left is the very bank the reader before it
         // holds: nothing but the changed bank was copied.
         for (int32_t b = 0; b < untouched.count(); ++b) {
             const CAudioPresetBank* before = untouched.bank(b);
             bool shared = false;
             for (int32_t a = 0; a < changed.count(); ++a)
-                shared = shared || changed.bank(a) == before;
+                if (changed.bank(a) == before) {
+                    shared = true;
+                    // And it is known to be unchanged.
+                    EXPECT_EQ(changed.list().bankStamp(a), untouched.list().bankStamp(b)) << "bank " << b;
+                }
             EXPECT_EQ(shared, b != c.gone) << "bank " << b;
         }
     }
