@@ -20,6 +20,9 @@
 //                  of the selected bank, through the audio side)
 //   bank_add_locked  "+" under the banks while another writer holds the
 //                  record's lock for 300 ms
+//   bank_load      Load under the banks: a bank file of 500 presets, as the
+//                  file dialog answers (the record of the big library with
+//                  it stays below the largest block the store writes)
 
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CAppData.h"
@@ -28,6 +31,7 @@
 #include "Core/CFileStamp.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CRecordLock.h"
+#include "UI/Presets/CPresetManager.h"
 
 #include "BenchPresetEditor.h"
 #include "support/SharedBankFixture.h"
@@ -56,6 +60,7 @@ constexpr int kMaxStepFrames = 2000;
 // posts runs in them).
 constexpr int kSettleFrames = 3;
 constexpr int32_t kHeldLockMs = 300;
+constexpr int32_t kLoadedPresets = 500;
 constexpr char kManagerButton[] = "ui.main-window.window-title.button-popup-presets-main";
 
 using CLibrary = std::vector<std::pair<std::string, int32_t>>;
@@ -150,9 +155,9 @@ CManager openOn(CEditor& e, const CLibrary& library)
     return m;
 }
 
-// Clicks `button` of the manager and runs frames until `shown` and the
-// record holds `stored` banks and presets; the GUI thread's time counted.
-CGuiCost change(CEditor& e, const CManager& m, const std::string& button, const std::function<bool()>& shown,
+// Runs `act` (the user's action) and frames until `shown` and the record
+// holds `stored` banks and presets; the GUI thread's time counted.
+CGuiCost change(CEditor& e, const std::function<void()>& act, const std::function<bool()>& shown,
                 std::pair<int32_t, int32_t> stored)
 {
     CGuiCost cost;
@@ -163,8 +168,7 @@ CGuiCost change(CEditor& e, const CManager& m, const std::string& button, const 
         cost.blockMs = std::max(cost.blockMs, ms);
         cost.guiMs += ms;
     };
-    const CUIPoint at = e.pointOf(m.name + button);
-    timed([&] { e.click(at); });
+    timed(act);
     int settle = kSettleFrames;
     for (int i = 0; settle > 0; ++i) {
         if (i == kMaxStepFrames)
@@ -176,6 +180,14 @@ CGuiCost change(CEditor& e, const CManager& m, const std::string& button, const 
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return cost;
+}
+
+// Clicks `button` of the manager, then as `change`.
+CGuiCost change(CEditor& e, const CManager& m, const std::string& button, const std::function<bool()>& shown,
+                std::pair<int32_t, int32_t> stored)
+{
+    const CUIPoint at = e.pointOf(m.name + button);
+    return change(e, [&] { e.click(at); }, shown, stored);
 }
 
 int32_t presetsOf(const CLibrary& library)
@@ -264,8 +276,35 @@ void bank_add_locked(benchmark::State& state)
     });
 }
 
+void bank_load(benchmark::State& state)
+{
+    CEditor& e = editor();
+    const CString folder = CAppData::local()->getPrimaryFolder();
+    const CString file("bench-load.cbf");
+    report(state, [&](const CLibrary& library) {
+        const int32_t presets = kLoadedPresets;
+        check(test::writeFixtureBankFile(CString::concat(folder, file), {"Loaded", presets}), "no bank file written");
+        const CManager m = openOn(e, library);
+        auto* manager = dynamic_cast<CPresetManager*>(e.find(m.name));
+        if (manager == nullptr)
+            fail("no preset manager");
+        const int32_t rows = m.banks->getWrapper()->getParagraphCount();
+        // The file dialog's answer.
+        CAttrMap args;
+        args.get("path").setText(folder);
+        args.get("filename").setText(file);
+        const CGuiCost cost = change(
+                e, [&] { check(manager->runEvent(CString("perform-bank-load"), args), "load failed"); },
+                [&] { return m.banks->getWrapper()->getParagraphCount() == rows + 1; },
+                {int32_t(library.size()) + 1, presetsOf(library) + presets});
+        e.closeWindow(m.name);
+        return cost;
+    });
+}
+
 } // namespace
 
 BENCHMARK(bank_add)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(preset_add)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(bank_add_locked)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bank_load)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -317,7 +317,7 @@ TEST_F(PresetSelectionJourney, TheSelectionFollowsTheChosenItemThroughEveryChang
                  editor().settle(4);
                  clickRow(kPresetList, test::fixturePresetName(20));
                  writeFromOutside([](CAudioPresetBankList& banks) {
-                     CAudioPresetBank& bank = *banks.bank(0);
+                     CAudioPresetBank& bank = *banks.editBank(0);
                      for (const char* name : {"Outside A", "Outside B"}) {
                          CAudioPreset* added = bank.insertPreset(0);
                          *added = *bank.preset(bank.count() - 1);

@@ -5,6 +5,7 @@
 #include "Core/CInputStream.h"
 #include "Core/COutputStream.h"
 
+#include <atomic>
 #include <string>
 #include <utility>
 
@@ -19,9 +20,9 @@ constexpr uint64_t kMinBankBytes = 8;
 
 CError* CAudioPresetBankList::write(COutputStream& out) const
 {
-    CError* error = out.writeU32(uint32_t(banks_.count()));
-    for (int32_t i = 0; error == nullptr && i < banks_.count(); ++i)
-        error = banks_[i]->write(out);
+    CError* error = out.writeU32(uint32_t(count()));
+    for (int32_t i = 0; error == nullptr && i < count(); ++i)
+        error = bank(i)->write(out);
     return error != nullptr ? CError::add(error, ZEL_HERE) : nullptr;
 }
 
@@ -47,34 +48,67 @@ CError* CAudioPresetBankList::read(CInputStream& in)
 
 CAudioPresetBank* CAudioPresetBankList::addBank()
 {
-    auto* bank = new CAudioPresetBank();
-    banks_.add(bank);
-    return bank;
+    return insertBank(count());
 }
 
 CAudioPresetBank* CAudioPresetBankList::insertBank(int32_t position)
 {
-    auto* bank = new CAudioPresetBank();
-    banks_.insertAt(position, bank);
-    return bank;
+    // The bank from the pool (its class's allocator), its count beside.
+    std::shared_ptr<CAudioPresetBank> bank(new CAudioPresetBank());
+    banks_.insert(banks_.begin() + position, CHeld{bank, newStamp()});
+    return bank.get();
+}
+
+void CAudioPresetBankList::insertShared(int32_t position, std::shared_ptr<CAudioPresetBank> bank)
+{
+    banks_.insert(banks_.begin() + position, CHeld{std::move(bank), newStamp()});
 }
 
 void CAudioPresetBankList::removeBank(int32_t i)
 {
-    delete banks_[i];
-    banks_.removeAt(i);
+    banks_.erase(banks_.begin() + i);
 }
 
 void CAudioPresetBankList::clear()
 {
-    for (int32_t i = banks_.count() - 1; i >= 0; --i)
-        delete banks_[i];
-    banks_.clear();
+    // The last bank first, as the list was read.
+    while (!banks_.empty())
+        banks_.pop_back();
 }
 
 void CAudioPresetBankList::swap(CAudioPresetBankList& other)
 {
     std::swap(banks_, other.banks_);
+}
+
+void CAudioPresetBankList::shareBanks(const CAudioPresetBankList& other)
+{
+    if (&other != this)
+        banks_ = other.banks_;
+}
+
+CAudioPresetBank* CAudioPresetBankList::editBank(int32_t i)
+{
+    CHeld& held = banks_[size_t(i)];
+    held.stamp = newStamp();
+    // One holder: no other list reaches the bank, and none can start to
+    // while this list is in use. The fence orders this thread's changes
+    // after the reads of a list that let go of the bank on another thread.
+    if (held.bank.use_count() == 1) {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return held.bank.get();
+    }
+    std::shared_ptr<CAudioPresetBank> own(new CAudioPresetBank());
+    own->name = held.bank->name;
+    own->copyPresets(*held.bank);
+    held.bank = std::move(own);
+    return held.bank.get();
+}
+
+uint64_t CAudioPresetBankList::newStamp()
+{
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 } // namespace zel

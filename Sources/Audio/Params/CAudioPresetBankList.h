@@ -4,13 +4,20 @@
 // count n][n banks in the bank form]. A count below 1 taken as a signed
 // 32-bit value reads as an empty list.
 //
-// Main thread only.
+// The banks are held by shared ownership: a list made with `shareBanks`
+// holds the same banks as its source, and a bank held by more than one list
+// is read-only; `editBank` first gives the list its own copy of the bank it
+// changes, so a change copies that bank alone.
+//
+// A list is used by one thread at a time; lists on different threads may
+// share banks.
 
 #include "Audio/Params/CAudioPresetBank.h"
-#include "Core/CArray.h"
 #include "Core/CMemPool.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace zel {
 
@@ -37,16 +44,36 @@ public:
     // Inserts a new empty bank before bank `position` (0..count) and
     // returns it.
     CAudioPresetBank* insertBank(int32_t position);
-    // Destroys bank i (0..count-1) and closes the gap.
+    // Inserts `bank` before bank `position` (0..count), shared: read-only
+    // from then on, as every bank held by more than one holder.
+    void insertShared(int32_t position, std::shared_ptr<CAudioPresetBank> bank);
+    // Drops bank i (0..count-1) and closes the gap; the bank is destroyed
+    // unless another list holds it.
     void removeBank(int32_t i);
     void clear();
     void swap(CAudioPresetBankList& other);
+    // Replaces the banks by those of `other`, shared, not copied.
+    void shareBanks(const CAudioPresetBankList& other);
 
-    int32_t count() const { return banks_.count(); }
-    CAudioPresetBank* bank(int32_t i) const { return banks_[i]; }
+    int32_t count() const { return int32_t(banks_.size()); }
+    const CAudioPresetBank* bank(int32_t i) const { return banks_[size_t(i)].bank.get(); }
+    // Bank i to change: copied (name and presets) first while another list
+    // holds it.
+    CAudioPresetBank* editBank(int32_t i);
+    // What bank i holds, as a number never given twice in the process: it
+    // stays while the bank is the same and unchanged (in every list that
+    // shares it); a bank inserted, read or handed out by `editBank` takes a
+    // new one.
+    uint64_t bankStamp(int32_t i) const { return banks_[size_t(i)].stamp; }
 
 private:
-    CArray<CAudioPresetBank*, 4> banks_;
+    struct CHeld {
+        std::shared_ptr<CAudioPresetBank> bank;
+        uint64_t stamp = 0;
+    };
+    static uint64_t newStamp();
+
+    std::vector<CHeld> banks_;
 };
 
 } // namespace zel

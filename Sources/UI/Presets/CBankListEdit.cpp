@@ -66,12 +66,6 @@ int32_t placeAt(CBankListEdit::Place place, int32_t anchor, int32_t count)
     return count;
 }
 
-void copyBank(const CAudioPresetBank& from, CAudioPresetBank& to)
-{
-    to.name = from.name;
-    to.copyPresets(from);
-}
-
 } // namespace
 
 CBankListEdit::CItemRef CBankListEdit::bankRef(const CAudioPresetBankList& banks, int32_t index)
@@ -100,10 +94,10 @@ CBankListEdit::CResult CBankListEdit::apply(CAudioPresetBankList& banks) const
     switch (kind) {
     case Kind::AddBank: {
         const int32_t at = placeAt(place, findBank(banks, bank), banks.count());
-        CAudioPresetBank* made = banks.insertBank(at);
         if (added != nullptr)
-            copyBank(*added, *made);
-        made->name = added != nullptr ? added->name : name;
+            banks.insertShared(at, added);
+        else
+            banks.insertBank(at)->name = name;
         result = {true, at, -1};
         return result;
     }
@@ -112,15 +106,14 @@ CBankListEdit::CResult CBankListEdit::apply(CAudioPresetBankList& banks) const
             banks.addBank()->name = name;
         result = {true, 0, -1};
         return result;
-    case Kind::ReplaceAll: {
-        CAudioPresetBankList copy;
+    case Kind::ReplaceAll:
+        // Shared, not copied: a later change copies the bank it changes.
         if (all != nullptr)
-            for (int32_t b = 0; b < all->count(); ++b)
-                copyBank(*all->bank(b), *copy.addBank());
-        banks.swap(copy);
+            banks.shareBanks(*all);
+        else
+            banks.clear();
         result.changed = true;
         return result;
-    }
     default:
         break;
     }
@@ -129,7 +122,7 @@ CBankListEdit::CResult CBankListEdit::apply(CAudioPresetBankList& banks) const
         return result;
     switch (kind) {
     case Kind::RenameBank:
-        banks.bank(result.bank)->name = name;
+        banks.editBank(result.bank)->name = name;
         result.changed = true;
         break;
     case Kind::DeleteBank:
@@ -137,7 +130,7 @@ CBankListEdit::CResult CBankListEdit::apply(CAudioPresetBankList& banks) const
         result.changed = true;
         break;
     case Kind::SortBank: {
-        CAudioPresetBank& sorted = *banks.bank(result.bank);
+        CAudioPresetBank& sorted = *banks.editBank(result.bank);
         sorted.sortByName(sorted);
         result.changed = true;
         break;
@@ -152,9 +145,9 @@ CBankListEdit::CResult CBankListEdit::applyToPresets(CAudioPresetBankList& banks
 {
     CResult result;
     result.bank = findBank(banks, bank);
-    CAudioPresetBank& presets = *banks.bank(result.bank);
-    const int32_t at = findPreset(presets, preset);
+    const int32_t at = findPreset(*banks.bank(result.bank), preset);
     if (kind == Kind::AddPreset) {
+        CAudioPresetBank& presets = *banks.editBank(result.bank);
         result.preset = placeAt(place, at, presets.count());
         CAudioPreset* made = presets.insertPreset(result.preset);
         if (values != nullptr)
@@ -166,6 +159,7 @@ CBankListEdit::CResult CBankListEdit::applyToPresets(CAudioPresetBankList& banks
     result.preset = at;
     if (at < 0)
         return result;
+    CAudioPresetBank& presets = *banks.editBank(result.bank);
     switch (kind) {
     case Kind::ReplacePreset:
         if (values != nullptr)

@@ -14,6 +14,7 @@
 #include "UI/Presets/CSharedBankList.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace zel {
 
@@ -23,7 +24,7 @@ class CError;
 class CBankListEdit {
 public:
     enum class Kind : uint8_t {
-        AddBank,       // `added` (name and presets) at `place` next to `bank`
+        AddBank,       // `added` (name and presets), else an empty bank `name`, at `place` next to `bank`
         EnsureBank,    // a bank named `name` when there is none at all
         RenameBank,    // `bank` takes `name`
         DeleteBank,    // `bank` goes
@@ -63,8 +64,9 @@ public:
     CItemRef preset;
     Place place = Place::End;
     CString name;
+    // Shared by the banks it goes into (never changed from then on).
+    std::shared_ptr<CAudioPresetBank> added;
     // Kept by the caller while the edit is stored.
-    const CAudioPresetBank* added = nullptr;
     const CAudioPreset* values = nullptr;
     const CAudioPresetBankList* all = nullptr;
 

@@ -12,8 +12,7 @@ constexpr uint64_t kFnvPrime = 0x100000001b3ull;
 // Marks the content of a key that stands for a place, not for content.
 constexpr uint64_t kPlaceMark = 1ull << 63;
 
-// One step per 64-bit word (a long bank is keyed whole after every change
-// of its list: a step per byte cost the GUI thread milliseconds there).
+// One step per 64-bit word.
 uint64_t mix(uint64_t hash, uint64_t value)
 {
     hash ^= value;
@@ -21,32 +20,76 @@ uint64_t mix(uint64_t hash, uint64_t value)
     return hash ^ (hash >> 29);
 }
 
-uint64_t mixText(uint64_t hash, const CString& text)
-{
-    hash = mix(hash, text.length());
-    for (uint32_t i = 0; i < text.length(); ++i)
-        hash = mix(hash, text[i]);
-    return hash;
-}
-
-uint64_t mixBytes(uint64_t hash, const uint8_t* bytes, size_t size)
-{
-    hash = mix(hash, size);
-    size_t i = 0;
-    for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
-        uint64_t word = 0;
-        std::memcpy(&word, bytes + i, sizeof word);
-        hash = mix(hash, word);
+// A stream of 64-bit words mixed on four lanes in turn: the steps of
+// consecutive words overlap, as one lane would wait for each multiplication
+// (a long bank is keyed whole after every change of its list).
+class CContentHash {
+public:
+    explicit CContentHash(uint64_t seed)
+    {
+        for (uint64_t& lane : lanes_)
+            lane = seed;
     }
-    uint64_t tail = 0;
-    if (i < size)
-        std::memcpy(&tail, bytes + i, size - i);
-    return mix(hash, tail);
-}
+    void add(uint64_t word)
+    {
+        uint64_t& lane = lanes_[count_++ % kLanes];
+        lane = mix(lane, word);
+    }
+    void addBytes(const uint8_t* bytes, size_t size)
+    {
+        add(size);
+        size_t i = 0;
+        for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
+            uint64_t word = 0;
+            std::memcpy(&word, bytes + i, sizeof word);
+            add(word);
+        }
+        uint64_t tail = 0;
+        if (i < size)
+            std::memcpy(&tail, bytes + i, size - i);
+        add(tail);
+    }
+    // Eight code units a word; a text held in 32-bit units gives the words
+    // its 8-bit form would, whenever it has one.
+    void addText(const CString& text)
+    {
+        if (!text.isWide()) {
+            addBytes(text.data8(), text.length());
+            return;
+        }
+        add(text.length());
+        uint64_t word = 0;
+        uint32_t i = 0;
+        for (; i < text.length(); ++i) {
+            const uint32_t unit = text[i];
+            const uint64_t folded = uint8_t(unit ^ (unit >> 8) ^ (unit >> 16) ^ (unit >> 24));
+            word |= folded << (8 * (i % sizeof(uint64_t)));
+            if (i % sizeof(uint64_t) == sizeof(uint64_t) - 1) {
+                add(word);
+                word = 0;
+            }
+        }
+        add(word);
+    }
+    uint64_t value() const
+    {
+        uint64_t hash = mix(lanes_[0], count_);
+        for (size_t i = 1; i < kLanes; ++i)
+            hash = mix(hash, lanes_[i]);
+        return hash;
+    }
+
+private:
+    static constexpr size_t kLanes = 4;
+    uint64_t lanes_[kLanes];
+    uint64_t count_ = 0;
+};
 
 uint64_t nameHash(const CString& name)
 {
-    return mixText(kFnvOffset, name);
+    CContentHash hash(kFnvOffset);
+    hash.addText(name);
+    return hash.value();
 }
 
 // The rows of a list by key, and by name, each in list order.
@@ -119,13 +162,14 @@ CListIdentity::CKey CListIdentity::nameKey(const CString& name)
 
 CListIdentity::CKey CListIdentity::presetKey(const CAudioPreset& preset)
 {
-    uint64_t hash = mix(kFnvOffset, preset.values.count());
+    CContentHash hash(kFnvOffset);
+    hash.add(uint64_t(preset.values.count()));
     for (const auto& entry : preset.values) {
-        hash = mixText(hash, entry.key);
-        hash = mixBytes(hash, entry.value.data(), entry.value.size());
+        hash.addText(entry.key);
+        hash.addBytes(entry.value.data(), entry.value.size());
     }
     // Never a place's mark.
-    return {preset.name, hash & ~kPlaceMark};
+    return {preset.name, hash.value() & ~kPlaceMark};
 }
 
 int32_t CListIdentity::follow(const CRows& shown, int32_t chosen, const CRows& now, Gone gone)

@@ -1,6 +1,7 @@
 #include "UI/Presets/CPresetFileCheck.h"
 
 #include "Audio/Params/CAudioPreset.h"
+#include "Audio/Params/CAudioPresetBank.h"
 #include "Core/CAttrValue.h"
 #include "Core/CError.h"
 #include "UI/Views/CView.h"
@@ -17,6 +18,26 @@ bool CPresetFileCheck::adoptPresetId(CAudioPreset& preset, const CString& regist
         return false;
     preset.name = CString::concat(registryId, preset.name.substring(colon));
     return true;
+}
+
+CError* CPresetFileCheck::readBank(const CString& path, const CString& registryId, const CString& compatId,
+                                   CAudioPresetBank& bank)
+{
+    if (CError* err = bank.readResource(path))
+        return err;
+    // Every preset checked before any is renamed.
+    for (int32_t i = 0; i < bank.count(); ++i) {
+        CAudioPreset copy(*bank.preset(i));
+        if (!adoptPresetId(copy, registryId, compatId))
+            return CError::classify(CError::add(nullptr, ZEL_HERE, path,
+                                                "@zelstr_CPresetManager_onPerformBankLoad_ForeignPreset The bank "
+                                                "'%1' holds presets of another product.",
+                                                path),
+                                    CError::Kind::WrongType);
+    }
+    for (int32_t i = 0; i < bank.count(); ++i)
+        adoptPresetId(*bank.preset(i), registryId, compatId);
+    return nullptr;
 }
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// Main thread only (the editor's).
+// Main thread only (the editor's), but for `readBank`: any thread.
 //
 // What the views that load preset files share: whether a loaded preset
 // belongs to their registry (its name's id before the first ':' is the
@@ -16,6 +16,7 @@ namespace zel {
 
 class CView;
 class CAudioPreset;
+class CAudioPresetBank;
 class CError;
 
 class CPresetFileCheck {
@@ -37,6 +38,11 @@ public:
     // True when `preset` is of `registryId` (never while that is empty) or of
     // `compatId` (not empty); the preset then carries `registryId`.
     static bool adoptPresetId(CAudioPreset& preset, const CString& registryId, const CString& compatId);
+    // Any thread: reads the bank file at `path` into `bank` and adopts its
+    // presets' ids as `adoptPresetId` does; a bank holding a preset of any
+    // other id is refused whole, as a file of the wrong type.
+    static CError* readBank(const CString& path, const CString& registryId, const CString& compatId,
+                            CAudioPresetBank& bank);
     // Runs `view`'s command with the message about the file at `path` as
     // "title-message", then logs and frees the cause; only the command's
     // error is returned.

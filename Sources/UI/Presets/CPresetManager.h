@@ -241,9 +241,10 @@ private:
     void requestForFile(const CString& path, bool isBank, bool fromFactory, int32_t preset);
     // Writes the answer of a request, forgetting the request.
     CError* writeAnswer(uint32_t requestId, bool isBank, const CAudioPreset* preset, const CAudioPresetBank* bank);
-    // Renames presets of the compatible id to the registry's; false when a
-    // preset has any other id.
-    bool adoptPresetIds(CAudioPresetBank& bank);
+    // A bank file's read answered (CLibraryStoreQueue): its error shown,
+    // else the bank added next to the target's shared bank and selected.
+    CError* addLoadedBank(const CString& path, const CFileCommandTarget& target,
+                          std::shared_ptr<CAudioPresetBank> loaded, CError* err);
     bool adoptPresetId(CAudioPreset& preset);
     // Shows the command's error window about the file at `path`, then logs
     // the cause; only the command's error is returned.
@@ -357,12 +358,12 @@ private:
     CListIdentity::CRows shownBanks_;
     CListIdentity::CRows shownPresets_;
     int32_t listedBankRow_ = -1;
-    // Counts the changes of the shared banks; the shown presets' keys are
-    // those of `keyedBank_` at change `keyedChange_` (a long bank is not
-    // keyed again for a refresh that changed nothing).
+    // Counts the changes of the shared banks.
     uint32_t bankChanges_ = 0;
-    const CAudioPresetBank* keyedBank_ = nullptr;
-    uint32_t keyedChange_ = 0;
+    // The shown presets' keys are those of the bank of this stamp
+    // (CAudioPresetBankList::bankStamp; 0: none): a long bank is not keyed
+    // again for a refresh or a change that left it as it was.
+    uint64_t keyedStamp_ = 0;
     // Stores on their way: the line their jobs hold, the round of changes
     // now (a failed store's answer begins the next), how many have not
     // answered, and whether a reload of the record waits for them.

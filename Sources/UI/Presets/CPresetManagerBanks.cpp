@@ -42,26 +42,14 @@ void CPresetManager::storeSharedBanks()
 namespace {
 
 // A bank change as its store's job holds it: the edit with its own copies
-// of what it names, since the editor's may change or go meanwhile.
+// of what it names, since the editor's may change or go meanwhile (an added
+// bank is shared, never changed).
 struct COwnedEdit {
     explicit COwnedEdit(const CBankListEdit& from) : edit(from)
     {
-        // The edit's own copying: an added bank into a list of its own, all
-        // banks into another.
-        const auto copyInto = [](CAudioPresetBankList& to, CBankListEdit::Kind kind, const CAudioPresetBank* added,
-                                 const CAudioPresetBankList* all) {
-            CBankListEdit copy;
-            copy.kind = kind;
-            copy.added = added;
-            copy.all = all;
-            copy.apply(to);
-        };
-        if (from.added != nullptr) {
-            copyInto(added, CBankListEdit::Kind::AddBank, from.added, nullptr);
-            edit.added = added.bank(0);
-        }
+        // All banks into a list of its own, sharing them.
         if (from.all != nullptr) {
-            copyInto(all, CBankListEdit::Kind::ReplaceAll, nullptr, from.all);
+            all.shareBanks(*from.all);
             edit.all = &all;
         }
         if (from.values != nullptr) {
@@ -70,7 +58,6 @@ struct COwnedEdit {
         }
     }
     CBankListEdit edit;
-    CAudioPresetBankList added;
     CAudioPresetBankList all;
     std::unique_ptr<CAudioPreset> values;
 };

@@ -15,6 +15,7 @@
 #include "UI/Text/CTextWrapper.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace zel {
 
@@ -134,18 +135,6 @@ bool CPresetManager::adoptPresetId(CAudioPreset& preset)
     return CPresetFileCheck::adoptPresetId(preset, registryId_, getAttrString(CString("preset-id-compat")));
 }
 
-bool CPresetManager::adoptPresetIds(CAudioPresetBank& bank)
-{
-    for (int32_t i = 0; i < bank.count(); ++i) {
-        CAudioPreset copy(*bank.preset(i));
-        if (!adoptPresetId(copy))
-            return false;
-    }
-    for (int32_t i = 0; i < bank.count(); ++i)
-        adoptPresetId(*bank.preset(i));
-    return true;
-}
-
 void CPresetManager::requestForFile(const CString& path, bool isBank, bool fromFactory, int32_t preset)
 {
     CParamInterfaceClient* client = link_.linkedClient();
@@ -223,35 +212,50 @@ CError* CPresetManager::onPerformBankLoad(CAttrMap& args)
     const CString path = chosenPath(args);
     if (path.isEmpty())
         return nullptr;
-    CAudioPresetBank loaded;
-    if (CError* err = loaded.readResource(path))
+    // Read and checked on the library's worker, behind the stores on their
+    // way; added when it answers, after the shared bank selected when Load
+    // was clicked, else first among them.
+    auto loaded = std::make_shared<std::shared_ptr<CAudioPresetBank>>();
+    const CString registryId = registryId_;
+    const CString compatId = getAttrString(CString("preset-id-compat"));
+    const CFileCommandTarget target = targetOf(args);
+    submitStore(
+            kNoRound,
+            [loaded, path, registryId, compatId]() -> CError* {
+                std::shared_ptr<CAudioPresetBank> bank(new CAudioPresetBank);
+                if (CError* err = CPresetFileCheck::readBank(path, registryId, compatId, *bank))
+                    return err;
+                *loaded = std::move(bank);
+                return nullptr;
+            },
+            [loaded, path, target](CPresetManager& manager, CError* err) {
+                CError::logAndRelease(manager.addLoadedBank(path, target, std::move(*loaded), err));
+            });
+    return nullptr;
+}
+
+CError* CPresetManager::addLoadedBank(const CString& path, const CFileCommandTarget& target,
+                                      std::shared_ptr<CAudioPresetBank> loaded, CError* err)
+{
+    if (err != nullptr)
         return runFileError(CPresetFileCheck::kBankLoad, path, err);
-    if (!adoptPresetIds(loaded))
-        return runFileError(CPresetFileCheck::kBankLoad, path,
-                            CError::classify(CError::add(nullptr, ZEL_HERE, path,
-                                        "@zelstr_CPresetManager_onPerformBankLoad_ForeignPreset The bank '%1' holds "
-                                        "presets of another product.",
-                                        path),
-                                             CError::Kind::WrongType));
-    // After the shared bank selected when Load was clicked, else first
-    // among them.
-    const int32_t anchor = targetOf(args).sharedBankNow(sharedBanks_.list());
+    const int32_t anchor = target.sharedBankNow(sharedBanks_.list());
     CBankListEdit edit;
     edit.kind = CBankListEdit::Kind::AddBank;
     edit.place = anchor >= 0 ? CBankListEdit::Place::After : CBankListEdit::Place::Start;
     edit.bank = CBankListEdit::bankRef(sharedBanks_.list(), anchor);
-    edit.added = &loaded;
+    edit.added = std::move(loaded);
     CBankListEdit::CResult added;
     if (!commitBankEdit(edit, added))
         return nullptr;
     // The bank list takes the new item first, then selects it.
-    if (CError* err = onPresetUpdate())
-        return CError::add(err, ZEL_HERE, getFullName());
+    if (CError* updateErr = onPresetUpdate())
+        return CError::add(updateErr, ZEL_HERE, getFullName());
     if (bankList_ == nullptr)
         return nullptr;
     selectAndShow(bankList_, added.bank + kFixedBankItems);
-    if (CError* err = onPresetUpdate())
-        return CError::add(err, ZEL_HERE, getFullName());
+    if (CError* updateErr = onPresetUpdate())
+        return CError::add(updateErr, ZEL_HERE, getFullName());
     return nullptr;
 }
 

@@ -29,17 +29,17 @@ CListIdentity::CRows CPresetManager::presetRowKeys(int32_t bankItem, int32_t cou
     const int32_t bank = bankList_ != nullptr ? bankItem - kFixedBankItems : 0;
     // The session's programs and the factory presets keep their places.
     if (bank < 0 || bank >= sharedBanks_.count() || sharedBanks_.bank(bank)->count() != count) {
-        keyedBank_ = nullptr;
+        keyedStamp_ = 0;
         rows.reserve(size_t(count));
         for (int32_t i = 0; i < count; ++i)
             rows.push_back(CListIdentity::placeKey(i));
         return rows;
     }
     const CAudioPresetBank* presets = sharedBanks_.bank(bank);
-    if (presets == keyedBank_ && keyedChange_ == bankChanges_ && shownPresets_.size() == size_t(count))
+    const uint64_t stamp = sharedBanks_.list().bankStamp(bank);
+    if (stamp == keyedStamp_ && shownPresets_.size() == size_t(count))
         return shownPresets_;
-    keyedBank_ = presets;
-    keyedChange_ = bankChanges_;
+    keyedStamp_ = stamp;
     rows.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i)
         rows.push_back(CListIdentity::presetKey(*presets->preset(i)));

@@ -7,23 +7,6 @@
 
 namespace zel {
 
-namespace {
-
-// A deep copy of every bank (names and presets).
-void copyBanks(const CAudioPresetBankList& from, CAudioPresetBankList& to)
-{
-    CAudioPresetBankList copy;
-    for (int32_t b = 0; b < from.count(); ++b) {
-        const CAudioPresetBank& source = *from.bank(b);
-        CAudioPresetBank* bank = copy.addBank();
-        bank->name = source.name;
-        bank->copyPresets(source);
-    }
-    to.swap(copy);
-}
-
-} // namespace
-
 const CAudioPresetBankList& CSharedBankList::list() const
 {
     // Never destroyed: holders may read it while statics go at exit. In the
@@ -41,8 +24,9 @@ CSharedBankList::~CSharedBankList()
 CAudioPresetBankList& CSharedBankList::edit()
 {
     if (own_ == nullptr) {
+        // The banks shared: a change copies the bank it changes.
         auto* copy = new CAudioPresetBankList;
-        copyBanks(list(), *copy);
+        copy->shareBanks(list());
         share(CShared(copy));
         own_ = copy;
     }

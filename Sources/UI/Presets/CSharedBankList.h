@@ -3,9 +3,10 @@
 //
 // A view's banks as read from a bank-list record: the decoded banks are
 // shared by every view that read the same bytes, read-only; the first
-// change makes the view's own copy, so opening a view on a long bank costs
-// no copy of its presets, and a view that changes its banks changes no
-// other view's.
+// change makes the view's own list of the same banks, and a bank is copied
+// when it is changed (CAudioPresetBankList::editBank), so opening a view on
+// a long bank costs no copy of its presets, a change copies the bank it
+// changes alone, and a view that changes its banks changes no other view's.
 
 #include "Audio/Params/CAudioPresetBankList.h"
 
@@ -30,7 +31,8 @@ public:
     // The banks to read (an empty list before any).
     const CAudioPresetBankList& list() const;
 
-    // The banks to change: this holder's own, copied first while shared.
+    // The banks to change: this holder's own list, made first while the
+    // list is shared; its banks change through `editBank`.
     CAudioPresetBankList& edit();
     // Shows `banks` from here on (shared, not copied).
     void share(CShared banks);

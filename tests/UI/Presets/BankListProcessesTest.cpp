@@ -85,13 +85,13 @@ protected:
         Names mine;
         for (int i = 0; i < rounds; ++i) {
             const std::string name = who + std::to_string(i);
-            CAudioPresetBank added;
-            added.name = CString::fromUtf8(name);
-            added.addPreset()->name = "zz";
-            added.addPreset()->name = "aa";
+            std::shared_ptr<CAudioPresetBank> added(new CAudioPresetBank);
+            added->name = CString::fromUtf8(name);
+            added->addPreset()->name = "zz";
+            added->addPreset()->name = "aa";
             CBankListEdit add = bankEdit(Kind::AddBank, {});
             add.bank = {};
-            add.added = &added;
+            add.added = added;
             ok &= commit(store, add);
             mine.push_back(name);
             if (i > 0) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -76,4 +77,32 @@ TEST(ListIdentityTest, KeysTellPresetsAndPlacesApart)
     EXPECT_FALSE(CListIdentity::placeKey(3) == CListIdentity::placeKey(4));
     // A bank whose name is empty is not the place of a fixed row.
     EXPECT_FALSE(CListIdentity::nameKey(CString()) == CListIdentity::placeKey(0));
+}
+
+TEST(ListIdentityTest, APresetsKeyFollowsItsTextNotTheFormTheTextIsHeldIn)
+{
+    // Keys and names long enough to span several words of the hash.
+    const CString name("id:A preset named at some length");
+    const CString key("plugin.eq.band-1.gain-of-the-band");
+    const auto preset = [&](bool wide, const char* value) {
+        CAudioPreset made;
+        made.name = name;
+        CString held = key;
+        if (wide)
+            held.widen(held.length());
+        made.values.findOrInsert(held)->value = CBuffer(value, uint32_t(std::strlen(value)));
+        return made;
+    };
+    EXPECT_EQ(CListIdentity::presetKey(preset(true, "0123456789abcdef")),
+              CListIdentity::presetKey(preset(false, "0123456789abcdef")));
+    // A byte changed anywhere in the value, or a unit of the key, is other
+    // content.
+    const CListIdentity::CKey first = CListIdentity::presetKey(preset(false, "0123456789abcdef"));
+    for (const char* other : {"X123456789abcdef", "01234567X9abcdef", "0123456789abcdeX", "0123456789abcde"})
+        EXPECT_FALSE(CListIdentity::presetKey(preset(false, other)) == first) << other;
+    CAudioPreset renamedKey = preset(false, "0123456789abcdef");
+    renamedKey.values.clear();
+    renamedKey.values.findOrInsert(CString("plugin.eq.band-2.gain-of-the-band"))->value =
+            CBuffer("0123456789abcdef", 16);
+    EXPECT_FALSE(CListIdentity::presetKey(renamedKey) == first);
 }

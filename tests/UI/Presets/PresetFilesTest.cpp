@@ -83,14 +83,25 @@ protected:
     }
 
     // Runs a "perform-…" command as the dialog's answer for `name` in the
-    // temporary folder.
-    static CError* perform(CPresetManager* pm, const char* command, const std::string& path)
+    // temporary folder; a bank file's read answers from the library's
+    // worker, and that answer runs before this returns.
+    CError* perform(CPresetManager* pm, const char* command, const std::string& path)
     {
         const fs::path p(path);
         CAttrMap args;
         args.get("path").setText((p.parent_path().string() + "/").c_str());
         args.get("filename").setText(p.filename().string().c_str());
-        return pm->runEvent(CString(command), args);
+        CError* err = pm->runEvent(CString(command), args);
+        if (std::string(command) == "perform-bank-load")
+            answerLoads();
+        return err;
+    }
+    // The answers of the bank files read so far, run here (posted tasks
+    // only: the clock stays).
+    void answerLoads()
+    {
+        CLibraryStoreQueue::flush();
+        loop.runPending();
     }
 
     std::string file(const char* name) const { return (folder / name).string(); }
@@ -150,6 +161,7 @@ TEST_F(PresetFilesTest, AConfirmedDialogLoadsAndSavesTheChosenFile)
     ASSERT_OK(pm->runEvent(CString("bank-load")));
     for (int i = 0; i < 6; ++i)
         loop.runPending();
+    answerLoads();
     EXPECT_EQ(banksOf(pm), (std::vector<std::string>{"Mine: v03a:A"}));
     EXPECT_EQ(pm->selectedBankItem(), 2);
 
@@ -269,6 +281,52 @@ TEST_F(PresetFilesTest, ALoadedBankFollowsTheSelectedBankAndIsSelected)
         CMemoryReader in(bytes.data(), bytes.size());
         ASSERT_OK(stored.read(in));
         EXPECT_EQ(stored.count(), int32_t(c.after.size())) << c.label;
+    }
+}
+
+// A bank file is read on the library's worker, not by the command: the
+// banks, the selection and the record stay until its answer, which adds the
+// bank, or shows why it cannot be (and changes nothing).
+TEST_F(PresetFilesTest, ABankFileIsAddedOrRefusedWhenItsReadAnswers)
+{
+    writeRecord(record({{"A", {"v03a:x"}}}));
+    writeBank(file("Mine.cbf"), "Mine", {"v03a:One", "v03a:Two"});
+    std::ofstream(file("Garbage.cbf"), std::ios::binary) << "not a bank file at all";
+    const struct {
+        const char* name;
+        std::vector<std::string> after;
+        int32_t selectedAfter;
+        const char* error;
+    } cases[] = {
+        {"Mine.cbf", {"A: v03a:x", "Mine: v03a:One v03a:Two"}, 3, ""},
+        {"Garbage.cbf", {"A: v03a:x"}, 2, "error-bank-load"},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRecord(record({{"A", {"v03a:x"}}}));
+        CPresetManager* pm = fileManager(("pm" + std::to_string(round++)).c_str());
+        select(pm->getBankList(), 2);
+        const CBuffer storedBefore = readRecord(storeName);
+        CAttrMap args;
+        args.get("path").setText((folder.string() + "/").c_str());
+        args.get("filename").setText(c.name);
+        ASSERT_OK(pm->runEvent(CString("perform-bank-load"), args));
+        EXPECT_EQ(banksOf(pm), (std::vector<std::string>{"A: v03a:x"}));
+        EXPECT_EQ(pm->selectedBankItem(), 2);
+        EXPECT_EQ(ranError(pm), "");
+        EXPECT_TRUE(readRecord(storeName) == storedBefore);
+        answerLoads();
+        EXPECT_EQ(banksOf(pm), c.after);
+        EXPECT_EQ(pm->selectedBankItem(), c.selectedAfter);
+        EXPECT_EQ(ranError(pm), c.error);
+        drain();
+        EXPECT_EQ(banksOf(pm), c.after);
+        CAudioPresetBankList stored;
+        const CBuffer bytes = readRecord(storeName);
+        CMemoryReader in(bytes.data(), bytes.size());
+        ASSERT_OK(stored.read(in));
+        EXPECT_EQ(stored.count(), int32_t(c.after.size()));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "Core/CError.h"
 #include "Core/CMemPool.h"
 #include "Core/CWriteSeqBuffer.h"
+#include "UI/Presets/CBankListEdit.h"
 #include "UI/Presets/CSharedBankRecord.h"
 
 #include <gtest/gtest.h>
@@ -141,9 +142,9 @@ TEST_F(SharedBankRecordTest, ChangesToTheBanksOneReaderGotReachNoOtherReader)
     // Readers of the same bytes share one decoding until one changes it.
     EXPECT_EQ(&first.list(), &untouched.list());
     CAudioPresetBankList& mine = first.edit();
-    mine.bank(0)->name = CString("Renamed");
-    mine.bank(0)->preset(1)->values[CString("gain")] = CBuffer("7", 1);
-    mine.bank(1)->removePreset(0);
+    mine.editBank(0)->name = CString("Renamed");
+    mine.editBank(0)->preset(1)->values[CString("gain")] = CBuffer("7", 1);
+    mine.editBank(1)->removePreset(0);
     mine.removeBank(1);
     EXPECT_EQ(readBanks(0), kFirst);
     EXPECT_EQ(banksOf(untouched.list()), kFirst);
@@ -155,6 +156,71 @@ TEST_F(SharedBankRecordTest, ChangesToTheBanksOneReaderGotReachNoOtherReader)
     EXPECT_EQ(readBanks(0), kFirst);
     EXPECT_EQ(banksOf(first.list()), (Banks{{"Renamed", "Warm=1", "Bright=7"}}));
     EXPECT_EQ(banksOf(untouched.list()), kFirst);
+}
+
+TEST_F(SharedBankRecordTest, AChangeCopiesTheBankItChangesAloneAndSharesTheOthers)
+{
+    write(0, bytesOf(kFirst));
+    const auto ref = [](const char* name) { return CBankListEdit::CItemRef{CString(name), 0}; };
+    struct Case {
+        const char* label;
+        CBankListEdit::Kind kind;
+        const char* bank;
+        const char* preset;
+        int32_t gone; // the bank of those before that is held no longer (copied or deleted); -1: none
+        Banks after;
+    };
+    const Case cases[] = {
+        {"bank added", CBankListEdit::Kind::AddBank, "Mine", "", -1,
+         {{"New"}, {"Mine", "Warm=1", "Bright=2"}, {"Other", "Flat=0"}}},
+        {"bank renamed", CBankListEdit::Kind::RenameBank, "Other", "", 1,
+         {{"Mine", "Warm=1", "Bright=2"}, {"New", "Flat=0"}}},
+        {"bank deleted", CBankListEdit::Kind::DeleteBank, "Mine", "", 0, {{"Other", "Flat=0"}}},
+        {"bank sorted", CBankListEdit::Kind::SortBank, "Mine", "", 0,
+         {{"Mine", "Bright=2", "Warm=1"}, {"Other", "Flat=0"}}},
+        {"preset added", CBankListEdit::Kind::AddPreset, "Mine", "Warm", 0,
+         {{"Mine", "New=-", "Warm=1", "Bright=2"}, {"Other", "Flat=0"}}},
+        {"preset renamed", CBankListEdit::Kind::RenamePreset, "Other", "Flat", 1,
+         {{"Mine", "Warm=1", "Bright=2"}, {"Other", "New=0"}}},
+        {"preset deleted", CBankListEdit::Kind::DeletePreset, "Mine", "Bright", 0,
+         {{"Mine", "Warm=1"}, {"Other", "Flat=0"}}},
+        {"preset of a bank that is gone", CBankListEdit::Kind::DeletePreset, "Gone", "Bright", -1, kFirst},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CSharedBankList untouched;
+        ASSERT_EQ(read(0, untouched), Result::Read);
+        CSharedBankList changed;
+        ASSERT_EQ(read(0, changed), Result::Read);
+        CBankListEdit edit;
+        edit.kind = c.kind;
+        edit.bank = ref(c.bank);
+        edit.preset = ref(c.preset);
+        edit.place = CBankListEdit::Place::Before;
+        edit.name = CString("New");
+        edit.apply(changed.edit());
+        EXPECT_EQ(banksOf(changed.list()), c.after);
+        EXPECT_EQ(banksOf(untouched.list()), kFirst);
+        // The bank changed has a stamp no bank before the change had.
+        if (c.gone >= 0 && c.kind != CBankListEdit::Kind::DeleteBank) {
+            for (int32_t b = 0; b < untouched.count(); ++b) {
+                EXPECT_NE(changed.list().bankStamp(c.gone), untouched.list().bankStamp(b));
+            }
+        }
+        // Every bank the change left is the very bank the reader before it
+        // holds: nothing but the changed bank was copied.
+        for (int32_t b = 0; b < untouched.count(); ++b) {
+            const CAudioPresetBank* before = untouched.bank(b);
+            bool shared = false;
+            for (int32_t a = 0; a < changed.count(); ++a)
+                if (changed.bank(a) == before) {
+                    shared = true;
+                    // And it is known to be unchanged.
+                    EXPECT_EQ(changed.list().bankStamp(a), untouched.list().bankStamp(b)) << "bank " << b;
+                }
+            EXPECT_EQ(shared, b != c.gone) << "bank " << b;
+        }
+    }
 }
 
 TEST_F(SharedBankRecordTest, ADamagedRecordLeavesTheBanksAndAMissingOneReadsAsMissing)
