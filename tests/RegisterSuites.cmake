@@ -2,7 +2,9 @@
 # one ctest entry per suite, "<area>.<suite>", running that suite's tests in one
 # process. A sanitized test process costs a good part of a second to start, so
 # one process per test spent more time starting than testing.
-#   cmake -DPROGRAM=<test program> -DAREA=<area> -DOUT=<file> -DTIMEOUT=<s> -P RegisterSuites.cmake
+#   cmake -DPROGRAM=<test program> -DAREA=<area> -DOUT=<file> -DTIMEOUT=<s> -DSLOTS=<n>
+#         -P RegisterSuites.cmake
+# (SLOTS: ctest slots of a suite's entry, a whole core: cmake/ZelTestSlots.cmake)
 # A program just linked can still be held open for writing by a process
 # forked meanwhile for another build step ("Text file busy"): try again.
 foreach(attempt RANGE 1 5)
@@ -29,7 +31,7 @@ foreach(line ${suite_lines})
   endif()
   string(APPEND entries
     "add_test([==[${AREA}.${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
-    "set_tests_properties([==[${AREA}.${suite}]==] PROPERTIES TIMEOUT ${TIMEOUT} SKIP_RETURN_CODE 77)\n")
+    "set_tests_properties([==[${AREA}.${suite}]==] PROPERTIES TIMEOUT ${TIMEOUT} SKIP_RETURN_CODE 77 PROCESSORS ${SLOTS})\n")
 endforeach()
 if(entries STREQUAL "")
   message(FATAL_ERROR "${PROGRAM} lists no test suite")

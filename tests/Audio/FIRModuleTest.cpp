@@ -25,7 +25,7 @@ using namespace zel::test;
 
 namespace {
 
-constexpr int32_t kFrames = 512;
+constexpr int32_t kFirFrames = 512;
 constexpr int32_t kInputLatency = 5;
 constexpr uint32_t kGeneratorLatency = 3;
 
@@ -117,10 +117,10 @@ protected:
     TestFIRModule& configure()
     {
         module = std::make_unique<TestFIRModule>();
-        input = std::make_unique<ModuleInput>(pool, kFrames, 0, 0);
-        for (int32_t i = 0; i < kFrames; ++i)
+        input = std::make_unique<ModuleInput>(pool, kFirFrames, 0, 0);
+        for (int32_t i = 0; i < kFirFrames; ++i)
             input->record.block[i] = i == kImpulseAt ? 1.0 : 0.0;
-        wireModule(*module, pool, *input, kFrames);
+        wireModule(*module, pool, *input, kFirFrames);
         module->inputLatency = kInputLatency;
         module->outputs[0].latency = kInputLatency;
         module->config_ = &config;
@@ -139,7 +139,7 @@ protected:
     {
         module->process();
         double* out = module->outputs[0].block;
-        std::vector<double> y(out, out + kFrames);
+        std::vector<double> y(out, out + kFirFrames);
         passedInput = out == input->record.block;
         CAudioBufferPool::release(out);
         module->outputs[0].block = nullptr;
@@ -149,7 +149,7 @@ protected:
     static void expectImpulseResponse(const std::vector<double>& y, int32_t taps, int32_t delay)
     {
         const std::vector<double> h = FixedResponseGen::response(taps, 0.5);
-        for (int32_t i = 0; i < kFrames; ++i) {
+        for (int32_t i = 0; i < kFirFrames; ++i) {
             const int32_t k = i - kImpulseAt - delay;
             const double expected = k >= 0 && k < taps ? h[size_t(k)] : 0.0;
             ASSERT_NEAR(y[size_t(i)], expected, 1e-12) << "sample " << i;
@@ -215,7 +215,7 @@ TEST_P(FIRModule, LatencyChoosesTheBlockSize)
         ASSERT_NE(m.convolverAt(0), nullptr);
         EXPECT_EQ(m.fftBlockSize(), c.blockSize);
         EXPECT_EQ(m.outputs[0].latency, kInputLatency + int32_t(kGeneratorLatency) + c.blockSize);
-        if (c.blockSize + 100 + kImpulseAt < kFrames)
+        if (c.blockSize + 100 + kImpulseAt < kFirFrames)
             expectImpulseResponse(run(), 100, c.blockSize);
     }
 }
@@ -312,7 +312,7 @@ TEST_P(FIRModule, ResetPrimesFromTheNextBlocksFirstSample)
             s += v;
         return s;
     }();
-    std::fill(input->record.block, input->record.block + kFrames, 2.0);
+    std::fill(input->record.block, input->record.block + kFirFrames, 2.0);
     m.reset();
     for (double v : run())
         ASSERT_NEAR(v, 2.0 * sum, 1e-12);

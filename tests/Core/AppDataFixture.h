@@ -21,10 +21,7 @@
 
 namespace zel::test::appdata {
 
-inline std::string str(const CString& s)
-{
-    return s.toStdString();
-}
+using test::str;
 
 inline CBuffer bytes(const std::string& s)
 {

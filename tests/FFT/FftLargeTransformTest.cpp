@@ -27,13 +27,6 @@ std::vector<double> quickDoubles(size_t count, uint64_t seed)
     return v;
 }
 
-bool levelAvailable(uint32_t level)
-{
-    const bool available = cpuForceLevel(level) == kCpuOk;
-    cpuInit();
-    return available;
-}
-
 // The direction's result scaled as `flag` asks, and whether it is.
 double factorOfComplexOrder(int32_t flag, int32_t n, bool inverse)
 {

@@ -34,6 +34,14 @@ protected:
     const CFftLevelMembers& plain() const { return fftPlainMembers(level()); }
 };
 
+// Whether this processor runs a level's code (the dispatch is restored).
+inline bool levelAvailable(uint32_t level)
+{
+    const bool available = cpuForceLevel(level) == kCpuOk;
+    cpuInit();
+    return available;
+}
+
 inline std::string levelName(const ::testing::TestParamInfo<uint32_t>& info)
 {
     return "Level" + std::to_string(info.param);

@@ -31,13 +31,6 @@ const CFftSizeRules& rulesOf(uint32_t level)
     return *rules[level];
 }
 
-bool levelAvailable(uint32_t level)
-{
-    const bool available = cpuForceLevel(level) == kCpuOk;
-    cpuInit();
-    return available;
-}
-
 struct CFreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };

@@ -105,12 +105,4 @@ inline ::testing::AssertionResult sameBits(const double* x, const double* y, siz
     return ::testing::AssertionSuccess();
 }
 
-// Whether this processor runs a level's code (the dispatch is restored).
-inline bool levelAvailable(uint32_t level)
-{
-    const bool available = cpuForceLevel(level) == kCpuOk;
-    cpuInit();
-    return available;
-}
-
 } // namespace zel::test

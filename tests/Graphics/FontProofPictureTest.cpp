@@ -8,6 +8,7 @@
 
 #include "support/GlyphImages.h"
 #include "support/ImageCompare.h"
+#include "ImageSetTool.h"
 #include "support/PngImage.h"
 #include "support/ToolRun.h"
 #include "support/ZelTest.h"
@@ -26,11 +27,7 @@ namespace {
 using Rgb = std::array<uint8_t, 3>;
 
 using zel::test::home;
-
-test::ToolRun imgset(const std::string& args)
-{
-    return test::runTool(home(), ZEL_IMGSET_TOOL, args);
-}
+using zel::test::imgset;
 
 // The PNG's pixels as 4-byte rows, as the image comparison takes them.
 struct Sheet {

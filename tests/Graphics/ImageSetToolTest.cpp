@@ -5,6 +5,7 @@
 #include "Graphics/CImageLayer.h"
 #include "Graphics/CImageSet.h"
 
+#include "ImageSetTool.h"
 #include "support/PngImage.h"
 #include "support/ToolRun.h"
 #include "support/ZelTest.h"
@@ -22,11 +23,7 @@ using namespace zel;
 namespace {
 
 using zel::test::home;
-
-test::ToolRun imgset(const std::string& args)
-{
-    return test::runTool(home(), ZEL_IMGSET_TOOL, args);
-}
+using zel::test::imgset;
 
 CImageLayer* rawLayer(int32_t slot, int32_t width, int32_t height, int32_t x, int32_t y, int32_t bpp,
                       std::vector<uint8_t> pixels)

@@ -28,7 +28,7 @@
 namespace zel::test {
 namespace {
 
-constexpr int32_t kBlock = 512;
+constexpr int32_t kFirBlock = 512;
 
 class FIRProduct : public ProductSharedTree {
 protected:
@@ -51,7 +51,7 @@ protected:
         options.definition = CString::fromUtf8("audio." + parent + ".flt2");
         options.processPath = CString::fromUtf8(path);
         options.sampleRate = rate;
-        options.blockFrames = kBlock;
+        options.blockFrames = kFirBlock;
         runner = std::make_unique<CGraphRunner>();
         ASSERT_OK(runner->build(options));
         process = dynamic_cast<CModFilterFIR*>(runner->getMainProcess());
@@ -84,11 +84,11 @@ protected:
     std::vector<double> impulseResponse(int blocks, bool impulse = true)
     {
         CDenormalGuard guard;
-        std::vector<double> in(2 * kBlock, 0.0), block(2 * kBlock), left;
+        std::vector<double> in(2 * kFirBlock, 0.0), block(2 * kFirBlock), left;
         in[2] = in[3] = impulse ? 1.0 : 0.0;
         for (int b = 0; b < blocks; ++b) {
-            runner->processBlock(in.data(), block.data(), kBlock);
-            for (int32_t i = 0; i < kBlock; ++i)
+            runner->processBlock(in.data(), block.data(), kFirBlock);
+            for (int32_t i = 0; i < kFirBlock; ++i)
                 left.push_back(block[size_t(2 * i)]);
             in[2] = in[3] = 0.0;
         }

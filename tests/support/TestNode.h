@@ -7,6 +7,7 @@
 
 #include "Core/CError.h"
 #include "Core/CObject.h"
+#include "support/ZelTest.h"
 
 #include <string>
 #include <vector>
@@ -17,11 +18,6 @@ inline std::vector<std::string>& trace()
 {
     static std::vector<std::string> calls;
     return calls;
-}
-
-inline std::string str(const CString& s)
-{
-    return s.toStdString();
 }
 
 class CTestNode : public CObject {

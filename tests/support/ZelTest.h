@@ -39,6 +39,12 @@ inline void PrintTo(const CUIPoint& p, std::ostream* os)
 
 namespace zel::test {
 
+// A string's text as the standard library's, for comparisons and messages.
+inline std::string str(const CString& s)
+{
+    return s.toStdString();
+}
+
 // The whole record (message and location lines), for failure messages.
 inline std::string errorText(const CError* e)
 {

@@ -15,7 +15,7 @@
 namespace zel::test {
 namespace {
 
-constexpr uint8_t kGround[3] = {24, 28, 36};
+constexpr uint8_t kLabelsGround[3] = {24, 28, 36};
 
 struct LabelPos {
     int32_t left, top;
@@ -214,10 +214,10 @@ TEST_F(KnobLabels, SmallCirclesLabelEveryThirdValueAndDrawNoPicture)
         EXPECT_EQ(captionChildren(labels), small ? 3 : 7);
         place(labels);
         CTestTile tile(84, 34, 120, 120);
-        tile.fill(kGround[0], kGround[1], kGround[2]);
+        tile.fill(kLabelsGround[0], kLabelsGround[1], kLabelsGround[2]);
         render(labels, tile);
         // The ring's left edge on the middle row.
-        EXPECT_NE(std::memcmp(tile.at(16, 59), kGround, 3) == 0, !small);
+        EXPECT_NE(std::memcmp(tile.at(16, 59), kLabelsGround, 3) == 0, !small);
         CObject::destroy(labels);
     }
 }
@@ -303,7 +303,7 @@ TEST_P(KnobLabelsPicture, SevenLabelsAroundAKnob)
     place(labels);
     const CViewRect area = labels->getPlacedRect();
     CTestTile tile(int32_t(area.x), int32_t(area.y), 120 * scale, 120 * scale);
-    tile.fill(kGround[0], kGround[1], kGround[2]);
+    tile.fill(kLabelsGround[0], kLabelsGround[1], kLabelsGround[2]);
     render(labels, tile);
     for (CCaption* caption : labels->getLabels()) {
         // Where the layout puts an overlay caption: its outer borders from

@@ -31,11 +31,6 @@ constexpr char kRecord[] = "shared-banks";
 constexpr char kCommonBank[] = "Common";
 constexpr int kRounds = 24;
 
-std::string str(const CString& s)
-{
-    return s.toStdString();
-}
-
 class BankListProcessesTest : public ::testing::Test {
 protected:
     void SetUp() override

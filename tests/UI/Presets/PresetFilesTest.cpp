@@ -131,7 +131,7 @@ protected:
     fs::path folder;
 };
 
-using Kind = CFileDialogRequest::Kind;
+using DialogKind = CFileDialogRequest::Kind;
 
 TEST_F(PresetFilesTest, LoadCommandsOpenTheirFileTypes)
 {
@@ -143,7 +143,7 @@ TEST_F(PresetFilesTest, LoadCommandsOpenTheirFileTypes)
     } cases[] = {{"bank-load", "cbf", "Compressed bank files"}, {"preset-load", "cpf", "Compressed preset files"}};
     for (const auto& c : cases) {
         const CFileDialogRequest r = shown(pm, c.command);
-        EXPECT_EQ(r.kind, Kind::Open) << c.command;
+        EXPECT_EQ(r.kind, DialogKind::Open) << c.command;
         EXPECT_EQ(r.extensions, std::vector<std::string>{c.extension}) << c.command;
         EXPECT_EQ(r.descriptions, std::vector<std::string>{c.description}) << c.command;
         EXPECT_FALSE(r.multiple) << c.command;
@@ -209,11 +209,11 @@ TEST_F(PresetFilesTest, SaveCommandsProposeThePrefixAndTheSelectedText)
         select(pm->getBankList(), c.bank);
         select(pm->getPresetList(), c.preset);
         const CFileDialogRequest bank = shown(pm, "bank-save");
-        EXPECT_EQ(bank.kind, Kind::Save) << c.bank;
+        EXPECT_EQ(bank.kind, DialogKind::Save) << c.bank;
         EXPECT_EQ(bank.fileName, c.bankName);
         EXPECT_EQ(bank.extensions, std::vector<std::string>{"cbf"});
         const CFileDialogRequest preset = shown(pm, "preset-save");
-        EXPECT_EQ(preset.kind, Kind::Save) << c.bank;
+        EXPECT_EQ(preset.kind, DialogKind::Save) << c.bank;
         EXPECT_EQ(preset.fileName, c.presetName) << c.bank << " " << c.preset;
         EXPECT_EQ(preset.extensions, std::vector<std::string>{"cpf"});
     }
