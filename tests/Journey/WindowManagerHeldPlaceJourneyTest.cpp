@@ -6,10 +6,11 @@
 // elsewhere and puts it where it asked to be only after it was mapped. A
 // move the user makes is still kept.
 #include "Journey/JourneyHarness.h"
-#include "CLateFramingManager.h"
 
 #include "Core/CAppData.h"
 #include "support/ZelTest.h"
+
+#include "CLateFramingManager.h"
 
 #include <cstdlib>
 #include <memory>

@@ -70,13 +70,17 @@ void CLateFramingManager::configure(const xcb_configure_request_event_t& e)
     xcb_connection_t* c = connection_;
     auto framed = std::find_if(framed_.begin(), framed_.end(), [&](const CFramed& f) { return f.client == e.window; });
     if (framed == framed_.end()) {
-        uint32_t values[5] = {};
+        // In the order of their bits, as the request carries them.
+        uint32_t values[7] = {};
         int n = 0;
         uint16_t mask = 0;
-        const std::pair<uint16_t, uint32_t> fields[] = {
-            {XCB_CONFIG_WINDOW_X, uint32_t(e.x)},         {XCB_CONFIG_WINDOW_Y, uint32_t(e.y)},
-            {XCB_CONFIG_WINDOW_WIDTH, e.width},           {XCB_CONFIG_WINDOW_HEIGHT, e.height},
-            {XCB_CONFIG_WINDOW_BORDER_WIDTH, e.border_width}};
+        const std::pair<uint16_t, uint32_t> fields[] = {{XCB_CONFIG_WINDOW_X, uint32_t(e.x)},
+                                                        {XCB_CONFIG_WINDOW_Y, uint32_t(e.y)},
+                                                        {XCB_CONFIG_WINDOW_WIDTH, e.width},
+                                                        {XCB_CONFIG_WINDOW_HEIGHT, e.height},
+                                                        {XCB_CONFIG_WINDOW_BORDER_WIDTH, e.border_width},
+                                                        {XCB_CONFIG_WINDOW_SIBLING, e.sibling},
+                                                        {XCB_CONFIG_WINDOW_STACK_MODE, e.stack_mode}};
         for (const auto& [bit, value] : fields)
             if ((e.value_mask & bit) != 0) {
                 mask |= bit;
