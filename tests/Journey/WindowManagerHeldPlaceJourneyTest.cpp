@@ -8,6 +8,7 @@
 #include "Journey/JourneyHarness.h"
 
 #include "Core/CAppData.h"
+#include "UI/Windows/CWindowRenderer.h"
 #include "support/ZelTest.h"
 
 #include "CLateFramingManager.h"
@@ -102,34 +103,44 @@ TEST_F(WindowManagerHeldPlaceJourneyAt3, AWindowAManagerPlacesAfterMappingItKeep
     editor().closeAsCloseButton(manager);
     const std::string stored = record();
     ASSERT_FALSE(stored.empty()) << "nothing was stored";
-    forgetRecord(); // opened afresh, where its placement puts it
 
     // On a server without a window manager, one of the test's own frames
-    // the window late: at the root's origin first, where it is mapped.
-    std::unique_ptr<x11check::CLateFramingManager> late;
-    if (editor().pass() == Pass::X11 && !editor().underWindowManager())
-        late = std::make_unique<x11check::CLateFramingManager>(std::getenv("DISPLAY"));
-    if (late != nullptr) {
-        ASSERT_TRUE(late->managing());
-        editor().click(editor().centre(kPresetsButton));
-        editor().settle(10);
-        ASSERT_EQ(late->answerRequests(), 1) << "the window was not mapped";
-        // The editor hears of the frame at the origin before it moves.
-        editor().readServer();
-        late->placeFramed();
-        manager = editor().windowTitled(kPresetsTitle);
-        ASSERT_FALSE(manager.empty());
-        passPointerOver(manager);
-    } else {
-        manager = openManager();
-        ASSERT_FALSE(manager.empty());
+    // the window late: it goes into a frame at the root's origin, then under
+    // its title bar, where it is mapped; the editor reads where it is in
+    // between (its position timer), or not.
+    for (const bool readBetween : {false, true}) {
+        SCOPED_TRACE(readBetween ? "read in the frame's corner" : "not read there");
+        forgetRecord(); // opened afresh, where its placement puts it
+        std::unique_ptr<x11check::CLateFramingManager> late;
+        if (editor().pass() == Pass::X11 && !editor().underWindowManager())
+            late = std::make_unique<x11check::CLateFramingManager>(std::getenv("DISPLAY"));
+        if (late != nullptr) {
+            ASSERT_TRUE(late->managing());
+            editor().click(editor().centre(kPresetsButton));
+            editor().settle(10);
+            manager = editor().windowTitled(kPresetsTitle);
+            ASSERT_FALSE(manager.empty());
+            ASSERT_EQ(late->answerRequests(), 1) << "the window was not taken in";
+            editor().readServer();
+            auto* renderer = editor().find<CWindowRenderer>(manager + ".window-renderer");
+            ASSERT_NE(renderer, nullptr);
+            if (readBetween)
+                CError::logAndRelease(renderer->runEvent(CString("update-actual-pos-timer")));
+            late->seatFramed();
+            editor().readServer();
+            late->placeFramed();
+            passPointerOver(manager);
+        } else {
+            manager = openManager();
+            ASSERT_FALSE(manager.empty());
+        }
+        CUIPoint origin;
+        editor().savePicture("held-place-framed-late", editor().screen(origin));
+        expectAt(manager, first, "it opened elsewhere");
+        editor().closeAsCloseButton(manager);
+        late.reset();
+        EXPECT_EQ(record(), stored) << "a place the user did not choose was stored";
     }
-    CUIPoint origin;
-    editor().savePicture("held-place-framed-late", editor().screen(origin));
-    expectAt(manager, first, "it opened elsewhere");
-    editor().closeAsCloseButton(manager);
-    late.reset();
-    EXPECT_EQ(record(), stored) << "a place the user did not choose was stored";
 
     manager = openManager();
     ASSERT_FALSE(manager.empty());

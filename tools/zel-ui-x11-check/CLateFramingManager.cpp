@@ -120,14 +120,7 @@ bool CLateFramingManager::frame(uint32_t client)
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     // Back on the root if this manager goes first.
     xcb_change_save_set(c, XCB_SET_MODE_INSERT, f.client);
-    // Into the frame's corner, then to its place under the title bar: the
-    // client hears a ConfigureNotify while the frame still stands at the
-    // origin.
     xcb_reparent_window(c, f.client, f.frame, 0, 0);
-    const uint32_t inset[] = {uint32_t(kInsetX), uint32_t(kInsetY)};
-    xcb_configure_window(c, f.client, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, inset);
-    // Mapped in the frame, which is shown once it is placed.
-    xcb_map_window(c, f.client);
     framed_.push_back(f);
     return true;
 }
@@ -142,11 +135,27 @@ void CLateFramingManager::place(CFramed& f)
     xcb_map_window(c, f.frame);
 }
 
+void CLateFramingManager::seatFramed()
+{
+    if (!managing_)
+        return;
+    const uint32_t inset[] = {uint32_t(kInsetX), uint32_t(kInsetY)};
+    for (CFramed& f : framed_)
+        if (!f.seated) {
+            f.seated = true;
+            xcb_configure_window(connection_, f.client, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, inset);
+            // Mapped in the frame, which is shown once it is placed.
+            xcb_map_window(connection_, f.client);
+        }
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
 void CLateFramingManager::placeFramed()
 {
     if (!managing_)
         return;
     answerRequests();
+    seatFramed();
     for (CFramed& f : framed_)
         if (!f.placed)
             place(f);

@@ -1,10 +1,11 @@
 #pragma once
 // A reparenting window manager of the check's own, for a server where none
 // runs, that frames a window as a manager may on a busy machine: the window
-// goes into a frame that stands at the root's origin, is configured and
-// mapped there, and only afterwards the frame moves to where the window
-// asked to be, the window hears of it from a sent ConfigureNotify (ICCCM
-// 4.1.5) and the frame is shown. Its own connection holds the root's redirection while it
+// goes into a frame that stands at the root's origin, is moved under the
+// title bar and mapped there, and only afterwards the frame moves to where
+// the window asked to be, the window hears of it from a sent
+// ConfigureNotify (ICCCM 4.1.5) and the frame is shown. Each step waits for
+// the check's call. Its own connection holds the root's redirection while it
 // lives; its requests are answered only when the check calls it.
 
 #include <xcb/xcb.h>
@@ -26,11 +27,15 @@ public:
     bool managing() const { return managing_; }
     // Answers the requests waiting: a configure request of a window it has
     // not taken in as asked, one of a placed window by moving its frame; a
-    // map request frames the window at the root's origin and maps it
-    // there. Returns how many windows it mapped.
+    // map request puts the window into the corner of a frame at the root's
+    // origin. Returns how many windows it took in.
     int answerRequests();
+    // Moves each window taken in since under its frame's title bar (the
+    // window hears a ConfigureNotify while its frame is at the origin) and
+    // maps it there.
+    void seatFramed();
     // Moves the frame of each window not placed yet to where the window
-    // asked to be, and tells the window.
+    // asked to be (seated first), tells the window and shows the frame.
     void placeFramed();
 
 private:
@@ -39,6 +44,7 @@ private:
         uint32_t frame = 0;
         int32_t x = 0, y = 0; // where the client asked to be on the root
         uint16_t width = 0, height = 0;
+        bool seated = false;
         bool placed = false;
     };
 
