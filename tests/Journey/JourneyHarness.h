@@ -367,6 +367,9 @@ public:
     // One frame of the editor (its render timer's interval): on the virtual
     // clock headless, by the clock on X11.
     void settleFrame();
+    // X11: the editor reads what the server sent it so far, in one turn of
+    // its run loop (no timer waited for).
+    void readServer();
     // The times the editor's main loop wakes over `seconds` with no input:
     // headless, those the Linux loop makes (one per interval of its shortest
     // timer) while the virtual clock moves; on X11 the main thread's

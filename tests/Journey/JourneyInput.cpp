@@ -446,6 +446,14 @@ void CJourneyEditor::settle(int ticks)
         settleX11(ticks * kX11TickMs);
 }
 
+void CJourneyEditor::readServer()
+{
+    if (pass_ != Pass::X11)
+        return;
+    probe_->sync();
+    pumpX11(kX11SliceMs);
+}
+
 CJourneyEditor::CX11Pump CJourneyEditor::pumpX11(int timeoutMs)
 {
     // The descriptors behind the host's one handler.

@@ -2,12 +2,19 @@
 // at content scale 3 (1500 x 1020 pixels, nearly the screen) is held on the
 // screen by a window manager when it opens; closed there without the user
 // moving it, its record stays the place chosen for it, and it opens again
-// where it opened before. A move the user makes is still kept.
+// where it opened before. So it is when a manager first shows the window
+// elsewhere and puts it where it asked to be only after it was mapped. A
+// move the user makes is still kept.
 #include "Journey/JourneyHarness.h"
 
 #include "Core/CAppData.h"
+#include "UI/Windows/CWindowRenderer.h"
 #include "support/ZelTest.h"
 
+#include "CLateFramingManager.h"
+
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 using namespace zel;
@@ -16,6 +23,10 @@ using namespace zel::test::journey;
 namespace {
 
 constexpr char kManagerRecord[] = "winpos-plugin-preset-manager";
+// The host's window low on the screen and to the right: the Preset Manager
+// beside the editor is kept on the screen, away from the place chosen for
+// it (1600 x 1200 pixels on the X11 passes).
+constexpr CUIPoint kHostLowRight{300, 250};
 
 class WindowManagerHeldPlaceJourneyAt3 : public JourneyTest {
 public:
@@ -43,13 +54,22 @@ protected:
     static std::string openManager()
     {
         const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
-        if (manager.empty())
-            return manager;
+        if (!manager.empty())
+            passPointerOver(manager);
+        return manager;
+    }
+    static void passPointerOver(const std::string& manager)
+    {
         editor().settle(8);
         editor().moveTo(editor().centre(manager + kTitleArea));
         editor().settle(4);
         editor().park();
-        return manager;
+    }
+    static void expectAt(const std::string& manager, const CViewRect& at, const char* otherwise)
+    {
+        const CViewRect now = editor().rect(manager);
+        EXPECT_NEAR(now.x, at.x, 0.5) << otherwise;
+        EXPECT_NEAR(now.y, at.y, 0.5) << otherwise;
     }
 };
 
@@ -68,12 +88,72 @@ TEST_F(WindowManagerHeldPlaceJourneyAt3, AWindowHeldOnTheScreenKeepsItsRecordAnd
         SCOPED_TRACE(round);
         manager = openManager();
         ASSERT_FALSE(manager.empty());
-        const CViewRect again = editor().rect(manager);
-        EXPECT_NEAR(again.x, first.x, 0.5) << "it opened elsewhere";
-        EXPECT_NEAR(again.y, first.y, 0.5) << "it opened elsewhere";
+        expectAt(manager, first, "it opened elsewhere");
         editor().closeAsCloseButton(manager);
         EXPECT_EQ(record(), stored) << "a place the user did not choose was stored";
     }
+}
+
+TEST_F(WindowManagerHeldPlaceJourneyAt3, AWindowAManagerPlacesAfterMappingItKeepsItsRecordAndPlace)
+{
+    ASSERT_TRUE(editor().moveHostWindow(kHostLowRight));
+    std::string manager = openManager();
+    ASSERT_FALSE(manager.empty());
+    const CViewRect first = editor().rect(manager);
+    editor().closeAsCloseButton(manager);
+    const std::string stored = record();
+    ASSERT_FALSE(stored.empty()) << "nothing was stored";
+
+    // On a server without a window manager, one of the test's own frames
+    // the window late: it goes into a frame at the root's origin, then under
+    // its title bar, where it is mapped; the editor reads where it is in
+    // between (its position timer), or not.
+    for (const bool readBetween : {false, true}) {
+        SCOPED_TRACE(readBetween ? "read in the frame's corner" : "not read there");
+        forgetRecord(); // opened afresh, where its placement puts it
+        std::unique_ptr<x11check::CLateFramingManager> late;
+        if (editor().pass() == Pass::X11 && !editor().underWindowManager())
+            late = std::make_unique<x11check::CLateFramingManager>(std::getenv("DISPLAY"));
+        if (late != nullptr) {
+            ASSERT_TRUE(late->managing());
+            editor().click(editor().centre(kPresetsButton));
+            editor().settle(10);
+            manager = editor().windowTitled(kPresetsTitle);
+            ASSERT_FALSE(manager.empty());
+            ASSERT_EQ(late->answerRequests(), 1) << "the window was not taken in";
+            editor().readServer();
+            auto* renderer = editor().find<CWindowRenderer>(manager + ".window-renderer");
+            ASSERT_NE(renderer, nullptr);
+            if (readBetween)
+                CError::logAndRelease(renderer->runEvent(CString("update-actual-pos-timer")));
+            late->seatFramed();
+            editor().readServer();
+            late->placeFramed();
+            passPointerOver(manager);
+        } else {
+            manager = openManager();
+            ASSERT_FALSE(manager.empty());
+        }
+        CUIPoint origin;
+        editor().savePicture("held-place-framed-late", editor().screen(origin));
+        expectAt(manager, first, "it opened elsewhere");
+        editor().closeAsCloseButton(manager);
+        late.reset();
+        EXPECT_EQ(record(), stored) << "a place the user did not choose was stored";
+    }
+
+    manager = openManager();
+    ASSERT_FALSE(manager.empty());
+    expectAt(manager, first, "it opened elsewhere");
+    // The user's move, up and to the left, is kept.
+    const CViewRect moved{first.x - 20, first.y - 30, first.width, first.height};
+    editor().moveWindowAsUser(manager, CUIPoint{moved.x, moved.y});
+    editor().closeAsCloseButton(manager);
+    EXPECT_NE(record(), stored) << "the user's move was not stored";
+    manager = openManager();
+    ASSERT_FALSE(manager.empty());
+    expectAt(manager, moved, "it did not open where the user left it");
+    editor().closeAsCloseButton(manager);
 }
 
 } // namespace

@@ -113,6 +113,13 @@ public:
     // title bar's inset), the frame moves, and the client hears of it from
     // a sent ConfigureNotify in root coordinates (ICCCM 4.1.5).
     void moveAsWindowManager(uint32_t client, int32_t x, int32_t y);
+    // Where a client sits in the probe's frames: a border and a title bar.
+    static constexpr int32_t kFrameInsetX = 3;
+    static constexpr int32_t kFrameInsetY = 18;
+    // What a reparenting manager sends a client it moved without resizing
+    // it: a ConfigureNotify with its place on the root (ICCCM 4.1.5).
+    static void tellPlace(xcb_connection_t* connection, uint32_t client, int32_t x, int32_t y, uint16_t width,
+                          uint16_t height);
     // Destroys the probe's frames whose client is gone.
     void dropEmptyFrames();
     // The viewable top-level on the root whose _NET_WM_NAME is `title`

@@ -8,14 +8,6 @@
 
 namespace zel::x11check {
 
-namespace {
-
-// Where a client sits in the probe's frame: a border and a title bar.
-constexpr int32_t kFrameInsetX = 3;
-constexpr int32_t kFrameInsetY = 18;
-
-} // namespace
-
 bool CProbe::windowManagerRuns()
 {
     return !property32(screen_->root, "_NET_SUPPORTING_WM_CHECK").empty();
@@ -89,6 +81,13 @@ void CProbe::moveAsWindowManager(uint32_t client, int32_t x, int32_t y)
         xcb_configure_window(connection_, frame, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
     }
     // The client did not move in its parent: only the sent event tells it.
+    tellPlace(connection_, client, x, y, width, height);
+    sync();
+}
+
+void CProbe::tellPlace(xcb_connection_t* connection, uint32_t client, int32_t x, int32_t y, uint16_t width,
+                       uint16_t height)
+{
     xcb_configure_notify_event_t moved{};
     moved.response_type = XCB_CONFIGURE_NOTIFY;
     moved.event = client;
@@ -98,8 +97,7 @@ void CProbe::moveAsWindowManager(uint32_t client, int32_t x, int32_t y)
     moved.y = int16_t(y);
     moved.width = width;
     moved.height = height;
-    xcb_send_event(connection_, 0, client, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&moved));
-    sync();
+    xcb_send_event(connection, 0, client, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&moved));
 }
 
 void CProbe::dropEmptyFrames()

@@ -225,6 +225,8 @@ ViewHandle CX11PlatformUI::addWindow(std::unique_ptr<CWindow> window)
     int32_t x = window->embedded ? 0 : int32_t(std::lround(window->frame.x * window->scale));
     int32_t y = window->embedded ? 0 : int32_t(std::lround(window->frame.y * window->scale));
     CX11Window::configure(*connection_, window->xid, x, y, window->width, window->height);
+    if (!window->embedded)
+        window->askPlace(x, y);
     windows_.emplace(uint64_t(handle), std::move(window));
     flush();
     return handle;
@@ -391,6 +393,7 @@ void CX11PlatformUI::setFrame(ViewHandle view, const CUIRect& frame)
         if (window->requestedPlaces.size() == kKeptRequests)
             window->requestedPlaces.erase(window->requestedPlaces.begin());
         window->requestedPlaces.emplace_back(x, y);
+        window->askPlace(x, y);
     }
     if (!window->dirty.empty())
         requestRedraw(view, window->dirty);

@@ -166,6 +166,20 @@ private:
         // Own windows: the places (device pixels on the root) of our
         // configure requests not answered yet, oldest first.
         std::vector<std::pair<int32_t, int32_t>> requestedPlaces;
+        // Own windows: the place (device pixels on the root) of our latest
+        // configure request, until the user moves the window. A window seen
+        // elsewhere meanwhile that comes back there was put back, not moved
+        // (a window manager taking it in may show it in its frame at the
+        // frame's first place, and move the frame there only after the
+        // window was mapped).
+        bool placeAsked = false;
+        int32_t askedX = 0, askedY = 0;
+        void askPlace(int32_t x, int32_t y)
+        {
+            placeAsked = true;
+            askedX = x;
+            askedY = y;
+        }
         std::vector<uint32_t> ancestors; // embedded: the host's windows up to the root's child
         CUIRect dirty;                   // view points
         bool exposed = false;            // to be painted

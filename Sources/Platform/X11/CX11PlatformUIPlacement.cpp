@@ -152,7 +152,13 @@ void CX11PlatformUI::followScreenPosition(CWindow& window, int32_t x, int32_t y)
         return;
     window.frame.x = x / window.scale;
     window.frame.y = y / window.scale;
-    const MoveCause cause = window.awaitingMap || window.awaitingConfigure ? MoveCause::System : MoveCause::User;
+    // Imposed: in answer to our map or configure request, or back where we
+    // asked it to be after a window manager showed it elsewhere.
+    const bool putBack = window.placeAsked && x == window.askedX && y == window.askedY;
+    const MoveCause cause =
+        window.awaitingMap || window.awaitingConfigure || putBack ? MoveCause::System : MoveCause::User;
+    if (cause == MoveCause::User)
+        window.placeAsked = false;
     if (window.client != nullptr)
         window.client->onMoved(CUIPoint{window.frame.x, window.frame.y}, cause);
 }

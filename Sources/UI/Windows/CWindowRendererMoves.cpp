@@ -46,8 +46,11 @@ CError* CWindowRenderer::onWindowMoved()
 
 CError* CWindowRenderer::onWindowHeld()
 {
-    // Chosen before the move: the user's place, or the placement's.
-    const CUIPoint chosen = chosenPositionAt(CUIPoint{actualPosX_, actualPosY_});
+    // Chosen before the move: the user's place, or the placement's. Taken
+    // from where the system last had the window, not from where it was read
+    // to be meanwhile (a window manager taking a window in may show it at
+    // its frame's first place for a moment).
+    const CUIPoint chosen = chosenPositionAt(nativeFrameAt_);
     if (CError* err = onWindowMoved())
         return CError::add(err, ZEL_HERE, getFullName());
     if (!embedded_)
