@@ -23,6 +23,9 @@
 //   bank_load      Load under the banks: a bank file of 500 presets, as the
 //                  file dialog answers (the record of the big library with
 //                  it stays below the largest block the store writes)
+//   changed_elsewhere  another process replaced the record with the library
+//                  and one more bank of 8 presets: the render ticks notice
+//                  it, read and decode it and show the bank
 
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CAppData.h"
@@ -40,6 +43,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
@@ -302,9 +307,42 @@ void bank_load(benchmark::State& state)
     });
 }
 
+void changed_elsewhere(benchmark::State& state)
+{
+    CEditor& e = editor();
+    const std::string folder = CAppData::local()->getPrimaryFolder().toStdString();
+    const std::string record = folder + test::kSharedBankRecord;
+    const CString scratch("bench-elsewhere");
+    report(state, [&](const CLibrary& library) {
+        const CManager m = openOn(e, library);
+        // The other process's record: written here under another name, then
+        // put in place of the record as a writer's rename does.
+        CLibrary more = library;
+        more.emplace_back("Bank Elsewhere", 8);
+        CAudioPresetBankList list;
+        check(test::fixtureBanks(more, list), "no banks made");
+        CWriteSeqBuffer out;
+        check(list.write(out), "no banks written");
+        CBuffer content;
+        out.detachData(content);
+        CAppData::local()->writeData(scratch, content, nullptr, CAppData::kTypePresetList);
+        std::filesystem::copy_file(folder + scratch.toStdString(), record + ".elsewhere",
+                                   std::filesystem::copy_options::overwrite_existing);
+        if (std::rename((record + ".elsewhere").c_str(), record.c_str()) != 0)
+            fail("the record was not replaced");
+        const int32_t rows = m.banks->getWrapper()->getParagraphCount();
+        const CGuiCost cost = change(
+                e, [] {}, [&] { return m.banks->getWrapper()->getParagraphCount() == rows + 1; },
+                {int32_t(more.size()), presetsOf(more)});
+        e.closeWindow(m.name);
+        return cost;
+    });
+}
+
 } // namespace
 
 BENCHMARK(bank_add)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(preset_add)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(bank_add_locked)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(bank_load)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(changed_elsewhere)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -354,17 +354,27 @@ void CAppData::writeData(const CString& name, const CBuffer& content, const void
     }
     CUpdateRecord update;
     update.sender = sender;
+    CString path;
+    int32_t timeoutMs = 0;
     CError* err = nullptr;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         resolveOnce();
         update.key = int64_t(recordIdLocked(name));
-        uint32_t checksum = 0;
-        // One writer at a time, in every process.
-        CRecordLock fileLock;
         err = folderError(name);
-        if (err == nullptr)
-            err = fileLock.acquire(CString::concat(primaryFolder_, name), lockTimeoutMs_);
+        path = CString::concat(primaryFolder_, name);
+        timeoutMs = lockTimeoutMs_;
+    }
+    // One writer at a time, in every process. The record's lock is taken
+    // before the store's mutex, as `updateData` takes them: a write waiting
+    // for another writer holds up none of the store's other callers, and
+    // a write and an update of one record never wait for each other's lock.
+    CRecordLock fileLock;
+    if (err == nullptr)
+        err = fileLock.acquire(path, timeoutMs);
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        uint32_t checksum = 0;
         if (err == nullptr) {
             CFoundFile found;
             inspectPrimary(update.key, name, type, found);

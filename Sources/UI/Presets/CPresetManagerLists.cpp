@@ -3,9 +3,15 @@
 #include "UI/Presets/CPresetManager.h"
 
 #include "Core/CAppData.h"
+#include "Core/CWriteSeqBuffer.h"
 #include "UI/CListItemText.h"
 #include "UI/Params/CValueList.h"
+#include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Text/CTextView.h"
+
+#include <memory>
+#include <mutex>
+#include <utility>
 
 namespace zel {
 
@@ -23,6 +29,55 @@ bool holdsItems(const CValueList& list, const CStringArray& items)
 {
     return list.getFullItems() == items && list.getShownItems() == items;
 }
+
+// The selection last sent to the record, until the worker has stored it: a
+// manager opened meanwhile shows it. Any thread, under its mutex.
+struct CSelectionOnItsWay {
+    std::mutex mutex;
+    CString text;
+    uint64_t round = 0;
+    bool waiting = false;
+};
+
+CSelectionOnItsWay& selectionOnItsWay()
+{
+    static CSelectionOnItsWay onItsWay;
+    return onItsWay;
+}
+
+// The selection written on the library's worker: another process may hold
+// the record's lock for seconds, and a closing window waits for none of it.
+class CSelectionStoreJob : public CLibraryStoreQueue::CJob {
+public:
+    CSelectionStoreJob(CAppData* store, CBuffer content, uint64_t round)
+        : store_(store), content_(std::move(content)), round_(round)
+    {
+    }
+    CError* store() override
+    {
+        CError* err = store_->updateData(CString(CPresetManager::kSelectionRecord), CAppData::kTypeString, nullptr,
+                                         [this](CBuffer& content, bool& changed) -> CError* {
+                                             content = content_;
+                                             changed = true;
+                                             return nullptr;
+                                         });
+        CSelectionOnItsWay& onItsWay = selectionOnItsWay();
+        const std::lock_guard<std::mutex> lock(onItsWay.mutex);
+        if (onItsWay.round == round_)
+            onItsWay.waiting = false;
+        return err;
+    }
+    void done(CError* err) override
+    {
+        if (err != nullptr)
+            CError::logAndRelease(CError::add(err, ZEL_HERE, CString(CPresetManager::kSelectionRecord)));
+    }
+
+private:
+    CAppData* store_;
+    CBuffer content_;
+    uint64_t round_;
+};
 
 } // namespace
 
@@ -207,8 +262,25 @@ void CPresetManager::storeSelection()
     const int32_t presetItem = presets != nullptr ? presets->selectedParagraph : kNoItem;
     const CString text = CString::concat(CString::concat(CString::fromInt(selectedBankItem()), " "),
                                          CString::fromInt(presetItem));
-    if (CAppData* store = CAppData::local())
-        CAppData::writeString(store, CString(kSelectionRecord), text, this);
+    CAppData* store = CAppData::local();
+    if (store == nullptr)
+        return;
+    CWriteSeqBuffer buffer;
+    if (CError* err = buffer.writeString(text)) {
+        CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
+        return;
+    }
+    CBuffer content;
+    buffer.detachData(content);
+    CSelectionOnItsWay& onItsWay = selectionOnItsWay();
+    uint64_t round = 0;
+    {
+        const std::lock_guard<std::mutex> lock(onItsWay.mutex);
+        onItsWay.text = text;
+        onItsWay.waiting = true;
+        round = ++onItsWay.round;
+    }
+    CLibraryStoreQueue::submit(std::make_unique<CSelectionStoreJob>(store, std::move(content), round));
 }
 
 CError* CPresetManager::restoreSelection()
@@ -217,7 +289,16 @@ CError* CPresetManager::restoreSelection()
     if (store == nullptr || bankList_ == nullptr || bankList_->getWrapper() == nullptr)
         return nullptr;
     CStringArray pieces;
-    CAppData::readString(store, CString(kSelectionRecord), CString()).split(' ', pieces, true, true);
+    CString stored;
+    {
+        CSelectionOnItsWay& onItsWay = selectionOnItsWay();
+        const std::lock_guard<std::mutex> lock(onItsWay.mutex);
+        if (onItsWay.waiting)
+            stored = onItsWay.text;
+    }
+    if (stored.isEmpty())
+        stored = CAppData::readString(store, CString(kSelectionRecord), CString());
+    stored.split(' ', pieces, true, true);
     if (pieces.count() != kSelectionPieces)
         return nullptr;
     const int32_t bank = pieces[0].toInt(kNoItem);

@@ -359,5 +359,36 @@ TEST_F(LibraryStoreTest, WhatWaitsForTheStoresOnTheirWayWaitsForNoLaterStore)
     EXPECT_TRUE(ran);
 }
 
+// Closing the manager while another process holds the selection record's
+// lock returns at once: the selection waits for the lock on the library's
+// worker, a manager opened meanwhile shows it, and it is stored once the
+// lock is free.
+TEST_F(LibraryStoreTest, ClosingTheManagerWaitsForNoOtherProcessOnTheSelection)
+{
+    writeRecord(record({{"A", {"v03a:x", "v03a:y"}}}));
+    CPresetManager* pm = storingManager();
+    select(pm->getPresetList(), 1);
+    const CString name(CPresetManager::kSelectionRecord);
+    COtherWriter other(CString::concat(CAppData::local()->getPrimaryFolder(), name));
+    ASSERT_TRUE(other.isHeld());
+    LogCapture log;
+    CObject::destroy(pm);
+    EXPECT_NE(CAppData::readString(CAppData::local(), name, CString()).toStdString(), "2 1")
+        << "closing waited for the lock";
+    EXPECT_TRUE(log.texts.empty());
+
+    CPresetManager* again = manager("again");
+    EXPECT_EQ(again->selectedBankItem(), CPresetManager::kFixedBankItems);
+    EXPECT_EQ(again->selectedPresetItem(), 1) << "the selection on its way";
+
+    other.release();
+    drain();
+    EXPECT_TRUE(log.texts.empty());
+    CBuffer fromFile;
+    CAppData::local()->readData(name, fromFile, CAppData::kTypeString, /*reload=*/true);
+    EXPECT_EQ(CAppData::readString(CAppData::local(), name, CString()).toStdString(), "2 1")
+        << "stored once the lock is free";
+}
+
 } // namespace
 } // namespace zel::test

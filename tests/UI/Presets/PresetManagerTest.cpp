@@ -315,11 +315,12 @@ TEST_F(PresetManagerTest, TheSelectionIsStoredAndRestored)
         EXPECT_EQ(pm->getPendingSelection(), -1) << "'" << c.stored << "'";
     }
 
-    // uninit stores "<bank item> <preset item>".
+    // uninit stores "<bank item> <preset item>" (on the library's worker).
     CPresetManager* pm = manager("stored");
     select(pm->getBankList(), 2);
     select(pm->getPresetList(), 4);
     pm->uninit();
+    drain();
     EXPECT_EQ(CAppData::readString(CAppData::local(), CString(CPresetManager::kSelectionRecord), CString("none"))
                   .toStdString(),
               "2 4");
