@@ -424,8 +424,11 @@ private:
     // X11: the stand-in chooser program `name` on the search path runs
     // `script` (the only stand-in there; shell built-ins only).
     void installChooser(const std::string& script, const char* name = "zenity");
+    void settleTicks(int ticks);
     void settleX11(int mostMs);
     void awaitX11KeyFocus();
+    // Rounds of ticks a settle gives the library's worker's answers.
+    static constexpr int kLibraryRounds = 50;
 
     Pass pass_;
     double contentScale_ = 1.0;

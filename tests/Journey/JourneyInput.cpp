@@ -436,8 +436,18 @@ uint64_t CJourneyEditor::systemWindowOf(const std::string& window) const
 void CJourneyEditor::settle(int ticks)
 {
     // The library's stores made so far are on disk before the ticks run
-    // their answers.
+    // their answers; work the ticks hand to the library's worker (a store,
+    // a bank file read) is done and answered by further ticks.
     CLibraryStoreQueue::flush();
+    settleTicks(ticks);
+    for (int round = 0; round < kLibraryRounds && CLibraryStoreQueue::pending() > 0; ++round) {
+        CLibraryStoreQueue::flush();
+        settleTicks(ticks);
+    }
+}
+
+void CJourneyEditor::settleTicks(int ticks)
+{
     if (pass_ == Pass::Headless)
         desktop_->pumpTicks(ticks);
     else if (ticks * kX11TickMs <= kX11QuietMs)

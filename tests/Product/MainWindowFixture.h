@@ -17,6 +17,7 @@
 #include "Core/CResourceDirectory.h"
 #include "Core/CStringArray.h"
 #include "ProductResources.h"
+#include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Views/CViewArea.h"
 #include "UI/Views/CViewBasePlacement.h"
 #include "UI/Windows/CWindowRenderer.h"
@@ -88,8 +89,18 @@ protected:
         settle();
     }
     // A few render ticks: enough for timers, pending layer preparation and
-    // the paint that follows them.
-    void settle(int ticks = 6) { desktop.pumpTicks(ticks); }
+    // the paint that follows them; then, while the library's worker has work
+    // on its way (a store, a bank file read, maybe submitted by the ticks),
+    // that work done and more ticks to run its answers.
+    void settle(int ticks = 6)
+    {
+        desktop.pumpTicks(ticks);
+        for (int round = 0; round < kLibraryRounds && CLibraryStoreQueue::pending() > 0; ++round) {
+            CLibraryStoreQueue::flush();
+            desktop.pumpTicks(ticks);
+        }
+    }
+    static constexpr int kLibraryRounds = 50;
 
     // The object at `path` under the main window ("" the window itself).
     CObject* find(const std::string& path) const
