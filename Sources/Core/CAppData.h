@@ -33,7 +33,8 @@
 // (a bank list) is changed with `updateData`: the user's one change is made
 // on the record as the folder holds it then, read again under the lock, so
 // that no other process's change is lost. `reloadIfChanged` shows a change
-// made elsewhere to the process: it tells the record's listeners.
+// made elsewhere to the process: it tells the record's listeners;
+// `mayHaveChanged` is the GUI thread's cheap look whether to ask for it.
 //
 // Record names are the product's own: a name that is empty, "." or holds
 // "/", "\", ".." or a zero character is refused (reads empty, writes nothing).
@@ -163,12 +164,22 @@ public:
     // damaged is no content to change, and its file is kept aside before
     // the change replaces it.
     CError* updateData(const CString& name, uint32_t type, const void* sender, const CRecordEdit& edit);
-    // Main thread, cheap enough for a timer: a stat of the record's paths,
-    // and a read with a checksum only when they changed or have not settled.
-    // When the content changed (another process wrote it), the cache takes
-    // it and the listeners hear of it (sender null); true then. A change of
-    // this process not yet saved stays.
-    bool reloadIfChanged(const CString& name, uint32_t type);
+    // What a reload hands to its caller before the listeners hear of the
+    // change: the record's new content and its generation.
+    using CReloaded = std::function<void(const CBuffer& content, uint64_t generation)>;
+    // A stat of the record's paths, and a read with a checksum only when
+    // they changed or have not settled; the files are read without the
+    // store's mutex. When the content changed (another process wrote it),
+    // the cache takes it, `beforeTelling` runs, then the listeners hear of
+    // it (sender null); true then. A change of this process not yet saved
+    // or on its way (an update), or written or read again while this read
+    // ran, stays.
+    bool reloadIfChanged(const CString& name, uint32_t type, const CReloaded& beforeTelling = {});
+    // Cheap enough for every frame of the GUI thread, and never waits: a
+    // stat of the record's paths; true when `reloadIfChanged` would read
+    // them. False while another caller holds the store (the next call
+    // looks).
+    bool mayHaveChanged(const CString& name, uint32_t type);
     // How long a write waits for the record's lock (CRecordLock).
     void setLockTimeoutMs(int32_t ms);
 
@@ -231,9 +242,27 @@ private:
     // the source's bytes.
     SourceRead readFromSources(const CString& name, uint32_t type, const CCachedRecord* known, CBuffer& out,
                                uint32_t& checksum);
+    // A read of the record's sources with the stamps taken before it.
+    struct CSourcesRead {
+        SourceRead read = SourceRead::Nothing;
+        CBuffer content;
+        uint32_t checksum = 0;
+        std::array<CFileStamp, kSourceFolders> sources;
+        bool settled = false;
+    };
+    // Stamps and reads the sources; needs the folders resolved, not the
+    // store mutex.
+    void readSources(const CString& name, uint32_t type, const CCachedRecord* known, CSourcesRead& read);
+    // Puts what a read gave (not Nothing) into the cache entry of `id`
+    // (`changed` when its content is new); the store mutex is held.
+    CCachedRecord& cacheReread(int64_t id, uint32_t type, CSourcesRead& read, bool& changed);
     // Reads the record's sources again into the cache entry of `id`
     // (`changed` when its content is new); the store mutex is held.
     const CCachedRecord* rereadLocked(int64_t id, const CString& name, uint32_t type, bool& changed);
+    // Whether a reload must read the record's files (Read), or why not; `id`
+    // is set from Unsaved on. The store mutex is held.
+    enum class ReloadCheck : uint8_t { Invalid, Unsaved, UnderWay, Unchanged, Read };
+    ReloadCheck reloadCheckLocked(const CString& name, uint32_t type, int64_t& id);
     // The error of a write without a writable folder, or null.
     CError* folderError(const CString& name);
     // The record's paths in the store's folders, stamped now.

@@ -161,30 +161,41 @@ const CAppData::CCachedRecord* CAppData::rereadLocked(int64_t id, const CString&
     changed = false;
     CCachedRecord* cached = cache_.lookup(id);
     const CCachedRecord* known = cached != nullptr && cached->type == type ? cached : nullptr;
-    // Stamped before reading: a change while reading shows at the next one.
-    const std::array<CFileStamp, kSourceFolders> sources = stampSources(name);
-    const bool settled = std::all_of(sources.begin(), sources.end(), [](const CFileStamp& s) { return s.isSettled(); });
-    CBuffer content;
-    uint32_t checksum = 0;
-    const SourceRead read = readFromSources(name, type, known, content, checksum);
+    CSourcesRead read;
+    readSources(name, type, known, read);
     // Nothing readable: a reload keeps the cached record of the same type.
-    if (read == SourceRead::Nothing)
+    if (read.read == SourceRead::Nothing)
         return known;
+    return &cacheReread(id, type, read, changed);
+}
+
+void CAppData::readSources(const CString& name, uint32_t type, const CCachedRecord* known, CSourcesRead& read)
+{
+    // Stamped before reading: a change while reading shows at the next one.
+    read.sources = stampSources(name);
+    read.settled = std::all_of(read.sources.begin(), read.sources.end(),
+                               [](const CFileStamp& s) { return s.isSettled(); });
+    read.read = readFromSources(name, type, known, read.content, read.checksum);
+}
+
+CAppData::CCachedRecord& CAppData::cacheReread(int64_t id, uint32_t type, CSourcesRead& read, bool& changed)
+{
+    changed = false;
     CCachedRecord& entry = cache_[id];
-    if (read == SourceRead::Read) {
+    if (read.read == SourceRead::Read) {
         // The same content read again keeps its generation.
-        changed = entry.generation == kNoGeneration || entry.type != type || !(entry.content == content);
+        changed = entry.generation == kNoGeneration || entry.type != type || !(entry.content == read.content);
         if (changed)
             entry.generation = newGeneration();
         entry.type = type;
-        entry.content = std::move(content);
+        entry.content = std::move(read.content);
     }
     entry.unsaved = 0;
-    entry.fileChecksum = checksum;
+    entry.fileChecksum = read.checksum;
     entry.checked = 1;
-    entry.sources = sources;
-    entry.stamped = settled ? 1 : 0;
-    return &entry;
+    entry.sources = read.sources;
+    entry.stamped = read.settled ? 1 : 0;
+    return entry;
 }
 
 void CAppData::cacheWritten(int64_t id, const CString& name, const CBuffer& content, uint32_t type,
@@ -283,30 +294,84 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
     return err != nullptr ? CError::add(err, ZEL_HERE, path) : nullptr;
 }
 
-bool CAppData::reloadIfChanged(const CString& name, uint32_t type)
+// Whether a reload must read the files, or why not.
+CAppData::ReloadCheck CAppData::reloadCheckLocked(const CString& name, uint32_t type, int64_t& id)
+{
+    resolveOnce();
+    if (!isValidRecordName(name))
+        return ReloadCheck::Invalid;
+    id = int64_t(recordIdLocked(name));
+    const CCachedRecord* cached = cache_.lookup(id);
+    if (cached != nullptr && cached->unsaved)
+        return ReloadCheck::Unsaved;
+    // A change of this process on its way to the file: its update reads
+    // the file under the record's lock and tells the listeners itself.
+    if (CUpdateUnderWay::isUnderWay(this, id))
+        return ReloadCheck::UnderWay;
+    if (cached != nullptr && cached->type == type && sourcesUnchanged(name, *cached))
+        return ReloadCheck::Unchanged;
+    return ReloadCheck::Read;
+}
+
+bool CAppData::mayHaveChanged(const CString& name, uint32_t type)
+{
+    // A reader or writer of the store busy now: the next tick looks.
+    std::unique_lock<std::recursive_mutex> lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    int64_t id = 0;
+    return reloadCheckLocked(name, type, id) == ReloadCheck::Read;
+}
+
+bool CAppData::reloadIfChanged(const CString& name, uint32_t type, const CReloaded& beforeTelling)
 {
     CUpdateRecord update;
+    // What the cache knew when the read began: the checksum to spare the
+    // decoding of the same bytes, the generation to tell whether a write or
+    // another read came meanwhile.
+    CCachedRecord known;
+    bool hasKnown = false;
+    uint64_t startGeneration = kNoGeneration;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (reloadCheckLocked(name, type, update.key) != ReloadCheck::Read)
+            return false;
+        if (const CCachedRecord* cached = cache_.lookup(update.key)) {
+            startGeneration = cached->generation;
+            hasKnown = cached->type == type;
+            known.type = cached->type;
+            known.fileChecksum = cached->fileChecksum;
+            known.checked = cached->checked;
+        }
+    }
+    // The files are read without the store's mutex (they are named by the
+    // folders, fixed once resolved): a slow file keeps none of the store's
+    // other callers waiting.
+    CSourcesRead read;
+    readSources(name, type, hasKnown ? &known : nullptr, read);
+    CBuffer content;
+    uint64_t generation = kNoGeneration;
     bool changed = false;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        resolveOnce();
-        if (!isValidRecordName(name))
-            return false;
-        update.key = int64_t(recordIdLocked(name));
         const CCachedRecord* cached = cache_.lookup(update.key);
-        if (cached != nullptr && cached->unsaved)
+        // Written or read again meanwhile: the cache is as new as this read.
+        const uint64_t now = cached != nullptr ? cached->generation : kNoGeneration;
+        if (read.read == SourceRead::Nothing || now != startGeneration || (cached != nullptr && cached->unsaved) ||
+            CUpdateUnderWay::isUnderWay(this, update.key))
             return false;
-        // A change of this process on its way to the file: its update reads
-        // the file under the record's lock and tells the listeners itself.
-        if (CUpdateUnderWay::isUnderWay(this, update.key))
-            return false;
-        if (cached != nullptr && cached->type == type && sourcesUnchanged(name, *cached))
-            return false;
-        rereadLocked(update.key, name, type, changed);
+        const CCachedRecord& entry = cacheReread(update.key, type, read, changed);
+        if (changed && beforeTelling) {
+            content = entry.content;
+            generation = entry.generation;
+        }
     }
-    if (changed)
-        notify(&update);
-    return changed;
+    if (!changed)
+        return false;
+    if (beforeTelling)
+        beforeTelling(content, generation);
+    notify(&update);
+    return true;
 }
 
 } // namespace zel

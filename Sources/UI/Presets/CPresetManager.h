@@ -31,7 +31,8 @@
 // cannot be stored runs "error-library-store", the changes made after it
 // and not stored yet are dropped, and the lists show the record again. Each render
 // tick of its window looks for changes made elsewhere (a stat of the
-// record's file: CAppData::reloadIfChanged); any reload keeps the selection
+// record's file; the read and decoding on the library's worker:
+// CBankRecordCheck); any reload keeps the selection
 // on the same bank and preset. Session programs are renamed and presets of
 // every bank activated through the interface client. Adding or replacing a preset asks
 // the audio side for a snapshot of the current values; where it goes is

@@ -3,6 +3,7 @@
 #include "UI/Presets/CPresetManager.h"
 
 #include "Core/CAppData.h"
+#include "UI/Presets/CBankRecordCheck.h"
 #include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Presets/CSharedBankRecord.h"
 
@@ -219,9 +220,8 @@ CError* CPresetManager::onRecordCheck()
 {
     // A change found is told to every reader of the record in this process,
     // this manager among them ("shared-banks-update").
-    CAppData* store = sharedStore();
-    if (store != nullptr && !link_.sharedRecord().isEmpty())
-        store->reloadIfChanged(link_.sharedRecord(), CAppData::kTypePresetList);
+    // A stat here; the read and decoding on the library's worker.
+    CBankRecordCheck::check(sharedStore(), link_.sharedRecord());
     return nullptr;
 }
 

@@ -71,6 +71,29 @@ void claim(CDecodedRecords& kept, CDecodedRecord& entry, const CAppData* store, 
     entry.generation = generation;
 }
 
+// The record's own entry, else the one the next new record replaces.
+CDecodedRecord& entryFor(CDecodedRecords& kept, const CAppData* store, const CString& name)
+{
+    for (CDecodedRecord& e : kept.entries)
+        if (e.store == store && e.name == name)
+            return e;
+    CDecodedRecord& entry = kept.entries[kept.next];
+    kept.next = (kept.next + 1) % kKeptRecords;
+    return entry;
+}
+
+// The banks `content` holds, all or none.
+CError* decode(const CBuffer& content, CSharedBankList::CShared& banks)
+{
+    CMemoryReader in(content.data(), content.size());
+    auto* read = new CAudioPresetBankList;
+    CSharedBankList::CShared decoded(read);
+    if (CError* err = read->read(in))
+        return err;
+    banks = std::move(decoded);
+    return nullptr;
+}
+
 } // namespace
 
 void CSharedBankRecord::forgetDecoded()
@@ -87,21 +110,31 @@ void CSharedBankRecord::keepDecoded(const CAppData* store, const CString& name, 
         return;
     CDecodedRecords& kept = decodedRecords();
     std::lock_guard<std::mutex> lock(kept.mutex);
-    // The record's own entry takes it, else the oldest. Not claimed in any
-    // generation: the next read finds it by its bytes.
-    CDecodedRecord* entry = nullptr;
-    for (CDecodedRecord& e : kept.entries)
-        if (e.store == store && e.name == name)
-            entry = &e;
-    if (entry == nullptr) {
-        entry = &kept.entries[kept.next];
-        kept.next = (kept.next + 1) % kKeptRecords;
-    }
-    entry->bytes = content;
-    entry->banks = std::move(banks);
-    entry->store = store;
-    entry->name = name;
-    entry->generation = CAppData::kNoGeneration;
+    // Not claimed in any generation: the next read finds it by its bytes.
+    CDecodedRecord& entry = entryFor(kept, store, name);
+    entry.bytes = content;
+    entry.banks = std::move(banks);
+    entry.store = store;
+    entry.name = name;
+    entry.generation = CAppData::kNoGeneration;
+}
+
+CError* CSharedBankRecord::decodeReloaded(const CAppData* store, const CString& name, const CBuffer& content,
+                                          uint64_t generation)
+{
+    if (store == nullptr || name.isEmpty() || content.isEmpty())
+        return nullptr;
+    CSharedBankList::CShared banks;
+    // Damaged: its readers find out for themselves.
+    if (CError* err = decode(content, banks))
+        return CError::add(err, ZEL_HERE, name);
+    CDecodedRecords& kept = decodedRecords();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    CDecodedRecord& entry = entryFor(kept, store, name);
+    entry.bytes = content;
+    entry.banks = std::move(banks);
+    claim(kept, entry, store, name, generation);
+    return nullptr;
 }
 
 void CSharedBankRecord::claimWritten(CAppData* store, const CString& name)
@@ -163,10 +196,8 @@ CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reloa
     }
     if (held || content.isEmpty())
         return nullptr;
-    CMemoryReader in(content.data(), content.size());
-    auto* read = new CAudioPresetBankList;
-    CSharedBankList::CShared decoded(read);
-    if (CError* err = read->read(in)) {
+    CSharedBankList::CShared decoded;
+    if (CError* err = decode(content, decoded)) {
         result = Result::Damaged;
         return CError::add(err, ZEL_HERE, name);
     }

@@ -1,6 +1,6 @@
 #pragma once
-// Main thread only (the editor's), but for `keepDecoded` and `claimWritten`:
-// any thread.
+// Main thread only (the editor's), but for `keepDecoded`, `claimWritten`
+// and `decodeReloaded`: any thread (the library's worker).
 //
 // Reading a bank-list record ("alst") of the application data, as the
 // preset manager writes it and the preset menus read it. The list reader
@@ -38,6 +38,13 @@ public:
     // content shares them instead of decoding it again.
     static void keepDecoded(const CAppData* store, const CString& name, const CBuffer& content,
                             CSharedBankList::CShared banks);
+    // Any thread (the library's worker), as a reload of the record `name`
+    // of `store` found `content` in `generation` and before its readers
+    // hear of it: decodes it, so that every reader shares the banks in that
+    // generation. Damaged content is left to the readers (the error
+    // returned).
+    static CError* decodeReloaded(const CAppData* store, const CString& name, const CBuffer& content,
+                                  uint64_t generation);
     // Any thread, after the write of kept banks: names them by the
     // record's generation now when they are its content, so that its
     // readers share them without even copying the content.

@@ -1,0 +1,29 @@
+#pragma once
+// Main thread: `check`; the library's worker (CLibraryStoreQueue): the
+// reading and decoding it asks for.
+//
+// Looking for a change another process made to a bank-list record without
+// reading it on the GUI thread: `check` is a stat of the record's files,
+// cheap enough for every render tick; when they changed, the record is read
+// again, decompressed and decoded on the library's worker, in order behind
+// the stores submitted before (a store of this process on its way is never
+// overtaken by a read of the record before it). The decoded banks are kept
+// for every reader of the record (CSharedBankRecord) before the store's
+// listeners hear of the change, so the views of every instance of the
+// process share one decode. One read per record is on its way at a time,
+// whoever asked.
+
+#include "Core/CString.h"
+
+namespace zel {
+
+class CAppData;
+
+class CBankRecordCheck {
+public:
+    // Asks for a read of the record `name` of `store` when its files
+    // changed since it was read; nothing for no store or an empty name.
+    static void check(CAppData* store, const CString& name);
+};
+
+} // namespace zel
