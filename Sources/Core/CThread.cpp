@@ -6,6 +6,8 @@
 #include "Core/CTreeMap.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace zel {
 
@@ -39,6 +41,12 @@ CThread::CThread(const CString& name) : name_(name)
 CThread::~CThread()
 {
     stopThread();
+}
+
+void CThread::lowerOwnPriority(int32_t steps)
+{
+    // On Linux a thread's id names that thread alone.
+    (void)::setpriority(PRIO_PROCESS, id_t(::gettid()), steps);
 }
 
 CError* CThread::runThread(bool highPriority)

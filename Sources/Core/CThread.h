@@ -34,6 +34,10 @@ public:
     // Starts the thread; with `highPriority` it gets the round-robin real-time
     // policy at its highest priority (which the system may refuse).
     CError* runThread(bool highPriority);
+    // For the thread itself: runs it `steps` nice steps below the normal
+    // priority, so that on a busy core the threads at the normal priority (a
+    // host's GUI thread) go first; a refusal leaves it as it was.
+    static void lowerOwnPriority(int32_t steps);
     // When running: asks the body to stop, wakes it and waits for its end.
     void stopThread();
     // For the thread itself: blocks until signalled and clears the signal;

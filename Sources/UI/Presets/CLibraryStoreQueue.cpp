@@ -111,10 +111,15 @@ void storeWaiting()
 
 class CStoreThread : public CThread {
 public:
+    static constexpr int32_t kBelowNormal = 5;
+
     CStoreThread() : CThread(CString("library-store")) {}
     ~CStoreThread() override { stopThread(); }
     CError* run() override
     {
+        // Below the GUI thread: a frame never waits for a store on a busy
+        // core.
+        lowerOwnPriority(kBelowNormal);
         while (waitSignal())
             storeWaiting();
         return nullptr;

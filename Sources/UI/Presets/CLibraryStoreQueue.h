@@ -2,9 +2,9 @@
 // Main thread: `submit`, `pending` and each job's `done`; a worker thread of
 // its own: each job's `store`. `flush`: any thread but the worker.
 //
-// The preset library's stores, made off the host's GUI thread: reading the
-// record under its lock (which another process may hold for seconds),
-// decoding, changing, encoding, compressing and writing it. The jobs' stores
+// The preset library's stores, made off the host's GUI thread (on a worker
+// below its priority): reading the record under its lock (which another
+// process may hold for seconds), decoding, changing, encoding, compressing and writing it. The jobs' stores
 // run one after another on one worker thread, in the order submitted, so
 // quick changes reach the record in the order they were made; each job's
 // `done` then runs on the main thread through the main loop, with the

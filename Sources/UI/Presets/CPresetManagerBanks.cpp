@@ -5,6 +5,7 @@
 #include "Core/CAppData.h"
 #include "UI/Presets/CBankRecordCheck.h"
 #include "UI/Presets/CLibraryStoreQueue.h"
+#include "UI/Presets/CPresetKeys.h"
 #include "UI/Presets/CSharedBankRecord.h"
 
 #include <memory>
@@ -180,8 +181,10 @@ bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CR
     }
     // The store's own copies first: the edit may name the banks shown.
     auto owned = std::make_shared<COwnedEdit>(edit);
-    // Shown at once.
+    // Shown at once; a preset edit keys the one preset it touches.
+    const CPresetKeys::CShared keysBefore = CPresetKeys::beforeEdit(sharedBanks_.list(), owned->edit);
     result = owned->edit.apply(sharedBanks_.edit());
+    CPresetKeys::afterEdit(keysBefore, sharedBanks_.list(), owned->edit.kind, result);
     ++bankChanges_;
     if (!result.changed)
         return true;
@@ -192,7 +195,11 @@ bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CR
             [owned, store, name, sender]() -> CError* {
                 CSharedBankList::CShared after;
                 CBankListEdit::CResult stored;
-                return owned->edit.commit(store, name, sender, after, stored);
+                CError* err = owned->edit.commit(store, name, sender, after, stored);
+                // Keyed here, before the manager shows them.
+                if (err == nullptr && after != nullptr)
+                    CPresetKeys::keyBanks(*after);
+                return err;
             },
             [](CPresetManager& manager, CError* err) {
                 if (err != nullptr)

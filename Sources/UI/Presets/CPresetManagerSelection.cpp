@@ -5,9 +5,11 @@
 // neighbour.
 #include "UI/Presets/CPresetManager.h"
 
+#include "UI/Presets/CPresetKeys.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
 
+#include <memory>
 #include <utility>
 
 namespace zel {
@@ -40,9 +42,11 @@ CListIdentity::CRows CPresetManager::presetRowKeys(int32_t bankItem, int32_t cou
     if (stamp == keyedStamp_ && shownPresets_.size() == size_t(count))
         return shownPresets_;
     keyedStamp_ = stamp;
-    rows.reserve(size_t(count));
-    for (int32_t i = 0; i < count; ++i)
-        rows.push_back(CListIdentity::presetKey(*presets->preset(i)));
+    // Keyed on the library's worker, or by the change made here.
+    if (const CPresetKeys::CShared kept = CPresetKeys::find(stamp); kept != nullptr && kept->size() == size_t(count))
+        return *kept;
+    rows = CPresetKeys::keyBank(*presets);
+    CPresetKeys::keep(stamp, std::make_shared<const CListIdentity::CRows>(rows));
     return rows;
 }
 

@@ -5,6 +5,7 @@
 #include "Core/CError.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CNeverDestroyed.h"
+#include "UI/Presets/CPresetKeys.h"
 
 #include <array>
 #include <mutex>
@@ -101,6 +102,7 @@ void CSharedBankRecord::forgetDecoded()
     CDecodedRecords& kept = decodedRecords();
     std::lock_guard<std::mutex> lock(kept.mutex);
     emptyDecodedRecords(kept);
+    CPresetKeys::forget();
 }
 
 void CSharedBankRecord::keepDecoded(const CAppData* store, const CString& name, const CBuffer& content,
@@ -128,6 +130,8 @@ CError* CSharedBankRecord::decodeReloaded(const CAppData* store, const CString& 
     // Damaged: its readers find out for themselves.
     if (CError* err = decode(content, banks))
         return CError::add(err, ZEL_HERE, name);
+    // Keyed here, before the readers show them.
+    CPresetKeys::keyBanks(*banks);
     CDecodedRecords& kept = decodedRecords();
     std::lock_guard<std::mutex> lock(kept.mutex);
     CDecodedRecord& entry = entryFor(kept, store, name);

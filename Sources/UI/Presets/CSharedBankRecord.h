@@ -28,8 +28,9 @@ public:
     // Reads the record `name` of `store` (re-reading its file with `reload`)
     // into `banks`. An empty name or no store reads as Missing.
     static CError* read(CAppData* store, const CString& name, bool reload, CSharedBankList& banks, Result& result);
-    // Forgets every decoded record, as a process that starts anew has none
-    // (the readers keep the banks they share).
+    // Forgets every decoded record and the preset keys kept (CPresetKeys),
+    // as a process that starts anew has none (the readers keep the banks
+    // they share).
     // Also the process's teardown step, registered by the product's
     // start-up: it runs while the pool and the stores are still there.
     static void forgetDecoded();
