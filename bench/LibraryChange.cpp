@@ -11,6 +11,8 @@
 //   big_block_ms   the longest the GUI thread was blocked at once (the
 //                  click or one frame) with 2 x 3,000 presets; the goal is at
 //                  most one frame at 40 Hz, 25 ms
+//   big_worst_block_ms  the longest block of every round with 2 x 3,000
+//                  presets (not only of the best one)
 //   big_gui_ms     the GUI thread's whole work for the change
 //   small_block_ms, small_gui_ms   the same with 4 x 8 presets
 //   vs_small       big_gui_ms / small_gui_ms
@@ -209,6 +211,7 @@ void report(benchmark::State& state, const std::function<CGuiCost(const CLibrary
 {
     CGuiCost best[2];
     bool first[2] = {true, true};
+    double worstBlockMs = 0.0;
     for (auto _ : state)
         for (int round = 0; round < kRounds; ++round)
             for (const int which : {0, 1}) {
@@ -216,8 +219,11 @@ void report(benchmark::State& state, const std::function<CGuiCost(const CLibrary
                 if (first[which] || cost.guiMs < best[which].guiMs)
                     best[which] = cost;
                 first[which] = false;
+                if (which == 0)
+                    worstBlockMs = std::max(worstBlockMs, cost.blockMs);
             }
     state.counters["big_block_ms"] = best[0].blockMs;
+    state.counters["big_worst_block_ms"] = worstBlockMs;
     state.counters["big_gui_ms"] = best[0].guiMs;
     state.counters["small_block_ms"] = best[1].blockMs;
     state.counters["small_gui_ms"] = best[1].guiMs;
