@@ -34,6 +34,8 @@ public:
     // The banks to change: this holder's own list, made first while the
     // list is shared; its banks change through `editBank`.
     CAudioPresetBankList& edit();
+    // Whether a change of bank i copies it first (another holder reads it).
+    bool copiesOnEdit(int32_t i) const { return own_ == nullptr || own_->isBankShared(i); }
     // Shows `banks` from here on (shared, not copied).
     void share(CShared banks);
 

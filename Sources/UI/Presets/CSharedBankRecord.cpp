@@ -5,10 +5,12 @@
 #include "Core/CError.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CNeverDestroyed.h"
+#include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Presets/CPresetKeys.h"
 
 #include <array>
 #include <mutex>
+#include <utility>
 
 namespace zel {
 
@@ -205,14 +207,17 @@ CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reloa
         result = Result::Damaged;
         return CError::add(err, ZEL_HERE, name);
     }
+    CSharedBankList::CShared replaced;
     {
         std::lock_guard<std::mutex> lock(kept.mutex);
         CDecodedRecord& entry = kept.entries[kept.next];
         kept.next = (kept.next + 1) % kKeptRecords;
-        entry.banks = decoded;
+        replaced = std::exchange(entry.banks, decoded);
         entry.bytes = std::move(content);
         claim(kept, entry, store, name, generation);
     }
+    // The banks it held may be held nowhere else: freed on the worker.
+    CLibraryStoreQueue::releaseBehind(std::move(replaced));
     banks.share(std::move(decoded));
     result = Result::Read;
     return nullptr;
