@@ -36,6 +36,7 @@
 #include "Core/CFileStamp.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CRecordLock.h"
+#include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Presets/CPresetManager.h"
 
 #include "BenchPresetEditor.h"
@@ -144,7 +145,7 @@ struct CManager {
 };
 
 // The library written, the manager opened on its first shared bank and its
-// first preset selected.
+// first preset selected, and settled.
 CManager openOn(CEditor& e, const CLibrary& library)
 {
     check(test::writeSharedBanks(library), "no banks written");
@@ -159,6 +160,12 @@ CManager openOn(CEditor& e, const CLibrary& library)
         fail("the manager has no lists");
     for (int i = 0; i < kSettleFrames; ++i)
         e.frame();
+    // The library's work that opening started is done (a user's click comes
+    // a moment after the window shows).
+    for (int i = 0; i < kMaxStepFrames && CLibraryStoreQueue::pending() > 0; ++i) {
+        CLibraryStoreQueue::flush();
+        e.frame();
+    }
     return m;
 }
 
