@@ -90,13 +90,20 @@ protected:
         drain();
         EditorParamTest::TearDown();
     }
-    // Lets the library's stores made so far finish, then runs what is due
-    // (their answers among it).
+    // Lets the library's work made so far finish, then runs what is due
+    // (its answers among it); then, while what ran put more work on the
+    // library's worker (a store, freeing banks let go, a copy made ahead),
+    // that work done and its answers run, without moving the clock.
     void drain()
     {
         CLibraryStoreQueue::flush();
         EditorParamTest::drain();
+        for (int round = 0; round < kLibraryRounds && CLibraryStoreQueue::pending() > 0; ++round) {
+            CLibraryStoreQueue::flush();
+            loop.runPending();
+        }
     }
+    static constexpr int kLibraryRounds = 50;
 
     // The master registry "master-registry" of an instance root.
     static CAudioParamRegistry* addMasterRegistry(CObject* root)
