@@ -1,10 +1,12 @@
 #include "Platform/CMainLoop.h"
 
 #include "Platform/CLinuxMainLoop.h"
+#include "Platform/CMainLoopPost.h"
 #include "Platform/CServiceSlot.h"
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 namespace zel {
@@ -12,6 +14,9 @@ namespace zel {
 namespace {
 
 constinit CServiceSlot<CMainLoop, CLinuxMainLoop> gLoop;
+// Held while the instance is replaced or released, and by a post of another
+// thread from finding the instance until its task is in.
+std::mutex gLoopSwap;
 
 // The loop whose dispatch runs timer ticks on this thread now (null: none).
 thread_local const CMainLoop* tDispatching = nullptr;
@@ -28,11 +33,19 @@ CMainLoop& CMainLoop::instance()
 
 CMainLoop* CMainLoop::setInstance(CMainLoop* loop)
 {
+    std::lock_guard<std::mutex> lock(gLoopSwap);
     return gLoop.set(loop);
+}
+
+void postToMainLoop(CLoopTask task)
+{
+    std::lock_guard<std::mutex> lock(gLoopSwap);
+    CMainLoop::instance().post(std::move(task));
 }
 
 void CMainLoop::releaseBuiltIn()
 {
+    std::lock_guard<std::mutex> lock(gLoopSwap);
     gLoop.releaseBuiltIn();
 }
 

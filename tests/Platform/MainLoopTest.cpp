@@ -1,10 +1,12 @@
 #include "Platform/CLinuxMainLoop.h"
+#include "Platform/CMainLoopPost.h"
 #include "support/CTestMainLoop.h"
 #include "support/SystemHeapCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -191,6 +193,39 @@ TEST(MainLoopInstance, TestLoopReplacesTheSystemLoop)
     EXPECT_EQ(&CMainLoop::instance(), &loop);
     CMainLoop::setInstance(nullptr);
     EXPECT_EQ(&CMainLoop::instance(), &system);
+}
+
+// A worker answers through the loop of the moment while a test's loop comes
+// and goes: once setInstance has put another loop back, no post reaches the
+// one replaced, which its owner then destroys.
+TEST(MainLoopInstance, APostFromAnotherThreadNeverReachesALoopReplacedAndGone)
+{
+    constexpr int kLoops = 400;
+    std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
+    std::thread worker([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            postToMainLoop([] {});
+            posted.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    for (int i = 0; i < kLoops; ++i) {
+        auto loop = std::make_unique<CTestMainLoop>();
+        CMainLoop::setInstance(loop.get());
+        // The worker posts while this loop is the instance.
+        for (const int before = posted.load(); posted.load() < before + 2;)
+            std::this_thread::yield();
+        loop->runPending();
+        CMainLoop::setInstance(nullptr);
+        loop.reset();
+    }
+    stop = true;
+    worker.join();
+    EXPECT_GT(posted.load(), 0);
+    // What went to the system loop meanwhile runs there.
+    auto* system = dynamic_cast<CLinuxMainLoop*>(&CMainLoop::instance());
+    ASSERT_NE(system, nullptr);
+    system->waitAndDispatch(0);
 }
 
 TEST(LinuxMainLoop, DescriptorWakesForPostsFromOtherThreadsAndForTimers)

@@ -3,7 +3,7 @@
 #include "Core/CError.h"
 #include "Core/CNeverDestroyed.h"
 #include "Core/CThread.h"
-#include "Platform/CMainLoop.h"
+#include "Platform/CMainLoopPost.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -105,7 +105,7 @@ void storeWaiting()
         // A delivery runs every answer that came in before it (a later one
         // finds none left). One for each answer: a delivery that never ran
         // (posted to a loop that went) leaves no answer waiting for good.
-        CMainLoop::instance().post([] { deliver(); });
+        postToMainLoop([] { deliver(); });
     }
 }
 
