@@ -427,8 +427,6 @@ private:
     void settleTicks(int ticks);
     void settleX11(int mostMs);
     void awaitX11KeyFocus();
-    // Rounds of ticks a settle gives the library's worker's answers.
-    static constexpr int kLibraryRounds = 50;
 
     Pass pass_;
     double contentScale_ = 1.0;

@@ -14,6 +14,7 @@
 #include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
+#include "support/LibraryWork.h"
 
 #include "CProbe.h"
 
@@ -440,10 +441,7 @@ void CJourneyEditor::settle(int ticks)
     // a bank file read) is done and answered by further ticks.
     CLibraryStoreQueue::flush();
     settleTicks(ticks);
-    for (int round = 0; round < kLibraryRounds && CLibraryStoreQueue::pending() > 0; ++round) {
-        CLibraryStoreQueue::flush();
-        settleTicks(ticks);
-    }
+    finishLibraryWork([&] { settleTicks(ticks); });
 }
 
 void CJourneyEditor::settleTicks(int ticks)

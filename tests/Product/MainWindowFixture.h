@@ -17,7 +17,6 @@
 #include "Core/CResourceDirectory.h"
 #include "Core/CStringArray.h"
 #include "ProductResources.h"
-#include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Views/CViewArea.h"
 #include "UI/Views/CViewBasePlacement.h"
 #include "UI/Windows/CWindowRenderer.h"
@@ -25,6 +24,7 @@
 #include "support/AudioParamAccess.h"
 #include "support/HeadlessDesktop.h"
 #include "support/HeadlessEditor.h"
+#include "support/LibraryWork.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
@@ -95,12 +95,8 @@ protected:
     void settle(int ticks = 6)
     {
         desktop.pumpTicks(ticks);
-        for (int round = 0; round < kLibraryRounds && CLibraryStoreQueue::pending() > 0; ++round) {
-            CLibraryStoreQueue::flush();
-            desktop.pumpTicks(ticks);
-        }
+        finishLibraryWork([&] { desktop.pumpTicks(ticks); });
     }
-    static constexpr int kLibraryRounds = 50;
 
     // The object at `path` under the main window ("" the window itself).
     CObject* find(const std::string& path) const

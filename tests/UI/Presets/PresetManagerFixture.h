@@ -26,6 +26,7 @@
 #include "UI/Views/CViewCommand.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "support/EditorParamFixture.h"
+#include "support/LibraryWork.h"
 #include "support/StoredParamValue.h"
 #include "ProductResources.h"
 
@@ -98,12 +99,8 @@ protected:
     {
         CLibraryStoreQueue::flush();
         EditorParamTest::drain();
-        for (int round = 0; round < kLibraryRounds && CLibraryStoreQueue::pending() > 0; ++round) {
-            CLibraryStoreQueue::flush();
-            loop.runPending();
-        }
+        finishLibraryWork([&] { loop.runPending(); });
     }
-    static constexpr int kLibraryRounds = 50;
 
     // The master registry "master-registry" of an instance root.
     static CAudioParamRegistry* addMasterRegistry(CObject* root)
