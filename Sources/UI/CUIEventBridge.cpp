@@ -7,6 +7,7 @@
 #include "Core/CTreeMap.h"
 #include "Core/CWorkerThreadPool.h"
 #include "Platform/CMainLoop.h"
+#include "Platform/CMainLoopPost.h"
 
 #include <mutex>
 #include <utility>
@@ -87,7 +88,7 @@ CError* CUIEventBridge::post(CAttrMap& args)
         slot.bridge = this;
         slot.args = std::move(copy);
     }
-    CMainLoop::instance().post([number] { runPostedNumber(number); });
+    postToMainLoop([number] { runPostedNumber(number); });
     return nullptr;
 }
 

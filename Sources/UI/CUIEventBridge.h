@@ -1,10 +1,11 @@
 #pragma once
 // The event bridge of the editor's thread context. `post` (any thread) files a
 // copy of the argument set under a process-wide number and asks the main loop
-// to run that number; `runPosted` (on the main thread) takes the copy out and
-// hands it to the handler object's `onBridgedEvent`. Events still pending
-// when their bridge is unregistered (at the latest when it goes away) are
-// freed undelivered, and later posts are dropped.
+// of the moment (postToMainLoop) to run that number; `runPosted` (on the main
+// thread) takes the copy out and hands it to the handler object's
+// `onBridgedEvent`. Events still pending when their bridge is unregistered (at
+// the latest when it goes away) are freed undelivered, and later posts are
+// dropped.
 
 #include "Core/CObjectEventBridge.h"
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,6 +242,35 @@ TEST_F(Bridge, AWorkDeferredOnTheMainThreadRunsAfterTheCallerReturned)
     loop.runPending();
     EXPECT_EQ(order, (std::vector<std::string>{"caller returns", "deferred"}));
     EXPECT_EQ(trace(), (Trace{str(p[0]->getName()) + ".plain"}));
+}
+
+// An event raised on another thread while a loop is replaced and destroyed
+// (as test after test puts in its own): once setInstance has put another
+// loop in place, no post reaches the one replaced.
+TEST_F(Bridge, APostFromAnotherThreadNeverReachesALoopReplacedAndGone)
+{
+    constexpr int kLoops = 200;
+    std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
+    std::thread other([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            CAttrMap args;
+            CError::logAndRelease(ui->getBridge().post(args));
+            posted.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    for (int i = 0; i < kLoops; ++i) {
+        auto replacing = std::make_unique<CTestMainLoop>();
+        CMainLoop::setInstance(replacing.get());
+        for (const int before = posted.load(); posted.load() < before + 2;)
+            std::this_thread::yield();
+        replacing->runPending();
+        CMainLoop::setInstance(&loop);
+        replacing.reset();
+    }
+    stop = true;
+    other.join();
+    EXPECT_GT(posted.load(), 0);
 }
 
 TEST_F(Bridge, DestroyingTheBridgeEndsTheIdleWorkerThreads)
