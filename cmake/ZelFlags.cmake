@@ -1,4 +1,8 @@
 # Compiler flags shared by every target of the project.
+
+# Every compile hands its assembly to the assembler through a pipe instead of
+# a temporary file (the SDK's sources too).
+add_compile_options(-pipe)
 add_library(zel_flags INTERFACE)
 target_compile_options(zel_flags INTERFACE -Wall -Wextra -mcx16)
 if(ZEL_WERROR)

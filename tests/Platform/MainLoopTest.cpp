@@ -209,16 +209,7 @@ TEST(MainLoopInstance, APostFromAnotherThreadNeverReachesALoopReplacedAndGone)
             posted.fetch_add(1, std::memory_order_relaxed);
         }
     });
-    for (int i = 0; i < kLoops; ++i) {
-        auto loop = std::make_unique<CTestMainLoop>();
-        CMainLoop::setInstance(loop.get());
-        // The worker posts while this loop is the instance.
-        for (const int before = posted.load(); posted.load() < before + 2;)
-            std::this_thread::yield();
-        loop->runPending();
-        CMainLoop::setInstance(nullptr);
-        loop.reset();
-    }
+    replaceLoopsWhilePosting(kLoops, posted, [] { CMainLoop::setInstance(nullptr); });
     stop = true;
     worker.join();
     EXPECT_GT(posted.load(), 0);

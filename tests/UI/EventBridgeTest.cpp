@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -259,15 +258,7 @@ TEST_F(Bridge, APostFromAnotherThreadNeverReachesALoopReplacedAndGone)
             posted.fetch_add(1, std::memory_order_relaxed);
         }
     });
-    for (int i = 0; i < kLoops; ++i) {
-        auto replacing = std::make_unique<CTestMainLoop>();
-        CMainLoop::setInstance(replacing.get());
-        for (const int before = posted.load(); posted.load() < before + 2;)
-            std::this_thread::yield();
-        replacing->runPending();
-        CMainLoop::setInstance(&loop);
-        replacing.reset();
-    }
+    replaceLoopsWhilePosting(kLoops, posted, [this] { CMainLoop::setInstance(&loop); });
     stop = true;
     other.join();
     EXPECT_GT(posted.load(), 0);

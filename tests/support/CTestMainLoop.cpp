@@ -1,6 +1,8 @@
 #include "support/CTestMainLoop.h"
 
 #include <cmath>
+#include <memory>
+#include <thread>
 
 namespace zel {
 
@@ -17,6 +19,19 @@ int CTestMainLoop::advance(double seconds)
     }
     now_ = target;
     return dispatches;
+}
+
+void replaceLoopsWhilePosting(int loops, const std::atomic<int>& posted, const std::function<void()>& restore)
+{
+    for (int i = 0; i < loops; ++i) {
+        auto loop = std::make_unique<CTestMainLoop>();
+        CMainLoop::setInstance(loop.get());
+        for (const int before = posted.load(); posted.load() < before + 2;)
+            std::this_thread::yield();
+        loop->runPending();
+        restore();
+        loop.reset();
+    }
 }
 
 } // namespace zel

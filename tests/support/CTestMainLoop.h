@@ -4,6 +4,9 @@
 
 #include "Platform/CMainLoop.h"
 
+#include <atomic>
+#include <functional>
+
 namespace zel {
 
 class CTestMainLoop : public CMainLoop {
@@ -42,5 +45,11 @@ private:
     int failStatus_ = 0;
     int timerRequests_ = 0;
 };
+
+// Puts `loops` test loops in place one after another while another thread
+// posts (`posted` counts its posts): each stays until two more posts were
+// made and what reached it has run, then `restore` takes over and the loop
+// is destroyed.
+void replaceLoopsWhilePosting(int loops, const std::atomic<int>& posted, const std::function<void()>& restore);
 
 } // namespace zel
