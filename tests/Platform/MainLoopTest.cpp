@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -201,18 +200,9 @@ TEST(MainLoopInstance, TestLoopReplacesTheSystemLoop)
 TEST(MainLoopInstance, APostFromAnotherThreadNeverReachesALoopReplacedAndGone)
 {
     constexpr int kLoops = 400;
-    std::atomic<bool> stop{false};
-    std::atomic<int> posted{0};
-    std::thread worker([&] {
-        while (!stop.load(std::memory_order_relaxed)) {
-            postToMainLoop([] {});
-            posted.fetch_add(1, std::memory_order_relaxed);
-        }
-    });
-    replaceLoopsWhilePosting(kLoops, posted, [] { CMainLoop::setInstance(nullptr); });
-    stop = true;
-    worker.join();
-    EXPECT_GT(posted.load(), 0);
+    const int posted = replaceLoopsWhilePosting(
+        kLoops, [] { postToMainLoop([] {}); }, [] { CMainLoop::setInstance(nullptr); });
+    EXPECT_GT(posted, 0);
     // What went to the system loop meanwhile runs there.
     auto* system = dynamic_cast<CLinuxMainLoop*>(&CMainLoop::instance());
     ASSERT_NE(system, nullptr);

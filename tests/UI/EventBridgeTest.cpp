@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,19 +248,14 @@ TEST_F(Bridge, AWorkDeferredOnTheMainThreadRunsAfterTheCallerReturned)
 TEST_F(Bridge, APostFromAnotherThreadNeverReachesALoopReplacedAndGone)
 {
     constexpr int kLoops = 200;
-    std::atomic<bool> stop{false};
-    std::atomic<int> posted{0};
-    std::thread other([&] {
-        while (!stop.load(std::memory_order_relaxed)) {
+    const int posted = replaceLoopsWhilePosting(
+        kLoops,
+        [this] {
             CAttrMap args;
             CError::logAndRelease(ui->getBridge().post(args));
-            posted.fetch_add(1, std::memory_order_relaxed);
-        }
-    });
-    replaceLoopsWhilePosting(kLoops, posted, [this] { CMainLoop::setInstance(&loop); });
-    stop = true;
-    other.join();
-    EXPECT_GT(posted.load(), 0);
+        },
+        [this] { CMainLoop::setInstance(&loop); });
+    EXPECT_GT(posted, 0);
 }
 
 TEST_F(Bridge, DestroyingTheBridgeEndsTheIdleWorkerThreads)

@@ -1,5 +1,6 @@
 #include "support/CTestMainLoop.h"
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -21,8 +22,16 @@ int CTestMainLoop::advance(double seconds)
     return dispatches;
 }
 
-void replaceLoopsWhilePosting(int loops, const std::atomic<int>& posted, const std::function<void()>& restore)
+int replaceLoopsWhilePosting(int loops, const std::function<void()>& post, const std::function<void()>& restore)
 {
+    std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
+    std::thread poster([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            post();
+            posted.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
     for (int i = 0; i < loops; ++i) {
         auto loop = std::make_unique<CTestMainLoop>();
         CMainLoop::setInstance(loop.get());
@@ -32,6 +41,9 @@ void replaceLoopsWhilePosting(int loops, const std::atomic<int>& posted, const s
         restore();
         loop.reset();
     }
+    stop = true;
+    poster.join();
+    return posted.load();
 }
 
 } // namespace zel

@@ -4,7 +4,6 @@
 
 #include "Platform/CMainLoop.h"
 
-#include <atomic>
 #include <functional>
 
 namespace zel {
@@ -46,10 +45,10 @@ private:
     int timerRequests_ = 0;
 };
 
-// Puts `loops` test loops in place one after another while another thread
-// posts (`posted` counts its posts): each stays until two more posts were
+// Runs `post` over and over on a thread of its own while `loops` test loops
+// are put in place one after another: each stays until two more posts were
 // made and what reached it has run, then `restore` takes over and the loop
-// is destroyed.
-void replaceLoopsWhilePosting(int loops, const std::atomic<int>& posted, const std::function<void()>& restore);
+// is destroyed. Returns how many posts were made.
+int replaceLoopsWhilePosting(int loops, const std::function<void()>& post, const std::function<void()>& restore);
 
 } // namespace zel
