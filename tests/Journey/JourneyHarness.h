@@ -318,8 +318,11 @@ public:
     // A double click as a user makes it, looking at what the first click
     // did: the editor runs after the first click until `shown` holds (on
     // X11 no longer than the double-click interval leaves room for), then
-    // the second click comes, within the interval.
-    void doubleClickSeeingTheFirst(const CUIPoint& p, const std::function<bool()>& shown);
+    // the second click comes, within the interval. False when the editor
+    // counted the second press as a click of its own (on X11 a loaded
+    // machine can let the server stamp it past the interval): that press is
+    // then released away from `p`, so that it activates nothing.
+    bool doubleClickSeeingTheFirst(const CUIPoint& p, const std::function<bool()>& shown);
     // Press at `from`, `steps` moves to `to`, release.
     void drag(const CUIPoint& from, const CUIPoint& to, int steps = 6);
     // Whole wheel steps at the pointer, away from the user (up) when positive.

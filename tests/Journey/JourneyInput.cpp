@@ -150,15 +150,17 @@ void CJourneyEditor::doubleClick(const CUIPoint& p)
         press();
         probe_->button(1, false);
         probe_->button(1, true);
+        lastX11Press_ = std::chrono::steady_clock::now();
         probe_->button(1, false);
         pumpFor(kX11InputMs * 2);
     }
     settle(2);
 }
 
-void CJourneyEditor::doubleClickSeeingTheFirst(const CUIPoint& p, const std::function<bool()>& shown)
+bool CJourneyEditor::doubleClickSeeingTheFirst(const CUIPoint& p, const std::function<bool()>& shown)
 {
     moveTo(p);
+    bool counted = true;
     if (pass_ == Pass::Headless) {
         desktop_->ui.press(PointerButton::Left, 1);
         desktop_->ui.release(PointerButton::Left, 1);
@@ -177,10 +179,21 @@ void CJourneyEditor::doubleClickSeeingTheFirst(const CUIPoint& p, const std::fun
         if (std::chrono::steady_clock::now() < deadline)
             pumpFor(kX11InputMs);
         probe_->button(1, true);
+        lastX11Press_ = std::chrono::steady_clock::now();
+        pumpFor(kX11InputMs);
+        auto* x11 = dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance());
+        counted = x11 != nullptr && isDoubleClick(x11->latestClickCount());
+        if (!counted) {
+            // A click of its own: released off every window, it activates
+            // nothing.
+            probe_->moveTo(0, 0);
+            pumpFor(kX11InputMs);
+        }
         probe_->button(1, false);
         pumpFor(kX11InputMs * 2);
     }
     settle(2);
+    return counted;
 }
 
 void CJourneyEditor::drag(const CUIPoint& from, const CUIPoint& to, int steps)

@@ -128,9 +128,20 @@ TEST_F(WindowManagerReachJourney, TheSecondClickOfADoubleClickPressesNothingInTh
     const double editorHeight = editor().rect("").height;
     ASSERT_TRUE(editor().moveHostWindow(CUIPoint{kEditorInTheMiddle.x, vis.y + vis.height - editorHeight}));
     const CUIPoint gear = editor().centre(kInfoButton);
-    editor().doubleClickSeeingTheFirst(gear, [] { return !editor().windowTitled(kInfoTitle).empty(); });
-    editor().settle(8);
-    const std::string info = editor().windowTitled(kInfoTitle);
+    // A loaded machine can stretch the two clicks past the double-click
+    // time; such a pair is two clicks and is tried again.
+    constexpr int kTries = 5;
+    std::string info;
+    bool doubleClicked = false;
+    for (int i = 0; i < kTries && !doubleClicked; ++i) {
+        if (!info.empty())
+            editor().closeAsCloseButton(info);
+        doubleClicked =
+            editor().doubleClickSeeingTheFirst(gear, [] { return !editor().windowTitled(kInfoTitle).empty(); });
+        editor().settle(8);
+        info = editor().windowTitled(kInfoTitle);
+    }
+    ASSERT_TRUE(doubleClicked) << "no try made a double click within its time";
     ASSERT_FALSE(info.empty()) << "Settings did not open";
     const CViewRect settings = editor().rect(info);
     ASSERT_TRUE(gear.x >= settings.x && gear.x < settings.x + settings.width && gear.y >= settings.y &&

@@ -117,6 +117,9 @@ public:
     // told the window that it has the key focus.
     uint32_t xembedEmbedder(ViewHandle view) const;
     bool xembedHasFocus(ViewHandle view) const;
+    // How many presses in a row the latest press was (2: a double click's
+    // second), as counted from the server's timestamps.
+    uint32_t latestClickCount() const { return clicks_.count(); }
     // How often the window positions were asked of the server (a round
     // trip each).
     size_t positionQueries() const { return positionQueries_; }
