@@ -72,7 +72,14 @@ protected:
         editor().key(PrivateKey::kEnter);
         editor().settle(8);
         editor().click(editor().centre(manager + kBankDelete));
-        editor().settleUntil([] { return !editor().modalWindow().empty(); }, kModalOpenTicks);
+        // Until the window is on the screen: a click that comes
+        // before the window manager has shown it lands on what is under it.
+        editor().settleUntil(
+            [] {
+                const std::string modal = editor().modalWindow();
+                return !modal.empty() && editor().isWindowShown(modal);
+            },
+            kModalOpenTicks);
         return manager;
     }
     // The window `title` open (with a click on `button` when it is not), a
@@ -83,7 +90,14 @@ protected:
         editor().settle(8);
         editor().answerFileDialog(damagedFile(file));
         editor().click(editor().centre(window + load));
-        editor().settleUntil([] { return !editor().modalWindow().empty(); }, kModalOpenTicks);
+        // Until the window is on the screen: a click that comes
+        // before the window manager has shown it lands on what is under it.
+        editor().settleUntil(
+            [] {
+                const std::string modal = editor().modalWindow();
+                return !modal.empty() && editor().isWindowShown(modal);
+            },
+            kModalOpenTicks);
         return window;
     }
 };
