@@ -254,6 +254,12 @@ std::string CJourneyEditor::openWindow(const std::string& title, const std::stri
     if (windowTitled(title).empty()) {
         click(centre(button));
         settle(10);
+        // A click into the window must not come before the window manager
+        // has shown it.
+        settleUntil([&] {
+            const std::string window = windowTitled(title);
+            return window.empty() || isWindowShown(window);
+        }, kShowTicks);
     }
     return windowTitled(title);
 }

@@ -16,4 +16,7 @@ constexpr CUIPoint kHeadlessParked{2000, 1500};
 // A pointer or key event on X11 gets this long to be handled.
 constexpr int kX11InputMs = 12;
 
+// The most ticks a window opened by a click gets to be shown on the screen.
+constexpr int kShowTicks = 100;
+
 } // namespace zel::test::journey
