@@ -16,7 +16,10 @@ std::string quoted(const std::string& text)
 // `file` ("the bank file ...") at the start of a sentence.
 std::string opening(const std::string& file)
 {
-    return "T" + file.substr(1);
+    std::string text = file;
+    if (!text.empty())
+        text[0] = 'T';
+    return text;
 }
 
 std::string readSentence(CError::Kind kind, const std::string& file, const std::string& name,

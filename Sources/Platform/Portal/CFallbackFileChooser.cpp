@@ -112,9 +112,12 @@ std::vector<std::string> kdialogArguments(const CFileDialogRequest& request, con
         args.push_back(std::to_string(request.parentWindow));
     }
     std::string filter;
-    for (size_t i = 0; i < request.extensions.size(); ++i)
-        filter +=
-            (i == 0 ? "" : "\n") + CChooserRequest::filterLabel(request, i) + " (*." + request.extensions[i] + ")";
+    for (size_t i = 0; i < request.extensions.size(); ++i) {
+        if (i > 0)
+            filter += '\n';
+        filter += CChooserRequest::filterLabel(request, i);
+        filter += " (*." + request.extensions[i] + ")";
+    }
     switch (request.kind) {
     case Kind::Open:
         if (request.multiple) {
