@@ -7,7 +7,8 @@
 // The banks are held by shared ownership: a list made with `shareBanks`
 // holds the same banks as its source, and a bank held by more than one list
 // is read-only; `editBank` first gives the list its own copy of the bank it
-// changes, so a change copies that bank alone.
+// changes, so a change copies that bank alone, and that copy shares the
+// bank's presets (CAudioPresetBank), one count each.
 //
 // A list is used by one thread at a time; lists on different threads may
 // share banks.
@@ -57,8 +58,8 @@ public:
 
     int32_t count() const { return int32_t(banks_.size()); }
     const CAudioPresetBank* bank(int32_t i) const { return banks_[size_t(i)].bank.get(); }
-    // Bank i to change: copied (name and presets) first while another list
-    // holds it.
+    // Bank i to change: copied (name and presets, shared) first while
+    // another list holds it.
     CAudioPresetBank* editBank(int32_t i);
     // Bank i as held, to read on another thread (read-only while shared).
     std::shared_ptr<const CAudioPresetBank> sharedBank(int32_t i) const { return banks_[size_t(i)].bank; }

@@ -178,12 +178,12 @@ CBankListEdit::CResult CBankListEdit::applyToPresets(CAudioPresetBankList& banks
     switch (kind) {
     case Kind::ReplacePreset:
         if (values != nullptr)
-            presets.preset(at)->values = values->values;
+            presets.editPreset(at)->values = values->values;
         if (!name.isEmpty())
-            presets.preset(at)->name = name;
+            presets.editPreset(at)->name = name;
         break;
     case Kind::RenamePreset:
-        presets.preset(at)->name = name;
+        presets.editPreset(at)->name = name;
         break;
     case Kind::DeletePreset:
         presets.removePreset(at);
