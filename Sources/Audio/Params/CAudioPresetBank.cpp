@@ -120,12 +120,10 @@ CAudioPreset* CAudioPresetBank::editPreset(int32_t i)
 {
     CHeld*& held = presets_[i];
     // One holder: no other bank reaches the preset, and none can start to
-    // while this bank is in use. The fence orders this thread's changes
+    // while this bank is in use. The acquire orders this thread's changes
     // after the reads of a bank that let go of the preset on another thread.
-    if (held->holders.load(std::memory_order_relaxed) == 1) {
-        std::atomic_thread_fence(std::memory_order_acquire);
+    if (held->holders.load(std::memory_order_acquire) == 1)
         return &held->preset;
-    }
     CHeld* own = new CHeld(held->preset);
     release(held);
     held = own;
@@ -180,10 +178,8 @@ CAudioPresetBank::CHeld* CAudioPresetBank::share(CHeld* held)
 void CAudioPresetBank::release(CHeld* held)
 {
     // The last holder destroys the preset after every other holder's reads.
-    if (held->holders.fetch_sub(1, std::memory_order_release) == 1) {
-        std::atomic_thread_fence(std::memory_order_acquire);
+    if (held->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete held;
-    }
 }
 
 CAudioPreset* CAudioPresetBank::insertHeld(int32_t position, CHeld* held)

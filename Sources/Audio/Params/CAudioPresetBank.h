@@ -1,5 +1,5 @@
 #pragma once
-// A bank: a name and an ordered list of presets it owns. Bank files ("cbf"),
+// A bank: a name and an ordered list of presets it holds. Bank files ("cbf"),
 // the factory bank "FactoryROM.cbf" and the banks of "alst" lists have this
 // form.
 //
@@ -14,7 +14,9 @@
 //
 // A bank is used by one thread at a time and has no lock of its own; banks
 // on different threads may share presets (a bank list's worker reads the
-// banks it holds while the editor changes its copies of them).
+// banks it holds while the editor changes its copies of them): the holders'
+// counts are atomic, and a preset is freed on the thread of the bank that
+// lets go of it last.
 
 #include "Audio/Params/CAudioPreset.h"
 #include "Core/CArray.h"
@@ -70,6 +72,8 @@ public:
     void swap(CAudioPresetBank& other);
 
     int32_t count() const { return presets_.count(); }
+    // Preset i as held: valid while the bank holds it (`editPreset` (i) may
+    // put a copy in its place).
     const CAudioPreset* preset(int32_t i) const { return &presets_[i]->preset; }
     // Preset i to change: copied first while another bank holds it.
     CAudioPreset* editPreset(int32_t i);
