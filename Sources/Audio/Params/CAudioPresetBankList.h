@@ -61,14 +61,6 @@ public:
     // Bank i to change: copied (name and presets, shared) first while
     // another list holds it.
     CAudioPresetBank* editBank(int32_t i);
-    // Bank i as held, to read on another thread (read-only while shared).
-    std::shared_ptr<const CAudioPresetBank> sharedBank(int32_t i) const { return banks_[size_t(i)].bank; }
-    // Whether `editBank` (i) copies the bank first: another list holds it.
-    bool isBankShared(int32_t i) const { return banks_[size_t(i)].bank.use_count() > 1; }
-    // Bank i becomes `copy`, a copy of it (name and presets) that nothing
-    // else holds, made ahead (on another thread): it keeps its stamp, and
-    // the next `editBank` (i) changes it without copying.
-    void adoptCopy(int32_t i, std::shared_ptr<CAudioPresetBank> copy);
     // What bank i holds, as a number never given twice in the process: it
     // stays while the bank is the same and unchanged (in every list that
     // shares it); a bank inserted, read or handed out by `editBank` takes a

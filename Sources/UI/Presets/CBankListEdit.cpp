@@ -141,21 +141,6 @@ CBankListEdit::CResult CBankListEdit::apply(CAudioPresetBankList& banks) const
     return result;
 }
 
-bool CBankListEdit::changesBankInPlace() const
-{
-    switch (kind) {
-    case Kind::RenameBank:
-    case Kind::SortBank:
-    case Kind::AddPreset:
-    case Kind::ReplacePreset:
-    case Kind::RenamePreset:
-    case Kind::DeletePreset:
-        return true;
-    default:
-        return false;
-    }
-}
-
 CBankListEdit::CResult CBankListEdit::applyToPresets(CAudioPresetBankList& banks) const
 {
     CResult result;
