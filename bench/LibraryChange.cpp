@@ -20,6 +20,10 @@
 //   bank_add       "+" under the banks (a new bank before the selected one)
 //   preset_add     "+" under the presets (the current values as a new preset
 //                  of the selected bank, through the audio side)
+//   preset_add_at_once  "+" under the presets clicked as soon as the
+//                  manager shows the bank, then again as soon as that change
+//                  is shown and stored: nothing the manager's library work
+//                  prepares on the worker between changes is ready yet
 //   bank_add_locked  "+" under the banks while another writer holds the
 //                  record's lock for 300 ms
 //   bank_load      Load under the banks: a bank file of 500 presets, as the
@@ -67,6 +71,8 @@ constexpr int kMaxStepFrames = 2000;
 // Frames run after the change is shown and stored (what the store's answer
 // posts runs in them).
 constexpr int kSettleFrames = 3;
+// Presets added one right after the other by preset_add_at_once.
+constexpr int32_t kQuickAdds = 3;
 constexpr int32_t kHeldLockMs = 300;
 constexpr int32_t kLoadedPresets = 500;
 constexpr char kManagerButton[] = "ui.main-window.window-title.button-popup-presets-main";
@@ -144,9 +150,15 @@ struct CManager {
     CTextView* presets = nullptr;
 };
 
+// When the user's click follows what came before it.
+enum class CPace {
+    Settled, // a moment later: the library's work it started is done
+    AtOnce,  // as soon as it is shown
+};
+
 // The library written, the manager opened on its first shared bank and its
-// first preset selected, and settled.
-CManager openOn(CEditor& e, const CLibrary& library)
+// first preset selected, and settled unless `pace` says at once.
+CManager openOn(CEditor& e, const CLibrary& library, CPace pace = CPace::Settled)
 {
     check(test::writeSharedBanks(library), "no banks written");
     CAppData::writeString(CAppData::local(), zel::CString("preset-manager-selection"),
@@ -158,6 +170,14 @@ CManager openOn(CEditor& e, const CLibrary& library)
     m.presets = dynamic_cast<CTextView*>(e.find(m.name + ".c.presets.frame.list"));
     if (m.banks == nullptr || m.presets == nullptr)
         fail("the manager has no lists");
+    if (pace == CPace::AtOnce) {
+        for (int i = 0; m.presets->getWrapper()->getParagraphCount() < library.front().second; ++i) {
+            if (i == kMaxStepFrames)
+                fail("the manager did not show the bank");
+            e.frame();
+        }
+        return m;
+    }
     for (int i = 0; i < kSettleFrames; ++i)
         e.frame();
     // The library's work that opening started is done (a user's click comes
@@ -170,9 +190,10 @@ CManager openOn(CEditor& e, const CLibrary& library)
 }
 
 // Runs `act` (the user's action) and frames until `shown` and the record
-// holds `stored` banks and presets; the GUI thread's time counted.
+// holds `stored` banks and presets, `settleFrames` of them (at least 1)
+// after; the GUI thread's time counted.
 CGuiCost change(CEditor& e, const std::function<void()>& act, const std::function<bool()>& shown,
-                std::pair<int32_t, int32_t> stored)
+                std::pair<int32_t, int32_t> stored, int settleFrames = kSettleFrames)
 {
     CGuiCost cost;
     const auto timed = [&](const std::function<void()>& work) {
@@ -183,7 +204,7 @@ CGuiCost change(CEditor& e, const std::function<void()>& act, const std::functio
         cost.guiMs += ms;
     };
     timed(act);
-    int settle = kSettleFrames;
+    int settle = settleFrames;
     for (int i = 0; settle > 0; ++i) {
         if (i == kMaxStepFrames)
             fail("the change was not shown and stored");
@@ -198,10 +219,10 @@ CGuiCost change(CEditor& e, const std::function<void()>& act, const std::functio
 
 // Clicks `button` of the manager, then as `change`.
 CGuiCost change(CEditor& e, const CManager& m, const std::string& button, const std::function<bool()>& shown,
-                std::pair<int32_t, int32_t> stored)
+                std::pair<int32_t, int32_t> stored, int settleFrames = kSettleFrames)
 {
     const CUIPoint at = e.pointOf(m.name + button);
-    return change(e, [&] { e.click(at); }, shown, stored);
+    return change(e, [&] { e.click(at); }, shown, stored, settleFrames);
 }
 
 int32_t presetsOf(const CLibrary& library)
@@ -269,6 +290,27 @@ void preset_add(benchmark::State& state)
                 {int32_t(library.size()), presetsOf(library) + 1});
         e.closeWindow(m.name);
         return cost;
+    });
+}
+
+void preset_add_at_once(benchmark::State& state)
+{
+    CEditor& e = editor();
+    report(state, [&](const CLibrary& library) {
+        const CManager m = openOn(e, library, CPace::AtOnce);
+        const int32_t rows = m.presets->getWrapper()->getParagraphCount();
+        CGuiCost all;
+        for (int32_t n = 1; n <= kQuickAdds; ++n) {
+            // The next click comes in the frame that shows this change stored.
+            const CGuiCost cost = change(
+                    e, m, ".c.presets.buttons.add",
+                    [&] { return m.presets->getWrapper()->getParagraphCount() == rows + n; },
+                    {int32_t(library.size()), presetsOf(library) + n}, n < kQuickAdds ? 1 : kSettleFrames);
+            all.blockMs = std::max(all.blockMs, cost.blockMs);
+            all.guiMs += cost.guiMs;
+        }
+        e.closeWindow(m.name);
+        return all;
     });
 }
 
@@ -356,6 +398,7 @@ void changed_elsewhere(benchmark::State& state)
 
 BENCHMARK(bank_add)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(preset_add)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(preset_add_at_once)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(bank_add_locked)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(bank_load)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(changed_elsewhere)->Iterations(1)->Unit(benchmark::kMillisecond);

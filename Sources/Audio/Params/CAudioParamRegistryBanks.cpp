@@ -79,7 +79,7 @@ void CAudioParamRegistry::readDefaultPreset()
         CError::logAndRelease(CError::add(error, ZEL_HERE, record));
         return;
     }
-    CAudioPreset& program = *sessionBank_.preset(0);
+    CAudioPreset& program = *sessionBank_.editPreset(0);
     program.name = scratch.name;
     program.values = scratch.values;
     defaultPresetLoaded_ = true;
@@ -146,7 +146,7 @@ CError* CAudioParamRegistry::activateBank(CInputStream& in, bool persistent)
             return CError::add(error, ZEL_HERE, scratch.preset(i)->name);
 
     for (int32_t i = 0; i < taken; ++i) {
-        CAudioPreset& program = *sessionBank_.preset(i);
+        CAudioPreset& program = *sessionBank_.editPreset(i);
         program.name = scratch.preset(i)->name;
         program.values = scratch.preset(i)->values;
         delete programHistories_[i];
@@ -185,7 +185,7 @@ void CAudioParamRegistry::refreshProgramForBank()
     CRegistryLock lock(*this);
     if (currentProgram_ >= sessionBank_.count())
         return;
-    CAudioPreset& current = *sessionBank_.preset(currentProgram_);
+    CAudioPreset& current = *sessionBank_.editPreset(currentProgram_);
     current.values.clear();
     forEachCapturedParam([&](const CString& key, CAudioParam& param, const CAudioParamLock& guard) {
         CBuffer& value = current.values[key];
@@ -194,7 +194,7 @@ void CAudioParamRegistry::refreshProgramForBank()
         if (param.getDefinition()->persistent)
             for (int32_t i = 0; i < sessionBank_.count(); ++i)
                 if (i != currentProgram_)
-                    sessionBank_.preset(i)->values[key] = value;
+                    sessionBank_.editPreset(i)->values[key] = value;
     });
 }
 

@@ -224,7 +224,7 @@ void CAudioParamRegistry::setPresetName(const CString& fullName, const CNameUpda
     if (master_ && update.updateBank) {
         CRegistryLock lock(*this);
         if (currentProgram_ < sessionBank_.count())
-            sessionBank_.preset(currentProgram_)->name = fullName;
+            sessionBank_.editPreset(currentProgram_)->name = fullName;
         notifyRegistryChange(originator);
     }
     if (!update.updateParam || presetNameParam_ == nullptr)

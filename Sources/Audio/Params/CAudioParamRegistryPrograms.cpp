@@ -88,7 +88,7 @@ void CAudioParamRegistry::setCurrentProgram(int32_t index, const void* originato
         return;
     // The edits made to the program that is left stay with it, and so does
     // its undo history.
-    capturePreset(*sessionBank_.preset(currentProgram_), CAudioParam::kAllGroups);
+    capturePreset(*sessionBank_.editPreset(currentProgram_), CAudioParam::kAllGroups);
     if (undo_ != nullptr)
         exchangeUndoHistory(undo_, programHistories_[currentProgram_], programHistories_[index]);
     const CAudioPreset program(*sessionBank_.preset(index));
@@ -111,7 +111,7 @@ void CAudioParamRegistry::renamePreset(int32_t index, const CString& name, const
     if (index == currentProgram_) {
         setPresetName(fullName, {.withUndo = true, .updateBank = true, .updateParam = true}, originator, nullptr, 0);
     } else if (index >= 0 && index < sessionBank_.count()) {
-        sessionBank_.preset(index)->name = fullName;
+        sessionBank_.editPreset(index)->name = fullName;
         notifyRegistryChange(originator);
     }
 }
@@ -197,7 +197,7 @@ CError* CAudioParamRegistry::acquirePreset(bool factory, int32_t index, int32_t 
         if (index < 0 || index >= sessionBank_.count())
             return CError::add(indexError(index), ZEL_HERE, getFullName());
         if (index == currentProgram_)
-            capturePreset(*sessionBank_.preset(index), CAudioParam::kAllGroups);
+            capturePreset(*sessionBank_.editPreset(index), CAudioParam::kAllGroups);
         error = writePreset(*sessionBank_.preset(index), out);
     }
     return error != nullptr ? CError::add(error, ZEL_HERE, getFullName()) : nullptr;

@@ -28,10 +28,10 @@ uint32_t lowered(uint32_t unit)
     return unit < 256 ? uint32_t(std::tolower(int(unit))) : unit;
 }
 
-bool nameBefore(const CAudioPreset* a, const CAudioPreset* b)
+bool nameBefore(const CAudioPreset& a, const CAudioPreset& b)
 {
-    const CString& x = a->name;
-    const CString& y = b->name;
+    const CString& x = a.name;
+    const CString& y = b.name;
     const uint32_t n = std::min(x.length(), y.length());
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t u = lowered(x.at(i)), v = lowered(y.at(i));
@@ -49,7 +49,7 @@ CError* CAudioPresetBank::write(COutputStream& out) const
     if (error == nullptr)
         error = out.writeU32(uint32_t(presets_.count()));
     for (int32_t i = 0; error == nullptr && i < presets_.count(); ++i)
-        error = presets_[i]->write(out);
+        error = preset(i)->write(out);
     return error != nullptr ? CError::add(error, ZEL_HERE) : nullptr;
 }
 
@@ -68,7 +68,7 @@ CError* CAudioPresetBank::read(CInputStream& in)
         loaded.resize(presets);
     int32_t preset = 0;
     for (; error == nullptr && preset < loaded.count(); ++preset)
-        error = loaded.preset(preset)->read(in);
+        error = loaded.editPreset(preset)->read(in);
     if (error != nullptr)
         return CError::add(error, ZEL_HERE,
                            CString::fromUtf8("bank \"" + loaded.name.toStdString() + "\"" +
@@ -94,13 +94,15 @@ CError* CAudioPresetBank::readResource(const CString& resourceName)
 
 void CAudioPresetBank::sortByName(CAudioPresetBank& destination) const
 {
-    CArray<CAudioPreset*, 8> order(presets_);
-    std::stable_sort(order.begin(), order.end(), nameBefore);
+    CArray<CHeld*, 8> order(presets_);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const CHeld* a, const CHeld* b) { return nameBefore(a->preset, b->preset); });
     // Built aside: the destination may be this bank.
     CAudioPresetBank sorted;
     sorted.name = name;
-    for (const CAudioPreset* preset : order)
-        sorted.appendCopy(*preset);
+    sorted.presets_.reserve(order.count());
+    for (CHeld* held : order)
+        sorted.presets_.add(share(held));
     destination.swap(sorted);
 }
 
@@ -110,27 +112,37 @@ void CAudioPresetBank::copyPresets(const CAudioPresetBank& source)
         return;
     resize(0);
     presets_.reserve(source.count());
-    for (int32_t i = 0; i < source.count(); ++i)
-        appendCopy(*source.preset(i));
+    for (CHeld* held : source.presets_)
+        presets_.add(share(held));
+}
+
+CAudioPreset* CAudioPresetBank::editPreset(int32_t i)
+{
+    CHeld*& held = presets_[i];
+    // One holder: no other bank reaches the preset, and none can start to
+    // while this bank is in use. The acquire orders this thread's changes
+    // after the reads of a bank that let go of the preset on another thread.
+    if (held->holders.load(std::memory_order_acquire) == 1)
+        return &held->preset;
+    CHeld* own = new CHeld(held->preset);
+    release(held);
+    held = own;
+    return &own->preset;
 }
 
 CAudioPreset* CAudioPresetBank::addPreset()
 {
-    auto* preset = new CAudioPreset();
-    presets_.add(preset);
-    return preset;
+    return insertHeld(count(), new CHeld());
 }
 
 CAudioPreset* CAudioPresetBank::insertPreset(int32_t position)
 {
-    auto* preset = new CAudioPreset();
-    presets_.insertAt(position, preset);
-    return preset;
+    return insertHeld(position, new CHeld());
 }
 
 void CAudioPresetBank::removePreset(int32_t i)
 {
-    delete presets_[i];
+    release(presets_[i]);
     presets_.removeAt(i);
 }
 
@@ -138,7 +150,7 @@ void CAudioPresetBank::resize(int32_t count)
 {
     count = std::max(count, 0);
     while (presets_.count() > count) {
-        delete presets_[presets_.count() - 1];
+        release(presets_[presets_.count() - 1]);
         presets_.resize(presets_.count() - 1);
     }
     while (presets_.count() < count)
@@ -147,15 +159,33 @@ void CAudioPresetBank::resize(int32_t count)
 
 CAudioPreset* CAudioPresetBank::appendCopy(const CAudioPreset& preset)
 {
-    auto* copy = new CAudioPreset(preset);
-    presets_.add(copy);
-    return copy;
+    return insertHeld(count(), new CHeld(preset));
 }
 
 void CAudioPresetBank::swap(CAudioPresetBank& other)
 {
     std::swap(name, other.name);
     std::swap(presets_, other.presets_);
+}
+
+CAudioPresetBank::CHeld* CAudioPresetBank::share(CHeld* held)
+{
+    // A new holder comes from one that holds it already: nothing to order.
+    held->holders.fetch_add(1, std::memory_order_relaxed);
+    return held;
+}
+
+void CAudioPresetBank::release(CHeld* held)
+{
+    // The last holder destroys the preset after every other holder's reads.
+    if (held->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete held;
+}
+
+CAudioPreset* CAudioPresetBank::insertHeld(int32_t position, CHeld* held)
+{
+    presets_.insertAt(position, held);
+    return &held->preset;
 }
 
 } // namespace zel

@@ -1,5 +1,5 @@
 #pragma once
-// A bank: a name and an ordered list of presets it owns. Bank files ("cbf"),
+// A bank: a name and an ordered list of presets it holds. Bank files ("cbf"),
 // the factory bank "FactoryROM.cbf" and the banks of "alst" lists have this
 // form.
 //
@@ -7,13 +7,23 @@
 // in list order, each in the preset form]. A count below 1 taken as a signed
 // 32-bit value reads as an empty bank.
 //
-// Main thread only; a bank has no lock of its own.
+// Copies of a bank share its presets: a copy costs one count per preset,
+// and a preset held by more than one bank is read-only; `editPreset` first
+// gives the bank its own copy of the preset it changes, so a change copies
+// that preset alone.
+//
+// A bank is used by one thread at a time and has no lock of its own; banks
+// on different threads may share presets (a bank list's worker reads the
+// banks it holds while the editor changes its copies of them): the holders'
+// counts are atomic, and a preset is freed on the thread of the bank that
+// lets go of it last.
 
 #include "Audio/Params/CAudioPreset.h"
 #include "Core/CArray.h"
 #include "Core/CMemPool.h"
 #include "Core/CString.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace zel {
@@ -30,7 +40,8 @@ public:
     CAudioPresetBank() = default;
     CAudioPresetBank(const CAudioPresetBank&) = delete;
     CAudioPresetBank& operator=(const CAudioPresetBank&) = delete;
-    // Destroys the presets from the last to the first.
+    // Lets go of the presets from the last to the first (each destroyed
+    // unless another bank holds it).
     ~CAudioPresetBank() { resize(0); }
 
     CError* write(COutputStream& out) const;
@@ -41,32 +52,47 @@ public:
     CError* readResource(const CString& resourceName);
 
     // Fills `destination` (which may be this bank) with this bank's name and
-    // copies of its presets ordered by name, case-insensitively: code units
+    // its presets (shared) ordered by name, case-insensitively: code units
     // below 256 are lowered with the C library, larger ones compare as they
     // are. Equal lowered names keep their order.
     void sortByName(CAudioPresetBank& destination) const;
-    // Replaces the presets by deep copies of the source's (the name stays).
+    // Replaces the presets by the source's, shared (the name stays).
     void copyPresets(const CAudioPresetBank& source);
     // Appends a new empty preset and returns it.
     CAudioPreset* addPreset();
     // Inserts a new empty preset before preset `position` (0..count) and
     // returns it.
     CAudioPreset* insertPreset(int32_t position);
-    // Destroys preset i (0..count-1) and closes the gap.
+    // Lets go of preset i (0..count-1) and closes the gap.
     void removePreset(int32_t i);
-    // Destroys presets beyond `count` (last first) or appends empty ones.
+    // Lets go of presets beyond `count` (last first) or appends empty ones.
     void resize(int32_t count);
     // Appends a deep copy and returns it.
     CAudioPreset* appendCopy(const CAudioPreset& preset);
     void swap(CAudioPresetBank& other);
 
     int32_t count() const { return presets_.count(); }
-    CAudioPreset* preset(int32_t i) const { return presets_[i]; }
+    // Preset i as held: valid while the bank holds it (`editPreset` (i) may
+    // put a copy in its place).
+    const CAudioPreset* preset(int32_t i) const { return &presets_[i]->preset; }
+    // Preset i to change: copied first while another bank holds it.
+    CAudioPreset* editPreset(int32_t i);
 
     CString name;
 
 private:
-    CArray<CAudioPreset*, 8> presets_;
+    // A preset and the number of banks that hold it.
+    struct CHeld : CZelMemAllocator {
+        CHeld() = default;
+        explicit CHeld(const CAudioPreset& from) : preset(from) {}
+        CAudioPreset preset;
+        std::atomic<int32_t> holders{1};
+    };
+    static CHeld* share(CHeld* held);
+    static void release(CHeld* held);
+    CAudioPreset* insertHeld(int32_t position, CHeld* held);
+
+    CArray<CHeld*, 8> presets_;
 };
 
 } // namespace zel

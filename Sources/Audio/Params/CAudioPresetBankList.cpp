@@ -105,11 +105,6 @@ CAudioPresetBank* CAudioPresetBankList::editBank(int32_t i)
     return held.bank.get();
 }
 
-void CAudioPresetBankList::adoptCopy(int32_t i, std::shared_ptr<CAudioPresetBank> copy)
-{
-    banks_[size_t(i)].bank = std::move(copy);
-}
-
 uint64_t CAudioPresetBankList::newStamp()
 {
     static std::atomic<uint64_t> last{0};

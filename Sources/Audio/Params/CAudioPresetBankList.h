@@ -7,7 +7,8 @@
 // The banks are held by shared ownership: a list made with `shareBanks`
 // holds the same banks as its source, and a bank held by more than one list
 // is read-only; `editBank` first gives the list its own copy of the bank it
-// changes, so a change copies that bank alone.
+// changes, so a change copies that bank alone, and that copy shares the
+// bank's presets (CAudioPresetBank), one count each.
 //
 // A list is used by one thread at a time; lists on different threads may
 // share banks.
@@ -57,17 +58,9 @@ public:
 
     int32_t count() const { return int32_t(banks_.size()); }
     const CAudioPresetBank* bank(int32_t i) const { return banks_[size_t(i)].bank.get(); }
-    // Bank i to change: copied (name and presets) first while another list
-    // holds it.
+    // Bank i to change: copied (name and presets, shared) first while
+    // another list holds it.
     CAudioPresetBank* editBank(int32_t i);
-    // Bank i as held, to read on another thread (read-only while shared).
-    std::shared_ptr<const CAudioPresetBank> sharedBank(int32_t i) const { return banks_[size_t(i)].bank; }
-    // Whether `editBank` (i) copies the bank first: another list holds it.
-    bool isBankShared(int32_t i) const { return banks_[size_t(i)].bank.use_count() > 1; }
-    // Bank i becomes `copy`, a copy of it (name and presets) that nothing
-    // else holds, made ahead (on another thread): it keeps its stamp, and
-    // the next `editBank` (i) changes it without copying.
-    void adoptCopy(int32_t i, std::shared_ptr<CAudioPresetBank> copy);
     // What bank i holds, as a number never given twice in the process: it
     // stays while the bank is the same and unchanged (in every list that
     // shares it); a bank inserted, read or handed out by `editBank` takes a

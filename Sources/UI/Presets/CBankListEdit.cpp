@@ -141,21 +141,6 @@ CBankListEdit::CResult CBankListEdit::apply(CAudioPresetBankList& banks) const
     return result;
 }
 
-bool CBankListEdit::changesBankInPlace() const
-{
-    switch (kind) {
-    case Kind::RenameBank:
-    case Kind::SortBank:
-    case Kind::AddPreset:
-    case Kind::ReplacePreset:
-    case Kind::RenamePreset:
-    case Kind::DeletePreset:
-        return true;
-    default:
-        return false;
-    }
-}
-
 CBankListEdit::CResult CBankListEdit::applyToPresets(CAudioPresetBankList& banks) const
 {
     CResult result;
@@ -178,12 +163,12 @@ CBankListEdit::CResult CBankListEdit::applyToPresets(CAudioPresetBankList& banks
     switch (kind) {
     case Kind::ReplacePreset:
         if (values != nullptr)
-            presets.preset(at)->values = values->values;
+            presets.editPreset(at)->values = values->values;
         if (!name.isEmpty())
-            presets.preset(at)->name = name;
+            presets.editPreset(at)->name = name;
         break;
     case Kind::RenamePreset:
-        presets.preset(at)->name = name;
+        presets.editPreset(at)->name = name;
         break;
     case Kind::DeletePreset:
         presets.removePreset(at);

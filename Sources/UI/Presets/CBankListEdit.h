@@ -70,9 +70,6 @@ public:
     const CAudioPreset* values = nullptr;
     const CAudioPresetBankList* all = nullptr;
 
-    // Whether the change is made in a bank that stays (its name or
-    // presets), which a list copies first while it shares the bank.
-    bool changesBankInPlace() const;
     // Makes the change on `banks`.
     CResult apply(CAudioPresetBankList& banks) const;
 

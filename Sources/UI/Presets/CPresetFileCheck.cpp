@@ -36,7 +36,7 @@ CError* CPresetFileCheck::readBank(const CString& path, const CString& registryI
                                     CError::Kind::WrongType);
     }
     for (int32_t i = 0; i < bank.count(); ++i)
-        adoptPresetId(*bank.preset(i), registryId, compatId);
+        adoptPresetId(*bank.editPreset(i), registryId, compatId);
     return nullptr;
 }
 

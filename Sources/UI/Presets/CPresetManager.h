@@ -55,7 +55,6 @@
 #include "UI/Presets/CPresetFileCheck.h"
 #include "UI/Presets/CPresetStoreLink.h"
 #include "UI/Presets/CSharedBankList.h"
-#include "UI/Presets/CSpareBank.h"
 
 #include <array>
 #include <atomic>
@@ -359,8 +358,6 @@ private:
     // whose presets the preset list showed (-1 before the first refresh).
     CListIdentity::CRows shownBanks_;
     CListIdentity::CRows shownPresets_;
-    // A copy of the bank shown, made ahead for its next change.
-    CSpareBank spare_;
     int32_t listedBankRow_ = -1;
     // Counts the changes of the shared banks.
     uint32_t bankChanges_ = 0;

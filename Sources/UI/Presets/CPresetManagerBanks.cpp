@@ -183,11 +183,7 @@ bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CR
     auto owned = std::make_shared<COwnedEdit>(edit);
     // Shown at once; a preset edit keys the one preset it touches.
     const CPresetKeys::CShared keysBefore = CPresetKeys::beforeEdit(sharedBanks_.list(), owned->edit);
-    CAudioPresetBankList& banks = sharedBanks_.edit();
-    // The bank's copy made ahead on the library's worker, if it is there.
-    if (owned->edit.changesBankInPlace())
-        spare_.lend(banks, CBankListEdit::findBank(banks, owned->edit.bank));
-    result = owned->edit.apply(banks);
+    result = owned->edit.apply(sharedBanks_.edit());
     CPresetKeys::afterEdit(keysBefore, sharedBanks_.list(), owned->edit.kind, result);
     ++bankChanges_;
     if (!result.changed)

@@ -192,10 +192,6 @@ CError* CPresetManager::onPresetUpdate()
     if (showPreset >= 0)
         selectAndShow(presetList_, showPreset);
     updateButtons(bankItem, presets.count(), highlight);
-    // The next change of the bank shown copies none of its presets here.
-    const int32_t shownBank = bankList_ != nullptr ? bankItem - kFixedBankItems : 0;
-    if (shownBank >= 0 && shownBank < sharedBanks_.count() && sharedBanks_.copiesOnEdit(shownBank))
-        spare_.prepare(sharedBanks_.list(), shownBank);
 
     if (renameNewBank_) {
         renameNewBank_ = false;

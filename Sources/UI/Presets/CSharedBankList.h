@@ -6,7 +6,8 @@
 // change makes the view's own list of the same banks, and a bank is copied
 // when it is changed (CAudioPresetBankList::editBank), so opening a view on
 // a long bank costs no copy of its presets, a change copies the bank it
-// changes alone, and a view that changes its banks changes no other view's.
+// changes alone (sharing its presets but the one it edits), and a view that
+// changes its banks changes no other view's.
 
 #include "Audio/Params/CAudioPresetBankList.h"
 
@@ -34,8 +35,6 @@ public:
     // The banks to change: this holder's own list, made first while the
     // list is shared; its banks change through `editBank`.
     CAudioPresetBankList& edit();
-    // Whether a change of bank i copies it first (another holder reads it).
-    bool copiesOnEdit(int32_t i) const { return own_ == nullptr || own_->isBankShared(i); }
     // Shows `banks` from here on (shared, not copied).
     void share(CShared banks);
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,20 +203,60 @@ TEST(PresetBank, SortByNameIgnoresCaseOfEightBitUnits)
     EXPECT_EQ(names(bank), names(sorted));
 }
 
-TEST(PresetBank, CopiesAreDeep)
+// The ways a bank's presets reach another bank without being copied.
+struct CShareCase {
+    const char* label;
+    void (*copy)(const CAudioPresetBank& source, CAudioPresetBank& destination);
+};
+
+const CShareCase kShareCases[] = {
+    {"copyPresets", [](const CAudioPresetBank& source, CAudioPresetBank& destination) {
+         destination.copyPresets(source);
+     }},
+    {"sortByName", [](const CAudioPresetBank& source, CAudioPresetBank& destination) {
+         source.sortByName(destination);
+     }},
+};
+
+TEST(PresetBank, CopiesSharePresetsUntilOneIsEdited)
 {
-    CAudioPresetBank source;
-    source.appendCopy(preset("p", {{"k", "v"}}));
-    CAudioPresetBank copy;
-    copy.resize(3);
-    copy.copyPresets(source);
-    ASSERT_EQ(copy.count(), 1);
-    copy.preset(0)->values[CString("k")] = bufferOf("changed");
-    copy.preset(0)->name = "q";
-    EXPECT_EQ(*source.preset(0)->values.lookup(CString("k")), bufferOf("v"));
-    EXPECT_EQ(source.preset(0)->name, CString("p"));
-    copy.resize(0);
-    EXPECT_EQ(copy.count(), 0);
+    for (const CShareCase& c : kShareCases) {
+        SCOPED_TRACE(c.label);
+        auto source = std::make_unique<CAudioPresetBank>();
+        source->appendCopy(preset("p", {{"k", "v"}}));
+        source->appendCopy(preset("q", {{"k", "w"}}));
+        CAudioPresetBank copy;
+        copy.resize(3);
+        c.copy(*source, copy);
+        ASSERT_EQ(copy.count(), 2);
+        // Shared: the same presets, not copies of them.
+        for (int32_t i = 0; i < copy.count(); ++i)
+            EXPECT_EQ(copy.preset(i), source->preset(i)) << "preset " << i;
+
+        // An edit in the copy copies that preset alone, once.
+        CAudioPreset* edited = copy.editPreset(0);
+        EXPECT_NE(edited, source->preset(0));
+        edited->values[CString("k")] = bufferOf("changed");
+        edited->name = "a";
+        EXPECT_EQ(copy.editPreset(0), edited);
+        EXPECT_EQ(copy.preset(1), source->preset(1));
+        EXPECT_EQ(names(*source), (std::vector<std::string>{"p", "q"}));
+        EXPECT_EQ(*source->preset(0)->values.lookup(CString("k")), bufferOf("v"));
+        EXPECT_EQ(*copy.preset(0)->values.lookup(CString("k")), bufferOf("changed"));
+
+        // An edit in the source leaves the copy as it was.
+        source->editPreset(1)->name = "b";
+        EXPECT_EQ(names(copy), (std::vector<std::string>{"a", "q"}));
+
+        // The copy outlives the bank it shared presets with.
+        const CAudioPreset* kept = copy.preset(1);
+        source.reset();
+        EXPECT_EQ(copy.preset(1), kept);
+        EXPECT_EQ(copy.editPreset(1), kept) << "its last holder changes it in place";
+        EXPECT_EQ(*copy.preset(1)->values.lookup(CString("k")), bufferOf("w"));
+        copy.resize(0);
+        EXPECT_EQ(copy.count(), 0);
+    }
 }
 
 // --- lists of banks
@@ -250,6 +291,32 @@ TEST(PresetBankList, FailedReadKeepsTheList)
     CError::release(error);
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.bank(0)->name, CString("kept"));
+}
+
+TEST(PresetBankList, AnEditedSharedBankCopiesOnlyThePresetItChanges)
+{
+    CAudioPresetBankList shown;
+    CAudioPresetBank* bank = shown.addBank();
+    bank->name = "Bank";
+    for (const char* name : {"p0", "p1", "p2"})
+        bank->appendCopy(preset(name, {{"k", name}}));
+    // Another holder, as the library's worker holds the banks it stores.
+    CAudioPresetBankList held;
+    held.shareBanks(shown);
+    const std::string heldBytes = written([&](COutputStream& out) { return held.write(out); });
+
+    CAudioPresetBank* own = shown.editBank(0);
+    ASSERT_NE(own, held.bank(0));
+    for (int32_t i = 0; i < own->count(); ++i)
+        EXPECT_EQ(own->preset(i), held.bank(0)->preset(i)) << "preset " << i << " was copied";
+    own->editPreset(1)->values[CString("k")] = bufferOf("changed");
+    own->editPreset(1)->name = "renamed";
+
+    EXPECT_EQ(written([&](COutputStream& out) { return held.write(out); }), heldBytes);
+    EXPECT_EQ(own->preset(0), held.bank(0)->preset(0));
+    EXPECT_EQ(own->preset(2), held.bank(0)->preset(2));
+    EXPECT_EQ(names(*own), (std::vector<std::string>{"p0", "renamed", "p2"}));
+    EXPECT_EQ(*own->preset(1)->values.lookup(CString("k")), bufferOf("changed"));
 }
 
 // --- resources

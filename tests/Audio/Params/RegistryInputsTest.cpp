@@ -60,10 +60,10 @@ TEST_F(RegistryInputs, DamagedOrIncompatiblePresetsAndBanksChangeNothing)
     CAudioPresetBank three;
     readBank(readFixture("ThreePrograms.cbf", blockId("abnk")), three);
     const CBuffer threeBytes = bankBytes(three);
-    damageValue(three.preset(2)->values[CString("modZDR33.outgain")]);
+    damageValue(three.editPreset(2)->values[CString("modZDR33.outgain")]);
     const CBuffer damagedBank = bankBytes(three);
     readBank(threeBytes, three);
-    three.preset(1)->name = "ZLIO:Routing";
+    three.editPreset(1)->name = "ZLIO:Routing";
     const CBuffer incompatibleBank = bankBytes(three);
 
     struct Case {

@@ -32,7 +32,7 @@ std::shared_ptr<CAudioPresetBankList> library()
         preset->name = CString(("p" + std::to_string(n)).c_str());
         preset->values[CString("gain")] = CBuffer(reinterpret_cast<const uint8_t*>(&n), sizeof n);
     }
-    bank->preset(4)->values[CString("more")] = CBuffer();
+    bank->editPreset(4)->values[CString("more")] = CBuffer();
     return banks;
 }
 

@@ -93,8 +93,8 @@ protected:
     }
     // Lets the library's work made so far finish, then runs what is due
     // (its answers among it); then, while what ran put more work on the
-    // library's worker (a store, freeing banks let go, a copy made ahead),
-    // that work done and its answers run, without moving the clock.
+    // library's worker (a store, freeing banks let go), that work done and
+    // its answers run, without moving the clock.
     void drain()
     {
         CLibraryStoreQueue::flush();

@@ -143,7 +143,7 @@ TEST_F(SharedBankRecordTest, ChangesToTheBanksOneReaderGotReachNoOtherReader)
     EXPECT_EQ(&first.list(), &untouched.list());
     CAudioPresetBankList& mine = first.edit();
     mine.editBank(0)->name = CString("Renamed");
-    mine.editBank(0)->preset(1)->values[CString("gain")] = CBuffer("7", 1);
+    mine.editBank(0)->editPreset(1)->values[CString("gain")] = CBuffer("7", 1);
     mine.editBank(1)->removePreset(0);
     mine.removeBank(1);
     EXPECT_EQ(readBanks(0), kFirst);
