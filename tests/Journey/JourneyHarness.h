@@ -420,6 +420,9 @@ private:
         bool timers = false;
     };
     CX11Pump pumpX11(int timeoutMs);
+    // An X11 button press sent through the probe, its time kept for the
+    // next press's wait.
+    void probePress(uint8_t xbutton);
     // X11: the search path is the stand-in choosers' folder alone, empty,
     // and no session bus is known: a file dialog finds no chooser but the
     // journey's own (done as the editor first opens).

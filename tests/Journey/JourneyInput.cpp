@@ -107,8 +107,7 @@ void CJourneyEditor::press(PointerButton button)
         const auto interval = std::chrono::milliseconds(CX11ClickCounter::kIntervalMs + 50);
         if (inReach && since < interval)
             pumpFor(int(std::chrono::duration_cast<std::chrono::milliseconds>(interval - since).count()));
-        probe_->button(xButton(button), true);
-        lastX11Press_ = std::chrono::steady_clock::now();
+        probePress(xButton(button));
         lastX11PressX_ = x;
         lastX11PressY_ = y;
         lastX11Button_ = button;
@@ -149,8 +148,7 @@ void CJourneyEditor::doubleClick(const CUIPoint& p)
         // events beyond what the server needs.
         press();
         probe_->button(1, false);
-        probe_->button(1, true);
-        lastX11Press_ = std::chrono::steady_clock::now();
+        probePress(1);
         probe_->button(1, false);
         pumpFor(kX11InputMs * 2);
     }
@@ -178,8 +176,7 @@ bool CJourneyEditor::doubleClickSeeingTheFirst(const CUIPoint& p, const std::fun
         // Some time to draw what shows.
         if (std::chrono::steady_clock::now() < deadline)
             pumpFor(kX11InputMs);
-        probe_->button(1, true);
-        lastX11Press_ = std::chrono::steady_clock::now();
+        probePress(1);
         pumpFor(kX11InputMs);
         auto* x11 = dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance());
         counted = x11 != nullptr && isDoubleClick(x11->latestClickCount());
@@ -194,6 +191,12 @@ bool CJourneyEditor::doubleClickSeeingTheFirst(const CUIPoint& p, const std::fun
     }
     settle(2);
     return counted;
+}
+
+void CJourneyEditor::probePress(uint8_t xbutton)
+{
+    probe_->button(xbutton, true);
+    lastX11Press_ = std::chrono::steady_clock::now();
 }
 
 void CJourneyEditor::drag(const CUIPoint& from, const CUIPoint& to, int steps)

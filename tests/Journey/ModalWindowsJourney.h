@@ -61,6 +61,17 @@ protected:
         std::ofstream(path, std::ios::binary | std::ios::trunc) << "not what it claims to be\n";
         return path;
     }
+    // Until a modal window is open and on the screen: a click that comes
+    // before the window manager has shown it lands on what is under it.
+    static void settleUntilModalShown()
+    {
+        editor().settleUntil(
+            [] {
+                const std::string modal = editor().modalWindow();
+                return !modal.empty() && editor().isWindowShown(modal);
+            },
+            kModalOpenTicks);
+    }
     // The Preset Manager open with a bank of the user's own (its Yes
     // deletes it), and its Delete question asked; the manager's path.
     static std::string askDelete()
@@ -72,14 +83,7 @@ protected:
         editor().key(PrivateKey::kEnter);
         editor().settle(8);
         editor().click(editor().centre(manager + kBankDelete));
-        // Until the window is on the screen: a click that comes
-        // before the window manager has shown it lands on what is under it.
-        editor().settleUntil(
-            [] {
-                const std::string modal = editor().modalWindow();
-                return !modal.empty() && editor().isWindowShown(modal);
-            },
-            kModalOpenTicks);
+        settleUntilModalShown();
         return manager;
     }
     // The window `title` open (with a click on `button` when it is not), a
@@ -90,14 +94,7 @@ protected:
         editor().settle(8);
         editor().answerFileDialog(damagedFile(file));
         editor().click(editor().centre(window + load));
-        // Until the window is on the screen: a click that comes
-        // before the window manager has shown it lands on what is under it.
-        editor().settleUntil(
-            [] {
-                const std::string modal = editor().modalWindow();
-                return !modal.empty() && editor().isWindowShown(modal);
-            },
-            kModalOpenTicks);
+        settleUntilModalShown();
         return window;
     }
 };
