@@ -264,21 +264,30 @@ const CAppData::CCachedRecord* CAppData::readLocked(const CString& name, uint32_
 
 void CAppData::readData(const CString& name, CBuffer& out, uint32_t type, bool reload)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const CCachedRecord* record = readLocked(name, type, reload);
-    out = record != nullptr ? record->content : CBuffer();
+    CSharedContent content;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (const CCachedRecord* record = readLocked(name, type, reload))
+            content = record->content;
+    }
+    out = content != nullptr ? *content : CBuffer();
 }
 
 bool CAppData::readDataUnlessHeld(const CString& name, CBuffer& out, uint32_t type, bool reload, uint64_t& generation)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const CCachedRecord* record = readLocked(name, type, reload);
-    if (record != nullptr && generation != kNoGeneration && record->generation == generation) {
-        out = CBuffer();
-        return true;
+    CSharedContent content;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        const CCachedRecord* record = readLocked(name, type, reload);
+        if (record != nullptr && generation != kNoGeneration && record->generation == generation) {
+            out = CBuffer();
+            return true;
+        }
+        if (record != nullptr)
+            content = record->content;
+        generation = record != nullptr ? record->generation : kNoGeneration;
     }
-    out = record != nullptr ? record->content : CBuffer();
-    generation = record != nullptr ? record->generation : kNoGeneration;
+    out = content != nullptr ? *content : CBuffer();
     return false;
 }
 
@@ -372,20 +381,23 @@ void CAppData::writeData(const CString& name, const CBuffer& content, const void
     CRecordLock fileLock;
     if (err == nullptr)
         err = fileLock.acquire(path, timeoutMs);
+    // The cache's copy is made before the store's mutex is taken.
+    CSharedContent written = shareContent(CBuffer(content));
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         uint32_t checksum = 0;
         if (err == nullptr) {
             CFoundFile found;
-            inspectPrimary(update.key, name, type, found);
+            inspectPrimary(name, type, cache_.lookup(update.key), found);
             err = writeRecordFile(name, content, type, found, checksum);
         }
         fileLock.release();
-        cacheWritten(update.key, name, content, type, checksum);
+        written = cacheWritten(update.key, name, std::move(written), type, checksum);
         CCachedRecord& entry = cache_[update.key];
         entry.unsaved = err != nullptr ? 1 : 0;
         entry.checked = err != nullptr ? 0 : 1;
     }
+    written.reset(); // the content replaced, let go of outside the mutex
     // Not saved is not lost: the change holds in the process and is
     // announced; the next write of the record tries the file again.
     if (err != nullptr)

@@ -55,6 +55,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -79,9 +80,19 @@ public:
     // record identifier as the key.
     using CAppDataUpdate = CUpdateRecord;
 
+    // A record's content as the cache holds it: never changed in place, so
+    // that a caller takes it under the store's mutex and copies it after (a
+    // library record decodes to megabytes; its copy must not hold the store).
+    using CSharedContent = std::shared_ptr<const CBuffer>;
+    // Content to share, in the pool as the store that holds it.
+    static CSharedContent shareContent(CBuffer&& content)
+    {
+        return std::allocate_shared<const CBuffer>(CPoolStdAllocator<CBuffer>(), std::move(content));
+    }
+
     struct CCachedRecord {
         uint32_t type = 0;
-        CBuffer content;
+        CSharedContent content;
         // Names this content among every content of every store of the
         // process: a new one each time it is written, or read from a file
         // with other content than the cached one.
@@ -249,6 +260,9 @@ private:
         uint32_t checksum = 0;
         std::array<CFileStamp, kSourceFolders> sources;
         bool settled = false;
+        // The content the cache let go of for this read's: released by the
+        // caller once the store's mutex is free.
+        CSharedContent replaced;
     };
     // Stamps and reads the sources; needs the folders resolved, not the
     // store mutex.
@@ -281,9 +295,10 @@ private:
     // The bytes of the file at `path`; `found` is false (and no error given)
     // when it cannot be opened.
     static CError* readRecordBytes(const CString& path, CBuffer& bytes, bool& found);
-    // Looks at that file (the caller holds the record's lock); bytes the
-    // cache read or wrote last are readable without a look inside.
-    void inspectPrimary(int64_t id, const CString& name, uint32_t type, CFoundFile& found);
+    // Looks at that file (the caller holds the record's lock, not
+    // necessarily the store's mutex); bytes whose checksum `known` (a cache
+    // entry or a copy of one) holds are readable without a look inside.
+    void inspectPrimary(const CString& name, uint32_t type, const CCachedRecord* known, CFoundFile& found);
     // Copies unreadable bytes beside the record and lists the copy.
     CError* keepAside(const CString& name, const CFoundFile& found);
     // Writes the record file of the primary folder (the caller holds the
@@ -291,8 +306,10 @@ private:
     // removing dead writers' temporary files; an error names why not.
     CError* writeRecordFile(const CString& name, const CBuffer& content, uint32_t type, const CFoundFile& found,
                             uint32_t& checksum);
-    // Puts written content into the cache entry of `id`.
-    void cacheWritten(int64_t id, const CString& name, const CBuffer& content, uint32_t type, uint32_t checksum);
+    // Puts written content into the cache entry of `id`; returns the content
+    // it replaced, to be released once the store's mutex is free.
+    CSharedContent cacheWritten(int64_t id, const CString& name, CSharedContent content, uint32_t type,
+                                uint32_t checksum);
 
     // Fields in record order.
     CString relativePath_;

@@ -39,7 +39,7 @@ CAppData::~CAppData()
     gKeptAsidePending -= int32_t(keptAside_.size());
 }
 
-void CAppData::inspectPrimary(int64_t id, const CString& name, uint32_t type, CFoundFile& found)
+void CAppData::inspectPrimary(const CString& name, uint32_t type, const CCachedRecord* known, CFoundFile& found)
 {
     found = CFoundFile();
     const CString path = CString::concat(primaryFolder_, name);
@@ -55,8 +55,7 @@ void CAppData::inspectPrimary(int64_t id, const CString& name, uint32_t type, CF
         return;
     found.exists = true;
     const uint32_t checksum = uint32_t(::crc32(0, bytes.data(), bytes.size()));
-    const CCachedRecord* cached = cache_.lookup(id);
-    if (cached != nullptr && cached->checked && cached->type == type && cached->fileChecksum == checksum)
+    if (known != nullptr && known->checked && known->type == type && known->fileChecksum == checksum)
         return;
     CBuffer content;
     CMemoryReader reader(bytes.data(), bytes.size());

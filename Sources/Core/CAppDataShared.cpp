@@ -184,11 +184,12 @@ CAppData::CCachedRecord& CAppData::cacheReread(int64_t id, uint32_t type, CSourc
     CCachedRecord& entry = cache_[id];
     if (read.read == SourceRead::Read) {
         // The same content read again keeps its generation.
-        changed = entry.generation == kNoGeneration || entry.type != type || !(entry.content == read.content);
+        changed = entry.generation == kNoGeneration || entry.type != type || entry.content == nullptr ||
+                  !(*entry.content == read.content);
         if (changed)
             entry.generation = newGeneration();
         entry.type = type;
-        entry.content = std::move(read.content);
+        read.replaced = std::exchange(entry.content, shareContent(std::move(read.content)));
     }
     entry.unsaved = 0;
     entry.fileChecksum = read.checksum;
@@ -198,12 +199,12 @@ CAppData::CCachedRecord& CAppData::cacheReread(int64_t id, uint32_t type, CSourc
     return entry;
 }
 
-void CAppData::cacheWritten(int64_t id, const CString& name, const CBuffer& content, uint32_t type,
-                            uint32_t checksum)
+CAppData::CSharedContent CAppData::cacheWritten(int64_t id, const CString& name, CSharedContent content,
+                                               uint32_t type, uint32_t checksum)
 {
     CCachedRecord& entry = cache_[id];
     entry.type = type;
-    entry.content = content;
+    CSharedContent replaced = std::exchange(entry.content, std::move(content));
     entry.generation = newGeneration();
     entry.unsaved = 0;
     entry.fileChecksum = checksum;
@@ -211,6 +212,7 @@ void CAppData::cacheWritten(int64_t id, const CString& name, const CBuffer& cont
     // Written just now: the stamps vouch for nothing until they settle.
     entry.sources = stampSources(name);
     entry.stamped = 0;
+    return replaced;
 }
 
 void CAppData::setLockTimeoutMs(int32_t ms)
@@ -251,14 +253,35 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
     CBuffer content;
     CFoundFile found;
     if (err == nullptr) {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        inspectPrimary(update.key, name, type, found);
-        const CCachedRecord* cached = cache_.lookup(update.key);
-        const bool held = cached != nullptr && cached->type == type && !cached->unsaved &&
-                          sourcesUnchanged(name, *cached);
-        const CCachedRecord* now = held ? cached : rereadLocked(update.key, name, type, changedElsewhere);
-        if (now != nullptr)
-            content = now->content;
+        // What the cache holds is taken under the store's mutex; the files
+        // are read, checked and decoded and the content copied without it.
+        // Nothing else changes them meanwhile: the record's lock keeps the
+        // writers out and the reloads leave the record to this update.
+        CCachedRecord known;
+        bool hasKnown = false;
+        bool held = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(mutex_);
+            const CCachedRecord* cached = cache_.lookup(update.key);
+            if (cached != nullptr && cached->type == type) {
+                known = *cached;
+                hasKnown = true;
+                held = !cached->unsaved && sourcesUnchanged(name, *cached);
+            }
+        }
+        const CCachedRecord* knownRecord = hasKnown ? &known : nullptr;
+        inspectPrimary(name, type, knownRecord, found);
+        CSharedContent current = known.content;
+        if (!held) {
+            CSourcesRead read;
+            readSources(name, type, knownRecord, read);
+            if (read.read != SourceRead::Nothing) {
+                std::lock_guard<std::recursive_mutex> lock(mutex_);
+                current = cacheReread(update.key, type, read, changedElsewhere).content;
+            }
+        }
+        if (current != nullptr)
+            content = *current;
     }
     if (err == nullptr) {
         const bool hadContent = !content.isEmpty();
@@ -283,11 +306,14 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
     uint32_t checksum = 0;
     if (err == nullptr && changed)
         err = writeRecordFile(name, content, type, found, checksum);
-    {
+    CSharedContent written;
+    if (err == nullptr && changed)
+        written = shareContent(std::move(content));
+    if (written != nullptr) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (err == nullptr && changed)
-            cacheWritten(update.key, name, content, type, checksum);
+        written = cacheWritten(update.key, name, std::move(written), type, checksum);
     }
+    written.reset(); // the content replaced, let go of outside the mutex
     fileLock.release();
     if (changedElsewhere || (err == nullptr && changed))
         notify(&update);
@@ -349,7 +375,7 @@ bool CAppData::reloadIfChanged(const CString& name, uint32_t type, const CReload
     // other callers waiting.
     CSourcesRead read;
     readSources(name, type, hasKnown ? &known : nullptr, read);
-    CBuffer content;
+    CSharedContent content;
     uint64_t generation = kNoGeneration;
     bool changed = false;
     {
@@ -369,7 +395,7 @@ bool CAppData::reloadIfChanged(const CString& name, uint32_t type, const CReload
     if (!changed)
         return false;
     if (beforeTelling)
-        beforeTelling(content, generation);
+        beforeTelling(content != nullptr ? *content : CBuffer(), generation);
     notify(&update);
     return true;
 }

@@ -83,6 +83,17 @@ public:
     static void operator delete(void*, void*) {}
 };
 
+// A standard library allocator on the pool (std::allocate_shared and the
+// like), for what the framework's pooled objects hold.
+template<typename T> struct CPoolStdAllocator {
+    using value_type = T;
+    CPoolStdAllocator() = default;
+    template<typename U> CPoolStdAllocator(const CPoolStdAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(allocMemChecked(n * sizeof(T))); }
+    void deallocate(T* p, size_t) noexcept { freeMem(p); }
+    template<typename U> bool operator==(const CPoolStdAllocator<U>&) const noexcept { return true; }
+};
+
 // Pooled construction and destruction of any type.
 template<typename T, typename... Args> T* poolNew(Args&&... args)
 {
