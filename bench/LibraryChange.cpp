@@ -13,6 +13,8 @@
 //                  most one frame at 40 Hz, 25 ms
 //   big_worst_block_ms  the longest block of every round with 2 x 3,000
 //                  presets (not only of the best one)
+//   big_worst_block_cpu_ms  the GUI thread's own processor time in that
+//                  block; the rest it waited (a lock, or a busy processor)
 //   big_gui_ms     the GUI thread's whole work for the change
 //   small_block_ms, small_gui_ms   the same with 4 x 8 presets
 //   vs_small       big_gui_ms / small_gui_ms
@@ -51,6 +53,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -95,7 +98,10 @@ const CLibrary& smallLibrary()
 // cache; -1 banks when it cannot be read.
 std::pair<int32_t, int32_t> storedCounts()
 {
-    const CString path = CString::concat(CAppData::local()->getPrimaryFolder(), CString(test::kSharedBankRecord));
+    // The path once: this check between frames must not wait for the store
+    // (its mutex) while the library's worker writes.
+    static const CString path =
+            CString::concat(CAppData::local()->getPrimaryFolder(), CString(test::kSharedBankRecord));
     CFileReader file;
     if (CError* err = file.open(path, /*readWrite=*/false)) {
         CError::release(err);
@@ -142,7 +148,17 @@ CEditor& editor()
 struct CGuiCost {
     double blockMs = 0.0;
     double guiMs = 0.0;
+    // The GUI thread's own processor time in its longest block: the rest of
+    // that block it waited (for a lock, or for the processor).
+    double blockCpuMs = 0.0;
 };
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
 
 struct CManager {
     std::string name;
@@ -198,8 +214,11 @@ CGuiCost change(CEditor& e, const std::function<void()>& act, const std::functio
     CGuiCost cost;
     const auto timed = [&](const std::function<void()>& work) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuMs();
         work();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (ms > cost.blockMs)
+            cost.blockCpuMs = threadCpuMs() - cpuStart;
         cost.blockMs = std::max(cost.blockMs, ms);
         cost.guiMs += ms;
     };
@@ -240,6 +259,7 @@ void report(benchmark::State& state, const std::function<CGuiCost(const CLibrary
     CGuiCost best[2];
     bool first[2] = {true, true};
     double worstBlockMs = 0.0;
+    double worstBlockCpuMs = 0.0;
     for (auto _ : state)
         for (int round = 0; round < kRounds; ++round)
             for (const int which : {0, 1}) {
@@ -247,11 +267,14 @@ void report(benchmark::State& state, const std::function<CGuiCost(const CLibrary
                 if (first[which] || cost.guiMs < best[which].guiMs)
                     best[which] = cost;
                 first[which] = false;
-                if (which == 0)
-                    worstBlockMs = std::max(worstBlockMs, cost.blockMs);
+                if (which == 0 && cost.blockMs > worstBlockMs) {
+                    worstBlockMs = cost.blockMs;
+                    worstBlockCpuMs = cost.blockCpuMs;
+                }
             }
     state.counters["big_block_ms"] = best[0].blockMs;
     state.counters["big_worst_block_ms"] = worstBlockMs;
+    state.counters["big_worst_block_cpu_ms"] = worstBlockCpuMs;
     state.counters["big_gui_ms"] = best[0].guiMs;
     state.counters["small_block_ms"] = best[1].blockMs;
     state.counters["small_gui_ms"] = best[1].guiMs;
@@ -306,6 +329,8 @@ void preset_add_at_once(benchmark::State& state)
                     e, m, ".c.presets.buttons.add",
                     [&] { return m.presets->getWrapper()->getParagraphCount() == rows + n; },
                     {int32_t(library.size()), presetsOf(library) + n}, n < kQuickAdds ? 1 : kSettleFrames);
+            if (cost.blockMs > all.blockMs)
+                all.blockCpuMs = cost.blockCpuMs;
             all.blockMs = std::max(all.blockMs, cost.blockMs);
             all.guiMs += cost.guiMs;
         }
