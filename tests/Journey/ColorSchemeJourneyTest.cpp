@@ -120,11 +120,16 @@ TEST_F(ColorSchemeJourney, SaveWritesTheSchemeAndLoadBringsItBack)
     const std::string path = file("journey-scheme.ccf");
     std::remove(path.c_str());
 
+    const auto fileBytes = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
     editor().answerFileDialog(path);
     editor().click(editor().centre(info + kSave));
-    editor().settle(20);
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The chooser answers and the file is written in the editor's own time:
+    // a busy machine stretches it.
+    editor().settleUntil([&] { return fileBytes().size() > 8; }, kChooserTicks);
+    const std::string bytes = fileBytes();
     ASSERT_GT(bytes.size(), 8u) << "Save wrote no file";
     EXPECT_EQ(bytes.substr(0, 4), "aprs") << "not a compressed preset block";
 
@@ -139,7 +144,7 @@ TEST_F(ColorSchemeJourney, SaveWritesTheSchemeAndLoadBringsItBack)
 
     editor().answerFileDialog(path);
     editor().click(editor().centre(info + kLoad));
-    editor().settle(20);
+    editor().settleUntil([&] { return shownScheme(info) == saved; }, kChooserTicks);
     EXPECT_EQ(shownScheme(info), saved) << "Load did not bring the saved scheme back";
     ASSERT_TRUE(editor().closeWithTitleBar(info));
     EXPECT_LT(changedShare(look, editor().picture()), 0.02) << "the editor is not in the loaded scheme";
