@@ -270,7 +270,7 @@ void CAppData::readData(const CString& name, CBuffer& out, uint32_t type, bool r
         if (const CCachedRecord* record = readLocked(name, type, reload))
             content = record->content;
     }
-    out = content != nullptr ? *content : CBuffer();
+    out = copyOf(content);
 }
 
 bool CAppData::readDataUnlessHeld(const CString& name, CBuffer& out, uint32_t type, bool reload, uint64_t& generation)
@@ -287,7 +287,7 @@ bool CAppData::readDataUnlessHeld(const CString& name, CBuffer& out, uint32_t ty
             content = record->content;
         generation = record != nullptr ? record->generation : kNoGeneration;
     }
-    out = content != nullptr ? *content : CBuffer();
+    out = copyOf(content);
     return false;
 }
 

@@ -89,6 +89,8 @@ public:
     {
         return std::allocate_shared<const CBuffer>(CPoolStdAllocator<CBuffer>(), std::move(content));
     }
+    // A copy of shared content (empty for none), made after the mutex.
+    static CBuffer copyOf(const CSharedContent& content) { return content != nullptr ? *content : CBuffer(); }
 
     struct CCachedRecord {
         uint32_t type = 0;
@@ -260,8 +262,9 @@ private:
         uint32_t checksum = 0;
         std::array<CFileStamp, kSourceFolders> sources;
         bool settled = false;
-        // The content the cache let go of for this read's: released by the
-        // caller once the store's mutex is free.
+        // The content the cache let go of for this read's: released with
+        // the read, after the store's mutex where the caller's scope allows
+        // (a read under `readLocked` still holds it).
         CSharedContent replaced;
     };
     // Stamps and reads the sources; needs the folders resolved, not the

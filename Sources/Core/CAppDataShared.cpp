@@ -280,8 +280,7 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
                 current = cacheReread(update.key, type, read, changedElsewhere).content;
             }
         }
-        if (current != nullptr)
-            content = *current;
+        content = copyOf(current);
     }
     if (err == nullptr) {
         const bool hadContent = !content.isEmpty();
@@ -394,8 +393,11 @@ bool CAppData::reloadIfChanged(const CString& name, uint32_t type, const CReload
     }
     if (!changed)
         return false;
-    if (beforeTelling)
-        beforeTelling(content != nullptr ? *content : CBuffer(), generation);
+    if (beforeTelling) {
+        // The shared content is never changed in place: read where it is.
+        static const CBuffer none{};
+        beforeTelling(content != nullptr ? *content : none, generation);
+    }
     notify(&update);
     return true;
 }
