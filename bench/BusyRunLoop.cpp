@@ -12,6 +12,8 @@
 //                        timer descriptor
 #include "Platform/CLinuxMainLoop.h"
 
+#include "ThreadCpu.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 using namespace zel;
+using zel::bench::threadCpuMs;
 
 namespace {
 
@@ -37,13 +40,6 @@ protected:
         CLinuxMainLoop::wakeAt(dueNs);
     }
 };
-
-double threadCpuMs()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 enum class HostLoop { Busy, BusyWithoutHandler, Poll };
 

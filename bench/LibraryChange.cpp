@@ -46,6 +46,7 @@
 #include "UI/Presets/CPresetManager.h"
 
 #include "BenchPresetEditor.h"
+#include "ThreadCpu.h"
 #include "support/SharedBankFixture.h"
 
 #include <benchmark/benchmark.h>
@@ -53,7 +54,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -63,6 +63,7 @@
 using namespace zel;
 using zel::bench::check;
 using zel::bench::fail;
+using zel::bench::threadCpuMs;
 
 namespace {
 
@@ -153,12 +154,6 @@ struct CGuiCost {
     double blockCpuMs = 0.0;
 };
 
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
 
 struct CManager {
     std::string name;
