@@ -6,12 +6,12 @@
 #include "Journey/JourneyHarness.h"
 #include "Platform/PrivateKeyCodes.h"
 #include "support/PresetFiles.h"
+#include "support/ToolRun.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -120,16 +120,12 @@ TEST_F(ColorSchemeJourney, SaveWritesTheSchemeAndLoadBringsItBack)
     const std::string path = file("journey-scheme.ccf");
     std::remove(path.c_str());
 
-    const auto fileBytes = [&path] {
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
     editor().answerFileDialog(path);
     editor().click(editor().centre(info + kSave));
     // The chooser answers and the file is written in the editor's own time:
     // a busy machine stretches it.
-    editor().settleUntil([&] { return fileBytes().size() > 8; }, kChooserTicks);
-    const std::string bytes = fileBytes();
+    editor().settleUntil([&] { return readFileText(path).size() > 8; }, kChooserTicks);
+    const std::string bytes = readFileText(path);
     ASSERT_GT(bytes.size(), 8u) << "Save wrote no file";
     EXPECT_EQ(bytes.substr(0, 4), "aprs") << "not a compressed preset block";
 
@@ -192,8 +188,7 @@ TEST_F(ColorSchemeJourney, LoadingAFileThatHoldsNoSchemeShowsWhyAndChangesNothin
     editor().click(editor().centre(info + kSave));
     editor().settleUntil([&] { return std::ifstream(whole, std::ios::binary).peek() != EOF; }, kChooserTicks);
     editor().settle(4);
-    std::ifstream in(whole, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = readFileText(whole);
     ASSERT_GT(bytes.size(), 16u);
 
     enum class Kind : uint8_t { Bytes, ForeignPreset, Missing };
