@@ -259,4 +259,20 @@ CError* CAudioInterfaceClient::onImportChannelLabels()
     return nullptr;
 }
 
+void CAudioInterfaceClient::bindClass(CClassInfo& info)
+{
+    CParamInterfaceClient::bindClass(info);
+    ZEL_BIND_EVENT(info, CAudioInterfaceClient, clientmsg::kStartViz, onStartViz);
+    ZEL_BIND_EVENT(info, CAudioInterfaceClient, clientmsg::kStopViz, onStopViz);
+    ZEL_BIND_EVENT(info, CAudioInterfaceClient, clientmsg::kClearClient, onClearClient);
+    ZEL_BIND_EVENT(info, CAudioInterfaceClient, clientmsg::kUpdateInternalChannelCount,
+                   onUpdateInternalChannelCount);
+    ZEL_BIND_EVENT(info, CAudioInterfaceClient, clientmsg::kUpdateGroupCount, onUpdateGroupCount);
+    ZEL_BIND_EVENT(info, CAudioInterfaceClient, clientmsg::kUpdateIoChannelCounts, onUpdateIOChannelCounts);
+    ZEL_BIND_EVENT(info, CAudioInterfaceClient, clientmsg::kUpdateSampleRate, onUpdateSampleRate);
+    ZEL_BIND_EVENT(info, CAudioInterfaceClient, clientmsg::kVizData, onVizData);
+    ZEL_BIND_EVENT(info, CAudioInterfaceClient, clientmsg::kExportSlotNames, onExportSlotNames);
+    ZEL_BIND_EVENT(info, CAudioInterfaceClient, basemsg::kImportChannelLabels, onImportChannelLabels);
+}
+
 } // namespace zel

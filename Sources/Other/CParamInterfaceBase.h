@@ -183,31 +183,7 @@ public:
     // The class binding: the object's own, then one event per message, each
     // running its handler (the thunks name these lines in the errors they
     // pass on).
-    static void bindClass(CClassInfo& info)
-    {
-        CObject::bindClass(info);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kCreateUndoData, onCreateUndoData);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kRemoveUndoData, onRemoveUndoData);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kSubmitUndoData, onSubmitUndoData);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kRequestUndoHistory, onRequestUndoHistory);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kSetUndoHistoryPos, onSetUndoHistoryPos);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kListenParam, onListenParam);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kUnlistenParam, onUnlistenParam);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kChangeParam, onChangeParam);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kResetParam, onResetParam);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kListenRegistry, onListenRegistry);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kUnlistenRegistry, onUnlistenRegistry);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kSetCurrentProgram, onSetCurrentProgram);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kRenamePreset, onRenamePreset);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kActivateFactoryPreset, onActivateFactoryPreset);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kActivatePreset, onActivatePreset);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kRequestPreset, onRequestPreset);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kRequestBank, onRequestBank);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kSetDefaultPreset, onSetDefaultPreset);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kActivateDefaultPreset, onActivateDefaultPreset);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kExchangeShadowPreset, onExchangeShadowPreset);
-        ZEL_BIND_EVENT(info, CParamInterfaceBase, basemsg::kUpdateShadowPreset, onUpdateShadowPreset);
-    }
+    static void bindClass(CClassInfo& info);
 
 protected:
     CObject* messageObject() override { return this; }

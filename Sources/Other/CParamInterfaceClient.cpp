@@ -378,4 +378,14 @@ CError* CParamInterfaceClient::onRegistryData()
     return nullptr;
 }
 
+void CParamInterfaceClient::bindClass(CClassInfo& info)
+{
+    CObject::bindClass(info);
+    ZEL_BIND_EVENT(info, CParamInterfaceClient, clientmsg::kUpdateUndoHistory, onUpdateUndoHistory);
+    ZEL_BIND_EVENT(info, CParamInterfaceClient, clientmsg::kUpdateParamInfo, onUpdateParamInfo);
+    ZEL_BIND_EVENT(info, CParamInterfaceClient, clientmsg::kUpdateParam, onUpdateParam);
+    ZEL_BIND_EVENT(info, CParamInterfaceClient, clientmsg::kUpdateRegistry, onUpdateRegistry);
+    ZEL_BIND_EVENT(info, CParamInterfaceClient, clientmsg::kRegistryData, onRegistryData);
+}
+
 } // namespace zel

@@ -115,15 +115,7 @@ public:
     // The class binding: the object's own, then one event per message, each
     // running its handler (the thunks name these lines in the errors they
     // pass on).
-    static void bindClass(CClassInfo& info)
-    {
-        CObject::bindClass(info);
-        ZEL_BIND_EVENT(info, CParamInterfaceClient, clientmsg::kUpdateUndoHistory, onUpdateUndoHistory);
-        ZEL_BIND_EVENT(info, CParamInterfaceClient, clientmsg::kUpdateParamInfo, onUpdateParamInfo);
-        ZEL_BIND_EVENT(info, CParamInterfaceClient, clientmsg::kUpdateParam, onUpdateParam);
-        ZEL_BIND_EVENT(info, CParamInterfaceClient, clientmsg::kUpdateRegistry, onUpdateRegistry);
-        ZEL_BIND_EVENT(info, CParamInterfaceClient, clientmsg::kRegistryData, onRegistryData);
-    }
+    static void bindClass(CClassInfo& info);
 
 protected:
     CObject* messageObject() override { return this; }

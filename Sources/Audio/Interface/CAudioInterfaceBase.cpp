@@ -304,4 +304,19 @@ void CAudioInterfaceBase::sendExportSlotNames(uint32_t clientId)
     sendToClient(clientId, message);
 }
 
+void CAudioInterfaceBase::bindClass(CClassInfo& info)
+{
+    CParamInterfaceBase::bindClass(info);
+    ZEL_BIND_EVENT(info, CAudioInterfaceBase, basemsg::kListenViz, onListenViz);
+    ZEL_BIND_EVENT(info, CAudioInterfaceBase, basemsg::kUnlistenViz, onUnlistenViz);
+    ZEL_BIND_EVENT(info, CAudioInterfaceBase, basemsg::kRequestVizData, onRequestVizData);
+    ZEL_BIND_EVENT(info, CAudioInterfaceBase, basemsg::kRequestExportSlotNames, onRequestExportSlotNames);
+    ZEL_BIND_EVENT(info, CAudioInterfaceBase, basemsg::kRequestInternalChannelCount,
+                   onRequestInternalChannelCount);
+    ZEL_BIND_EVENT(info, CAudioInterfaceBase, basemsg::kRequestGroupCount, onRequestGroupCount);
+    ZEL_BIND_EVENT(info, CAudioInterfaceBase, basemsg::kRequestIoChannelCounts, onRequestIOChannelCounts);
+    ZEL_BIND_EVENT(info, CAudioInterfaceBase, basemsg::kRequestSampleRate, onRequestSampleRate);
+    ZEL_BIND_EVENT(info, CAudioInterfaceBase, basemsg::kImportChannelLabels, onImportChannelLabels);
+}
+
 } // namespace zel

@@ -125,20 +125,7 @@ public:
     uint32_t vizListenCount();
 
     static CObject* create() { return new CAudioInterfaceBase(); }
-    static void bindClass(CClassInfo& info)
-    {
-        CParamInterfaceBase::bindClass(info);
-        ZEL_BIND_EVENT(info, CAudioInterfaceBase, basemsg::kListenViz, onListenViz);
-        ZEL_BIND_EVENT(info, CAudioInterfaceBase, basemsg::kUnlistenViz, onUnlistenViz);
-        ZEL_BIND_EVENT(info, CAudioInterfaceBase, basemsg::kRequestVizData, onRequestVizData);
-        ZEL_BIND_EVENT(info, CAudioInterfaceBase, basemsg::kRequestExportSlotNames, onRequestExportSlotNames);
-        ZEL_BIND_EVENT(info, CAudioInterfaceBase, basemsg::kRequestInternalChannelCount,
-                       onRequestInternalChannelCount);
-        ZEL_BIND_EVENT(info, CAudioInterfaceBase, basemsg::kRequestGroupCount, onRequestGroupCount);
-        ZEL_BIND_EVENT(info, CAudioInterfaceBase, basemsg::kRequestIoChannelCounts, onRequestIOChannelCounts);
-        ZEL_BIND_EVENT(info, CAudioInterfaceBase, basemsg::kRequestSampleRate, onRequestSampleRate);
-        ZEL_BIND_EVENT(info, CAudioInterfaceBase, basemsg::kImportChannelLabels, onImportChannelLabels);
-    }
+    static void bindClass(CClassInfo& info);
 
 private:
     // One "listen-viz": a slot of this instance (its collector slot), or a

@@ -174,4 +174,16 @@ CColor* CDynamicColor::getHoverColor(double position) const
     return getGradientColor(position);
 }
 
+void CDynamicColor::bindClass(CClassInfo& info)
+{
+    CObject::bindClass(info);
+    ZEL_BIND_ATTR(info, CDynamicColor, "brightness", attrAdjustment);
+    ZEL_BIND_ATTR(info, CDynamicColor, "contrast", attrAdjustment);
+    ZEL_BIND_ATTR(info, CDynamicColor, "hover-brightness", attrHoverBrightness);
+    ZEL_BIND_ATTR(info, CDynamicColor, "opacity", attrAdjustment);
+    ZEL_BIND_ATTR(info, CDynamicColor, "tone", attrAdjustment);
+    ZEL_BIND_ATTR(info, CDynamicColor, "tone2", attrAdjustment);
+    ZEL_BIND_ATTR(info, CDynamicColor, "tone3", attrAdjustment);
+}
+
 } // namespace zel

@@ -97,17 +97,7 @@ public:
     uint32_t getDefaultTone3() const { return defaultTone3_; }
 
     static CObject* create() { return new CDynamicColor(); }
-    static void bindClass(CClassInfo& info)
-    {
-        CObject::bindClass(info);
-        ZEL_BIND_ATTR(info, CDynamicColor, "brightness", attrAdjustment);
-        ZEL_BIND_ATTR(info, CDynamicColor, "contrast", attrAdjustment);
-        ZEL_BIND_ATTR(info, CDynamicColor, "hover-brightness", attrHoverBrightness);
-        ZEL_BIND_ATTR(info, CDynamicColor, "opacity", attrAdjustment);
-        ZEL_BIND_ATTR(info, CDynamicColor, "tone", attrAdjustment);
-        ZEL_BIND_ATTR(info, CDynamicColor, "tone2", attrAdjustment);
-        ZEL_BIND_ATTR(info, CDynamicColor, "tone3", attrAdjustment);
-    }
+    static void bindClass(CClassInfo& info);
 
 private:
     CError* readFeatures();

@@ -285,4 +285,33 @@ CError* CTextView::dumpTree(CObject* object, int32_t depth, CStringArray* extraL
     return nullptr;
 }
 
+void CTextView::bindClass(CClassInfo& info)
+{
+    CView::bindClass(info);
+    ZEL_BIND_ATTR(info, CTextView, "font-name", attrFontName);
+    ZEL_BIND_ATTR(info, CTextView, "is-paragraph-hoverable", attrIsParagraphHoverable);
+    ZEL_BIND_ATTR(info, CTextView, "is-paragraph-selectable", attrIsParagraphSelectable);
+    ZEL_BIND_ATTR(info, CTextView, "is-text-wrapped", attrIsTextWrapped);
+    ZEL_BIND_ATTR(info, CTextView, "line-height-modifier", attrLineHeightModifier);
+    ZEL_BIND_ATTR(info, CTextView, "max-text-height", attrMaxTextHeight);
+    ZEL_BIND_ATTR(info, CTextView, "paragraph-hover-color", attrParagraphHoverColor);
+    ZEL_BIND_ATTR(info, CTextView, "paragraph-select-color", attrParagraphSelectColor);
+    ZEL_BIND_ATTR(info, CTextView, "paragraph-select-text-color", attrParagraphSelectTextColor);
+    ZEL_BIND_ATTR(info, CTextView, "paragraph-spacing", attrParagraphSpacing);
+    ZEL_BIND_ATTR(info, CTextView, "text-alignment", attrTextAlignment);
+    ZEL_BIND_ATTR(info, CTextView, "text-alignment-v", attrTextAlignmentV);
+    ZEL_BIND_ATTR(info, CTextView, "text-color", attrTextColor);
+    ZEL_BIND_ATTR(info, CTextView, "text-color1", attrTextColor1);
+    ZEL_BIND_ATTR(info, CTextView, "text-color2", attrTextColor2);
+    ZEL_BIND_ATTR(info, CTextView, "title", attrTitle);
+    ZEL_BIND_EVENT_ARGS(info, CTextView, "auto-click", onAutoClick);
+    ZEL_BIND_EVENT_ARGS(info, CTextView, "virtual-keyboard-press", onVirtualKeyboardPress);
+    ZEL_BIND_EVENT(info, CTextView, "copy", onCopy);
+    ZEL_BIND_EVENT(info, CTextView, "cursor-timer", onCursorTimer);
+    ZEL_BIND_EVENT_ARGS(info, CTextView, kEditboxTextChangedEvent, onEditboxTextChanged);
+    ZEL_BIND_EVENT(info, CTextView, "editbox-timer", onEditboxTimer);
+    ZEL_BIND_EVENT(info, CTextView, "paste", onPaste);
+    ZEL_BIND_EVENT(info, CTextView, kTextSourceUpdateEvent, onTextSourceUpdate);
+}
+
 } // namespace zel

@@ -180,34 +180,7 @@ public:
     // the compact size and the scroll ratios follow the new text height.
     CError* measureContent() override { return updateCompactSize(); }
 
-    static void bindClass(CClassInfo& info)
-    {
-        CView::bindClass(info);
-        ZEL_BIND_ATTR(info, CTextView, "font-name", attrFontName);
-        ZEL_BIND_ATTR(info, CTextView, "is-paragraph-hoverable", attrIsParagraphHoverable);
-        ZEL_BIND_ATTR(info, CTextView, "is-paragraph-selectable", attrIsParagraphSelectable);
-        ZEL_BIND_ATTR(info, CTextView, "is-text-wrapped", attrIsTextWrapped);
-        ZEL_BIND_ATTR(info, CTextView, "line-height-modifier", attrLineHeightModifier);
-        ZEL_BIND_ATTR(info, CTextView, "max-text-height", attrMaxTextHeight);
-        ZEL_BIND_ATTR(info, CTextView, "paragraph-hover-color", attrParagraphHoverColor);
-        ZEL_BIND_ATTR(info, CTextView, "paragraph-select-color", attrParagraphSelectColor);
-        ZEL_BIND_ATTR(info, CTextView, "paragraph-select-text-color", attrParagraphSelectTextColor);
-        ZEL_BIND_ATTR(info, CTextView, "paragraph-spacing", attrParagraphSpacing);
-        ZEL_BIND_ATTR(info, CTextView, "text-alignment", attrTextAlignment);
-        ZEL_BIND_ATTR(info, CTextView, "text-alignment-v", attrTextAlignmentV);
-        ZEL_BIND_ATTR(info, CTextView, "text-color", attrTextColor);
-        ZEL_BIND_ATTR(info, CTextView, "text-color1", attrTextColor1);
-        ZEL_BIND_ATTR(info, CTextView, "text-color2", attrTextColor2);
-        ZEL_BIND_ATTR(info, CTextView, "title", attrTitle);
-        ZEL_BIND_EVENT_ARGS(info, CTextView, "auto-click", onAutoClick);
-        ZEL_BIND_EVENT_ARGS(info, CTextView, "virtual-keyboard-press", onVirtualKeyboardPress);
-        ZEL_BIND_EVENT(info, CTextView, "copy", onCopy);
-        ZEL_BIND_EVENT(info, CTextView, "cursor-timer", onCursorTimer);
-        ZEL_BIND_EVENT_ARGS(info, CTextView, kEditboxTextChangedEvent, onEditboxTextChanged);
-        ZEL_BIND_EVENT(info, CTextView, "editbox-timer", onEditboxTimer);
-        ZEL_BIND_EVENT(info, CTextView, "paste", onPaste);
-        ZEL_BIND_EVENT(info, CTextView, kTextSourceUpdateEvent, onTextSourceUpdate);
-    }
+    static void bindClass(CClassInfo& info);
 
     // Re-reads the list source into the paragraphs, reusing those whose
     // text is unchanged; an empty source disables the view and shows

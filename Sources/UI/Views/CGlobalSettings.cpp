@@ -6,6 +6,8 @@
 
 namespace zel {
 
+CGlobalSettings::CGlobalSettings() = default;
+
 namespace {
 
 // Natural logarithms of the factors' bases and scales: each factor is
@@ -121,6 +123,23 @@ CError* CGlobalSettings::attrTabletMode(CAttrValue& value)
 {
     isTabletMode_ = value.getBool(false);
     return nullptr;
+}
+
+void CGlobalSettings::bindClass(CClassInfo& info)
+{
+    CObject::bindClass(info);
+    ZEL_BIND_ATTR(info, CGlobalSettings, "drag-precision", attrDragPrecision);
+    ZEL_BIND_ATTR(info, CGlobalSettings, "frames-per-second", attrFramesPerSecond);
+    ZEL_BIND_ATTR(info, CGlobalSettings, "is-curve-drag-adds-points", attrIsCurveDragAddsPoints);
+    ZEL_BIND_ATTR(info, CGlobalSettings, "is-eq-auto-click", attrIsEqAutoClick);
+    ZEL_BIND_ATTR(info, CGlobalSettings, "is-mouse-wheel-on-lists", attrIsMouseWheelOnLists);
+    ZEL_BIND_ATTR(info, CGlobalSettings, "mouse-wheel-precision", attrMouseWheelPrecision);
+    ZEL_BIND_ATTR(info, CGlobalSettings, "radial-knob-mode", attrRadialKnobMode);
+    ZEL_BIND_ATTR(info, CGlobalSettings, "shift-key-precision", attrShiftKeyPrecision);
+    ZEL_BIND_ATTR(info, CGlobalSettings, "show-knob-labels", attrShowKnobLabels);
+    ZEL_BIND_ATTR(info, CGlobalSettings, "show-preset-selector", attrShowPresetSelector);
+    ZEL_BIND_ATTR(info, CGlobalSettings, "show-virtual-keyboard", attrShowVirtualKeyboard);
+    ZEL_BIND_ATTR(info, CGlobalSettings, "tablet-mode", attrTabletMode);
 }
 
 } // namespace zel

@@ -27,7 +27,7 @@ public:
     // Where readers look it up.
     static constexpr char kPath[] = "ui.global-settings";
 
-    CGlobalSettings() = default;
+    CGlobalSettings();
     ~CGlobalSettings() override = default;
 
     static CObject* create() { return new CGlobalSettings(); }
@@ -81,22 +81,7 @@ public:
 
     // Creator-table record:
     //   {CGlobalSettings::kTag, &CGlobalSettings::create, &CGlobalSettings::bindClass}
-    static void bindClass(CClassInfo& info)
-    {
-        CObject::bindClass(info);
-        ZEL_BIND_ATTR(info, CGlobalSettings, "drag-precision", attrDragPrecision);
-        ZEL_BIND_ATTR(info, CGlobalSettings, "frames-per-second", attrFramesPerSecond);
-        ZEL_BIND_ATTR(info, CGlobalSettings, "is-curve-drag-adds-points", attrIsCurveDragAddsPoints);
-        ZEL_BIND_ATTR(info, CGlobalSettings, "is-eq-auto-click", attrIsEqAutoClick);
-        ZEL_BIND_ATTR(info, CGlobalSettings, "is-mouse-wheel-on-lists", attrIsMouseWheelOnLists);
-        ZEL_BIND_ATTR(info, CGlobalSettings, "mouse-wheel-precision", attrMouseWheelPrecision);
-        ZEL_BIND_ATTR(info, CGlobalSettings, "radial-knob-mode", attrRadialKnobMode);
-        ZEL_BIND_ATTR(info, CGlobalSettings, "shift-key-precision", attrShiftKeyPrecision);
-        ZEL_BIND_ATTR(info, CGlobalSettings, "show-knob-labels", attrShowKnobLabels);
-        ZEL_BIND_ATTR(info, CGlobalSettings, "show-preset-selector", attrShowPresetSelector);
-        ZEL_BIND_ATTR(info, CGlobalSettings, "show-virtual-keyboard", attrShowVirtualKeyboard);
-        ZEL_BIND_ATTR(info, CGlobalSettings, "tablet-mode", attrTabletMode);
-    }
+    static void bindClass(CClassInfo& info);
 
 private:
     // The precisions the stored settings start from ("ui.global-data").

@@ -282,4 +282,26 @@ bool CView::prepareLayers(CTileContext&)
     return true;
 }
 
+void CView::bindClass(CClassInfo& info)
+{
+    CViewBase::bindClass(info);
+    ZEL_BIND_ATTR(info, CView, "color", attrColor);
+    ZEL_BIND_ATTR(info, CView, "debug-area", attrDebugArea);
+    ZEL_BIND_ATTR(info, CView, "image-set", attrImageSet);
+    ZEL_BIND_ATTR(info, CView, "image-set-range", attrImageSetRange);
+    ZEL_BIND_ATTR(info, CView, "is-gradient-animated", attrIsGradientAnimated);
+    ZEL_BIND_EVENT(info, CView, "close-window", onCloseWindow);
+    ZEL_BIND_EVENT_ARGS(info, CView, "drop-files", onDropFiles);
+    ZEL_BIND_EVENT(info, CView, "dynamic-palette-updated", onDynamicPaletteUpdated);
+    ZEL_BIND_EVENT(info, CView, "gradient-timer", onGradientTimer);
+    ZEL_BIND_EVENT(info, CView, "minimize-window", onMinimizeWindow);
+    ZEL_BIND_EVENT_ARGS(info, CView, "pre-close-window", onPreCloseWindow);
+    ZEL_BIND_EVENT(info, CView, "popup-closed", onPopupClosed);
+    ZEL_BIND_EVENT_ARGS(info, CView, "popup-created", onPopupCreated);
+    ZEL_BIND_EVENT_ARGS(info, CView, "popup-result", onPopupResult);
+    ZEL_BIND_EVENT_ARGS(info, CView, "popup-toggle", onPopupToggle);
+    ZEL_BIND_EVENT(info, CView, "request-view-area-updates", onRequestViewAreaUpdates);
+    ZEL_BIND_ATTR(info, CView, "hint", attrHint);
+}
+
 } // namespace zel

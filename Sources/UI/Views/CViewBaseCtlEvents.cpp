@@ -148,4 +148,29 @@ CError* CViewBaseCtlEvents::onMouseXbuttonRelease(CAttrMap&)
     return nullptr;
 }
 
+void CViewBaseCtlEvents::bindClass(CClassInfo& info)
+{
+    CViewBaseState::bindClass(info);
+    ZEL_BIND_ATTR(info, CViewBaseCtlEvents, "is-click-through", attrIsClickThrough);
+    ZEL_BIND_EVENT(info, CViewBaseCtlEvents, "blur", onBlur);
+    ZEL_BIND_EVENT_ARGS(info, CViewBaseCtlEvents, "focus", onFocus);
+    ZEL_BIND_EVENT_ARGS(info, CViewBaseCtlEvents, "key-press", onKeyPress);
+    ZEL_BIND_EVENT_ARGS(info, CViewBaseCtlEvents, "key-release", onKeyRelease);
+    ZEL_BIND_EVENT(info, CViewBaseCtlEvents, "mouse-cancel", onMouseCancel);
+    ZEL_BIND_EVENT(info, CViewBaseCtlEvents, "mouse-cancel-r", onMouseCancelR);
+    ZEL_BIND_EVENT(info, CViewBaseCtlEvents, "mouse-enter", onMouseEnter);
+    ZEL_BIND_EVENT(info, CViewBaseCtlEvents, "mouse-enter-top", onMouseEnterTop);
+    ZEL_BIND_EVENT(info, CViewBaseCtlEvents, "mouse-exit", onMouseExit);
+    ZEL_BIND_EVENT(info, CViewBaseCtlEvents, "mouse-exit-top", onMouseExitTop);
+    ZEL_BIND_EVENT(info, CViewBaseCtlEvents, "mouse-top-exit", onMouseTopExit);
+    ZEL_BIND_EVENT_ARGS(info, CViewBaseCtlEvents, "mouse-move", onMouseMove);
+    ZEL_BIND_EVENT_ARGS(info, CViewBaseCtlEvents, "mouse-press", onMousePress);
+    ZEL_BIND_EVENT_ARGS(info, CViewBaseCtlEvents, "mouse-press-r", onMousePressR);
+    ZEL_BIND_EVENT_ARGS(info, CViewBaseCtlEvents, "mouse-release", onMouseRelease);
+    ZEL_BIND_EVENT_ARGS(info, CViewBaseCtlEvents, "mouse-release-r", onMouseReleaseR);
+    ZEL_BIND_EVENT_ARGS(info, CViewBaseCtlEvents, "mouse-wheel", onMouseWheel);
+    ZEL_BIND_EVENT_ARGS(info, CViewBaseCtlEvents, "mouse-xbutton-press", onMouseXbuttonPress);
+    ZEL_BIND_EVENT_ARGS(info, CViewBaseCtlEvents, "mouse-xbutton-release", onMouseXbuttonRelease);
+}
+
 } // namespace zel

@@ -23,18 +23,6 @@
 
 #include <cstdint>
 
-// A placement setter runs only on a view whose init has made its area; an
-// attribute stored before (or after a failed init) waits for the next set.
-#define ZEL_BIND_PLACEMENT_ATTR(info, name, method)                                                                    \
-    (::zel::CClassInfo::findOrAddAttr((info).attrs, name) = [](::zel::CObject* o,                                      \
-                                                               ::zel::CAttrValue& v) -> ::zel::CError* {               \
-        auto* view = static_cast<::zel::CViewBasePlacement*>(o);                                                       \
-        if (view->getArea() == nullptr)                                                                                \
-            return nullptr;                                                                                            \
-        ::zel::CError* e = view->method(v);                                                                            \
-        return e ? ::zel::CError::add(e, ZEL_HERE) : nullptr;                                                          \
-    })
-
 namespace zel {
 
 class CViewArea;
@@ -115,43 +103,7 @@ public:
 
     // The base binding, "release-child-bridged" again, then the 32
     // placement attributes.
-    static void bindClass(CClassInfo& info)
-    {
-        CObject::bindClass(info);
-        ZEL_BIND_EVENT_ARGS(info, CViewBasePlacement, "release-child-bridged", onReleaseChildBridged);
-        ZEL_BIND_PLACEMENT_ATTR(info, "alignment-h", attrAlignmentH);
-        ZEL_BIND_PLACEMENT_ATTR(info, "alignment-v", attrAlignmentV);
-        ZEL_BIND_PLACEMENT_ATTR(info, "compact-width", attrCompactWidth);
-        ZEL_BIND_PLACEMENT_ATTR(info, "compact-height", attrCompactHeight);
-        ZEL_BIND_PLACEMENT_ATTR(info, "draw-opacity", attrDrawOpacity);
-        ZEL_BIND_PLACEMENT_ATTR(info, "inline-alignment-h", attrInlineAlignmentH);
-        ZEL_BIND_PLACEMENT_ATTR(info, "inline-alignment-v", attrInlineAlignmentV);
-        ZEL_BIND_PLACEMENT_ATTR(info, "inner-border", attrInnerBorder);
-        ZEL_BIND_PLACEMENT_ATTR(info, "is-disabled", attrIsDisabled);
-        ZEL_BIND_PLACEMENT_ATTR(info, "is-hidden", attrIsHidden);
-        ZEL_BIND_PLACEMENT_ATTR(info, "is-inline-vertical", attrIsInlineVertical);
-        ZEL_BIND_PLACEMENT_ATTR(info, "is-new-inline-row", attrIsNewInlineRow);
-        ZEL_BIND_PLACEMENT_ATTR(info, "is-visible", attrIsVisible);
-        ZEL_BIND_PLACEMENT_ATTR(info, "max-width", attrMaxWidth);
-        ZEL_BIND_PLACEMENT_ATTR(info, "max-height", attrMaxHeight);
-        ZEL_BIND_PLACEMENT_ATTR(info, "min-ratio-x", attrMinRatioX);
-        ZEL_BIND_PLACEMENT_ATTR(info, "min-ratio-y", attrMinRatioY);
-        ZEL_BIND_PLACEMENT_ATTR(info, "min-width", attrMinWidth);
-        ZEL_BIND_PLACEMENT_ATTR(info, "min-height", attrMinHeight);
-        ZEL_BIND_PLACEMENT_ATTR(info, "offset-x", attrOffsetX);
-        ZEL_BIND_PLACEMENT_ATTR(info, "offset-y", attrOffsetY);
-        ZEL_BIND_PLACEMENT_ATTR(info, "opacity", attrOpacity);
-        ZEL_BIND_PLACEMENT_ATTR(info, "opaque-border", attrOpaqueBorder);
-        ZEL_BIND_PLACEMENT_ATTR(info, "outer-border", attrOuterBorder);
-        ZEL_BIND_PLACEMENT_ATTR(info, "placement", attrPlacement);
-        ZEL_BIND_PLACEMENT_ATTR(info, "ratio-x", attrRatioX);
-        ZEL_BIND_PLACEMENT_ATTR(info, "ratio-y", attrRatioY);
-        ZEL_BIND_PLACEMENT_ATTR(info, "scroller-width", attrScrollerWidth);
-        ZEL_BIND_PLACEMENT_ATTR(info, "scroller-height", attrScrollerHeight);
-        ZEL_BIND_PLACEMENT_ATTR(info, "spread", attrSpread);
-        ZEL_BIND_PLACEMENT_ATTR(info, "width", attrWidth);
-        ZEL_BIND_PLACEMENT_ATTR(info, "height", attrHeight);
-    }
+    static void bindClass(CClassInfo& info);
 
     // --- repaint requests
     // The whole view; nothing while it is not effectively visible or is

@@ -380,4 +380,12 @@ CError* CViewBaseState::runCommand(const CString& event, CAttrMap* args)
     return nullptr;
 }
 
+void CViewBaseState::bindClass(CClassInfo& info)
+{
+    CViewBasePlacement::bindClass(info);
+    ZEL_BIND_EVENT_ARGS(info, CViewBaseState, "set-state", onSetState);
+    ZEL_BIND_EVENT(info, CViewBaseState, "timer", onTimer);
+    ZEL_BIND_EVENT_ARGS(info, CViewBaseState, "unset-state", onUnsetState);
+}
+
 } // namespace zel

@@ -119,13 +119,7 @@ public:
     virtual CError* onTimer();
     virtual CError* onUnsetState(CAttrMap& args);
 
-    static void bindClass(CClassInfo& info)
-    {
-        CViewBasePlacement::bindClass(info);
-        ZEL_BIND_EVENT_ARGS(info, CViewBaseState, "set-state", onSetState);
-        ZEL_BIND_EVENT(info, CViewBaseState, "timer", onTimer);
-        ZEL_BIND_EVENT_ARGS(info, CViewBaseState, "unset-state", onUnsetState);
-    }
+    static void bindClass(CClassInfo& info);
 
     // --- the record
     CStateData* getStateData() const { return stateData_; }

@@ -219,4 +219,47 @@ bool CWindowRenderer::isBlocked() const
     return rootView_ != nullptr && rootView_->getAttrInt(CString("is-blocked")) != 0;
 }
 
+void CWindowRenderer::bindClass(CClassInfo& info)
+{
+    CObject::bindClass(info);
+    ZEL_BIND_ATTR(info, CWindowRenderer, "is-retina-mode", attrIsRetinaMode);
+    ZEL_BIND_ATTR(info, CWindowRenderer, "x", attrPos);
+    ZEL_BIND_ATTR(info, CWindowRenderer, "y", attrPos);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "activate-window", onActivateWindow);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "auto-click-timer", onAutoClickTimer);
+    ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "change-key-focus", onChangeKeyFocus);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "close-app", onCloseApp);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "close-window", onCloseWindow);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "constrain-window", onConstrainWindow);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "content-ready", onContentReady);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "deactivate-timer", onDeactivateTimer);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "deactivate-window", onDeactivateWindow);
+    ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "drop-files", onDropFiles);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "focus-lost", onFocusLost);
+    ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "key-press", onKeyPress);
+    ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "key-release", onKeyRelease);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "minimize-window", onMinimizeWindow);
+    ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "mouse-button", onMouseButton);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "mouse-exit", onMouseExit);
+    ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "mouse-move", onMouseMove);
+    ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "mouse-wheel", onMouseWheel);
+    ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "mouse-xbutton", onMouseXButton);
+    ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "move-mouse-cursor", onMoveMouseCursor);
+    ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "paint", onPaint);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "perform-close-window", onPerformCloseWindow);
+    ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "popup-changed", onPopupChanged);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "popup-close", onPopupClose);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "popup-position-timer", onPopupPositionTimer);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "render-timer", onRenderTimer);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "reset-auto-click", onResetAutoClick);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "update-actual-pos-timer", onUpdateActualPosTimer);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "update-pixel-size", onUpdatePixelSize);
+    ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "update-window-bounds", onUpdateWindowBounds);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "update-window-origin", onUpdateWindowOrigin);
+    ZEL_BIND_EVENT_ARGS(info, CWindowRenderer, "update-window-scale", onUpdateWindowScale);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "window-moved", onWindowMoved);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "window-held", onWindowHeld);
+    ZEL_BIND_EVENT(info, CWindowRenderer, "wrap-around-mouse-cursor", onWrapAroundMouseCursor);
+}
+
 } // namespace zel
