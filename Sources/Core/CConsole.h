@@ -9,6 +9,8 @@ namespace zel {
 
 class CConsole : public CCheckedObject {
 public:
+    ~CConsole() override;
+
     virtual void clear() = 0;
     virtual void write(const CString& text) = 0;
 };

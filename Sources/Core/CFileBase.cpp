@@ -10,6 +10,8 @@
 
 namespace zel {
 
+CFileBase::CFileBase() = default;
+
 namespace {
 
 CString errnoText(int e)

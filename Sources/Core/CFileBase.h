@@ -17,7 +17,7 @@ namespace zel {
 
 class CFileBase : public virtual CPosStream {
 public:
-    CFileBase() = default;
+    CFileBase();
     // Closes; a failure goes to the debug log.
     ~CFileBase() override;
     CFileBase(const CFileBase&) = delete;

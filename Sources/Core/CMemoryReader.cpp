@@ -7,6 +7,10 @@
 
 namespace zel {
 
+CMemoryReader::CMemoryReader(const void* data, uint32_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
+
+CMemoryReader::~CMemoryReader() = default;
+
 CError* CMemoryReader::checkCount(int32_t count, const char* path, int32_t line, const char* message) const
 {
     if (count >= 0 && int64_t(position_) + int64_t(count) <= int64_t(size_))

@@ -13,7 +13,8 @@ namespace zel {
 
 class CMemoryReader : public CPosInputStream {
 public:
-    CMemoryReader(const void* data, uint32_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
+    CMemoryReader(const void* data, uint32_t size);
+    ~CMemoryReader() override;
 
     CError* skip(int32_t count) override;
     CError* read(void* destination, int32_t count) override;

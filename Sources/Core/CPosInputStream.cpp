@@ -4,6 +4,8 @@
 
 namespace zel {
 
+CPosInputStream::~CPosInputStream() = default;
+
 int64_t CPosInputStream::getRemaining()
 {
     int64_t position = 0;

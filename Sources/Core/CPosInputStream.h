@@ -8,6 +8,8 @@ namespace zel {
 
 class CPosInputStream : public CInputStream, public virtual CPosStream {
 public:
+    ~CPosInputStream() override;
+
     // Size minus position; -1 when either cannot be taken (a pipe).
     int64_t getRemaining() override;
 };

@@ -9,6 +9,8 @@
 
 namespace zel {
 
+CTargetBase::CTargetBase() = default;
+
 namespace {
 
 // One debug-log line, cut to fit 1024 bytes.

@@ -36,7 +36,7 @@ public:
     // Event name of the target -> the owner's handler for it.
     using CListenedEvents = CTreeMap<CString, CString>;
 
-    CTargetBase() = default;
+    CTargetBase();
     // Takes the configuration, the current object and the listened events,
     // but no registrations: the copy registers its listens at its first
     // `set`, and destroying it leaves the source's registrations in force.

@@ -5,6 +5,8 @@
 
 namespace zel {
 
+CTimerQueued::CTimerQueued() = default;
+
 namespace {
 
 // Location lines that name the operation which failed.

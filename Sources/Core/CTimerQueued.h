@@ -23,7 +23,7 @@ namespace zel {
 
 class CTimerQueued : public CObject {
 public:
-    CTimerQueued() = default;
+    CTimerQueued();
     // A timer destroyed without `uninit` still leaves the main loop.
     ~CTimerQueued() override;
 

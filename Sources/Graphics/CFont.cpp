@@ -7,6 +7,8 @@
 
 namespace zel {
 
+CFont::CFont() = default;
+
 uint32_t CFont::getTypeCode() const
 {
     return blockId("font");

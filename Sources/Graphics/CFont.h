@@ -20,6 +20,8 @@ namespace zel {
 
 class CFont : public CImageSet {
 public:
+    CFont();
+
     uint32_t getTypeCode() const override;
     CError* read(CInputStream& in) override;
     CError* write(COutputStream& out) override;

@@ -13,6 +13,8 @@
 
 namespace zel {
 
+CImageLayerData::CImageLayerData() = default;
+
 namespace {
 
 // The block of a 4-byte layer whose mean is its level: rows and columns 1 to

@@ -40,7 +40,7 @@ public:
     // Bytes of a layer-data record before its pixel bytes.
     static constexpr uint32_t kFixedBytes = 39;
 
-    CImageLayerData() = default;
+    CImageLayerData();
     CImageLayerData(const CImageLayerData&) = delete;
     CImageLayerData& operator=(const CImageLayerData&) = delete;
 

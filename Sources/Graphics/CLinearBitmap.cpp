@@ -9,6 +9,8 @@
 
 namespace zel {
 
+CLinearBitmap::CLinearBitmap() = default;
+
 CLinearBitmap::~CLinearBitmap()
 {
     freePixels();

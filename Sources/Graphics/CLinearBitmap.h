@@ -30,7 +30,7 @@ public:
     // What new pixel memory holds after resize.
     enum class NewPixels { Uncleared, Cleared };
 
-    CLinearBitmap() = default;
+    CLinearBitmap();
     ~CLinearBitmap() override;
     CLinearBitmap(const CLinearBitmap&) = delete;
     CLinearBitmap& operator=(const CLinearBitmap&) = delete;

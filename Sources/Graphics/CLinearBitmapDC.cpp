@@ -13,6 +13,8 @@
 
 namespace zel {
 
+CLinearBitmapDC::CLinearBitmapDC() = default;
+
 namespace {
 
 constexpr uint32_t kWhite = 0xffffffffu;

@@ -48,7 +48,7 @@ public:
     };
     enum class ColorOpacity { Apply, Ignore };
 
-    CLinearBitmapDC() = default;
+    CLinearBitmapDC();
     ~CLinearBitmapDC() override;
 
     // As CLinearBitmap::resize, but new pixels are never cleared.

@@ -6,6 +6,8 @@
 
 namespace zel {
 
+CParamInterfaceClientConnector::CParamInterfaceClientConnector() = default;
+
 CParamInterfaceClientConnector::~CParamInterfaceClientConnector()
 {
     poolDelete(pending_);

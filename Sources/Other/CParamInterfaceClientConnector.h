@@ -29,7 +29,7 @@ public:
     static constexpr char kProxyEvent[] = "process-base-data-proxy";
     static constexpr char kProcessEvent[] = "process-base-data";
 
-    CParamInterfaceClientConnector() = default;
+    CParamInterfaceClientConnector();
     // Frees the pending messages.
     ~CParamInterfaceClientConnector() override;
 

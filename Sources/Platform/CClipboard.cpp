@@ -4,6 +4,10 @@
 
 namespace zel {
 
+CProcessClipboard::CProcessClipboard() = default;
+
+CProcessClipboard::~CProcessClipboard() = default;
+
 namespace {
 
 constinit CServiceSlot<CClipboard, CProcessClipboard> gClipboard;

@@ -30,6 +30,9 @@ public:
 // A clipboard that lives in this process only.
 class CProcessClipboard : public CClipboard {
 public:
+    CProcessClipboard();
+    ~CProcessClipboard() override;
+
     bool getText(std::string& utf8) override;
     void setText(std::string_view utf8) override;
     // Empties the clipboard (no text at all).

@@ -11,6 +11,10 @@
 
 namespace zel {
 
+CMainLoop::CMainLoop() = default;
+
+CMainLoop::~CMainLoop() = default;
+
 namespace {
 
 constinit CServiceSlot<CMainLoop, CLinuxMainLoop> gLoop;

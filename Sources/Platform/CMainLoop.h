@@ -25,7 +25,8 @@ public:
     using TimerId = uint64_t;
     static constexpr uint64_t kNever = UINT64_MAX;
 
-    virtual ~CMainLoop() = default;
+    CMainLoop();
+    virtual ~CMainLoop();
 
     // The process-wide loop: the Linux loop unless one was set.
     static CMainLoop& instance();

@@ -7,6 +7,8 @@
 
 namespace zel {
 
+CUpdateTimer::CUpdateTimer() = default;
+
 namespace {
 
 const CString& tickEvent()

@@ -30,7 +30,7 @@ public:
     // The interval of a timer that is in no group.
     static constexpr int32_t kNoInterval = -1;
 
-    CUpdateTimer() = default;
+    CUpdateTimer();
     ~CUpdateTimer() override;
 
     // CObject::init, then "order-asc".

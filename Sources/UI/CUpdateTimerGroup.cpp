@@ -6,6 +6,8 @@
 
 namespace zel {
 
+CUpdateTimerGroup::CUpdateTimerGroup() = default;
+
 CUpdateTimerGroup::~CUpdateTimerGroup() = default;
 
 CError* CUpdateTimerGroup::init()

@@ -38,7 +38,7 @@ public:
     // Members in descending order; ticked from the end.
     using CMembers = CArray<CUpdateTimer*, 8>;
 
-    CUpdateTimerGroup() = default;
+    CUpdateTimerGroup();
     ~CUpdateTimerGroup() override;
 
     // CObject::init, then the system timer and its "tick".

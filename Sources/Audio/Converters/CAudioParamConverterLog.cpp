@@ -4,6 +4,8 @@
 
 namespace zel {
 
+CAudioParamConverterLog::CAudioParamConverterLog() = default;
+
 namespace {
 
 // A text attribute as a number, or `def` when absent or not a number.

@@ -17,6 +17,8 @@ public:
     // No threshold: the whole range is one logarithmic run.
     static constexpr double kNoThreshold = -1.0;
 
+    CAudioParamConverterLog();
+
     // The inherited init, then "scale-power" (1 when absent or not a number;
     // must be above 0) and "scale-threshold" (none when absent or not a
     // number; must not exceed 1).

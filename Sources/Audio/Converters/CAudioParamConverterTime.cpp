@@ -7,6 +7,8 @@
 
 namespace zel {
 
+CAudioParamConverterTime::CAudioParamConverterTime() = default;
+
 CError* CAudioParamConverterTime::init()
 {
     if (CError* err = CAudioParamConverter::init())

@@ -13,6 +13,8 @@ namespace zel {
 
 class CAudioParamConverterTime : public CAudioParamConverter {
 public:
+    CAudioParamConverterTime();
+
     // The inherited init, then "is-log", "scale" (required, above 0),
     // "is-exact" and "is-precise".
     CError* init() override;

@@ -8,6 +8,8 @@
 
 namespace zel {
 
+CAudioModule::CAudioModule() = default;
+
 void CAudioModule::bindModuleParam(int32_t id, CModuleParamSlot& slot)
 {
     if (terminal != nullptr)

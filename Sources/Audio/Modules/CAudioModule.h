@@ -58,7 +58,7 @@ public:
     static constexpr int32_t kWholePort = -1; // channel of a module that takes all channels
     static constexpr double kSwitchOn = 0.5;
 
-    CAudioModule() = default;
+    CAudioModule();
     ~CAudioModule() override = default;
     CAudioModule(const CAudioModule&) = delete;
     CAudioModule& operator=(const CAudioModule&) = delete;

@@ -8,6 +8,8 @@
 
 namespace zel {
 
+CDSPModDelay::CDSPModDelay() = default;
+
 namespace {
 
 // One output sample of a fade: the old tap at 0.5 + g, the new one at 0.5 - g.

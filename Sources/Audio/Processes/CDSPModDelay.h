@@ -73,7 +73,7 @@ public:
     // The set-up of a latency-alignment line at an input rate.
     static CSetup alignment(double sampleRate, EFill fill);
 
-    CDSPModDelay() = default;
+    CDSPModDelay();
     // Releases every ring block.
     ~CDSPModDelay() override;
     CDSPModDelay(const CDSPModDelay&) = delete;

@@ -9,6 +9,8 @@
 
 namespace zel {
 
+CScrollerBar::CScrollerBar() = default;
+
 namespace {
 
 // A state change within this time of init applies at once: the bar's first

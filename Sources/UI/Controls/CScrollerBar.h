@@ -50,7 +50,7 @@ public:
 
     using ResizeMode = CScrollerThumb::ResizeMode;
 
-    CScrollerBar() = default;
+    CScrollerBar();
     ~CScrollerBar() override;
 
     static CObject* create() { return new CScrollerBar(); }

@@ -14,6 +14,8 @@
 
 namespace zel {
 
+CSimpleSlider::CSimpleSlider() = default;
+
 namespace {
 
 // Relative change below which a new value counts as the same.

@@ -53,7 +53,7 @@ public:
     enum ColorEntry : int32_t { kTrackColor = 0, kShadowColor, kHandleColor };
     static constexpr char kHoverState[] = "Hover";
 
-    CSimpleSlider() = default;
+    CSimpleSlider();
     ~CSimpleSlider() override;
 
     static CObject* create() { return new CSimpleSlider(); }

@@ -7,6 +7,8 @@
 
 namespace zel {
 
+CUIParamUpdateHandler::CUIParamUpdateHandler() = default;
+
 void CUIParamUpdateHandler::onUIParamRegistered(CUIParam*)
 {
 }

@@ -47,7 +47,7 @@ struct CUIParamUpdate {
 
 class CUIParamUpdateHandler : public CCheckedObject {
 public:
-    CUIParamUpdateHandler() = default;
+    CUIParamUpdateHandler();
     ~CUIParamUpdateHandler() override = default;
     CUIParamUpdateHandler(const CUIParamUpdateHandler&) = delete;
     CUIParamUpdateHandler& operator=(const CUIParamUpdateHandler&) = delete;

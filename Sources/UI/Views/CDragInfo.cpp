@@ -12,6 +12,8 @@
 
 namespace zel {
 
+CDragInfo::CDragInfo() = default;
+
 namespace {
 
 // Screen points: a cursor move farther than this is a wrap, not a hold at

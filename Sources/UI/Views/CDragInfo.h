@@ -52,7 +52,7 @@ public:
         double rawY = 0.0;
     };
 
-    CDragInfo() = default;
+    CDragInfo();
     // Ends a running drag (showing a cursor it hid).
     ~CDragInfo() override;
     CDragInfo(const CDragInfo&) = delete;

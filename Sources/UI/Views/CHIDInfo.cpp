@@ -6,6 +6,8 @@
 
 namespace zel {
 
+CHIDInfo::CHIDInfo() = default;
+
 namespace {
 
 bool hasBit(uint32_t state, uint32_t bit)

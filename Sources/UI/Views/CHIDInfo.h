@@ -19,6 +19,8 @@
 namespace zel {
 
 struct CHIDInfo {
+    CHIDInfo();
+
     // Outstanding hide requests of the mouse cursor.
     int32_t cursorHideCount = 0;
     bool isAlt = false;

@@ -7,6 +7,8 @@
 
 namespace zel {
 
+CWindowOpener::CWindowOpener() = default;
+
 namespace {
 
 void freeRequests(CArray<CWindowOpener::CRequest*, 8>& requests)

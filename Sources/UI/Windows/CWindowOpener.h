@@ -57,7 +57,7 @@ public:
         bool opening = false;
     };
 
-    CWindowOpener() = default;
+    CWindowOpener();
     ~CWindowOpener() override;
 
     static CObject* create() { return new CWindowOpener(); }

@@ -8,6 +8,8 @@
 
 namespace zel {
 
+CWindowSharedData::CWindowSharedData() = default;
+
 CWindowSharedData::~CWindowSharedData()
 {
     // The groups are children and go with the tree.

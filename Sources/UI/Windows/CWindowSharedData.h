@@ -64,7 +64,7 @@ public:
     // Flags of a layer preparation.
     static constexpr uint8_t kLayerIgnoreColorOpacity = 0x01;
 
-    CWindowSharedData() = default;
+    CWindowSharedData();
     ~CWindowSharedData() override;
 
     static CObject* create() { return new CWindowSharedData(); }

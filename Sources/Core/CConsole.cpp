@@ -1,0 +1,7 @@
+#include "Core/CConsole.h"
+
+namespace zel {
+
+CConsole::~CConsole() = default;
+
+} // namespace zel
