@@ -249,4 +249,6 @@ CString CAttrMap::readText(const char* name) const
     return value != nullptr ? value->getString() : CString::empty();
 }
 
+template class CTreeMap<CString, CAttrValue>;
+
 } // namespace zel

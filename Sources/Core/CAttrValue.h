@@ -95,6 +95,9 @@ void setAttrValueText(CAttrValue& value, const char* text);
 // signed 32-bit range, NaN gives 0.
 int32_t roundToInt32(double x);
 
+// Compiled once, in CAttrValue.cpp.
+extern template class CTreeMap<CString, CAttrValue>;
+
 // Attribute name -> value, in the string order of CString::compare. Values
 // live inside the map nodes, so a value's address is stable while its entry
 // exists.

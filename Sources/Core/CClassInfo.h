@@ -29,6 +29,10 @@ struct CEventEntry {
 using CAttrTable = CTreeMap<CString, CAttrSetter>;
 using CEventTable = CTreeMap<CString, CEventEntry>;
 
+// Compiled once, in CClassInfo.cpp.
+extern template class CTreeMap<CString, CAttrSetter>;
+extern template class CTreeMap<CString, CEventEntry>;
+
 class CClassInfo : public CZelMemAllocator {
 public:
     CAttrTable attrs;
@@ -68,8 +72,9 @@ public:
 // Thunks of a class binding. Each calls one virtual operation of the class
 // (so an override in a derived class is reached through the same thunk) and
 // adds one location line, the line where the binding is written, to an error
-// it returns. Write a class's binding in its header, next to its
-// declaration, so that this line names the declaration.
+// it returns. A class's binding is written in its own source file (or, when
+// it is short, in its header), so that this line names the class's source;
+// a long binding belongs in the source file, compiled once there.
 //
 //   static void bindClass(zel::CClassInfo& info)
 //   {
