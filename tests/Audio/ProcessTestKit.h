@@ -38,12 +38,7 @@ class TestSource : public CAudioProcessBase {
 public:
     using Signal = std::function<double(int64_t sample, int32_t channel)>;
 
-    TestSource(CAudioBufferPool& pool, std::vector<CFormatEntry> channels, double rate = kTestRate)
-        : channels_(std::move(channels))
-    {
-        configure(processSetup(pool));
-        setOutputFormat(channels_.data(), int32_t(channels_.size()), rate);
-    }
+    TestSource(CAudioBufferPool& pool, std::vector<CFormatEntry> channels, double rate = kTestRate);
     // A new latency for every channel, or a new rate.
     void setFormat(int32_t latency, double rate)
     {
@@ -51,18 +46,7 @@ public:
             e.latency = latency;
         setOutputFormat(channels_.data(), int32_t(channels_.size()), rate);
     }
-    void process() override
-    {
-        for (size_t c = 0; c < channels_.size(); ++c) {
-            auto* block = static_cast<double*>(getPool()->alloc(frames * int32_t(sizeof(double))));
-            for (int32_t i = 0; i < frames; ++i)
-                block[i] = signal(position + i, int32_t(c));
-            delivered.insert(block);
-            deliverBlock(channels_[c].id, block);
-        }
-        setOutputBlockLength(frames);
-        position += frames;
-    }
+    void process() override;
 
     Signal signal = [](int64_t, int32_t channel) { return double(channel + 1); };
     int32_t frames = kTestFrames;
@@ -79,30 +63,9 @@ class TestSink : public CAudioProcessBase {
 public:
     using Key = std::pair<int32_t, int32_t>; // port id, channel number
 
-    explicit TestSink(CAudioBufferPool& pool) { configure(processSetup(pool)); }
-    void process() override
-    {
-        gatherInputs();
-        for (int32_t p = 0; p < getPortCount(); ++p) {
-            const CInputPort* port = portAt(p);
-            for (int32_t k = 0; k < port->channelCount; ++k) {
-                const double* block = port->block(k);
-                if (block == nullptr)
-                    continue;
-                seen.insert(block);
-                lastBlock[{port->id, port->records[k].channel}] = block;
-                std::vector<double>& samples = received[{port->id, port->records[k].channel}];
-                samples.insert(samples.end(), block, block + getBlockLength());
-            }
-        }
-        releaseBuffers();
-    }
-    void update() override
-    {
-        ++updates;
-        if (onUpdate)
-            onUpdate(*this);
-    }
+    explicit TestSink(CAudioBufferPool& pool);
+    void process() override;
+    void update() override;
     const std::vector<double>& channel(int32_t channelNumber, int32_t portId = 0) { return received[{portId, channelNumber}]; }
 
     std::map<Key, std::vector<double>> received;

@@ -558,6 +558,10 @@ void CJourneyEditor::park()
 
 // --- suites
 
+JourneyTest::JourneyTest() = default;
+
+JourneyTest::~JourneyTest() = default;
+
 void JourneyTest::openSuite(double contentScale)
 {
     openError_.clear();

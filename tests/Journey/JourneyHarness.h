@@ -461,6 +461,9 @@ public:
     static void TearDownTestSuite() { closeSuite(); }
 
 protected:
+    JourneyTest();
+    ~JourneyTest() override;
+
     static void openSuite(double contentScale);
     static void closeSuite();
     // A new effect from the factory with a new editor, at the same content

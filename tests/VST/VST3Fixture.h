@@ -24,11 +24,10 @@ namespace zel::test {
 
 class CRecordingEffect : public CAudioWrapperVST3 {
 public:
-    void onParamChangeEvent(const CEvent& event) override
-    {
-        applied.push_back(event);
-        CAudioWrapperVST3::onParamChangeEvent(event);
-    }
+    CRecordingEffect();
+    ~CRecordingEffect() override;
+
+    void onParamChangeEvent(const CEvent& event) override;
     std::vector<CEvent> applied;
 };
 
@@ -40,74 +39,21 @@ public:
 // registered.
 class CTestRunLoop : public Steinberg::Linux::IRunLoop {
 public:
-    virtual ~CTestRunLoop()
-    {
-        for (auto& [handler, fd] : handlers)
-            handler->release();
-    }
+    CTestRunLoop();
+    virtual ~CTestRunLoop();
 
     Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
-                                                       Steinberg::Linux::FileDescriptor fd) override
-    {
-        if (dispatching)
-            ADD_FAILURE() << "an event handler was registered while the run loop dispatched";
-        if (refuseEventHandlers || handler == nullptr || handlers.count(handler) != 0)
-            return Steinberg::kResultFalse;
-        handler->addRef();
-        handlers[handler] = fd;
-        ++registrations;
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override
-    {
-        if (dispatching)
-            ADD_FAILURE() << "an event handler was unregistered while the run loop dispatched";
-        auto it = handlers.find(handler);
-        if (it == handlers.end())
-            return Steinberg::kInvalidArgument;
-        handlers.erase(it);
-        handler->release();
-        return Steinberg::kResultOk;
-    }
+                                                       Steinberg::Linux::FileDescriptor fd) override;
+    Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override;
     Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler,
-                                                Steinberg::Linux::TimerInterval ms) override
-    {
-        timer = handler;
-        interval = ms;
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override
-    {
-        if (handler == timer)
-            timer = nullptr;
-        return Steinberg::kResultOk;
-    }
+                                                Steinberg::Linux::TimerInterval ms) override;
+    Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
 
     // Waits up to `timeoutMs` for a registered descriptor to become
     // readable and calls each ready handler once; returns how many ran. A
     // handler registered or unregistered meanwhile fails the test (a host
     // may walk its map while it calls the handlers).
-    int pollOnce(int timeoutMs)
-    {
-        std::vector<pollfd> fds;
-        std::vector<Steinberg::Linux::IEventHandler*> order;
-        for (auto& [handler, fd] : handlers) {
-            fds.push_back(pollfd{fd, POLLIN, 0});
-            order.push_back(handler);
-        }
-        if (fds.empty() || ::poll(fds.data(), fds.size(), timeoutMs) <= 0)
-            return 0;
-        int ran = 0;
-        dispatching = true;
-        for (size_t i = 0; i < fds.size(); ++i)
-            if (fds[i].revents != 0 && handlers.count(order[i]) != 0) {
-                order[i]->onFDIsSet(fds[i].fd);
-                ++ran;
-            }
-        dispatching = false;
-        handlerCalls += uint64_t(ran);
-        return ran;
-    }
+    int pollOnce(int timeoutMs);
     // Polls until `done` answers true or `timeoutMs` passed.
     template<typename Done> bool pollUntil(Done done, int timeoutMs)
     {
@@ -148,6 +94,9 @@ public:
 // requests and answers them with onSize, and offers its run loop.
 class CTestPlugFrame : public Steinberg::IPlugFrame, public CTestRunLoop {
 public:
+    CTestPlugFrame();
+    ~CTestPlugFrame() override;
+
     Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override
     {
         if (view == nullptr || newSize == nullptr)
@@ -171,34 +120,16 @@ public:
 
 class VST3Test : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        CApplication::staticInit(productDefinition());
-        CResourceDirectory::registerDirectory(zelProductResources);
-    }
+    VST3Test();
+    ~VST3Test() override;
 
-    void SetUp() override
-    {
-        effect = new CRecordingEffect;
-        ASSERT_EQ(effect->initialize(&host), Steinberg::kResultOk);
-        effect->setComponentHandler(&handler);
-    }
+    static void SetUpTestSuite();
 
-    void TearDown() override
-    {
-        effect->terminate();
-        effect->release();
-    }
+    void SetUp() override;
+    void TearDown() override;
 
     // Set-up at 48 kHz, 32-bit, blocks of up to 1024, processing on.
-    void startProcessing(bool is64Bit = false)
-    {
-        Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime,
-                                           is64Bit ? Steinberg::Vst::kSample64 : Steinberg::Vst::kSample32, 1024,
-                                           48000.0};
-        ASSERT_EQ(effect->setupProcessing(setup), Steinberg::kResultOk);
-        ASSERT_EQ(effect->setProcessing(true), Steinberg::kResultOk);
-    }
+    void startProcessing(bool is64Bit = false);
 
     vst3host::CHostApplication host;
     vst3host::CComponentHandler handler; // outlives the effect, which holds it

@@ -154,4 +154,7 @@ protected:
     int clientsMade = 0;
 };
 
+// The editor suites' rig, compiled once in AudioInterfaceRig.cpp.
+extern template class AudioInterfaceRig<AudioInstanceTree>;
+
 } // namespace zel::test

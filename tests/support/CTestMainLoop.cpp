@@ -7,6 +7,16 @@
 
 namespace zel {
 
+CTestMainLoop::CTestMainLoop() = default;
+
+CTestMainLoop::~CTestMainLoop() = default;
+
+int CTestMainLoop::timerStatus()
+{
+    ++timerRequests_;
+    return failStatus_;
+}
+
 int CTestMainLoop::advance(double seconds)
 {
     double ns = std::round(seconds * 1e9);

@@ -10,6 +10,9 @@ namespace zel {
 
 class CTestMainLoop : public CMainLoop {
 public:
+    CTestMainLoop();
+    ~CTestMainLoop() override;
+
     // Moves the clock forward by `seconds`, dispatching at every moment on
     // the way at which work is due; returns how many dispatches ran.
     int advance(double seconds);
@@ -33,11 +36,7 @@ public:
 
 protected:
     void wakeAt(uint64_t) override {}
-    int timerStatus() override
-    {
-        ++timerRequests_;
-        return failStatus_;
-    }
+    int timerStatus() override;
 
 private:
     uint64_t now_ = 0;

@@ -21,18 +21,8 @@ class HeadlessDesktop {
 public:
     static constexpr double kTickFps = 60.0;
 
-    HeadlessDesktop()
-    {
-        previousLoop_ = CMainLoop::setInstance(&loop);
-        previousUI_ = CPlatformUI::setInstance(&ui);
-        previousClipboard_ = CClipboard::setInstance(&clipboard);
-    }
-    ~HeadlessDesktop()
-    {
-        CClipboard::setInstance(previousClipboard_);
-        CPlatformUI::setInstance(previousUI_);
-        CMainLoop::setInstance(previousLoop_);
-    }
+    HeadlessDesktop();
+    ~HeadlessDesktop();
     HeadlessDesktop(const HeadlessDesktop&) = delete;
     HeadlessDesktop& operator=(const HeadlessDesktop&) = delete;
 
@@ -44,12 +34,7 @@ public:
         for (int i = 0; i < n; ++i)
             loop.advance(1.0 / fps);
     }
-    std::string clipboardText()
-    {
-        std::string text;
-        clipboard.getText(text);
-        return text;
-    }
+    std::string clipboardText();
 
     CTestMainLoop loop;
     CHeadlessPlatformUI ui;

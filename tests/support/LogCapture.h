@@ -11,10 +11,10 @@ namespace zel::test {
 
 class LogCapture : public CConsole {
 public:
-    LogCapture() : previous_(logConsole()) { setLogConsole(this); }
-    ~LogCapture() override { setLogConsole(previous_); }
-    void clear() override { texts.clear(); }
-    void write(const CString& text) override { texts.push_back(text.toStdString()); }
+    LogCapture();
+    ~LogCapture() override;
+    void clear() override;
+    void write(const CString& text) override;
 
     std::vector<std::string> texts;
 

@@ -46,32 +46,11 @@ inline std::string str(const CString& s)
 }
 
 // The whole record (message and location lines), for failure messages.
-inline std::string errorText(const CError* e)
-{
-    return e == nullptr ? std::string("(no error)") : CError::getText(e).toStdString();
-}
+std::string errorText(const CError* e);
 
-inline ::testing::AssertionResult isOk(const char* exprText, CError* e)
-{
-    if (e == nullptr)
-        return ::testing::AssertionSuccess();
-    ::testing::AssertionResult r = ::testing::AssertionFailure() << exprText << " failed:\n" << errorText(e);
-    CError::release(e);
-    return r;
-}
+::testing::AssertionResult isOk(const char* exprText, CError* e);
 
-inline ::testing::AssertionResult isError(const char* exprText, const char*, CError* e, const std::string& message)
-{
-    if (e == nullptr)
-        return ::testing::AssertionFailure() << exprText << " succeeded; expected the error \"" << message << "\"";
-    ::testing::AssertionResult r = ::testing::AssertionSuccess();
-    if (e->message().toStdString() != message)
-        r = ::testing::AssertionFailure()
-            << exprText << " failed with another message.\n  expected: " << message << "\n  record:\n"
-            << errorText(e);
-    CError::release(e);
-    return r;
-}
+::testing::AssertionResult isError(const char* exprText, const char*, CError* e, const std::string& message);
 
 inline ::testing::AssertionResult isAnyError(const char* exprText, CError* e)
 {
@@ -81,24 +60,8 @@ inline ::testing::AssertionResult isAnyError(const char* exprText, CError* e)
     return ::testing::AssertionSuccess();
 }
 
-inline ::testing::AssertionResult isErrorWithPrefix(const char* exprText, const char*, const char*, CError* e,
-                                                    const std::string& messageStart,
-                                                    const std::string& lastLocationStart)
-{
-    if (e == nullptr)
-        return ::testing::AssertionFailure()
-            << exprText << " succeeded; expected an error starting \"" << messageStart << "\"";
-    const std::string message = e->message().toStdString();
-    const std::string lastLocation = e->lines.count() > 1 ? e->lines[e->lines.count() - 1].toStdString() : "";
-    ::testing::AssertionResult r = ::testing::AssertionSuccess();
-    if (message.rfind(messageStart, 0) != 0 || lastLocation.rfind(lastLocationStart, 0) != 0)
-        r = ::testing::AssertionFailure()
-            << exprText << " failed otherwise.\n  expected a message starting: " << messageStart
-            << "\n  and a last location starting: " << lastLocationStart << "\n  record:\n"
-            << errorText(e);
-    CError::release(e);
-    return r;
-}
+::testing::AssertionResult isErrorWithPrefix(const char* exprText, const char*, const char*, CError* e,
+                                             const std::string& messageStart, const std::string& lastLocationStart);
 
 // The message of a record ("" for success), releasing the record; for
 // checks on part of a message.

@@ -10,8 +10,8 @@
 // argument set), at global points, and run on a window directly.
 
 #include "UI/Windows/WindowFixture.h"
-#include "support/HeadlessDesktop.h"
 #include "support/EventLogView.h"
+#include "support/HeadlessDesktop.h"
 
 #include <string>
 #include <vector>
@@ -35,27 +35,11 @@ protected:
     const char* treeFile() const override { return "InputDispatch.xml"; }
     const char* mainWindowRoot() const override { return "ui.main"; }
 
-    void SetUp() override
-    {
-        registerMissingClasses(kInputClasses);
-        desktop.ui.setScreens({kInputScreen});
-        WindowTest::SetUp();
-        host = desktop.ui.addHostWindow(kHostFrame);
-        ASSERT_NO_FATAL_FAILURE(reloadTree([&](CObject* r) {
-            EXPECT_OK(r->setAttributePtr(CString("ParentWindow"), reinterpret_cast<void*>(uintptr_t(host))));
-        }));
-        ASSERT_TRUE(mainWindow->isOpen());
-        // What the backend reports once the view shows on its screen.
-        ASSERT_OK(mainWindow->runEvent(CString("update-pixel-size")));
-        ASSERT_EQ(mainWindow->getPixelRatio(), 2.0);
-        CViewEventLog::current() = &events;
-        log.clear();
-    }
-    void TearDown() override
-    {
-        CViewEventLog::current() = nullptr;
-        WindowTest::TearDown();
-    }
+    InputTest();
+    ~InputTest() override;
+
+    void SetUp() override;
+    void TearDown() override;
 
     // "ui.main.<path>", or any full name starting with "ui.".
     CView* v(const std::string& path) const
@@ -99,8 +83,7 @@ protected:
         args.get("is-double-click").setInt(doubleClick);
         if (xbutton > 0)
             args.get("xbutton").setInt(xbutton);
-        return (w != nullptr ? w : mainWindow)
-            ->runEvent(CString(xbutton > 0 ? "mouse-xbutton" : "mouse-button"), args);
+        return (w != nullptr ? w : mainWindow)->runEvent(CString(xbutton > 0 ? "mouse-xbutton" : "mouse-button"), args);
     }
     void press(const CUIPoint& p, int32_t code = kButtonL, bool doubleClick = false)
     {

@@ -43,56 +43,19 @@ using CAttrList = std::vector<std::pair<std::string, std::string>>;
 
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        registerMissingClasses(kWindowClasses);
-        startupListItemTexts();
-        previousLoop = CMainLoop::setInstance(&loop);
-        sharedObject = CObject::createPlain();
-        sharedObject->makeRoot(nullptr);
-        CObject::setSharedObject(sharedObject);
-        loadTree();
-    }
-    void TearDown() override
-    {
-        CObject::destroy(root);
-        CObject::setSharedObject(nullptr);
-        CObject::destroy(sharedObject);
-        loop.runPending();
-        CMainLoop::setInstance(previousLoop);
-        shutdownListItemTexts();
-    }
+    WindowTest();
+    ~WindowTest() override;
+
+    void SetUp() override;
+    void TearDown() override;
 
     // Loads the fixture tree under a new root. The windows open as their
     // root views' children are ready, during the load: `beforeLoad` gives
     // the root the inputs a host sets first ("ParentWindow", "ContentView",
     // "VisualScale").
-    void loadTree(const std::function<void(CObject*)>& beforeLoad = {})
-    {
-        root = CObject::createPlain();
-        root->makeRoot(new CNotifyServer());
-        if (beforeLoad)
-            beforeLoad(root);
-        std::ifstream in(std::string(ZEL_TEST_TREES) + "/" + treeFile(), std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes.empty());
-        ASSERT_OK(CObject::loadCompiledData(
-            root, CString(treeFile()), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, false));
-        shared = dynamic_cast<CWindowSharedData*>(root->findObject(CString(CWindowSharedData::kPath)));
-        ASSERT_NE(shared, nullptr);
-        mainWindow = window(mainWindowRoot());
-        ASSERT_NE(mainWindow, nullptr);
-    }
+    void loadTree(const std::function<void(CObject*)>& beforeLoad = {});
     // Drops the loaded tree and loads it again after `beforeLoad`.
-    void reloadTree(const std::function<void(CObject*)>& beforeLoad)
-    {
-        CObject::destroy(root);
-        root = nullptr;
-        shared = nullptr;
-        mainWindow = nullptr;
-        loop.runPending();
-        loadTree(beforeLoad);
-    }
+    void reloadTree(const std::function<void(CObject*)>& beforeLoad);
 
     // The compiled fixture tree and the root view of its main window.
     virtual const char* treeFile() const { return "Windows.xml"; }
@@ -116,26 +79,8 @@ protected:
     // A window from the template `tag` under `parent` (attributes over the
     // template's); its creation error, when `error` is given.
     CWindowRenderer* openWindow(CObject* parent, const char* tag, const char* name, const CAttrList& attrs = {},
-                                CError** error = nullptr)
-    {
-        CAttrMap pending;
-        for (const auto& [key, text] : attrs)
-            pending.get(CString(key.c_str())).setText(CString(text.c_str()));
-        CObject* made = nullptr;
-        CError* err = parent->createChild(&made, CString(tag), CString(name), true, &pending, nullptr);
-        if (error != nullptr)
-            *error = err;
-        else
-            EXPECT_OK(err);
-        return made != nullptr ? dynamic_cast<CWindowRenderer*>(made->findChild(CString("window-renderer"))) : nullptr;
-    }
-    std::vector<std::string> windowList() const
-    {
-        std::vector<std::string> names;
-        for (const CString& name : shared->getWindowList())
-            names.push_back(name.toStdString());
-        return names;
-    }
+                                CError** error = nullptr);
+    std::vector<std::string> windowList() const;
 
     CTestMainLoop loop;
     CMainLoop* previousLoop = nullptr;

@@ -1,0 +1,7 @@
+#include "support/AudioInterfaceRig.h"
+
+namespace zel::test {
+
+template class AudioInterfaceRig<AudioInstanceTree>;
+
+} // namespace zel::test
