@@ -36,6 +36,17 @@
 
 namespace zel::test {
 
+// The two items every bank list begins with.
+inline const std::vector<std::string> kFixedItems = {CPresetManager::kSessionBankItem,
+                                                     CPresetManager::kFactoryBankItem};
+
+// `first` followed by `more`.
+inline std::vector<std::string> with(std::vector<std::string> first, const std::vector<std::string>& more)
+{
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
+
 // The command view class that the windows' buttons are made of.
 inline const CCreatorRecord kViewCommandClasses[] = {
     {CViewCommand::kTag, &CViewCommand::create, &CViewCommand::bindClass},

@@ -13,14 +13,6 @@ namespace {
 
 using Button = CPresetManager::Button;
 
-const std::vector<std::string> kFixedItems = {CPresetManager::kSessionBankItem, CPresetManager::kFactoryBankItem};
-
-std::vector<std::string> with(std::vector<std::string> first, const std::vector<std::string>& more)
-{
-    first.insert(first.end(), more.begin(), more.end());
-    return first;
-}
-
 TEST_F(PresetManagerTest, DisplayNamesAreThePartAfterTheFirstColon)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -20,14 +20,6 @@
 namespace zel::test {
 namespace {
 
-const std::vector<std::string> kFixedItems = {CPresetManager::kSessionBankItem, CPresetManager::kFactoryBankItem};
-
-std::vector<std::string> with(std::vector<std::string> first, const std::vector<std::string>& more)
-{
-    first.insert(first.end(), more.begin(), more.end());
-    return first;
-}
-
 class RecordCheckTest : public PresetManagerTest {
 protected:
     std::string recordPath() const
