@@ -87,8 +87,12 @@ private:
         const std::string name = getName().toStdString() + "/" + event;
         std::string line = name;
         if (args != nullptr)
-            for (auto& entry : *args)
-                line += " " + entry.key.toStdString() + "=" + entry.value.getString().toStdString();
+            for (auto& entry : *args) {
+                line += ' ';
+                line += entry.key.toStdString();
+                line += '=';
+                line += entry.value.getString().toStdString();
+            }
         log->lines.push_back(line);
         if (log->failWith.count(name) != 0)
             return CError::add(nullptr, ZEL_HERE, getFullName(), ("failed: " + name).c_str());
