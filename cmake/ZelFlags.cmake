@@ -11,9 +11,29 @@ endif()
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   target_compile_definitions(zel_flags INTERFACE ZEL_DEBUG=1)
 endif()
+# What the sanitizers check in a target's own sources: its property
+# ZEL_SANITIZE_CHECKS, one of
+#   (unset) every check of AddressSanitizer and UndefinedBehaviorSanitizer;
+#   tests   the same less the null-pointer and alignment checks on every
+#           member access, which take a quarter of a test file's compile
+#           time (a null dereference still stops the test: AddressSanitizer
+#           reports it); for code under test only: the module's sources keep
+#           every check;
+#   none    no instrumentation (programs the sanitized build compiles and
+#           never runs).
+# The options go last among the target's own, after the libraries' own.
+#   zel_sanitize_checks(<tests|none> target...)
+function(zel_sanitize_checks checks)
+  if(NOT checks MATCHES "^(tests|none)$")
+    message(FATAL_ERROR "zel_sanitize_checks: unknown checks '${checks}'")
+  endif()
+  set_target_properties(${ARGN} PROPERTIES ZEL_SANITIZE_CHECKS ${checks})
+endfunction()
 if(ZEL_SANITIZE)
-  target_compile_options(zel_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                             -fno-sanitize-recover=undefined)
+  set(checks "$<TARGET_PROPERTY:ZEL_SANITIZE_CHECKS>")
+  target_compile_options(zel_flags INTERFACE
+    "$<$<NOT:$<STREQUAL:${checks},none>>:-fsanitize=address$<COMMA>undefined;-fno-omit-frame-pointer;-fno-sanitize-recover=undefined>"
+    "$<$<STREQUAL:${checks},tests>:-fno-sanitize=alignment$<COMMA>null>")
   target_link_options(zel_flags INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(zel_flags INTERFACE ZEL_SANITIZE=1)
   # Sanitized programs link as fixed-address executables: a position-independent

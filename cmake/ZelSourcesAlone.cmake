@@ -4,7 +4,8 @@
 # `cmake -S . -B build`, ./scripts/run). The sources-alone check compiles
 # every source that a batch of a unity build holds once more on its own, as
 # a syntax check (cmake/syntax-only: no code generated), with its target's
-# include folders, definitions, options and precompiled header; the build
+# include folders, definitions, options and precompiled header, except the
+# first source of each batch, which the batch compiles as alone; the build
 # fails on the first source that does not compile alone.
 #   zel_check_sources_alone(folder...)
 # Checks the targets defined in and below the folders (absolute). Call it
@@ -77,13 +78,21 @@ function(_zel_check_target_alone target)
 
   set(check ${target}_alone)
   add_library(${check} OBJECT ${batched})
+  # The launcher leaves out the source that opens each of the target's
+  # batches (its batch is its check).
+  get_target_property(binary_folder ${target} BINARY_DIR)
+  set(unity_folder ${binary_folder}/CMakeFiles/${target}.dir/Unity)
   set_target_properties(${check} PROPERTIES UNITY_BUILD OFF
-                        CXX_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/syntax-only)
+                        CXX_COMPILER_LAUNCHER "${CMAKE_SOURCE_DIR}/cmake/syntax-only;${unity_folder}")
   # The target's own settings and those its libraries pass on (the
   # expression takes them from the target's whole link closure).
   foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
     set_property(TARGET ${check} PROPERTY ${property} "$<TARGET_PROPERTY:${target},${property}>")
   endforeach()
+  get_target_property(checks ${target} ZEL_SANITIZE_CHECKS)
+  if(checks)
+    set_target_properties(${check} PROPERTIES ZEL_SANITIZE_CHECKS ${checks})
+  endif()
   # The project's libraries once more, so that the folders they name system
   # folders (the SDK's) stay system folders, whose warnings are not ours;
   # what the target's sources include is built first (generated headers).
