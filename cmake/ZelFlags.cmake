@@ -17,8 +17,11 @@ endif()
 #   tests   the same less the null-pointer and alignment checks on every
 #           member access, which take a quarter of a test file's compile
 #           time (a null dereference still stops the test: AddressSanitizer
-#           reports it); for code under test only: the module's sources keep
-#           every check;
+#           reports it), and less the use-after-scope check of the test's
+#           own locals; each memory access is checked through a call to the
+#           runtime instead of inline code (the same checks, a fifth less
+#           compile time); for test code only: the module's sources keep
+#           every check, inline;
 #   none    no instrumentation (programs the sanitized build compiles and
 #           never runs).
 # The options go last among the target's own, after the libraries' own.
@@ -33,7 +36,7 @@ if(ZEL_SANITIZE)
   set(checks "$<TARGET_PROPERTY:ZEL_SANITIZE_CHECKS>")
   target_compile_options(zel_flags INTERFACE
     "$<$<NOT:$<STREQUAL:${checks},none>>:-fsanitize=address$<COMMA>undefined;-fno-omit-frame-pointer;-fno-sanitize-recover=undefined>"
-    "$<$<STREQUAL:${checks},tests>:-fno-sanitize=alignment$<COMMA>null>")
+    "$<$<STREQUAL:${checks},tests>:-fno-sanitize=alignment$<COMMA>null;-fno-sanitize-address-use-after-scope;--param=asan-instrumentation-with-call-threshold=0>")
   target_link_options(zel_flags INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(zel_flags INTERFACE ZEL_SANITIZE=1)
   # Sanitized programs link as fixed-address executables: a position-independent
