@@ -1,12 +1,19 @@
 # The plug-in module links only what it runs: no test double, test helper or
 # test framework may be inside it.
 # Run as: cmake -DMODULE=<path of ZDR-330.so> -DNM=<nm> -P CheckModuleSymbols.cmake
-execute_process(COMMAND ${NM} -C ${MODULE} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
+# grep picks the lines (CMake's own matching takes a quarter of a minute on
+# the sanitized module's symbol list).
+execute_process(COMMAND ${NM} -C ${MODULE}
+                COMMAND grep -E "CTestMainLoop|zel::test::|testing::"
+                OUTPUT_VARIABLE hits RESULTS_VARIABLE results)
+list(GET results 0 nm_result)
+list(GET results 1 grep_result)
+if(NOT nm_result EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${MODULE}")
 endif()
-string(REGEX MATCHALL "[^\n]*(CTestMainLoop|zel::test::|testing::)[^\n]*" hits "${symbols}")
+if(grep_result GREATER 1)
+  message(FATAL_ERROR "grep failed on the symbols of ${MODULE}")
+endif()
 if(hits)
-  list(JOIN hits "\n" text)
-  message(FATAL_ERROR "test code inside the module:\n${text}")
+  message(FATAL_ERROR "test code inside the module:\n${hits}")
 endif()
