@@ -3,8 +3,10 @@
 # ./scripts/test builds too, and in which the checks that cannot run a
 # sanitized build (the real-host checks, tests/host/ArdourHost.py, and the
 # valgrind checks, tests/Platform/X11CheckValgrind.cmake) find the bundle and
-# the tools. Every source compiles on its own (no unity batches), as a plain
-# `cmake -S . -B build` compiles it.
+# the tools. It compiles in batches of sources (a unity build: the shared
+# headers, mostly the standard library's, are parsed once a batch, which
+# halves the build); ./scripts/test compiles every source on its own as well,
+# in its sanitized tree (cmake/ZelSourcesAlone.cmake).
 set(CMAKE_BUILD_TYPE Release CACHE STRING "" FORCE)
 set(ZEL_BUILD_TESTS OFF CACHE BOOL "" FORCE)
-set(ZEL_UNITY_BUILD OFF CACHE BOOL "" FORCE)
+set(ZEL_UNITY_BUILD ON CACHE BOOL "" FORCE)

@@ -1,19 +1,29 @@
 # A unity batch compiles its sources as one file: a source that uses a class
 # without including its header compiles there, with the header a source
 # before it included, and fails in a build without batches (a plain
-# `cmake -S . -B build`, ./scripts/run). The sources-alone check compiles
-# every source that a batch of a unity build holds once more on its own, as
-# a syntax check (cmake/syntax-only: no code generated), with its target's
-# include folders, definitions, options and precompiled header, except the
-# first source of each batch, which the batch compiles as alone; the build
-# fails on the first source that does not compile alone.
+# `cmake -S . -B build`). A unity build with the sources-alone check compiles
+# every source of the project on its own at least once:
+# - the targets of the folders named batch their sources and compile each
+#   source that a batch holds once more on its own, as a syntax check
+#   (cmake/syntax-only: no code generated), with its target's include
+#   folders, definitions, options and precompiled header, except the first
+#   source of each batch, which the batch compiles as alone. For test code,
+#   whose objects are mostly the test framework's and the standard library's
+#   templates, a batch and the check take less time than a source a compile;
+# - every other target (the module, the tools, the product data: code whose
+#   unoptimised objects are cheap next to parsing the headers) compiles
+#   without batches.
+# The build fails on the first source that does not compile alone.
 #   zel_check_sources_alone(folder...)
-# Checks the targets defined in and below the folders (absolute). Call it
-# once every target is defined (the end of the top CMakeLists.txt); a target
-# whose batchable sources are a single file is left out (its batch holds
-# that file alone).
+# The folders are absolute. Call it once every target is defined (the end of
+# the top CMakeLists.txt); a target whose batchable sources are a single file
+# needs no check (its batch holds that file alone).
+# The target types that compile sources.
+set(_zel_compiled_types "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+
 function(zel_check_sources_alone)
   get_property(added DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+  set(checked)
   foreach(folder ${ARGN})
     if(NOT folder IN_LIST added)
       continue() # not part of this build (the benchmarks when they are off)
@@ -22,6 +32,14 @@ function(zel_check_sources_alone)
     foreach(target ${targets})
       _zel_check_target_alone(${target})
     endforeach()
+    list(APPEND checked ${targets})
+  endforeach()
+  _zel_targets_below(${CMAKE_SOURCE_DIR} every_target)
+  foreach(target ${every_target})
+    get_target_property(type ${target} TYPE)
+    if(NOT target IN_LIST checked AND type MATCHES "${_zel_compiled_types}")
+      set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    endif()
   endforeach()
 endfunction()
 
@@ -37,7 +55,7 @@ endfunction()
 
 function(_zel_check_target_alone target)
   get_target_property(type ${target} TYPE)
-  if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+  if(NOT type MATCHES "${_zel_compiled_types}")
     return()
   endif()
   get_target_property(unity ${target} UNITY_BUILD)
