@@ -1,3 +1,6 @@
+# The target types that compile sources.
+set(_zel_compiled_types "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+
 # A unity batch compiles its sources as one file: a source that uses a class
 # without including its header compiles there, with the header a source
 # before it included, and fails in a build without batches (a plain
@@ -9,18 +12,15 @@
 #   folders, definitions, options and precompiled header, except the first
 #   source of each batch, which the batch compiles as alone. For test code,
 #   whose objects are mostly the test framework's and the standard library's
-#   templates, a batch and the check take less time than a source a compile;
-# - every other target (the module, the tools, the product data: code whose
-#   unoptimised objects are cheap next to parsing the headers) compiles
-#   without batches.
+#   templates, a batch and its check take less time than one compile a source;
+# - every other target (the module, the tools, the product data) compiles
+#   without batches: for that code, one compile a source costs about what a
+#   batch and its check would.
 # The build fails on the first source that does not compile alone.
 #   zel_check_sources_alone(folder...)
 # The folders are absolute. Call it once every target is defined (the end of
 # the top CMakeLists.txt); a target whose batchable sources are a single file
 # needs no check (its batch holds that file alone).
-# The target types that compile sources.
-set(_zel_compiled_types "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
-
 function(zel_check_sources_alone)
   get_property(added DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
   set(checked)
