@@ -100,8 +100,8 @@ function(_zel_check_target_alone target)
   # batches (its batch is its check).
   get_target_property(binary_folder ${target} BINARY_DIR)
   set(unity_folder ${binary_folder}/CMakeFiles/${target}.dir/Unity)
-  set_target_properties(${check} PROPERTIES UNITY_BUILD OFF
-                        CXX_COMPILER_LAUNCHER "${CMAKE_SOURCE_DIR}/cmake/syntax-only;${unity_folder}")
+  set(launcher ${ZEL_BUILD_TOOL_ENV} ${CMAKE_SOURCE_DIR}/cmake/syntax-only ${unity_folder})
+  set_target_properties(${check} PROPERTIES UNITY_BUILD OFF CXX_COMPILER_LAUNCHER "${launcher}")
   # The target's own settings and those its libraries pass on (the
   # expression takes them from the target's whole link closure).
   foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
