@@ -4,15 +4,27 @@
 # - nothing compiles with -ffast-math or -march=native;
 # - each instruction-set folder of fft/ compiles with its own -m flag.
 # Run as: cmake -DDB=<build>/compile_commands.json -DROOT=<source> -P CheckDspFlags.cmake
+# CMake writes one key a line; each entry's "command" comes before its
+# "file". Read that way in one pass (string(JSON) parses the whole document
+# at each call: a minute of processor time for this build's entries), and
+# checked against the document's own count of entries.
 file(READ ${DB} db)
 string(JSON count LENGTH ${db})
-math(EXPR last "${count} - 1")
+file(STRINGS ${DB} lines REGEX "^  \"(command|file)\": \"")
 set(dsp_pattern "^${ROOT}/(Sources/Audio/(VORUD|Filters|Processes|Modules)|fft)/")
 set(dsp_seen 0)
+set(entries 0)
 set(failures "")
-foreach(i RANGE ${last})
-  string(JSON file GET ${db} ${i} file)
-  string(JSON command GET ${db} ${i} command)
+set(command "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^  \"command\": \"(.*)\",?$")
+    set(command "${CMAKE_MATCH_1}")
+    continue()
+  elseif(NOT line MATCHES "^  \"file\": \"(.*)\",?$")
+    message(FATAL_ERROR "unexpected line in ${DB}: ${line}")
+  endif()
+  set(file "${CMAKE_MATCH_1}")
+  math(EXPR entries "${entries} + 1")
   if(command MATCHES "-ffast-math|-march=native")
     string(APPEND failures "${file}: built with -ffast-math or -march=native\n")
   endif()
@@ -30,7 +42,11 @@ foreach(i RANGE ${last})
       string(APPEND failures "${file}: built without ${flag}\n")
     endif()
   endforeach()
+  set(command "")
 endforeach()
+if(NOT entries EQUAL count)
+  message(FATAL_ERROR "read ${entries} of the ${count} entries of ${DB}")
+endif()
 if(dsp_seen EQUAL 0)
   string(APPEND failures "no DSP source found in the compile commands\n")
 endif()
