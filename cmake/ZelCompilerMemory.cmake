@@ -1,17 +1,18 @@
 # Transparent huge pages for the compilers and linkers of the build, on a
-# Linux system that gives them only on request: cmake/huge-pages.c, built at
-# configure time and preloaded through a launcher. On a virtual machine a
-# compile spends a fifth to a third of its time on 4 KiB pages of the
-# compiler's heap; what it writes is unchanged. Sets ZEL_BUILD_TOOL_ENV, the
-# launcher (a list, empty when off), and puts it before the compiler and
-# linker launchers of the targets defined after it.
+# Linux system that gives them (on request, or always): cmake/huge-pages.c,
+# built at configure time and preloaded through a launcher, asks for them and
+# reads precompiled headers into them. On a virtual machine a compile spends
+# a fifth to a third of its time on 4 KiB pages; what it writes is
+# unchanged. Sets ZEL_BUILD_TOOL_ENV, the launcher (a list, empty when off),
+# and puts it before the compiler and linker launchers of the targets
+# defined after it.
 option(ZEL_BUILD_HUGE_PAGES "Preload a library asking for huge pages into the compilers and linkers" ON)
 set(ZEL_BUILD_TOOL_ENV)
 set(_zel_thp /sys/kernel/mm/transparent_hugepage/enabled)
 if(ZEL_BUILD_HUGE_PAGES AND CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux" AND EXISTS ${_zel_thp})
   file(READ ${_zel_thp} _zel_thp_mode)
   find_program(ZEL_ENV_PROGRAM env)
-  if(_zel_thp_mode MATCHES "\\[madvise\\]" AND ZEL_ENV_PROGRAM)
+  if(_zel_thp_mode MATCHES "\\[(madvise|always)\\]" AND ZEL_ENV_PROGRAM)
     set(_zel_shim ${CMAKE_BINARY_DIR}/zel-huge-pages.so)
     set(_zel_shim_source ${CMAKE_CURRENT_LIST_DIR}/huge-pages.c)
     # The C++ compiler's driver compiles it as C: a project of C++ alone
