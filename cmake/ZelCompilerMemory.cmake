@@ -15,12 +15,17 @@ if(ZEL_BUILD_HUGE_PAGES AND CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux" AND EXISTS $
   if(_zel_thp_mode MATCHES "\\[(madvise|always)\\]" AND ZEL_ENV_PROGRAM)
     set(_zel_shim ${CMAKE_BINARY_DIR}/zel-huge-pages.so)
     set(_zel_shim_source ${CMAKE_CURRENT_LIST_DIR}/huge-pages.c)
-    # The C++ compiler's driver compiles it as C: a project of C++ alone
-    # (tests/tsan) includes this file too.
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -x c -O2 -Wall -Wextra -Werror -shared -fPIC
-                            -o ${_zel_shim} ${_zel_shim_source} -x none -ldl
-                    RESULT_VARIABLE _zel_shim_failed OUTPUT_QUIET ERROR_VARIABLE _zel_shim_error)
-    # Rebuilt when its source changes.
+    # Built when missing or older than its source (a change of the source
+    # configures the tree again), not at every configure. The C++ compiler's
+    # driver compiles it as C: a project of C++ alone (tests/tsan) includes
+    # this file too.
+    set(_zel_shim_failed 0)
+    if(${_zel_shim_source} IS_NEWER_THAN ${_zel_shim})
+      file(REMOVE ${_zel_shim})
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -x c -O2 -Wall -Wextra -Werror -shared -fPIC
+                              -o ${_zel_shim} ${_zel_shim_source} -x none -ldl
+                      RESULT_VARIABLE _zel_shim_failed OUTPUT_QUIET ERROR_VARIABLE _zel_shim_error)
+    endif()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_zel_shim_source})
     if(_zel_shim_failed)
       message(WARNING "Huge pages for the build left out: ${_zel_shim_error}")
