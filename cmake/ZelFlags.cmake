@@ -69,15 +69,35 @@ function(zel_dsp_sources)
   set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS ${ZEL_DSP_OPTIONS} ${ZEL_DSP_BUILD_OPTIONS})
 endfunction()
 
+# The standard prelude (Sources/StandardPrelude.h): the standard headers most
+# of the module's sources use, included ahead of each source of an area that
+# takes it. Every build that compiles such a source includes it (tests/tsan,
+# tests/fuzz too), so a source never compiles in one build and fails in
+# another for want of one of these headers. Debug builds take it as the
+# target's precompiled header: there a compile is mostly parsing. Optimised
+# builds include the text, because GCC 12 reports false array-bounds
+# warnings inside the standard headers when they come from a precompiled
+# header.
+set(ZEL_STANDARD_PRELUDE ${CMAKE_SOURCE_DIR}/Sources/StandardPrelude.h)
+function(zel_standard_prelude target)
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_precompile_headers(${target} PRIVATE ${ZEL_STANDARD_PRELUDE})
+  else()
+    target_compile_options(${target} PRIVATE -include ${ZEL_STANDARD_PRELUDE})
+  endif()
+endfunction()
+
 # One static library per source area; every .cpp below the folder belongs to
 # it, except the instruction-set folders, which build as libraries of their own.
-#   zel_area_library(name dir [DSP] [DSP_FOLDERS sub...] [OPTIONS opt...]
-#                    [EXCLUDE_FOLDERS sub...] [LINK lib...])
+#   zel_area_library(name dir [DSP] [PRELUDE] [DSP_FOLDERS sub...]
+#                    [OPTIONS opt...] [EXCLUDE_FOLDERS sub...] [LINK lib...])
 # DSP: every source of the area is DSP code; DSP_FOLDERS: the subfolders that
 # are. DSP code compiles with ZEL_DSP_OPTIONS, whoever adds a file there.
+# PRELUDE: the area's sources see the standard prelude (above); not for DSP
+# code, whose per-source options a precompiled header can't share.
 # OPTIONS: compile options of the whole area. LINK: what the area uses.
 function(zel_area_library name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "DSP" "" "DSP_FOLDERS;OPTIONS;EXCLUDE_FOLDERS;LINK")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "DSP;PRELUDE" "" "DSP_FOLDERS;OPTIONS;EXCLUDE_FOLDERS;LINK")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   foreach(sub ${arg_EXCLUDE_FOLDERS})
     list(FILTER srcs EXCLUDE REGEX "^${dir}/${sub}/")
@@ -106,6 +126,12 @@ function(zel_area_library name dir)
   endif()
   if(dsp)
     zel_dsp_sources(${dsp})
+  endif()
+  if(srcs AND arg_PRELUDE)
+    if(dsp)
+      message(FATAL_ERROR "zel_area_library(${name}): DSP code takes no prelude")
+    endif()
+    zel_standard_prelude(${name})
   endif()
 endfunction()
 

@@ -18,6 +18,7 @@ file(MAKE_DIRECTORY ${BUILD}/tests)
 file(COPY ${SOURCE} DESTINATION ${BUILD}/tests)
 # What the tree takes from the repository's cmake folder.
 file(COPY ${SOURCES}/cmake/ZelCompilerMemory.cmake ${SOURCES}/cmake/huge-pages.c DESTINATION ${BUILD}/cmake)
+file(COPY ${SOURCES}/Sources/StandardPrelude.h DESTINATION ${BUILD}/Sources)
 file(GLOB_RECURSE files RELATIVE ${SOURCES} ${SOURCES}/Sources/*.cpp ${SOURCES}/fft/*.cpp)
 foreach(unit ${new_units})
   list(APPEND files Sources/${unit}.cpp)

@@ -1,0 +1,24 @@
+// The standard headers that the module's sources use most, included ahead of
+// every source of the areas that take them (zel_area_library's PRELUDE) in
+// every build: the plug-in's, the tests', the ThreadSanitizer programs' and
+// the fuzz targets'. Each target compiles them once, as a precompiled header;
+// parsing them was most of the compile of a source. A source of such an area
+// may leave these out; any other header it uses it includes itself.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
