@@ -1,8 +1,9 @@
-# ctest's slots are half cores: ./scripts/test runs `ctest -j <2 x cores>`.
+# ctest's slots are half cores: ./scripts/test runs `ctest -j <2 x cores + 1>`.
 # An entry that keeps a core busy (a compile, a test program) takes two
-# slots; the entries that spend most of their run waiting for an X server
-# or a window manager (about a quarter of a core) take one, so that they run
-# beside the busy ones instead of holding a core each.
+# slots; the entries that spend most of their run waiting for an X server,
+# a window manager or a host (under half a core) take one, so that they run
+# beside the busy ones instead of holding a core each. The slot beyond the
+# cores' takes one of them beside as many busy entries as there are cores.
 #   zel_test_slots()
 # At the end of a folder's CMakeLists.txt: every entry of the folder without
 # a PROCESSORS of its own takes a whole core. Entries written when a test
