@@ -1,9 +1,10 @@
 // The standard headers that the module's sources use most, included ahead of
 // every source of the areas that take them (zel_area_library's PRELUDE) in
 // every build: the plug-in's, the tests', the ThreadSanitizer programs' and
-// the fuzz targets'. Each target compiles them once, as a precompiled header;
-// parsing them was most of the compile of a source. A source of such an area
-// may leave these out; any other header it uses it includes itself.
+// the fuzz targets'. A debug build compiles them once a target, as a
+// precompiled header: parsing them was most of the compile of a source. So a
+// source of such an area that leaves one of these out compiles everywhere;
+// any other header it uses it includes itself.
 #pragma once
 
 #include <algorithm>

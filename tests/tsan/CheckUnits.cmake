@@ -16,7 +16,8 @@ set(new_units Core/CTsanCheckNewUnit UI/Views/CTsanCheckNewView)
 file(REMOVE_RECURSE ${BUILD})
 file(MAKE_DIRECTORY ${BUILD}/tests)
 file(COPY ${SOURCE} DESTINATION ${BUILD}/tests)
-# What the tree takes from the repository's cmake folder.
+# What the tree takes from the repository's cmake folder, and the standard
+# prelude its units include.
 file(COPY ${SOURCES}/cmake/ZelCompilerMemory.cmake ${SOURCES}/cmake/huge-pages.c DESTINATION ${BUILD}/cmake)
 file(COPY ${SOURCES}/Sources/StandardPrelude.h DESTINATION ${BUILD}/Sources)
 file(GLOB_RECURSE files RELATIVE ${SOURCES} ${SOURCES}/Sources/*.cpp ${SOURCES}/fft/*.cpp)
