@@ -10,6 +10,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
 namespace zel::test::appdata {
 namespace {
 
@@ -29,6 +37,85 @@ class AppDataShared : public AppData {
 protected:
     std::string recordPath(const char* name) const { return localFolder() + name; }
 };
+
+// About the preset library's record decoded.
+constexpr uint32_t kBigRecordBytes = 14u << 20;
+
+// A worker thread that changes the big record "library" of a store, one
+// byte a change, until it is destroyed or a change fails.
+class CBigRecordWorker {
+public:
+    explicit CBigRecordWorker(CAppData& store) : thread_([this, &store] { run(store); }) {}
+    ~CBigRecordWorker()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    CBigRecordWorker(const CBigRecordWorker&) = delete;
+    CBigRecordWorker& operator=(const CBigRecordWorker&) = delete;
+
+    int changes() const { return changes_; }
+    bool working() const { return working_; }
+
+private:
+    void run(CAppData& store)
+    {
+        while (!stop_) {
+            const uint32_t at = uint32_t(changes_) * 4099u % kBigRecordBytes;
+            CError* err = store.updateData(CString("library"), kList, nullptr, [at](CBuffer& content, bool& changed) {
+                if (content.size() != kBigRecordBytes) {
+                    content.setSize(kBigRecordBytes);
+                    std::memset(content.data(), 'p', kBigRecordBytes);
+                }
+                content[at] ^= 1;
+                changed = true;
+                return static_cast<CError*>(nullptr);
+            });
+            const bool failed = err != nullptr;
+            EXPECT_OK(err);
+            if (failed)
+                break;
+            ++changes_;
+        }
+        working_ = false;
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> working_{true};
+    std::atomic<int> changes_{0};
+    std::thread thread_; // last: runs once the fields are there
+};
+
+// The durations (seconds) of reads of the record "small" of `store`, one
+// every 200 microseconds (a frame's read is short, and a read that the
+// scheduler interrupts is rare), from the worker's second change to the
+// worker's `changes` more.
+std::vector<double> readsWhileChanging(CAppData& store, const CBigRecordWorker& worker, int changes)
+{
+    using Clock = std::chrono::steady_clock;
+    while (worker.changes() < 2 && worker.working()) // the first changes make the record
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::vector<double> seconds;
+    const int end = worker.changes() + changes;
+    while (worker.changes() < end && worker.working()) {
+        CBuffer out;
+        const Clock::time_point start = Clock::now();
+        store.readData(CString("small"), out, kStr, /*reload=*/false);
+        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        EXPECT_FALSE(out.isEmpty());
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return seconds;
+}
+
+// The `rank`-th longest of `seconds` (1: the longest).
+double longest(std::vector<double> seconds, size_t rank)
+{
+    if (seconds.size() < rank)
+        return 0.0;
+    std::nth_element(seconds.begin(), seconds.begin() + ptrdiff_t(rank - 1), seconds.end(), std::greater<>());
+    return seconds[rank - 1];
+}
 
 TEST_F(AppDataShared, AnUpdateIsMadeOnWhatAnotherProcessWroteSinceTheCachedRead)
 {
@@ -177,6 +264,50 @@ TEST_F(AppDataShared, TwoWritersOnDifferentRecordsBothSurvive)
         EXPECT_EQ(readRecord(*reader, rows[i].record, rows[i].type), i % 2 == 0 ? rows[i].byFirst : rows[i].bySecond);
     }
     EXPECT_TRUE(log.texts.empty());
+}
+
+// A read of one record never waits for a change of another one of the same
+// store, however big (the preset library's worker changes a 14 MB record
+// while the GUI thread reads the bank list every frame): the record is
+// copied, checked and compressed without the store's mutex. The same reads
+// while the same worker changes the record of another store over the same
+// folder (its own mutex: the same load on the machine) are the measure.
+// A read that waits for a change waits for every one of them (milliseconds,
+// against microseconds); a read the scheduler interrupts is rare, so the
+// reads compared are those at a rank that such reads do not reach.
+TEST_F(AppDataShared, AReadOfOneRecordDoesNotWaitForAChangeOfABigOne)
+{
+    auto mine = makeLocal();
+    auto other = makeLocal();
+    CAppData::writeString(mine.get(), CString("small"), CString("bank list"), nullptr);
+    constexpr int kChanges = 8;
+    // Reads that wait for the changes wait for each of them, most of them
+    // twice (the content taken, then the new content cached).
+    constexpr size_t kRank = kChanges / 2;
+    std::vector<double> alone;
+    {
+        CBigRecordWorker worker(*other);
+        alone = readsWhileChanging(*mine, worker, kChanges);
+    }
+    std::vector<double> beside;
+    {
+        CBigRecordWorker worker(*mine);
+        beside = readsWhileChanging(*mine, worker, kChanges);
+    }
+    const double measure = longest(alone, kRank);
+    const double read = longest(beside, kRank);
+    std::printf("reads of a small record while a 14 MB one changes: %zu and %zu reads; at rank %zu %.3f ms on another "
+                "store, %.3f ms on the same store (x%.1f); longest %.3f and %.3f ms\n",
+                alone.size(), beside.size(), kRank, measure * 1e3, read * 1e3, read / measure, longest(alone, 1) * 1e3,
+                longest(beside, 1) * 1e3);
+    ASSERT_GT(measure, 0.0);
+    // 0.7 to 3.3 times seen on a loaded machine; thousands of times when
+    // the reads wait for the changes.
+    EXPECT_LT(read, 20.0 * measure) << "a read waited for a change of another record of the store";
+    auto reader = makeLocal();
+    CBuffer library;
+    reader->readData(CString("library"), library, kList, false);
+    EXPECT_EQ(library.size(), kBigRecordBytes);
 }
 
 } // namespace
