@@ -1,17 +1,21 @@
 // A host's index or id that names nothing: every call of the component,
 // controller, processor, unit information and editor view answers it (a
 // refusal where the call answers a result), while the effect is initialised
-// and again after `terminate`, when the parameters and buses are gone. A
-// host catches nothing: an exception out of one of these calls would end
-// it, so here it fails the case.
+// and again after `terminate`, when the parameters and buses are gone; and a
+// parameter whose conversion throws. A host catches nothing: an exception
+// out of one of these calls would end it, so here it fails the case.
 #include "VST/EditorFixture.h"
 
 #include <public.sdk/source/common/memorystream.h>
 
-#include <cmath>
+#include <gmock/gmock.h>
+
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,6 +35,25 @@ bool refused(tresult r)
 {
     return r == kInvalidArgument || r == kResultFalse;
 }
+
+// A parameter whose conversions throw, as one that reaches deeper code
+// (a table, an allocation) could.
+class CThrowingParameter : public Vst::Parameter {
+public:
+    enum class Throws : uint8_t { Exception, OutOfMemory };
+    CThrowingParameter(Vst::ParamID id, Throws throws) : Parameter(STR16("Throws"), id), throws_(throws) {}
+    Vst::ParamValue toPlain(Vst::ParamValue) const override { fail(); }
+    Vst::ParamValue toNormalized(Vst::ParamValue) const override { fail(); }
+
+private:
+    [[noreturn]] void fail() const
+    {
+        if (throws_ == Throws::OutOfMemory)
+            throw std::bad_alloc();
+        throw std::runtime_error("the conversion failed");
+    }
+    Throws throws_;
+};
 
 class HostIndexTest : public EditorTest {
 protected:
@@ -134,10 +157,11 @@ protected:
                 Vst::ParamValue value = -1.0;
                 return refused(controller->getParamValueByString(id, text, value));
             });
+            // No parameter to convert: the value comes back as given.
             add("normalizedParamToPlain" + at,
-                [=, this] { return std::isfinite(controller->normalizedParamToPlain(id, 0.5)); });
+                [=, this] { return controller->normalizedParamToPlain(id, 0.25) == 0.25; });
             add("plainParamToNormalized" + at,
-                [=, this] { return std::isfinite(controller->plainParamToNormalized(id, 0.5)); });
+                [=, this] { return controller->plainParamToNormalized(id, 0.25) == 0.25; });
             add("getParamNormalized" + at, [=, this] { return controller->getParamNormalized(id) == 0.0; });
             add("setParamNormalized" + at, [=, this] { return refused(controller->setParamNormalized(id, 0.5)); });
             add("getProgramName(list " + std::to_string(id) + ")", [=, this] {
@@ -220,4 +244,51 @@ TEST_F(HostIndexTest, IndicesAndIdsThatNameNothingAreRefusedBeforeAndAfterTermin
     EXPECT_EQ(info.id, 999u);
     ASSERT_EQ(attach(), kResultOk);
     EXPECT_EQ(view->removed(), kResultOk);
+}
+
+// A parameter's conversion that throws: the host gets back the value it gave
+// and the debug log names the call; after `terminate` the id names nothing
+// and the value comes back as given, with nothing logged.
+TEST_F(HostIndexTest, AConversionThatThrowsAnswersTheValueTheHostGave)
+{
+    auto* controller = static_cast<Vst::IEditController*>(effect);
+    using Throws = CThrowingParameter::Throws;
+    const struct Row {
+        Vst::ParamID id;
+        Throws throws;
+        const char* logged;
+    } rows[] = {{500, Throws::Exception, "an exception ended the call"}, {501, Throws::OutOfMemory, "out of memory"}};
+    for (const Row& r : rows)
+        effect->parameterContainer().addParameter(new CThrowingParameter(r.id, r.throws));
+
+    LogCapture log;
+    struct CConversion {
+        const char* call;
+        Vst::ParamValue (PLUGIN_API Vst::IEditController::*convert)(Vst::ParamID, Vst::ParamValue);
+    };
+    const CConversion conversions[] = {{"normalizedParamToPlain", &Vst::IEditController::normalizedParamToPlain},
+                                       {"plainParamToNormalized", &Vst::IEditController::plainParamToNormalized}};
+    const auto table = [&](bool present) {
+        std::vector<CIndexCase> out;
+        for (const Row& r : rows)
+            for (const CConversion& c : conversions) {
+                const std::string name = std::string(c.call) + "(" + std::to_string(r.id) + ")";
+                const std::string logged =
+                    present ? "IEditController::" + std::string(c.call) + ": " + r.logged + "; the call failed." : "";
+                out.push_back({name, [=, &log] {
+                                   log.texts.clear();
+                                   const bool same = (controller->*c.convert)(r.id, 0.25) == 0.25;
+                                   if (logged.empty())
+                                       EXPECT_THAT(log.texts, ::testing::IsEmpty()) << name;
+                                   else
+                                       EXPECT_THAT(log.texts, ::testing::ElementsAre(::testing::HasSubstr(logged)))
+                                           << name;
+                                   return same;
+                               }});
+            }
+        return out;
+    };
+    run(table(true), "while initialised");
+    ASSERT_EQ(effect->terminate(), kResultOk);
+    run(table(false), "after terminate");
 }

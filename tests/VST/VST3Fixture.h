@@ -28,6 +28,9 @@ public:
     ~CRecordingEffect() override;
 
     void onParamChangeEvent(const CEvent& event) override;
+    // The SDK's parameter container, for a test that puts a parameter of
+    // its own beside the product's (`terminate` removes it with the rest).
+    Steinberg::Vst::ParameterContainer& parameterContainer() { return parameters; }
     std::vector<CEvent> applied;
 };
 
