@@ -382,10 +382,17 @@ public:
     void park();
     // What the editor has cost its host so far: the calls of the host's
     // run loop into the editor's handlers (X11; 0 headless, where no host
-    // loop runs), the paints of the editor's windows and the pixels they
-    // sent to the screen.
+    // loop runs), the times the host's thread slept inside the editor's
+    // work (waiting for another thread, a lock or the server: on X11 inside
+    // those calls, headless inside the frames `settleFrame` runs), the
+    // times the process's other threads slept (each after it was woken to
+    // work: a render worker, the library's worker), the paints of the
+    // editor's windows and the pixels they sent to the screen. Read on the
+    // host's thread.
     struct CCost {
         uint64_t hostCalls = 0;
+        uint64_t waits = 0;
+        uint64_t otherThreadSleeps = 0;
         int64_t paints = 0;
         uint64_t pixels = 0;
     };
@@ -449,6 +456,7 @@ private:
     PointerButton lastX11Button_ = PointerButton::Left;
     std::string chooserFolder_; // X11: the stand-in chooser's folder
     size_t watchedDialogs_ = 0; // headless: the dialogs asked for before the watch
+    uint64_t frameWaits_ = 0;   // headless: the main thread's sleeps inside settleFrame's frames
     const CJourneyEditor* beside_ = nullptr; // openBeside: the first instance's editor
 };
 

@@ -534,10 +534,17 @@ void CJourneyEditor::settleFrame()
 {
     const CUpdateTimer* timer = renderer() != nullptr ? renderer()->getRenderTimer() : nullptr;
     const int milliseconds = timer != nullptr ? timer->getInterval() : 0;
-    if (pass_ == Pass::Headless)
+    if (pass_ == Pass::Headless) {
+        // No host loop sleeps on the virtual clock: every sleep is a wait
+        // of the frame's work.
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_THREAD, &before);
         desktop_->loop.advance(milliseconds / 1000.0);
-    else
+        ::getrusage(RUSAGE_THREAD, &after);
+        frameWaits_ += uint64_t(after.ru_nvcsw - before.ru_nvcsw);
+    } else {
         pumpFor(milliseconds);
+    }
 }
 
 int CJourneyEditor::wakeUpsOver(double seconds)
@@ -562,6 +569,13 @@ CJourneyEditor::CCost CJourneyEditor::cost() const
 {
     CCost c;
     c.hostCalls = frame_ != nullptr ? frame_->handlerCalls : 0;
+    c.waits = pass_ == Pass::Headless ? frameWaits_ : frame_ != nullptr ? frame_->handlerWaits : 0;
+    // The process's voluntary context switches (those of threads that
+    // ended too) but for this thread's.
+    rusage process{}, thread{};
+    ::getrusage(RUSAGE_SELF, &process);
+    ::getrusage(RUSAGE_THREAD, &thread);
+    c.otherThreadSleeps = uint64_t(process.ru_nvcsw - thread.ru_nvcsw);
     if (pass_ == Pass::Headless)
         c.pixels = desktop_->ui.presentedPixels();
     else if (auto* x11 = dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance()))

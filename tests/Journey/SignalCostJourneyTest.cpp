@@ -1,7 +1,7 @@
 // What an open editor costs its host while a signal plays or a parameter is
 // automated: the meter or a knob moves every frame, yet each such frame is
 // drawn on the host's thread alone (a meter's or a knob's region is small
-// work) and wakes the host's loop once.
+// work) and wakes the host's loop once, and no other thread.
 
 #include "Journey/JourneyHarness.h"
 
@@ -92,10 +92,14 @@ TEST_F(SignalCostJourney, EachFrameAMeterOrAKnobChangesIsDrawnOnTheHostsThreadAn
         const uint64_t tasks = CWorkerThreadPool::tasksAdded() - tasksBefore;
         const int64_t paints = after.paints - before.paints;
         const uint64_t calls = after.hostCalls - before.hostCalls;
-        std::printf("%s over %d frames (%s): %lld paints, %llu pixels, %llu host calls, %llu worker tasks\n", r.what,
-                    frames, passName(editor().pass()), static_cast<long long>(paints),
+        const uint64_t waits = after.waits - before.waits;
+        const uint64_t others = after.otherThreadSleeps - before.otherThreadSleeps;
+        std::printf("%s over %d frames (%s): %lld paints, %llu pixels, %llu host calls, %llu waits in them, %llu other "
+                    "threads' wake-ups, %llu worker tasks\n",
+                    r.what, frames, passName(editor().pass()), static_cast<long long>(paints),
                     static_cast<unsigned long long>(after.pixels - before.pixels),
-                    static_cast<unsigned long long>(calls), static_cast<unsigned long long>(tasks));
+                    static_cast<unsigned long long>(calls), static_cast<unsigned long long>(waits),
+                    static_cast<unsigned long long>(others), static_cast<unsigned long long>(tasks));
 
         EXPECT_GE(paints, frames / 2) << "the change was not drawn";
         EXPECT_EQ(tasks, 0u) << "a small redraw was handed to worker threads (tasks per frame:" << perFrame << ")";
@@ -104,6 +108,14 @@ TEST_F(SignalCostJourney, EachFrameAMeterOrAKnobChangesIsDrawnOnTheHostsThreadAn
             // timer a loaded machine runs late (the fault was two a frame).
             EXPECT_LE(calls, uint64_t(frames * 3 / 2));
         }
+        // And nothing else wakes: the host's thread waits for no other
+        // thread inside the frames' calls, and no other thread is woken
+        // (room for a rare one on a loaded machine). A paint handed to a
+        // worker wakes it every frame, and the host's thread waits for it
+        // in most.
+        EXPECT_LE(waits + others, uint64_t(frames / 2))
+            << "the host's thread waited " << waits << " times inside the frames' calls, other threads woke " << others
+            << " times";
 
         host().feedSine(0.0, 0.0);
         host().automate(lo, loStart);

@@ -1,5 +1,7 @@
 #include "VST/VST3Fixture.h"
 
+#include <sys/resource.h>
+
 namespace zel::test {
 
 CRecordingEffect::CRecordingEffect() = default;
@@ -72,13 +74,17 @@ int CTestRunLoop::pollOnce(int timeoutMs)
         return 0;
     int ran = 0;
     dispatching = true;
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_THREAD, &before);
     for (size_t i = 0; i < fds.size(); ++i)
         if (fds[i].revents != 0 && handlers.count(order[i]) != 0) {
             order[i]->onFDIsSet(fds[i].fd);
             ++ran;
         }
+    ::getrusage(RUSAGE_THREAD, &after);
     dispatching = false;
     handlerCalls += uint64_t(ran);
+    handlerWaits += uint64_t(after.ru_nvcsw - before.ru_nvcsw);
     return ran;
 }
 

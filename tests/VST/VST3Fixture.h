@@ -72,6 +72,10 @@ public:
     int registrations = 0;
     // Event handler calls made by pollOnce.
     uint64_t handlerCalls = 0;
+    // The calling thread's sleeps inside those calls (its voluntary context
+    // switches): each a wait of the host's thread for another thread (a
+    // worker, a lock) or the server.
+    uint64_t handlerWaits = 0;
     bool refuseEventHandlers = false;
     bool dispatching = false;
     Steinberg::Linux::ITimerHandler* timer = nullptr;
