@@ -1,6 +1,7 @@
 #include "ChooserFixture.h"
 #include "Platform/Portal/CFallbackFileChooser.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -266,14 +267,30 @@ TEST_F(Fallback, AnExitStatusOtherThanZeroCancels)
     EXPECT_EQ(result.notice, "");
 }
 
+// Its end is awaited beside the loop: no callback waits for it.
 TEST_F(Fallback, AChildThatGoesOnAfterItsAnswerIsEndedAndCancels)
 {
     install("zenity");
     scriptAnswer("/x/y/a.cbf\n");
     ::setenv("ZEL_CHOOSER_LINGER", "1", 1);
-    const CFileDialogResult result = run(dialogRequest(Kind::Open));
+    bool done = false;
+    CFileDialogResult result;
+    chooser->open(dialogRequest(Kind::Open), [&](const CFileDialogResult& r) {
+        result = r;
+        done = true;
+    });
+    double longest = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        const auto before = std::chrono::steady_clock::now();
+        host.runOnce(50);
+        longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
+    }
+    ASSERT_TRUE(done);
     EXPECT_TRUE(result.cancelled) << "no exit status, no choice";
     EXPECT_EQ(chooser->openCount(), 0u);
+    EXPECT_LT(longest, 0.5) << "a callback waited for the child to end";
+    EXPECT_EQ(host.watchCount(), 1u);
 }
 
 TEST_F(Fallback, WhenTheHostIgnoresChildrenTheOutputDecides)

@@ -1,5 +1,6 @@
 #include "Platform/Portal/CFallbackFileChooser.h"
 
+#include "Platform/CMainLoop.h"
 #include "Platform/Portal/CChooserRequest.h"
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -520,16 +522,70 @@ void CFallbackFileChooser::finish(uint64_t key)
     auto it = children_.find(key);
     if (it == children_.end())
         return;
+    CChild& child = it->second;
+    host_.unwatchFd(child.watch);
+    child.watch = CLoopHost::kNoWatch;
+    ::close(child.fd);
+    child.fd = -1;
+
+    // The output is complete: the child is exiting. Its status when it has
+    // ended (or is gone: the host ignores SIGCHLD); else its end is watched
+    // and it is killed after kExitGraceMs.
+    int status = 0;
+    const pid_t waited = ::waitpid(child.pid, &status, WNOHANG);
+    if (waited == child.pid) {
+        complete(key, WIFEXITED(status) ? WEXITSTATUS(status) : kNoExitStatus);
+        return;
+    }
+    if (waited < 0) {
+        complete(key, kStatusGone);
+        return;
+    }
+    child.exitFd = int(::syscall(SYS_pidfd_open, child.pid, 0));
+    if (child.exitFd >= 0)
+        child.exitWatch = host_.watchFd(child.exitFd, [this, key] {
+            auto found = children_.find(key);
+            if (found == children_.end())
+                return;
+            int ended = 0;
+            const pid_t exited = ::waitpid(found->second.pid, &ended, WNOHANG);
+            if (exited == found->second.pid)
+                complete(key, WIFEXITED(ended) ? WEXITSTATUS(ended) : kNoExitStatus);
+            else if (exited < 0)
+                complete(key, kStatusGone);
+        });
+    const pid_t pid = child.pid;
+    if (child.exitWatch == CLoopHost::kNoWatch ||
+        CMainLoop::instance().addTimer(kExitGraceMs / 1000.0, [pid] { ::kill(pid, SIGKILL); }, child.killTimer) != 0) {
+        // No way to hear of its end beside the loop: the bounded wait.
+        complete(key, reap(child.pid, kExitGraceMs));
+    }
+}
+
+void CFallbackFileChooser::unwatchExit(CChild& child)
+{
+    host_.unwatchFd(child.exitWatch);
+    child.exitWatch = CLoopHost::kNoWatch;
+    if (child.exitFd >= 0)
+        ::close(child.exitFd);
+    child.exitFd = -1;
+    if (child.killTimer != 0)
+        CMainLoop::instance().removeTimer(child.killTimer);
+    child.killTimer = 0;
+}
+
+void CFallbackFileChooser::complete(uint64_t key, int status)
+{
+    auto it = children_.find(key);
+    if (it == children_.end())
+        return;
     CChild child = std::move(it->second);
     children_.erase(it);
-    host_.unwatchFd(child.watch);
-    ::close(child.fd);
+    unwatchExit(child);
 
-    // The output is complete: the child is exiting. When the host ignores
-    // SIGCHLD the status is gone; the output then decides.
-    const int status = reap(child.pid, kExitGraceMs);
+    // When the host ignores SIGCHLD the status is gone; the output then
+    // decides.
     const bool confirmed = status == 0 || status == kStatusGone;
-
     CFileDialogResult result;
     size_t start = 0;
     while (confirmed && start < child.output.size()) {
@@ -550,7 +606,9 @@ void CFallbackFileChooser::closeAll()
     waiting_.clear();
     for (auto& [key, child] : children_) {
         host_.unwatchFd(child.watch);
-        ::close(child.fd);
+        if (child.fd >= 0)
+            ::close(child.fd);
+        unwatchExit(child);
         ::kill(child.pid, SIGTERM);
         reap(child.pid, kTerminateGraceMs);
     }

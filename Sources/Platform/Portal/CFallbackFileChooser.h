@@ -4,7 +4,9 @@
 // The file chooser when no desktop portal answers: "zenity", else "kdialog",
 // found on the search path and run as a child process whose standard output
 // (one chosen path a line) is read through the loop host. Exit status 0 with
-// at least one path confirms; anything else counts as cancelled.
+// at least one path confirms; anything else counts as cancelled. The end of
+// a child whose output ended is awaited beside the loop too (a descriptor of
+// the process), and a child still running after a grace time is killed.
 //
 // A program is given a parent window (made transient for it) and made modal
 // only with the options it knows: what its help lists (zenity's
@@ -81,6 +83,12 @@ private:
         CLoopHost::WatchId watch = CLoopHost::kNoWatch;
         std::string output;
         FileDialogDone done;
+        // After its output ended, while it exits: a descriptor of the
+        // process (readable once it ended) and the timer that kills it
+        // when it goes on.
+        int exitFd = -1;
+        CLoopHost::WatchId exitWatch = CLoopHost::kNoWatch;
+        uint64_t killTimer = 0;
     };
     // A dialog whose program's help is being asked.
     struct CWaiting {
@@ -107,7 +115,13 @@ private:
     // Ends the help check (its child killed) and waits for its thread.
     void stopHelpCheck();
     void onReadable(uint64_t key);
+    // The output ended: completes once the child exited, without waiting
+    // for it here.
     void finish(uint64_t key);
+    // Completes the dialog with the child's exit status (reap's answers).
+    void complete(uint64_t key, int status);
+    // Stops watching the child's exit; closes what was opened for it.
+    void unwatchExit(CChild& child);
 
     CLoopHost& host_;
     CFileDialogCompletion completion_;
