@@ -209,7 +209,8 @@ TEST_F(Fallback, AHelpThatComesLateIsAskedForAgainNotTakenForNoOptions)
     EXPECT_EQ(chooserRuns(), runLine("zenity", {"--file-selection", "--title=Save", "--save", "--confirm-overwrite"}));
 
     std::ofstream(gate).close();
-    idle(500);
+    // The help check ends (its descriptor leaves the loop host).
+    EXPECT_TRUE(host.runUntil([&] { return host.watchCount() == 1; }, 10000));
     ::truncate(chooserLog.c_str(), 0);
     run(request);
     EXPECT_EQ(chooserRuns(), runLine("zenity", {"--file-selection", "--title=Save", "--modal", "--attach=60817438",

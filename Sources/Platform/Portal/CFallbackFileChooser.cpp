@@ -266,9 +266,7 @@ struct CFallbackFileChooser::CHelpCheck {
 
     std::mutex mutex; // guards what follows
     bool late = false;     // past kHelpWaitMs without the help
-    bool finished = false; // the thread is done
-    bool answered = false; // the help came whole (its options kept)
-    CProgramOptions options;
+    bool finished = false; // the thread is done (the options kept when the help came whole)
 
     ~CHelpCheck()
     {
@@ -335,17 +333,14 @@ void CFallbackFileChooser::askHelp(CHelpCheck& check)
             reap(child.pid, kTerminateGraceMs);
         }
     }
-    const CProgramOptions options = optionsInHelp(check.program, help);
     if (answered) {
         CKnownPrograms& known = knownPrograms();
         std::lock_guard<std::mutex> lock(known.mutex);
-        known.programs[check.executable] = {check.stamp, options};
+        known.programs[check.executable] = {check.stamp, optionsInHelp(check.program, help)};
     }
     {
         std::lock_guard<std::mutex> lock(check.mutex);
         check.finished = true;
-        check.answered = answered;
-        check.options = options;
     }
     check.tellLoop();
 }
@@ -551,7 +546,7 @@ void CFallbackFileChooser::finish(uint64_t key)
             const pid_t exited = ::waitpid(found->second.pid, &ended, WNOHANG);
             if (exited == found->second.pid)
                 complete(key, WIFEXITED(ended) ? WEXITSTATUS(ended) : kNoExitStatus);
-            else if (exited < 0)
+            else if (exited < 0 && errno != EINTR)
                 complete(key, kStatusGone);
         });
     const pid_t pid = child.pid;
