@@ -34,6 +34,9 @@
 //   changed_elsewhere  another process replaced the record with the library
 //                  and one more bank of 8 presets: the render ticks notice
 //                  it, read and decode it and show the bank
+//   quick_menu_elsewhere  the same change of another process while no
+//                  preset manager is open, then a click on the quick preset
+//                  menu: from the click until the menu shows the bank
 
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CAppData.h"
@@ -80,6 +83,7 @@ constexpr int32_t kQuickAdds = 3;
 constexpr int32_t kHeldLockMs = 300;
 constexpr int32_t kLoadedPresets = 500;
 constexpr char kManagerButton[] = "ui.main-window.window-title.button-popup-presets-main";
+constexpr char kQuickButton[] = "ui.main-window.window-title.button-popup-presets-quick";
 
 using CLibrary = std::vector<std::pair<std::string, int32_t>>;
 
@@ -382,34 +386,78 @@ void bank_load(benchmark::State& state)
     });
 }
 
-void changed_elsewhere(benchmark::State& state)
+// Another process's change: the record replaced with `library` and one more
+// bank of 8 presets (written here under another name, then put in place of
+// the record as a writer's rename does); the library it holds now.
+CLibrary changeElsewhere(const CLibrary& library)
 {
-    CEditor& e = editor();
     const std::string folder = CAppData::local()->getPrimaryFolder().toStdString();
     const std::string record = folder + test::kSharedBankRecord;
     const CString scratch("bench-elsewhere");
+    CLibrary more = library;
+    more.emplace_back("Bank Elsewhere", 8);
+    CAudioPresetBankList list;
+    check(test::fixtureBanks(more, list), "no banks made");
+    CWriteSeqBuffer out;
+    check(list.write(out), "no banks written");
+    CBuffer content;
+    out.detachData(content);
+    CAppData::local()->writeData(scratch, content, nullptr, CAppData::kTypePresetList);
+    std::filesystem::copy_file(folder + scratch.toStdString(), record + ".elsewhere",
+                               std::filesystem::copy_options::overwrite_existing);
+    if (std::rename((record + ".elsewhere").c_str(), record.c_str()) != 0)
+        fail("the record was not replaced");
+    return more;
+}
+
+void changed_elsewhere(benchmark::State& state)
+{
+    CEditor& e = editor();
     report(state, [&](const CLibrary& library) {
         const CManager m = openOn(e, library);
-        // The other process's record: written here under another name, then
-        // put in place of the record as a writer's rename does.
-        CLibrary more = library;
-        more.emplace_back("Bank Elsewhere", 8);
-        CAudioPresetBankList list;
-        check(test::fixtureBanks(more, list), "no banks made");
-        CWriteSeqBuffer out;
-        check(list.write(out), "no banks written");
-        CBuffer content;
-        out.detachData(content);
-        CAppData::local()->writeData(scratch, content, nullptr, CAppData::kTypePresetList);
-        std::filesystem::copy_file(folder + scratch.toStdString(), record + ".elsewhere",
-                                   std::filesystem::copy_options::overwrite_existing);
-        if (std::rename((record + ".elsewhere").c_str(), record.c_str()) != 0)
-            fail("the record was not replaced");
+        const CLibrary more = changeElsewhere(library);
         const int32_t rows = m.banks->getWrapper()->getParagraphCount();
         const CGuiCost cost = change(
                 e, [] {}, [&] { return m.banks->getWrapper()->getParagraphCount() == rows + 1; },
                 {int32_t(more.size()), presetsOf(more)});
         e.closeWindow(m.name);
+        return cost;
+    });
+}
+
+void quick_menu_elsewhere(benchmark::State& state)
+{
+    CEditor& e = editor();
+    report(state, [&](const CLibrary& library) {
+        // The library as this process wrote and read it, no manager open.
+        check(test::writeSharedBanks(library), "no banks written");
+        for (int i = 0; i < kMaxStepFrames && CLibraryStoreQueue::pending() > 0; ++i) {
+            CLibraryStoreQueue::flush();
+            e.frame();
+        }
+        for (int i = 0; i < kSettleFrames; ++i)
+            e.frame();
+        const CLibrary more = changeElsewhere(library);
+        // "Session Bank", "Factory ROM", then the shared banks.
+        const int32_t rows = int32_t(more.size()) + 2;
+        std::string menu;
+        const CGuiCost cost = change(
+                e,
+                [&] {
+                    e.desktop.movePointer(e.pointOf(kQuickButton));
+                    e.desktop.press();
+                    e.loop.runPending();
+                    e.desktop.release();
+                    e.loop.runPending();
+                },
+                [&] {
+                    if (menu.empty())
+                        menu = e.popupOf(kQuickButton);
+                    auto* list = menu.empty() ? nullptr : dynamic_cast<CTextView*>(e.find(menu + ".main-frame.list"));
+                    return list != nullptr && list->getWrapper()->getParagraphCount() == rows;
+                },
+                {int32_t(more.size()), presetsOf(more)});
+        e.closeWindow(menu);
         return cost;
     });
 }
@@ -422,3 +470,4 @@ BENCHMARK(preset_add_at_once)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(bank_add_locked)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(bank_load)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(changed_elsewhere)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(quick_menu_elsewhere)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -42,6 +42,8 @@ protected:
         ::unsetenv("ZEL_CHOOSER_HOLD");
         ::unsetenv("ZEL_CHOOSER_LINGER");
         ::unsetenv("ZEL_CHOOSER_HELP");
+        ::unsetenv("ZEL_CHOOSER_HELP_LOG");
+        ::unsetenv("ZEL_CHOOSER_HELP_GATE");
         chooser = std::make_unique<CLinuxFileChooser>(host, CLinuxFileChooser::COptions{bus->address()});
     }
     void TearDown() override

@@ -1,8 +1,11 @@
 #include "ChooserFixture.h"
 #include "Platform/Portal/CFallbackFileChooser.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -132,8 +135,8 @@ TEST_F(Fallback, AProgramTakesTheParentAndModalityItsHelpLists)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         // A new program file each time: its help is asked anew.
-        ::unlink((bin + "/zenity").c_str());
-        ::unlink((bin + "/kdialog").c_str());
+        bin = bus->makeFolder("bin");
+        ::setenv("PATH", bin.c_str(), 1);
         install(c.program);
         if (c.help != nullptr)
             ::setenv("ZEL_CHOOSER_HELP", c.help, 1);
@@ -145,6 +148,91 @@ TEST_F(Fallback, AProgramTakesTheParentAndModalityItsHelpLists)
         run(request);
         EXPECT_EQ(chooserRuns(), runLine(c.program, c.args));
     }
+}
+
+// A help that takes its time (a toolkit starting on a busy machine) holds
+// neither the press nor the loop: the dialog starts once the help came,
+// with the options it lists. The answer serves the process: a chooser made
+// later (the editor closed and opened again) does not ask again.
+TEST_F(Fallback, TheHelpIsAskedBesideTheLoopAndOncePerProgramFile)
+{
+    install("zenity");
+    const std::string gate = bus->makeFolder("gate") + "/open";
+    const std::string helpLog = bus->makeFolder("help") + "/calls";
+    ::setenv("ZEL_CHOOSER_HELP_GATE", gate.c_str(), 1);
+    ::setenv("ZEL_CHOOSER_HELP_LOG", helpLog.c_str(), 1);
+    CFileDialogRequest request = dialogRequest(Kind::Open);
+    request.parentWindow = 0x3a0001e;
+    scriptAnswer("/x/y/a.cbf\n");
+    const std::string withParent = runLine("zenity", {"--file-selection", "--title=Open", "--modal", "--attach=60817438"});
+
+    bool done = false;
+    CFileDialogResult result;
+    const auto start = std::chrono::steady_clock::now();
+    chooser->open(request, [&](const CFileDialogResult& r) {
+        result = r;
+        done = true;
+    });
+    const double pressSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(pressSeconds, 1.0) << "the press waited for the help";
+    EXPECT_EQ(chooser->openCount(), 1u);
+    idle(200);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(chooserRuns(), "") << "the dialog waits for the options it may take";
+    std::ofstream(gate).close();
+    EXPECT_TRUE(host.runUntil([&] { return done; }, 5000));
+    EXPECT_EQ(result.paths, (std::vector<std::string>{"/x/y/a.cbf"}));
+    EXPECT_EQ(chooserRuns(), withParent);
+
+    chooser = std::make_unique<CLinuxFileChooser>(host, CLinuxFileChooser::COptions{bus->address()});
+    ::truncate(chooserLog.c_str(), 0);
+    run(request);
+    EXPECT_EQ(chooserRuns(), withParent);
+    std::ifstream asked(helpLog);
+    std::stringstream calls;
+    calls << asked.rdbuf();
+    EXPECT_EQ(calls.str(), "zenity\n") << "the help is asked once per program file";
+    EXPECT_EQ(host.watchCount(), 1u);
+}
+
+// A help that does not come within the wait: that dialog starts without the
+// options, and the late answer is no "no options": a later dialog has them.
+TEST_F(Fallback, AHelpThatComesLateIsAskedForAgainNotTakenForNoOptions)
+{
+    install("zenity");
+    const std::string gate = bus->makeFolder("gate") + "/open";
+    ::setenv("ZEL_CHOOSER_HELP_GATE", gate.c_str(), 1);
+    CFileDialogRequest request = dialogRequest(Kind::Save);
+    request.parentWindow = 0x3a0001e;
+    scriptAnswer("", 1);
+    run(request);
+    EXPECT_EQ(chooserRuns(), runLine("zenity", {"--file-selection", "--title=Save", "--save", "--confirm-overwrite"}));
+
+    std::ofstream(gate).close();
+    // The help check ends (its descriptor leaves the loop host).
+    EXPECT_TRUE(host.runUntil([&] { return host.watchCount() == 1; }, 10000));
+    ::truncate(chooserLog.c_str(), 0);
+    run(request);
+    EXPECT_EQ(chooserRuns(), runLine("zenity", {"--file-selection", "--title=Save", "--modal", "--attach=60817438",
+                                                "--save", "--confirm-overwrite"}));
+}
+
+// A dialog waiting for its program's help, closed with its editor: nothing
+// completes, nothing stays watched, and the close does not wait for the help.
+TEST_F(Fallback, CloseAllDropsADialogWaitingForTheHelp)
+{
+    install("zenity");
+    ::setenv("ZEL_CHOOSER_HELP_GATE", (bus->makeFolder("gate") + "/never").c_str(), 1);
+    bool completed = false;
+    chooser->open(dialogRequest(Kind::Open), [&](const CFileDialogResult&) { completed = true; });
+    const auto start = std::chrono::steady_clock::now();
+    chooser->closeAll();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_EQ(chooser->openCount(), 0u);
+    EXPECT_EQ(host.watchCount(), 1u);
+    idle(50);
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(chooserRuns(), "");
 }
 
 TEST(FallbackHelp, TheOptionsAreReadFromTheHelpAsListed)
@@ -180,14 +268,30 @@ TEST_F(Fallback, AnExitStatusOtherThanZeroCancels)
     EXPECT_EQ(result.notice, "");
 }
 
+// Its end is awaited beside the loop: no callback waits for it.
 TEST_F(Fallback, AChildThatGoesOnAfterItsAnswerIsEndedAndCancels)
 {
     install("zenity");
     scriptAnswer("/x/y/a.cbf\n");
     ::setenv("ZEL_CHOOSER_LINGER", "1", 1);
-    const CFileDialogResult result = run(dialogRequest(Kind::Open));
+    bool done = false;
+    CFileDialogResult result;
+    chooser->open(dialogRequest(Kind::Open), [&](const CFileDialogResult& r) {
+        result = r;
+        done = true;
+    });
+    double longest = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        const auto before = std::chrono::steady_clock::now();
+        host.runOnce(50);
+        longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
+    }
+    ASSERT_TRUE(done);
     EXPECT_TRUE(result.cancelled) << "no exit status, no choice";
     EXPECT_EQ(chooser->openCount(), 0u);
+    EXPECT_LT(longest, 0.5) << "a callback waited for the child to end";
+    EXPECT_EQ(host.watchCount(), 1u);
 }
 
 TEST_F(Fallback, WhenTheHostIgnoresChildrenTheOutputDecides)

@@ -1,16 +1,22 @@
 #include "Platform/Portal/CFallbackFileChooser.h"
 
+#include "Platform/CMainLoop.h"
 #include "Platform/Portal/CChooserRequest.h"
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
 
@@ -24,8 +30,6 @@ namespace {
 // was asked to terminate. Then it is killed.
 constexpr int kExitGraceMs = 1000;
 constexpr int kTerminateGraceMs = 200;
-// How long a program may take to print its help (a toolkit starting up).
-constexpr int kHelpWaitMs = 3000;
 // What `reap` answers besides an exit status.
 constexpr int kNoExitStatus = -1; // ended by a signal, or killed here
 constexpr int kStatusGone = -2;   // reaped elsewhere (the host ignores SIGCHLD)
@@ -52,6 +56,48 @@ int reap(pid_t pid, int graceMs)
         };
         ::nanosleep(&pause, nullptr);
     }
+}
+
+// A program file as it is now: device, inode, change time and size; false
+// when it cannot be looked at.
+using CFileStampKey = std::array<int64_t, 4>;
+bool stampOf(const std::string& path, CFileStampKey& stamp)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    stamp = {int64_t(info.st_dev), int64_t(info.st_ino),
+             int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec, int64_t(info.st_size)};
+    return true;
+}
+
+// The options of the program files whose help answered, for every chooser
+// of the process, by path and as the file was when asked. Never destroyed:
+// a help check may end while the module unloads.
+struct CKnownPrograms {
+    std::mutex mutex;
+    std::map<std::string, std::pair<CFileStampKey, CFallbackFileChooser::CProgramOptions>> programs;
+};
+
+CKnownPrograms& knownPrograms()
+{
+    static CKnownPrograms* known = new CKnownPrograms;
+    return *known;
+}
+
+// The options kept for the program file as it is now.
+bool knownOptions(const std::string& executable, CFallbackFileChooser::CProgramOptions& options)
+{
+    CFileStampKey now{};
+    if (!stampOf(executable, now))
+        return false;
+    CKnownPrograms& known = knownPrograms();
+    std::lock_guard<std::mutex> lock(known.mutex);
+    auto it = known.programs.find(executable);
+    if (it == known.programs.end() || it->second.first != now)
+        return false;
+    options = it->second.second;
+    return true;
 }
 
 // The start of the dialog: the folder when it exists (with the proposed name
@@ -205,46 +251,177 @@ CFallbackFileChooser::CProgramOptions CFallbackFileChooser::optionsInHelp(Progra
     return options;
 }
 
-CFallbackFileChooser::CProgramOptions CFallbackFileChooser::optionsOf(Program program, const std::string& executable)
-{
-    struct stat info {};
-    if (::stat(executable.c_str(), &info) != 0)
-        return {};
-    const int64_t modified = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-    auto it = known_.find(executable);
-    if (it != known_.end() && it->second.modified == modified && it->second.size == int64_t(info.st_size))
-        return it->second.options;
+// A help check: its thread asks the program, the main loop hears of it
+// through `wake` when the help came and when it runs late.
+struct CFallbackFileChooser::CHelpCheck {
+    Program program = Program::Zenity;
+    std::string executable;
+    CFileStampKey stamp{}; // the file as it was before it was asked
+    std::array<int, 2> wake{-1, -1}; // the thread -> the main loop
+    std::array<int, 2> stop{-1, -1}; // the main loop -> the thread
+    CLoopHost::WatchId watch = CLoopHost::kNoWatch;
+    std::thread thread;
+    // Main thread only: the dialogs started without the options.
+    bool lateSeen = false;
 
-    CKnownProgram known{modified, int64_t(info.st_size), {}};
+    std::mutex mutex; // guards what follows
+    bool late = false;     // past kHelpWaitMs without the help
+    bool finished = false; // the thread is done (the options kept when the help came whole)
+
+    ~CHelpCheck()
+    {
+        for (const int fd : {wake[0], wake[1], stop[0], stop[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    void tellLoop()
+    {
+        const char note = 1;
+        while (::write(wake[1], &note, 1) < 0 && errno == EINTR) {}
+    }
+};
+
+void CFallbackFileChooser::askHelp(CHelpCheck& check)
+{
+    std::string help;
+    bool answered = false;
     CChild child;
-    if (spawn(executable, {program == Program::Zenity ? "--help-general" : "--help"}, child)) {
-        // Read until the help ends, at most kHelpWaitMs.
-        std::string help;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHelpWaitMs);
+    if (spawn(check.executable, {check.program == Program::Zenity ? "--help-general" : "--help"}, child)) {
+        // Read until the help ends; past kHelpWaitMs the waiting dialogs
+        // start without it, past kHelpGiveUpMs it is given up.
+        const auto start = std::chrono::steady_clock::now();
+        bool lateTold = false, ended = false, stopped = false;
         for (;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-            if (left <= 0)
+            const int64_t elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            if (!lateTold && elapsed >= kHelpWaitMs) {
+                {
+                    std::lock_guard<std::mutex> lock(check.mutex);
+                    check.late = true;
+                }
+                check.tellLoop();
+                lateTold = true;
+            }
+            if (elapsed >= kHelpGiveUpMs)
                 break;
-            struct pollfd ready {
-                child.fd, POLLIN, 0
-            };
-            if (::poll(&ready, 1, int(left)) < 0 && errno != EINTR)
+            struct pollfd ready[2] = {{child.fd, POLLIN, 0}, {check.stop[0], POLLIN, 0}};
+            if (::poll(ready, 2, int((lateTold ? kHelpGiveUpMs : kHelpWaitMs) - elapsed)) < 0 && errno != EINTR)
                 break;
+            if (ready[1].revents != 0) {
+                stopped = true;
+                break;
+            }
+            if (ready[0].revents == 0)
+                continue;
             char buffer[4096];
             const ssize_t n = ::read(child.fd, buffer, sizeof buffer);
-            if (n > 0)
+            if (n > 0) {
                 help.append(buffer, size_t(n));
-            else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            } else if (n == 0) {
+                ended = true;
                 break;
+            } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                break;
+            }
         }
         ::close(child.fd);
-        ::kill(child.pid, SIGTERM);
-        reap(child.pid, kTerminateGraceMs);
-        known.options = optionsInHelp(program, help);
+        if (ended) {
+            // The help is whole: the program is exiting on its own.
+            answered = reap(child.pid, kExitGraceMs) != kNoExitStatus;
+        } else {
+            ::kill(child.pid, stopped ? SIGKILL : SIGTERM);
+            reap(child.pid, kTerminateGraceMs);
+        }
     }
-    known_[executable] = known;
-    return known.options;
+    if (answered) {
+        CKnownPrograms& known = knownPrograms();
+        std::lock_guard<std::mutex> lock(known.mutex);
+        known.programs[check.executable] = {check.stamp, optionsInHelp(check.program, help)};
+    }
+    {
+        std::lock_guard<std::mutex> lock(check.mutex);
+        check.finished = true;
+    }
+    check.tellLoop();
+}
+
+bool CFallbackFileChooser::startHelpCheck(Program program, const std::string& executable)
+{
+    auto check = std::make_unique<CHelpCheck>();
+    check->program = program;
+    check->executable = executable;
+    if (!stampOf(executable, check->stamp) || ::pipe2(check->wake.data(), O_CLOEXEC | O_NONBLOCK) != 0 ||
+        ::pipe2(check->stop.data(), O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    check->watch = host_.watchFd(check->wake[0], [this] { onHelpCheck(); });
+    if (check->watch == CLoopHost::kNoWatch)
+        return false;
+    try {
+        check->thread = std::thread(askHelp, std::ref(*check));
+    } catch (const std::system_error&) {
+        host_.unwatchFd(check->watch);
+        return false;
+    }
+    check_ = std::move(check);
+    return true;
+}
+
+void CFallbackFileChooser::stopHelpCheck()
+{
+    if (check_ == nullptr)
+        return;
+    host_.unwatchFd(check_->watch);
+    const char note = 1;
+    while (::write(check_->stop[1], &note, 1) < 0 && errno == EINTR) {}
+    check_->thread.join();
+    check_.reset();
+}
+
+void CFallbackFileChooser::onHelpCheck()
+{
+    if (check_ == nullptr)
+        return;
+    char buffer[64];
+    while (::read(check_->wake[0], buffer, sizeof buffer) > 0) {}
+    bool finished = false, late = false;
+    {
+        std::lock_guard<std::mutex> lock(check_->mutex);
+        finished = check_->finished;
+        late = check_->late;
+    }
+    if (finished) {
+        // Its options are kept when it answered; else the next dialog asks.
+        stopHelpCheck();
+    } else if (late && !check_->lateSeen) {
+        // The dialogs waiting start without the options; the help may still
+        // come for the next ones.
+        check_->lateSeen = true;
+    } else {
+        return;
+    }
+    std::vector<CWaiting> waiting = std::move(waiting_);
+    waiting_.clear();
+    for (CWaiting& dialog : waiting) {
+        CProgramOptions options;
+        knownOptions(dialog.executable, options);
+        if (!start(dialog.key, dialog.program, dialog.executable, dialog.request, options, dialog.done))
+            completion_.post(std::move(dialog.done), CFileDialogCompletion::cancelled(kNoChooserNotice));
+    }
+}
+
+bool CFallbackFileChooser::start(uint64_t key, Program program, const std::string& executable,
+                                 const CFileDialogRequest& request, const CProgramOptions& options, FileDialogDone& done)
+{
+    CChild child;
+    if (!spawn(executable, arguments(program, request, options), child))
+        return false;
+    child.done = std::move(done);
+    child.watch = host_.watchFd(child.fd, [this, key] { onReadable(key); });
+    const bool watched = child.watch != CLoopHost::kNoWatch;
+    children_.emplace(key, std::move(child));
+    if (!watched)
+        finish(key); // unreadable: ends as cancelled
+    return true;
 }
 
 CFallbackFileChooser::Start CFallbackFileChooser::open(const CFileDialogRequest& request, FileDialogDone done,
@@ -259,18 +436,21 @@ CFallbackFileChooser::Start CFallbackFileChooser::open(const CFileDialogRequest&
     if (executable.empty())
         return Start::NoProgram;
 
-    const CProgramOptions options = optionsOf(program, executable);
-    CChild child;
-    if (!spawn(executable, arguments(program, request, options), child))
+    const uint64_t opened = nextKey_++;
+    // The options when the process knows them for this file; without them
+    // while its help runs late. Else the dialog waits for the help, which
+    // is asked beside the loop.
+    CProgramOptions options;
+    const bool known = knownOptions(executable, options);
+    const bool late = check_ != nullptr && check_->lateSeen;
+    const bool waits = !known && !late && (check_ != nullptr || startHelpCheck(program, executable));
+    if (waits) {
+        waiting_.push_back({opened, program, executable, request, std::move(done)});
+    } else if (!start(opened, program, executable, request, options, done)) {
         return Start::NoProgram;
-    const uint64_t started = nextKey_++;
+    }
     if (key != nullptr)
-        *key = started;
-    child.done = std::move(done);
-    child.watch = host_.watchFd(child.fd, [this, started] { onReadable(started); });
-    children_.emplace(started, std::move(child));
-    if (children_[started].watch == CLoopHost::kNoWatch)
-        finish(started); // unreadable: ends as cancelled
+        *key = opened;
     return Start::Started;
 }
 
@@ -337,16 +517,70 @@ void CFallbackFileChooser::finish(uint64_t key)
     auto it = children_.find(key);
     if (it == children_.end())
         return;
+    CChild& child = it->second;
+    host_.unwatchFd(child.watch);
+    child.watch = CLoopHost::kNoWatch;
+    ::close(child.fd);
+    child.fd = -1;
+
+    // The output is complete: the child is exiting. Its status when it has
+    // ended (or is gone: the host ignores SIGCHLD); else its end is watched
+    // and it is killed after kExitGraceMs.
+    int status = 0;
+    const pid_t waited = ::waitpid(child.pid, &status, WNOHANG);
+    if (waited == child.pid) {
+        complete(key, WIFEXITED(status) ? WEXITSTATUS(status) : kNoExitStatus);
+        return;
+    }
+    if (waited < 0) {
+        complete(key, kStatusGone);
+        return;
+    }
+    child.exitFd = int(::syscall(SYS_pidfd_open, child.pid, 0));
+    if (child.exitFd >= 0)
+        child.exitWatch = host_.watchFd(child.exitFd, [this, key] {
+            auto found = children_.find(key);
+            if (found == children_.end())
+                return;
+            int ended = 0;
+            const pid_t exited = ::waitpid(found->second.pid, &ended, WNOHANG);
+            if (exited == found->second.pid)
+                complete(key, WIFEXITED(ended) ? WEXITSTATUS(ended) : kNoExitStatus);
+            else if (exited < 0 && errno != EINTR)
+                complete(key, kStatusGone);
+        });
+    const pid_t pid = child.pid;
+    if (child.exitWatch == CLoopHost::kNoWatch ||
+        CMainLoop::instance().addTimer(kExitGraceMs / 1000.0, [pid] { ::kill(pid, SIGKILL); }, child.killTimer) != 0) {
+        // No way to hear of its end beside the loop: the bounded wait.
+        complete(key, reap(child.pid, kExitGraceMs));
+    }
+}
+
+void CFallbackFileChooser::unwatchExit(CChild& child)
+{
+    host_.unwatchFd(child.exitWatch);
+    child.exitWatch = CLoopHost::kNoWatch;
+    if (child.exitFd >= 0)
+        ::close(child.exitFd);
+    child.exitFd = -1;
+    if (child.killTimer != 0)
+        CMainLoop::instance().removeTimer(child.killTimer);
+    child.killTimer = 0;
+}
+
+void CFallbackFileChooser::complete(uint64_t key, int status)
+{
+    auto it = children_.find(key);
+    if (it == children_.end())
+        return;
     CChild child = std::move(it->second);
     children_.erase(it);
-    host_.unwatchFd(child.watch);
-    ::close(child.fd);
+    unwatchExit(child);
 
-    // The output is complete: the child is exiting. When the host ignores
-    // SIGCHLD the status is gone; the output then decides.
-    const int status = reap(child.pid, kExitGraceMs);
+    // When the host ignores SIGCHLD the status is gone; the output then
+    // decides.
     const bool confirmed = status == 0 || status == kStatusGone;
-
     CFileDialogResult result;
     size_t start = 0;
     while (confirmed && start < child.output.size()) {
@@ -363,9 +597,13 @@ void CFallbackFileChooser::finish(uint64_t key)
 
 void CFallbackFileChooser::closeAll()
 {
+    stopHelpCheck();
+    waiting_.clear();
     for (auto& [key, child] : children_) {
         host_.unwatchFd(child.watch);
-        ::close(child.fd);
+        if (child.fd >= 0)
+            ::close(child.fd);
+        unwatchExit(child);
         ::kill(child.pid, SIGTERM);
         reap(child.pid, kTerminateGraceMs);
     }

@@ -1,15 +1,23 @@
 #pragma once
-// Main thread only.
+// Main thread only, but for the help check's own thread.
 //
 // The file chooser when no desktop portal answers: "zenity", else "kdialog",
 // found on the search path and run as a child process whose standard output
 // (one chosen path a line) is read through the loop host. Exit status 0 with
-// at least one path confirms; anything else counts as cancelled.
+// at least one path confirms; anything else counts as cancelled. The end of
+// a child whose output ended is awaited beside the loop too (a descriptor of
+// the process), and a child still running after a grace time is killed.
 //
 // A program is given a parent window (made transient for it) and made modal
 // only with the options it knows: what its help lists (zenity's
-// "--help-general", kdialog's "--help"), asked once per program file (a
-// bounded wait) and kept while the file stays the same.
+// "--help-general", kdialog's "--help"). The help is asked on a thread of
+// the chooser's own, never waited for on the main thread: a dialog whose
+// program's options are not known yet starts on a later loop callback, when
+// the help came, or without the options when it has not come within
+// `kHelpWaitMs`. The answer is kept for the process (every chooser) per
+// program file while the file stays the same; a help that could not be
+// asked, or came only after `kHelpGiveUpMs`, is asked again by the next
+// dialog, never kept as "no options".
 
 #include "Platform/CFileDialogCompletion.h"
 #include "Platform/CLoopHost.h"
@@ -17,6 +25,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -26,6 +35,11 @@ namespace zel {
 class CFallbackFileChooser {
 public:
     enum class Program : uint8_t { Zenity, Kdialog };
+    // How long a dialog waits for its program's help (a toolkit starting up
+    // on a busy machine), and how long the help may take before it counts
+    // as not answered.
+    static constexpr int kHelpWaitMs = 3000;
+    static constexpr int kHelpGiveUpMs = 30000;
 
     explicit CFallbackFileChooser(CLoopHost& host);
     ~CFallbackFileChooser();
@@ -43,13 +57,18 @@ public:
     enum class Start : uint8_t { Started, NoProgram };
     // Runs the first program found; `done` runs later from the main loop.
     // With NoProgram (neither found, or it could not be started) `done` is
-    // dropped. `key` receives the child's key (for processOf).
+    // dropped. `key` receives the dialog's key (for processOf). A dialog
+    // that waited for its program's help and whose program cannot be
+    // started then completes as cancelled with `kNoChooserNotice`.
     Start open(const CFileDialogRequest& request, FileDialogDone done, uint64_t* key = nullptr);
-    // The process of the child `key` while it runs; -1 when it ended.
+    static constexpr const char* kNoChooserNotice = "No file chooser available: the XDG desktop portal is not running.";
+    // The process of the child `key` while it runs; -1 while it waits for
+    // its program's help, and when it ended.
     pid_t processOf(uint64_t key) const;
-    // Ends every child still running; their completions are dropped.
+    // Ends every child still running and the help check; their completions
+    // are dropped.
     void closeAll();
-    size_t openCount() const { return children_.size(); }
+    size_t openCount() const { return children_.size() + waiting_.size(); }
 
     // The executable of that name in $PATH, empty when there is none.
     static std::string findOnPath(const std::string& name);
@@ -64,23 +83,51 @@ private:
         CLoopHost::WatchId watch = CLoopHost::kNoWatch;
         std::string output;
         FileDialogDone done;
+        // After its output ended, while it exits: a descriptor of the
+        // process (readable once it ended) and the timer that kills it
+        // when it goes on.
+        int exitFd = -1;
+        CLoopHost::WatchId exitWatch = CLoopHost::kNoWatch;
+        uint64_t killTimer = 0;
     };
+    // A dialog whose program's help is being asked.
+    struct CWaiting {
+        uint64_t key = 0;
+        Program program = Program::Zenity;
+        std::string executable;
+        CFileDialogRequest request;
+        FileDialogDone done;
+    };
+    struct CHelpCheck;
 
-    bool spawn(const std::string& executable, const std::vector<std::string>& args, CChild& child);
-    // The options of the program file, from its help (asked on first use).
-    CProgramOptions optionsOf(Program program, const std::string& executable);
-    struct CKnownProgram {
-        int64_t modified = 0; // the file's change time and size when asked
-        int64_t size = 0;
-        CProgramOptions options;
-    };
-    std::map<std::string, CKnownProgram> known_;
+    static bool spawn(const std::string& executable, const std::vector<std::string>& args, CChild& child);
+    // Starts the program for a dialog (taking `done`); false when it could
+    // not be started (`done` left).
+    bool start(uint64_t key, Program program, const std::string& executable, const CFileDialogRequest& request,
+               const CProgramOptions& options, FileDialogDone& done);
+    // Starts a help check of the program file; false when none could start.
+    bool startHelpCheck(Program program, const std::string& executable);
+    // The help check's thread: asks the program for its help and keeps the
+    // options it lists for the process when it answered.
+    static void askHelp(CHelpCheck& check);
+    // The help check answered or runs late: starts the dialogs waiting.
+    void onHelpCheck();
+    // Ends the help check (its child killed) and waits for its thread.
+    void stopHelpCheck();
     void onReadable(uint64_t key);
+    // The output ended: completes once the child exited, without waiting
+    // for it here.
     void finish(uint64_t key);
+    // Completes the dialog with the child's exit status (reap's answers).
+    void complete(uint64_t key, int status);
+    // Stops watching the child's exit; closes what was opened for it.
+    void unwatchExit(CChild& child);
 
     CLoopHost& host_;
     CFileDialogCompletion completion_;
     std::map<uint64_t, CChild> children_;
+    std::unique_ptr<CHelpCheck> check_; // while one runs
+    std::vector<CWaiting> waiting_;
     uint64_t nextKey_ = 1;
 };
 

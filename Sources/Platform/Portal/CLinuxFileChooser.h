@@ -20,7 +20,7 @@ namespace zel {
 
 class CLinuxFileChooser {
 public:
-    static constexpr const char* kNoChooserNotice = "No file chooser available: the XDG desktop portal is not running.";
+    static constexpr const char* kNoChooserNotice = CFallbackFileChooser::kNoChooserNotice;
 
     struct COptions {
         // The bus of the portal; empty: the session bus.

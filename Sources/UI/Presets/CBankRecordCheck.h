@@ -11,7 +11,9 @@
 // for every reader of the record (CSharedBankRecord) before the store's
 // listeners hear of the change, so the views of every instance of the
 // process share one decode. One read per record is on its way at a time,
-// whoever asked.
+// whoever asked; a check while it runs has it look once more when it is
+// done, so that a change made meanwhile is read without a further check
+// (a menu that opened asks once).
 
 #include "Core/CString.h"
 

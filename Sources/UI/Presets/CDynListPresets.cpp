@@ -6,6 +6,7 @@
 #include "Core/CAttrValue.h"
 #include "Core/CClassInfo.h"
 #include "Other/CParamInterfaceClient.h"
+#include "UI/Presets/CBankRecordCheck.h"
 #include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Presets/CSharedBankRecord.h"
@@ -143,17 +144,12 @@ void CDynListPresets::checkRecords()
 {
     // Another process may have changed a record since this process last
     // read it (nothing here reads it again while no preset manager is
-    // open): a stat per record, and a read only when it changed. The store
-    // tells every reader of the process later; this menu reads at once.
+    // open): a stat per record here. A changed record is read and decoded
+    // on the library's worker; the store then tells every reader of the
+    // process, this list among them, which shows it on a later tick.
     CAppData* store = link_.store();
-    if (store == nullptr)
-        return;
-    bool changed = false;
     for (const CString* record : {&link_.sharedRecord(), &link_.userRecord()})
-        if (!record->isEmpty())
-            changed = store->reloadIfChanged(*record, CAppData::kTypePresetList) || changed;
-    if (changed)
-        CError::logAndRelease(onSharedBanksUpdate());
+        CBankRecordCheck::check(store, *record);
 }
 
 void CDynListPresets::getItems(int32_t list, CStringArray& texts)

@@ -17,7 +17,8 @@
 // record "store-name" (and the user banks from "store-name-user"), read
 // again whenever any object of the process writes it, and whenever a menu
 // opens on the root list after another process changed it (a stat of the
-// records' files: CAppData::reloadIfChanged).
+// records' files here, the read and decoding on the library's worker:
+// CBankRecordCheck; the menu shows the change on a later tick).
 
 #include "Core/CStringArray.h"
 #include "Other/CParamInterfaceRegistryListener.h"
@@ -88,8 +89,8 @@ private:
     // Appends a bank's presets by display name, from item `first` of the
     // list on, marking routing-incompatible ones.
     void addBankPresetItems(int32_t list, int32_t first, const CAudioPresetBank& bank, CStringArray& texts);
-    // Reads the records again when their files changed since they were
-    // read.
+    // Has the records read again, off this thread, when their files changed
+    // since they were read.
     void checkRecords();
     // The preset a single-list item chooses, or null.
     const CAudioPreset* singleListPreset(int32_t index) const;
