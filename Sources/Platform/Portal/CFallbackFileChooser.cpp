@@ -361,14 +361,29 @@ void CFallbackFileChooser::finish(uint64_t key)
     completion_.post(std::move(child.done), std::move(result));
 }
 
+void CFallbackFileChooser::close(uint64_t key)
+{
+    auto it = children_.find(key);
+    if (it == children_.end())
+        return;
+    CChild child = std::move(it->second);
+    children_.erase(it);
+    end(child);
+    completion_.post(std::move(child.done), CFileDialogCompletion::cancelled());
+}
+
+void CFallbackFileChooser::end(CChild& child)
+{
+    host_.unwatchFd(child.watch);
+    ::close(child.fd);
+    ::kill(child.pid, SIGTERM);
+    reap(child.pid, kTerminateGraceMs);
+}
+
 void CFallbackFileChooser::closeAll()
 {
-    for (auto& [key, child] : children_) {
-        host_.unwatchFd(child.watch);
-        ::close(child.fd);
-        ::kill(child.pid, SIGTERM);
-        reap(child.pid, kTerminateGraceMs);
-    }
+    for (auto& [key, child] : children_)
+        end(child);
     children_.clear();
     completion_.dropAll();
 }

@@ -47,6 +47,8 @@ public:
     Start open(const CFileDialogRequest& request, FileDialogDone done, uint64_t* key = nullptr);
     // The process of the child `key` while it runs; -1 when it ended.
     pid_t processOf(uint64_t key) const;
+    // Ends the child `key`; its completion follows as cancelled.
+    void close(uint64_t key);
     // Ends every child still running; their completions are dropped.
     void closeAll();
     size_t openCount() const { return children_.size(); }
@@ -77,6 +79,8 @@ private:
     std::map<std::string, CKnownProgram> known_;
     void onReadable(uint64_t key);
     void finish(uint64_t key);
+    // Stops watching the child and ends its process.
+    void end(CChild& child);
 
     CLoopHost& host_;
     CFileDialogCompletion completion_;
