@@ -179,7 +179,6 @@ protected:
     // window goes (each way in the table) and the dialog ends with it.
     void checkTheDialogBelongsToItsWindow(const char* picture)
     {
-        x11check::CProbe& probe = *editor().probe();
         struct Ending {
             const char* what;
             std::function<void(const std::string& manager)> end;
@@ -190,6 +189,7 @@ protected:
                      ASSERT_TRUE(editor().setHostWindowState(CJourneyEditor::HostWindowState::Unmapped));
                  }},
                 {"the manager is closed", [](const std::string& manager) { editor().closeAsCloseButton(manager); }},
+                {"the host closes the editor", [](const std::string&) { reopenEditor(); }},
         };
         for (const Ending& ending : endings) {
             SCOPED_TRACE(ending.what);
@@ -200,6 +200,7 @@ protected:
             editor().click(editor().centre(manager + kBankLoad));
             ASSERT_TRUE(editor().settleUntil([&] { return runs().size() == before + 1; }, kDialogTicks))
                     << "no dialog opened";
+            x11check::CProbe& probe = *editor().probe(); // until the editor closes
             const int pid = runs().back();
             const uint32_t dialog = awaitDialogBeside(pid, manager);
             ASSERT_NE(dialog, 0u) << "the dialog never showed";
