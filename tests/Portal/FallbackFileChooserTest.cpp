@@ -349,6 +349,39 @@ TEST_F(Fallback, CloseAllEndsARunningChildWithoutCompleting)
     EXPECT_FALSE(completed);
 }
 
+TEST_F(Fallback, CloseEndsOneDialogsProgramAndCompletesItAsCancelled)
+{
+    install("zenity");
+    ::setenv("ZEL_CHOOSER_HOLD", "1", 1);
+    int completions[2] = {};
+    CFileDialogResult closed;
+    const uint64_t first = chooser->open(dialogRequest(Kind::Open), [&](const CFileDialogResult& r) {
+        ++completions[0];
+        closed = r;
+    });
+    const uint64_t second =
+        chooser->open(dialogRequest(Kind::Open), [&](const CFileDialogResult&) { ++completions[1]; });
+    ASSERT_NE(first, 0u);
+    const pid_t process = chooser->processOf(first);
+    ASSERT_GT(process, 0);
+    chooser->close(0);         // no program's ticket
+    chooser->close(second + 1); // none
+    chooser->close(first);
+    EXPECT_EQ(::kill(process, 0), -1) << "its program still runs";
+    EXPECT_EQ(chooser->processOf(first), -1);
+    EXPECT_GT(chooser->processOf(second), 0) << "the other dialog ended too";
+    EXPECT_EQ(completions[0], 0) << "completed inside the call";
+    idle(50);
+    EXPECT_EQ(completions[0], 1);
+    EXPECT_TRUE(closed.cancelled);
+    EXPECT_TRUE(closed.paths.empty());
+    EXPECT_EQ(completions[1], 0);
+    chooser->close(first); // again: nothing more
+    idle(20);
+    EXPECT_EQ(completions[0], 1);
+    chooser->closeAll();
+}
+
 TEST(FallbackSearch, OnlyExecutableFilesOnThePathAreFound)
 {
     EXPECT_EQ(CFallbackFileChooser::findOnPath("sh").empty(), false);

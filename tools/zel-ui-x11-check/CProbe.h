@@ -24,6 +24,7 @@ public:
     bool valid() const { return connection_ != nullptr; }
     // Connected, and the server still answers (a round trip).
     bool alive();
+    uint32_t root() const { return screen_ != nullptr ? screen_->root : 0; }
     // The root window's size in pixels.
     int32_t rootWidth() const { return screen_ != nullptr ? screen_->width_in_pixels : 0; }
     int32_t rootHeight() const { return screen_ != nullptr ? screen_->height_in_pixels : 0; }

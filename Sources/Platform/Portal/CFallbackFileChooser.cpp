@@ -595,18 +595,42 @@ void CFallbackFileChooser::complete(uint64_t key, int status)
     completion_.post(std::move(child.done), std::move(result));
 }
 
+void CFallbackFileChooser::close(uint64_t key)
+{
+    // A dialog still waiting for its program's help has no process yet.
+    for (auto w = waiting_.begin(); w != waiting_.end(); ++w) {
+        if (w->key != key)
+            continue;
+        FileDialogDone done = std::move(w->done);
+        waiting_.erase(w);
+        completion_.post(std::move(done), CFileDialogCompletion::cancelled());
+        return;
+    }
+    auto it = children_.find(key);
+    if (it == children_.end())
+        return;
+    CChild child = std::move(it->second);
+    children_.erase(it);
+    end(child);
+    completion_.post(std::move(child.done), CFileDialogCompletion::cancelled());
+}
+
+void CFallbackFileChooser::end(CChild& child)
+{
+    host_.unwatchFd(child.watch);
+    if (child.fd >= 0)
+        ::close(child.fd);
+    unwatchExit(child);
+    ::kill(child.pid, SIGTERM);
+    reap(child.pid, kTerminateGraceMs);
+}
+
 void CFallbackFileChooser::closeAll()
 {
     stopHelpCheck();
     waiting_.clear();
-    for (auto& [key, child] : children_) {
-        host_.unwatchFd(child.watch);
-        if (child.fd >= 0)
-            ::close(child.fd);
-        unwatchExit(child);
-        ::kill(child.pid, SIGTERM);
-        reap(child.pid, kTerminateGraceMs);
-    }
+    for (auto& [key, child] : children_)
+        end(child);
     children_.clear();
     completion_.dropAll();
 }

@@ -65,6 +65,9 @@ public:
     // The process of the child `key` while it runs; -1 while it waits for
     // its program's help, and when it ended.
     pid_t processOf(uint64_t key) const;
+    // Ends the dialog `key` (its child, or its wait for the help); its
+    // completion follows as cancelled.
+    void close(uint64_t key);
     // Ends every child still running and the help check; their completions
     // are dropped.
     void closeAll();
@@ -122,6 +125,8 @@ private:
     void complete(uint64_t key, int status);
     // Stops watching the child's exit; closes what was opened for it.
     void unwatchExit(CChild& child);
+    // Stops watching the child and its exit, and ends its process.
+    void end(CChild& child);
 
     CLoopHost& host_;
     CFileDialogCompletion completion_;

@@ -35,6 +35,13 @@ public:
     // The chooser program's process behind a ticket while it runs; -1 for
     // none.
     pid_t processOf(uint64_t ticket) const { return ticket != 0 ? fallback_.processOf(ticket) : pid_t(-1); }
+    // Ends the dialog of a ticket as cancelled: its program is ended (its
+    // windows go with it) and its completion follows from the main loop.
+    void close(uint64_t ticket)
+    {
+        if (ticket != 0)
+            fallback_.close(ticket);
+    }
     void closeAll();
     size_t openCount() const { return portal_.openCount() + fallback_.openCount(); }
 

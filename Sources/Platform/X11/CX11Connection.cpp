@@ -44,6 +44,7 @@ constexpr const char* kAtomNames[] = {
     "_XEMBED_INFO",
     "_NET_ACTIVE_WINDOW",
     "_NET_WM_PID",
+    "_NET_CLIENT_LIST",
 };
 static_assert(std::size(kAtomNames) == size_t(CX11Connection::Atom::Count));
 

@@ -56,6 +56,7 @@ public:
         XEmbedInfo,
         NetActiveWindow,
         NetWmPid,
+        NetClientList,
         Count
     };
 

@@ -5,6 +5,7 @@
 #include "Platform/Portal/CLinuxFileChooser.h"
 #include "Platform/X11/CX11Clipboard.h"
 #include "Platform/X11/CX11Connection.h"
+#include "Platform/X11/CX11DialogSearch.h"
 #include "Platform/X11/CX11Presenter.h"
 #include "Platform/X11/CX11Window.h"
 
@@ -173,6 +174,7 @@ void CX11PlatformUI::disconnect()
     for (void* event : queued_)
         std::free(event);
     queued_.clear();
+    dialogSearch_.reset();
     connection_.reset();
     pointerKnown_ = false;
 }
@@ -437,6 +439,7 @@ void CX11PlatformUI::hide(ViewHandle view)
     flush();
     if (window->menu)
         updateMenuGrab();
+    endFileDialogsOf(view);
 }
 
 void CX11PlatformUI::minimise(ViewHandle view)
@@ -463,6 +466,7 @@ std::unique_ptr<CX11PlatformUI::CWindow> CX11PlatformUI::takeWindow(ViewHandle v
     window->presenter.reset();
     if (window->menu)
         updateMenuGrab();
+    endFileDialogsOf(view);
     return window;
 }
 

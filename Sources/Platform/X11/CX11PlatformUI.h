@@ -51,6 +51,7 @@ namespace zel {
 class CLinuxFileChooser;
 class CX11Clipboard;
 class CX11Connection;
+class CX11DialogSearch;
 class CX11Presenter;
 
 class CX11PlatformUI : public CPlatformUI {
@@ -262,17 +263,32 @@ private:
         uint32_t host = 0;           // the host's window of the asking editor
         uint32_t parent = 0;         // the X window it was given as parent
         uint64_t ticket = 0;         // the chooser's
+        uint32_t window = 0;         // the chooser program's window, once found
+        bool forwardWhenFound = false; // a press asked for it before it was found
     };
     // The window that asked for the request's dialog: one of our own, or
     // the view in the host's window the request names; null when unknown.
     const CWindow* askingWindow(const CFileDialogRequest& request) const;
-    const COpenDialog* fileDialogOf(ViewHandle view) const;
+    COpenDialog* fileDialogOf(ViewHandle view);
     // Input of a window with a dialog open (and the releases of presses
     // taken so) is taken here; true when the event was taken.
     bool takeModalInput(CWindow& window, const void* event, uint8_t type);
-    void bringFileDialogForward(const COpenDialog& dialog);
-    // The dialog's X window (round trips); 0 when it cannot be found.
-    uint32_t fileDialogWindow(const COpenDialog& dialog) const;
+    // Activates the dialog's window, or, while it is not known, has it
+    // activated once a search finds it.
+    void bringFileDialogForward(COpenDialog& dialog);
+    // Looks for the windows of the dialogs that have none yet (no wait:
+    // the replies are taken as they arrive, followFileDialogSearch).
+    void searchFileDialogWindows();
+    // A window manager's client list changed: a dialog's window may have
+    // come.
+    void onClientListChanged();
+    // Takes the search's replies; when it ended, the dialogs found get
+    // their windows, made transient for their parents where the program
+    // did not say whose they are.
+    void followFileDialogSearch();
+    // The dialogs that `view` asked for end as cancelled: their chooser
+    // programs are ended, and their windows go with them.
+    void endFileDialogsOf(ViewHandle view);
     // Asks the server for the window's origin on the root and, for an
     // embedded one without its host's chain, watches that chain's moves.
     void learnScreenPosition(CWindow& window);
@@ -320,6 +336,7 @@ private:
     std::unique_ptr<CX11Clipboard> clipboard_;
     std::unique_ptr<CLinuxFileChooser> fileChooser_;
     std::vector<COpenDialog> dialogs_;
+    std::unique_ptr<CX11DialogSearch> dialogSearch_; // with the connection
     uint64_t nextDialog_ = 1;
     CFileDialogCompletion dialogCompletion_; // requests that brought an open dialog forward
     uint32_t modalSwallowed_ = 0;            // X buttons whose presses a dialog's window did not take

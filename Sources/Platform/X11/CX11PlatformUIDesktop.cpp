@@ -233,6 +233,8 @@ bool CX11PlatformUI::onScreenEvent(const void* raw)
             return false;
         if (e->atom == connection_->atom(CX11Connection::Atom::NetWorkarea))
             screen_.known = false;
+        else if (e->atom == connection_->atom(CX11Connection::Atom::NetClientList))
+            onClientListChanged();
         return true;
     }
     return false;

@@ -108,6 +108,7 @@ void CX11PlatformUI::onReadable()
         onReadable();
         return;
     }
+    followFileDialogSearch();
     paintPending();
 }
 

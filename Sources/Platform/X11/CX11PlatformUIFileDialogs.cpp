@@ -5,16 +5,48 @@
 // dialog forward. One dialog at a time per window and per editor (the
 // views and windows of one host's window): another request while one is
 // open brings the open one forward and completes as cancelled.
+//
+// A chooser program's dialog window is looked for without waiting on the
+// server (CX11DialogSearch): when a window manager lists a new client, or
+// at a press while it is not known yet. Once found it is kept, and made
+// transient for its parent where the program did not say whose it is (a
+// window manager then keeps it above that window). The dialog ends, as
+// cancelled, when its window goes: closed, destroyed or hidden (its host
+// hid the editor).
 
 #include "Platform/Portal/CLinuxFileChooser.h"
 #include "Platform/X11/CX11Connection.h"
+#include "Platform/X11/CX11DialogSearch.h"
 #include "Platform/X11/CX11PlatformUI.h"
 #include "Platform/X11/CX11Window.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace zel {
+
+namespace {
+
+// The dialog's window among a search's candidates: the chooser program's
+// by its process (its first: a window it opens from there, such as a
+// question, stands above it with it), else one not ours that is transient
+// for the dialog's parent; null when none is.
+template <typename IsOurs>
+const CX11DialogSearch::CCandidate* dialogWindowAmong(const std::vector<CX11DialogSearch::CCandidate>& candidates,
+                                                      pid_t pid, uint32_t parent, IsOurs isOurs)
+{
+    const CX11DialogSearch::CCandidate* byParent = nullptr;
+    for (const CX11DialogSearch::CCandidate& candidate : candidates) {
+        if (isOurs(candidate.window))
+            continue;
+        if (pid > 0 && candidate.pid == pid)
+            return &candidate;
+        if (byParent == nullptr && parent != 0 && candidate.transientFor == parent)
+            byParent = &candidate;
+    }
+    return byParent;
+}
+
+} // namespace
 
 const CX11PlatformUI::CWindow* CX11PlatformUI::askingWindow(const CFileDialogRequest& request) const
 {
@@ -42,7 +74,7 @@ void CX11PlatformUI::openFileDialog(const CFileDialogRequest& request, FileDialo
     dialog.host = asking != nullptr ? hostParentOf(*asking) : 0;
     dialog.parent = uint32_t(owned.parentWindow);
     if (asking != nullptr)
-        for (const COpenDialog& open : dialogs_)
+        for (COpenDialog& open : dialogs_)
             if (open.asking == dialog.asking || (dialog.host != 0 && open.host == dialog.host)) {
                 bringFileDialogForward(open);
                 dialogCompletion_.post(std::move(done), CFileDialogCompletion::cancelled());
@@ -69,7 +101,21 @@ void CX11PlatformUI::closeFileDialogs()
     dialogs_.clear();
 }
 
-const CX11PlatformUI::COpenDialog* CX11PlatformUI::fileDialogOf(ViewHandle view) const
+void CX11PlatformUI::endFileDialogsOf(ViewHandle view)
+{
+    // A portal's dialog (no ticket) is the portal's to end.
+    std::vector<uint64_t> tickets;
+    std::erase_if(dialogs_, [&](const COpenDialog& d) {
+        if (d.asking != view || d.ticket == 0)
+            return false;
+        tickets.push_back(d.ticket);
+        return true;
+    });
+    for (uint64_t ticket : tickets)
+        fileChooser_->close(ticket);
+}
+
+CX11PlatformUI::COpenDialog* CX11PlatformUI::fileDialogOf(ViewHandle view)
 {
     auto it = std::find_if(dialogs_.begin(), dialogs_.end(), [view](const COpenDialog& d) { return d.asking == view; });
     return it != dialogs_.end() ? &*it : nullptr;
@@ -77,7 +123,7 @@ const CX11PlatformUI::COpenDialog* CX11PlatformUI::fileDialogOf(ViewHandle view)
 
 bool CX11PlatformUI::takeModalInput(CWindow& window, const void* raw, uint8_t type)
 {
-    const COpenDialog* dialog = fileDialogOf(window.handle);
+    COpenDialog* dialog = fileDialogOf(window.handle);
     if (dialog == nullptr) {
         if (type == XCB_BUTTON_RELEASE) {
             // The release of a press taken while a dialog was open.
@@ -113,63 +159,63 @@ bool CX11PlatformUI::takeModalInput(CWindow& window, const void* raw, uint8_t ty
     }
 }
 
-void CX11PlatformUI::bringFileDialogForward(const COpenDialog& dialog)
+void CX11PlatformUI::bringFileDialogForward(COpenDialog& dialog)
 {
     if (!connected())
         return;
-    if (const uint32_t xid = fileDialogWindow(dialog); xid != 0) {
-        CX11Window::activate(*connection_, xid);
+    followFileDialogSearch();
+    if (dialog.window != 0) {
+        CX11Window::activate(*connection_, dialog.window);
         flush();
+        return;
     }
+    dialog.forwardWhenFound = true;
+    searchFileDialogWindows();
 }
 
-uint32_t CX11PlatformUI::fileDialogWindow(const COpenDialog& dialog) const
+void CX11PlatformUI::searchFileDialogWindows()
 {
-    const pid_t pid = fileChooser_->processOf(dialog.ticket);
-    const xcb_atom_t pidAtom = connection_->atom(CX11Connection::Atom::NetWmPid);
-    auto tree = [this](uint32_t xid) {
-        return connection_->roundTrip(
-            [xid](xcb_connection_t* cc) { return xcb_query_tree_reply(cc, xcb_query_tree(cc, xid), nullptr); });
-    };
-    auto cardinal = [this](uint32_t xid, xcb_atom_t name, xcb_atom_t type) -> int64_t {
-        xcb_get_property_reply_t* reply = connection_->roundTrip([xid, name, type](xcb_connection_t* cc) {
-            return xcb_get_property_reply(cc, xcb_get_property(cc, 0, xid, name, type, 0, 1), nullptr);
-        });
-        int64_t value = -1;
-        if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-            value = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        std::free(reply);
-        return value;
-    };
-    // The root's children (a window manager's frames among them) and their
-    // children: the chooser program's window by its process, else a window
-    // not ours that is transient for the dialog's parent.
-    std::vector<uint32_t> candidates;
-    if (xcb_query_tree_reply_t* top = tree(connection_->root())) {
-        const xcb_window_t* list = xcb_query_tree_children(top);
-        for (int i = xcb_query_tree_children_length(top) - 1; i >= 0; --i) {
-            candidates.push_back(list[i]);
-            if (xcb_query_tree_reply_t* inner = tree(list[i])) {
-                const xcb_window_t* children = xcb_query_tree_children(inner);
-                candidates.insert(candidates.end(), children, children + xcb_query_tree_children_length(inner));
-                std::free(inner);
-            }
-        }
-        std::free(top);
+    if (!connected())
+        return;
+    if (dialogSearch_ == nullptr)
+        dialogSearch_ = std::make_unique<CX11DialogSearch>(*connection_);
+    dialogSearch_->start();
+}
+
+void CX11PlatformUI::onClientListChanged()
+{
+    if (std::any_of(dialogs_.begin(), dialogs_.end(), [](const COpenDialog& d) { return d.window == 0; }))
+        searchFileDialogWindows();
+}
+
+void CX11PlatformUI::followFileDialogSearch()
+{
+    if (dialogSearch_ == nullptr || !connected() || !dialogSearch_->advance())
+        return;
+    bool changed = false;
+    for (COpenDialog& dialog : dialogs_) {
+        if (dialog.window != 0)
+            continue;
+        const CX11DialogSearch::CCandidate* found =
+            dialogWindowAmong(dialogSearch_->candidates(), fileChooser_->processOf(dialog.ticket), dialog.parent,
+                              [this](uint32_t xid) { return findWindow(xid) != nullptr; });
+        if (found == nullptr)
+            continue;
+        dialog.window = found->window;
+        if (found->transientFor == 0 && dialog.parent != 0)
+            xcb_change_property(connection_->get(), XCB_PROP_MODE_REPLACE, dialog.window, XCB_ATOM_WM_TRANSIENT_FOR,
+                                XCB_ATOM_WINDOW, 32, 1, &dialog.parent);
+        if (dialog.forwardWhenFound)
+            CX11Window::activate(*connection_, dialog.window);
+        changed = true;
     }
-    auto* self = const_cast<CX11PlatformUI*>(this);
-    uint32_t found = 0;
-    for (uint32_t xid : candidates)
-        if (self->findWindow(xid) == nullptr && pid > 0 && cardinal(xid, pidAtom, XCB_ATOM_CARDINAL) == pid) {
-            found = xid;
-            break;
-        }
-    for (size_t i = 0; found == 0 && dialog.parent != 0 && i < candidates.size(); ++i)
-        if (self->findWindow(candidates[i]) == nullptr &&
-            cardinal(candidates[i], XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW) == int64_t(dialog.parent))
-            found = candidates[i];
-    self->scheduleDrain();
-    return found;
+    // A press whose dialog is still unknown tries again with the next press,
+    // unless a search it asked for follows.
+    if (!dialogSearch_->running())
+        for (COpenDialog& dialog : dialogs_)
+            dialog.forwardWhenFound = false;
+    if (changed)
+        flush();
 }
 
 } // namespace zel

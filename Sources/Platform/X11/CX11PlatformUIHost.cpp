@@ -119,6 +119,8 @@ void CX11PlatformUI::followHostViewable(const std::vector<ViewHandle>& views)
         if (viewable == window->hostViewable)
             continue;
         window->hostViewable = viewable;
+        if (!viewable)
+            endFileDialogsOf(view);
         if (window->client != nullptr)
             window->client->onHostVisibility(viewable);
     }
