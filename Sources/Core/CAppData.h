@@ -31,9 +31,9 @@
 //
 // Only a record file that is not there (ENOENT) is absent. One that is
 // there and cannot be opened or read (no permission, a disk error, a folder
-// or another thing that is no file in its place) is never replaced: every
-// write and update of it is refused with an error of the kind Unreadable,
-// and the file stays as it is; the store's other records are untouched.
+// in its place) is never replaced: every write and update of it is refused
+// with an error of the kind Unreadable, and the file stays as it is; the
+// store's other records are untouched.
 // The first read that meets such a file, or a damaged one, and a refused
 // write, list it for the user (`takeUnreadable`), once until the file is
 // readable or absent again.
@@ -184,15 +184,16 @@ public:
     // content (`out` left empty); else false, with `out` and `generation`
     // set to what the record holds now (kNoGeneration for nothing).
     bool readDataUnlessHeld(const CString& name, CBuffer& out, uint32_t type, bool reload, uint64_t& generation);
-    // Stores a record: cache, file, listeners (see above). `sender` reaches
+    // Stores a record: cache, file, listeners (see above); nothing of it
+    // when the record's file is there and cannot be read. `sender` reaches
     // the listeners in the update record.
     void writeData(const CString& name, const CBuffer& content, const void* sender, uint32_t type);
     // Changes a record that another process may change too: under the
     // record's lock, reads the record again when its files changed since
     // the cached read, runs `edit` on that content and writes the result
     // (cache, file, listeners). An error (no folder, the lock not taken, the
-    // edit's, the file not written) leaves the file and the cache as they
-    // were and is returned, with nobody told. Content the edit finds
+    // file there and not readable, the edit's, the file not written) leaves
+    // the file and the cache as they were and is returned, with nobody told. Content the edit finds
     // damaged is no content to change, and its file is kept aside before
     // the change replaces it.
     CError* updateData(const CString& name, uint32_t type, const void* sender, const CRecordEdit& edit);

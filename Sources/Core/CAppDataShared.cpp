@@ -110,8 +110,8 @@ CError* CAppData::readRecordBytes(const CString& path, CBuffer& bytes, bool& fou
 {
     found = false;
     // Looked at before it is opened: only a missing file is absent, and a
-    // pipe or a device in a record's place is never opened (its reader would
-    // wait for a writer).
+    // folder in a record's place (which opens, and reads as nothing or
+    // fails) is no record.
     struct stat st {};
     if (::stat(path.toStdString().c_str(), &st) != 0) {
         const int failure = errno;
@@ -125,9 +125,10 @@ CError* CAppData::readRecordBytes(const CString& path, CBuffer& bytes, bool& fou
                 path);
     }
     found = true;
-    if (!S_ISREG(st.st_mode))
+    if (S_ISDIR(st.st_mode))
         return unreadableRecord(
-                CError::add(nullptr, ZEL_HERE, path, "@zelstr_CAppData_read_NotAFile '%1' is not a file.", path),
+                CError::add(nullptr, ZEL_HERE, path, "@zelstr_CAppData_read_Folder '%1' is a folder, not a file.",
+                            path),
                 path);
     CFileReader file;
     CError* err = file.open(path, /*readWrite=*/false);
