@@ -351,7 +351,10 @@ CError* CAppData::writeRecordFile(const CString& name, const CBuffer& content, u
         err = file.close();
     else
         CError::release(file.abandon());
-    return err != nullptr ? CError::add(err, ZEL_HERE, path) : nullptr;
+    if (err != nullptr)
+        return CError::add(err, ZEL_HERE, path);
+    noteReadable(path);
+    return nullptr;
 }
 
 void CAppData::writeData(const CString& name, const CBuffer& content, const void* sender, uint32_t type)
@@ -383,21 +386,32 @@ void CAppData::writeData(const CString& name, const CBuffer& content, const void
         err = fileLock.acquire(path, timeoutMs);
     // The cache's copy is made before the store's mutex is taken.
     CSharedContent written = shareContent(CBuffer(content));
+    CError* refused = nullptr;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         uint32_t checksum = 0;
         if (err == nullptr) {
             CFoundFile found;
-            inspectPrimary(name, type, cache_.lookup(update.key), found);
-            err = writeRecordFile(name, content, type, found, checksum);
+            refused = inspectPrimary(name, type, cache_.lookup(update.key), found);
+            if (refused == nullptr)
+                err = writeRecordFile(name, content, type, found, checksum);
         }
         fileLock.release();
-        written = cacheWritten(update.key, name, std::move(written), type, checksum);
-        CCachedRecord& entry = cache_[update.key];
-        entry.unsaved = err != nullptr ? 1 : 0;
-        entry.checked = err != nullptr ? 0 : 1;
+        if (refused == nullptr) {
+            written = cacheWritten(update.key, name, std::move(written), type, checksum);
+            CCachedRecord& entry = cache_[update.key];
+            entry.unsaved = err != nullptr ? 1 : 0;
+            entry.checked = err != nullptr ? 0 : 1;
+        }
     }
     written.reset(); // the content replaced, let go of outside the mutex
+    // A file that cannot be read stays as it is, and so does the record: the
+    // change is refused, and the user hears of the file once.
+    if (refused != nullptr) {
+        noteUnreadable(path, CError::Kind::Unreadable, refused);
+        CError::logAndRelease(refused);
+        return;
+    }
     // Not saved is not lost: the change holds in the process and is
     // announced; the next write of the record tries the file again.
     if (err != nullptr)

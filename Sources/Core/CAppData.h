@@ -29,6 +29,15 @@
 // the write. Each write also removes the temporary files that writers of the
 // record left when they died mid-write (CFileWriter).
 //
+// Only a record file that is not there (ENOENT) is absent. One that is
+// there and cannot be opened or read (no permission, a disk error, a folder
+// in its place) is never replaced: every write and update of it is refused
+// with an error of the kind Unreadable, and the file stays as it is; the
+// store's other records are untouched.
+// The first read that meets such a file, or a damaged one, and a refused
+// write, list it for the user (`takeUnreadable`), once until the file is
+// readable or absent again.
+//
 // Several processes may share the folder. A record holding several items
 // (a bank list) is changed with `updateData`: the user's one change is made
 // on the record as the folder holds it then, read again under the lock, so
@@ -55,6 +64,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -122,6 +132,15 @@ public:
         CString record;
         CString copy;
     };
+    // A record file of the primary folder that is there and holds nothing
+    // the store can use: it cannot be opened or read (kind Unreadable), or
+    // it holds no record of its type (Damaged); `details` is the technical
+    // line of what was met.
+    struct CUnreadable {
+        CString record;
+        CError::Kind kind = CError::Kind::Unreadable;
+        CString details;
+    };
 
     // One change of a record's content: `content` holds the record as it is
     // now (empty for none) and receives the new content; `changed` says
@@ -165,15 +184,16 @@ public:
     // content (`out` left empty); else false, with `out` and `generation`
     // set to what the record holds now (kNoGeneration for nothing).
     bool readDataUnlessHeld(const CString& name, CBuffer& out, uint32_t type, bool reload, uint64_t& generation);
-    // Stores a record: cache, file, listeners (see above). `sender` reaches
+    // Stores a record: cache, file, listeners (see above); nothing of it
+    // when the record's file is there and cannot be read. `sender` reaches
     // the listeners in the update record.
     void writeData(const CString& name, const CBuffer& content, const void* sender, uint32_t type);
     // Changes a record that another process may change too: under the
     // record's lock, reads the record again when its files changed since
     // the cached read, runs `edit` on that content and writes the result
     // (cache, file, listeners). An error (no folder, the lock not taken, the
-    // edit's, the file not written) leaves the file and the cache as they
-    // were and is returned, with nobody told. Content the edit finds
+    // file there and not readable, the edit's, the file not written) leaves
+    // the file and the cache as they were and is returned, with nobody told. Content the edit finds
     // damaged is no content to change, and its file is kept aside before
     // the change replaces it.
     CError* updateData(const CString& name, uint32_t type, const void* sender, const CRecordEdit& edit);
@@ -202,6 +222,12 @@ public:
     // Whether a store of the process holds a copy not yet handed out: cheap
     // enough for every frame.
     static bool hasKeptAside();
+    // The record files met unreadable or damaged since the last call, oldest
+    // first; each is handed out once (see above).
+    std::vector<CUnreadable> takeUnreadable();
+    // Whether a store of the process holds a copy or an unreadable record
+    // not yet handed out: cheap enough for every frame.
+    static bool hasNotices();
 
     // A "dstr" record as text: the default when the record is absent or
     // empty, the empty text when its string is damaged.
@@ -296,12 +322,21 @@ private:
         CBuffer bytes;
     };
     // The bytes of the file at `path`; `found` is false (and no error given)
-    // when it cannot be opened.
+    // when there is no such file. A file that is there and cannot be opened
+    // or read gives an error of the kind Unreadable naming `path`.
     static CError* readRecordBytes(const CString& path, CBuffer& bytes, bool& found);
     // Looks at that file (the caller holds the record's lock, not
     // necessarily the store's mutex); bytes whose checksum `known` (a cache
-    // entry or a copy of one) holds are readable without a look inside.
-    void inspectPrimary(const CString& name, uint32_t type, const CCachedRecord* known, CFoundFile& found);
+    // entry or a copy of one) holds are readable without a look inside. A
+    // file that cannot be read gives its error: nothing may replace it.
+    CError* inspectPrimary(const CString& name, uint32_t type, const CCachedRecord* known, CFoundFile& found);
+    // Lists the record file at `path` for the user as `kind` (Unreadable or
+    // Damaged), unless it was listed so and has not been readable since;
+    // `cause` gives the details. Takes the store's mutex.
+    void noteUnreadable(const CString& path, CError::Kind kind, const CError* cause);
+    // The record file at `path` was read, or is absent: the next time it
+    // cannot be read is told again.
+    void noteReadable(const CString& path);
     // Copies unreadable bytes beside the record and lists the copy.
     CError* keepAside(const CString& name, const CFoundFile& found);
     // Writes the record file of the primary folder (the caller holds the
@@ -330,6 +365,9 @@ private:
     CTreeMap<CString, uint64_t> names_;
     CTreeMap<int64_t, CCachedRecord> cache_;
     std::vector<CKeptAside> keptAside_;
+    std::vector<CUnreadable> unreadable_;
+    // The record files listed unreadable, by path, with the kind told.
+    std::map<CString, CError::Kind> toldUnreadable_;
 };
 
 // Everything of the vendor: "<vendor>/".

@@ -1,6 +1,7 @@
-// The application-data stores' unreadable record files: found by the write
-// that would replace them, copied beside the record first, and listed for
-// the user.
+// The application-data stores' unreadable record files: a damaged one
+// found by the write that would replace it is copied beside the record
+// first; one that cannot be read at all is never replaced. Both are listed
+// for the user.
 #include "Core/CAppData.h"
 
 #include "Core/CError.h"
@@ -17,8 +18,10 @@ namespace zel {
 
 namespace {
 
-// Copies listed by every store and not yet handed out.
+// Copies and unreadable records listed by every store and not yet handed
+// out.
 std::atomic<int32_t> gKeptAsidePending{0};
+std::atomic<int32_t> gUnreadablePending{0};
 
 // "2026-12-14-230512": the local date and time, as the user's clock shows it.
 CString localStamp()
@@ -35,36 +38,40 @@ CString localStamp()
 
 CAppData::~CAppData()
 {
-    // Copies nobody was told of go with the store.
+    // Copies and records nobody was told of go with the store.
     gKeptAsidePending -= int32_t(keptAside_.size());
+    gUnreadablePending -= int32_t(unreadable_.size());
 }
 
-void CAppData::inspectPrimary(const CString& name, uint32_t type, const CCachedRecord* known, CFoundFile& found)
+CError* CAppData::inspectPrimary(const CString& name, uint32_t type, const CCachedRecord* known, CFoundFile& found)
 {
     found = CFoundFile();
     const CString path = CString::concat(primaryFolder_, name);
     CBuffer bytes;
     bool exists = false;
     if (CError* err = readRecordBytes(path, bytes, exists)) {
-        // What cannot be read cannot be kept either: the write goes on.
-        CError::logAndRelease(CError::add(err, ZEL_HERE, path));
-        return;
+        // What cannot be read cannot be kept either: nothing replaces it.
+        found.exists = true;
+        return CError::add(err, ZEL_HERE, path,
+                           "@zelstr_CAppData_write_Unreadable The record '%1' cannot be read: it is not replaced.",
+                           path);
     }
     // An empty file holds nothing to lose.
     if (!exists || bytes.isEmpty())
-        return;
+        return nullptr;
     found.exists = true;
     const uint32_t checksum = uint32_t(::crc32(0, bytes.data(), bytes.size()));
     if (known != nullptr && known->checked && known->type == type && known->fileChecksum == checksum)
-        return;
+        return nullptr;
     CBuffer content;
     CMemoryReader reader(bytes.data(), bytes.size());
     CError* err = reader.readCompressedData(content, type);
     if (err == nullptr)
-        return;
+        return nullptr;
     CError::release(err); // logged by the read that met it
     found.unreadable = true;
     found.bytes = std::move(bytes);
+    return nullptr;
 }
 
 CError* CAppData::keepAside(const CString& name, const CFoundFile& found)
@@ -95,6 +102,42 @@ CError* CAppData::keepAside(const CString& name, const CFoundFile& found)
     keptAside_.push_back(CKeptAside{record, copy});
     ++gKeptAsidePending;
     return nullptr;
+}
+
+void CAppData::noteUnreadable(const CString& path, CError::Kind kind, const CError* cause)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const auto told = toldUnreadable_.find(path);
+    if (told != toldUnreadable_.end() && told->second == kind)
+        return;
+    toldUnreadable_[path] = kind;
+    CUnreadable entry;
+    entry.record = path;
+    entry.kind = kind;
+    if (cause != nullptr && cause->lines.count() > 0)
+        entry.details = cause->message().trim();
+    unreadable_.push_back(std::move(entry));
+    ++gUnreadablePending;
+}
+
+void CAppData::noteReadable(const CString& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    toldUnreadable_.erase(path);
+}
+
+std::vector<CAppData::CUnreadable> CAppData::takeUnreadable()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::vector<CUnreadable> taken;
+    taken.swap(unreadable_);
+    gUnreadablePending -= int32_t(taken.size());
+    return taken;
+}
+
+bool CAppData::hasNotices()
+{
+    return gKeptAsidePending.load() > 0 || gUnreadablePending.load() > 0;
 }
 
 std::vector<CAppData::CKeptAside> CAppData::takeKeptAside()

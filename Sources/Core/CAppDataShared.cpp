@@ -11,10 +11,12 @@
 #include "Core/CRecordLock.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <map>
 #include <mutex>
 #include <utility>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace zel {
@@ -91,24 +93,58 @@ bool CAppData::sourcesUnchanged(const CString& name, const CCachedRecord& cached
     return true;
 }
 
+namespace {
+
+// A record file that is there and cannot be read: whatever the reader met,
+// the store may not take it for absent.
+CError* unreadableRecord(CError* err, const CString& path)
+{
+    err->kind = CError::Kind::Unreadable;
+    err->subject = path;
+    return err;
+}
+
+} // namespace
+
 CError* CAppData::readRecordBytes(const CString& path, CBuffer& bytes, bool& found)
 {
     found = false;
-    CFileReader file;
-    if (CError* err = file.open(path, /*readWrite=*/false)) {
-        CError::release(err);
-        return nullptr;
+    // Looked at before it is opened: only a missing file is absent, and a
+    // folder in a record's place (which opens, and reads as nothing or
+    // fails) is no record.
+    struct stat st {};
+    if (::stat(path.toStdString().c_str(), &st) != 0) {
+        const int failure = errno;
+        if (failure == ENOENT)
+            return nullptr;
+        found = true;
+        return unreadableRecord(
+                CError::add(nullptr, ZEL_HERE, path,
+                            "@zelstr_CAppData_read_StatError Unable to look at file '%1' (error %2).", path,
+                            CString::fromInt(failure)),
+                path);
     }
     found = true;
+    if (S_ISDIR(st.st_mode))
+        return unreadableRecord(
+                CError::add(nullptr, ZEL_HERE, path, "@zelstr_CAppData_read_Folder '%1' is a folder, not a file.",
+                            path),
+                path);
+    CFileReader file;
+    CError* err = file.open(path, /*readWrite=*/false);
     int64_t size = 0;
-    CError* err = file.getSize(size);
+    if (err == nullptr)
+        err = file.getSize(size);
     if (err == nullptr && (size < 0 || size > int64_t(INT32_MAX)))
         err = CError::add(nullptr, ZEL_HERE, path, "@zelstr_CAppData_read_TooLarge The record is too large.");
     if (err == nullptr) {
         bytes.setSize(uint32_t(size));
         err = file.read(bytes.data(), int32_t(size));
     }
-    return err;
+    if (err == nullptr)
+        return nullptr;
+    bytes = CBuffer();
+    return unreadableRecord(CError::add(err, ZEL_HERE, path), path);
 }
 
 CAppData::SourceRead CAppData::readFromSources(const CString& name, uint32_t type, const CCachedRecord* known,
@@ -116,7 +152,8 @@ CAppData::SourceRead CAppData::readFromSources(const CString& name, uint32_t typ
 {
     // The bytes of a source: the content again when they are the known
     // ones, else decoded; false when they hold no block of the type.
-    const auto decode = [&](const uint8_t* bytes, uint32_t size, const CString& where, SourceRead& read) {
+    const auto decode = [&](const uint8_t* bytes, uint32_t size, const CString& where, bool isPrimary,
+                            SourceRead& read) {
         checksum = uint32_t(::crc32(0, bytes, size));
         if (known != nullptr && known->checked && known->type == type && known->fileChecksum == checksum) {
             read = SourceRead::Same;
@@ -128,7 +165,10 @@ CAppData::SourceRead CAppData::readFromSources(const CString& name, uint32_t typ
             read = SourceRead::Read;
             return true;
         }
-        // A damaged record, or one of another type: the next source speaks.
+        // A damaged record, or one of another type: the next source speaks,
+        // and the user hears of a damaged file the store writes.
+        if (isPrimary)
+            noteUnreadable(where, CError::Kind::Damaged, err);
         CError::logAndRelease(CError::add(err, ZEL_HERE, where));
         return false;
     };
@@ -137,21 +177,32 @@ CAppData::SourceRead CAppData::readFromSources(const CString& name, uint32_t typ
         if (folder->isEmpty())
             continue;
         const CString path = CString::concat(*folder, name);
+        const bool isPrimary = folder == &primaryFolder_;
         CBuffer bytes;
         bool found = false;
         if (CError* err = readRecordBytes(path, bytes, found)) {
+            // There and not readable: the next source speaks, and the user
+            // hears of a file no write may replace.
+            if (isPrimary)
+                noteUnreadable(path, CError::Kind::Unreadable, err);
             CError::logAndRelease(CError::add(err, ZEL_HERE, path));
             continue;
         }
-        if (!found)
+        if (!found) {
+            if (isPrimary)
+                noteReadable(path);
             continue; // no such record here
-        if (decode(bytes.data(), bytes.size(), path, read))
+        }
+        if (decode(bytes.data(), bytes.size(), path, isPrimary, read)) {
+            if (isPrimary)
+                noteReadable(path);
             return read;
+        }
     }
     // The built-in default, never a file of that name elsewhere.
     const CString builtIn = CString::concat(defaultPrefix_, name);
     const CResourceBlob* blob = CResourceDirectory::find(builtIn);
-    if (blob != nullptr && decode(blob->data, blob->size, builtIn, read))
+    if (blob != nullptr && decode(blob->data, blob->size, builtIn, /*isPrimary=*/false, read))
         return read;
     return SourceRead::Nothing;
 }
@@ -270,9 +321,10 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
             }
         }
         const CCachedRecord* knownRecord = hasKnown ? &known : nullptr;
-        inspectPrimary(name, type, knownRecord, found);
+        // A file that cannot be read is not changed: what it holds is not known.
+        err = inspectPrimary(name, type, knownRecord, found);
         CSharedContent current = known.content;
-        if (!held) {
+        if (err == nullptr && !held) {
             CSourcesRead read;
             readSources(name, type, knownRecord, read);
             if (read.read != SourceRead::Nothing) {
@@ -280,7 +332,8 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
                 current = cacheReread(update.key, type, read, changedElsewhere).content;
             }
         }
-        content = copyOf(current);
+        if (err == nullptr)
+            content = copyOf(current);
     }
     if (err == nullptr) {
         const bool hadContent = !content.isEmpty();

@@ -24,10 +24,14 @@ public:
         WrongType,    // the file holds something else
         DiskFull,     // the storage device has no room left
         Busy,         // another writer holds the file
+        Unreadable,   // the file exists and cannot be opened or read
     };
 
     CStringArray lines;
     Kind kind = Kind::Unknown;
+    // The file `kind` is about, where the layer that gave the kind names one
+    // that the message's file is not (a settings record); empty otherwise.
+    CString subject;
 
     // Adds to `previous` (a new record when null): the message, when not
     // empty, with its "@zelstr_..." identifier dropped and %1..%5 filled from

@@ -39,6 +39,8 @@ std::string readSentence(CError::Kind kind, const std::string& file, const std::
         return opening(file) + " is damaged: its contents cannot be read.";
     case Kind::WrongType:
         return quoted(name) + " is not a " + type + " file of this plug-in.";
+    case Kind::Unreadable:
+        return opening(file) + " cannot be read: check its permissions.";
     case Kind::DiskFull:
     case Kind::Busy:
     case Kind::Unknown:
@@ -64,10 +66,19 @@ std::string writeSentence(CError::Kind kind, const std::string& file, const std:
     return opening(file) + " could not be saved.";
 }
 
-std::string storeSentence(CError::Kind kind)
+std::string storeSentence(CError::Kind kind, const std::string& subject)
 {
     using Kind = CError::Kind;
     switch (kind) {
+    case Kind::Unreadable: {
+        if (subject.empty())
+            return "A settings file cannot be read: check its permissions. The change was not stored, and the file "
+                   "is left as it is.";
+        std::string name, folder;
+        CFileErrorText::splitPath(subject, name, folder);
+        return "The settings file " + quoted(name) + " in the folder " + quoted(folder) +
+               " cannot be read: check its permissions. The change was not stored, and the file is left as it is.";
+    }
     case Kind::DiskFull:
         return "The disk is full: the change could not be stored in the settings folder. Make room on the disk, "
                "then try again.";
@@ -113,7 +124,9 @@ CString CFileErrorText::describe(const CError* cause, const CString& path, const
 
 CString CFileErrorText::describeStore(const CError* cause)
 {
-    return withDetails(storeSentence(cause != nullptr ? cause->kind : CError::Kind::Unknown), cause);
+    if (cause == nullptr)
+        return withDetails(storeSentence(CError::Kind::Unknown, std::string()), cause);
+    return withDetails(storeSentence(cause->kind, cause->subject.toStdString()), cause);
 }
 
 void CFileErrorText::splitPath(const std::string& path, std::string& name, std::string& folder)

@@ -24,7 +24,8 @@ public:
     static CString describe(const CError* cause, const CString& path, const char* typeName, Access access);
     // A change that the settings folder did not take (an application-data
     // store's error): why, in plain words (the disk is full, the folder
-    // cannot be written, another writer is saving), then the details.
+    // cannot be written, another writer is saving, the record's file cannot
+    // be read), then the details.
     static CString describeStore(const CError* cause);
     // The sentence alone.
     static CString sentence(CError::Kind kind, const CString& path, const char* typeName, Access access);

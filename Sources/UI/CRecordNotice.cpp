@@ -8,34 +8,78 @@
 
 namespace zel {
 
+namespace {
+
+std::string quotedName(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::string paragraph(const CAppData::CUnreadable& unread)
+{
+    std::string record, folder;
+    CFileErrorText::splitPath(unread.record.toStdString(), record, folder);
+    const std::string file = "The settings file " + quotedName(record) + " in the folder " + quotedName(folder);
+    std::string text;
+    if (unread.kind == CError::Kind::Damaged)
+        text = file + " is damaged or incomplete: its contents cannot be read, and the plug-in goes on without "
+                      "them. Before a change replaces it, a copy of it is kept in the same folder.";
+    else
+        text = file + " cannot be read: check its permissions. The plug-in goes on without it, and no change "
+                      "replaces it while it cannot be read.";
+    if (!unread.details.isEmpty())
+        text += "\nDetails: " + unread.details.toStdString();
+    return text;
+}
+
+std::string paragraph(const CAppData::CKeptAside& kept)
+{
+    std::string record, folder, copy, copyFolder;
+    CFileErrorText::splitPath(kept.record.toStdString(), record, folder);
+    CFileErrorText::splitPath(kept.copy.toStdString(), copy, copyFolder);
+    return "The settings file " + quotedName(record) + " could not be read: it is damaged or incomplete. Before your "
+           "change replaced it, it was kept as " + quotedName(copy) + " in the folder " + quotedName(copyFolder) + ".";
+}
+
+} // namespace
+
 CString CRecordNotice::describe(const std::vector<CAppData::CKeptAside>& copies)
 {
+    return describe({}, copies);
+}
+
+CString CRecordNotice::describe(const std::vector<CAppData::CUnreadable>& unread,
+                                const std::vector<CAppData::CKeptAside>& copies)
+{
     std::string text;
-    for (const CAppData::CKeptAside& kept : copies) {
-        std::string record, folder, copy, copyFolder;
-        CFileErrorText::splitPath(kept.record.toStdString(), record, folder);
-        CFileErrorText::splitPath(kept.copy.toStdString(), copy, copyFolder);
+    const auto add = [&text](const std::string& p) {
         if (!text.empty())
             text += "\n\n";
-        text += "The settings file \"" + record + "\" could not be read: it is damaged or incomplete. "
-                "Before your change replaced it, it was kept as \"" + copy + "\" in the folder \"" + copyFolder +
-                "\".";
-    }
+        text += p;
+    };
+    for (const CAppData::CUnreadable& u : unread)
+        add(paragraph(u));
+    for (const CAppData::CKeptAside& kept : copies)
+        add(paragraph(kept));
     return CString::fromUtf8(text);
 }
 
 bool CRecordNotice::showPending(CView& view)
 {
     std::vector<CAppData::CKeptAside> copies;
+    std::vector<CAppData::CUnreadable> unread;
     for (CAppData* store : {CAppData::global(), CAppData::group(), CAppData::local()}) {
         if (store == nullptr)
             continue;
         std::vector<CAppData::CKeptAside> taken = store->takeKeptAside();
         copies.insert(copies.end(), taken.begin(), taken.end());
+        std::vector<CAppData::CUnreadable> found = store->takeUnreadable();
+        unread.insert(unread.end(), found.begin(), found.end());
     }
-    if (copies.empty())
+    if (copies.empty() && unread.empty())
         return false;
-    view.showErrorPopup(describe(copies), CString(kTitle), /*showCopyButton=*/true);
+    const char* title = unread.empty() ? kTitle : kUnreadableTitle;
+    view.showErrorPopup(describe(unread, copies), CString(title), /*showCopyButton=*/true);
     return true;
 }
 

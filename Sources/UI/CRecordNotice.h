@@ -2,10 +2,12 @@
 // Main thread only (the editor's).
 //
 // The user hears once of every settings file that the application-data
-// stores could not read and copied aside before a write replaced it
-// (CAppData::takeKeptAside): one error window that names each file, says
-// that it could not be read, and where its copy is. Whichever editor of the
-// process looks first tells; the copies are then handed out.
+// stores could not read: one that they copied aside before a write replaced
+// it (CAppData::takeKeptAside), one that cannot be read at all and that no
+// change replaces, and one found damaged before any change came
+// (CAppData::takeUnreadable). One error window names each file, says what
+// is wrong and what became of it. Whichever editor of the process looks
+// first tells; the notices are then handed out.
 
 #include "Core/CAppData.h"
 #include "Core/CString.h"
@@ -19,10 +21,15 @@ class CView;
 class CRecordNotice {
 public:
     static constexpr char kTitle[] = "Settings File Kept Aside";
+    // The title when a file was not read (and not kept aside).
+    static constexpr char kUnreadableTitle[] = "Settings File Cannot Be Read";
 
     // The message about the copies, one paragraph each.
     static CString describe(const std::vector<CAppData::CKeptAside>& copies);
-    // Takes the copies not yet told of from the process's stores and shows
+    // The message about files not read, one paragraph each, then the copies.
+    static CString describe(const std::vector<CAppData::CUnreadable>& unread,
+                            const std::vector<CAppData::CKeptAside>& copies);
+    // Takes the notices not yet told of from the process's stores and shows
     // them in one error window over `view`'s window; true when there were
     // any.
     static bool showPending(CView& view);

@@ -12,12 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace zel::test::appdata {
 
@@ -95,6 +98,30 @@ struct Heard : public CUpdateListener {
     int64_t key = -1;
     std::function<void()> onUpdate;
 };
+
+// An update's edit that sets the record's content to `value`.
+inline CAppData::CRecordEdit setting(const std::string& value)
+{
+    return [value](CBuffer& content, bool& changed) -> CError* {
+        content = bytes(value);
+        changed = true;
+        return nullptr;
+    };
+}
+
+// The names in `folder` that start with `prefix`, sorted.
+inline std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name).rfind(prefix, 0) == 0)
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 inline constexpr uint32_t kStr = CAppData::kTypeString;
 inline constexpr uint32_t kDat = CAppData::kTypeData;

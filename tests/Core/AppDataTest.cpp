@@ -1,7 +1,9 @@
 #include "AppDataFixture.h"
 
 #include "Core/CFileReader.h"
+#include "support/sys/FailingSystemCalls.h"
 
+#include <cerrno>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -205,24 +207,24 @@ TEST_F(AppData, AFailedFileWriteKeepsTheChangeOverReloads)
 {
     auto store = makeLocal();
     CAppData::writeString(store.get(), CString("pos"), CString("old"), nullptr);
-    // A folder where the record's file should be: the rewrite cannot land.
-    ASSERT_TRUE(CSystem::removeFile(CString::fromUtf8(localFolder() + "pos")));
-    ASSERT_TRUE(CSystem::makeFolders(CString::fromUtf8(localFolder() + "pos/")));
-    writeFile(localFolder() + "pos/keep", "x");
     Heard heard;
     CAppData::addListener(&heard, store.get(), CString("pos"));
     log.texts.clear();
 
-    CAppData::writeString(store.get(), CString("pos"), CString("new"), nullptr);
+    {
+        // A full disk: the rewrite cannot land.
+        test::CFailingSystemCall failing(test::CFailingSystemCall::Call::Write, ENOSPC, "/pos.tmp-");
+        CAppData::writeString(store.get(), CString("pos"), CString("new"), nullptr);
+        EXPECT_EQ(failing.failures(), 1);
+    }
     EXPECT_EQ(heard.calls, 1);
     EXPECT_FALSE(log.texts.empty());
+    EXPECT_EQ(readFile(localFolder() + "pos"), blockOf(kStr, streamString("old")));
     CBuffer out;
     store->readData(CString("pos"), out, kStr, true); // not lost to a reload
     EXPECT_EQ(text(out), streamString("new"));
 
     // Once the way is clear the next write saves, and reloads read the file.
-    ASSERT_TRUE(CSystem::removeFile(CString::fromUtf8(localFolder() + "pos/keep")));
-    ASSERT_TRUE(CSystem::removeFolder(CString::fromUtf8(localFolder() + "pos")));
     CAppData::writeString(store.get(), CString("pos"), CString("newer"), nullptr);
     EXPECT_EQ(readFile(localFolder() + "pos"), blockOf(kStr, streamString("newer")));
     writeFile(localFolder() + "pos", blockOf(kStr, streamString("from disk")));

@@ -11,7 +11,6 @@
 #include "support/sys/FailingSystemCalls.h"
 
 #include <cerrno>
-#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,30 +20,13 @@ namespace {
 using Call = CFailingSystemCall::Call;
 constexpr uint32_t kList = CAppData::kTypePresetList;
 
-CAppData::CRecordEdit setting(const std::string& value)
-{
-    return [value](CBuffer& content, bool& changed) -> CError* {
-        content = bytes(value);
-        changed = true;
-        return nullptr;
-    };
-}
-
 class RecordWrite : public AppData {
 protected:
     std::string recordPath(const char* name) const { return localFolder() + name; }
     // Names in the record folder that start with `prefix`, sorted.
     std::vector<std::string> namesStartingWith(const std::string& prefix) const
     {
-        std::vector<std::string> names;
-        if (DIR* d = ::opendir(localFolder().c_str())) {
-            while (dirent* e = ::readdir(d))
-                if (std::string(e->d_name).rfind(prefix, 0) == 0)
-                    names.push_back(e->d_name);
-            ::closedir(d);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
+        return appdata::namesStartingWith(localFolder(), prefix);
     }
     // The process id of a process that has ended.
     static pid_t deadPid()

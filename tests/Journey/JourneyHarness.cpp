@@ -16,6 +16,7 @@
 #include "VST/VST3Fixture.h"
 #include "ZdrProduct.h"
 #include "support/PngImage.h"
+#include "support/UnprivilegedRun.h"
 
 #include "CProbe.h"
 
@@ -536,7 +537,8 @@ std::string CJourneyEditor::savePicture(const std::string& name, const std::stri
 
 std::string CJourneyEditor::savePicture(const std::string& name, const CPicture& picture) const
 {
-    const std::string path = std::string(ZEL_JOURNEY_PICTURES) + "/journey-" + passName(pass_) + "-" + name + ".png";
+    const std::string path =
+            zel::test::outputFolder(ZEL_JOURNEY_PICTURES) + "/journey-" + passName(pass_) + "-" + name + ".png";
     return writeRgbPng(path, picture.rgb.data(), uint32_t(picture.width), uint32_t(picture.height),
                        png::Compression::Fast)
                .empty()

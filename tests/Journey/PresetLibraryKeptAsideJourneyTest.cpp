@@ -1,8 +1,14 @@
-// A shared-bank record that cannot be read (two banks, cut short as a
-// crashed writer or a full disk leaves it), met by a user who adds a bank:
-// the record's bytes are kept beside it before the new bank replaces them,
-// and the user is told once, in a window that names the copy and its
-// folder.
+// A shared-bank record that cannot be read, as a new process meets it:
+// - two banks cut short, as a crashed writer or a full disk leaves them:
+//   the user hears of the damaged file when the Preset Manager opens; when
+//   the user adds a bank, the record's bytes are kept beside it before the
+//   new bank replaces them, and the user is told of the copy once, in a
+//   window that names the copy and its folder;
+// - two banks in a file its user may not read (a copy made by another
+//   account, a restore): the user hears of it when the manager opens, a
+//   new bank is refused with a message that names the file, and the file
+//   stays byte for byte. Run as an unprivileged user, also when the suite
+//   runs as root.
 
 #include "Journey/ModalWindowsJourney.h"
 
@@ -10,6 +16,7 @@
 #include "Core/CAppData.h"
 #include "Core/CMemoryReader.h"
 #include "support/SharedBankFixture.h"
+#include "support/UnprivilegedRun.h"
 #include "support/ZelTest.h"
 
 #include <algorithm>
@@ -17,6 +24,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace zel;
@@ -55,29 +63,58 @@ protected:
     void TearDown() override
     {
         ModalWindowsJourney::TearDown();
+        ::chmod((recordFolder() + test::kSharedBankRecord).c_str(), 0644);
         for (const std::string& name : copies())
             std::filesystem::remove(recordFolder() + name);
         ASSERT_OK(test::writeSharedBanks({}));
         CAppData::writeString(CAppData::local(), CString("preset-manager-selection"), CString(), nullptr);
     }
+    // Puts `bytes` in the shared-bank record's file as a new process finds
+    // them (this one knows of no banks); the record's path.
+    static std::string placeRecord(const std::string& bytes)
+    {
+        EXPECT_OK(test::writeSharedBanks({}));
+        const std::string record = recordFolder() + test::kSharedBankRecord;
+        std::ofstream(record, std::ios::binary | std::ios::trunc) << bytes;
+        return record;
+    }
+    // Opens the Preset Manager, which says at once, in a window of its own,
+    // that the record cannot be read; the window's text, once it is closed
+    // (the manager's path in `manager`).
+    static std::string noticeAtOpen(std::string& manager, const char* picture)
+    {
+        manager = editor().openWindow(kPresetsTitle, kPresetsButton);
+        EXPECT_FALSE(manager.empty());
+        settleUntilModalShown();
+        const std::string notice = editor().modalWindow();
+        if (notice.empty()) {
+            ADD_FAILURE() << "the manager opened on an unreadable library in silence";
+            return std::string();
+        }
+        EXPECT_EQ(editor().attr(notice, "title"), "Settings File Cannot Be Read");
+        const std::string text = editor().text(notice + kMessage);
+        editor().savePicture(picture, notice);
+        editor().closeAsCloseButton(notice);
+        editor().settle(12);
+        EXPECT_TRUE(editor().modalWindow().empty()) << "told twice";
+        return text;
+    }
 };
 
 TEST_F(PresetLibraryKeptAsideJourney, AddingABankOverAnUnreadableRecordKeepsItAsideAndSaysSoOnce)
 {
-    // Two banks cut short, as a new process finds them: this one knows of
-    // no banks.
+    // Two banks cut short.
     ASSERT_OK(test::writeSharedBanks({{"Alpha", 40}, {"Beta", 40}}));
-    const std::string record = recordFolder() + test::kSharedBankRecord;
-    std::string cut = readAll(record);
+    std::string cut = readAll(recordFolder() + test::kSharedBankRecord);
     ASSERT_GT(cut.size(), 64u);
     cut.resize(cut.size() / 2);
-    ASSERT_OK(test::writeSharedBanks({}));
-    std::ofstream(record, std::ios::binary | std::ios::trunc) << cut;
+    placeRecord(cut);
 
-    const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
-    ASSERT_FALSE(manager.empty());
-    editor().settle(12);
-    EXPECT_TRUE(editor().modalWindow().empty()) << "reading says nothing: nothing is lost yet";
+    // Said when the manager opens, before any change.
+    std::string manager;
+    const std::string opening = noticeAtOpen(manager, "record-damaged-at-open");
+    EXPECT_NE(opening.find("\"shared-banks\" in the folder"), std::string::npos) << opening;
+    EXPECT_NE(opening.find("is damaged or incomplete"), std::string::npos) << opening;
     editor().click(editor().centre(manager + kBankAdd));
     editor().settleUntil([] { return !editor().modalWindow().empty(); }, kModalOpenTicks);
 
@@ -111,6 +148,52 @@ TEST_F(PresetLibraryKeptAsideJourney, AddingABankOverAnUnreadableRecordKeepsItAs
         names += banks.bank(b)->name.toStdString() + "|";
     EXPECT_EQ(names, "New Bank|") << "the new bank, stored";
     EXPECT_EQ(copies().size(), 1u);
+}
+
+TEST_F(PresetLibraryKeptAsideJourney, ARecordWithoutReadPermissionIsSaidAtOpenAndNeverReplaced)
+{
+    ZEL_RUN_UNPRIVILEGED();
+    // Two banks the user may not read.
+    ASSERT_OK(test::writeSharedBanks({{"Alpha", 40}, {"Beta", 40}}));
+    const std::string before = readAll(recordFolder() + test::kSharedBankRecord);
+    ASSERT_GT(before.size(), 64u);
+    const std::string record = placeRecord(before);
+    ASSERT_EQ(::chmod(record.c_str(), 0), 0);
+
+    std::string manager;
+    const std::string opening = noticeAtOpen(manager, "record-unreadable-at-open");
+    std::string folder = recordFolder();
+    folder.pop_back(); // the folder as the text names it, without the last '/'
+    EXPECT_NE(opening.find("The settings file \"shared-banks\" in the folder \"" + folder +
+                           "\" cannot be read: check its permissions."),
+              std::string::npos)
+            << opening;
+
+    // "+" is refused, in words that name the file.
+    editor().click(editor().centre(manager + kBankAdd));
+    settleUntilModalShown();
+    const std::string refusal = editor().modalWindow();
+    ASSERT_FALSE(refusal.empty()) << "a new bank over an unreadable library was not refused";
+    EXPECT_EQ(editor().attr(refusal, "title"), "Change Not Stored");
+    const std::string refusalText = editor().text(refusal + kMessage);
+    EXPECT_NE(refusalText.find("The settings file \"shared-banks\" in the folder \"" + folder +
+                               "\" cannot be read: check its permissions. The change was not stored"),
+              std::string::npos)
+            << refusalText;
+    editor().savePicture("record-unreadable-change-refused", refusal);
+    editor().closeAsCloseButton(refusal);
+    editor().settle(30);
+    EXPECT_TRUE(editor().modalWindow().empty()) << "told twice";
+
+    ASSERT_EQ(::chmod(record.c_str(), 0644), 0);
+    EXPECT_EQ(readAll(record), before) << "the two banks were replaced";
+    EXPECT_TRUE(copies().empty());
+    CBuffer content;
+    CAppData::local()->readData(CString(test::kSharedBankRecord), content, CAppData::kTypePresetList, true);
+    CAudioPresetBankList banks;
+    CMemoryReader in(content.data(), content.size());
+    ASSERT_OK(banks.read(in));
+    EXPECT_EQ(banks.count(), 2) << "readable again, the two banks are there";
 }
 
 } // namespace

@@ -89,4 +89,19 @@ TEST(FileErrorText, StoreErrorsSayWhatHappenedInPlainWords)
     }
 }
 
+// A record's file that is there and cannot be read: the change is refused,
+// and the message names the file, its folder and what to look at.
+TEST(FileErrorText, AStoreErrorOfAnUnreadableFileNamesIt)
+{
+    CError* cause = CError::add(nullptr, ZEL_HERE, CString("x"),
+                                "Unable to open file '/home/u/.config/K/shared-banks' for reading (error 13).");
+    cause->kind = Kind::Unreadable;
+    cause->subject = CString("/home/u/.config/K/shared-banks");
+    EXPECT_EQ(CFileErrorText::describeStore(cause).toStdString(),
+              "The settings file \"shared-banks\" in the folder \"/home/u/.config/K\" cannot be read: check its "
+              "permissions. The change was not stored, and the file is left as it is.\n\nDetails: Unable to open "
+              "file '/home/u/.config/K/shared-banks' for reading (error 13).");
+    CError::release(cause);
+}
+
 } // namespace

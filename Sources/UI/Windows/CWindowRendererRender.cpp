@@ -32,9 +32,10 @@ CError* CWindowRenderer::onRenderTimer()
     }
     if (CError* err = raiseEvent(CString(kRenderEvent)))
         return CError::add(err, ZEL_HERE, getFullName());
-    // A settings file kept aside as unreadable is told of over the main
-    // window, once (whatever wrote it: this editor, another, the host).
-    if (CAppData::hasKeptAside() && rootView_ != nullptr && shared != nullptr && shared->getMainWindow() == this)
+    // A settings file that could not be read, or was kept aside as
+    // unreadable, is told of over the main window, once (whoever met it:
+    // this editor, another, the host).
+    if (CAppData::hasNotices() && rootView_ != nullptr && shared != nullptr && shared->getMainWindow() == this)
         CRecordNotice::showPending(*rootView_);
     if (CError* err = processViewAreaUpdates())
         return CError::add(err, ZEL_HERE, getFullName());

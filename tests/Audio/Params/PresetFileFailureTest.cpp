@@ -4,6 +4,7 @@
 #include "Audio/RegistryRecords.h"
 
 #include "Core/CFileWriter.h"
+#include "support/UnprivilegedRun.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -36,6 +37,7 @@ std::string kindName(Kind kind)
     case Kind::WrongType: return "WrongType";
     case Kind::DiskFull: return "DiskFull";
     case Kind::Busy: return "Busy";
+    case Kind::Unreadable: return "Unreadable";
     }
     return "?";
 }
@@ -85,19 +87,6 @@ protected:
         CError::release(err);
         return kind;
     }
-    // Whether the system refuses this process what a folder's permissions
-    // say (not so for root).
-    bool permissionsHold() const
-    {
-        const fs::path probe = folder / "locked";
-        fs::create_directories(probe);
-        fs::permissions(probe, fs::perms::none);
-        const bool refused = ::access(probe.c_str(), R_OK | W_OK) != 0;
-        fs::permissions(probe, fs::perms::owner_all);
-        fs::remove(probe);
-        return refused;
-    }
-
     fs::path folder;
     std::string good;
 };
@@ -165,10 +154,11 @@ TEST_F(PresetFileFailure, TheErrnoOfAFailedOpenGivesItsKind)
     }
 }
 
+// Whoever runs the suite: as root, in a child process of an unprivileged
+// user.
 TEST_F(PresetFileFailure, RefusedAccessReadsAsNoPermission)
 {
-    if (!permissionsHold())
-        GTEST_SKIP() << "this process is not refused what permissions deny (running as root)";
+    ZEL_RUN_UNPRIVILEGED();
     const std::string readable = write("locked.cbf", good);
     fs::permissions(readable, fs::perms::none);
     EXPECT_EQ(readKind(readable), "NoPermission");

@@ -21,6 +21,7 @@ struct Armed {
     Call call = Call::Open;
     int errnoValue = 0;
     std::string pathPart;
+    zel::test::CFailingSystemCall::Match match = zel::test::CFailingSystemCall::Match::Contains;
     int failures = 0;
 };
 thread_local Armed tArmed;
@@ -47,7 +48,12 @@ std::string pathOf(int fd)
 bool failsNow(Call call, const std::string& path)
 {
     Armed& a = tArmed;
-    if (!a.on || a.call != call || path.find(a.pathPart) == std::string::npos)
+    if (!a.on || a.call != call)
+        return false;
+    if (a.match == zel::test::CFailingSystemCall::Match::EndsWith
+                ? path.size() < a.pathPart.size() ||
+                          path.compare(path.size() - a.pathPart.size(), std::string::npos, a.pathPart) != 0
+                : path.find(a.pathPart) == std::string::npos)
         return false;
     ++a.failures;
     errno = a.errnoValue;
@@ -77,6 +83,15 @@ extern "C" int open(const char* path, int flags, ...)
     return plain(path, flags, mode);
 }
 
+extern "C" ssize_t read(int fd, void* data, size_t count)
+{
+    using Read = ssize_t (*)(int, void*, size_t);
+    static const Read plain = next<Read>("read");
+    if (armedFor(Call::Read) && failsNow(Call::Read, pathOf(fd)))
+        return -1;
+    return plain(fd, data, count);
+}
+
 extern "C" ssize_t write(int fd, const void* data, size_t count)
 {
     using Write = ssize_t (*)(int, const void*, size_t);
@@ -97,9 +112,9 @@ extern "C" int fsync(int fd)
 
 namespace zel::test {
 
-CFailingSystemCall::CFailingSystemCall(Call call, int errnoValue, std::string pathPart)
+CFailingSystemCall::CFailingSystemCall(Call call, int errnoValue, std::string pathPart, Match match)
 {
-    tArmed = Armed{true, call, errnoValue, std::move(pathPart), 0};
+    tArmed = Armed{true, call, errnoValue, std::move(pathPart), match, 0};
 }
 
 CFailingSystemCall::~CFailingSystemCall()

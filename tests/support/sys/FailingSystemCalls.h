@@ -1,11 +1,12 @@
 #pragma once
 // Forced failures of the file system's calls, for the programs that link
-// support/sys/FailingSystemCalls.cpp (it defines open, write and fsync in
-// front of the C library's, which get every call it does not fail): while a
-// CFailingSystemCall lives, the calling thread's calls of its kind on a path
-// that contains `pathPart` fail with `errnoValue`, as on a full disk, a
-// read-only file system or a device that cannot store what it was given.
-// Other threads, and every call while none lives, are untouched.
+// support/sys/FailingSystemCalls.cpp (it defines open, read, write and fsync
+// in front of the C library's, which get every call it does not fail): while
+// a CFailingSystemCall lives, the calling thread's calls of its kind on a
+// path that contains `pathPart` (or ends with it) fail with `errnoValue`, as
+// on a full disk, a read-only file system, a file without permission or a
+// device that cannot give or store what it was asked. Other threads, and
+// every call while none lives, are untouched.
 
 #include <cstdint>
 #include <string>
@@ -14,9 +15,11 @@ namespace zel::test {
 
 class CFailingSystemCall {
 public:
-    enum class Call : uint8_t { Open, Write, Fsync };
+    enum class Call : uint8_t { Open, Read, Write, Fsync };
+    enum class Match : uint8_t { Contains, EndsWith };
 
-    CFailingSystemCall(Call call, int errnoValue, std::string pathPart = std::string());
+    CFailingSystemCall(Call call, int errnoValue, std::string pathPart = std::string(),
+                       Match match = Match::Contains);
     ~CFailingSystemCall();
     CFailingSystemCall(const CFailingSystemCall&) = delete;
     CFailingSystemCall& operator=(const CFailingSystemCall&) = delete;

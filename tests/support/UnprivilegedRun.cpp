@@ -1,0 +1,226 @@
+#include "support/UnprivilegedRun.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <ftw.h>
+#include <grp.h>
+#include <iterator>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace zel::test {
+
+namespace {
+
+// Set in the child's environment.
+constexpr char kChildVariable[] = "ZEL_TEST_UNPRIVILEGED_CHILD";
+// The child's folder for the files it leaves (`outputFolder`).
+constexpr char kOutputVariable[] = "ZEL_TEST_UNPRIVILEGED_OUTPUT";
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The folders the tests of this process named as theirs for files they
+// leave: the child's files are copied back into them.
+std::vector<std::string>& outputFolders()
+{
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+// Copies the child's files (`<folder name>/<file>` below `from`) into the
+// folders they were meant for.
+void copyBack(const std::string& from)
+{
+    for (size_t i = 0; i < outputFolders().size(); ++i) {
+        const std::string mine = from + "/" + std::to_string(i);
+        DIR* d = ::opendir(mine.c_str());
+        if (d == nullptr)
+            continue;
+        while (dirent* e = ::readdir(d)) {
+            if (e->d_name[0] == '.')
+                continue;
+            std::ofstream(outputFolders()[i] + "/" + e->d_name, std::ios::binary | std::ios::trunc)
+                    << readAll(mine + "/" + e->d_name);
+        }
+        ::closedir(d);
+    }
+}
+// What TestMain answers when every test it ran was skipped.
+constexpr int kSkippedExitCode = 77;
+
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return ::remove(path);
+}
+
+// The variables the child must not take over: the parent's home and
+// settings, its X authority file (root's own), and GoogleTest's output
+// files and shards (the child runs one test, whichever shard this is).
+bool inheritable(const char* entry)
+{
+    static const char* const dropped[] = {"HOME=", "XDG_CONFIG_HOME=", "XAUTHORITY=", "GTEST_OUTPUT=",
+                                          "XML_OUTPUT_FILE=", "GTEST_SHARD_INDEX=", "GTEST_TOTAL_SHARDS=",
+                                          "GTEST_SHARD_STATUS_FILE=", "GTEST_FILTER="};
+    for (const char* name : dropped)
+        if (std::strncmp(entry, name, std::strlen(name)) == 0 ||
+            std::strncmp(entry, kOutputVariable, std::strlen(kOutputVariable)) == 0)
+            return false;
+    return true;
+}
+
+// Copies root's X authority file into the child's home, for the passes on
+// an X server; empty when there is none.
+std::string copyXAuthority(const std::string& home)
+{
+    const char* from = std::getenv("XAUTHORITY");
+    if (from == nullptr || *from == 0)
+        return std::string();
+    const std::string to = home + "/Xauthority";
+    std::ofstream(to, std::ios::binary | std::ios::trunc) << readAll(from);
+    if (::chown(to.c_str(), kUnprivilegedId, kUnprivilegedId) != 0 || ::chmod(to.c_str(), 0600) != 0)
+        return std::string();
+    return to;
+}
+
+// The reason of a skip as TestMain prints it ("zel-skipped: Suite.Test: reason").
+std::string skipReasonIn(const std::string& output)
+{
+    const size_t at = output.find("zel-skipped: ");
+    if (at == std::string::npos)
+        return "the unprivileged run skipped the test";
+    const size_t start = output.find(": ", at + 13);
+    const size_t end = output.find('\n', at);
+    return start == std::string::npos || start > end ? std::string() : output.substr(start + 2, end - start - 2);
+}
+
+} // namespace
+
+std::string outputFolder(const std::string& folder)
+{
+    std::vector<std::string>& folders = outputFolders();
+    size_t index = std::find(folders.begin(), folders.end(), folder) - folders.begin();
+    if (index == folders.size())
+        folders.push_back(folder);
+    const char* child = std::getenv(kOutputVariable);
+    if (child == nullptr)
+        return folder;
+    const std::string mine = std::string(child) + "/" + std::to_string(index);
+    ::mkdir(mine.c_str(), 0755);
+    return mine;
+}
+
+bool permissionsHold()
+{
+    return ::geteuid() != 0;
+}
+
+CChildRun rerunUnprivileged()
+{
+    CChildRun run;
+    if (std::getenv(kChildVariable) != nullptr || ::geteuid() != 0)
+        return run;
+    run.ran = true;
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+
+    char exe[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) {
+        ADD_FAILURE() << "the test program's path cannot be read (error " << errno << ")";
+        return run;
+    }
+    exe[n] = 0;
+    char pattern[] = "/tmp/zel-unprivileged-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        ADD_FAILURE() << "no folder for the unprivileged run (error " << errno << ")";
+        return run;
+    }
+    const std::string home = pattern;
+    const std::string outputPath = home + "/output";
+    const int output = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (output < 0 || ::chown(home.c_str(), kUnprivilegedId, kUnprivilegedId) != 0) {
+        ADD_FAILURE() << "the unprivileged run's folder cannot be prepared (error " << errno << ")";
+        if (output >= 0)
+            ::close(output);
+        ::nftw(home.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        return run;
+    }
+
+    // Everything the child needs is made before the fork: between the fork
+    // and the exec it only calls what is safe in a copy of a process with
+    // threads.
+    const std::string outputs = home + "/files";
+    if (::mkdir(outputs.c_str(), 0755) != 0 || ::chown(outputs.c_str(), kUnprivilegedId, kUnprivilegedId) != 0)
+        ADD_FAILURE() << "no folder for the child's files (error " << errno << ")";
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (inheritable(*e))
+            environment.emplace_back(*e);
+    environment.push_back(std::string(kChildVariable) + "=1");
+    environment.push_back("HOME=" + home);
+    environment.push_back(std::string(kOutputVariable) + "=" + outputs);
+    if (const std::string xauthority = copyXAuthority(home); !xauthority.empty())
+        environment.push_back("XAUTHORITY=" + xauthority);
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = exe;
+    std::string filterArg = filter;
+    std::string colour = "--gtest_color=no";
+    char* argv[] = {program.data(), filterArg.data(), colour.data(), nullptr};
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(output, STDOUT_FILENO);
+        ::dup2(output, STDERR_FILENO);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0 ||
+            ::setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0 || ::chdir(home.c_str()) != 0)
+            ::_exit(126);
+        ::execve(program.c_str(), argv, envp.data());
+        ::_exit(127);
+    }
+    ::close(output);
+    int status = 0;
+    if (pid < 0) {
+        ADD_FAILURE() << "no child process for the unprivileged run (error " << errno << ")";
+    } else {
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        const std::string text = readAll(outputPath);
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const std::string how = WIFEXITED(status) ? "exit code " + std::to_string(code)
+                                                  : "signal " + std::to_string(WTERMSIG(status));
+        if (code == kSkippedExitCode) {
+            run.skipped = true;
+            run.skipReason = skipReasonIn(text);
+        } else if (code == 126 || code == 127) {
+            ADD_FAILURE() << "the test could not be run as uid " << kUnprivilegedId << " (" << how
+                          << "; 126: the user or its folder not taken, 127: the program not executed)";
+        } else if (code != 0 || text.find("[  PASSED  ] 1 test.") == std::string::npos) {
+            ADD_FAILURE() << "the test as uid " << kUnprivilegedId << " in a child process (" << filter << ", "
+                          << how << "):\n"
+                          << text;
+        }
+    }
+    copyBack(outputs);
+    ::nftw(home.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    return run;
+}
+
+} // namespace zel::test
