@@ -122,7 +122,11 @@ void CX11PlatformUI::takeKeyFocus(const CWindow& window)
     if (window.embedder != 0)
         CX11Window::sendXEmbed(*connection_, window.embedder, XEmbedMessage::RequestFocus);
     const uint32_t focus = inputFocus();
-    focusReturn_ = focus != window.xid ? focus : focusReturn_;
+    // Where the keyboard goes back to: where it is, unless this window holds
+    // it for a capture already. A window that had the keyboard before keeps
+    // it (a list chosen in, an edit box of a window the user is in).
+    if (focusHolder_ != window.xid)
+        focusReturn_ = focus;
     focusHolder_ = window.xid;
     focusHost_ = hostParentOf(window);
     if (focus == window.xid)
@@ -156,6 +160,35 @@ void CX11PlatformUI::giveKeyFocusBack()
     }
     if (const uint32_t topLevel = hostTopLevel(host); topLevel != 0)
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, topLevel, XCB_CURRENT_TIME);
+}
+
+bool CX11PlatformUI::holdsKeyboard(const CWindow& window) const
+{
+    return !window.embedded && window.kind != WindowKind::Popup && inputFocus() == window.xid;
+}
+
+void CX11PlatformUI::handKeyboardOn(const CWindow& window)
+{
+    const uint32_t heir = window.transientFor;
+    if (heir == 0)
+        return;
+    xcb_get_window_attributes_reply_t* attributes = connection_->roundTrip([heir](xcb_connection_t* c) {
+        return xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, heir), nullptr);
+    });
+    scheduleDrain();
+    const bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    if (!viewable)
+        return;
+    // Under a window manager (it framed the window) it is asked, so that it
+    // counts the window as focused and a toolkit's focus window takes the
+    // keys; it may first have focused another by its own order after the
+    // window went, and the request comes after that. Without one the focus
+    // is set.
+    if (window.wmFrame != 0)
+        CX11Window::activate(*connection_, heir);
+    else
+        xcb_set_input_focus(connection_->get(), XCB_INPUT_FOCUS_PARENT, heir, XCB_CURRENT_TIME);
 }
 
 std::vector<CScreenInfo> CX11PlatformUI::screens() const
