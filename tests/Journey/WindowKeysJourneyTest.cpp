@@ -228,6 +228,10 @@ TEST_F(WindowManagerKeysJourney, AChoiceInAListOfSettingsLeavesItTheKeyboard)
             EXPECT_TRUE(editor().hasKeyboard(info)) << "the choice took the keyboard from Settings";
         }
         editor().savePicture("settings-choice-keys", info);
+        // The pointer back in Settings (without a window manager the keys
+        // follow it; with one they stay where the focus is).
+        editor().moveTo(editor().centre(info + kTitleArea));
+        editor().settle(2);
         strike(kEscape);
         EXPECT_TRUE(editor().windowTitled(kInfoTitle).empty()) << "Escape left Settings open after the choice";
         editor().forgetClosedWindows();

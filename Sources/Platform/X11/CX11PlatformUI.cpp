@@ -433,7 +433,7 @@ void CX11PlatformUI::hide(ViewHandle view)
     CWindow* window = find(view);
     if (window == nullptr || !connected())
         return;
-    const bool hadKeyboard = window->visible && holdsKeyboard(*window);
+    const bool hadKeyboard = window->visible && window->wmFrame != 0 && holdsKeyboard(*window);
     window->visible = false;
     pointerKnown_ = false; // it may have been in that window
     xcb_unmap_window(connection_->get(), window->xid);
@@ -474,7 +474,8 @@ std::unique_ptr<CX11PlatformUI::CWindow> CX11PlatformUI::takeWindow(ViewHandle v
 void CX11PlatformUI::close(ViewHandle view)
 {
     const CWindow* shown = find(view);
-    const bool hadKeyboard = shown != nullptr && shown->visible && connected() && holdsKeyboard(*shown);
+    const bool hadKeyboard =
+        shown != nullptr && shown->visible && shown->wmFrame != 0 && connected() && holdsKeyboard(*shown);
     std::unique_ptr<CWindow> window = takeWindow(view);
     if (window == nullptr)
         return;

@@ -230,12 +230,13 @@ private:
     // The key capture's X focus: taken by the window, given back.
     void takeKeyFocus(const CWindow& window);
     void giveKeyFocusBack();
-    // Whether the own window has the X input focus (a round trip).
+    // Whether the own window has the X input focus (a round trip; asked of
+    // the windows a window manager framed, where the keyboard is handed on).
     bool holdsKeyboard(const CWindow& window) const;
-    // The own window that had the keyboard went: the keyboard goes to the
-    // window it belongs to when that is shown, not where a window manager's
-    // focus order would put it (the other editor's window, the host's main
-    // window).
+    // The own window that had the keyboard went: under a window manager the
+    // keyboard goes to the window it belongs to when that is shown, not
+    // where its focus order would put it (the other editor's window, the
+    // host's main window).
     void handKeyboardOn(const CWindow& window);
     void flush();
     void log(std::string_view line) const;
@@ -376,6 +377,7 @@ private:
     int hideDepth_ = 0;
     ViewHandle captured_ = kNoView;
     uint32_t focusHolder_ = 0; // our window that took the X focus for the capture
+    bool focusHolderEmbedded_ = false;
     uint32_t focusReturn_ = 0; // where the X focus was before (0: None)
     uint32_t focusHost_ = 0;   // the host's window of the editor that took it
     CX11ClickCounter clicks_;
