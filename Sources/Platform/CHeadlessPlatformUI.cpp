@@ -258,8 +258,17 @@ void CHeadlessPlatformUI::exposeBeneath(ViewHandle view)
 void CHeadlessPlatformUI::leaveScreen(ViewHandle view)
 {
     if (keyView_ == view)
-        keyView_ = kNoView;
+        keyView_ = keyboardHeir(view);
     updateHover();
+}
+
+ViewHandle CHeadlessPlatformUI::keyboardHeir(ViewHandle view) const
+{
+    const ViewHandle heir = transientFor(view);
+    const CWindow* window = find(heir);
+    const bool takes = window != nullptr && window->visible && !window->minimised && window->client != nullptr &&
+        window->kind != WindowKind::Popup;
+    return takes ? heir : kNoView;
 }
 
 void CHeadlessPlatformUI::close(ViewHandle view)
@@ -268,6 +277,7 @@ void CHeadlessPlatformUI::close(ViewHandle view)
     if (it == windows_.end())
         return;
     exposeBeneath(view);
+    const ViewHandle heir = keyView_ == view ? keyboardHeir(view) : keyView_;
     windows_.erase(it);
     // A host window takes its attached views with it; their owners hear of
     // it once the backend is consistent again.
@@ -288,6 +298,8 @@ void CHeadlessPlatformUI::close(ViewHandle view)
     for (ViewHandle* ref : {&grab_, &hover_, &keyView_, &captured_, &painting_})
         if (*ref == view)
             *ref = kNoView;
+    if (keyView_ == kNoView && find(heir) != nullptr)
+        keyView_ = heir;
     updateHover();
     for (CPlatformViewClient* client : destroyed)
         client->onViewDestroyed();

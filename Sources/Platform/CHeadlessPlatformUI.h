@@ -214,6 +214,10 @@ private:
     // Tells the views attached to `host` whether it can be seen.
     void tellAttachedViews(ViewHandle host, bool viewable);
     void leaveScreen(ViewHandle view); // hidden or minimised
+    // Where the keyboard goes when `view`'s window, which has it, leaves
+    // the screen: the window it belongs to (its opener's, or the view in the
+    // host's window) when that is shown; none otherwise.
+    ViewHandle keyboardHeir(ViewHandle view) const;
     // The windows beneath a window that leaves the screen are asked to paint
     // what it uncovered, as a window system without a compositor asks them.
     void exposeBeneath(ViewHandle view);

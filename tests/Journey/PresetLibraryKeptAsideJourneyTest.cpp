@@ -3,26 +3,20 @@
 //   the user hears of the damaged file when the Preset Manager opens; when
 //   the user adds a bank, the record's bytes are kept beside it before the
 //   new bank replaces them, and the user is told of the copy once, in a
-//   window that names the copy and its folder;
+//   window that names the copy and its folder, once the new bank's name is
+//   typed (the name goes to the bank);
 // - two banks in a file its user may not read (a copy made by another
 //   account, a restore): the user hears of it when the manager opens, a
 //   new bank is refused with a message that names the file, and the file
 //   stays byte for byte. Run as an unprivileged user, also when the suite
 //   runs as root.
 
+#include "Journey/KeptAsideJourney.h"
 #include "Journey/ModalWindowsJourney.h"
 
-#include "Audio/Params/CAudioPresetBankList.h"
-#include "Core/CAppData.h"
-#include "Core/CMemoryReader.h"
-#include "support/SharedBankFixture.h"
 #include "support/UnprivilegedRun.h"
 #include "support/ZelTest.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -32,31 +26,7 @@ using namespace zel::test::journey;
 
 namespace {
 
-const std::string kBankList = ".c.banks.frame.list";
 const std::string kMessage = ".c.text";
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string recordFolder()
-{
-    return CAppData::local()->getPrimaryFolder().toStdString();
-}
-
-// The copies of the shared-bank record in its folder.
-std::vector<std::string> copies()
-{
-    const std::string prefix = std::string(test::kSharedBankRecord) + CAppData::kDamagedInfix;
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(recordFolder()))
-        if (entry.path().filename().string().rfind(prefix, 0) == 0)
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class PresetLibraryKeptAsideJourney : public ModalWindowsJourney {
 protected:
@@ -64,19 +34,7 @@ protected:
     {
         ModalWindowsJourney::TearDown();
         ::chmod((recordFolder() + test::kSharedBankRecord).c_str(), 0644);
-        for (const std::string& name : copies())
-            std::filesystem::remove(recordFolder() + name);
-        ASSERT_OK(test::writeSharedBanks({}));
-        CAppData::writeString(CAppData::local(), CString("preset-manager-selection"), CString(), nullptr);
-    }
-    // Puts `bytes` in the shared-bank record's file as a new process finds
-    // them (this one knows of no banks); the record's path.
-    static std::string placeRecord(const std::string& bytes)
-    {
-        EXPECT_OK(test::writeSharedBanks({}));
-        const std::string record = recordFolder() + test::kSharedBankRecord;
-        std::ofstream(record, std::ios::binary | std::ios::trunc) << bytes;
-        return record;
+        forgetKeptAside();
     }
     // Opens the Preset Manager, which says at once, in a window of its own,
     // that the record cannot be read; the window's text, once it is closed
@@ -103,12 +61,8 @@ protected:
 
 TEST_F(PresetLibraryKeptAsideJourney, AddingABankOverAnUnreadableRecordKeepsItAsideAndSaysSoOnce)
 {
-    // Two banks cut short.
-    ASSERT_OK(test::writeSharedBanks({{"Alpha", 40}, {"Beta", 40}}));
-    std::string cut = readAll(recordFolder() + test::kSharedBankRecord);
-    ASSERT_GT(cut.size(), 64u);
-    cut.resize(cut.size() / 2);
-    placeRecord(cut);
+    const std::string cut = damageSharedBanks();
+    ASSERT_GT(cut.size(), 32u);
 
     // Said when the manager opens, before any change.
     std::string manager;
@@ -116,11 +70,18 @@ TEST_F(PresetLibraryKeptAsideJourney, AddingABankOverAnUnreadableRecordKeepsItAs
     EXPECT_NE(opening.find("\"shared-banks\" in the folder"), std::string::npos) << opening;
     EXPECT_NE(opening.find("is damaged or incomplete"), std::string::npos) << opening;
     editor().click(editor().centre(manager + kBankAdd));
-    editor().settleUntil([] { return !editor().modalWindow().empty(); }, kModalOpenTicks);
+    editor().settleUntil([] { return !keptAsideCopies().empty(); }, kModalOpenTicks);
+    editor().settle(4);
 
-    const std::vector<std::string> kept = copies();
+    const std::vector<std::string> kept = keptAsideCopies();
     ASSERT_EQ(kept.size(), 1u) << "the two banks' bytes were not kept";
     EXPECT_EQ(readAll(recordFolder() + kept[0]), cut) << "the copy holds the record as it was";
+
+    // The new bank's name box has the keys: the notice waits for the name.
+    EXPECT_TRUE(editor().modalWindow().empty()) << "the notice opened over the name being typed";
+    editor().type("Kept");
+    editor().key(PrivateKey::kEnter);
+    editor().settleUntil([] { return !editor().modalWindow().empty(); }, kModalOpenTicks);
 
     const std::string notice = editor().modalWindow();
     ASSERT_FALSE(notice.empty()) << "nothing was said";
@@ -134,20 +95,11 @@ TEST_F(PresetLibraryKeptAsideJourney, AddingABankOverAnUnreadableRecordKeepsItAs
     editor().savePicture("record-kept-aside", notice);
     editor().closeAsCloseButton(notice);
 
-    // The new bank is stored over it, and the user is not told again.
-    editor().key(PrivateKey::kEnter);
+    // The new bank is stored under its name, and the user is not told again.
     editor().settle(30);
     EXPECT_TRUE(editor().modalWindow().empty()) << "told twice";
-    CBuffer content;
-    CAppData::local()->readData(CString(test::kSharedBankRecord), content, CAppData::kTypePresetList, true);
-    CAudioPresetBankList banks;
-    CMemoryReader in(content.data(), content.size());
-    ASSERT_OK(banks.read(in));
-    std::string names;
-    for (int32_t b = 0; b < banks.count(); ++b)
-        names += banks.bank(b)->name.toStdString() + "|";
-    EXPECT_EQ(names, "New Bank|") << "the new bank, stored";
-    EXPECT_EQ(copies().size(), 1u);
+    EXPECT_EQ(storedBankNames(), "Kept|") << "the new bank, stored";
+    EXPECT_EQ(keptAsideCopies().size(), 1u);
 }
 
 TEST_F(PresetLibraryKeptAsideJourney, ARecordWithoutReadPermissionIsSaidAtOpenAndNeverReplaced)
@@ -155,9 +107,11 @@ TEST_F(PresetLibraryKeptAsideJourney, ARecordWithoutReadPermissionIsSaidAtOpenAn
     ZEL_RUN_UNPRIVILEGED();
     // Two banks the user may not read.
     ASSERT_OK(test::writeSharedBanks({{"Alpha", 40}, {"Beta", 40}}));
-    const std::string before = readAll(recordFolder() + test::kSharedBankRecord);
+    const std::string record = recordFolder() + test::kSharedBankRecord;
+    const std::string before = readAll(record);
     ASSERT_GT(before.size(), 64u);
-    const std::string record = placeRecord(before);
+    ASSERT_OK(test::writeSharedBanks({}));
+    std::ofstream(record, std::ios::binary | std::ios::trunc) << before;
     ASSERT_EQ(::chmod(record.c_str(), 0), 0);
 
     std::string manager;
@@ -187,13 +141,8 @@ TEST_F(PresetLibraryKeptAsideJourney, ARecordWithoutReadPermissionIsSaidAtOpenAn
 
     ASSERT_EQ(::chmod(record.c_str(), 0644), 0);
     EXPECT_EQ(readAll(record), before) << "the two banks were replaced";
-    EXPECT_TRUE(copies().empty());
-    CBuffer content;
-    CAppData::local()->readData(CString(test::kSharedBankRecord), content, CAppData::kTypePresetList, true);
-    CAudioPresetBankList banks;
-    CMemoryReader in(content.data(), content.size());
-    ASSERT_OK(banks.read(in));
-    EXPECT_EQ(banks.count(), 2) << "readable again, the two banks are there";
+    EXPECT_TRUE(keptAsideCopies().empty());
+    EXPECT_EQ(storedBankNames(), "Alpha|Beta|") << "readable again, the two banks are there";
 }
 
 } // namespace

@@ -196,4 +196,54 @@ TEST_F(WindowManagerKeysJourney, EscapeClosesASecondaryWindow)
     }
 }
 
+// A choice in one of Settings' lists (a colour scheme, a UI scale) leaves
+// the keyboard in Settings: Escape closes it afterwards.
+TEST_F(WindowManagerKeysJourney, AChoiceInAListOfSettingsLeavesItTheKeyboard)
+{
+    const struct {
+        const char* label;
+        const char* selector;
+        int32_t row; // the row chosen, or the first where that is the one in use
+    } rows[] = {
+        {"a colour scheme", ".c.settings.colors.selector", 1},
+        {"a UI scale", ".c.settings.scale.selector.button", 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        std::string info = editor().openWindow(kInfoTitle, kInfoButton);
+        ASSERT_FALSE(info.empty());
+        editor().settle(8);
+        editor().click(editor().centre(info + kTitleArea));
+        editor().settle(4);
+        const bool keyboardBefore = editor().hasKeyboard(info);
+        const std::string before = editor().text(info + r.selector);
+        const std::string list = editor().openPopup(info + r.selector);
+        const std::vector<std::string> items = editor().popupItems(list);
+        ASSERT_GT(items.size(), size_t(r.row)) << "the list did not open";
+        const std::string chosen = items[size_t(r.row)] == before ? items[0] : items[size_t(r.row)];
+        ASSERT_TRUE(editor().choosePopupItem(list, chosen));
+        editor().settle(8);
+        EXPECT_EQ(editor().text(info + r.selector), chosen);
+        if (keyboardBefore) {
+            EXPECT_TRUE(editor().hasKeyboard(info)) << "the choice took the keyboard from Settings";
+        }
+        editor().savePicture("settings-choice-keys", info);
+        // The pointer back in Settings (without a window manager the keys
+        // follow it; with one they stay where the focus is).
+        editor().moveTo(editor().centre(info + kTitleArea));
+        editor().settle(2);
+        strike(kEscape);
+        EXPECT_TRUE(editor().windowTitled(kInfoTitle).empty()) << "Escape left Settings open after the choice";
+        editor().forgetClosedWindows();
+
+        // What was in use before, chosen back.
+        info = editor().openWindow(kInfoTitle, kInfoButton);
+        ASSERT_FALSE(info.empty());
+        editor().settle(8);
+        ASSERT_TRUE(editor().choosePopupItem(editor().openPopup(info + r.selector), before));
+        editor().settle(8);
+        close(info);
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 // it, the keyboard given back to it), whichever instance opened first, and
 // the host closing one instance's window leaves the other's as they were.
 #include "Journey/JourneyHarness.h"
+#include "Journey/KeptAsideJourney.h"
 
 #include "Platform/PrivateKeyCodes.h"
 
@@ -16,6 +17,10 @@ using namespace zel;
 using namespace zel::test::journey;
 
 namespace {
+
+constexpr char kBankAdd[] = ".c.banks.buttons.add";
+// Render ticks a store's answer may take.
+constexpr int kStoreTicks = 250;
 
 class WindowManagerTwoInstancesJourney : public ::testing::Test {
 protected:
@@ -63,8 +68,69 @@ protected:
         }
     }
 
+    // Whether the keys go to the instance's editor: headless its view;
+    // on X11 its host's window (as a window manager activates it) or the
+    // view's own window in it.
+    static bool keysOnEditor(const CInstance& instance)
+    {
+        const CJourneyEditor& editor = *instance.editor;
+        if (editor.pass() == Pass::Headless)
+            return editor.hasKeyboard("");
+        const uint32_t focus = editor.probe()->inputFocus();
+        return focus == editor.hostWindow() || focus == editor.editorWindow();
+    }
+
     CInstance first_, second_;
 };
+
+// Escape in one instance's Preset Manager: the keyboard goes back to the
+// editor that opened it, not to the other instance's Preset Manager that
+// had it before (a window manager's focus order) nor to another window.
+TEST_F(WindowManagerTwoInstancesJourney, ClosingAPresetManagerGivesTheKeyboardBackToItsEditor)
+{
+    if (currentPass() == Pass::X11 && !first_.editor->underWindowManager())
+        GTEST_SKIP() << "without a window manager the keys follow the pointer";
+    // Headless, a press focuses the window pressed on, as a manager does.
+    first_.editor->useWindowManagerStacking(true);
+    struct Row {
+        const char* label;
+        CInstance* closing;
+        CInstance* other;
+    } rows[] = {{"the second instance's", &second_, &first_}, {"the first instance's", &first_, &second_}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.label);
+        CJourneyEditor& editor = *r.closing->editor;
+        CJourneyEditor& other = *r.other->editor;
+        // The user opens one instance's Preset Manager, then the other's,
+        // works in that one and comes back to the first.
+        r.closing->manager = editor.openWindow(kPresetsTitle, kPresetsButton);
+        ASSERT_FALSE(r.closing->manager.empty());
+        editor.settle(8);
+        r.other->manager = other.openWindow(kPresetsTitle, kPresetsButton);
+        ASSERT_FALSE(r.other->manager.empty());
+        other.settle(8);
+        other.click(other.centre(r.other->manager + kTitleArea));
+        other.settle(6);
+        editor.click(editor.centre(r.closing->manager + kTitleArea));
+        editor.settle(6);
+        ASSERT_TRUE(editor.hasKeyboard(r.closing->manager)) << "the Preset Manager did not take the keyboard";
+
+        editor.key(PrivateKey::kEscape);
+        EXPECT_TRUE(editor.settleUntil([&] { return editor.windowTitled(kPresetsTitle).empty(); }, 20))
+            << "Escape left the Preset Manager open";
+        editor.forgetClosedWindows();
+        // A window manager that falls back on its focus order does so at
+        // once; the keyboard stays where it went.
+        editor.settle(10);
+        other.settle(4);
+        EXPECT_TRUE(keysOnEditor(*r.closing)) << "the keyboard did not go back to the editor";
+        EXPECT_FALSE(other.hasKeyboard(r.other->manager)) << "the other instance's Preset Manager took the keyboard";
+        CUIPoint origin;
+        editor.savePicture("keyboard-back-to-editor", editor.screen(origin));
+        other.closeAsCloseButton(r.other->manager);
+    }
+    first_.editor->useWindowManagerStacking(false);
+}
 
 TEST_F(WindowManagerTwoInstancesJourney, EachInstancesWindowsBelongToItsOwnHostWindow)
 {
@@ -114,6 +180,52 @@ TEST_F(WindowManagerTwoInstancesJourney, EachInstancesWindowsBelongToItsOwnHostW
     // Then the second.
     second.close();
     EXPECT_FALSE(second.isOpen());
+}
+
+// A bank added over an unreadable record in the second instance's Preset
+// Manager, while the first instance's editor is open too: the notice that
+// the record was kept aside waits for the new bank's name to be typed,
+// then opens over the second instance's editor with the keyboard.
+TEST_F(WindowManagerTwoInstancesJourney, TheKeptAsideNoticeOpensWhereTheUserActsAndAfterTheEdit)
+{
+    ASSERT_FALSE(damageSharedBanks().empty());
+    struct Cleanup {
+        ~Cleanup() { forgetKeptAside(); }
+    } cleanup;
+    CJourneyEditor& first = *first_.editor;
+    CJourneyEditor& second = *second_.editor;
+    second_.manager = second.openWindow(kPresetsTitle, kPresetsButton);
+    ASSERT_FALSE(second_.manager.empty());
+    second.settle(12);
+    second.click(second.centre(second_.manager + kBankAdd));
+    second.settleUntil([] { return !keptAsideCopies().empty(); }, kStoreTicks);
+    first.settle(6);
+    ASSERT_EQ(keptAsideCopies().size(), 1u) << "the record was not kept aside";
+    EXPECT_TRUE(first.modalWindow().empty() && second.modalWindow().empty())
+        << "the notice opened while the new bank's name box had the keys";
+
+    second.type("Mine");
+    second.key(PrivateKey::kEnter);
+    second.settleUntil([&] { return !second.modalWindow().empty() || !first.modalWindow().empty(); }, kStoreTicks);
+    const std::string notice = second.modalWindow();
+    EXPECT_TRUE(first.modalWindow().empty()) << "the notice opened over the other instance's editor";
+    ASSERT_FALSE(notice.empty()) << "nothing was said";
+    EXPECT_EQ(second.attr(notice, "title"), "Settings File Kept Aside");
+    second.settleUntil([&] { return second.isWindowShown(notice); }, kStoreTicks);
+    second.settle(6);
+    CUIPoint origin;
+    second.savePicture("kept-aside-two-instances", second.screen(origin));
+    if (second.pass() == Pass::Headless || second.underWindowManager()) {
+        EXPECT_TRUE(second.hasKeyboard(notice)) << "the notice opened without the keyboard";
+        second.key(PrivateKey::kEscape);
+        EXPECT_TRUE(second.settleUntil([&] { return second.modalWindow().empty(); }, 20))
+            << "Escape left the notice open";
+    }
+    if (!second.modalWindow().empty())
+        second.closeAsCloseButton(second.modalWindow());
+    second.settle(20);
+    EXPECT_EQ(storedBankNames(), "Mine|") << "the typed name did not reach the new bank";
+    second.closeAsCloseButton(second_.manager);
 }
 
 } // namespace

@@ -200,6 +200,45 @@ TEST_F(WindowManagerStoredPlaceJourney, AWindowClampedAtTheScreensEdgeStoresTheP
     editor().park();
 }
 
+// Two windows opened from Settings one after the other (each beside
+// Settings: Global Settings, the change history, the colour editor) open
+// side by side, not one on the other, where the screen has room for both.
+TEST_F(WindowManagerStoredPlaceJourney, WindowsOpenedFromSettingsOpenSideBySide)
+{
+    ASSERT_TRUE(editor().moveHostWindow(CUIPoint{0, 0}));
+    const CUIRect vis = visibleFrame();
+    const struct {
+        const CPlacedWindow& first;
+        const CPlacedWindow& second;
+    } rows[] = {{kPlacedWindows[2], kPlacedWindows[3]}, {kPlacedWindows[3], kPlacedWindows[4]}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.first.title) + ", then " + r.second.title);
+        const std::string info = editor().openWindow(kInfoTitle, kInfoButton);
+        ASSERT_FALSE(info.empty());
+        editor().settle(8);
+        std::vector<std::string> opened;
+        for (const CPlacedWindow* w : {&r.first, &r.second}) {
+            editor().raiseWindow(info); // its button shown
+            opened.push_back(editor().openWindow(w->title, info + w->button));
+            ASSERT_FALSE(opened.back().empty()) << w->title << " did not open";
+            editor().settle(8);
+        }
+        CUIPoint origin;
+        editor().savePicture("settings-windows-side-by-side", editor().screen(origin));
+        const CViewRect s = editor().rect(info), a = editor().rect(opened[0]), b = editor().rect(opened[1]);
+        // Where the screen beside Settings is too narrow for both (the
+        // X11 pass's screen for the last row), they may cover each other.
+        if (s.x + s.width + a.width + b.width <= vis.x + vis.width) {
+            const bool cover =
+                a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+            EXPECT_FALSE(cover) << "at " << b.x << ", " << b.y << " over " << a.x << ", " << a.y;
+        }
+        opened.insert(opened.begin(), info);
+        closePlacedWindows(opened);
+        forgetStoredPlaces();
+    }
+}
+
 // The editor at an odd and at an even pixel (content scale 1), each window
 // of the table open where its record puts it. Five round trips of the
 // content scale 1 -> 2 -> 1, and five 1 -> 1.5 -> 1: after each, every

@@ -216,6 +216,9 @@ TEST_F(WindowManagerHostWindowJourney, TheEditorsWindowsHideAndComeBackWithTheHo
             const CViewRect after = editor().rect(window);
             EXPECT_NEAR(after.x, before.x, 1.0);
             EXPECT_NEAR(after.y, before.y, 1.0);
+            // Above the host's window again, not under it.
+            EXPECT_GT(editor().stackingIndex(window), editor().stackingIndex(""))
+                << "it came back under the host's window";
         }
     }
     CUIPoint origin;

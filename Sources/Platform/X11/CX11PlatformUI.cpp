@@ -340,10 +340,11 @@ ViewHandle CX11PlatformUI::createWindow(const CWindowOptions& options, CPlatform
     create.x = int32_t(std::lround(options.frame.x * window->scale));
     create.y = int32_t(std::lround(options.frame.y * window->scale));
     window->xid = CX11Window::create(*connection_, connection_->root(), create);
-    if (!create.overrideRedirect)
-        CX11Window::setManagedHints(*connection_, window->xid, options.kind,
-                                    hostClientWindow(hostParentOf(*window)),
-                                    create.x, create.y);
+    if (!create.overrideRedirect) {
+        window->transientFor = hostClientWindow(hostParentOf(*window));
+        CX11Window::setManagedHints(*connection_, window->xid, options.kind, window->transientFor, create.x,
+                                    create.y);
+    }
     if (options.acceptsFileDrops)
         CX11Window::setDropAware(*connection_, window->xid);
     return addWindow(std::move(window));
@@ -373,6 +374,7 @@ void CX11PlatformUI::attachChildWindow(ViewHandle child, ViewHandle parent)
         !connected())
         return;
     const uint32_t ownerId = owner->xid;
+    window->transientFor = ownerId;
     xcb_change_property(connection_->get(), XCB_PROP_MODE_REPLACE, window->xid, XCB_ATOM_WM_TRANSIENT_FOR,
                         XCB_ATOM_WINDOW, 32, 1, &ownerId);
     flush();
@@ -433,9 +435,12 @@ void CX11PlatformUI::hide(ViewHandle view)
     CWindow* window = find(view);
     if (window == nullptr || !connected())
         return;
+    const bool hadKeyboard = window->visible && window->wmFrame != 0 && holdsKeyboard(*window);
     window->visible = false;
     pointerKnown_ = false; // it may have been in that window
     xcb_unmap_window(connection_->get(), window->xid);
+    if (hadKeyboard)
+        handKeyboardOn(*window);
     flush();
     if (window->menu)
         updateMenuGrab();
@@ -472,11 +477,16 @@ std::unique_ptr<CX11PlatformUI::CWindow> CX11PlatformUI::takeWindow(ViewHandle v
 
 void CX11PlatformUI::close(ViewHandle view)
 {
+    const CWindow* shown = find(view);
+    const bool hadKeyboard =
+        shown != nullptr && shown->visible && shown->wmFrame != 0 && connected() && holdsKeyboard(*shown);
     std::unique_ptr<CWindow> window = takeWindow(view);
     if (window == nullptr)
         return;
     if (connected())
         xcb_destroy_window(connection_->get(), window->xid);
+    if (hadKeyboard)
+        handKeyboardOn(*window);
     if (window->embedded)
         parentScales_.erase(window->hostParent);
     if (windows_.empty())

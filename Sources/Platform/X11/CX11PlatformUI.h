@@ -161,6 +161,9 @@ private:
         // Own windows: the frame a window manager put the window in (0: the
         // root is its parent).
         uint32_t wmFrame = 0;
+        // Own managed windows: the window it is transient for (its opener's
+        // top-level, or the host's top-level); 0: none.
+        uint32_t transientFor = 0;
         // Own windows: a place the window manager gives the window now is
         // its answer to our own request (a map, until its MapNotify; a
         // configure, until the next ConfigureNotify): imposed, not the
@@ -228,6 +231,14 @@ private:
     // The key capture's X focus: taken by the window, given back.
     void takeKeyFocus(const CWindow& window);
     void giveKeyFocusBack();
+    // Whether the own window has the X input focus (a round trip; asked of
+    // the windows a window manager framed, where the keyboard is handed on).
+    bool holdsKeyboard(const CWindow& window) const;
+    // The own window that had the keyboard went: under a window manager the
+    // keyboard goes to the window it belongs to when that is shown, not
+    // where its focus order would put it (the other editor's window, the
+    // host's main window).
+    void handKeyboardOn(const CWindow& window);
     void flush();
     void log(std::string_view line) const;
 
@@ -383,6 +394,7 @@ private:
     int hideDepth_ = 0;
     ViewHandle captured_ = kNoView;
     uint32_t focusHolder_ = 0; // our window that took the X focus for the capture
+    bool focusHolderEmbedded_ = false;
     uint32_t focusReturn_ = 0; // where the X focus was before (0: None)
     uint32_t focusHost_ = 0;   // the host's window of the editor that took it
     CX11ClickCounter clicks_;

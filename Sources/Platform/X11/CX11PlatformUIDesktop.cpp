@@ -122,8 +122,13 @@ void CX11PlatformUI::takeKeyFocus(const CWindow& window)
     if (window.embedder != 0)
         CX11Window::sendXEmbed(*connection_, window.embedder, XEmbedMessage::RequestFocus);
     const uint32_t focus = inputFocus();
-    focusReturn_ = focus != window.xid ? focus : focusReturn_;
+    // Where the keyboard goes back to: where it is, unless this window holds
+    // it for a capture already. A window that had the keyboard before keeps
+    // it (a list chosen in, an edit box of a window the user is in).
+    if (focusHolder_ != window.xid)
+        focusReturn_ = focus;
     focusHolder_ = window.xid;
+    focusHolderEmbedded_ = window.embedded;
     focusHost_ = hostParentOf(window);
     if (focus == window.xid)
         return;
@@ -144,9 +149,16 @@ void CX11PlatformUI::giveKeyFocusBack()
         return;
     // A focus that was on no window in particular (none, the pointer's root
     // or the root window: no window manager) goes to the top-level of the
-    // host's window of the editor that took it.
+    // host's window of the editor that took it; from a window of our own,
+    // back to the pointer's root (the keys follow the pointer, into that
+    // window too, as before).
     xcb_connection_t* c = connection_->get();
-    if (back != XCB_NONE && back != kPointerRootFocus && back != connection_->root()) {
+    const bool nowhere = back == XCB_NONE || back == kPointerRootFocus || back == connection_->root();
+    if (nowhere && !focusHolderEmbedded_) {
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, kPointerRootFocus, XCB_CURRENT_TIME);
+        return;
+    }
+    if (!nowhere) {
         xcb_generic_error_t* error =
             xcb_request_check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, back, XCB_CURRENT_TIME));
         scheduleDrain();
@@ -156,6 +168,31 @@ void CX11PlatformUI::giveKeyFocusBack()
     }
     if (const uint32_t topLevel = hostTopLevel(host); topLevel != 0)
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, topLevel, XCB_CURRENT_TIME);
+}
+
+bool CX11PlatformUI::holdsKeyboard(const CWindow& window) const
+{
+    return !window.embedded && window.kind != WindowKind::Popup && inputFocus() == window.xid;
+}
+
+void CX11PlatformUI::handKeyboardOn(const CWindow& window)
+{
+    // The window manager (it framed the window) is asked, so that it counts
+    // the window as focused and a toolkit's focus window takes the keys; it
+    // may first have focused another by its own order after the window
+    // went, and the request comes after that. Without one the server gives
+    // the focus to the root, and the keys follow the pointer.
+    const uint32_t heir = window.transientFor;
+    if (heir == 0 || window.wmFrame == 0)
+        return;
+    xcb_get_window_attributes_reply_t* attributes = connection_->roundTrip([heir](xcb_connection_t* c) {
+        return xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, heir), nullptr);
+    });
+    scheduleDrain();
+    const bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    if (viewable)
+        CX11Window::activate(*connection_, heir);
 }
 
 std::vector<CScreenInfo> CX11PlatformUI::screens() const

@@ -112,8 +112,18 @@ void CX11PlatformUI::onConfigureNotify(const void* raw)
 void CX11PlatformUI::onMapNotify(const void* raw)
 {
     auto* e = static_cast<const xcb_map_notify_event_t*>(raw);
-    if (CWindow* window = findWindow(e->window); window != nullptr && !window->embedded)
-        window->awaitingMap = false;
+    CWindow* window = findWindow(e->window);
+    if (window == nullptr || window->embedded)
+        return;
+    // A question or message takes the keyboard as it shows, whatever a
+    // window manager's rules of focus for new windows decide, unless an
+    // edit box holds the keys (what is typed stays the box's).
+    if (window->awaitingMap && window->kind == WindowKind::Modal && window->wmFrame != 0 && focusHolder_ == 0 &&
+        connected()) {
+        CX11Window::activate(*connection_, window->xid);
+        flush();
+    }
+    window->awaitingMap = false;
 }
 
 void CX11PlatformUI::onReparentNotify(const void* raw)

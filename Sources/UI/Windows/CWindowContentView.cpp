@@ -157,6 +157,8 @@ void CWindowContentView::onPointer(const CPointerEvent& event)
     CAttrMap args;
     if (!buildPointerEvent(event, name, args))
         return;
+    if (event.action == PointerAction::Press)
+        noteUserAction();
     if (event.action == PointerAction::Exit)
         run(name);
     else
@@ -165,7 +167,16 @@ void CWindowContentView::onPointer(const CPointerEvent& event)
 
 bool CWindowContentView::onKey(const CKeyEvent& event)
 {
+    if (event.action == CKeyEvent::Action::Down)
+        noteUserAction();
     return handleKey(event);
+}
+
+void CWindowContentView::noteUserAction()
+{
+    auto* renderer = dynamic_cast<CWindowRenderer*>(window_);
+    if (CWindowSharedData* shared = renderer != nullptr ? renderer->getSharedData() : nullptr)
+        shared->noteUserAction();
 }
 
 bool CWindowContentView::handleKey(const CKeyEvent& event)

@@ -89,6 +89,8 @@ public:
     static CWindowContentView* getKeyCaptureWindow();
 
 private:
+    // The user pressed or struck a key here: the editor they act in.
+    void noteUserAction();
     // A press while no editor window holds the keyboard: the window's own
     // keys (CWindowRenderer::answerOwnKey).
     bool answerOwnKey(const CKeyEvent& event);

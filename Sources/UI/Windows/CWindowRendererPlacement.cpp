@@ -16,6 +16,7 @@
 #include "UI/Windows/WindowPlacement.h"
 
 #include <climits>
+#include <vector>
 
 namespace zel {
 
@@ -327,7 +328,24 @@ CError* CWindowRenderer::openBesideWhereItFits(WindowAlignment alignment)
     CUIRect vis, cont;
     if (openerWindow == nullptr || !getScreenRects(openerWindow, vis, cont))
         return nullptr;
-    if (const std::optional<double> x = otherSideX(alignment, vis, cont, getPointSize().width, positionX_))
+    const CUISize size = getPointSize();
+    if (const std::optional<double> x = otherSideX(alignment, vis, cont, size.width, positionX_))
+        if (CError* err = setPosition(PositionAxes::X, *x, 0))
+            return CError::add(err, ZEL_HERE, getFullName());
+    // Beside the windows already open there (those opened from the same
+    // window, one after another), not on them.
+    std::vector<CUIRect> taken;
+    CWindowSharedData* shared = sharedData_.resolve();
+    const CStringArray names = shared != nullptr ? shared->getWindowList() : CStringArray();
+    CPlatformUI& ui = CPlatformUI::instance();
+    for (int32_t i = 0; i < names.count(); ++i) {
+        auto* other = dynamic_cast<CWindowRenderer*>(findObject(names[i]));
+        if (other != nullptr && other != this && other != openerWindow && !other->embedded_ && other->open_ &&
+            !other->closing_ && !other->isMenuWindow() && !other->isHelperWindow() && other->contentView_ != kNoView)
+            taken.push_back(ui.frame(other->contentView_));
+    }
+    const CUIRect own{positionX_, positionY_, size.width, size.height};
+    if (const std::optional<double> x = pastTakenX(vis, cont, own, taken))
         if (CError* err = setPosition(PositionAxes::X, *x, 0))
             return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;

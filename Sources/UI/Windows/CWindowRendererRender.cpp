@@ -10,6 +10,7 @@
 #include "UI/Views/CSectorMap.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
+#include "UI/Windows/CWindowContentView.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "UI/Windows/RenderLoopMath.h"
@@ -33,9 +34,11 @@ CError* CWindowRenderer::onRenderTimer()
     if (CError* err = raiseEvent(CString(kRenderEvent)))
         return CError::add(err, ZEL_HERE, getFullName());
     // A settings file that could not be read, or was kept aside as
-    // unreadable, is told of over the main window, once (whoever met it:
-    // this editor, another, the host).
-    if (CAppData::hasNotices() && rootView_ != nullptr && shared != nullptr && shared->getMainWindow() == this)
+    // unreadable, is told of once (whoever met it: this editor, another, the
+    // host), over the main window of the editor the user acts in, and not
+    // while an edit box takes the keys: the typed text stays the box's.
+    if (CAppData::hasNotices() && rootView_ != nullptr && shared != nullptr && shared->getMainWindow() == this &&
+        shared->isWhereUserActs() && CWindowContentView::getKeyCaptureWindow() == nullptr)
         CRecordNotice::showPending(*rootView_);
     if (CError* err = processViewAreaUpdates())
         return CError::add(err, ZEL_HERE, getFullName());

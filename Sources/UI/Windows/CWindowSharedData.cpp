@@ -8,10 +8,19 @@
 
 namespace zel {
 
+namespace {
+
+// The editor of the process the user acted in last (main thread only).
+const CWindowSharedData* gActedIn = nullptr;
+
+} // namespace
+
 CWindowSharedData::CWindowSharedData() = default;
 
 CWindowSharedData::~CWindowSharedData()
 {
+    if (gActedIn == this)
+        gActedIn = nullptr;
     // The groups are children and go with the tree.
     releaseBlitRecords();
     releaseScaleEntries();
@@ -27,6 +36,16 @@ CError* CWindowSharedData::initChilds()
     opener_.required = true;
     updateCurrentTime();
     return nullptr;
+}
+
+void CWindowSharedData::noteUserAction()
+{
+    gActedIn = this;
+}
+
+bool CWindowSharedData::isWhereUserActs() const
+{
+    return gActedIn == nullptr || gActedIn == this;
 }
 
 void CWindowSharedData::updateCurrentTime()

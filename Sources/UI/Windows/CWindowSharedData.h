@@ -130,6 +130,13 @@ public:
     void bringModalWindowForward() const;
     // The editor's own windows hidden and shown with the host's window.
     CWindowsFollowHost& getHostFollow() { return hostFollow_; }
+    // A press or a key in one of this editor's windows: of the process's
+    // editors, the user acts in this one.
+    void noteUserAction();
+    // Whether a notice of the process's own (a settings file kept aside)
+    // is told over this editor: the one the user acted in last, or any
+    // while that one is gone or none was used yet.
+    bool isWhereUserActs() const;
 
     // --- key focus and hints (CWindowSharedDataFocus.cpp)
     // Gives the key focus to the view when it is focusable and not disabled

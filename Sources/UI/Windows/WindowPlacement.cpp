@@ -97,6 +97,32 @@ std::optional<double> otherSideX(WindowAlignment alignment, const CUIRect& visib
     return std::nullopt;
 }
 
+std::optional<double> pastTakenX(const CUIRect& visible, const CUIRect& opener, const CUIRect& own,
+                                 const std::vector<CUIRect>& taken)
+{
+    auto covers = [](const CUIRect& a, const CUIRect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    auto inside = [&](double x) { return x >= visible.x && x + own.width <= visible.x + visible.width; };
+    if (std::none_of(taken.begin(), taken.end(), [&](const CUIRect& t) { return covers(own, t); }))
+        return std::nullopt;
+    // Its own side first, then the opener's other side.
+    const bool rightward = own.x + own.width / 2 >= opener.x + opener.width / 2;
+    for (const bool right : {rightward, !rightward}) {
+        CUIRect at = own;
+        if (right != rightward)
+            at.x = right ? opener.x + opener.width : opener.x - own.width;
+        // Each step passes one window: more steps than windows go round.
+        for (size_t step = 0; step <= taken.size() && inside(at.x); ++step) {
+            const auto hit = std::find_if(taken.begin(), taken.end(), [&](const CUIRect& t) { return covers(at, t); });
+            if (hit == taken.end())
+                return at.x;
+            at.x = right ? hit->x + hit->width : hit->x - at.width;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<double> flippedPopupY(const CPopupFlip& f)
 {
     const double bottomLimit = f.visible.y + f.visible.height - kPopupScreenMargin;

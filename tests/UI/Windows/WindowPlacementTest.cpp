@@ -1,6 +1,7 @@
 // The placement geometry without a window: the rectangle difference, the
 // alignment offsets at mixed scales, opening popups above their opener,
-// keeping windows on their screen, and the window-position record's text.
+// keeping windows on their screen, a window beside its opener placed past
+// the windows open there, and the window-position record's text.
 #include "UI/Windows/WindowPlacement.h"
 #include "UI/Windows/WindowPositionRecord.h"
 #include "support/ZelTest.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,34 @@ TEST(FitToScreen, ScreensAreFoundByTheirFrameInTheSystemsOrder)
     EXPECT_EQ(visibleFrameAt(screens, {-5000, 20}), std::nullopt);
     // Too large for the frame: the top-left corner stays on it.
     EXPECT_EQ(clampToVisibleFrame({0, 25, 1920, 1055}, {2000, 300}, {500, 500}), (CUIPoint{0, 500}));
+}
+
+TEST(BesideTheOpener, AWindowMovesPastTheWindowsItWouldCoverWhileTheScreenHasRoom)
+{
+    // A screen 1000 wide; an opener at 100..400 with windows 300 wide
+    // beside it on the right at 400, or one at 600..900 with a window on
+    // its left.
+    const CUIRect visible{0, 0, 1000, 800}, opener{100, 0, 300, 400}, openerRight{600, 0, 300, 400};
+    const CUIRect right{400, 0, 300, 200};
+    const struct {
+        const char* label;
+        CUIRect opener, own;
+        std::vector<CUIRect> taken;
+        std::optional<double> x;
+    } rows[] = {
+        {"nothing there", opener, right, {}, std::nullopt},
+        {"touching is not covering", opener, right, {{700, 0, 300, 200}}, std::nullopt},
+        {"below it, not covered", opener, right, {{400, 200, 300, 200}}, std::nullopt},
+        {"past one", opener, right, {{400, 0, 300, 200}}, 700.0},
+        {"past two, in any order", opener, {400, 0, 200, 200}, {{600, 50, 200, 100}, {400, 0, 200, 200}}, 800.0},
+        {"no room on either side", opener, right, {{400, 0, 300, 200}, {700, 0, 300, 200}}, std::nullopt},
+        {"the other side, where it fits", opener, {400, 0, 100, 200}, {{400, 0, 300, 200}, {700, 0, 300, 200}}, 0.0},
+        {"on the left, on leftward", openerRight, {500, 0, 100, 200}, {{500, 0, 200, 200}}, 400.0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        EXPECT_EQ(pastTakenX(visible, r.opener, r.own, r.taken), r.x);
+    }
 }
 
 TEST(WindowPositionRecord, TextHoldsTwoIntegersRoundedHalfAwayFromZero)

@@ -138,6 +138,9 @@ TEST_F(WindowPlacement, AlignmentsPlaceTheWindowAgainstTheOpenerAndItsWindow)
         EXPECT_EQ(position(w), (CUIPoint{c.x, c.y}));
         EXPECT_EQ(w->getAttrDouble(CString("x")), c.x);
         EXPECT_EQ(w->getAttrDouble(CString("y")), c.y);
+        // Each alignment on its own: a window beside the opener's window
+        // would open past one still open there.
+        ASSERT_OK(w->runEvent(CString("perform-close-window")));
     }
 }
 
