@@ -362,8 +362,9 @@ TEST_F(Fallback, CloseEndsOneDialogsProgramAndCompletesItAsCancelled)
     const uint64_t second =
         chooser->open(dialogRequest(Kind::Open), [&](const CFileDialogResult&) { ++completions[1]; });
     ASSERT_NE(first, 0u);
+    // Both programs start once their help has answered.
+    ASSERT_TRUE(host.runUntil([&] { return chooser->processOf(first) > 0 && chooser->processOf(second) > 0; }, 5000));
     const pid_t process = chooser->processOf(first);
-    ASSERT_GT(process, 0);
     chooser->close(0);         // no program's ticket
     chooser->close(second + 1); // none
     chooser->close(first);
@@ -379,6 +380,29 @@ TEST_F(Fallback, CloseEndsOneDialogsProgramAndCompletesItAsCancelled)
     chooser->close(first); // again: nothing more
     idle(20);
     EXPECT_EQ(completions[0], 1);
+    chooser->closeAll();
+}
+
+// A dialog whose window went while its program's help is still asked ends
+// as cancelled, later, from the loop.
+TEST_F(Fallback, CloseOfADialogWaitingForItsProgramsHelpCompletesItAsCancelled)
+{
+    install("zenity");
+    ::setenv("ZEL_CHOOSER_HELP_GATE", (bus->makeFolder("gate") + "/never").c_str(), 1);
+    int completions = 0;
+    CFileDialogResult closed;
+    const uint64_t key = chooser->open(dialogRequest(Kind::Open), [&](const CFileDialogResult& r) {
+        ++completions;
+        closed = r;
+    });
+    ASSERT_NE(key, 0u);
+    ASSERT_EQ(chooser->processOf(key), -1) << "the help is asked beside the loop";
+    chooser->close(key);
+    EXPECT_EQ(chooser->openCount(), 0u);
+    EXPECT_EQ(completions, 0) << "completed inside the call";
+    idle(50);
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(closed.cancelled);
     chooser->closeAll();
 }
 
