@@ -24,6 +24,7 @@ public:
         WrongType,    // the file holds something else
         DiskFull,     // the storage device has no room left
         Busy,         // another writer holds the file
+        TooLarge,     // the contents would outgrow what the file can hold
     };
 
     CStringArray lines;

@@ -36,6 +36,7 @@ std::string kindName(Kind kind)
     case Kind::WrongType: return "WrongType";
     case Kind::DiskFull: return "DiskFull";
     case Kind::Busy: return "Busy";
+    case Kind::TooLarge: return "TooLarge";
     }
     return "?";
 }
