@@ -478,6 +478,7 @@ void library_memory(benchmark::State& state)
             return rss;
         };
         state.counters["rss_small_mb"] = residentWith(smallLibrary()) / kMb;
+        state.counters["rss_mb"] = residentWith(hugeLibrary()) / kMb;
         // Each library decoded three times over and kept: the first two take
         // the pool's free blocks (what the fixtures and earlier libraries
         // gave back), the third the memory a decoded library costs.
@@ -497,7 +498,6 @@ void library_memory(benchmark::State& state)
             state.counters["record_preset_bytes"] = double(content.size()) / presets;
         }
         kept.clear();
-        state.counters["rss_mb"] = residentWith(hugeLibrary()) / kMb;
     }
 }
 
