@@ -5,7 +5,8 @@
 // and the record on disk holds it, its frames following; the time the GUI
 // thread spends in the click and in the frames is counted, the time it
 // waits between frames for the store is not (a host's loop would sleep).
-// The library of two banks of 3,000 presets is measured in turn with the
+// The library of two banks of 3,000 presets and the one of eight banks of
+// 3,750 (30,000 presets, about 70 MiB decoded) are measured in turn with the
 // plain reference, the same change on a library of four banks of 8 presets,
 // in the same run; each figure is the best of its rounds. Counters:
 //   big_block_ms   the longest the GUI thread was blocked at once (the
@@ -16,8 +17,13 @@
 //   big_worst_block_cpu_ms  the GUI thread's own processor time in that
 //                  block; the rest it waited (a lock, or a busy processor)
 //   big_gui_ms     the GUI thread's whole work for the change
+//   huge_...       the same with 8 x 3,750 presets
+//   huge_refused   the rounds on 8 x 3,750 presets whose change the store
+//                  refused (the manager said so) where it should have been
+//                  stored
 //   small_block_ms, small_gui_ms   the same with 4 x 8 presets
-//   vs_small       big_gui_ms / small_gui_ms
+//   vs_small       big_gui_ms / small_gui_ms; huge_vs_small the same for
+//                  8 x 3,750
 // Rows:
 //   bank_add       "+" under the banks (a new bank before the selected one)
 //   preset_add     "+" under the presets (the current values as a new preset
@@ -28,15 +34,26 @@
 //                  prepares on the worker between changes is ready yet
 //   bank_add_locked  "+" under the banks while another writer holds the
 //                  record's lock for 300 ms
+//   bank_add_refused  "+" under the banks while another writer holds the
+//                  record's lock past the store's time-out (300 ms here):
+//                  the store refuses the change, the manager says so and
+//                  shows the library as the record holds it; to be set
+//                  beside bank_add
 //   bank_load      Load under the banks: a bank file of 500 presets, as the
-//                  file dialog answers (the record of the big library with
-//                  it stays below the largest block the store writes)
+//                  file dialog answers
 //   changed_elsewhere  another process replaced the record with the library
 //                  and one more bank of 8 presets: the render ticks notice
 //                  it, read and decode it and show the bank
 //   quick_menu_elsewhere  the same change of another process while no
 //                  preset manager is open, then a click on the quick preset
 //                  menu: from the click until the menu shows the bank
+//   library_memory  no change: the resident memory of the process with the
+//                  manager open on each library (rss_mb with the 30,000, and
+//                  rss_small_mb with 4 x 8 presets), and what a preset costs
+//                  decoded: the resident growth of decoding each library's
+//                  record once more, per preset (big_preset_bytes,
+//                  huge_preset_bytes), beside the bytes a preset takes in
+//                  the record (record_preset_bytes)
 
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CAppData.h"
@@ -58,6 +75,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <malloc.h>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -73,14 +94,21 @@ namespace {
 constexpr int kRounds = 6;
 // The first shared bank's row in the bank list.
 constexpr int32_t kFirstSharedItem = 2;
-// A step ends within this many frames, or the benchmark fails.
-constexpr int kMaxStepFrames = 2000;
+// A step ends within this many frames, or the benchmark fails (a change of
+// the 30,000 presets keeps the worker busy for seconds, a frame apart a
+// millisecond or more).
+constexpr int kMaxStepFrames = 30000;
 // Frames run after the change is shown and stored (what the store's answer
 // posts runs in them).
 constexpr int kSettleFrames = 3;
 // Presets added one right after the other by preset_add_at_once.
 constexpr int32_t kQuickAdds = 3;
 constexpr int32_t kHeldLockMs = 300;
+// The store's time-out for the record's lock in bank_add_refused.
+constexpr int32_t kRefusingTimeoutMs = 300;
+// How long after the store answered, the change neither stored nor said to
+// be refused, the step counts as refused all the same.
+constexpr std::chrono::seconds kAnsweredWait{10};
 constexpr int32_t kLoadedPresets = 500;
 constexpr char kManagerButton[] = "ui.main-window.window-title.button-popup-presets-main";
 constexpr char kQuickButton[] = "ui.main-window.window-title.button-popup-presets-quick";
@@ -90,6 +118,17 @@ using CLibrary = std::vector<std::pair<std::string, int32_t>>;
 const CLibrary& bigLibrary()
 {
     static const CLibrary banks{{"Bank A", 3000}, {"Bank B", 3000}};
+    return banks;
+}
+
+const CLibrary& hugeLibrary()
+{
+    static const CLibrary banks = [] {
+        CLibrary b;
+        for (char c = 'A'; c < 'A' + 8; ++c)
+            b.emplace_back(std::string("Bank ") + c, 3750);
+        return b;
+    }();
     return banks;
 }
 
@@ -156,6 +195,8 @@ struct CGuiCost {
     // The GUI thread's own processor time in its longest block: the rest of
     // that block it waited (for a lock, or for the processor).
     double blockCpuMs = 0.0;
+    // The store did not take the change.
+    bool refused = false;
 };
 
 
@@ -204,10 +245,23 @@ CManager openOn(CEditor& e, const CLibrary& library, CPace pace = CPace::Settled
     return m;
 }
 
+// Whether the store refused the change: it answered, and the manager says
+// the change was not stored, or kAnsweredWait went by since `answered`
+// without it stored.
+bool refusedNow(CEditor& e, const CManager& m, std::optional<std::chrono::steady_clock::time_point>& answered)
+{
+    if (CLibraryStoreQueue::pending() > 0)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!answered)
+        answered = now;
+    return !e.popupOf(m.name).empty() || now - *answered > kAnsweredWait;
+}
+
 // Runs `act` (the user's action) and frames until `shown` and the record
-// holds `stored` banks and presets, `settleFrames` of them (at least 1)
-// after; the GUI thread's time counted.
-CGuiCost change(CEditor& e, const std::function<void()>& act, const std::function<bool()>& shown,
+// holds `stored` banks and presets, or until the store refused the change,
+// `settleFrames` of them (at least 1) after; the GUI thread's time counted.
+CGuiCost change(CEditor& e, const CManager& m, const std::function<void()>& act, const std::function<bool()>& shown,
                 std::pair<int32_t, int32_t> stored, int settleFrames = kSettleFrames)
 {
     CGuiCost cost;
@@ -223,11 +277,13 @@ CGuiCost change(CEditor& e, const std::function<void()>& act, const std::functio
     };
     timed(act);
     int settle = settleFrames;
+    std::optional<std::chrono::steady_clock::time_point> answered;
     for (int i = 0; settle > 0; ++i) {
         if (i == kMaxStepFrames)
             fail("the change was not shown and stored");
         timed([&] { e.frame(); });
-        if (shown() && storedCounts() == stored)
+        cost.refused = cost.refused || refusedNow(e, m, answered);
+        if (cost.refused || (shown() && storedCounts() == stored))
             --settle;
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -240,7 +296,7 @@ CGuiCost change(CEditor& e, const CManager& m, const std::string& button, const 
                 std::pair<int32_t, int32_t> stored, int settleFrames = kSettleFrames)
 {
     const CUIPoint at = e.pointOf(m.name + button);
-    return change(e, [&] { e.click(at); }, shown, stored, settleFrames);
+    return change(e, m, [&] { e.click(at); }, shown, stored, settleFrames);
 }
 
 int32_t presetsOf(const CLibrary& library)
@@ -251,33 +307,42 @@ int32_t presetsOf(const CLibrary& library)
     return n;
 }
 
-// The best of the rounds of a step on the big library and on the small one,
-// taken in turn.
+// The best of the rounds of a step on the big libraries and on the small
+// one, taken in turn.
 void report(benchmark::State& state, const std::function<CGuiCost(const CLibrary&)>& stepOn)
 {
-    CGuiCost best[2];
-    bool first[2] = {true, true};
-    double worstBlockMs = 0.0;
-    double worstBlockCpuMs = 0.0;
+    constexpr int kBig = 0, kHuge = 1, kSmall = 2;
+    const CLibrary* libraries[] = {&bigLibrary(), &hugeLibrary(), &smallLibrary()};
+    CGuiCost best[3];
+    bool first[3] = {true, true, true};
+    double worstBlockMs[3] = {};
+    double worstBlockCpuMs[3] = {};
+    int refused = 0;
     for (auto _ : state)
         for (int round = 0; round < kRounds; ++round)
-            for (const int which : {0, 1}) {
-                const CGuiCost cost = stepOn(which == 0 ? bigLibrary() : smallLibrary());
+            for (const int which : {kBig, kHuge, kSmall}) {
+                const CGuiCost cost = stepOn(*libraries[which]);
                 if (first[which] || cost.guiMs < best[which].guiMs)
                     best[which] = cost;
                 first[which] = false;
-                if (which == 0 && cost.blockMs > worstBlockMs) {
-                    worstBlockMs = cost.blockMs;
-                    worstBlockCpuMs = cost.blockCpuMs;
+                if (cost.blockMs > worstBlockMs[which]) {
+                    worstBlockMs[which] = cost.blockMs;
+                    worstBlockCpuMs[which] = cost.blockCpuMs;
                 }
+                refused += which == kHuge && cost.refused ? 1 : 0;
             }
-    state.counters["big_block_ms"] = best[0].blockMs;
-    state.counters["big_worst_block_ms"] = worstBlockMs;
-    state.counters["big_worst_block_cpu_ms"] = worstBlockCpuMs;
-    state.counters["big_gui_ms"] = best[0].guiMs;
-    state.counters["small_block_ms"] = best[1].blockMs;
-    state.counters["small_gui_ms"] = best[1].guiMs;
-    state.counters["vs_small"] = best[0].guiMs / best[1].guiMs;
+    for (const auto& [which, prefix] : {std::pair{kBig, "big"}, std::pair{kHuge, "huge"}}) {
+        const std::string p(prefix);
+        state.counters[p + "_block_ms"] = best[which].blockMs;
+        state.counters[p + "_worst_block_ms"] = worstBlockMs[which];
+        state.counters[p + "_worst_block_cpu_ms"] = worstBlockCpuMs[which];
+        state.counters[p + "_gui_ms"] = best[which].guiMs;
+    }
+    state.counters["huge_refused"] = refused;
+    state.counters["small_block_ms"] = best[kSmall].blockMs;
+    state.counters["small_gui_ms"] = best[kSmall].guiMs;
+    state.counters["vs_small"] = best[kBig].guiMs / best[kSmall].guiMs;
+    state.counters["huge_vs_small"] = best[kHuge].guiMs / best[kSmall].guiMs;
 }
 
 // `beforeClick` runs with the manager open.
@@ -360,6 +425,86 @@ void bank_add_locked(benchmark::State& state)
     });
 }
 
+void bank_add_refused(benchmark::State& state)
+{
+    CEditor& e = editor();
+    report(state, [&](const CLibrary& library) {
+        const CManager m = openOn(e, library);
+        const CString path = CString::concat(CAppData::local()->getPrimaryFolder(), CString(test::kSharedBankRecord));
+        CRecordLock held;
+        check(held.acquire(path, 0), "the lock was not taken");
+        CAppData::local()->setLockTimeoutMs(kRefusingTimeoutMs);
+        // Only the store's refusal ends the step.
+        const CGuiCost cost = change(
+                e, m, ".c.banks.buttons.add", [] { return false; }, {int32_t(library.size()), presetsOf(library)});
+        CAppData::local()->setLockTimeoutMs(CRecordLock::kDefaultTimeoutMs);
+        held.release();
+        if (!cost.refused)
+            fail("the store took the change");
+        e.closeWindow(m.name);
+        return cost;
+    });
+}
+
+// The process's resident memory in bytes.
+double residentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) * 1024.0;
+    fail("no resident size");
+}
+
+// The library's record content, as the store holds it.
+CBuffer recordOf(const CLibrary& library)
+{
+    CAudioPresetBankList list;
+    check(test::fixtureBanks(library, list), "no banks made");
+    CWriteSeqBuffer out;
+    check(list.write(out), "no banks written");
+    CBuffer content;
+    out.detachData(content);
+    return content;
+}
+
+void library_memory(benchmark::State& state)
+{
+    CEditor& e = editor();
+    constexpr double kMb = 1024.0 * 1024.0;
+    for (auto _ : state) {
+        const auto residentWith = [&](const CLibrary& library) {
+            const CManager m = openOn(e, library);
+            ::malloc_trim(0);
+            const double rss = residentBytes();
+            e.closeWindow(m.name);
+            return rss;
+        };
+        state.counters["rss_small_mb"] = residentWith(smallLibrary()) / kMb;
+        state.counters["rss_mb"] = residentWith(hugeLibrary()) / kMb;
+        // Each library decoded three times over and kept: the first two take
+        // the pool's free blocks (what the fixtures and earlier libraries
+        // gave back), the third the memory a decoded library costs.
+        std::vector<std::unique_ptr<CAudioPresetBankList>> kept;
+        for (const auto& [library, name] : {std::pair{&bigLibrary(), "big"}, std::pair{&hugeLibrary(), "huge"}}) {
+            const CBuffer content = recordOf(*library);
+            double before = 0.0;
+            for (int copy = 0; copy < 3; ++copy) {
+                ::malloc_trim(0);
+                before = residentBytes();
+                kept.push_back(std::make_unique<CAudioPresetBankList>());
+                CMemoryReader in(content.data(), content.size());
+                check(kept.back()->read(in), "the record was not decoded");
+            }
+            const double presets = presetsOf(*library);
+            state.counters[std::string(name) + "_preset_bytes"] = (residentBytes() - before) / presets;
+            state.counters["record_preset_bytes"] = double(content.size()) / presets;
+        }
+        kept.clear();
+    }
+}
+
 void bank_load(benchmark::State& state)
 {
     CEditor& e = editor();
@@ -378,7 +523,7 @@ void bank_load(benchmark::State& state)
         args.get("path").setText(folder);
         args.get("filename").setText(file);
         const CGuiCost cost = change(
-                e, [&] { check(manager->runEvent(CString("perform-bank-load"), args), "load failed"); },
+                e, m, [&] { check(manager->runEvent(CString("perform-bank-load"), args), "load failed"); },
                 [&] { return m.banks->getWrapper()->getParagraphCount() == rows + 1; },
                 {int32_t(library.size()) + 1, presetsOf(library) + presets});
         e.closeWindow(m.name);
@@ -418,7 +563,7 @@ void changed_elsewhere(benchmark::State& state)
         const CLibrary more = changeElsewhere(library);
         const int32_t rows = m.banks->getWrapper()->getParagraphCount();
         const CGuiCost cost = change(
-                e, [] {}, [&] { return m.banks->getWrapper()->getParagraphCount() == rows + 1; },
+                e, m, [] {}, [&] { return m.banks->getWrapper()->getParagraphCount() == rows + 1; },
                 {int32_t(more.size()), presetsOf(more)});
         e.closeWindow(m.name);
         return cost;
@@ -464,10 +609,12 @@ void quick_menu_elsewhere(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(library_memory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(bank_add)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(preset_add)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(preset_add_at_once)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(bank_add_locked)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bank_add_refused)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(bank_load)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(changed_elsewhere)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(quick_menu_elsewhere)->Iterations(1)->Unit(benchmark::kMillisecond);

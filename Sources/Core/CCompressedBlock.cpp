@@ -88,11 +88,19 @@ CError* CInputStream::readCompressedData(CBuffer& out, uint32_t expectedId)
             ZEL_HERE,
             "@zelstr_CInputStream_readCompressedData_TooLarge Compressed data too large (%1 bytes, at most %2 allowed).",
             size, kMaxZlibBlockSize);
-    out.setSize(size);
+    // A size the bytes left cannot inflate to is a damaged size field.
+    const int64_t left = getRemaining();
+    if (left >= 0 && uint64_t(size) > uint64_t(left) * kMaxInflateRatio)
+        return CError::classify(
+                CError::add(nullptr, ZEL_HERE, CString::empty(),
+                            "@zelstr_CInputStream_readCompressedData_BeyondStream Compressed data of %1 bytes cannot "
+                            "come from the %2 bytes left in the stream.",
+                            CString::fromInt64(int64_t(size)), CString::fromInt64(left)),
+                CError::Kind::Damaged);
     CInputZipStream zip;
     CError* error = zip.open(this);
     if (error == nullptr)
-        error = zip.read(out.data(), int32_t(size));
+        error = zip.readSized(out, size, left >= 0); // grown as it inflates where nothing vouched
     // The stated size read, the zlib stream must end there with a good check
     // value; otherwise the block is damaged, however well it inflated so far.
     if (error == nullptr)
@@ -104,12 +112,8 @@ CError* CInputStream::readCompressedData(CBuffer& out, uint32_t expectedId)
 
 CError* COutputStream::writeCompressedData(const CBuffer& payload, uint32_t id)
 {
+    // A buffer holds at most kMaxZlibBlockSize bytes: every payload fits.
     const uint32_t size = payload.size();
-    if (size > kMaxZlibBlockSize)
-        return tooLarge(
-            ZEL_HERE,
-            "@zelstr_COutputStream_writeCompressedData_TooLarge Data too large for a compressed block (%1 bytes, at most %2 allowed).",
-            size, kMaxZlibBlockSize);
     uint8_t head[12];
     storeU32(head, id);
     storeU32(head + 4, size);

@@ -18,11 +18,18 @@
 
 namespace zel {
 
-// Largest unpacked size of a zlib block. Its payloads are presets, banks, the
-// host state and settings records, the largest well under a megabyte; the
-// size comes from the file, so a crafted header must not make a reader ask
-// for more than this.
-constexpr uint32_t kMaxZlibBlockSize = 16u << 20;
+// Largest unpacked size of a zlib block: the most a buffer holds (the
+// stream operations count in signed 32 bits). Its payloads are presets,
+// banks, the host state and settings records; a user's preset library is
+// one record and may grow to tens of megabytes, so nothing below this
+// stops it. A reader never sizes memory from the stated size alone: it
+// refuses a size the bytes left in its stream cannot inflate to
+// (kMaxInflateRatio), and grows the output with what inflates when the
+// stream cannot tell what is left.
+constexpr uint32_t kMaxZlibBlockSize = 0x7FFFFFFFu;
+// The most one byte of a zlib stream inflates to: deflate codes a match of
+// at most 258 bytes in no fewer than two bits.
+constexpr uint64_t kMaxInflateRatio = 1032;
 // Largest unpacked size of a KRUN block. Its payloads are the pixel data of
 // image sets and fonts, a few megabytes at the most.
 constexpr uint32_t kMaxKrunBlockSize = 64u << 20;

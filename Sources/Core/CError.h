@@ -25,6 +25,7 @@ public:
         DiskFull,     // the storage device has no room left
         Busy,         // another writer holds the file
         Unreadable,   // the file exists and cannot be opened or read
+        TooLarge,     // the contents would outgrow what the file can hold
     };
 
     CStringArray lines;

@@ -136,23 +136,28 @@ CError* CInputStream::readBuffer(CBuffer& out)
     const int64_t left = getRemaining();
     if (CError* error = checkCount(n, left))
         return CError::add(error, ZEL_HERE);
-    if (left >= 0 || n <= kFirstGrowStep) {
-        out.setSize(n);
+    return readSized(out, n, left >= 0);
+}
+
+CError* CInputStream::readSized(CBuffer& out, uint32_t count, bool vouched)
+{
+    if (vouched || count <= kFirstGrowStep) {
+        out.setSize(count);
         uint32_t done = 0;
-        while (done < n) {
-            const uint32_t piece = n - done < uint32_t(kMaxPiece) ? n - done : uint32_t(kMaxPiece);
+        while (done < count) {
+            const uint32_t piece = count - done < uint32_t(kMaxPiece) ? count - done : uint32_t(kMaxPiece);
             if (CError* error = read(out.data() + done, int32_t(piece)))
                 return error;
             done += piece;
         }
         return nullptr;
     }
-    // The stream cannot tell what remains: grow with what arrives.
+    // Grown with what arrives, from kFirstGrowStep bytes doubling.
     out.setSize(0);
     uint32_t done = 0;
     uint32_t step = kFirstGrowStep;
-    while (done < n) {
-        const uint32_t piece = n - done < step ? n - done : step;
+    while (done < count) {
+        const uint32_t piece = count - done < step ? count - done : step;
         out.resize(done + piece);
         if (CError* error = read(out.data() + done, int32_t(piece)))
             return error;

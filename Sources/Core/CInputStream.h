@@ -46,6 +46,11 @@ public:
     CError* readFixedString(int32_t size, CString& out);
     // One byte buffer record; the old contents of out are dropped.
     CError* readBuffer(CBuffer& out);
+    // Exactly `count` bytes into `out` (its old contents dropped): sized at
+    // once when `vouched` (the stream is known to hold them), else grown
+    // with what arrives, so that a count taken from damaged data sizes no
+    // more memory than the data gives.
+    CError* readSized(CBuffer& out, uint32_t count, bool vouched);
     // Skips one byte buffer record.
     CError* skipBuffer();
     // Fails when the stream knows that fewer than count bytes remain.

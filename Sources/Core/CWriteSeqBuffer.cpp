@@ -90,7 +90,12 @@ template<typename Fn> void CWriteSeqBuffer::forEachBlock(Fn fn) const
 
 uint32_t CWriteSeqBuffer::getSize() const
 {
-    uint32_t total = 0;
+    return uint32_t(getSize64());
+}
+
+uint64_t CWriteSeqBuffer::getSize64() const
+{
+    uint64_t total = 0;
     forEachBlock([&](const uint8_t*, uint32_t used) { total += used; });
     return total;
 }

@@ -32,6 +32,8 @@ public:
 
     // Total number of bytes written.
     uint32_t getSize() const;
+    // The same, also past 4 GiB.
+    uint64_t getSize64() const;
     // Copies everything into out, then resets.
     void detachData(CBuffer& out);
     // Writes everything to out, one write per block (the current block's used

@@ -43,6 +43,7 @@ std::string readSentence(CError::Kind kind, const std::string& file, const std::
         return opening(file) + " cannot be read: check its permissions.";
     case Kind::DiskFull:
     case Kind::Busy:
+    case Kind::TooLarge:
     case Kind::Unknown:
         break;
     }
@@ -88,6 +89,9 @@ std::string storeSentence(CError::Kind kind, const std::string& subject)
         return "The settings folder could not be created: the change could not be stored.";
     case Kind::Busy:
         return "Another window of the plug-in is saving its settings: the change could not be stored. Try again.";
+    case Kind::TooLarge:
+        return "The preset library is full: the change could not be stored. Delete banks you no longer need, or "
+               "export them to bank files and then delete them, and try again.";
     default:
         break;
     }

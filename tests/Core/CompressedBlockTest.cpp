@@ -82,6 +82,13 @@ std::string readKrun(const Bytes& block, CBuffer& out, uint32_t id, bool inPlace
     return takeMessage(r.readCompressedDataKRUN(out, id));
 }
 
+// A memory reader that cannot tell how much is left, as a pipe.
+class BlindReader : public CMemoryReader {
+public:
+    using CMemoryReader::CMemoryReader;
+    int64_t getRemaining() override { return -1; }
+};
+
 CBuffer payloadOf(size_t n, uint32_t seed)
 {
     std::mt19937 rng(seed);
@@ -209,21 +216,27 @@ TEST(CompressedBlock, EveryBitFlipOfAZlibBlockIsRefusedOrReadsThePayload)
     EXPECT_GT(refused, 0);
 }
 
-TEST(CompressedBlock, DeclaredSizesAboveTheLimitAreRefusedBeforeSizingMemory)
+TEST(CompressedBlock, StatedSizesTheStreamCannotHoldAreRefusedBeforeSizingMemory)
 {
-    // Headers with consistent check values that ask for more than any real
-    // record: refused without touching the output buffer.
+    // Headers with consistent check values that ask for more than the 64
+    // bytes after them can inflate to, or than any block holds: refused
+    // without touching the output buffer.
     struct Case {
         const char* name;
         bool krun;
         std::vector<uint32_t> sizes;
         std::string message;
     } cases[] = {
-        {"zlib just over",
+        {"zlib 4 GB", false, {0xFFFFFFF0u}, "Compressed data too large (4294967280 bytes, at most 2147483647 allowed)."},
+        {"zlib 2 GB",
          false,
-         {kMaxZlibBlockSize + 1},
-         "Compressed data too large (16777217 bytes, at most 16777216 allowed)."},
-        {"zlib 4 GB", false, {0xFFFFFFF0u}, "Compressed data too large (4294967280 bytes, at most 16777216 allowed)."},
+         {0x7FFFFFFFu},
+         "Compressed data of 2147483647 bytes cannot come from the 64 bytes left in the stream."},
+        // Deflate codes at most 258 bytes in two bits: 1032 a byte.
+        {"zlib one byte more than 64 bytes inflate to",
+         false,
+         {64 * 1032 + 1},
+         "Compressed data of 66049 bytes cannot come from the 64 bytes left in the stream."},
         {"krun unpacked",
          true,
          {0x80000000u, 10},
@@ -242,30 +255,66 @@ TEST(CompressedBlock, DeclaredSizesAboveTheLimitAreRefusedBeforeSizingMemory)
         block.resize(block.size() + 64, 0x11);
         CBuffer out(3);
         out[0] = 'k';
-        // A stream that cannot tell how much remains is refused the same way.
-        BytesInput blind(std::string(block.begin(), block.end()), false);
-        const std::string message = c.krun ? takeMessage(blind.readCompressedDataKRUN(out, kAprs))
-                                           : takeMessage(blind.readCompressedData(out, kAprs));
+        BytesInput in(std::string(block.begin(), block.end()));
+        const std::string message = c.krun ? takeMessage(in.readCompressedDataKRUN(out, kAprs))
+                                           : takeMessage(in.readCompressedData(out, kAprs));
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(out.size(), 3u);
         EXPECT_EQ(out[0], 'k');
     }
 
-    // The limits themselves are accepted by the header checks.
+    // What 8 bytes can inflate to passes the header checks.
     Bytes atLimit(12 + 8, 0);
     putU32(atLimit, 0, kAprs);
-    setSizes(atLimit, {kMaxZlibBlockSize});
+    setSizes(atLimit, {8 * 1032});
     CBuffer out;
     EXPECT_EQ(readZlib(atLimit, out, kAprs), "zlib inflate error -3 (unknown compression method).");
 }
 
-TEST(CompressedBlock, WritersRefusePayloadsTheReadersWouldRefuse)
+// A stream that cannot tell what is left gets no check of the stated size
+// against it: the output grows with what really inflates, so a damaged size
+// field of 4 GB over a small block fails at the block's end having sized
+// little memory.
+TEST(CompressedBlock, AStatedSizeBeyondTheDataOfABlindStreamFailsAtItsEndWithLittleMemory)
 {
-    CBuffer big(kMaxZlibBlockSize + 1);
-    CWriteSeqBuffer out;
-    EXPECT_ERROR(out.writeCompressedData(big, kAprs),
-                 "Data too large for a compressed block (16777217 bytes, at most 16777216 allowed).");
-    EXPECT_EQ(out.getSize(), 0u);
+    const CBuffer payload = payloadOf(3000, 11);
+    Bytes block = zlibBlock(payload, kAprs);
+    struct Case {
+        const char* name;
+        uint32_t stated;
+        std::string message;
+    } cases[] = {
+        {"4 GB", 0xFFFFFFF0u, "Compressed data too large (4294967280 bytes, at most 2147483647 allowed)."},
+        {"2 GB", 0x7FFFFFFFu, "Premature end of file."},
+        {"one byte more", payload.size() + 1, "Premature end of file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes damaged(block);
+        setSizes(damaged, {c.stated});
+        BlindReader blind(damaged.data(), uint32_t(damaged.size()));
+        CBuffer out;
+        EXPECT_EQ(takeMessage(blind.readCompressedData(out, kAprs)), c.message);
+        EXPECT_LE(out.size(), 1u << 20);
+    }
+}
+
+// A user's library is one record of tens of megabytes: blocks far above the
+// 16 MiB that once bounded them are written and read back whole, through a
+// stream that tells what is left and through one that does not (whose
+// output grows in steps).
+TEST(CompressedBlock, BlocksAboveSixteenMebibytesRoundTrip)
+{
+    const CBuffer payload = payloadOf((17u << 20) + 3, 5);
+    const Bytes block = zlibBlock(payload, kAbnk);
+    ASSERT_GT(block.size(), 12u);
+    CBuffer out;
+    EXPECT_EQ(readZlib(block, out, kAbnk), "");
+    EXPECT_TRUE(out == payload);
+    BlindReader blind(block.data(), uint32_t(block.size()));
+    CBuffer grown;
+    EXPECT_EQ(takeMessage(blind.readCompressedData(grown, kAbnk)), "");
+    EXPECT_TRUE(grown == payload);
 }
 
 TEST(CompressedBlock, KrunPayloadErrors)

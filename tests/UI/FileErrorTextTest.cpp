@@ -74,6 +74,10 @@ TEST(FileErrorText, StoreErrorsSayWhatHappenedInPlainWords)
         {Kind::Busy, "The settings record '/home/u/.config/K/shared-banks' stayed locked by another writer for 5000 ms.",
          "Another window of the plug-in is saving its settings: the change could not be stored. Try again.\n\n"
          "Details: The settings record '/home/u/.config/K/shared-banks' stayed locked by another writer for 5000 ms."},
+        {Kind::TooLarge, "The preset library of 2147483650 bytes exceeds the 2147483647 bytes a record holds.",
+         "The preset library is full: the change could not be stored. Delete banks you no longer need, or export "
+         "them to bank files and then delete them, and try again.\n\nDetails: The preset library of 2147483650 "
+         "bytes exceeds the 2147483647 bytes a record holds."},
         {Kind::NoFolder, "Could not create the settings folder \"/home/u/.config/K/\".",
          "The settings folder could not be created: the change could not be stored.\n\nDetails: Could not create "
          "the settings folder \"/home/u/.config/K/\"."},

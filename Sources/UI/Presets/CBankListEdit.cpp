@@ -202,6 +202,13 @@ CError* CBankListEdit::commit(CAppData* store, const CString& record, const void
         CWriteSeqBuffer out;
         if (CError* err = banks->write(out))
             return CError::add(err, ZEL_HERE, record);
+        if (out.getSize64() > maxRecordBytes)
+            return CError::classify(CError::add(nullptr, ZEL_HERE, record,
+                                                "@zelstr_CBankListEdit_commit_Full The preset library of %1 bytes "
+                                                "exceeds the %2 bytes a record holds.",
+                                                CString::fromInt64(int64_t(out.getSize64())),
+                                                CString::fromInt64(int64_t(maxRecordBytes))),
+                                    CError::Kind::TooLarge);
         out.detachData(content);
         // The record's readers share these banks instead of decoding the
         // bytes again (before the write tells them).

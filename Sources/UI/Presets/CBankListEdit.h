@@ -10,6 +10,7 @@
 // changes nothing.
 
 #include "Audio/Params/CAudioPresetBankList.h"
+#include "Core/CCompressedBlock.h"
 #include "Core/CString.h"
 #include "UI/Presets/CSharedBankList.h"
 
@@ -69,6 +70,11 @@ public:
     // Kept by the caller while the edit is stored.
     const CAudioPreset* values = nullptr;
     const CAudioPresetBankList* all = nullptr;
+    // The most bytes the record may hold after the change: a library of
+    // more is full, and the change is refused (CError::Kind::TooLarge),
+    // the record left as it was. What a record's block holds, unless a
+    // caller asks for less.
+    uint64_t maxRecordBytes = kMaxZlibBlockSize;
 
     // Makes the change on `banks`.
     CResult apply(CAudioPresetBankList& banks) const;

@@ -38,6 +38,7 @@ std::string kindName(Kind kind)
     case Kind::DiskFull: return "DiskFull";
     case Kind::Busy: return "Busy";
     case Kind::Unreadable: return "Unreadable";
+    case Kind::TooLarge: return "TooLarge";
     }
     return "?";
 }

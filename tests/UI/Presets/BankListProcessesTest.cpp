@@ -8,8 +8,14 @@
 #include "Core/CBuffer.h"
 #include "Core/CError.h"
 #include "Core/CMemoryReader.h"
+#include "Core/CResourceDirectory.h"
 #include "Core/CSystem.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "UI/CFileErrorText.h"
 #include "UI/Presets/CBankListEdit.h"
+#include "UI/Presets/CSharedBankRecord.h"
+#include "ProductResources.h"
+#include "support/SharedBankFixture.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -177,6 +184,110 @@ TEST_F(BankListProcessesTest, TwoProcessesAddingRenamingSortingAndDeletingKeepEv
     std::sort(commonPresets.begin(), commonPresets.end());
     std::sort(allPresets.begin(), allPresets.end());
     EXPECT_EQ(commonPresets, allPresets);
+}
+
+// A change that would outgrow what the record holds finds the library full:
+// it is refused as such, the user is told what to do, and the record stays
+// byte for byte; within the limit the same change is stored.
+TEST_F(BankListProcessesTest, AChangeBeyondWhatTheRecordHoldsIsRefusedAsTheLibraryBeingFull)
+{
+    const std::unique_ptr<CAppData> store = newProcessStore();
+    ASSERT_TRUE(commit(store.get(), bankEdit(Kind::EnsureBank, {}, kCommonBank)));
+    const auto file = [&] {
+        CBuffer bytes;
+        newProcessStore()->readData(CString(kRecord), bytes, CAppData::kTypePresetList, /*reload=*/false);
+        return bytes;
+    };
+    const CBuffer before = file();
+    ASSERT_FALSE(before.isEmpty());
+
+    CBankListEdit add = bankEdit(Kind::AddBank, {}, "More");
+    add.bank = {};
+    // An empty bank takes 12 bytes more.
+    add.maxRecordBytes = before.size() + 11;
+    CSharedBankList::CShared after;
+    CBankListEdit::CResult result;
+    CError* err = add.commit(store.get(), CString(kRecord), nullptr, after, result);
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(int(err->kind), int(CError::Kind::TooLarge));
+    EXPECT_EQ(CFileErrorText::describeStore(err).toStdString().rfind(
+                      "The preset library is full: the change could not be stored. Delete banks you no longer need, "
+                      "or export them to bank files and then delete them, and try again.\n\nDetails: The preset "
+                      "library of " + std::to_string(before.size() + 12) + " bytes exceeds the " +
+                      std::to_string(before.size() + 11) + " bytes a record holds.",
+                      0),
+              0u);
+    CError::release(err);
+    EXPECT_TRUE(file() == before);
+
+    add.maxRecordBytes = before.size() + 12;
+    ASSERT_TRUE(commit(store.get(), add));
+    EXPECT_EQ(file().size(), before.size() + 12);
+}
+
+// A library far beyond the 16 MiB that once walled it in: 30,000 presets in
+// eight banks, about 70 MiB decoded. Another process adds a bank and a
+// preset to it through the preset manager's path, and a third opens it as
+// the editor does and finds every preset of it with both changes.
+// A suite of its own: the heaviest of these, run beside the others.
+using LargeLibraryProcessesTest = BankListProcessesTest;
+
+TEST_F(LargeLibraryProcessesTest, ALibraryOfThirtyThousandPresetsTakesChangesAndReachesAnotherProcess)
+{
+    // Copies of the product's factory presets.
+    CResourceDirectory::registerDirectory(zelProductResources);
+    std::vector<std::pair<std::string, int32_t>> layout;
+    for (int b = 0; b < 8; ++b)
+        layout.emplace_back("Bank " + std::to_string(b), 3750);
+    CAudioPresetBankList expected;
+    ASSERT_OK(fixtureBanks(layout, expected));
+    const auto bytesOf = [](const CAudioPresetBankList& banks) {
+        CWriteSeqBuffer out;
+        EXPECT_OK(banks.write(out));
+        CBuffer bytes;
+        out.detachData(bytes);
+        return bytes;
+    };
+    {
+        const CBuffer content = bytesOf(expected);
+        ASSERT_GT(content.size(), 64u << 20);
+        newProcessStore()->writeData(CString(kRecord), content, nullptr, CAppData::kTypePresetList);
+    }
+
+    const std::unique_ptr<CAppData> store = newProcessStore();
+    std::shared_ptr<CAudioPresetBank> bank(new CAudioPresetBank);
+    bank->name = "New bank";
+    bank->addPreset()->name = "First";
+    CBankListEdit addBank = bankEdit(Kind::AddBank, {});
+    addBank.bank = {};
+    addBank.added = bank;
+    CAudioPreset values;
+    CBankListEdit addPreset = bankEdit(Kind::AddPreset, "Bank 5", "New preset");
+    addPreset.values = &values;
+    for (const CBankListEdit* edit : {&addBank, &addPreset}) {
+        ASSERT_TRUE(commit(store.get(), *edit));
+        ASSERT_TRUE(edit->apply(expected).changed);
+    }
+    const CBuffer expectedBytes = bytesOf(expected);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::unique_ptr<CAppData> other = newProcessStore();
+        CBuffer bytes;
+        other->readData(CString(kRecord), bytes, CAppData::kTypePresetList, /*reload=*/false);
+        CSharedBankList read;
+        CSharedBankRecord::Result result = CSharedBankRecord::Result::Missing;
+        CError* err = CSharedBankRecord::read(other.get(), CString(kRecord), false, read, result);
+        const bool readWhole = err == nullptr && result == CSharedBankRecord::Result::Read && read.count() == 9;
+        CError::release(err);
+        ::_exit(!(bytes == expectedBytes) ? 3 : !readWhole ? 4 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the record read elsewhere differs; 4: its banks cannot be read";
+    CSharedBankRecord::forgetDecoded();
 }
 
 } // namespace
