@@ -287,6 +287,8 @@ private:
     // Whether a reload of a cached record may keep its content: its read
     // was stamped and no path changed since.
     bool sourcesUnchanged(const CString& name, const CCachedRecord& cached) const;
+    // Whether the record's paths are as `stamps` holds them now.
+    bool stampsUnchanged(const CString& name, const std::array<CFileStamp, kSourceFolders>& stamps) const;
     // The record's file of the primary folder as a write finds it: whether
     // there is one (not empty), and its bytes when they cannot be read as a
     // record of the type.
@@ -329,6 +331,11 @@ private:
     int32_t lockTimeoutMs_;
     CTreeMap<CString, uint64_t> names_;
     CTreeMap<int64_t, CCachedRecord> cache_;
+    // The records whose last reload found no source to read (no file, or
+    // none of the type, and no built-in default): their paths as that
+    // settled read stamped them. Until one changes, a reload has nothing
+    // new to read; a write or a read with content drops the entry.
+    CTreeMap<int64_t, std::array<CFileStamp, kSourceFolders>> foundNothing_;
     std::vector<CKeptAside> keptAside_;
 };
 
