@@ -168,6 +168,11 @@ public:
     // Stores a record: cache, file, listeners (see above). `sender` reaches
     // the listeners in the update record.
     void writeData(const CString& name, const CBuffer& content, const void* sender, uint32_t type);
+    // Stores a record as `writeData` does, unless its file cannot be
+    // written: then the record stays as stored (its cache and file as they
+    // were, nobody told), the refusal is listed for the user
+    // (`takeRefused`) and false is returned.
+    bool storeData(const CString& name, const CBuffer& content, const void* sender, uint32_t type);
     // Changes a record that another process may change too: under the
     // record's lock, reads the record again when its files changed since
     // the cached read, runs `edit` on that content and writes the result
@@ -202,11 +207,24 @@ public:
     // Whether a store of the process holds a copy not yet handed out: cheap
     // enough for every frame.
     static bool hasKeptAside();
+    // The changes `storeData` could not store since the last call, oldest
+    // first, each handed out once: the record's path and why (the caller's
+    // to release).
+    struct CRefused {
+        CString record;
+        CError* error = nullptr;
+    };
+    std::vector<CRefused> takeRefused();
+    // Whether a store of the process holds a refusal not yet handed out:
+    // cheap enough for every frame.
+    static bool hasRefused();
 
     // A "dstr" record as text: the default when the record is absent or
     // empty, the empty text when its string is damaged.
     static CString readString(CAppData* store, const CString& name, const CString& defaultText);
     static void writeString(CAppData* store, const CString& name, const CString& text, const void* sender);
+    // `storeData` of a "dstr" record; false for no store or a refused store.
+    static bool storeString(CAppData* store, const CString& name, const CString& text, const void* sender);
 
     // Whether a record name may name a file of the store.
     static bool isValidRecordName(const CString& name);
@@ -311,6 +329,17 @@ private:
     // removing dead writers' temporary files; an error names why not.
     CError* writeRecordFile(const CString& name, const CBuffer& content, uint32_t type, const CFoundFile& found,
                             uint32_t& checksum);
+    // What a write whose file is not written leaves: the change in effect
+    // in the process (not saved), or the record as stored.
+    enum class FailedWrite : uint8_t { KeepChange, KeepStored };
+    // `writeData` and `storeData`: the file's error, or null.
+    CError* writeRecord(const CString& name, const CBuffer& content, const void* sender, uint32_t type,
+                        FailedWrite failed);
+    // A "dstr" record's content; false (logged) when the text cannot be
+    // written.
+    static bool stringContent(const CString& name, const CString& text, CBuffer& content);
+    // Releases the refusals nobody took.
+    void dropRefused();
     // Puts written content into the cache entry of `id`; returns the content
     // it replaced, to be released once the store's mutex is free.
     CSharedContent cacheWritten(int64_t id, const CString& name, CSharedContent content, uint32_t type,
@@ -337,6 +366,7 @@ private:
     // new to read; a write or a read with content drops the entry.
     CTreeMap<int64_t, std::array<CFileStamp, kSourceFolders>> foundNothing_;
     std::vector<CKeptAside> keptAside_;
+    std::vector<CRefused> refused_;
 };
 
 // Everything of the vendor: "<vendor>/".

@@ -37,6 +37,7 @@ CAppData::~CAppData()
 {
     // Copies nobody was told of go with the store.
     gKeptAsidePending -= int32_t(keptAside_.size());
+    dropRefused();
 }
 
 void CAppData::inspectPrimary(const CString& name, uint32_t type, const CCachedRecord* known, CFoundFile& found)

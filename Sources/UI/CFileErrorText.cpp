@@ -111,9 +111,12 @@ CString CFileErrorText::describe(const CError* cause, const CString& path, const
     return withDetails(sentence(kind, path, typeName, access).toStdString(), cause);
 }
 
-CString CFileErrorText::describeStore(const CError* cause)
+CString CFileErrorText::describeStore(const CError* cause, const char* outcome)
 {
-    return withDetails(storeSentence(cause != nullptr ? cause->kind : CError::Kind::Unknown), cause);
+    std::string text = storeSentence(cause != nullptr ? cause->kind : CError::Kind::Unknown);
+    if (outcome != nullptr)
+        text += std::string(" ") + outcome;
+    return withDetails(text, cause);
 }
 
 void CFileErrorText::splitPath(const std::string& path, std::string& name, std::string& folder)

@@ -24,8 +24,9 @@ public:
     static CString describe(const CError* cause, const CString& path, const char* typeName, Access access);
     // A change that the settings folder did not take (an application-data
     // store's error): why, in plain words (the disk is full, the folder
-    // cannot be written, another writer is saving), then the details.
-    static CString describeStore(const CError* cause);
+    // cannot be written, another writer is saving), then `outcome` (a
+    // sentence: what the user sees now) when given, then the details.
+    static CString describeStore(const CError* cause, const char* outcome = nullptr);
     // The sentence alone.
     static CString sentence(CError::Kind kind, const CString& path, const char* typeName, Access access);
     // The file's name and its folder (without the last slash; "/" for the

@@ -8,6 +8,24 @@
 
 namespace zel {
 
+namespace {
+
+// What `take` hands out of each of the process's stores, in turn.
+template<typename T>
+std::vector<T> fromEveryStore(std::vector<T> (CAppData::*take)())
+{
+    std::vector<T> all;
+    for (CAppData* store : {CAppData::global(), CAppData::group(), CAppData::local()}) {
+        if (store == nullptr)
+            continue;
+        std::vector<T> taken = (store->*take)();
+        all.insert(all.end(), taken.begin(), taken.end());
+    }
+    return all;
+}
+
+} // namespace
+
 CString CRecordNotice::describe(const std::vector<CAppData::CKeptAside>& copies)
 {
     std::string text;
@@ -26,16 +44,23 @@ CString CRecordNotice::describe(const std::vector<CAppData::CKeptAside>& copies)
 
 bool CRecordNotice::showPending(CView& view)
 {
-    std::vector<CAppData::CKeptAside> copies;
-    for (CAppData* store : {CAppData::global(), CAppData::group(), CAppData::local()}) {
-        if (store == nullptr)
-            continue;
-        std::vector<CAppData::CKeptAside> taken = store->takeKeptAside();
-        copies.insert(copies.end(), taken.begin(), taken.end());
-    }
+    const std::vector<CAppData::CKeptAside> copies = fromEveryStore(&CAppData::takeKeptAside);
     if (copies.empty())
         return false;
     view.showErrorPopup(describe(copies), CString(kTitle), /*showCopyButton=*/true);
+    return true;
+}
+
+bool CRecordNotice::showRefused(CView& view)
+{
+    std::vector<CAppData::CRefused> refused = fromEveryStore(&CAppData::takeRefused);
+    if (refused.empty())
+        return false;
+    // One change may have stored several records: the first says why.
+    view.showErrorPopup(CFileErrorText::describeStore(refused.front().error, "The editor shows what is stored."),
+                        CString(kRefusedTitle), /*showCopyButton=*/true);
+    for (CAppData::CRefused& r : refused)
+        CError::release(r.error);
     return true;
 }
 

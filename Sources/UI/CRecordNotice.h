@@ -4,8 +4,10 @@
 // The user hears once of every settings file that the application-data
 // stores could not read and copied aside before a write replaced it
 // (CAppData::takeKeptAside): one error window that names each file, says
-// that it could not be read, and where its copy is. Whichever editor of the
-// process looks first tells; the copies are then handed out.
+// that it could not be read, and where its copy is. Likewise of a setting
+// the settings folder did not take (CAppData::takeRefused: a colour scheme
+// chosen with the disk full), which the editor shows as stored. Whichever
+// editor of the process looks first tells; the notices are then handed out.
 
 #include "Core/CAppData.h"
 #include "Core/CString.h"
@@ -19,6 +21,7 @@ class CView;
 class CRecordNotice {
 public:
     static constexpr char kTitle[] = "Settings File Kept Aside";
+    static constexpr char kRefusedTitle[] = "Change Not Stored";
 
     // The message about the copies, one paragraph each.
     static CString describe(const std::vector<CAppData::CKeptAside>& copies);
@@ -26,6 +29,10 @@ public:
     // them in one error window over `view`'s window; true when there were
     // any.
     static bool showPending(CView& view);
+    // Takes the settings changes the process's stores refused and shows
+    // why in one error window over `view`'s window; true when there were
+    // any.
+    static bool showRefused(CView& view);
 };
 
 } // namespace zel
