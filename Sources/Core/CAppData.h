@@ -19,7 +19,11 @@
 // (after the store's lock is released, on the writing thread), also when the
 // file could not be written: that failure is logged, the new content stays in
 // effect in the process, and the next write of the record tries again
-// (creating the folder again if it was missing).
+// (creating the folder again if it was missing). A store (`storeData`, the
+// settings parameters') keeps nothing it could not store instead: the
+// record stays as stored, nobody is told, and the refusal is listed for the
+// user. A reload that found nothing to read (no file, none of the type, no
+// built-in default) reads again only once one of the record's paths changed.
 //
 // A record file of the primary folder that cannot be read as a record of
 // its type (cut short, damaged, of another type, or with content that its
