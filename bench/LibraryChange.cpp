@@ -259,10 +259,11 @@ bool refusedNow(CEditor& e, const CManager& m, std::optional<std::chrono::steady
 }
 
 // Runs `act` (the user's action) and frames until `shown` and the record
-// holds `stored` banks and presets, or until the store refused the change,
-// `settleFrames` of them (at least 1) after; the GUI thread's time counted.
-CGuiCost change(CEditor& e, const CManager& m, const std::function<void()>& act, const std::function<bool()>& shown,
-                std::pair<int32_t, int32_t> stored, int settleFrames = kSettleFrames)
+// holds `stored` banks and presets, or until `refused` says the store refused
+// the change, `settleFrames` of them (at least 1) after; the GUI thread's
+// time counted.
+CGuiCost changeUntil(CEditor& e, const std::function<void()>& act, const std::function<bool()>& shown,
+                     std::pair<int32_t, int32_t> stored, int settleFrames, const std::function<bool()>& refused)
 {
     CGuiCost cost;
     const auto timed = [&](const std::function<void()>& work) {
@@ -277,18 +278,34 @@ CGuiCost change(CEditor& e, const CManager& m, const std::function<void()>& act,
     };
     timed(act);
     int settle = settleFrames;
-    std::optional<std::chrono::steady_clock::time_point> answered;
     for (int i = 0; settle > 0; ++i) {
         if (i == kMaxStepFrames)
             fail("the change was not shown and stored");
         timed([&] { e.frame(); });
-        cost.refused = cost.refused || refusedNow(e, m, answered);
+        cost.refused = cost.refused || refused();
         if (cost.refused || (shown() && storedCounts() == stored))
             --settle;
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return cost;
+}
+
+// A change made in the manager `m`: as changeUntil, refused when the
+// manager says so (refusedNow).
+CGuiCost change(CEditor& e, const CManager& m, const std::function<void()>& act, const std::function<bool()>& shown,
+                std::pair<int32_t, int32_t> stored, int settleFrames = kSettleFrames)
+{
+    std::optional<std::chrono::steady_clock::time_point> answered;
+    return changeUntil(e, act, shown, stored, settleFrames, [&] { return refusedNow(e, m, answered); });
+}
+
+// A change that stores nothing of its own (another process made it): as
+// changeUntil, never refused.
+CGuiCost change(CEditor& e, const std::function<void()>& act, const std::function<bool()>& shown,
+                std::pair<int32_t, int32_t> stored, int settleFrames = kSettleFrames)
+{
+    return changeUntil(e, act, shown, stored, settleFrames, [] { return false; });
 }
 
 // Clicks `button` of the manager, then as `change`.

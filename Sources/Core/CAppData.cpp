@@ -359,11 +359,18 @@ CError* CAppData::writeRecordFile(const CString& name, const CBuffer& content, u
 
 void CAppData::writeData(const CString& name, const CBuffer& content, const void* sender, uint32_t type)
 {
-    if (!isValidRecordName(name)) {
-        CError::logAndRelease(CError::add(nullptr, ZEL_HERE, relativePath_,
-                                          "@zelstr_CAppData_writeData_InvalidName Invalid record name \"%1\".", name));
-        return;
-    }
+    // Not saved is not lost: the change holds in the process and is
+    // announced; the next write of the record tries the file again.
+    if (CError* err = writeRecord(name, content, sender, type, FailedWrite::KeepChange))
+        CError::logAndRelease(err);
+}
+
+CError* CAppData::writeRecord(const CString& name, const CBuffer& content, const void* sender, uint32_t type,
+                              FailedWrite failed)
+{
+    if (!isValidRecordName(name))
+        return CError::add(nullptr, ZEL_HERE, relativePath_,
+                           "@zelstr_CAppData_writeData_InvalidName Invalid record name \"%1\".", name);
     CUpdateRecord update;
     update.sender = sender;
     CString path;
@@ -397,7 +404,7 @@ void CAppData::writeData(const CString& name, const CBuffer& content, const void
                 err = writeRecordFile(name, content, type, found, checksum);
         }
         fileLock.release();
-        if (refused == nullptr) {
+        if (refused == nullptr && (err == nullptr || failed == FailedWrite::KeepChange)) {
             written = cacheWritten(update.key, name, std::move(written), type, checksum);
             CCachedRecord& entry = cache_[update.key];
             entry.unsaved = err != nullptr ? 1 : 0;
@@ -409,28 +416,29 @@ void CAppData::writeData(const CString& name, const CBuffer& content, const void
     // change is refused, and the user hears of the file once.
     if (refused != nullptr) {
         noteUnreadable(path, CError::Kind::Unreadable, refused);
-        CError::logAndRelease(refused);
-        return;
+        return CError::classify(refused, CError::Kind::Unreadable);
     }
-    // Not saved is not lost: the change holds in the process and is
-    // announced; the next write of the record tries the file again.
-    if (err != nullptr)
-        CError::logAndRelease(err);
-    notify(&update);
+    if (err == nullptr || failed == FailedWrite::KeepChange)
+        notify(&update);
+    return err;
+}
+
+bool CAppData::stringContent(const CString& name, const CString& text, CBuffer& content)
+{
+    CWriteSeqBuffer buffer;
+    if (CError* err = buffer.writeString(text)) {
+        CError::logAndRelease(CError::add(err, ZEL_HERE, name));
+        return false;
+    }
+    buffer.detachData(content);
+    return true;
 }
 
 void CAppData::writeString(CAppData* store, const CString& name, const CString& text, const void* sender)
 {
-    if (store == nullptr)
-        return;
-    CWriteSeqBuffer buffer;
-    if (CError* err = buffer.writeString(text)) {
-        CError::logAndRelease(CError::add(err, ZEL_HERE, name));
-        return;
-    }
     CBuffer content;
-    buffer.detachData(content);
-    store->writeData(name, content, sender, kTypeString);
+    if (store != nullptr && stringContent(name, text, content))
+        store->writeData(name, content, sender, kTypeString);
 }
 
 } // namespace zel

@@ -19,7 +19,11 @@
 // (after the store's lock is released, on the writing thread), also when the
 // file could not be written: that failure is logged, the new content stays in
 // effect in the process, and the next write of the record tries again
-// (creating the folder again if it was missing).
+// (creating the folder again if it was missing). A store (`storeData`, the
+// settings parameters') keeps nothing it could not store instead: the
+// record stays as stored, nobody is told, and the refusal is listed for the
+// user. A reload that found nothing to read (no file, none of the type, no
+// built-in default) reads again only once one of the record's paths changed.
 //
 // A record file of the primary folder that cannot be read as a record of
 // its type (cut short, damaged, of another type, or with content that its
@@ -188,6 +192,11 @@ public:
     // when the record's file is there and cannot be read. `sender` reaches
     // the listeners in the update record.
     void writeData(const CString& name, const CBuffer& content, const void* sender, uint32_t type);
+    // Stores a record as `writeData` does, unless its file cannot be
+    // written: then the record stays as stored (its cache and file as they
+    // were, nobody told), the refusal is listed for the user
+    // (`takeRefused`) and false is returned.
+    bool storeData(const CString& name, const CBuffer& content, const void* sender, uint32_t type);
     // Changes a record that another process may change too: under the
     // record's lock, reads the record again when its files changed since
     // the cached read, runs `edit` on that content and writes the result
@@ -228,11 +237,24 @@ public:
     // Whether a store of the process holds a copy or an unreadable record
     // not yet handed out: cheap enough for every frame.
     static bool hasNotices();
+    // The changes `storeData` could not store since the last call, oldest
+    // first, each handed out once: the record's path and why (the caller's
+    // to release).
+    struct CRefused {
+        CString record;
+        CError* error = nullptr;
+    };
+    std::vector<CRefused> takeRefused();
+    // Whether a store of the process holds a refusal not yet handed out:
+    // cheap enough for every frame.
+    static bool hasRefused();
 
     // A "dstr" record as text: the default when the record is absent or
     // empty, the empty text when its string is damaged.
     static CString readString(CAppData* store, const CString& name, const CString& defaultText);
     static void writeString(CAppData* store, const CString& name, const CString& text, const void* sender);
+    // `storeData` of a "dstr" record; false for no store or a refused store.
+    static bool storeString(CAppData* store, const CString& name, const CString& text, const void* sender);
 
     // Whether a record name may name a file of the store.
     static bool isValidRecordName(const CString& name);
@@ -313,6 +335,8 @@ private:
     // Whether a reload of a cached record may keep its content: its read
     // was stamped and no path changed since.
     bool sourcesUnchanged(const CString& name, const CCachedRecord& cached) const;
+    // Whether the record's paths are as `stamps` holds them now.
+    bool stampsUnchanged(const CString& name, const std::array<CFileStamp, kSourceFolders>& stamps) const;
     // The record's file of the primary folder as a write finds it: whether
     // there is one (not empty), and its bytes when they cannot be read as a
     // record of the type.
@@ -344,6 +368,17 @@ private:
     // removing dead writers' temporary files; an error names why not.
     CError* writeRecordFile(const CString& name, const CBuffer& content, uint32_t type, const CFoundFile& found,
                             uint32_t& checksum);
+    // What a write whose file is not written leaves: the change in effect
+    // in the process (not saved), or the record as stored.
+    enum class FailedWrite : uint8_t { KeepChange, KeepStored };
+    // `writeData` and `storeData`: the file's error, or null.
+    CError* writeRecord(const CString& name, const CBuffer& content, const void* sender, uint32_t type,
+                        FailedWrite failed);
+    // A "dstr" record's content; false (logged) when the text cannot be
+    // written.
+    static bool stringContent(const CString& name, const CString& text, CBuffer& content);
+    // Releases the refusals nobody took.
+    void dropRefused();
     // Puts written content into the cache entry of `id`; returns the content
     // it replaced, to be released once the store's mutex is free.
     CSharedContent cacheWritten(int64_t id, const CString& name, CSharedContent content, uint32_t type,
@@ -364,10 +399,16 @@ private:
     int32_t lockTimeoutMs_;
     CTreeMap<CString, uint64_t> names_;
     CTreeMap<int64_t, CCachedRecord> cache_;
+    // The records whose last reload found no source to read (no file, or
+    // none of the type, and no built-in default): their paths as that
+    // settled read stamped them. Until one changes, a reload has nothing
+    // new to read; a write or a read with content drops the entry.
+    CTreeMap<int64_t, std::array<CFileStamp, kSourceFolders>> foundNothing_;
     std::vector<CKeptAside> keptAside_;
     std::vector<CUnreadable> unreadable_;
     // The record files listed unreadable, by path, with the kind told.
     std::map<CString, CError::Kind> toldUnreadable_;
+    std::vector<CRefused> refused_;
 };
 
 // Everything of the vendor: "<vendor>/".

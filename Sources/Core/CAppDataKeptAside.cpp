@@ -41,6 +41,7 @@ CAppData::~CAppData()
     // Copies and records nobody was told of go with the store.
     gKeptAsidePending -= int32_t(keptAside_.size());
     gUnreadablePending -= int32_t(unreadable_.size());
+    dropRefused();
 }
 
 CError* CAppData::inspectPrimary(const CString& name, uint32_t type, const CCachedRecord* known, CFoundFile& found)

@@ -84,11 +84,14 @@ std::array<CFileStamp, CAppData::kSourceFolders> CAppData::stampSources(const CS
 
 bool CAppData::sourcesUnchanged(const CString& name, const CCachedRecord& cached) const
 {
-    if (!cached.stamped)
-        return false;
+    return cached.stamped && stampsUnchanged(name, cached.sources);
+}
+
+bool CAppData::stampsUnchanged(const CString& name, const std::array<CFileStamp, kSourceFolders>& stamps) const
+{
     const std::array<CFileStamp, kSourceFolders> now = stampSources(name);
     for (size_t i = 0; i < kSourceFolders; ++i)
-        if (!now[i].sameAs(cached.sources[i]))
+        if (!now[i].sameAs(stamps[i]))
             return false;
     return true;
 }
@@ -232,6 +235,7 @@ void CAppData::readSources(const CString& name, uint32_t type, const CCachedReco
 CAppData::CCachedRecord& CAppData::cacheReread(int64_t id, uint32_t type, CSourcesRead& read, bool& changed)
 {
     changed = false;
+    foundNothing_.remove(id);
     CCachedRecord& entry = cache_[id];
     if (read.read == SourceRead::Read) {
         // The same content read again keeps its generation.
@@ -253,6 +257,7 @@ CAppData::CCachedRecord& CAppData::cacheReread(int64_t id, uint32_t type, CSourc
 CAppData::CSharedContent CAppData::cacheWritten(int64_t id, const CString& name, CSharedContent content,
                                                uint32_t type, uint32_t checksum)
 {
+    foundNothing_.remove(id);
     CCachedRecord& entry = cache_[id];
     entry.type = type;
     CSharedContent replaced = std::exchange(entry.content, std::move(content));
@@ -388,6 +393,9 @@ CAppData::ReloadCheck CAppData::reloadCheckLocked(const CString& name, uint32_t 
         return ReloadCheck::UnderWay;
     if (cached != nullptr && cached->type == type && sourcesUnchanged(name, *cached))
         return ReloadCheck::Unchanged;
+    // Nothing to read at the last look, and nothing changed since.
+    if (const auto* nothing = foundNothing_.lookup(id); nothing != nullptr && stampsUnchanged(name, *nothing))
+        return ReloadCheck::Unchanged;
     return ReloadCheck::Read;
 }
 
@@ -435,9 +443,16 @@ bool CAppData::reloadIfChanged(const CString& name, uint32_t type, const CReload
         const CCachedRecord* cached = cache_.lookup(update.key);
         // Written or read again meanwhile: the cache is as new as this read.
         const uint64_t now = cached != nullptr ? cached->generation : kNoGeneration;
-        if (read.read == SourceRead::Nothing || now != startGeneration || (cached != nullptr && cached->unsaved) ||
+        if (now != startGeneration || (cached != nullptr && cached->unsaved) ||
             CUpdateUnderWay::isUnderWay(this, update.key))
             return false;
+        if (read.read == SourceRead::Nothing) {
+            // Looked for again only once a path changes (or, unsettled, at
+            // the next reload).
+            if (read.settled)
+                foundNothing_[update.key] = read.sources;
+            return false;
+        }
         const CCachedRecord& entry = cacheReread(update.key, type, read, changed);
         if (changed && beforeTelling) {
             content = entry.content;

@@ -126,11 +126,13 @@ CString CFileErrorText::describe(const CError* cause, const CString& path, const
     return withDetails(sentence(kind, path, typeName, access).toStdString(), cause);
 }
 
-CString CFileErrorText::describeStore(const CError* cause)
+CString CFileErrorText::describeStore(const CError* cause, const char* outcome)
 {
-    if (cause == nullptr)
-        return withDetails(storeSentence(CError::Kind::Unknown, std::string()), cause);
-    return withDetails(storeSentence(cause->kind, cause->subject.toStdString()), cause);
+    std::string text = cause != nullptr ? storeSentence(cause->kind, cause->subject.toStdString())
+                                        : storeSentence(CError::Kind::Unknown, std::string());
+    if (outcome != nullptr)
+        text += std::string(" ") + outcome;
+    return withDetails(text, cause);
 }
 
 void CFileErrorText::splitPath(const std::string& path, std::string& name, std::string& folder)

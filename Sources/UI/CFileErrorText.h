@@ -25,8 +25,9 @@ public:
     // A change that the settings folder did not take (an application-data
     // store's error): why, in plain words (the disk is full, the folder
     // cannot be written, another writer is saving, the record's file cannot
-    // be read), then the details.
-    static CString describeStore(const CError* cause);
+    // be read), then `outcome` (a sentence: what the user sees now) when
+    // given, then the details.
+    static CString describeStore(const CError* cause, const char* outcome = nullptr);
     // The sentence alone.
     static CString sentence(CError::Kind kind, const CString& path, const char* typeName, Access access);
     // The file's name and its folder (without the last slash; "/" for the

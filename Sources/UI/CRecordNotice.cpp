@@ -41,6 +41,20 @@ std::string paragraph(const CAppData::CKeptAside& kept)
            "change replaced it, it was kept as " + quotedName(copy) + " in the folder " + quotedName(copyFolder) + ".";
 }
 
+// What `take` hands out of each of the process's stores, in turn.
+template<typename T>
+std::vector<T> fromEveryStore(std::vector<T> (CAppData::*take)())
+{
+    std::vector<T> all;
+    for (CAppData* store : {CAppData::global(), CAppData::group(), CAppData::local()}) {
+        if (store == nullptr)
+            continue;
+        std::vector<T> taken = (store->*take)();
+        all.insert(all.end(), taken.begin(), taken.end());
+    }
+    return all;
+}
+
 } // namespace
 
 CString CRecordNotice::describe(const std::vector<CAppData::CKeptAside>& copies)
@@ -66,20 +80,25 @@ CString CRecordNotice::describe(const std::vector<CAppData::CUnreadable>& unread
 
 bool CRecordNotice::showPending(CView& view)
 {
-    std::vector<CAppData::CKeptAside> copies;
-    std::vector<CAppData::CUnreadable> unread;
-    for (CAppData* store : {CAppData::global(), CAppData::group(), CAppData::local()}) {
-        if (store == nullptr)
-            continue;
-        std::vector<CAppData::CKeptAside> taken = store->takeKeptAside();
-        copies.insert(copies.end(), taken.begin(), taken.end());
-        std::vector<CAppData::CUnreadable> found = store->takeUnreadable();
-        unread.insert(unread.end(), found.begin(), found.end());
-    }
+    const std::vector<CAppData::CKeptAside> copies = fromEveryStore(&CAppData::takeKeptAside);
+    const std::vector<CAppData::CUnreadable> unread = fromEveryStore(&CAppData::takeUnreadable);
     if (copies.empty() && unread.empty())
         return false;
     const char* title = unread.empty() ? kTitle : kUnreadableTitle;
     view.showErrorPopup(describe(unread, copies), CString(title), /*showCopyButton=*/true);
+    return true;
+}
+
+bool CRecordNotice::showRefused(CView& view)
+{
+    std::vector<CAppData::CRefused> refused = fromEveryStore(&CAppData::takeRefused);
+    if (refused.empty())
+        return false;
+    // One change may have stored several records: the first says why.
+    view.showErrorPopup(CFileErrorText::describeStore(refused.front().error, "The editor shows what is stored."),
+                        CString(kRefusedTitle), /*showCopyButton=*/true);
+    for (CAppData::CRefused& r : refused)
+        CError::release(r.error);
     return true;
 }
 

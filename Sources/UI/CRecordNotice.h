@@ -6,8 +6,10 @@
 // it (CAppData::takeKeptAside), one that cannot be read at all and that no
 // change replaces, and one found damaged before any change came
 // (CAppData::takeUnreadable). One error window names each file, says what
-// is wrong and what became of it. Whichever editor of the process looks
-// first tells; the notices are then handed out.
+// is wrong and what became of it. Likewise of a setting the settings folder
+// did not take (CAppData::takeRefused: a colour scheme chosen with the disk
+// full), which the editor shows as stored. Whichever editor of the process
+// looks first tells; the notices are then handed out.
 
 #include "Core/CAppData.h"
 #include "Core/CString.h"
@@ -23,6 +25,7 @@ public:
     static constexpr char kTitle[] = "Settings File Kept Aside";
     // The title when a file was not read (and not kept aside).
     static constexpr char kUnreadableTitle[] = "Settings File Cannot Be Read";
+    static constexpr char kRefusedTitle[] = "Change Not Stored";
 
     // The message about the copies, one paragraph each.
     static CString describe(const std::vector<CAppData::CKeptAside>& copies);
@@ -33,6 +36,10 @@ public:
     // them in one error window over `view`'s window; true when there were
     // any.
     static bool showPending(CView& view);
+    // Takes the settings changes the process's stores refused and shows
+    // why in one error window over `view`'s window; true when there were
+    // any.
+    static bool showRefused(CView& view);
 };
 
 } // namespace zel

@@ -233,5 +233,50 @@ TEST_F(AppDataReload, AnUnchangedDamagedFileIsReportedOnceAfterASettledRead)
     log.texts.clear();
 }
 
+// A record with nothing to read (no file, or a damaged one, and no built-in
+// default) is not read again at every look for a change (a Preset Manager
+// looks each frame, and each read it asks for wakes the host): only once one
+// of its paths changes.
+TEST_F(AppDataReload, ARecordWithNothingToReadIsReadAgainOnlyOnceAPathChanges)
+{
+    struct Case {
+        const char* what;
+        const char* fileBefore; // null: no file
+    } cases[] = {{"no file", nullptr}, {"a damaged file", "not a block"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CString name = CString::fromUtf8("absent-" + std::to_string(n++));
+        const std::string path = localFolder() + name.toStdString();
+        if (c.fileBefore != nullptr)
+            writeFile(path, c.fileBefore);
+        auto store = makeLateClockLocal();
+        EXPECT_TRUE(store->mayHaveChanged(name, kStr)) << "never read";
+        EXPECT_FALSE(store->reloadIfChanged(name, kStr));
+        log.texts.clear();
+        for (int look = 0; look < 3; ++look) {
+            EXPECT_FALSE(store->mayHaveChanged(name, kStr)) << "look " << look << ": nothing changed";
+            EXPECT_FALSE(store->reloadIfChanged(name, kStr));
+        }
+        EXPECT_TRUE(log.texts.empty()) << "the damaged file was read again";
+
+        writeFile(path, kFirst);
+        EXPECT_TRUE(store->mayHaveChanged(name, kStr)) << "the file came";
+        EXPECT_TRUE(store->reloadIfChanged(name, kStr));
+        EXPECT_EQ(readRecord(*store, name.toStdString().c_str(), kStr), streamString("alpha-1"));
+        EXPECT_FALSE(store->mayHaveChanged(name, kStr));
+        // Gone again: the content read stays, and nothing is read again
+        // until the next change.
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        EXPECT_TRUE(store->mayHaveChanged(name, kStr));
+        EXPECT_FALSE(store->reloadIfChanged(name, kStr));
+        EXPECT_FALSE(store->mayHaveChanged(name, kStr));
+        writeFile(path, kLater);
+        EXPECT_TRUE(store->reloadIfChanged(name, kStr));
+        EXPECT_EQ(readRecord(*store, name.toStdString().c_str(), kStr), streamString("alpha-2"));
+        log.texts.clear();
+    }
+}
+
 } // namespace
 } // namespace zel

@@ -232,6 +232,66 @@ TEST_F(AppData, AFailedFileWriteKeepsTheChangeOverReloads)
     EXPECT_EQ(text(out), streamString("from disk"));
 }
 
+// `storeData` keeps nothing it could not store: with the record's file or
+// its lock file blocked, or no folder to be made, the record reads as it was
+// stored, nobody hears of the change, and the refusal is handed out once
+// for the user; once the way is clear the store lands.
+TEST_F(AppData, ARefusedStoreLeavesTheRecordAsStoredAndIsListedOnce)
+{
+    struct Case {
+        const char* what;
+        std::string blocked; // a folder made here (with a file in it)
+        bool vendorFolderBlocked;
+    } cases[] = {{"no settings folder can be made", "", true},
+                 {"the record's file is a folder", "tone", false},
+                 {"the lock file is a folder", "tone.lock", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string vendorBlocker = prefs + vendor;
+        auto store = makeLocal();
+        if (!c.vendorFolderBlocked) {
+            ASSERT_TRUE(CAppData::storeString(store.get(), CString("tone"), CString("stored"), nullptr));
+            const std::string path = localFolder() + c.blocked;
+            std::remove(path.c_str());
+            ASSERT_TRUE(CSystem::makeFolders(CString::fromUtf8(path + "/")));
+            writeFile(path + "/keep", "x");
+        } else {
+            writeFile(vendorBlocker, "in the way"); // before any store made the folders
+        }
+        const std::string before = c.vendorFolderBlocked ? std::string() : streamString("stored");
+        Heard heard;
+        CAppData::addListener(&heard, store.get(), CString("tone"));
+        log.texts.clear();
+
+        EXPECT_FALSE(CAppData::storeString(store.get(), CString("tone"), CString("refused"), nullptr));
+        EXPECT_EQ(heard.calls, 0) << "a refused store was announced";
+        EXPECT_EQ(readRecord(*store, "tone", kStr), before);
+        EXPECT_EQ(readRecord(*store, "tone", kStr, /*reload=*/true), before);
+        EXPECT_TRUE(CAppData::hasRefused());
+        std::vector<CAppData::CRefused> refused = store->takeRefused();
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].record.toStdString(), localFolder() + "tone");
+        ASSERT_NE(refused[0].error, nullptr);
+        for (CAppData::CRefused& r : refused)
+            CError::release(r.error);
+        EXPECT_FALSE(CAppData::hasRefused());
+        EXPECT_TRUE(store->takeRefused().empty()) << "handed out twice";
+        EXPECT_FALSE(log.texts.empty()) << "the refusal was not logged";
+
+        if (c.vendorFolderBlocked) {
+            ASSERT_TRUE(CSystem::removeFile(CString::fromUtf8(vendorBlocker)));
+        } else {
+            ASSERT_TRUE(CSystem::removeFile(CString::fromUtf8(localFolder() + c.blocked + "/keep")));
+            ASSERT_TRUE(CSystem::removeFolder(CString::fromUtf8(localFolder() + c.blocked)));
+        }
+        EXPECT_TRUE(CAppData::storeString(store.get(), CString("tone"), CString("landed"), nullptr));
+        EXPECT_EQ(heard.calls, 1);
+        EXPECT_EQ(readFile(localFolder() + "tone"), blockOf(kStr, streamString("landed")));
+        CAppData::addListener(&heard, nullptr, 0);
+        std::remove((localFolder() + "tone").c_str());
+    }
+}
+
 TEST_F(AppData, SettingsFolderBesideTheBundleComesFirst)
 {
     const std::string bundleFolder = prefs + vendor + "-bundle/";

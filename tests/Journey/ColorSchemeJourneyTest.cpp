@@ -4,6 +4,8 @@
 // scheme in use to the file chosen in the dialog and "Load" brings a saved
 // scheme back.
 #include "Journey/JourneyHarness.h"
+
+#include "Core/CAppData.h"
 #include "Platform/PrivateKeyCodes.h"
 #include "support/PresetFiles.h"
 #include "support/ToolRun.h"
@@ -13,6 +15,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace zel;
@@ -25,6 +29,8 @@ constexpr char kSelector[] = ".c.settings.colors.selector";
 constexpr char kSave[] = ".c.settings.colors.save";
 constexpr char kLoad[] = ".c.settings.colors.load";
 constexpr char kErrorTitle[] = "Preset Not Loaded";
+// The error window of a change the settings folder did not take.
+constexpr char kNotStoredTitle[] = "Change Not Stored";
 // The most render ticks a file chooser's answer may take to show (on X11 a
 // program of its own runs).
 constexpr int kChooserTicks = 250;
@@ -106,6 +112,63 @@ TEST_F(ColorSchemeJourney, AChosenSchemeRepaintsTheWindowsAndANewInstanceOpensIn
     info = openInfo();
     const bool listed = std::find(names.begin(), names.end(), before) != names.end();
     ASSERT_TRUE(choose(info, listed ? before : first));
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
+}
+
+// A scheme the settings folder does not take (the records' lock files are
+// blocked by folders, which stops a writer running as root too) is not shown
+// as chosen: an error window says that the change was not stored, the
+// selector and the editor show the scheme that is stored, and a new instance
+// opens in it.
+TEST_F(ColorSchemeJourney, ASchemeTheSettingsFolderDoesNotTakeIsSaidAndTheStoredOneStays)
+{
+    std::string info = openInfo();
+    ASSERT_FALSE(info.empty());
+    const std::string before = shownScheme(info);
+    const std::vector<std::string> names = editor().popupItems(openList(info));
+    editor().key(PrivateKey::kEscape);
+    editor().settle(4);
+    ASSERT_GE(names.size(), 3u) << "the list of schemes did not open";
+    const std::string stored = names[0], refused = names[2];
+    ASSERT_TRUE(choose(info, stored));
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
+    const CJourneyEditor::CPicture look = editor().picture();
+
+    const std::string folder = CAppData::local()->getPrimaryFolder().toStdString();
+    std::vector<std::string> blocked;
+    for (const char* record : {"uicolor-name", "uicolor-palette"}) {
+        const std::string lock = folder + record + ".lock";
+        std::remove(lock.c_str());
+        ASSERT_EQ(::mkdir(lock.c_str(), 0755), 0) << lock;
+        blocked.push_back(lock);
+    }
+    info = openInfo();
+    ASSERT_TRUE(choose(info, refused));
+    editor().settleUntil([&] { return !editor().windowTitled(kNotStoredTitle).empty(); }, kChooserTicks);
+    const std::string error = editor().windowTitled(kNotStoredTitle);
+    ASSERT_FALSE(error.empty()) << "no error window";
+    const std::string message = editor().attr(error, "title-message");
+    EXPECT_NE(message.find("could not be stored"), std::string::npos) << message;
+    EXPECT_NE(message.find("The editor shows what is stored."), std::string::npos) << message;
+    editor().savePicture("scheme-not-stored", error);
+    ASSERT_TRUE(editor().closeWithTitleBar(error));
+    editor().settle(8);
+    EXPECT_TRUE(editor().windowTitled(kNotStoredTitle).empty()) << "told twice";
+    EXPECT_EQ(shownScheme(info), stored) << "the selector shows the scheme that was not stored";
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
+    EXPECT_LT(changedShare(look, editor().picture()), 0.02) << "the editor is not in the stored scheme";
+
+    reopenSuite();
+    ASSERT_TRUE(editor().isOpen());
+    info = openInfo();
+    EXPECT_EQ(shownScheme(info), stored) << "a new instance does not open in the stored scheme";
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
+
+    for (const std::string& lock : blocked)
+        ASSERT_EQ(::rmdir(lock.c_str()), 0) << lock;
+    info = openInfo();
+    const bool listed = std::find(names.begin(), names.end(), before) != names.end();
+    ASSERT_TRUE(choose(info, listed ? before : stored));
     ASSERT_TRUE(editor().closeWithTitleBar(info));
 }
 

@@ -10,14 +10,19 @@
 #include "Platform/CMainLoop.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/Controls/CKnob.h"
+#include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
+#include "support/SharedBankFixture.h"
+#include "support/ZelTest.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace zel;
 using namespace zel::test::journey;
@@ -133,6 +138,47 @@ TEST_F(IdleCostJourney, AtALowerFrameRateTheHostsLoopWakesAtThatRate)
     }
     ASSERT_EQ(rate->setAttribute(CString("frames-per-second"), CString("40")), nullptr);
     editor().settle(20);
+}
+
+// An open Preset Manager over a library nobody changes costs the host no
+// more than the editor alone: its look for another process's change (a
+// stat a frame) finds none and hands the library's worker nothing to read,
+// whose answer would wake the host's loop once more each frame. Whether the
+// library was never stored or is stored and settled.
+TEST_F(IdleCostJourney, AnOpenPresetManagerOverAnUnchangedLibraryAddsNoWakeUp)
+{
+    struct Row {
+        const char* what;
+        std::vector<std::pair<std::string, int32_t>> banks; // none: no record
+    } rows[] = {{"no library stored", {}}, {"a stored library", {{"Mine", 3}, {"Yours", 2}}}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_OK(test::writeSharedBanks(r.banks));
+        if (r.banks.empty()) {
+            const CString record = CString::concat(CAppData::local()->getPrimaryFolder(), CString(test::kSharedBankRecord));
+            ASSERT_EQ(std::remove(record.toStdString().c_str()), 0) << record.toStdString();
+        } else {
+            // A file's times vouch for it once they lie a whole settle
+            // window (2 s) in the past.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+        }
+        rest();
+        const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
+        ASSERT_FALSE(manager.empty());
+        editor().park();
+        runSilentFrames(8);
+        editor().settle(20);
+        const uint64_t jobs = CLibraryStoreQueue::submittedTotal();
+        const CMeasured m = measureSilentFrames("idle with the Preset Manager open", 2 * framesPerSecond());
+        EXPECT_EQ(CLibraryStoreQueue::submittedTotal() - jobs, 0u) << "the library was read again";
+        EXPECT_EQ(m.paints(), 0) << "an unchanged frame was drawn";
+        if (editor().pass() == Pass::X11) {
+            EXPECT_LE(m.hostCalls(), m.seconds * framesPerSecond() + 2.0);
+        }
+        ASSERT_TRUE(editor().closeWithTitleBar(manager));
+    }
+    ASSERT_OK(test::writeSharedBanks({}));
+    rest();
 }
 
 // A knob's hover glow fades in over several frames: each is drawn and sent,

@@ -51,6 +51,7 @@ constexpr int kX11SliceMs = 5;
 // X keysyms of the keys the journeys use.
 constexpr uint32_t kXkReturn = 0xFF0D, kXkEscape = 0xFF1B, kXkBackSpace = 0xFF08, kXkTab = 0xFF09;
 constexpr uint32_t kXkLeft = 0xFF51, kXkUp = 0xFF52, kXkRight = 0xFF53, kXkDown = 0xFF54;
+constexpr uint32_t kXkHome = 0xFF50, kXkEnd = 0xFF57;
 constexpr uint32_t kXkShiftL = 0xFFE1, kXkControlL = 0xFFE3, kXkAltL = 0xFFE9;
 
 uint8_t xButton(PointerButton button)
@@ -287,7 +288,7 @@ void CJourneyEditor::key(int32_t privateKey)
         const std::pair<int32_t, uint32_t> keysyms[] = {
                 {PrivateKey::kEnter, kXkReturn}, {PrivateKey::kEscape, kXkEscape}, {PrivateKey::kUp, kXkUp},
                 {PrivateKey::kDown, kXkDown},    {PrivateKey::kLeft, kXkLeft},     {PrivateKey::kRight, kXkRight},
-                {PrivateKey::kTab, kXkTab}};
+                {PrivateKey::kTab, kXkTab},      {PrivateKey::kHome, kXkHome},     {PrivateKey::kEnd, kXkEnd}};
         uint32_t keysym = kXkBackSpace;
         for (const auto& [code, sym] : keysyms)
             if (code == privateKey)

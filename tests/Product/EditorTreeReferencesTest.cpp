@@ -256,6 +256,24 @@ TEST_F(EditorTreeTest, ColoursImageSetsRangesAndFontsAreBuiltIn)
                 if (const std::optional<std::string> name = refs.value(node, attr); name && !name->empty())
                     checkColour(node, attr, (*name)[0] == '/' ? name->substr(1) : prefix + *name);
         }
+        // A view state's colours: those of its view while the state holds.
+        // Its colour names take the prefix of the view (its "color", else
+        // "Panel", as written where the view is); a colour state is added to
+        // that colour ("Button_Active").
+        if (node.tag == "ui:view-state" && node.parent != nullptr) {
+            const CTreeNode& owner = *node.parent;
+            const std::string prefix = refs.value(owner, "color").value_or(CViewColors::kDefaultPrefix);
+            std::istringstream named(refs.value(node, "state-attrs").value_or(""));
+            for (std::string attr; named >> attr;) {
+                const std::optional<std::string> name = refs.value(node, attr);
+                if (!name || name->empty())
+                    continue;
+                if (attr == "color-state")
+                    checkColour(node, attr, prefix + "_" + *name);
+                else if (attr.size() >= 6 && attr.compare(attr.size() - 6, 6, "-color") == 0)
+                    checkColour(node, attr, (*name)[0] == '/' ? name->substr(1) : prefix + *name);
+            }
+        }
         // pictures in texts: [IMG=set#image] or [IMG=set#image:colour]
         for (const CCompiledTree::Attribute& a : node.element->attributes) {
             for (size_t at = a.value.find("[IMG="); at != std::string::npos; at = a.value.find("[IMG=", at + 1)) {

@@ -89,21 +89,28 @@ void CAudioParamCollector::CSharedParam::update(const CUpdateRecord* record)
 
     const CAudioParamInfo& info = *param->getDefinition();
     const double first = values.value(0, 0, 0);
+    bool stored = true;
     switch (info.dataType) {
     case ParamDataType::kFloat:
         if (const CAudioParamConverter* converter = firstConverter(info))
-            CAppData::writeString(store_, recordName_,
-                                  converter->valueToText(info, 0, nullptr, ParamTextMode::kNormal, first), this);
+            stored = CAppData::storeString(store_, recordName_,
+                                           converter->valueToText(info, 0, nullptr, ParamTextMode::kNormal, first),
+                                           this);
         break;
     case ParamDataType::kRaw:
-        store_->writeData(recordName_, values.dataItems().getRaw(CAudioParamData::idFromValue(first)), this,
-                          CAppData::kTypeData);
+        stored = store_->storeData(recordName_, values.dataItems().getRaw(CAudioParamData::idFromValue(first)), this,
+                                   CAppData::kTypeData);
         break;
     case ParamDataType::kString:
-        CAppData::writeString(store_, recordName_, values.dataItems().getString(CAudioParamData::idFromValue(first)),
-                              this);
+        stored = CAppData::storeString(store_, recordName_,
+                                       values.dataItems().getString(CAudioParamData::idFromValue(first)), this);
         break;
     }
+    // A change the settings folder did not take does not hold: the
+    // parameter shows what is stored again (the store lists the refusal
+    // for the user).
+    if (!stored)
+        pull();
 }
 
 void CAudioParamCollector::CSharedParam::pull()

@@ -10,9 +10,12 @@
 // the same store and record name follows it. Only element 0 of group 0 is
 // mirrored: a float parameter as the text its first converter makes ("dstr"),
 // a string parameter as its text ("dstr"), a raw parameter as its bytes
-// ("adat"). A change of the parameter writes the record with this object as
+// ("adat"). A change of the parameter stores the record with this object as
 // sender; every other shared parameter bound to the record then sets its own
-// parameter with itself as originator, so nobody writes the record back.
+// parameter with itself as originator, so nobody writes the record back. A
+// change the settings folder does not take (a full disk) does not hold: the
+// parameter goes back to what the record holds, and the store lists the
+// refusal for the user (CAppData::storeData).
 //
 //   collector->addSharedParam(CString("plugin.modMain.meter-releasetime"),
 //                             CAppData::local(), CString("release-time"));
@@ -46,8 +49,9 @@ public:
     // binds nothing.
     void bind(CAppData* store, const CString& recordName, CAudioParamCollector* collector,
               const CString& paramName);
-    // A change notice of the parameter: writes element 0 of group 0 into the
-    // record, unless the change came from this object.
+    // A change notice of the parameter: stores element 0 of group 0 in the
+    // record, unless the change came from this object; a refused store sets
+    // the parameter back from the record.
     void update(const CUpdateRecord* record) override;
     // Reads the record and sets element 0 of group 0 from it; a float text the
     // converter does not accept leaves the parameter as it is.

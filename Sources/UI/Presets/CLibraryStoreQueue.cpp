@@ -230,4 +230,9 @@ size_t CLibraryStoreQueue::pending()
     return size_t(q.submitted - q.answeredRuns);
 }
 
+uint64_t CLibraryStoreQueue::submittedTotal()
+{
+    return queue().submitted;
+}
+
 } // namespace zel

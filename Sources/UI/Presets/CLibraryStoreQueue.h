@@ -17,6 +17,7 @@
 // logged).
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -52,6 +53,9 @@ public:
     static void afterStores(std::function<void()> then);
     // Jobs submitted whose answer has not run yet.
     static size_t pending();
+    // Jobs handed to the worker since the process started (each answer
+    // wakes the host's loop once).
+    static uint64_t submittedTotal();
 };
 
 } // namespace zel

@@ -198,6 +198,9 @@ public:
     // The ratios and offsets of a scrollable view ("is-scrollable") from the
     // text size, and the scroller bar's step of one line.
     CError* updateScrollRatios();
+    // An edited line wider than a scrollable view that does not wrap
+    // scrolls sideways to keep the caret in view.
+    CError* scrollToCaret();
     // Scrolls the scroll-to paragraph to the middle of the visible height;
     // with a non-zero force not while it is at the top.
     CError* scrollToParagraph(double force);

@@ -22,7 +22,6 @@ namespace {
 
 // A slot rectangle narrower or lower than this is empty.
 constexpr double kMinHighlightSide = 1e-5;
-constexpr double kCaretWidth = 2.0;
 // The remove glyph keeps this far (times the display scale) from the row's
 // right edge, and hides the runs under it from this far to its left.
 constexpr double kRemoveGlyphInset = 4.0;
@@ -101,7 +100,7 @@ void CTextView::updateDrawSlots()
     if (wrapper_->caretVisible) {
         // Never on the separator paragraph's line.
         if (const CTextWrapper::CLine* line = wrapper_->lineAt(wrapper_->caret.lineY))
-            caret = CTextWrapper::CRect{wrapper_->caret.x, line->y, kCaretWidth, line->height};
+            caret = CTextWrapper::CRect{wrapper_->caret.x, line->y, CTextWrapper::kCaretWidth, line->height};
     }
     setSlotRect(int32_t(caretSlot_), caret.x, caret.y, caret.width, caret.height);
     if (highlight || hasArea(caret))

@@ -15,6 +15,8 @@ namespace {
 // A ratio above this shows the whole text.
 constexpr double kFullRatio = 0.99;
 constexpr char kScrollerPath[] = ".scroller-v";
+// An offset change too small to show.
+constexpr double kSameOffset = 1e-9;
 
 
 // The scroll ratio of one axis for a visible length and the content's.
@@ -54,10 +56,45 @@ CError* CTextView::updateCompactSize()
     if (CError* err = updateScrollRatios())
         return CError::add(err, ZEL_HERE, getFullName());
     wrapper_->refreshCaret();
+    if (CError* err = scrollToCaret())
+        return CError::add(err, ZEL_HERE, getFullName());
     if (scrollHoldUntil_ > getCurrentTime()) {
         if (CError* err = scrollToParagraph(1.0))
             return CError::add(err, ZEL_HERE, getFullName());
     }
+    return nullptr;
+}
+
+CError* CTextView::scrollToCaret()
+{
+    CViewArea* area = getArea();
+    if (wrapper_ == nullptr || area == nullptr || wrapper_->readOnly || textWrapped_ || !area->isScrollable())
+        return nullptr;
+    const double visible = area->getClipRect().width;
+    const double ratio = area->value(CViewArea::Var::scrollRatioX);
+    if (visible < 1.0 || ratio <= 0.0)
+        return nullptr;
+    double start = 0.0;
+    if (ratio < 1.0) {
+        // The content's width, and the part of it shown from `start` on
+        // (pixels from the text's left edge): the caret and the inner
+        // border beyond it are shown, the text's end never leaves a gap.
+        const double content = visible / ratio;
+        start = getAttrDouble("offset-x") * content;
+        const double caret = wrapper_->caret.x;
+        const double right = caret + CTextWrapper::kCaretWidth + area->value(CViewArea::Var::innerBorderRight);
+        const double left = caret - area->value(CViewArea::Var::innerBorderLeft);
+        if (right > start + visible)
+            start = right - visible;
+        if (left < start)
+            start = left;
+        start = std::clamp(start, 0.0, content - visible) / content;
+    }
+    if (std::abs(start - getAttrDouble("offset-x")) < kSameOffset)
+        return nullptr;
+    if (CError* err = setAttributeDouble(CString("offset-x"), start))
+        return CError::add(err, ZEL_HERE, getFullName());
+    invalidate();
     return nullptr;
 }
 

@@ -37,6 +37,8 @@ class CView;
 
 class CTextWrapper : public CZelMemAllocator {
 public:
+    // The caret's width as drawn.
+    static constexpr double kCaretWidth = 2.0;
     // One glyph or picture.
     struct CRun {
         // CTextStyle::kColourText, kColourFirst or kColourSecond.

@@ -6,7 +6,6 @@ namespace zel {
 
 namespace {
 
-constexpr double kCaretWidth = 2.0;
 // Far right of any line: placing there gives the line's end.
 constexpr double kLineEndX = 9999.0;
 

@@ -1,8 +1,11 @@
 // The text wrapper's editing keys: typed characters and the private key
 // codes of the window's key dispatch.
 #include "UI/Text/CTextWrapper.h"
+
 #include "Platform/PrivateKeyCodes.h"
 #include "UI/Views/CView.h"
+
+#include <algorithm>
 
 namespace zel {
 
@@ -112,7 +115,9 @@ void CTextWrapper::handleEditKey(int32_t keyCode, bool command, bool shift, bool
             line = line->prev;
         while (command && !home && line->next != nullptr)
             line = line->next;
-        placeOnLine(line, home ? 0.0 : width, caret, true, true);
+        // A line wider than the text (an edit that does not wrap) ends
+        // past it.
+        placeOnLine(line, home ? 0.0 : std::max(width, line->x + line->width), caret, true, true);
         selectionStep(shift);
         break;
     }

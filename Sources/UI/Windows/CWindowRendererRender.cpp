@@ -40,6 +40,9 @@ CError* CWindowRenderer::onRenderTimer()
     if (CAppData::hasNotices() && rootView_ != nullptr && shared != nullptr && shared->getMainWindow() == this &&
         shared->isWhereUserActs() && CWindowContentView::getKeyCaptureWindow() == nullptr)
         CRecordNotice::showPending(*rootView_);
+    // So is a setting the settings folder did not take.
+    if (CAppData::hasRefused() && rootView_ != nullptr && shared != nullptr && shared->getMainWindow() == this)
+        CRecordNotice::showRefused(*rootView_);
     if (CError* err = processViewAreaUpdates())
         return CError::add(err, ZEL_HERE, getFullName());
     const bool dirty = sectorMap_ != nullptr && !sectorMap_->dirtyCells().isEmpty();

@@ -9,6 +9,7 @@
 #include "Core/CAppData.h"
 #include "Core/CBuffer.h"
 #include "Core/CMemoryReader.h"
+#include "Core/CSystem.h"
 
 #include <string>
 #include <vector>
@@ -172,6 +173,43 @@ TEST_F(SharedParam, TwoInstancesFollowEachOtherAndNeitherWritesBack)
     // The follower's change reaches its own audio side.
     second->applyChanges(*second->takeChanges());
     EXPECT_DOUBLE_EQ(b->audioValues().value(0, 0, 0), 3.0);
+}
+
+// A change the settings folder does not take (the record's lock file is
+// blocked by a folder, which stops root too) does not hold: the parameter
+// goes back to the stored value, the other instance never follows it, the
+// record is not told of it, and the refusal is listed for the user.
+TEST_F(SharedParam, AChangeTheFolderDoesNotTakeGoesBackToTheStoredValue)
+{
+    const CAudioParamInfo& info = releaseTime();
+    CAudioParamCollector* second = otherInstance("plugin2");
+    ASSERT_NE(second, nullptr);
+    CAudioParam* a = shared(collector, "plugin.modMain.meter-releasetime", info, "sp-refused");
+    CAudioParam* b = shared(second, "plugin.modMain.meter-releasetime", info, "sp-refused");
+    a->setValue(0, 0.5, nullptr, nullptr);
+    ASSERT_DOUBLE_EQ(value(b), 0.5);
+    const std::string stored = storedText("sp-refused");
+    for (CAppData::CRefused& r : CAppData::local()->takeRefused())
+        CError::release(r.error);
+
+    const CString lock = CString::concat(CAppData::local()->getPrimaryFolder(), CString("sp-refused.lock"));
+    CSystem::removeFile(lock);
+    ASSERT_TRUE(CSystem::makeFolders(CString::concat(lock, CString("/"))));
+    RecordWatcher watcher(CAppData::local(), "sp-refused");
+    a->setValue(0, 3.0, nullptr, nullptr);
+    EXPECT_DOUBLE_EQ(value(a), 0.5) << "the change that was not stored holds";
+    EXPECT_DOUBLE_EQ(value(b), 0.5);
+    EXPECT_TRUE(watcher.senders.empty());
+    EXPECT_EQ(storedText("sp-refused"), stored);
+    std::vector<CAppData::CRefused> refused = CAppData::local()->takeRefused();
+    EXPECT_EQ(refused.size(), 1u);
+    for (CAppData::CRefused& r : refused)
+        CError::release(r.error);
+
+    ASSERT_TRUE(CSystem::removeFolder(lock));
+    a->setValue(0, 3.0, nullptr, nullptr);
+    EXPECT_DOUBLE_EQ(value(a), 3.0);
+    EXPECT_DOUBLE_EQ(value(b), 3.0);
 }
 
 TEST_F(SharedParam, AnInstanceThatIsGoneNoLongerFollows)
