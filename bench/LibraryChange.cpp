@@ -558,13 +558,7 @@ CLibrary changeElsewhere(const CLibrary& library)
     const CString scratch("bench-elsewhere");
     CLibrary more = library;
     more.emplace_back("Bank Elsewhere", 8);
-    CAudioPresetBankList list;
-    check(test::fixtureBanks(more, list), "no banks made");
-    CWriteSeqBuffer out;
-    check(list.write(out), "no banks written");
-    CBuffer content;
-    out.detachData(content);
-    CAppData::local()->writeData(scratch, content, nullptr, CAppData::kTypePresetList);
+    CAppData::local()->writeData(scratch, recordOf(more), nullptr, CAppData::kTypePresetList);
     std::filesystem::copy_file(folder + scratch.toStdString(), record + ".elsewhere",
                                std::filesystem::copy_options::overwrite_existing);
     if (std::rename((record + ".elsewhere").c_str(), record.c_str()) != 0)

@@ -66,6 +66,7 @@
 #include "Core/CUpdateNotifier.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -281,6 +282,17 @@ protected:
     bool initFolders();
 
 private:
+    // Hands out what a list of notices holds, under the store's mutex, and
+    // counts it off the process's pending notices.
+    template<typename T>
+    std::vector<T> takeNotices(std::vector<T>& list, std::atomic<int32_t>& pending)
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::vector<T> taken;
+        taken.swap(list);
+        pending -= int32_t(taken.size());
+        return taken;
+    }
     // A content generation not handed out before.
     static uint64_t newGeneration();
     // The folders once per store; the store mutex is held.

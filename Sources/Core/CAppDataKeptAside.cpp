@@ -129,11 +129,7 @@ void CAppData::noteReadable(const CString& path)
 
 std::vector<CAppData::CUnreadable> CAppData::takeUnreadable()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    std::vector<CUnreadable> taken;
-    taken.swap(unreadable_);
-    gUnreadablePending -= int32_t(taken.size());
-    return taken;
+    return takeNotices(unreadable_, gUnreadablePending);
 }
 
 bool CAppData::hasNotices()
@@ -143,11 +139,7 @@ bool CAppData::hasNotices()
 
 std::vector<CAppData::CKeptAside> CAppData::takeKeptAside()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    std::vector<CKeptAside> taken;
-    taken.swap(keptAside_);
-    gKeptAsidePending -= int32_t(taken.size());
-    return taken;
+    return takeNotices(keptAside_, gKeptAsidePending);
 }
 
 bool CAppData::hasKeptAside()

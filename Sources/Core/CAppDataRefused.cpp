@@ -43,11 +43,7 @@ bool CAppData::storeString(CAppData* store, const CString& name, const CString& 
 
 std::vector<CAppData::CRefused> CAppData::takeRefused()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    std::vector<CRefused> taken;
-    taken.swap(refused_);
-    gRefusedPending -= int32_t(taken.size());
-    return taken;
+    return takeNotices(refused_, gRefusedPending);
 }
 
 bool CAppData::hasRefused()

@@ -235,16 +235,19 @@ TEST_F(AppData, AFailedFileWriteKeepsTheChangeOverReloads)
 // `storeData` keeps nothing it could not store: with the record's file or
 // its lock file blocked, or no folder to be made, the record reads as it was
 // stored, nobody hears of the change, and the refusal is handed out once
-// for the user; once the way is clear the store lands.
+// for the user (a record's file that cannot be read at all is told of as
+// such, once); once the way is clear the store lands.
 TEST_F(AppData, ARefusedStoreLeavesTheRecordAsStoredAndIsListedOnce)
 {
+    enum class Told : uint8_t { Refused, Unreadable };
     struct Case {
         const char* what;
         std::string blocked; // a folder made here (with a file in it)
         bool vendorFolderBlocked;
-    } cases[] = {{"no settings folder can be made", "", true},
-                 {"the record's file is a folder", "tone", false},
-                 {"the lock file is a folder", "tone.lock", false}};
+        Told told;
+    } cases[] = {{"no settings folder can be made", "", true, Told::Refused},
+                 {"the record's file is a folder", "tone", false, Told::Unreadable},
+                 {"the lock file is a folder", "tone.lock", false, Told::Refused}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string vendorBlocker = prefs + vendor;
@@ -267,15 +270,23 @@ TEST_F(AppData, ARefusedStoreLeavesTheRecordAsStoredAndIsListedOnce)
         EXPECT_EQ(heard.calls, 0) << "a refused store was announced";
         EXPECT_EQ(readRecord(*store, "tone", kStr), before);
         EXPECT_EQ(readRecord(*store, "tone", kStr, /*reload=*/true), before);
-        EXPECT_TRUE(CAppData::hasRefused());
-        std::vector<CAppData::CRefused> refused = store->takeRefused();
-        ASSERT_EQ(refused.size(), 1u);
-        EXPECT_EQ(refused[0].record.toStdString(), localFolder() + "tone");
-        ASSERT_NE(refused[0].error, nullptr);
-        for (CAppData::CRefused& r : refused)
-            CError::release(r.error);
-        EXPECT_FALSE(CAppData::hasRefused());
-        EXPECT_TRUE(store->takeRefused().empty()) << "handed out twice";
+        if (c.told == Told::Unreadable) {
+            EXPECT_FALSE(CAppData::hasRefused()) << "told twice";
+            const std::vector<CAppData::CUnreadable> unread = store->takeUnreadable();
+            ASSERT_EQ(unread.size(), 1u);
+            EXPECT_EQ(unread[0].record.toStdString(), localFolder() + "tone");
+            EXPECT_TRUE(store->takeUnreadable().empty()) << "handed out twice";
+        } else {
+            EXPECT_TRUE(CAppData::hasRefused());
+            std::vector<CAppData::CRefused> refused = store->takeRefused();
+            ASSERT_EQ(refused.size(), 1u);
+            EXPECT_EQ(refused[0].record.toStdString(), localFolder() + "tone");
+            ASSERT_NE(refused[0].error, nullptr);
+            for (CAppData::CRefused& r : refused)
+                CError::release(r.error);
+            EXPECT_FALSE(CAppData::hasRefused());
+            EXPECT_TRUE(store->takeRefused().empty()) << "handed out twice";
+        }
         EXPECT_FALSE(log.texts.empty()) << "the refusal was not logged";
 
         if (c.vendorFolderBlocked) {

@@ -62,11 +62,18 @@ inline std::string damageSharedBanks()
     return cut;
 }
 
-// No copies and no banks left.
+// No copies and no banks left, and no notice of them waiting for a later
+// row.
 inline void forgetKeptAside()
 {
     for (const std::string& name : keptAsideCopies())
         std::filesystem::remove(recordFolder() + name);
+    for (CAppData* store : {CAppData::global(), CAppData::group(), CAppData::local()}) {
+        if (store == nullptr)
+            continue;
+        store->takeKeptAside();
+        store->takeUnreadable();
+    }
     CError::release(writeSharedBanks({}));
     CAppData::writeString(CAppData::local(), CString("preset-manager-selection"), CString(), nullptr);
 }

@@ -196,6 +196,12 @@ TEST_F(WindowManagerTwoInstancesJourney, TheKeptAsideNoticeOpensWhereTheUserActs
     CJourneyEditor& second = *second_.editor;
     second_.manager = second.openWindow(kPresetsTitle, kPresetsButton);
     ASSERT_FALSE(second_.manager.empty());
+    // The damaged record is said as the manager opens, where the user acts.
+    second.settleUntil([&] { return !second.modalWindow().empty() || !first.modalWindow().empty(); }, kStoreTicks);
+    const std::string opening = second.modalWindow();
+    ASSERT_FALSE(opening.empty()) << "the damaged record was not said at open over the editor the user acts in";
+    EXPECT_TRUE(first.modalWindow().empty());
+    second.closeAsCloseButton(opening);
     second.settle(12);
     second.click(second.centre(second_.manager + kBankAdd));
     second.settleUntil([] { return !keptAsideCopies().empty(); }, kStoreTicks);

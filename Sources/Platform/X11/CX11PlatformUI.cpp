@@ -174,6 +174,7 @@ void CX11PlatformUI::disconnect()
     for (void* event : queued_)
         std::free(event);
     queued_.clear();
+    stopSearchingForDialogWindows();
     dialogSearch_.reset();
     connection_.reset();
     pointerKnown_ = false;

@@ -297,6 +297,11 @@ private:
     // their windows, made transient for their parents where the program
     // did not say whose they are.
     void followFileDialogSearch();
+    // While a dialog's window is not found, looks again every
+    // kDialogSearchRetrySeconds (a window manager may list a window before it
+    // is shown, and tell of no change after); stops once each is found.
+    void keepSearchingForDialogWindows();
+    void stopSearchingForDialogWindows();
     // The dialogs that `view` asked for end as cancelled: their chooser
     // programs are ended, and their windows go with them.
     void endFileDialogsOf(ViewHandle view);
@@ -348,6 +353,7 @@ private:
     std::unique_ptr<CLinuxFileChooser> fileChooser_;
     std::vector<COpenDialog> dialogs_;
     std::unique_ptr<CX11DialogSearch> dialogSearch_; // with the connection
+    uint64_t dialogSearchRetry_ = 0;                 // the main loop's timer, 0 for none
     uint64_t nextDialog_ = 1;
     CFileDialogCompletion dialogCompletion_; // requests that brought an open dialog forward
     uint32_t modalSwallowed_ = 0;            // X buttons whose presses a dialog's window did not take

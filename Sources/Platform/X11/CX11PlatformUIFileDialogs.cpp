@@ -14,6 +14,7 @@
 // cancelled, when its window goes: closed, destroyed or hidden (its host
 // hid the editor).
 
+#include "Platform/CMainLoop.h"
 #include "Platform/Portal/CLinuxFileChooser.h"
 #include "Platform/X11/CX11Connection.h"
 #include "Platform/X11/CX11DialogSearch.h"
@@ -25,6 +26,10 @@
 namespace zel {
 
 namespace {
+
+// How often the windows are searched again while a dialog's window is not
+// found: soon enough for a press, rarely enough to cost nothing.
+constexpr double kDialogSearchRetrySeconds = 0.1;
 
 // The dialog's window among a search's candidates: the chooser program's
 // by its process (its first: a window it opens from there, such as a
@@ -209,13 +214,32 @@ void CX11PlatformUI::followFileDialogSearch()
             CX11Window::activate(*connection_, dialog.window);
         changed = true;
     }
-    // A press whose dialog is still unknown tries again with the next press,
-    // unless a search it asked for follows.
     if (!dialogSearch_->running())
-        for (COpenDialog& dialog : dialogs_)
-            dialog.forwardWhenFound = false;
+        keepSearchingForDialogWindows();
     if (changed)
         flush();
+}
+
+void CX11PlatformUI::keepSearchingForDialogWindows()
+{
+    const bool unknown =
+            std::any_of(dialogs_.begin(), dialogs_.end(), [](const COpenDialog& d) { return d.window == 0; });
+    if (!unknown) {
+        stopSearchingForDialogWindows();
+        return;
+    }
+    if (dialogSearchRetry_ != 0)
+        return;
+    CMainLoop::TimerId id = 0;
+    if (CMainLoop::instance().addTimer(kDialogSearchRetrySeconds, [this] { searchFileDialogWindows(); }, id) == 0)
+        dialogSearchRetry_ = id;
+}
+
+void CX11PlatformUI::stopSearchingForDialogWindows()
+{
+    if (dialogSearchRetry_ != 0)
+        CMainLoop::instance().removeTimer(dialogSearchRetry_);
+    dialogSearchRetry_ = 0;
 }
 
 } // namespace zel
