@@ -11,9 +11,12 @@
 
 #include "Core/CAppData.h"
 #include "Platform/CPlatformUI.h"
+#include "UI/Windows/WindowPositionRecord.h"
 #include "support/ZelTest.h"
 
+#include <cmath>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -198,6 +201,63 @@ TEST_F(WindowManagerStoredPlaceJourney, AWindowClampedAtTheScreensEdgeStoresTheP
         EXPECT_NEAR(again.y, inTheMiddle[i].y, 1.0) << "pushed up by the clamp";
     }
     editor().park();
+}
+
+// The editor partly beyond the screen's left edge: the Preset Manager,
+// placed over the editor's left part, opens pushed onto the screen. The
+// user passes the pointer over it and closes it where it opened: what is
+// stored is its place beside the editor, as with the editor on the screen,
+// not the clamp, at each content scale and each pixel of the editor within
+// a point (at 3, a clamp to the screen's whole pixels is no whole point).
+TEST_F(WindowManagerStoredPlaceJourney, AWindowPlacedBeyondTheScreensLeftEdgeStoresItsPlacementAtEachScale)
+{
+    const char* const record = "winpos-plugin-preset-manager";
+    const auto openAndClose = [record]() {
+        const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
+        if (manager.empty())
+            return std::pair{CViewRect{}, std::string("did not open")};
+        editor().settle(8);
+        const CViewRect at = editor().rect(manager);
+        editor().moveTo(editor().centre(manager + kTitleArea));
+        editor().settle(4);
+        editor().park();
+        EXPECT_TRUE(editor().closeWithTitleBar(manager));
+        editor().forgetClosedWindows();
+        const std::string stored = storedPlace(record);
+        CAppData::writeString(CAppData::local(), CString(record), CString(), nullptr);
+        return std::pair{at, stored};
+    };
+    for (const double scale : {1.0, 2.0, 3.0}) {
+        if (editor().contentScale() != scale)
+            reopenEditorAt(scale);
+        const CUIRect vis = visibleFrame();
+        // Near the screen's top left, where the window opens unclamped at
+        // each scale (500 points wide on a screen of 533 at 3).
+        const CUIPoint onTheScreen{vis.x + 10, vis.y + 10};
+        ASSERT_TRUE(editor().moveHostWindow(onTheScreen));
+        const auto [unclamped, placement] = openAndClose();
+        ASSERT_FALSE(placement.empty()) << "nothing stored at " << scale;
+        // The window's offset from the editor, and the editor's from the
+        // host's window.
+        const double editorAt = editor().rect("").x;
+        const double offset = unclamped.x - editorAt, inHost = editorAt - onTheScreen.x;
+        for (const double pixel : {0.0, 1.0, 2.0})
+            for (const double beyond : {1.0, 3.0, 21.0}) {
+                SCOPED_TRACE(testing::Message() << "content scale " << scale << ", editor " << pixel
+                                                << " pixels into a point, window " << beyond << " points beyond");
+                ASSERT_TRUE(
+                    editor().moveHostWindow(CUIPoint{vis.x - offset - beyond + pixel / scale - inHost, onTheScreen.y}));
+                const auto [at, stored] = openAndClose();
+                EXPECT_NEAR(at.x, vis.x, 1.0) << "not pushed onto the screen";
+                // Whole points apart at most: an editor at a half point has
+                // its windows at whole points half a point off its offset.
+                const std::optional<CUIPoint> was = parseWindowPosition(CString(placement.c_str()));
+                const std::optional<CUIPoint> now = parseWindowPosition(CString(stored.c_str()));
+                ASSERT_TRUE(was && now) << stored;
+                EXPECT_NEAR(now->x, was->x, 1.0) << "the clamp was stored: " << stored << " for " << placement;
+                EXPECT_NEAR(now->y, was->y, 1.0) << "the clamp was stored: " << stored << " for " << placement;
+            }
+    }
 }
 
 // Two windows opened from Settings one after the other (each beside

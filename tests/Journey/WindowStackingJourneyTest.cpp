@@ -5,6 +5,7 @@
 // close when the host removes the view.
 #include "Journey/ModalWindowsJourney.h"
 
+#include "Core/CAppData.h"
 #include "Platform/CHeadlessPlatformUI.h"
 #include "Platform/X11/CX11PlatformUI.h"
 #include "UI/Views/CView.h"
@@ -251,6 +252,54 @@ TEST_F(WindowManagerHostWindowJourney, RemovingTheViewClosesTheEditorsWindows)
             EXPECT_FALSE(editor().probe()->viewable(xid));
     }
     reopenEditor();
+}
+
+// A host that hides its window and then removes the view (a quit): under a
+// window manager the hidden window goes back to the root where its frame
+// was, and the editor with it; the Preset Manager, which the user did not
+// move, keeps its record.
+TEST_F(WindowManagerHostWindowJourney, AQuitWithTheHostsWindowHiddenKeepsTheRecordOfAnUnmovedWindow)
+{
+    using State = CJourneyEditor::HostWindowState;
+    const CString record("winpos-plugin-preset-manager");
+    const auto openManager = [] {
+        const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
+        if (!manager.empty()) {
+            editor().settle(8);
+            editor().moveTo(editor().centre(manager + kTitleArea));
+            editor().settle(4);
+            editor().park();
+        }
+        return manager;
+    };
+    const CViewRect start = editor().rect("");
+    ASSERT_TRUE(editor().moveHostWindow(CUIPoint{300, 300}));
+    std::string manager = openManager();
+    ASSERT_FALSE(manager.empty());
+    ASSERT_TRUE(editor().closeWithTitleBar(manager));
+    editor().forgetClosedWindows();
+    const std::string stored = CAppData::readString(CAppData::local(), record, CString()).toStdString();
+    ASSERT_FALSE(stored.empty()) << "nothing was stored";
+
+    manager = openManager();
+    ASSERT_FALSE(manager.empty());
+    const CViewRect editorAt = editor().rect("");
+    ASSERT_TRUE(editor().setHostWindowState(State::Unmapped));
+    editor().settleUntil([&] { return !editor().isWindowShown(manager); }, 50);
+    editor().settle(8);
+    // Where a window manager puts the host's window as it lets it go: at
+    // its frame's corner (the border's and title bar's height above).
+    ASSERT_TRUE(editor().moveHostWindow(CUIPoint{300 - 1, 300 - 20}));
+    editor().settle(8);
+    const CViewRect hiddenAt = editor().rect("");
+    editor().view()->removed();
+    editor().settle(8);
+    EXPECT_EQ(CAppData::readString(CAppData::local(), record, CString()).toStdString(), stored)
+        << "a place the user did not choose was stored (the editor went from " << editorAt.x << ", " << editorAt.y
+        << " to " << hiddenAt.x << ", " << hiddenAt.y << ")";
+    CAppData::writeString(CAppData::local(), record, CString(), nullptr);
+    reopenEditor();
+    editor().moveHostWindow(CUIPoint{start.x, start.y});
 }
 
 // The change history and Global Settings, opened from Settings, stay above

@@ -11,6 +11,7 @@
 #include "Core/CAppData.h"
 #include "UI/Views/CView.h"
 #include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowSharedData.h"
 #include "UI/Windows/WindowPlacement.h"
 #include "UI/Windows/WindowPositionRecord.h"
 
@@ -28,6 +29,10 @@ const CString& positionIdOf(CView* rootView)
 void CWindowRenderer::storeWindowPosition()
 {
     if (!isWindowPositionStored_ || !pointerSeen_)
+        return;
+    // Stored as it hid with the host's window.
+    if (CWindowSharedData* shared = sharedData_.resolve();
+        shared != nullptr && shared->getHostFollow().holdsHidden(*this))
         return;
     CWindowRenderer* parent = getParentWindow();
     const CString name = windowPositionRecordName(parent != nullptr ? &positionIdOf(parent->rootView_) : nullptr,

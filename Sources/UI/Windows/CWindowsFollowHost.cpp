@@ -45,6 +45,9 @@ void CWindowsFollowHost::setHostViewable(CWindowSharedData& shared, bool viewabl
         auto* window = dynamic_cast<CWindowRenderer*>(shared.findObject(name));
         if (!followsHost(window) || window->isMenuWindow())
             continue;
+        // Where the user left it beside the editor, while the editor is
+        // still where the user saw it.
+        window->storeWindowPosition();
         ui.hide(window->getNativeWindow());
         hidden_.add(name);
     }
@@ -57,6 +60,11 @@ bool CWindowsFollowHost::mayShow(const CWindowRenderer& window)
     if (hidden_.indexOf(window.getFullName()) < 0)
         hidden_.add(window.getFullName());
     return false;
+}
+
+bool CWindowsFollowHost::holdsHidden(const CWindowRenderer& window) const
+{
+    return !isHostViewable() && hidden_.indexOf(window.getFullName()) >= 0;
 }
 
 } // namespace zel

@@ -25,6 +25,10 @@ public:
     // A window about to show: false (and it is kept to show with the host)
     // while the host's window cannot be seen.
     bool mayShow(const CWindowRenderer& window);
+    // Whether `window` is held hidden with the host's window: its place was
+    // stored as it hid, and the editor's place no longer tells it (a window
+    // manager that lets the host's window go puts it at its frame's corner).
+    bool holdsHidden(const CWindowRenderer& window) const;
 
 private:
     uint8_t hostHidden_ = 0;
