@@ -327,6 +327,9 @@ private:
     void bankStoreFailed(CError* err);
     // Selects again the bank and preset chosen before the failed changes.
     void chooseAgain();
+    // The bank row chosen before the changes on their way, in the banks
+    // shown now (-1: gone, or no bank list).
+    int32_t chosenBankItemNow() const;
     // The buttons' disabled states and "is-sort-button-hidden".
     void updateButtons(int32_t bankItem, int32_t presetCount, int32_t highlight);
     // Selects an item and brings it into view.

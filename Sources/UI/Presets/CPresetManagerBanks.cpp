@@ -7,6 +7,8 @@
 #include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Presets/CPresetKeys.h"
 #include "UI/Presets/CSharedBankRecord.h"
+#include "UI/Text/CTextView.h"
+#include "UI/Text/CTextWrapper.h"
 
 #include <memory>
 #include <utility>
@@ -119,6 +121,12 @@ void CPresetManager::storeAnswered(uint32_t round, CError* err, const StoreAnswe
     answer(*this, err);
     if (storesPending_ == 0 && reloadWanted_) {
         reloadWanted_ = false;
+        // The record's refresh follows the bank chosen before the changes
+        // that were not stored, not one they made or their neighbour: a
+        // long bank is listed (and keyed) once, not twice.
+        if (storeFailed_ && bankList_ != nullptr && bankList_->getWrapper() != nullptr)
+            if (const int32_t item = chosenBankItemNow(); item >= 0)
+                bankList_->getWrapper()->setSelectedParagraph(item);
         if (CError* loadErr = loadSharedBanks(/*reload=*/true))
             CError::logAndRelease(CError::add(loadErr, ZEL_HERE, getFullName()));
         if (storeFailed_)
@@ -127,16 +135,26 @@ void CPresetManager::storeAnswered(uint32_t round, CError* err, const StoreAnswe
     }
 }
 
+int32_t CPresetManager::chosenBankItemNow() const
+{
+    if (bankList_ == nullptr || chosenBankItem_ < 0)
+        return -1;
+    const int32_t bank = CBankListEdit::findBank(sharedBanks_.list(), chosenBank_);
+    return bank >= 0 ? bank + kFixedBankItems : (chosenBankItem_ < kFixedBankItems ? chosenBankItem_ : -1);
+}
+
 void CPresetManager::chooseAgain()
 {
     // The bank and preset chosen before the changes that were not stored.
     const int32_t bank = CBankListEdit::findBank(sharedBanks_.list(), chosenBank_);
-    if (bankList_ != nullptr && chosenBankItem_ >= 0) {
-        const int32_t item = bank >= 0 ? bank + kFixedBankItems
-                                       : (chosenBankItem_ < kFixedBankItems ? chosenBankItem_ : -1);
+    if (bankList_ != nullptr) {
+        const int32_t item = chosenBankItemNow();
+        // A refresh that listed this bank already is not made again.
         if (item >= 0) {
+            const bool listed = item == selectedBankItem() && item == listedBankRow_;
             selectAndShow(bankList_, item);
-            CError::logAndRelease(onPresetUpdate());
+            if (!listed)
+                CError::logAndRelease(onPresetUpdate());
         }
     }
     const int32_t shown = bankList_ != nullptr ? bank : 0;
@@ -144,8 +162,11 @@ void CPresetManager::chooseAgain()
         return;
     const int32_t preset = CBankListEdit::findPreset(*sharedBanks_.bank(shown), chosenPreset_);
     if (preset >= 0) {
+        const bool selected = presetList_->getWrapper() != nullptr &&
+                              presetList_->getWrapper()->selectedParagraph == preset;
         selectAndShow(presetList_, preset);
-        CError::logAndRelease(onPresetUpdate());
+        if (!selected)
+            CError::logAndRelease(onPresetUpdate());
     }
 }
 
