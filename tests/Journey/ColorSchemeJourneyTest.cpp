@@ -224,6 +224,10 @@ TEST_F(ColorSchemeJourney, SaveWithTheDialogDismissedWritesNothingAndTheEditorGo
     editor().dismissFileDialog();
     editor().click(editor().centre(info + kSave));
     editor().settle(20);
+    // The window takes no input while its dialog is open: on a loaded
+    // machine the chooser program may take a while to start and end.
+    editor().settleUntil([&] { return !editor().anyFileDialogOpen(); }, kChooserTicks);
+    ASSERT_FALSE(editor().anyFileDialogOpen()) << "the dismissed dialog did not end";
     EXPECT_FALSE(std::ifstream(path).good()) << "a dismissed Save wrote " << path;
 
     const std::string popup = openList(info);

@@ -354,6 +354,9 @@ public:
     void holdFileDialog(const std::string& path);
     // Whether the held dialog is open now.
     bool isFileDialogOpen() const;
+    // Whether any file dialog of the editor is open now, held or not (on
+    // X11 a chooser program that has not ended yet).
+    bool anyFileDialogOpen() const;
     // The name the held dialog proposed (save dialogs).
     std::string heldDialogProposal() const;
     void releaseFileDialog();

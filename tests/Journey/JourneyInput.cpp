@@ -361,6 +361,14 @@ bool CJourneyEditor::isFileDialogOpen() const
     return std::filesystem::exists(chooserFolder_ + "/held-arguments");
 }
 
+bool CJourneyEditor::anyFileDialogOpen() const
+{
+    if (pass_ == Pass::Headless)
+        return desktop_->ui.heldFileDialogs() > 0;
+    auto* x11 = dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance());
+    return x11 != nullptr && x11->openFileDialogs() > 0;
+}
+
 std::string CJourneyEditor::heldDialogProposal() const
 {
     if (pass_ == Pass::Headless) {

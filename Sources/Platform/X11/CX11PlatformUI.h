@@ -135,6 +135,8 @@ public:
     // Watches of the loop host this backend holds (the connection's and the
     // main loop's).
     size_t watchCount() const;
+    // File dialogs open now (asked for and not yet answered or ended).
+    size_t openFileDialogs() const { return dialogs_.size(); }
 
 private:
     struct CWindow {
