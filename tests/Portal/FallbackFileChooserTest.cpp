@@ -2,6 +2,7 @@
 #include "Platform/Portal/CFallbackFileChooser.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -368,7 +369,6 @@ TEST_F(Fallback, CloseEndsOneDialogsProgramAndCompletesItAsCancelled)
     chooser->close(0);         // no program's ticket
     chooser->close(second + 1); // none
     chooser->close(first);
-    EXPECT_EQ(::kill(process, 0), -1) << "its program still runs";
     EXPECT_EQ(chooser->processOf(first), -1);
     EXPECT_GT(chooser->processOf(second), 0) << "the other dialog ended too";
     EXPECT_EQ(completions[0], 0) << "completed inside the call";
@@ -377,10 +377,42 @@ TEST_F(Fallback, CloseEndsOneDialogsProgramAndCompletesItAsCancelled)
     EXPECT_TRUE(closed.cancelled);
     EXPECT_TRUE(closed.paths.empty());
     EXPECT_EQ(completions[1], 0);
+    EXPECT_TRUE(host.runUntil([&] { return ::kill(process, 0) == -1; }, 5000)) << "its program still runs";
     chooser->close(first); // again: nothing more
     idle(20);
     EXPECT_EQ(completions[0], 1);
     chooser->closeAll();
+}
+
+// A dialog's window went and its program does not end when asked: the
+// call returns at once, the dialog completes as cancelled, and the program
+// is killed and reaped beside the loop after its grace time.
+TEST_F(Fallback, CloseDoesNotWaitForAProgramThatGoesOn)
+{
+    install("zenity");
+    ::setenv("ZEL_CHOOSER_HOLD", "1", 1);
+    ::setenv("ZEL_CHOOSER_IGNORE_TERM", "1", 1);
+    int completions = 0;
+    CFileDialogResult closed;
+    const uint64_t key = chooser->open(dialogRequest(Kind::Open), [&](const CFileDialogResult& r) {
+        ++completions;
+        closed = r;
+    });
+    ASSERT_TRUE(host.runUntil([&] { return chooser->processOf(key) > 0; }, 5000));
+    const pid_t process = chooser->processOf(key);
+    // Its log line is written before it holds: the trap is set by then.
+    ASSERT_TRUE(host.runUntil([&] { return chooserRuns().find("--end") != std::string::npos; }, 5000));
+    const size_t watches = host.watchCount();
+    chooser->close(key);
+    EXPECT_EQ(::kill(process, 0), 0) << "close waited for the program to end";
+    EXPECT_EQ(chooser->openCount(), 0u);
+    ASSERT_TRUE(host.runUntil([&] { return completions == 1; }, 5000));
+    EXPECT_TRUE(closed.cancelled);
+    // Killed and reaped: no process of that id is left, not even a zombie.
+    EXPECT_TRUE(host.runUntil([&] { return ::kill(process, 0) == -1 && errno == ESRCH; }, 5000))
+            << "the program was not ended";
+    EXPECT_LE(host.watchCount(), watches) << "its end is still watched";
+    EXPECT_EQ(completions, 1);
 }
 
 // A dialog whose window went while its program's help is still asked ends

@@ -536,25 +536,30 @@ void CFallbackFileChooser::finish(uint64_t key)
         complete(key, kStatusGone);
         return;
     }
+    if (!watchExit(child, kExitGraceMs, [this, key](int ended) { complete(key, ended); }))
+        complete(key, reap(child.pid, kExitGraceMs)); // no way to hear of its end beside the loop
+}
+
+bool CFallbackFileChooser::watchExit(CChild& child, int graceMs, std::function<void(int)> ended)
+{
     child.exitFd = int(::syscall(SYS_pidfd_open, child.pid, 0));
-    if (child.exitFd >= 0)
-        child.exitWatch = host_.watchFd(child.exitFd, [this, key] {
-            auto found = children_.find(key);
-            if (found == children_.end())
-                return;
-            int ended = 0;
-            const pid_t exited = ::waitpid(found->second.pid, &ended, WNOHANG);
-            if (exited == found->second.pid)
-                complete(key, WIFEXITED(ended) ? WEXITSTATUS(ended) : kNoExitStatus);
-            else if (exited < 0 && errno != EINTR)
-                complete(key, kStatusGone);
-        });
+    if (child.exitFd < 0)
+        return false;
     const pid_t pid = child.pid;
+    child.exitWatch = host_.watchFd(child.exitFd, [pid, ended = std::move(ended)] {
+        int status = 0;
+        const pid_t exited = ::waitpid(pid, &status, WNOHANG);
+        if (exited == pid)
+            ended(WIFEXITED(status) ? WEXITSTATUS(status) : kNoExitStatus);
+        else if (exited < 0 && errno != EINTR)
+            ended(kStatusGone);
+    });
     if (child.exitWatch == CLoopHost::kNoWatch ||
-        CMainLoop::instance().addTimer(kExitGraceMs / 1000.0, [pid] { ::kill(pid, SIGKILL); }, child.killTimer) != 0) {
-        // No way to hear of its end beside the loop: the bounded wait.
-        complete(key, reap(child.pid, kExitGraceMs));
+        CMainLoop::instance().addTimer(graceMs / 1000.0, [pid] { ::kill(pid, SIGKILL); }, child.killTimer) != 0) {
+        unwatchExit(child);
+        return false;
     }
+    return true;
 }
 
 void CFallbackFileChooser::unwatchExit(CChild& child)
@@ -611,16 +616,41 @@ void CFallbackFileChooser::close(uint64_t key)
         return;
     CChild child = std::move(it->second);
     children_.erase(it);
-    end(child);
-    completion_.post(std::move(child.done), CFileDialogCompletion::cancelled());
+    FileDialogDone done = std::move(child.done);
+    stopWatching(child);
+    ::kill(child.pid, SIGTERM);
+    // Its end is heard of beside the loop; killed when it goes on.
+    CChild& ending = ending_[key];
+    ending.pid = child.pid;
+    if (!watchExit(ending, kTerminateGraceMs, [this, key](int) { forgetEnding(key); })) {
+        ending_.erase(key);
+        reap(child.pid, kTerminateGraceMs);
+    }
+    completion_.post(std::move(done), CFileDialogCompletion::cancelled());
+}
+
+void CFallbackFileChooser::forgetEnding(uint64_t key)
+{
+    auto it = ending_.find(key);
+    if (it == ending_.end())
+        return;
+    unwatchExit(it->second);
+    ending_.erase(it);
+}
+
+void CFallbackFileChooser::stopWatching(CChild& child)
+{
+    host_.unwatchFd(child.watch);
+    child.watch = CLoopHost::kNoWatch;
+    if (child.fd >= 0)
+        ::close(child.fd);
+    child.fd = -1;
+    unwatchExit(child);
 }
 
 void CFallbackFileChooser::end(CChild& child)
 {
-    host_.unwatchFd(child.watch);
-    if (child.fd >= 0)
-        ::close(child.fd);
-    unwatchExit(child);
+    stopWatching(child);
     ::kill(child.pid, SIGTERM);
     reap(child.pid, kTerminateGraceMs);
 }
@@ -632,6 +662,13 @@ void CFallbackFileChooser::closeAll()
     for (auto& [key, child] : children_)
         end(child);
     children_.clear();
+    // Those already asked to end: no loop to hear of it any more.
+    for (auto& [key, child] : ending_) {
+        unwatchExit(child);
+        ::kill(child.pid, SIGKILL);
+        reap(child.pid, kTerminateGraceMs);
+    }
+    ending_.clear();
     completion_.dropAll();
 }
 

@@ -24,6 +24,7 @@
 #include "Platform/PlatformUITypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,7 +67,9 @@ public:
     // its program's help, and when it ended.
     pid_t processOf(uint64_t key) const;
     // Ends the dialog `key` (its child, or its wait for the help); its
-    // completion follows as cancelled.
+    // completion follows as cancelled. Its child is asked to end and is
+    // reaped beside the loop (killed after a grace time), never waited for
+    // here.
     void close(uint64_t key);
     // Ends every child still running and the help check; their completions
     // are dropped.
@@ -123,14 +126,24 @@ private:
     void finish(uint64_t key);
     // Completes the dialog with the child's exit status (reap's answers).
     void complete(uint64_t key, int status);
+    // Watches the child's end beside the loop: `ended` gets its status
+    // (reap's answers) once it exited, and it is killed after `graceMs`.
+    // False when it cannot be watched (nothing left watched).
+    bool watchExit(CChild& child, int graceMs, std::function<void(int)> ended);
     // Stops watching the child's exit; closes what was opened for it.
     void unwatchExit(CChild& child);
-    // Stops watching the child and its exit, and ends its process.
+    // Stops watching the child's output and its exit.
+    void stopWatching(CChild& child);
+    // Stops watching the child, ends its process and waits for it (a
+    // bounded wait: only where no loop will hear of it any more).
     void end(CChild& child);
+    // A child asked to end by close() has ended and been reaped.
+    void forgetEnding(uint64_t key);
 
     CLoopHost& host_;
     CFileDialogCompletion completion_;
     std::map<uint64_t, CChild> children_;
+    std::map<uint64_t, CChild> ending_; // closed, while their process ends
     std::unique_ptr<CHelpCheck> check_; // while one runs
     std::vector<CWaiting> waiting_;
     uint64_t nextKey_ = 1;
