@@ -439,8 +439,11 @@ void CX11PlatformUI::show(ViewHandle view)
     if (window == nullptr || !connected())
         return;
     window->awaitingMap = !window->embedded && !window->visible;
-    if (window->awaitingMap && window->kind != WindowKind::Popup)
+    // Made transient for the host's top-level as it was made: mapped again
+    // later, it asks anew.
+    if (window->awaitingMap && window->shownBefore && window->kind != WindowKind::Popup)
         followHostsTopLevel(*window);
+    window->shownBefore = true;
     window->visible = true;
     window->screenKnown = false; // a window manager may place it
     xcb_map_window(connection_->get(), window->xid);

@@ -153,6 +153,7 @@ private:
         CUIRect frame; // global points; an embedded view's position is the host's
         double scale = 1.0;
         bool visible = false;
+        bool shownBefore = false; // own windows: mapped once already
         bool acceptsFileDrops = false;
         bool menu = false; // holds the pointer while shown (CX11PlatformUIMenus.cpp)
         int32_t width = 0, height = 0; // device pixels
