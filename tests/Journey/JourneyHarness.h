@@ -308,6 +308,11 @@ public:
     // once done.
     enum class HostWindowState : uint8_t { Shown, Unmapped, Iconified, PlugUnmapped };
     bool setHostWindowState(HostWindowState state);
+    // The host closes the window that holds the editor, keeping the view,
+    // and later shows the view in a window it makes anew (a new X window
+    // at the same place), into which it moves the editor's window before
+    // it shows it. X11 only (false headless); true once the editor shows.
+    bool remakeHostWindow();
 
     // --- the user: pointer, wheel and keys at window points
     void moveTo(const CUIPoint& p);

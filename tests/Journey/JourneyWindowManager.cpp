@@ -269,4 +269,29 @@ bool CJourneyEditor::setHostWindowState(HostWindowState state)
     return done;
 }
 
+bool CJourneyEditor::remakeHostWindow()
+{
+    if (pass_ != Pass::X11)
+        return false;
+    const uint32_t old = uint32_t(hostWindow_);
+    const uint32_t editor = editorWindow();
+    int32_t x = 0, y = 0;
+    if (editor == 0 || !probe_->rootPosition(old, x, y))
+        return false;
+    probe_->unmapWindow(old);
+    frame_->pollUntil([&] { return !probe_->viewable(editor); }, kMoveWaitMs);
+    settle(kMoveSettleTicks);
+    // The new window where the old one was, the view moved into it before
+    // it shows; the old one goes.
+    const uint32_t fresh = probe_->makeHostTopLevel(x11HostWidth_, x11HostHeight_);
+    probe_->moveWindow(fresh, x, y);
+    probe_->reparentWindow(editor, fresh, 0, 0);
+    probe_->destroyWindow(old);
+    hostWindow_ = fresh;
+    probe_->mapWindow(fresh);
+    const bool shown = frame_->pollUntil([&] { return probe_->viewable(editor); }, kMoveWaitMs);
+    settle(kMoveSettleTicks);
+    return shown;
+}
+
 } // namespace zel::test::journey

@@ -226,6 +226,34 @@ TEST_F(WindowManagerHostWindowJourney, TheEditorsWindowsHideAndComeBackWithTheHo
     editor().savePicture("host-window-back", editor().screen(origin));
 }
 
+// The host closes the window that holds the editor, keeping the view, and
+// shows it again in a window it makes anew (a new X window, which it then
+// activates): the Preset Manager comes back where it was, transient for the
+// new window and above it, not hidden for good nor left under it.
+TEST_F(WindowManagerHostWindowJourney, TheEditorsWindowsComeBackAboveAHostWindowMadeAnew)
+{
+    if (editor().pass() != Pass::X11)
+        GTEST_SKIP() << "the host's X window is made anew on X11 only";
+    const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
+    ASSERT_FALSE(manager.empty());
+    editor().settle(8);
+    const CViewRect managerAt = editor().rect(manager);
+    ASSERT_TRUE(editor().remakeHostWindow());
+    auto shown = [&] { return editor().isWindowShown(manager); };
+    EXPECT_TRUE(editor().settleUntil(shown, 50)) << "the Preset Manager did not come back";
+    // Presented on the user's request, as a toolkit does: activated.
+    editor().probe()->activate(editor().hostWindow());
+    editor().settle(8);
+    CUIPoint origin;
+    editor().savePicture("host-window-made-anew", editor().screen(origin));
+    const CViewRect after = editor().rect(manager);
+    EXPECT_NEAR(after.x, managerAt.x, 1.0);
+    EXPECT_NEAR(after.y, managerAt.y, 1.0);
+    EXPECT_GT(editor().stackingIndex(manager), editor().stackingIndex("")) << "it came back under the host's window";
+    EXPECT_TRUE(editor().isTransientFor(manager, "")) << "not transient for the new window";
+    editor().closeAsCloseButton(manager);
+}
+
 // A host that removes the view (IPlugView::removed) takes the editor's
 // windows with it.
 TEST_F(WindowManagerHostWindowJourney, RemovingTheViewClosesTheEditorsWindows)

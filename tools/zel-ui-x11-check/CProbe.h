@@ -106,6 +106,8 @@ public:
     // one): undecorated, where it is asked to be (static gravity), mapped
     // and taken in by the manager (within `waitMs`).
     uint32_t makeManagedHostWindow(int32_t width, int32_t height, int waitMs);
+    // The same top-level at the root's origin, not yet shown.
+    uint32_t makeHostTopLevel(int32_t width, int32_t height);
     // A window manager moves the top-level `client` so that its top-left
     // corner is at `x`, `y` (root pixels), as when the user drags its frame:
     // the running manager is asked (a configure request it carries out);
@@ -145,6 +147,11 @@ public:
     void unmapWindow(uint32_t window);
     void iconify(uint32_t window);
     void mapWindow(uint32_t window);
+    // A host moving a window into another of its windows, at x, y there.
+    void reparentWindow(uint32_t window, uint32_t parent, int32_t x, int32_t y);
+    // Asks the window manager to activate `window`, as a toolkit presenting
+    // it on the user's request does (_NET_ACTIVE_WINDOW).
+    void activate(uint32_t window);
     // Mapped with all its ancestors.
     bool viewable(uint32_t window);
 
@@ -169,6 +176,9 @@ public:
     std::vector<CXdndReply> serveDrag(const std::string& uriList);
 
 private:
+    // A client message about `window` to the root, where a window manager
+    // takes it, with its first two data words.
+    void askWindowManager(uint32_t window, const char* type, uint32_t first, uint32_t second);
     enum class KeyOrigin { Server, Sent };
     int keyPresses(uint32_t window, KeyOrigin origin);
 

@@ -15,6 +15,17 @@ bool CProbe::windowManagerRuns()
 
 uint32_t CProbe::makeManagedHostWindow(int32_t width, int32_t height, int waitMs)
 {
+    const uint32_t id = makeHostTopLevel(width, height);
+    xcb_map_window(connection_, id);
+    sync();
+    for (int waited = 0; waited < waitMs && parentOf(id) == screen_->root; waited += 10)
+        usleep(10000);
+    moveWindow(id, 0, 0);
+    return id;
+}
+
+uint32_t CProbe::makeHostTopLevel(int32_t width, int32_t height)
+{
     const uint32_t id = xcb_generate_id(connection_);
     const uint32_t values[] = {screen_->black_pixel};
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, id, screen_->root, 0, 0, uint16_t(width), uint16_t(height), 0,
@@ -32,11 +43,7 @@ uint32_t CProbe::makeManagedHostWindow(int32_t width, int32_t height, int waitMs
     const char name[] = "host";
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         uint32_t(sizeof(name) - 1), name);
-    xcb_map_window(connection_, id);
     sync();
-    for (int waited = 0; waited < waitMs && parentOf(id) == screen_->root; waited += 10)
-        usleep(10000);
-    moveWindow(id, 0, 0);
     return id;
 }
 
@@ -208,24 +215,41 @@ void CProbe::unmapWindow(uint32_t window)
     sync();
 }
 
-void CProbe::iconify(uint32_t window)
+void CProbe::askWindowManager(uint32_t window, const char* type, uint32_t first, uint32_t second)
 {
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = atom("WM_CHANGE_STATE");
-    event.data.data32[0] = 3; // IconicState
+    event.type = atom(type);
+    event.data.data32[0] = first;
+    event.data.data32[1] = second;
     xcb_send_event(connection_, 0, screen_->root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     sync();
 }
 
+void CProbe::iconify(uint32_t window)
+{
+    askWindowManager(window, "WM_CHANGE_STATE", 3 /* IconicState */, 0);
+}
+
 void CProbe::mapWindow(uint32_t window)
 {
     xcb_map_window(connection_, window);
     sync();
+}
+
+void CProbe::reparentWindow(uint32_t window, uint32_t parent, int32_t x, int32_t y)
+{
+    xcb_reparent_window(connection_, window, parent, int16_t(x), int16_t(y));
+    sync();
+}
+
+void CProbe::activate(uint32_t window)
+{
+    askWindowManager(window, "_NET_ACTIVE_WINDOW", 2 /* a user's request */, XCB_CURRENT_TIME);
 }
 
 bool CProbe::viewable(uint32_t window)

@@ -274,10 +274,10 @@ uint32_t CX11PlatformUI::hostTopLevel(uint32_t window) const
 uint32_t CX11PlatformUI::hostParentOf(const CWindow& window) const
 {
     if (window.embedded)
-        return window.hostParent;
+        return window.parentNow;
     const CWindow* owner = find(window.owner);
     if (owner != nullptr)
-        return owner->embedded ? owner->hostParent : 0;
+        return owner->embedded ? owner->parentNow : 0;
     // A window that follows no attached view belongs to the host's window
     // when only one view is attached; with several it is nobody's.
     const CWindow* only = nullptr;
@@ -288,7 +288,7 @@ uint32_t CX11PlatformUI::hostParentOf(const CWindow& window) const
             return 0;
         only = entry.second.get();
     }
-    return only != nullptr ? only->hostParent : 0;
+    return only != nullptr ? only->parentNow : 0;
 }
 
 ViewHandle CX11PlatformUI::attachView(uint64_t hostParent, const CUISize& size, CPlatformViewClient* client)
@@ -310,6 +310,7 @@ ViewHandle CX11PlatformUI::attachView(uint64_t hostParent, const CUISize& size, 
     auto window = std::make_unique<CWindow>();
     window->embedded = true;
     window->hostParent = uint32_t(hostParent);
+    window->parentNow = uint32_t(hostParent);
     window->client = client;
     window->scale = scaleForParent(uint32_t(hostParent));
     window->frame = CUIRect{0, 0, size.width, size.height};
@@ -381,6 +382,25 @@ void CX11PlatformUI::attachChildWindow(ViewHandle child, ViewHandle parent)
     flush();
 }
 
+void CX11PlatformUI::followHostsTopLevel(CWindow& window)
+{
+    // A window of our own opener stays its.
+    if (window.transientFor != 0 && findWindow(window.transientFor) != nullptr)
+        return;
+    // The host may have moved the view into a window it made anew since the
+    // window was made: a window manager reads whose it is as it maps it.
+    const uint32_t host = hostClientWindow(hostParentOf(window));
+    if (host == window.transientFor)
+        return;
+    window.transientFor = host;
+    xcb_connection_t* c = connection_->get();
+    if (host != 0)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window.xid, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                            &host);
+    else
+        xcb_delete_property(c, window.xid, XCB_ATOM_WM_TRANSIENT_FOR);
+}
+
 void CX11PlatformUI::setFrame(ViewHandle view, const CUIRect& frame)
 {
     CWindow* window = find(view);
@@ -419,6 +439,11 @@ void CX11PlatformUI::show(ViewHandle view)
     if (window == nullptr || !connected())
         return;
     window->awaitingMap = !window->embedded && !window->visible;
+    // Made transient for the host's top-level as it was made: mapped again
+    // later, it asks anew.
+    if (window->awaitingMap && window->shownBefore && window->kind != WindowKind::Popup)
+        followHostsTopLevel(*window);
+    window->shownBefore = true;
     window->visible = true;
     window->screenKnown = false; // a window manager may place it
     xcb_map_window(connection_->get(), window->xid);

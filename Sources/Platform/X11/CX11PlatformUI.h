@@ -144,12 +144,16 @@ private:
         uint32_t xid = 0;
         WindowKind kind = WindowKind::Main;
         bool embedded = false;
-        uint32_t hostParent = 0;
+        uint32_t hostParent = 0; // embedded: the host's window it was attached to
+        // Embedded: the host's window it is in now (a host may move the view
+        // into a window it made anew, keeping the view).
+        uint32_t parentNow = 0;
         ViewHandle owner = kNoView; // the attached view whose scale it follows
         CPlatformViewClient* client = nullptr;
         CUIRect frame; // global points; an embedded view's position is the host's
         double scale = 1.0;
         bool visible = false;
+        bool shownBefore = false; // own windows: mapped once already
         bool acceptsFileDrops = false;
         bool menu = false; // holds the pointer while shown (CX11PlatformUIMenus.cpp)
         int32_t width = 0, height = 0; // device pixels
@@ -228,6 +232,10 @@ private:
     // The host's window that the view (an embedded one, or the one whose
     // scale a window of its own follows) is attached in; 0: none.
     uint32_t hostParentOf(const CWindow& window) const;
+    // An own managed window about to be mapped: transient for the host's
+    // top-level that holds the view now, unless it belongs to a window of
+    // ours.
+    void followHostsTopLevel(CWindow& window);
     // The X input focus window (a round trip; 1 for PointerRoot).
     uint32_t inputFocus() const;
     // The key capture's X focus: taken by the window, given back.

@@ -339,7 +339,7 @@ void CX11PlatformUI::onKey(CWindow& window, const void* raw, bool press)
     event.character = key.character;
     event.privateCode = key.privateCode;
     event.modifiers = modifiers_;
-    if (window.client->onKey(event) || !window.embedded || window.hostParent == 0 || !connected())
+    if (window.client->onKey(event) || !window.embedded || window.parentNow == 0 || !connected())
         return;
     // A key the editor does not take belongs to the host: the same event, now
     // reported on the host's window (the view sits at its origin). It goes on
@@ -347,9 +347,9 @@ void CX11PlatformUI::onKey(CWindow& window, const void* raw, bool press)
     // socket selects none itself, its top-level does.
     xcb_key_press_event_t toHost = *e;
     toHost.response_type = e->response_type & kResponseTypeMask;
-    toHost.event = window.hostParent;
+    toHost.event = window.parentNow;
     toHost.child = window.xid;
-    sendEvent(connection_->get(), /*propagate=*/true, window.hostParent,
+    sendEvent(connection_->get(), /*propagate=*/true, window.parentNow,
               press ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE, toHost);
     flush();
 }
@@ -365,7 +365,7 @@ bool CX11PlatformUI::onXEmbedMessage(CWindow& window, const void* raw)
     CPlatformViewClient* client = window.client;
     switch (XEmbedMessage(data[1])) {
     case XEmbedMessage::EmbeddedNotify:
-        window.embedder = data[3] != 0 ? data[3] : window.hostParent;
+        window.embedder = data[3] != 0 ? data[3] : window.parentNow;
         break;
     case XEmbedMessage::WindowActivate:
     case XEmbedMessage::WindowDeactivate: {

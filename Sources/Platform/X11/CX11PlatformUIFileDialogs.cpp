@@ -70,7 +70,7 @@ void CX11PlatformUI::openFileDialog(const CFileDialogRequest& request, FileDialo
     CFileDialogRequest owned = request;
     const CWindow* asking = askingWindow(request);
     if (asking != nullptr && connected()) {
-        const uint32_t parent = asking->embedded ? hostClientWindow(asking->hostParent) : asking->xid;
+        const uint32_t parent = asking->embedded ? hostClientWindow(asking->parentNow) : asking->xid;
         if (parent != 0)
             owned.parentWindow = parent;
     }

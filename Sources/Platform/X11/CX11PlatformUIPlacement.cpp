@@ -36,7 +36,7 @@ void CX11PlatformUI::learnScreenPosition(CWindow& window)
     if (window.embedded && window.ancestors.empty()) {
         // Moves of the host's windows move ours without telling it.
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        for (uint32_t at = window.hostParent; at != 0 && window.ancestors.size() < 64;) {
+        for (uint32_t at = window.parentNow; at != 0 && window.ancestors.size() < 64;) {
             xcb_query_tree_reply_t* tree = connection_->roundTrip(
                 [at](xcb_connection_t* c) { return xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr); });
             if (tree == nullptr)
@@ -131,6 +131,8 @@ void CX11PlatformUI::onReparentNotify(const void* raw)
     auto* e = static_cast<const xcb_reparent_notify_event_t*>(raw);
     forgetScreenPositions(e->window, true);
     CWindow* window = findWindow(e->window);
+    if (window != nullptr && window->embedded)
+        window->parentNow = e->parent; // the host moved the view into another of its windows
     if (window == nullptr || window->embedded || !connected())
         return;
     window->wmFrame = e->parent == connection_->root() ? 0 : e->parent;
