@@ -276,18 +276,22 @@ void CAppData::readData(const CString& name, CBuffer& out, uint32_t type, bool r
 bool CAppData::readDataUnlessHeld(const CString& name, CBuffer& out, uint32_t type, bool reload, uint64_t& generation)
 {
     CSharedContent content;
-    {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        const CCachedRecord* record = readLocked(name, type, reload);
-        if (record != nullptr && generation != kNoGeneration && record->generation == generation) {
-            out = CBuffer();
-            return true;
-        }
-        if (record != nullptr)
-            content = record->content;
-        generation = record != nullptr ? record->generation : kNoGeneration;
-    }
+    const bool held = readSharedUnlessHeld(name, content, type, reload, generation);
     out = copyOf(content);
+    return held;
+}
+
+bool CAppData::readSharedUnlessHeld(const CString& name, CSharedContent& out, uint32_t type, bool reload,
+                                    uint64_t& generation)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const CCachedRecord* record = readLocked(name, type, reload);
+    if (record != nullptr && generation != kNoGeneration && record->generation == generation) {
+        out.reset();
+        return true;
+    }
+    out = record != nullptr ? record->content : nullptr;
+    generation = record != nullptr ? record->generation : kNoGeneration;
     return false;
 }
 

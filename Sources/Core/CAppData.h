@@ -189,6 +189,11 @@ public:
     // content (`out` left empty); else false, with `out` and `generation`
     // set to what the record holds now (kNoGeneration for nothing).
     bool readDataUnlessHeld(const CString& name, CBuffer& out, uint32_t type, bool reload, uint64_t& generation);
+    // As `readDataUnlessHeld`, handing out the cached content itself (null
+    // for none) instead of a copy: a caller that keeps a record's bytes
+    // shares them with the cache.
+    bool readSharedUnlessHeld(const CString& name, CSharedContent& out, uint32_t type, bool reload,
+                              uint64_t& generation);
     // Stores a record: cache, file, listeners (see above); nothing of it
     // when the record's file is there and cannot be read. `sender` reaches
     // the listeners in the update record.
@@ -208,8 +213,9 @@ public:
     // the change replaces it.
     CError* updateData(const CString& name, uint32_t type, const void* sender, const CRecordEdit& edit);
     // What a reload hands to its caller before the listeners hear of the
-    // change: the record's new content and its generation.
-    using CReloaded = std::function<void(const CBuffer& content, uint64_t generation)>;
+    // change: the record's new content as the cache shares it (null for
+    // none) and its generation.
+    using CReloaded = std::function<void(const CSharedContent& content, uint64_t generation)>;
     // A stat of the record's paths, and a read with a checksum only when
     // they changed or have not settled; the files are read without the
     // store's mutex. When the content changed (another process wrote it),

@@ -461,11 +461,9 @@ bool CAppData::reloadIfChanged(const CString& name, uint32_t type, const CReload
     }
     if (!changed)
         return false;
-    if (beforeTelling) {
-        // The shared content is never changed in place: read where it is.
-        static const CBuffer none{};
-        beforeTelling(content != nullptr ? *content : none, generation);
-    }
+    // The shared content is never changed in place: read where it is.
+    if (beforeTelling)
+        beforeTelling(content, generation);
     notify(&update);
     return true;
 }

@@ -11,11 +11,14 @@ namespace {
 
 thread_local bool tCounting = false;
 thread_local int64_t tCalls = 0;
+thread_local int64_t tBytes = 0;
 
-inline void countCall()
+inline void countCall(size_t bytes)
 {
-    if (tCounting)
+    if (tCounting) {
         ++tCalls;
+        tBytes += int64_t(bytes);
+    }
 }
 
 } // namespace
@@ -27,9 +30,9 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(cons
 
 namespace {
 
-void onAllocation(const volatile void*, size_t)
+void onAllocation(const volatile void*, size_t n)
 {
-    countCall();
+    countCall(n);
 }
 
 void onRelease(const volatile void*)
@@ -54,19 +57,19 @@ void* __libc_realloc(void* p, size_t n);
 
 void* malloc(size_t n)
 {
-    countCall();
+    countCall(n);
     return __libc_malloc(n);
 }
 
 void* calloc(size_t count, size_t n)
 {
-    countCall();
+    countCall(count * n);
     return __libc_calloc(count, n);
 }
 
 void* realloc(void* p, size_t n)
 {
-    countCall();
+    countCall(n);
     return __libc_realloc(p, n);
 }
 }
@@ -88,6 +91,7 @@ void SystemHeapCounter::begin()
 {
     installHook();
     tCalls = 0;
+    tBytes = 0;
     tCounting = true;
 }
 
@@ -95,6 +99,11 @@ int64_t SystemHeapCounter::end()
 {
     tCounting = false;
     return tCalls;
+}
+
+int64_t SystemHeapCounter::bytes()
+{
+    return tBytes;
 }
 
 bool SystemHeapCounter::isAvailable()

@@ -19,6 +19,9 @@ public:
     static void begin();
     // Stops counting on the calling thread; the calls seen since `begin`.
     static int64_t end();
+    // The bytes those calls asked for (each realloc its new size), on the
+    // calling thread since `begin`.
+    static int64_t bytes();
     // Whether this build can count (it can in every build of the suite).
     static bool isAvailable();
 };

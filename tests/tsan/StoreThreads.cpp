@@ -84,8 +84,8 @@ int main()
             check(content.size() >= kBaseBytes, "a read lost the record's bytes");
             worker.readDataUnlessHeld(name, content, kType, round % 3 == 0, generation);
             if (worker.mayHaveChanged(name, kType))
-                worker.reloadIfChanged(name, kType, [](const CBuffer& reloaded, uint64_t) {
-                    check(reloaded.size() >= kBaseBytes, "a reload lost the record's bytes");
+                worker.reloadIfChanged(name, kType, [](const CAppData::CSharedContent& reloaded, uint64_t) {
+                    check(reloaded != nullptr && reloaded->size() >= kBaseBytes, "a reload lost the record's bytes");
                 });
         }
     });

@@ -40,7 +40,7 @@ public:
         const std::pair<const CAppData*, std::string> record{store_, name_.toStdString()};
         for (;;) {
             store_->reloadIfChanged(name_, CAppData::kTypePresetList,
-                                    [this, &err](const CBuffer& content, uint64_t generation) {
+                                    [this, &err](const CAppData::CSharedContent& content, uint64_t generation) {
                                         CError::release(err);
                                         err = CSharedBankRecord::decodeReloaded(store_, name_, content, generation);
                                     });

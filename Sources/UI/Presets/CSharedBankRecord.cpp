@@ -20,10 +20,12 @@ namespace {
 // function of the bytes alone, and every manager or menu that opens reads
 // the same records again, so a record is decoded once per change and its
 // readers share the banks. The store's generation of the bytes spares even
-// copying and comparing them while the record holds them still. Two
-// entries: the shared and the user record.
+// comparing them while the record holds them still. The bytes are the
+// store's cached content itself (shared, never changed), not a copy of it,
+// once a read or a write's claim found them there. Two entries: the shared
+// and the user record.
 struct CDecodedRecord {
-    CBuffer bytes;
+    CAppData::CSharedContent bytes;
     CSharedBankList::CShared banks;
     // Where the bytes were read last, and their generation there.
     const CAppData* store = nullptr;
@@ -52,7 +54,7 @@ CDecodedRecords& decodedRecords()
 void emptyDecodedRecords(CDecodedRecords& kept)
 {
     for (CDecodedRecord& entry : kept.entries) {
-        entry.bytes = CBuffer();
+        entry.bytes.reset();
         entry.banks.reset();
         entry.store = nullptr;
         entry.name.releaseStorage();
@@ -97,6 +99,12 @@ CError* decode(const CBuffer& content, CSharedBankList::CShared& banks)
     return nullptr;
 }
 
+// Whether kept bytes and content the store holds are the same bytes.
+bool sameBytes(const CAppData::CSharedContent& kept, const CAppData::CSharedContent& content)
+{
+    return kept != nullptr && content != nullptr && !content->isEmpty() && (kept == content || *kept == *content);
+}
+
 } // namespace
 
 void CSharedBankRecord::forgetDecoded()
@@ -115,22 +123,23 @@ void CSharedBankRecord::keepDecoded(const CAppData* store, const CString& name, 
     CDecodedRecords& kept = decodedRecords();
     std::lock_guard<std::mutex> lock(kept.mutex);
     // Not claimed in any generation: the next read finds it by its bytes.
+    // A copy until the write's claim finds the store holding them.
     CDecodedRecord& entry = entryFor(kept, store, name);
-    entry.bytes = content;
+    entry.bytes = CAppData::shareContent(CBuffer(content));
     entry.banks = std::move(banks);
     entry.store = store;
     entry.name = name;
     entry.generation = CAppData::kNoGeneration;
 }
 
-CError* CSharedBankRecord::decodeReloaded(const CAppData* store, const CString& name, const CBuffer& content,
-                                          uint64_t generation)
+CError* CSharedBankRecord::decodeReloaded(const CAppData* store, const CString& name,
+                                          const CAppData::CSharedContent& content, uint64_t generation)
 {
-    if (store == nullptr || name.isEmpty() || content.isEmpty())
+    if (store == nullptr || name.isEmpty() || content == nullptr || content->isEmpty())
         return nullptr;
     CSharedBankList::CShared banks;
     // Damaged: its readers find out for themselves.
-    if (CError* err = decode(content, banks))
+    if (CError* err = decode(*content, banks))
         return CError::add(err, ZEL_HERE, name);
     // Keyed here, before the readers show them.
     CPresetKeys::keyBanks(*banks);
@@ -148,18 +157,23 @@ void CSharedBankRecord::claimWritten(CAppData* store, const CString& name)
     if (store == nullptr || name.isEmpty())
         return;
     uint64_t generation = CAppData::kNoGeneration;
-    CBuffer content;
-    if (store->readDataUnlessHeld(name, content, CAppData::kTypePresetList, /*reload=*/false, generation) ||
-        content.isEmpty())
+    CAppData::CSharedContent content;
+    if (store->readSharedUnlessHeld(name, content, CAppData::kTypePresetList, /*reload=*/false, generation))
         return;
-    CDecodedRecords& kept = decodedRecords();
-    std::lock_guard<std::mutex> lock(kept.mutex);
-    for (CDecodedRecord& entry : kept.entries)
-        if (entry.store == store && entry.name == name && entry.generation == CAppData::kNoGeneration &&
-            entry.bytes == content) {
-            entry.generation = generation;
-            return;
-        }
+    CAppData::CSharedContent copy;
+    {
+        CDecodedRecords& kept = decodedRecords();
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        for (CDecodedRecord& entry : kept.entries)
+            if (entry.store == store && entry.name == name && entry.generation == CAppData::kNoGeneration &&
+                sameBytes(entry.bytes, content)) {
+                // The store's bytes from here on; the copy is let go of
+                // after the mutex.
+                copy = std::exchange(entry.bytes, std::move(content));
+                entry.generation = generation;
+                break;
+            }
+    }
 }
 
 CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reload, CSharedBankList& banks,
@@ -176,34 +190,43 @@ CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reloa
             if (entry.store == store && entry.name == name)
                 generation = entry.generation;
     }
-    CBuffer content;
+    CAppData::CSharedContent content;
     const uint64_t last = generation;
-    bool held = store->readDataUnlessHeld(name, content, CAppData::kTypePresetList, reload, generation);
+    bool held = store->readSharedUnlessHeld(name, content, CAppData::kTypePresetList, reload, generation);
+    // Bytes kept as a copy, let go of once the store's are kept instead.
+    CAppData::CSharedContent copy;
     {
         std::lock_guard<std::mutex> lock(kept.mutex);
         for (CDecodedRecord& entry : kept.entries) {
             // Still the content of the generation read last, or the same bytes.
             const bool same = held ? entry.store == store && entry.name == name && entry.generation == last
-                                   : !content.isEmpty() && !entry.bytes.isEmpty() && entry.bytes == content;
+                                   : sameBytes(entry.bytes, content);
             if (same && entry.banks != nullptr) {
-                if (!held)
+                if (!held) {
                     claim(kept, entry, store, name, generation);
+                    copy = std::exchange(entry.bytes, std::move(content));
+                }
                 banks.share(entry.banks);
                 result = Result::Read;
-                return nullptr;
+                break;
             }
         }
+    }
+    if (result == Result::Read) {
+        // Freed on the worker: a long library's bytes are megabytes.
+        CLibraryStoreQueue::releaseBehind(std::move(copy));
+        return nullptr;
     }
     // The entry of that generation went meanwhile (a store's worker kept
     // newer bytes): the content itself then.
     if (held && last != CAppData::kNoGeneration) {
         generation = CAppData::kNoGeneration;
-        held = store->readDataUnlessHeld(name, content, CAppData::kTypePresetList, /*reload=*/false, generation);
+        held = store->readSharedUnlessHeld(name, content, CAppData::kTypePresetList, /*reload=*/false, generation);
     }
-    if (held || content.isEmpty())
+    if (held || content == nullptr || content->isEmpty())
         return nullptr;
     CSharedBankList::CShared decoded;
-    if (CError* err = decode(content, decoded)) {
+    if (CError* err = decode(*content, decoded)) {
         result = Result::Damaged;
         return CError::add(err, ZEL_HERE, name);
     }

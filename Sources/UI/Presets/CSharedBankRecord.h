@@ -44,8 +44,8 @@ public:
     // hear of it: decodes it, so that every reader shares the banks in that
     // generation. Damaged content is left to the readers (the error
     // returned).
-    static CError* decodeReloaded(const CAppData* store, const CString& name, const CBuffer& content,
-                                  uint64_t generation);
+    static CError* decodeReloaded(const CAppData* store, const CString& name,
+                                  const std::shared_ptr<const CBuffer>& content, uint64_t generation);
     // Any thread, after the write of kept banks: names them by the
     // record's generation now when they are its content, so that its
     // readers share them without even copying the content.

@@ -12,6 +12,7 @@
 #include "Core/CWriteSeqBuffer.h"
 #include "UI/Presets/CBankListEdit.h"
 #include "UI/Presets/CSharedBankRecord.h"
+#include "support/SystemHeapCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,45 @@ TEST_F(SharedBankRecordTest, ADamagedRecordLeavesTheBanksAndAMissingOneReadsAsMi
     CSharedBankList none;
     EXPECT_EQ(read(1, none), Result::Missing);
     EXPECT_EQ(none.count(), 0);
+}
+
+TEST_F(SharedBankRecordTest, AReadKeepsTheRecordsBytesOnceWithTheStore)
+{
+    ASSERT_TRUE(SystemHeapCounter::isAvailable());
+    // Values above the pool's largest block: what the read takes for them,
+    // and for the record's bytes, is seen on the system heap.
+    constexpr uint32_t kValueBytes = 64 * 1024;
+    CAudioPresetBankList list;
+    CAudioPresetBank* bank = list.addBank();
+    bank->name = CString("Long");
+    for (int i = 0; i < 8; ++i) {
+        CAudioPreset* preset = bank->addPreset();
+        preset->name = CString::fromInt(i);
+        CBuffer& value = preset->values[CString("gain")];
+        value.setSize(kValueBytes);
+        for (uint32_t b = 0; b < kValueBytes; ++b)
+            value[b] = uint8_t(b * 7 + uint32_t(i));
+    }
+    CWriteSeqBuffer out;
+    ASSERT_EQ(list.write(out), nullptr);
+    CBuffer bytes;
+    out.detachData(bytes);
+    write(0, bytes);
+
+    CSharedBankList banks;
+    Result result = Result::Missing;
+    SystemHeapCounter::begin();
+    CError* err = CSharedBankRecord::read(CAppData::local(), CString(names[0].c_str()), false, banks, result);
+    const int64_t taken = SystemHeapCounter::bytes();
+    SystemHeapCounter::end();
+    ASSERT_EQ(err, nullptr);
+    ASSERT_EQ(result, Result::Read);
+    ASSERT_EQ(banks.count(), 1);
+    ASSERT_EQ(banks.bank(0)->count(), 8);
+    // The decoded values take the record's size once; the store holds its
+    // bytes already, and the reader keeps them with it, not a copy.
+    EXPECT_GE(taken, int64_t(8 * kValueBytes));
+    EXPECT_LT(taken, int64_t(bytes.size()) * 3 / 2);
 }
 
 // In a child process: the application's teardown, then the pool released
