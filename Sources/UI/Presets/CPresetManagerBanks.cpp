@@ -9,6 +9,7 @@
 #include "UI/Presets/CSharedBankRecord.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
+#include "UI/Windows/CWindowSharedData.h"
 
 #include <memory>
 #include <utility>
@@ -174,10 +175,30 @@ void CPresetManager::bankStoreFailed(CError* err)
 {
     // Nothing was stored: the user hears why, and the lists show what the
     // record holds once no store of this manager is on its way.
-    CError::logAndRelease(
-        CPresetFileCheck::showStoreError(*this, kStoreErrorCommand, CError::add(err, ZEL_HERE, getFullName())));
+    tellStoreError(err);
     reloadWanted_ = true;
     storeFailed_ = true;
+}
+
+void CPresetManager::tellStoreError(CError* err)
+{
+    err = CError::add(err, ZEL_HERE, getFullName());
+    if (heldStoreError_ != nullptr)
+        CError::logAndRelease(err);
+    else
+        heldStoreError_ = err;
+    showHeldStoreError();
+}
+
+void CPresetManager::showHeldStoreError()
+{
+    if (heldStoreError_ == nullptr || CWindowSharedData::editBoxHoldsKeys() || renameNewBank_ || renameNewPreset_)
+        return;
+    for (const CTextView* list : {bankList_, presetList_})
+        if (list != nullptr && list->isEditBoxPending())
+            return;
+    CError::logAndRelease(
+        CPresetFileCheck::showStoreError(*this, kStoreErrorCommand, std::exchange(heldStoreError_, nullptr)));
 }
 
 bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CResult& result)
@@ -246,6 +267,7 @@ CError* CPresetManager::onSharedBanksUpdate()
 
 CError* CPresetManager::onRecordCheck()
 {
+    showHeldStoreError();
     // A change found is told to every reader of the record in this process,
     // this manager among them ("shared-banks-update").
     // A stat here; the read and decoding on the library's worker.
