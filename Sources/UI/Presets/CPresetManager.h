@@ -327,10 +327,10 @@ private:
     // record again after the last store on its way.
     void bankStoreFailed(CError* err);
     // Says why a library change was not stored ("error-library-store"): at
-    // once, or, while a name is typed into an edit box or the list's box is
-    // about to open for one, once the edit ends (the render tick looks);
-    // the first refusal held says why, later ones are only logged. Takes
-    // `err`.
+    // once, or, while a name is typed into an edit box or a list's box of
+    // the open window is about to open for one, once the edit ends (the
+    // render tick looks); the first refusal held says why, later ones are
+    // only logged. Takes `err`.
     void tellStoreError(CError* err);
     // The refusal held by tellStoreError, shown when no name is typed.
     void showHeldStoreError();

@@ -9,6 +9,7 @@
 #include "UI/Presets/CSharedBankRecord.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
+#include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 
 #include <memory>
@@ -192,11 +193,15 @@ void CPresetManager::tellStoreError(CError* err)
 
 void CPresetManager::showHeldStoreError()
 {
-    if (heldStoreError_ == nullptr || CWindowSharedData::editBoxHoldsKeys() || renameNewBank_ || renameNewPreset_)
+    if (heldStoreError_ == nullptr || CWindowSharedData::editBoxHoldsKeys())
         return;
-    for (const CTextView* list : {bankList_, presetList_})
-        if (list != nullptr && list->isEditBoxPending())
+    // A list's name box about to open (with its window's next layout) takes
+    // the keys then: a store's answer may come first.
+    for (const CTextView* list : {bankList_, presetList_}) {
+        const CWindowRenderer* window = list != nullptr ? list->getWindow() : nullptr;
+        if (list != nullptr && list->isEditBoxPending() && window != nullptr && window->isOpen())
             return;
+    }
     CError::logAndRelease(
         CPresetFileCheck::showStoreError(*this, kStoreErrorCommand, std::exchange(heldStoreError_, nullptr)));
 }
