@@ -7,9 +7,10 @@
 //   typed (the name goes to the bank);
 // - two banks in a file its user may not read (a copy made by another
 //   account, a restore): the user hears of it when the manager opens, a
-//   new bank is refused with a message that names the file, and the file
-//   stays byte for byte. Run as an unprivileged user, also when the suite
-//   runs as root.
+//   new bank is refused with a message that names the file, once the name
+//   typed for it is entered (the name goes to its box), and the file stays
+//   byte for byte. Run as an unprivileged user, also when the suite runs as
+//   root.
 
 #include "Journey/KeptAsideJourney.h"
 #include "Journey/ModalWindowsJourney.h"
@@ -123,8 +124,15 @@ TEST_F(PresetLibraryKeptAsideJourney, ARecordWithoutReadPermissionIsSaidAtOpenAn
               std::string::npos)
             << opening;
 
-    // "+" is refused, in words that name the file.
+    // "+" is refused, in words that name the file, once the new bank's name
+    // is typed: the name box keeps the keys meanwhile.
     editor().click(editor().centre(manager + kBankAdd));
+    const std::string box = manager + ".c.banks.frame.list.temp-editbox.readout";
+    editor().settleUntil([&] { return editor().find(box) != nullptr || !editor().modalWindow().empty(); }, 40);
+    EXPECT_TRUE(editor().modalWindow().empty()) << "the refusal opened over the name box";
+    editor().type("Gamma");
+    EXPECT_TRUE(editor().modalWindow().empty()) << "the refusal opened while the name was typed";
+    editor().key(PrivateKey::kEnter);
     settleUntilModalShown();
     const std::string refusal = editor().modalWindow();
     ASSERT_FALSE(refusal.empty()) << "a new bank over an unreadable library was not refused";

@@ -3,14 +3,19 @@
 // the focused button, Space too, Tab and Shift+Tab move the focus between
 // the buttons, Escape answers No or closes the window, a letter presses the
 // button it begins, Copy says on the status line that it copied; Escape
-// closes Settings while it has the keyboard.
+// closes Settings while it has the keyboard. A library change refused while
+// a name is typed is said once the name is entered.
 // Headless, on X11 and under openbox, where the window manager gives the
 // new window the keyboard.
 #include "Journey/ModalWindowsJourney.h"
 
+#include "Core/CRecordLock.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Presets/CPresetManager.h"
+#include "UI/Text/CTextView.h"
+#include "UI/Text/CTextWrapper.h"
 #include "UI/Views/CView.h"
+#include "support/SharedBankFixture.h"
 #include "support/ZelTest.h"
 
 #include <functional>
@@ -25,6 +30,7 @@ namespace {
 constexpr char kNo[] = ".c.buttons.no";
 constexpr char kOk[] = ".c.buttons.ok";
 constexpr char kCopy[] = ".c.buttons.copy";
+constexpr char kBankList[] = ".c.banks.frame.list";
 
 // One key as the user strikes it: a key without a character (with Shift
 // held or not), or a typed character.
@@ -243,6 +249,75 @@ TEST_F(WindowManagerKeysJourney, AChoiceInAListOfSettingsLeavesItTheKeyboard)
         ASSERT_TRUE(editor().choosePopupItem(editor().openPopup(info + r.selector), before));
         editor().settle(8);
         close(info);
+    }
+}
+
+// Another writer holds the library's record past the store's time-out
+// when the user adds a bank: the store refuses the new bank as its name box
+// opens. The name typed stays the box's; the message "Change Not Stored"
+// opens once the edit ends (with Return, or with a click in the bank list,
+// which then has the key focus and no edit) and takes the keyboard: Escape
+// or Return closes it.
+TEST_F(WindowManagerKeysJourney, AChangeNotStoredWaitsForTheNameBeingTyped)
+{
+    const struct {
+        const char* label;
+        bool endWithClick; // else Return ends the edit
+        CStroke close;
+    } rows[] = {
+        {"Return ends the name, Escape closes the message", false, kEscape},
+        {"Return ends the name, Return closes the message", false, kReturn},
+        {"a click in the bank list ends the name, Escape closes the message", true, kEscape},
+    };
+    CError::logAndRelease(test::writeSharedBanks({}));
+    const CString record = CString::concat(CAppData::local()->getPrimaryFolder(), CString(test::kSharedBankRecord));
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
+        ASSERT_FALSE(manager.empty());
+        editor().settle(8);
+        struct Writer {
+            CRecordLock lock;
+            ~Writer() { CAppData::local()->setLockTimeoutMs(CRecordLock::kDefaultTimeoutMs); }
+        } other;
+        ASSERT_OK(other.lock.acquire(record, 0));
+        CAppData::local()->setLockTimeoutMs(50);
+
+        // The journey's ticks wait for the store: it has answered once the
+        // box is there.
+        editor().click(editor().centre(manager + kBankAdd));
+        const std::string box = manager + kBankList + ".temp-editbox.readout";
+        editor().settleUntil([&] { return editor().find(box) != nullptr || !modalWindow().empty(); }, 40);
+        auto* object = editor().find<CPresetManager>(manager);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->pendingStores(), 0u) << "the store did not answer";
+        EXPECT_TRUE(modalWindow().empty()) << "the message opened before the new bank's name was typed";
+        editor().type("Mine");
+        editor().settle(4);
+        EXPECT_TRUE(modalWindow().empty()) << "the message opened while the name was typed";
+        auto* typed = editor().find<CTextView>(box);
+        ASSERT_NE(typed, nullptr) << "the name box did not open, or closed while the name was typed";
+        EXPECT_EQ(typed->getWrapper()->getParagraph(0).text.toStdString(), "Mine")
+            << "the typed name did not reach the box";
+
+        if (r.endWithClick)
+            editor().click(editor().listRow(manager + kBankList, 1));
+        else
+            editor().key(PrivateKey::kEnter);
+        settleUntilModalShown();
+        const std::string message = modalWindow();
+        ASSERT_FALSE(message.empty()) << "the refusal was not said after the edit";
+        EXPECT_EQ(editor().attr(message, "title"), "Change Not Stored");
+        editor().savePicture("change-not-stored-after-edit", message);
+        if (editor().pass() == Pass::Headless || editor().underWindowManager()) {
+            EXPECT_TRUE(editor().hasKeyboard(message)) << "the message opened without the keyboard";
+        }
+        strike(r.close);
+        EXPECT_TRUE(modalWindow().empty()) << "the key left the message open";
+        EXPECT_EQ(sharedBankCount(manager), 0) << "the refused bank is shown";
+        if (!modalWindow().empty())
+            close(modalWindow());
+        close(manager);
     }
 }
 

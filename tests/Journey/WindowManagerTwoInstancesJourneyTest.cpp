@@ -6,7 +6,9 @@
 #include "Journey/JourneyHarness.h"
 #include "Journey/KeptAsideJourney.h"
 
+#include "Core/CRecordLock.h"
 #include "Platform/PrivateKeyCodes.h"
+#include "support/ZelTest.h"
 
 #include "CProbe.h"
 
@@ -19,6 +21,8 @@ using namespace zel::test::journey;
 namespace {
 
 constexpr char kBankAdd[] = ".c.banks.buttons.add";
+constexpr char kBankDelete[] = ".c.banks.buttons.delete";
+constexpr char kYes[] = ".c.buttons.yes";
 // Render ticks a store's answer may take.
 constexpr int kStoreTicks = 250;
 
@@ -232,6 +236,109 @@ TEST_F(WindowManagerTwoInstancesJourney, TheKeptAsideNoticeOpensWhereTheUserActs
     second.settle(20);
     EXPECT_EQ(storedBankNames(), "Mine|") << "the typed name did not reach the new bank";
     second.closeAsCloseButton(second_.manager);
+}
+
+// The messages of the settings folder, opened again and again as a user
+// meets them with both instances' editors open, the user going from one to
+// the other: the notice of the damaged library said as the Preset Manager
+// opens (after a press in the editor), the notice of the copy kept aside
+// once the new bank's name is entered (after keys in the Preset Manager),
+// "Change Not Stored" for a bank deleted while another writer holds the
+// library (after the question that asked closed). Each takes the keyboard
+// as it opens: Escape, or Return, closes it.
+TEST_F(WindowManagerTwoInstancesJourney, EachMessageOfTheSettingsFolderOpensWithTheKeyboard)
+{
+    struct Cleanup {
+        ~Cleanup()
+        {
+            CAppData::local()->setLockTimeoutMs(CRecordLock::kDefaultTimeoutMs);
+            forgetKeptAside();
+        }
+    } cleanup;
+    const CString record = CString::concat(CAppData::local()->getPrimaryFolder(), CString(test::kSharedBankRecord));
+    const struct {
+        const char* label;
+        CInstance* instance;
+        int32_t closeKey;
+    } rows[] = {
+        {"the second instance, Escape", &second_, PrivateKey::kEscape},
+        {"the first instance, Escape", &first_, PrivateKey::kEscape},
+        {"the second instance, Return", &second_, PrivateKey::kEnter},
+        {"the first instance, Return", &first_, PrivateKey::kEnter},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        CJourneyEditor& editor = *r.instance->editor;
+        CJourneyEditor& other = *(r.instance == &first_ ? second_.editor : first_.editor);
+        CError::release(test::writeSharedBanks({})); // the folder, made
+        forgetKeptAside();
+        ASSERT_FALSE(damageSharedBanks().empty());
+        // Opens with the keyboard and closes with the row's key; false when
+        // no message opened.
+        const auto answer = [&](const char* title, const char* after) {
+            SCOPED_TRACE(after);
+            editor.settleUntil([&] { return !editor.modalWindow().empty(); }, kStoreTicks);
+            const std::string message = editor.modalWindow();
+            EXPECT_TRUE(other.modalWindow().empty()) << title << " opened over the other instance's editor";
+            if (message.empty()) {
+                ADD_FAILURE() << title << " did not open";
+                return;
+            }
+            EXPECT_EQ(editor.attr(message, "title"), title);
+            editor.settleUntil([&] { return editor.isWindowShown(message); }, kStoreTicks);
+            editor.settle(6);
+            EXPECT_TRUE(editor.hasKeyboard(message)) << title << " opened without the keyboard";
+            editor.key(r.closeKey);
+            EXPECT_TRUE(editor.settleUntil([&] { return editor.modalWindow().empty(); }, 20))
+                << "the key left " << title << " open";
+            if (!editor.modalWindow().empty())
+                editor.closeAsCloseButton(editor.modalWindow());
+            editor.settle(6);
+        };
+
+        r.instance->manager = editor.openWindow(kPresetsTitle, kPresetsButton);
+        ASSERT_FALSE(r.instance->manager.empty());
+        answer("Settings File Cannot Be Read", "a press on the editor's Presets");
+
+        editor.click(editor.centre(r.instance->manager + kBankAdd));
+        editor.settle(8);
+        editor.type("Kept");
+        editor.key(PrivateKey::kEnter);
+        answer("Settings File Kept Aside", "Return in the new bank's name box");
+
+        CRecordLock writer;
+        ASSERT_OK(writer.acquire(record, 0));
+        CAppData::local()->setLockTimeoutMs(50);
+        editor.click(editor.centre(r.instance->manager + kBankDelete));
+        editor.settleUntil([&] { return !editor.modalWindow().empty(); }, kStoreTicks);
+        const std::string question = editor.modalWindow();
+        ASSERT_FALSE(question.empty()) << "Delete asked nothing";
+        editor.settleUntil([&] { return editor.isWindowShown(question); }, kStoreTicks);
+        editor.click(editor.centre(question + kYes));
+        answer("Change Not Stored", "the question closed");
+
+        // Once more, the user going on to the other instance's editor while
+        // the store waits: the message opens over this one's Preset
+        // Manager, where the change was made.
+        editor.click(editor.centre(r.instance->manager + kBankDelete));
+        editor.settleUntil([&] { return !editor.modalWindow().empty(); }, kStoreTicks);
+        const std::string again = editor.modalWindow();
+        ASSERT_FALSE(again.empty()) << "Delete asked nothing";
+        editor.settleUntil([&] { return editor.isWindowShown(again); }, kStoreTicks);
+        CAppData::local()->setLockTimeoutMs(300);
+        editor.moveTo(editor.centre(again + kYes));
+        editor.press();
+        editor.release();
+        editor.readServer();
+        EXPECT_TRUE(editor.modalWindow().empty() || editor.modalWindow() != again) << "Yes did not answer";
+        other.click(other.centre(kTitleArea));
+        answer("Change Not Stored", "a press in the other instance's editor");
+        writer.release();
+        CAppData::local()->setLockTimeoutMs(CRecordLock::kDefaultTimeoutMs);
+
+        editor.closeAsCloseButton(r.instance->manager);
+        editor.forgetClosedWindows();
+    }
 }
 
 } // namespace

@@ -116,9 +116,13 @@ void CX11PlatformUI::onMapNotify(const void* raw)
     if (window == nullptr || window->embedded)
         return;
     // A question or message takes the keyboard as it shows, whatever a
-    // window manager's rules of focus for new windows decide, unless an
-    // edit box holds the keys (what is typed stays the box's).
-    if (window->awaitingMap && window->kind == WindowKind::Modal && window->wmFrame != 0 && focusHolder_ == 0 &&
+    // window manager's rules of focus for new windows decide (one that keeps
+    // it on the window the user pressed last, another editor's), unless an
+    // edit box of another window holds the keys (what is typed stays the
+    // box's). Its own default button took the key focus as it opened,
+    // before it could be focused.
+    const bool keysElsewhere = focusHolder_ != 0 && focusHolder_ != window->xid;
+    if (window->awaitingMap && window->kind == WindowKind::Modal && window->wmFrame != 0 && !keysElsewhere &&
         connected()) {
         CX11Window::activate(*connection_, window->xid);
         flush();

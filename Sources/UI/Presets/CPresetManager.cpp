@@ -8,6 +8,8 @@
 #include "UI/Params/CParamGroupSelector.h"
 #include "UI/Text/CTextView.h"
 
+#include <utility>
+
 namespace zel {
 
 namespace {
@@ -67,6 +69,7 @@ CPresetManager::~CPresetManager()
 {
     // Stores on their way go on; their answers find no manager.
     storeLine_->owner = nullptr;
+    CError::logAndRelease(std::exchange(heldStoreError_, nullptr));
 }
 
 CError* CPresetManager::init()
@@ -140,6 +143,8 @@ void CPresetManager::uninit()
         storeSelection();
     link_.unlisten();
     storeLine_->owner = nullptr;
+    // A refusal still held goes unsaid with the window.
+    CError::logAndRelease(std::exchange(heldStoreError_, nullptr));
     CWinDrag::uninit();
 }
 

@@ -28,7 +28,8 @@
 // it then (CBankListEdit): other processes on the folder may have changed
 // it, and their changes stay. While changes of this manager are on their
 // way, reloads of the record wait for the last one's answer. A change that
-// cannot be stored runs "error-library-store", the changes made after it
+// cannot be stored runs "error-library-store" (while a name is typed into an
+// edit box, once the edit ends), the changes made after it
 // and not stored yet are dropped, and the lists show the record again. Each render
 // tick of its window looks for changes made elsewhere (a stat of the
 // record's file; the read and decoding on the library's worker:
@@ -325,6 +326,14 @@ private:
     // A bank change that was not stored: shown, and the lists show the
     // record again after the last store on its way.
     void bankStoreFailed(CError* err);
+    // Says why a library change was not stored ("error-library-store"): at
+    // once, or, while a name is typed into an edit box or a list's box of
+    // the open window is about to open for one, once the edit ends (the
+    // render tick looks); the first refusal held says why, later ones are
+    // only logged. Takes `err`.
+    void tellStoreError(CError* err);
+    // The refusal held by tellStoreError, shown when no name is typed.
+    void showHeldStoreError();
     // Selects again the bank and preset chosen before the failed changes.
     void chooseAgain();
     // The bank row chosen before the changes on their way, in the banks
@@ -381,6 +390,8 @@ private:
     uint32_t storesPending_ = 0;
     bool reloadWanted_ = false;
     bool storeFailed_ = false;
+    // A refusal not said yet (tellStoreError).
+    CError* heldStoreError_ = nullptr;
     // Last: it goes first.
     CPresetStoreLink link_;
 };

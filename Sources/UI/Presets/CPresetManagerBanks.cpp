@@ -9,6 +9,8 @@
 #include "UI/Presets/CSharedBankRecord.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
+#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowSharedData.h"
 
 #include <memory>
 #include <utility>
@@ -174,10 +176,34 @@ void CPresetManager::bankStoreFailed(CError* err)
 {
     // Nothing was stored: the user hears why, and the lists show what the
     // record holds once no store of this manager is on its way.
-    CError::logAndRelease(
-        CPresetFileCheck::showStoreError(*this, kStoreErrorCommand, CError::add(err, ZEL_HERE, getFullName())));
+    tellStoreError(err);
     reloadWanted_ = true;
     storeFailed_ = true;
+}
+
+void CPresetManager::tellStoreError(CError* err)
+{
+    err = CError::add(err, ZEL_HERE, getFullName());
+    if (heldStoreError_ != nullptr)
+        CError::logAndRelease(err);
+    else
+        heldStoreError_ = err;
+    showHeldStoreError();
+}
+
+void CPresetManager::showHeldStoreError()
+{
+    if (heldStoreError_ == nullptr || CWindowSharedData::editBoxHoldsKeys())
+        return;
+    // A list's name box about to open (with its window's next layout) takes
+    // the keys then: a store's answer may come first.
+    for (const CTextView* list : {bankList_, presetList_}) {
+        const CWindowRenderer* window = list != nullptr ? list->getWindow() : nullptr;
+        if (list != nullptr && list->isEditBoxPending() && window != nullptr && window->isOpen())
+            return;
+    }
+    CError::logAndRelease(
+        CPresetFileCheck::showStoreError(*this, kStoreErrorCommand, std::exchange(heldStoreError_, nullptr)));
 }
 
 bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CResult& result)
@@ -246,6 +272,7 @@ CError* CPresetManager::onSharedBanksUpdate()
 
 CError* CPresetManager::onRecordCheck()
 {
+    showHeldStoreError();
     // A change found is told to every reader of the record in this process,
     // this manager among them ("shared-banks-update").
     // A stat here; the read and decoding on the library's worker.

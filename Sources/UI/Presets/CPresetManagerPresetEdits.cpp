@@ -174,8 +174,7 @@ void CPresetManager::storeDefaultPreset(const CAudioPreset& preset)
             },
             [name = displayName(preset.name)](CPresetManager& manager, CError* err) {
                 if (err != nullptr) {
-                    CError::logAndRelease(CPresetFileCheck::showStoreError(
-                            manager, kStoreErrorCommand, CError::add(err, ZEL_HERE, manager.getFullName())));
+                    manager.tellStoreError(err);
                     return;
                 }
                 const CString text = CString::concat(CString::concat(kDefaultSetStatus, name), "\".");

@@ -111,6 +111,8 @@ public:
     // Escape ends an edit, and closes a pop-up list (whose opener's list
     // takes the keys again); any other list has no use for it.
     bool usesEscape() const override;
+    // An editable text (an edit box); a list's text is read-only.
+    bool takesTypedText() const override;
     CError* dumpTree(CObject* object, int32_t depth, CStringArray* extraLines) override;
     CError* handleViewAreaUpdate(const CViewRect& frame, const CViewRect& clip) override;
 

@@ -45,6 +45,11 @@ bool CTextView::usesEscape() const
     return !wrapper_->readOnly || const_cast<CTextView*>(this)->isInPopupList();
 }
 
+bool CTextView::takesTypedText() const
+{
+    return wrapper_ != nullptr && !wrapper_->readOnly;
+}
+
 CError* CTextView::handleListKey(int32_t code, bool& handled)
 {
     handled = false;

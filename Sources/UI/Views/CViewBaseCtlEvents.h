@@ -66,6 +66,8 @@ public:
     // Escape ends something in progress in the view (an edit) rather than
     // closing its window.
     virtual bool usesEscape() const { return false; }
+    // The view edits text: what the user types is its own.
+    virtual bool takesTypedText() const { return false; }
     // A press makes the view the window's intercepting view.
     bool isIntercepting() const { return intercepting_; }
     void setIntercepting(bool intercepting) { intercepting_ = intercepting; }

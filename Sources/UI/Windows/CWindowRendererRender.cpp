@@ -10,7 +10,6 @@
 #include "UI/Views/CSectorMap.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
-#include "UI/Windows/CWindowContentView.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "UI/Windows/RenderLoopMath.h"
@@ -35,14 +34,18 @@ CError* CWindowRenderer::onRenderTimer()
         return CError::add(err, ZEL_HERE, getFullName());
     // A settings file that could not be read, or was kept aside as
     // unreadable, is told of once (whoever met it: this editor, another, the
-    // host), over the main window of the editor the user acts in, and not
-    // while an edit box takes the keys: the typed text stays the box's.
-    if (CAppData::hasNotices() && rootView_ != nullptr && shared != nullptr && shared->getMainWindow() == this &&
-        shared->isWhereUserActs() && CWindowContentView::getKeyCaptureWindow() == nullptr)
-        CRecordNotice::showPending(*rootView_);
-    // So is a setting the settings folder did not take.
-    if (CAppData::hasRefused() && rootView_ != nullptr && shared != nullptr && shared->getMainWindow() == this)
-        CRecordNotice::showRefused(*rootView_);
+    // host), over the main window of the editor the user acts in; a setting
+    // the settings folder did not take, over the main window. Neither while
+    // an edit box holds the keys: the typed text stays the box's.
+    const bool notices = CAppData::hasNotices() && shared != nullptr && shared->isWhereUserActs();
+    const bool refused = CAppData::hasRefused();
+    if ((notices || refused) && rootView_ != nullptr && shared != nullptr && shared->getMainWindow() == this &&
+        !CWindowSharedData::editBoxHoldsKeys()) {
+        if (notices)
+            CRecordNotice::showPending(*rootView_);
+        if (refused)
+            CRecordNotice::showRefused(*rootView_);
+    }
     if (CError* err = processViewAreaUpdates())
         return CError::add(err, ZEL_HERE, getFullName());
     const bool dirty = sectorMap_ != nullptr && !sectorMap_->dirtyCells().isEmpty();

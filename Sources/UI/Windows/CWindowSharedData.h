@@ -148,6 +148,10 @@ public:
     const CString& getKeyFocusWindow() const { return keyFocusWindow_; }
     // The view with the key focus, or null.
     CView* findKeyFocusView() const;
+    // Whether an edit box of the process's editors holds the keys: a message
+    // that would take them waits until the edit ends, so that what the user
+    // types stays the box's. A list with the key focus holds no edit.
+    static bool editBoxHoldsKeys();
     // Records the view whose hint is shown (null: none) and the window whose
     // status line shows it (null: the view's window, else the one recorded),
     // then writes the hint.

@@ -52,6 +52,16 @@ CView* CWindowSharedData::findKeyFocusView() const
     return viewOrNull(keyFocusView_);
 }
 
+bool CWindowSharedData::editBoxHoldsKeys()
+{
+    // The key-capture window is the window of the view with the key focus.
+    CWindowContentView* capture = CWindowContentView::getKeyCaptureWindow();
+    auto* window = capture != nullptr ? dynamic_cast<CWindowRenderer*>(capture->getWindow()) : nullptr;
+    const CWindowSharedData* shared = window != nullptr ? window->getSharedData() : nullptr;
+    const CView* focus = shared != nullptr ? shared->findKeyFocusView() : nullptr;
+    return focus != nullptr && focus->takesTypedText();
+}
+
 CError* CWindowSharedData::setKeyFocus(CView* view, bool isTab)
 {
     CView* old = findKeyFocusView();
