@@ -29,7 +29,9 @@
 // it, and their changes stay. While changes of this manager are on their
 // way, reloads of the record wait for the last one's answer. A change that
 // cannot be stored runs "error-library-store", the changes made after it
-// and not stored yet are dropped, and the lists show the record again. Each render
+// and not stored yet are dropped, and the lists show the record again (from
+// the second render tick of the window on, when its ticks come: the error
+// window's first frame and a long bank's listing are apart). Each render
 // tick of its window looks for changes made elsewhere (a stat of the
 // record's file; the read and decoding on the library's worker:
 // CBankRecordCheck); any reload keeps the selection
@@ -325,6 +327,9 @@ private:
     // A bank change that was not stored: shown, and the lists show the
     // record again after the last store on its way.
     void bankStoreFailed(CError* err);
+    // Shows the record again once no store is on its way: the reload that
+    // waited for them, on the bank and preset chosen before a failed change.
+    void showRecordAgain();
     // Selects again the bank and preset chosen before the failed changes.
     void chooseAgain();
     // The bank row chosen before the changes on their way, in the banks
@@ -381,6 +386,16 @@ private:
     uint32_t storesPending_ = 0;
     bool reloadWanted_ = false;
     bool storeFailed_ = false;
+    // Where the lists are after the answer of a refused change, while the
+    // window's render ticks come (renderTicks_: one has come); without
+    // them the record shows again with the error.
+    enum class AfterRefusal {
+        Shown,        // the lists show the record (or no change was refused)
+        ErrorShowing, // the error window opened this tick
+        RecordDue,    // the next tick shows the record again
+    };
+    AfterRefusal afterRefusal_ = AfterRefusal::Shown;
+    bool renderTicks_ = false;
     // Last: it goes first.
     CPresetStoreLink link_;
 };

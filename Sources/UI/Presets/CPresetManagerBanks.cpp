@@ -120,19 +120,32 @@ void CPresetManager::storeAnswered(uint32_t round, CError* err, const StoreAnswe
         ++storeRound_;
     answer(*this, err);
     if (storesPending_ == 0 && reloadWanted_) {
-        reloadWanted_ = false;
-        // The record's refresh follows the bank chosen before the changes
-        // that were not stored, not one they made or their neighbour: a
-        // long bank is listed (and keyed) once, not twice.
-        if (storeFailed_ && bankList_ != nullptr && bankList_->getWrapper() != nullptr)
-            if (const int32_t item = chosenBankItemNow(); item >= 0)
-                bankList_->getWrapper()->setSelectedParagraph(item);
-        if (CError* loadErr = loadSharedBanks(/*reload=*/true))
-            CError::logAndRelease(CError::add(loadErr, ZEL_HERE, getFullName()));
-        if (storeFailed_)
-            chooseAgain();
-        storeFailed_ = false;
+        // A refusal's error window opens in this tick, and the lists show
+        // the record from a later one: the window's first frame and the
+        // listing of a long bank are not one block of the host's GUI thread.
+        if (storeFailed_ && renderTicks_) {
+            afterRefusal_ = AfterRefusal::ErrorShowing;
+            return;
+        }
+        showRecordAgain();
     }
+}
+
+void CPresetManager::showRecordAgain()
+{
+    afterRefusal_ = AfterRefusal::Shown;
+    reloadWanted_ = false;
+    // The record's refresh follows the bank chosen before the changes
+    // that were not stored, not one they made or their neighbour: a
+    // long bank is listed (and keyed) once, not twice.
+    if (storeFailed_ && bankList_ != nullptr && bankList_->getWrapper() != nullptr)
+        if (const int32_t item = chosenBankItemNow(); item >= 0)
+            bankList_->getWrapper()->setSelectedParagraph(item);
+    if (CError* loadErr = loadSharedBanks(/*reload=*/true))
+        CError::logAndRelease(CError::add(loadErr, ZEL_HERE, getFullName()));
+    if (storeFailed_)
+        chooseAgain();
+    storeFailed_ = false;
 }
 
 int32_t CPresetManager::chosenBankItemNow() const
@@ -232,8 +245,9 @@ bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CR
 CError* CPresetManager::onSharedBanksUpdate()
 {
     // The banks shown hold changes not stored yet: the record is shown once
-    // the last of them has answered.
-    if (storesPending_ > 0) {
+    // the last of them has answered (after a refusal, by the tick due to
+    // show it).
+    if (storesPending_ > 0 || afterRefusal_ != AfterRefusal::Shown) {
         reloadWanted_ = true;
         return nullptr;
     }
@@ -246,6 +260,17 @@ CError* CPresetManager::onSharedBanksUpdate()
 
 CError* CPresetManager::onRecordCheck()
 {
+    renderTicks_ = true;
+    // After a refusal: the tick that draws the error window first, then
+    // the one that shows the record again (unless a store went on its way
+    // meanwhile: its answer shows it).
+    if (afterRefusal_ == AfterRefusal::ErrorShowing) {
+        afterRefusal_ = AfterRefusal::RecordDue;
+    } else if (afterRefusal_ == AfterRefusal::RecordDue) {
+        afterRefusal_ = AfterRefusal::Shown;
+        if (storesPending_ == 0 && reloadWanted_)
+            showRecordAgain();
+    }
     // A change found is told to every reader of the record in this process,
     // this manager among them ("shared-banks-update").
     // A stat here; the read and decoding on the library's worker.
