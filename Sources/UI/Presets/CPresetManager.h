@@ -328,8 +328,9 @@ private:
     // record again after the last store on its way.
     void bankStoreFailed(CError* err);
     // Shows the record again once no store is on its way: the reload that
-    // waited for them, on the bank and preset chosen before a failed change.
-    void showRecordAgain();
+    // waited for them (re-reading the files with `reload`), on the bank and
+    // preset chosen before a failed change.
+    void showRecordAgain(bool reload);
     // Selects again the bank and preset chosen before the failed changes.
     void chooseAgain();
     // The bank row chosen before the changes on their way, in the banks

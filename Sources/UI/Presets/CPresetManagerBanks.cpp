@@ -127,11 +127,11 @@ void CPresetManager::storeAnswered(uint32_t round, CError* err, const StoreAnswe
             afterRefusal_ = AfterRefusal::ErrorShowing;
             return;
         }
-        showRecordAgain();
+        showRecordAgain(/*reload=*/true);
     }
 }
 
-void CPresetManager::showRecordAgain()
+void CPresetManager::showRecordAgain(bool reload)
 {
     afterRefusal_ = AfterRefusal::Shown;
     reloadWanted_ = false;
@@ -141,7 +141,7 @@ void CPresetManager::showRecordAgain()
     if (storeFailed_ && bankList_ != nullptr && bankList_->getWrapper() != nullptr)
         if (const int32_t item = chosenBankItemNow(); item >= 0)
             bankList_->getWrapper()->setSelectedParagraph(item);
-    if (CError* loadErr = loadSharedBanks(/*reload=*/true))
+    if (CError* loadErr = loadSharedBanks(reload))
         CError::logAndRelease(CError::add(loadErr, ZEL_HERE, getFullName()));
     if (storeFailed_)
         chooseAgain();
@@ -268,8 +268,10 @@ CError* CPresetManager::onRecordCheck()
         afterRefusal_ = AfterRefusal::RecordDue;
     } else if (afterRefusal_ == AfterRefusal::RecordDue) {
         afterRefusal_ = AfterRefusal::Shown;
+        // The record as the store holds it: the files are read again, when
+        // they changed, on the library's worker (the check below), not here.
         if (storesPending_ == 0 && reloadWanted_)
-            showRecordAgain();
+            showRecordAgain(/*reload=*/false);
     }
     // A change found is told to every reader of the record in this process,
     // this manager among them ("shared-banks-update").
