@@ -10,6 +10,7 @@
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CAppData.h"
 #include "Core/CMemoryReader.h"
+#include "Core/CRecordLock.h"
 #include "Platform/PrivateKeyCodes.h"
 #include "UI/Presets/CBankListEdit.h"
 #include "UI/Presets/CPresetManager.h"
@@ -190,6 +191,43 @@ TEST_F(PresetLibraryJourney, EveryChangeOverSeveralSessionsShowsTheRowsStored)
     deleteWithYes("banks");
     EXPECT_EQ(itemOf(kBankList, "Added Bank"), -1);
     expectShownAsStored("session 4: the added bank deleted");
+    closeManager();
+}
+
+// A change the store refuses (another process holds the record's lock past
+// the time-out) is said in its window, and the lists then show what is
+// stored, on the bank and preset chosen before, painted as they are.
+TEST_F(PresetLibraryJourney, AChangeTheStoreRefusesIsSaidAndTheListsShowTheRowsStored)
+{
+    ASSERT_OK(test::writeSharedBanks({{"Bank 01", 2}, {"Bank 02", 40}}));
+    ASSERT_FALSE(openManager().empty());
+    clickRow(kBankList, "Bank 02");
+    const std::string chosen = texts(kPresetList).at(7);
+    clickRow(kPresetList, chosen);
+    CRecordLock held;
+    ASSERT_OK(held.acquire(CString::concat(CAppData::local()->getPrimaryFolder(), CString(test::kSharedBankRecord)), 0));
+    constexpr int32_t kRefusingTimeoutMs = 100;
+    CAppData::local()->setLockTimeoutMs(kRefusingTimeoutMs);
+    editor().click(editor().centre(manager_ + ".c.banks.buttons.add"));
+    // The refusal is said once the new bank's name is entered.
+    const std::string box = manager_ + ".c.banks.frame.list.temp-editbox.readout";
+    editor().settleUntil([&] { return editor().find(box) != nullptr; }, 40);
+    editor().type("Mine");
+    editor().key(PrivateKey::kEnter);
+    editor().settleUntil([&] { return !editor().windowTitled("Change Not Stored").empty(); }, 250);
+    const std::string refusal = editor().windowTitled("Change Not Stored");
+    CAppData::local()->setLockTimeoutMs(CRecordLock::kDefaultTimeoutMs);
+    held.release();
+    ASSERT_FALSE(refusal.empty()) << "the refused change was not said";
+    editor().settle(6);
+    EXPECT_EQ(itemOf(kBankList, "New Bank"), -1);
+    EXPECT_EQ(itemOf(kBankList, "Mine"), -1);
+    EXPECT_EQ(selectedText(kBankList), "Bank 02");
+    EXPECT_EQ(selectedText(kPresetList), chosen);
+    expectShownAsStored("refused");
+    EXPECT_EQ(editor().windowTitled("Change Not Stored"), refusal) << "said once, and still open";
+    editor().closeAsCloseButton(refusal);
+    editor().settle(6);
     closeManager();
 }
 

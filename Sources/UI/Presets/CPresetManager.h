@@ -29,8 +29,10 @@
 // it, and their changes stay. While changes of this manager are on their
 // way, reloads of the record wait for the last one's answer. A change that
 // cannot be stored runs "error-library-store" (while a name is typed into an
-// edit box, once the edit ends), the changes made after it
-// and not stored yet are dropped, and the lists show the record again. Each render
+// edit box, once the edit ends), the changes made after it and not stored
+// yet are dropped, and the lists show the record again (from the second
+// render tick of the window after the error showed, when its ticks come: the
+// error window's first frame and a long bank's listing are apart). Each render
 // tick of its window looks for changes made elsewhere (a stat of the
 // record's file; the read and decoding on the library's worker:
 // CBankRecordCheck); any reload keeps the selection
@@ -329,11 +331,15 @@ private:
     // Says why a library change was not stored ("error-library-store"): at
     // once, or, while a name is typed into an edit box or a list's box of
     // the open window is about to open for one, once the edit ends (the
-    // render tick looks); the first refusal held says why, later ones are
-    // only logged. Takes `err`.
+    // render tick looks); the first refusal says why, later ones until the
+    // lists show the record again are only logged. Takes `err`.
     void tellStoreError(CError* err);
     // The refusal held by tellStoreError, shown when no name is typed.
     void showHeldStoreError();
+    // Shows the record again once no store is on its way: the reload that
+    // waited for them (re-reading the files with `reload`), on the bank and
+    // preset chosen before a failed change.
+    void showRecordAgain(bool reload);
     // Selects again the bank and preset chosen before the failed changes.
     void chooseAgain();
     // The bank row chosen before the changes on their way, in the banks
@@ -392,6 +398,16 @@ private:
     bool storeFailed_ = false;
     // A refusal not said yet (tellStoreError).
     CError* heldStoreError_ = nullptr;
+    // Where the lists are after the answer of a refused change, while the
+    // window's render ticks come (renderTicks_: one has come); without
+    // them the record shows again with the error.
+    enum class AfterRefusal {
+        Shown,        // the lists show the record (or no change was refused)
+        ErrorShowing, // the error window opened this tick
+        RecordDue,    // the next tick shows the record again
+    };
+    AfterRefusal afterRefusal_ = AfterRefusal::Shown;
+    bool renderTicks_ = false;
     // Last: it goes first.
     CPresetStoreLink link_;
 };

@@ -122,19 +122,32 @@ void CPresetManager::storeAnswered(uint32_t round, CError* err, const StoreAnswe
         ++storeRound_;
     answer(*this, err);
     if (storesPending_ == 0 && reloadWanted_) {
-        reloadWanted_ = false;
-        // The record's refresh follows the bank chosen before the changes
-        // that were not stored, not one they made or their neighbour: a
-        // long bank is listed (and keyed) once, not twice.
-        if (storeFailed_ && bankList_ != nullptr && bankList_->getWrapper() != nullptr)
-            if (const int32_t item = chosenBankItemNow(); item >= 0)
-                bankList_->getWrapper()->setSelectedParagraph(item);
-        if (CError* loadErr = loadSharedBanks(/*reload=*/true))
-            CError::logAndRelease(CError::add(loadErr, ZEL_HERE, getFullName()));
-        if (storeFailed_)
-            chooseAgain();
-        storeFailed_ = false;
+        // A refusal's error window opens in this tick, and the lists show
+        // the record from a later one: the window's first frame and the
+        // listing of a long bank are not one block of the host's GUI thread.
+        if (storeFailed_ && renderTicks_) {
+            afterRefusal_ = AfterRefusal::ErrorShowing;
+            return;
+        }
+        showRecordAgain(/*reload=*/true);
     }
+}
+
+void CPresetManager::showRecordAgain(bool reload)
+{
+    afterRefusal_ = AfterRefusal::Shown;
+    reloadWanted_ = false;
+    // The record's refresh follows the bank chosen before the changes
+    // that were not stored, not one they made or their neighbour: a
+    // long bank is listed (and keyed) once, not twice.
+    if (storeFailed_ && bankList_ != nullptr && bankList_->getWrapper() != nullptr)
+        if (const int32_t item = chosenBankItemNow(); item >= 0)
+            bankList_->getWrapper()->setSelectedParagraph(item);
+    if (CError* loadErr = loadSharedBanks(reload))
+        CError::logAndRelease(CError::add(loadErr, ZEL_HERE, getFullName()));
+    if (storeFailed_)
+        chooseAgain();
+    storeFailed_ = false;
 }
 
 int32_t CPresetManager::chosenBankItemNow() const
@@ -184,7 +197,9 @@ void CPresetManager::bankStoreFailed(CError* err)
 void CPresetManager::tellStoreError(CError* err)
 {
     err = CError::add(err, ZEL_HERE, getFullName());
-    if (heldStoreError_ != nullptr)
+    // One refusal is said until the lists show the record again: a change
+    // made meanwhile (the name typed into a refused bank) is refused with it.
+    if (heldStoreError_ != nullptr || afterRefusal_ != AfterRefusal::Shown)
         CError::logAndRelease(err);
     else
         heldStoreError_ = err;
@@ -258,8 +273,9 @@ bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CR
 CError* CPresetManager::onSharedBanksUpdate()
 {
     // The banks shown hold changes not stored yet: the record is shown once
-    // the last of them has answered.
-    if (storesPending_ > 0) {
+    // the last of them has answered (after a refusal, by the tick due to
+    // show it).
+    if (storesPending_ > 0 || afterRefusal_ != AfterRefusal::Shown) {
         reloadWanted_ = true;
         return nullptr;
     }
@@ -273,6 +289,21 @@ CError* CPresetManager::onSharedBanksUpdate()
 CError* CPresetManager::onRecordCheck()
 {
     showHeldStoreError();
+    renderTicks_ = true;
+    // After a refusal: the tick that draws the error window first (once it
+    // is said: not while a name is typed), then the one that shows the
+    // record again (unless a store went on its way meanwhile: its answer
+    // shows it).
+    const bool errorSaid = heldStoreError_ == nullptr;
+    if (errorSaid && afterRefusal_ == AfterRefusal::ErrorShowing) {
+        afterRefusal_ = AfterRefusal::RecordDue;
+    } else if (errorSaid && afterRefusal_ == AfterRefusal::RecordDue) {
+        afterRefusal_ = AfterRefusal::Shown;
+        // The record as the store holds it: the files are read again, when
+        // they changed, on the library's worker (the check below), not here.
+        if (storesPending_ == 0 && reloadWanted_)
+            showRecordAgain(/*reload=*/false);
+    }
     // A change found is told to every reader of the record in this process,
     // this manager among them ("shared-banks-update").
     // A stat here; the read and decoding on the library's worker.
