@@ -334,8 +334,10 @@ private:
     // render tick looks); the first refusal says why, later ones until the
     // lists show the record again are only logged. Takes `err`.
     void tellStoreError(CError* err);
-    // The refusal held by tellStoreError, shown when no name is typed.
+    // The refusal held by tellStoreError, shown when no name is typed; only
+    // logged while an error window of this manager is open.
     void showHeldStoreError();
+    bool isErrorWindowOpen();
     // Shows the record again once no store is on its way: the reload that
     // waited for them (re-reading the files with `reload`), on the bank and
     // preset chosen before a failed change.

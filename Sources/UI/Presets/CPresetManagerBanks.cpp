@@ -9,6 +9,7 @@
 #include "UI/Presets/CSharedBankRecord.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
+#include "UI/Controls/CWinErrorMessage.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 
@@ -217,8 +218,22 @@ void CPresetManager::showHeldStoreError()
         if (list != nullptr && list->isEditBoxPending() && window != nullptr && window->isOpen())
             return;
     }
+    // An error window of this manager open already says it: a second would
+    // replace it under the user's keys.
+    if (isErrorWindowOpen()) {
+        CError::logAndRelease(std::exchange(heldStoreError_, nullptr));
+        return;
+    }
     CError::logAndRelease(
         CPresetFileCheck::showStoreError(*this, kStoreErrorCommand, std::exchange(heldStoreError_, nullptr)));
+}
+
+bool CPresetManager::isErrorWindowOpen()
+{
+    CView* opener = findOriginalOpener();
+    const CString* name = opener != nullptr ? opener->getPopupWindows().lookup(CString(CWinErrorMessage::kTag)) : nullptr;
+    const auto* window = name != nullptr ? dynamic_cast<const CWindowRenderer*>(findObject(*name)) : nullptr;
+    return window != nullptr && window->isOpen() && !window->isClosing();
 }
 
 bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CResult& result)
