@@ -154,6 +154,10 @@ private:
         double scale = 1.0;
         bool visible = false;
         bool shownBefore = false; // own windows: mapped once already
+        // An embedded view the host moved into another window: whose our
+        // windows are is read again as the window manager's clients change
+        // (it may manage the new window only after ours are shown).
+        bool hostMoved = false;
         bool acceptsFileDrops = false;
         bool menu = false; // holds the pointer while shown (CX11PlatformUIMenus.cpp)
         int32_t width = 0, height = 0; // device pixels
@@ -236,6 +240,10 @@ private:
     // top-level that holds the view now, unless it belongs to a window of
     // ours.
     void followHostsTopLevel(CWindow& window);
+    // The window manager's clients changed: where the host moved a view into
+    // another window, our shown windows follow its top-level (a round trip
+    // or a few each; nothing for a host that never did).
+    void followMovedHosts();
     // The X input focus window (a round trip; 1 for PointerRoot).
     uint32_t inputFocus() const;
     // The key capture's X focus: taken by the window, given back.

@@ -189,6 +189,7 @@ void CX11PlatformUI::searchFileDialogWindows()
 
 void CX11PlatformUI::onClientListChanged()
 {
+    followMovedHosts();
     if (std::any_of(dialogs_.begin(), dialogs_.end(), [](const COpenDialog& d) { return d.window == 0; }))
         searchFileDialogWindows();
 }

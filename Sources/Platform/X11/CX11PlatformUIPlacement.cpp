@@ -135,11 +135,23 @@ void CX11PlatformUI::onReparentNotify(const void* raw)
     auto* e = static_cast<const xcb_reparent_notify_event_t*>(raw);
     forgetScreenPositions(e->window, true);
     CWindow* window = findWindow(e->window);
-    if (window != nullptr && window->embedded)
+    if (window != nullptr && window->embedded && window->parentNow != e->parent) {
         window->parentNow = e->parent; // the host moved the view into another of its windows
+        window->hostMoved = true;
+    }
     if (window == nullptr || window->embedded || !connected())
         return;
     window->wmFrame = e->parent == connection_->root() ? 0 : e->parent;
+}
+
+void CX11PlatformUI::followMovedHosts()
+{
+    if (std::none_of(windows_.begin(), windows_.end(), [](const auto& w) { return w.second->hostMoved; }))
+        return;
+    for (auto& [id, window] : windows_)
+        if (!window->embedded && window->visible && window->shownBefore && window->kind != WindowKind::Popup)
+            followHostsTopLevel(*window);
+    flush();
 }
 
 bool CX11PlatformUI::answersReplacedRequest(CWindow& window, int32_t x, int32_t y)
