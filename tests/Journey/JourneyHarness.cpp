@@ -252,14 +252,21 @@ std::string CJourneyEditor::windowTitled(const std::string& title) const
 
 std::string CJourneyEditor::openWindow(const std::string& title, const std::string& button)
 {
+    // One still closing is not open: the click would only close it again.
+    settleUntil([&] {
+        const std::string window = windowTitled(title);
+        CWindowRenderer* renderer = window.empty() ? nullptr : windowOf(window);
+        return renderer == nullptr || !renderer->isClosing();
+    }, kShowTicks);
     if (windowTitled(title).empty()) {
         click(centre(button));
         settle(10);
-        // A click into the window must not come before the window manager
-        // has shown it.
+        // A window manager holds a click on a window it is to focus and
+        // replays it when it gets to it, so the window may come some ticks
+        // late; a click into it must not come before the manager showed it.
         settleUntil([&] {
             const std::string window = windowTitled(title);
-            return window.empty() || isWindowShown(window);
+            return !window.empty() && isWindowShown(window);
         }, kShowTicks);
     }
     return windowTitled(title);

@@ -207,10 +207,13 @@ protected:
             const std::string title = titleOf(pid);
 
             // The manager in front, as the window manager puts it for a
-            // click on its frame: the dialog stays above it.
+            // click on its frame: the dialog stays above it (a loaded
+            // window manager takes its time with the raise).
             editor().raiseWindow(manager);
-            EXPECT_GT(probe.stackingIndex(dialog), editor().stackingIndex(manager))
-                    << "the dialog went behind its window";
+            EXPECT_TRUE(editor().settleUntil(
+                    [&] { return probe.stackingIndex(dialog) > editor().stackingIndex(manager); }, 20))
+                    << "the dialog went behind its window: " << probe.stackingIndex(dialog) << " vs "
+                    << editor().stackingIndex(manager);
 
             size_t waits = 0;
             for (int press = 1; press <= 2; ++press) {
