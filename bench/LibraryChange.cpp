@@ -35,10 +35,11 @@
 //   bank_add_locked  "+" under the banks while another writer holds the
 //                  record's lock for 300 ms
 //   bank_add_refused  "+" under the banks while another writer holds the
-//                  record's lock past the store's time-out (300 ms here):
-//                  the store refuses the change, the manager says so and
-//                  shows the library as the record holds it; to be set
-//                  beside bank_add
+//                  record's lock past the store's time-out (300 ms here),
+//                  the new bank's name ended at once (Enter): the store
+//                  refuses the change, the manager says so and lists the
+//                  library as the record holds it, the chosen long bank
+//                  again; to be set beside bank_add
 //   bank_load      Load under the banks: a bank file of 500 presets, as the
 //                  file dialog answers
 //   changed_elsewhere  another process replaced the record with the library
@@ -64,6 +65,8 @@
 #include "Core/CRecordLock.h"
 #include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Presets/CPresetManager.h"
+#include "UI/Windows/CWindowSharedData.h"
+#include "Platform/PrivateKeyCodes.h"
 
 #include "BenchPresetEditor.h"
 #include "ThreadCpu.h"
@@ -261,9 +264,11 @@ bool refusedNow(CEditor& e, const CManager& m, std::optional<std::chrono::steady
 // Runs `act` (the user's action) and frames until `shown` and the record
 // holds `stored` banks and presets, or until `refused` says the store refused
 // the change, `settleFrames` of them (at least 1) after; the GUI thread's
-// time counted.
+// time counted, that of `afterFrame` (what the user does next) with its
+// frame.
 CGuiCost changeUntil(CEditor& e, const std::function<void()>& act, const std::function<bool()>& shown,
-                     std::pair<int32_t, int32_t> stored, int settleFrames, const std::function<bool()>& refused)
+                     std::pair<int32_t, int32_t> stored, int settleFrames, const std::function<bool()>& refused,
+                     const std::function<void()>& afterFrame = {})
 {
     CGuiCost cost;
     const auto timed = [&](const std::function<void()>& work) {
@@ -281,7 +286,11 @@ CGuiCost changeUntil(CEditor& e, const std::function<void()>& act, const std::fu
     for (int i = 0; settle > 0; ++i) {
         if (i == kMaxStepFrames)
             fail("the change was not shown and stored");
-        timed([&] { e.frame(); });
+        timed([&] {
+            e.frame();
+            if (afterFrame)
+                afterFrame();
+        });
         cost.refused = cost.refused || refused();
         if (cost.refused || (shown() && storedCounts() == stored))
             --settle;
@@ -451,9 +460,31 @@ void bank_add_refused(benchmark::State& state)
         CRecordLock held;
         check(held.acquire(path, 0), "the lock was not taken");
         CAppData::local()->setLockTimeoutMs(kRefusingTimeoutMs);
-        // Only the store's refusal ends the step.
-        const CGuiCost cost = change(
-                e, m, ".c.banks.buttons.add", [] { return false; }, {int32_t(library.size()), presetsOf(library)});
+        const int32_t bankRows = m.banks->getWrapper()->getParagraphCount();
+        const int32_t presetRows = m.presets->getWrapper()->getParagraphCount();
+        // The user ends the new bank's name at once (Enter keeps the one it
+        // was given); the refusal is said after it. Only that ends the step,
+        // once the lists show the record again: the chosen long bank listed
+        // anew.
+        bool named = false;
+        const auto name = [&] {
+            if (named || !CWindowSharedData::editBoxHoldsKeys())
+                return;
+            named = true;
+            e.desktop.key(0, uint32_t(PrivateKey::kEnter));
+            e.loop.runPending();
+        };
+        std::optional<std::chrono::steady_clock::time_point> answered;
+        const CUIPoint add = e.pointOf(m.name + ".c.banks.buttons.add");
+        const CGuiCost cost = changeUntil(
+                e, [&] { e.click(add); }, [] { return false; }, {int32_t(library.size()), presetsOf(library)},
+                kSettleFrames,
+                [&] {
+                    return named && refusedNow(e, m, answered) &&
+                           m.banks->getWrapper()->getParagraphCount() == bankRows &&
+                           m.presets->getWrapper()->getParagraphCount() == presetRows;
+                },
+                name);
         CAppData::local()->setLockTimeoutMs(CRecordLock::kDefaultTimeoutMs);
         held.release();
         if (!cost.refused)
