@@ -8,6 +8,8 @@
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
 
+#include <algorithm>
+
 namespace zel {
 
 namespace {
@@ -102,6 +104,18 @@ void CTextView::readValueList(CValueList& list, CStringArray& texts)
 
 void CTextView::replaceParagraphs(const CStringArray& texts)
 {
+    if (wrapper_->takeStashed(texts))
+        return;
+    // A long list replaced by another list (not one changed in a few rows)
+    // is set aside, laid out, for when it comes back.
+    const int32_t shown = wrapper_->getParagraphCount();
+    if (shown >= CTextWrapper::kStashedParagraphs) {
+        int32_t kept = 0;
+        for (int32_t i = 0; i < std::min(shown, texts.count()); ++i)
+            kept += texts[i] == wrapper_->getParagraph(i).rawText ? 1 : 0;
+        if (kept * 2 < shown)
+            wrapper_->stashParagraphs();
+    }
     while (wrapper_->getParagraphCount() > texts.count())
         wrapper_->removeParagraph(wrapper_->getParagraphCount() - 1);
     for (int32_t i = 0; i < texts.count(); ++i) {
@@ -126,6 +140,7 @@ CError* CTextView::updateTextSource()
     if (texts.count() == 0) {
         if (CError* err = setAttributeInt("is-disabled", 1))
             return CError::add(err, ZEL_HERE, getFullName());
+        wrapper_->stashParagraphs();
         wrapper_->clearParagraphs();
         sourceEmpty_ = true;
     } else if (CError* err = setAttributeInt("is-disabled", 0)) {

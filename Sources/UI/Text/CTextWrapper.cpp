@@ -29,6 +29,7 @@ CTextWrapper::~CTextWrapper()
 {
     destroySnapshots();
     clearParagraphs();
+    dropStash();
     destroySpareLines();
     delete glyphCache_;
 }
@@ -58,11 +59,13 @@ CError* CTextWrapper::setFontObject(CFontObject* fontObject)
     // place is never read through the glyphs of the one before.
     if (glyphCache_ != nullptr)
         glyphCache_->invalidate();
+    dropStash();
     for (int32_t slot = 0; slot < kFontSlotCount; ++slot) {
         CFont* font = fontObject->getFont(CFontObject::Style(slot));
         if (font != fonts[size_t(slot)]) {
             fonts[size_t(slot)] = font;
             remeasure = true;
+            dropStash();
         }
     }
     return nullptr;
@@ -73,6 +76,7 @@ void CTextWrapper::setWrapped(bool wrap)
     if (wrap != wrapped) {
         wrapped = wrap;
         remeasure = true;
+        dropStash();
     }
 }
 
@@ -81,6 +85,7 @@ void CTextWrapper::setAlignment(Alignment align)
     if (align != alignment) {
         alignment = align;
         remeasure = true;
+        dropStash();
     }
 }
 
@@ -89,6 +94,7 @@ void CTextWrapper::setTopAligned(VerticalAlignment vertical)
     if (vertical != topAligned) {
         topAligned = vertical;
         remeasure = true;
+        dropStash();
     }
 }
 
@@ -97,6 +103,7 @@ void CTextWrapper::setWidth(double newWidth)
     if (CLayoutEngine::isChange(newWidth, width)) {
         width = newWidth;
         remeasure = true;
+        dropStash();
     }
 }
 
@@ -104,6 +111,7 @@ void CTextWrapper::setAvailableHeight(double height)
 {
     if (CLayoutEngine::isChange(height, availableHeight)) {
         availableHeight = height;
+        // Only the lines' offset follows it (set aside lines stay good).
         if (topAligned != VerticalAlignment::Top)
             remeasure = true;
     }
@@ -114,6 +122,7 @@ void CTextWrapper::setLineHeightModifier(double modifier)
     if (CLayoutEngine::isChange(modifier, lineHeightModifier)) {
         lineHeightModifier = modifier;
         remeasure = true;
+        dropStash();
     }
 }
 

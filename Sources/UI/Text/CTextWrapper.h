@@ -160,7 +160,11 @@ public:
     void setLineHeightModifier(double modifier);
     // Sets layoutDirty only.
     void setParagraphSpacing(double spacing);
-    void requestRemeasure() { remeasure = true; }
+    void requestRemeasure()
+    {
+        remeasure = true;
+        dropStash();
+    }
 
     // --- paragraphs (they only mark). An index outside the list does
     // nothing (a caller may hold a stale one).
@@ -176,6 +180,22 @@ public:
     // False for an index outside the list or a text equal to the display
     // text (nothing marked then).
     bool updateParagraphText(int32_t index, const CString& text);
+    // --- a long list set aside (CTextWrapperStash.cpp). A list of at least
+    // kStashedParagraphs paragraphs, laid out, that the whole text's
+    // replacement sets aside comes back without a wrap when the same texts
+    // are set again, unless what places lines changed meanwhile (fonts,
+    // width, scale, alignment, wrapping: every setter that remeasures drops
+    // it). One list at most is set aside.
+    static constexpr int32_t kStashedParagraphs = 256;
+    // Sets the paragraphs aside, leaving none; nothing for a short list or
+    // one whose every line waits for a wrap (the list stays then).
+    void stashParagraphs();
+    // The list set aside, when it holds exactly `texts` (raw texts), in
+    // place of the paragraphs, which are set aside in turn when they can be.
+    bool takeStashed(const CStringArray& texts);
+    void dropStash();
+    bool hasStash() const { return !stash_.isEmpty(); }
+
     // -1 clears it. A new index marks the old and the new paragraph and
     // queues the owner's area for an update, so that the view redraws.
     void setActiveParagraph(int32_t index);
@@ -406,6 +426,14 @@ private:
     // storage) before new ones are made; what is left is destroyed when
     // `updateLayout` ends. No paragraph, link or index refers to them.
     CArray<CLine*, 8> spareLines_;
+    // The list set aside (owned), with the settings its lines were wrapped
+    // under that a setter does not drop it for.
+    CArray<CParagraph*, 8> stash_;
+    CArray<int32_t, 16> stashDirty_;
+    int32_t stashActive_ = -1;
+    bool stashPassword_ = false;
+    bool stashElided_ = false;
+    uint32_t stashMaxLength_ = 0;
 };
 
 } // namespace zel

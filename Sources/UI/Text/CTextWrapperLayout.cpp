@@ -155,6 +155,8 @@ void CTextWrapper::updateLayout()
     const double scale = readScale();
     const bool scaleChanged = CLayoutEngine::isChange(scale, lastScale);
     const CFont* regular = fonts[size_t(CTextStyle::kSlotRegular)];
+    if (scaleChanged)
+        dropStash();
     if ((remeasure || scaleChanged) && regular != nullptr) {
         remeasure = false;
         ascent = regular->ascent * scale * kAscentFactor;

@@ -98,6 +98,97 @@ TEST_F(TextViewTest, RefreshKeepsEqualParagraphsAndDropsTheSurplus)
     EXPECT_EQ(wrapper->wrapCount, wraps + 1);
 }
 
+namespace {
+
+Texts numbered(const char* stem, int count)
+{
+    Texts texts;
+    for (int i = 0; i < count; ++i)
+        texts.push_back(stem + std::to_string(i));
+    return texts;
+}
+
+std::vector<std::string> layoutOf(CTextWrapper& wrapper)
+{
+    CStringArray lines;
+    wrapper.dumpLayout(lines);
+    std::vector<std::string> out;
+    for (const CString& line : lines)
+        out.push_back(line.toStdString());
+    return out;
+}
+
+} // namespace
+
+// A long list shown again (a bank left for another and chosen back, or
+// shown again after a refused change) takes back its lines instead of
+// wrapping each paragraph anew; what would place them otherwise drops them.
+TEST_F(TextViewTest, ALongListShownAgainTakesBackItsLines)
+{
+    const int rows = CTextWrapper::kStashedParagraphs + 44;
+    const Texts first = numbered("Preset ", rows), second = numbered("Other preset with a longer name ", rows);
+    makeFont();
+    CValueList* list = valueList("items", first);
+    CTextView* view = textView(
+            "text", {{"font-name", "ui.font"}, {"text-source", "ui.items"}, {"text-source-single-value", "-1"}});
+    CTextWrapper& wrapper = *view->getWrapper();
+    wrapper.setWidth(300.0);
+    ASSERT_GT(layoutOf(wrapper).size(), size_t(rows));
+    const std::vector<std::string> firstLayout = layoutOf(wrapper);
+    // The layout a view given these items afresh has.
+    int fresh = 0;
+    const auto freshLayoutOf = [&](const Texts& items) {
+        const std::string n = std::to_string(fresh++);
+        valueList(("fresh-items-" + n).c_str(), items);
+        const std::string source = "ui.fresh-items-" + n;
+        CTextView* other = textView(("fresh-" + n).c_str(), {{"font-name", "ui.font"},
+                                                            {"text-source", source.c_str()},
+                                                            {"text-source-single-value", "-1"}});
+        other->getWrapper()->setWidth(wrapper.width);
+        return layoutOf(*other->getWrapper());
+    };
+
+    struct Step {
+        const char* what;
+        Texts items;
+        bool wrapsEach; // every paragraph wrapped anew, else none or one
+    } steps[] = {
+        {"an empty bank", {}, false},
+        {"the first list again", first, false},
+        {"another list", second, true},
+        {"the first list once more", first, false},
+        {"the other list again", second, false},
+        {"one row changed", [&] { Texts t = second; t[3] = "Renamed"; return t; }(), false},
+        {"the first list after the other changed", first, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const uint64_t wraps = wrapper.wrapCount;
+        setItems(list, step.items);
+        const std::vector<std::string> shown = layoutOf(wrapper);
+        if (step.wrapsEach) {
+            EXPECT_GE(wrapper.wrapCount - wraps, uint64_t(rows));
+        } else {
+            EXPECT_LE(wrapper.wrapCount - wraps, 1u);
+        }
+        if (!step.items.empty()) {
+            EXPECT_EQ(shown, freshLayoutOf(step.items));
+            EXPECT_EQ(paragraphs(view), step.items);
+        }
+    }
+    EXPECT_EQ(layoutOf(wrapper), firstLayout);
+
+    // A narrower view, laid out, while the first list is aside: that list
+    // is wrapped anew when it comes back, at the new width.
+    setItems(list, second);
+    wrapper.setWidth(40.0);
+    layoutOf(wrapper);
+    const uint64_t wraps = wrapper.wrapCount;
+    setItems(list, first);
+    EXPECT_EQ(layoutOf(wrapper), freshLayoutOf(first));
+    EXPECT_GE(wrapper.wrapCount - wraps, uint64_t(rows));
+}
+
 TEST_F(TextViewTest, EmptySourceDisablesTheViewUntilItemsCome)
 {
     CValueList* list = valueList("items", {});
