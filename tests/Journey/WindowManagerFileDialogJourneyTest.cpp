@@ -213,7 +213,13 @@ protected:
             EXPECT_TRUE(editor().settleUntil(
                     [&] { return probe.stackingIndex(dialog) > editor().stackingIndex(manager); }, 20))
                     << "the dialog went behind its window: " << probe.stackingIndex(dialog) << " vs "
-                    << editor().stackingIndex(manager);
+                    << editor().stackingIndex(manager) << "; dialog " << dialog << " transient for "
+                    << (probe.property32(dialog, "WM_TRANSIENT_FOR").empty()
+                                ? 0u
+                                : probe.property32(dialog, "WM_TRANSIENT_FOR").front())
+                    << ", its window " << editor().systemWindowOf(manager) << ", state "
+                    << probe.property32(dialog, "_NET_WM_STATE").size() << " atoms, stacking clients "
+                    << probe.property32(probe.root(), "_NET_CLIENT_LIST_STACKING").size();
 
             size_t waits = 0;
             for (int press = 1; press <= 2; ++press) {

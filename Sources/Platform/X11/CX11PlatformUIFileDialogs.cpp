@@ -185,6 +185,9 @@ void CX11PlatformUI::searchFileDialogWindows()
     if (dialogSearch_ == nullptr)
         dialogSearch_ = std::make_unique<CX11DialogSearch>(*connection_);
     dialogSearch_->start();
+    // Its replies wake the loop, unless a round trip made meanwhile read
+    // them off the connection first: the retry timer takes them then.
+    keepSearchingForDialogWindows();
 }
 
 void CX11PlatformUI::onClientListChanged()
@@ -208,11 +211,18 @@ void CX11PlatformUI::followFileDialogSearch()
         if (found == nullptr)
             continue;
         dialog.window = found->window;
-        if (found->transientFor == 0 && dialog.parent != 0)
+        // A chooser that did not make its dialog transient (zenity's file
+        // selection ignores --attach) gets it made so; its window may have
+        // been raised over it before, which the window manager does not undo
+        // when the dialog becomes transient, so it is raised once.
+        const bool madeTransient = found->transientFor == 0 && dialog.parent != 0;
+        if (madeTransient)
             xcb_change_property(connection_->get(), XCB_PROP_MODE_REPLACE, dialog.window, XCB_ATOM_WM_TRANSIENT_FOR,
                                 XCB_ATOM_WINDOW, 32, 1, &dialog.parent);
         if (dialog.forwardWhenFound)
             CX11Window::activate(*connection_, dialog.window);
+        else if (madeTransient)
+            CX11Window::raise(*connection_, dialog.window);
         changed = true;
     }
     if (!dialogSearch_->running())
@@ -232,7 +242,12 @@ void CX11PlatformUI::keepSearchingForDialogWindows()
     if (dialogSearchRetry_ != 0)
         return;
     CMainLoop::TimerId id = 0;
-    if (CMainLoop::instance().addTimer(kDialogSearchRetrySeconds, [this] { searchFileDialogWindows(); }, id) == 0)
+    const auto retry = [this] {
+        followFileDialogSearch();
+        if (dialogSearchRetry_ != 0)
+            searchFileDialogWindows();
+    };
+    if (CMainLoop::instance().addTimer(kDialogSearchRetrySeconds, retry, id) == 0)
         dialogSearchRetry_ = id;
 }
 

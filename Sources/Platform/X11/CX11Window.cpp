@@ -159,10 +159,15 @@ void CX11Window::iconify(CX11Connection& connection, uint32_t window)
     askWindowManager(connection, window, Atom::WmChangeState, {kIconicState});
 }
 
-void CX11Window::activate(CX11Connection& connection, uint32_t window)
+void CX11Window::raise(CX11Connection& connection, uint32_t window)
 {
     const uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(connection.get(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+}
+
+void CX11Window::activate(CX11Connection& connection, uint32_t window)
+{
+    raise(connection, window);
     // The time, and the active window the request comes from: none.
     askWindowManager(connection, window, Atom::NetActiveWindow, {kActivationByUser, XCB_CURRENT_TIME, 0});
 }

@@ -57,6 +57,9 @@ public:
     // activate it (raise and focus) for the user (_NET_ACTIVE_WINDOW, source
     // indication 2: a user's request, which managers carry out).
     static void activate(CX11Connection& connection, uint32_t window);
+    // Above its siblings (a window manager restacks its frame), without
+    // asking for the keyboard.
+    static void raise(CX11Connection& connection, uint32_t window);
     // An exposure of the whole window, sent to itself.
     static void sendExpose(CX11Connection& connection, uint32_t window, int32_t width, int32_t height);
 };
