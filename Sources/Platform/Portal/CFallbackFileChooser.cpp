@@ -518,10 +518,7 @@ void CFallbackFileChooser::finish(uint64_t key)
     if (it == children_.end())
         return;
     CChild& child = it->second;
-    host_.unwatchFd(child.watch);
-    child.watch = CLoopHost::kNoWatch;
-    ::close(child.fd);
-    child.fd = -1;
+    stopWatching(child);
 
     // The output is complete: the child is exiting. Its status when it has
     // ended (or is gone: the host ignores SIGCHLD); else its end is watched
