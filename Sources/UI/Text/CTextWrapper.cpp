@@ -65,7 +65,6 @@ CError* CTextWrapper::setFontObject(CFontObject* fontObject)
         if (font != fonts[size_t(slot)]) {
             fonts[size_t(slot)] = font;
             remeasure = true;
-            dropStash();
         }
     }
     return nullptr;
@@ -75,8 +74,7 @@ void CTextWrapper::setWrapped(bool wrap)
 {
     if (wrap != wrapped) {
         wrapped = wrap;
-        remeasure = true;
-        dropStash();
+        requestRemeasure();
     }
 }
 
@@ -84,8 +82,7 @@ void CTextWrapper::setAlignment(Alignment align)
 {
     if (align != alignment) {
         alignment = align;
-        remeasure = true;
-        dropStash();
+        requestRemeasure();
     }
 }
 
@@ -93,8 +90,7 @@ void CTextWrapper::setTopAligned(VerticalAlignment vertical)
 {
     if (vertical != topAligned) {
         topAligned = vertical;
-        remeasure = true;
-        dropStash();
+        requestRemeasure();
     }
 }
 
@@ -102,8 +98,7 @@ void CTextWrapper::setWidth(double newWidth)
 {
     if (CLayoutEngine::isChange(newWidth, width)) {
         width = newWidth;
-        remeasure = true;
-        dropStash();
+        requestRemeasure();
     }
 }
 
@@ -121,8 +116,7 @@ void CTextWrapper::setLineHeightModifier(double modifier)
 {
     if (CLayoutEngine::isChange(modifier, lineHeightModifier)) {
         lineHeightModifier = modifier;
-        remeasure = true;
-        dropStash();
+        requestRemeasure();
     }
 }
 

@@ -160,6 +160,7 @@ public:
     void setLineHeightModifier(double modifier);
     // Sets layoutDirty only.
     void setParagraphSpacing(double spacing);
+    // Every line wrapped anew at the next layout; a list set aside goes.
     void requestRemeasure()
     {
         remeasure = true;
@@ -194,7 +195,6 @@ public:
     // place of the paragraphs, which are set aside in turn when they can be.
     bool takeStashed(const CStringArray& texts);
     void dropStash();
-    bool hasStash() const { return !stash_.isEmpty(); }
 
     // -1 clears it. A new index marks the old and the new paragraph and
     // queues the owner's area for an update, so that the view redraws.
