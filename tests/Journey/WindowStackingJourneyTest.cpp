@@ -251,6 +251,23 @@ TEST_F(WindowManagerHostWindowJourney, TheEditorsWindowsComeBackAboveAHostWindow
     EXPECT_NEAR(after.y, managerAt.y, 1.0);
     EXPECT_GT(editor().stackingIndex(manager), editor().stackingIndex("")) << "it came back under the host's window";
     EXPECT_TRUE(editor().isTransientFor(manager, "")) << "not transient for the new window";
+    // Another program's window comes and goes: the window manager's clients
+    // change, and the editor, which follows the new window already, waits
+    // on the X server for nothing.
+    auto* x11 = dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance());
+    ASSERT_NE(x11, nullptr);
+    x11check::CProbe& probe = *editor().probe();
+    const size_t before = x11->roundTrips();
+    for (int i = 0; i < 2; ++i) {
+        const uint32_t other = probe.makeHostTopLevel(200, 120);
+        probe.mapWindow(other);
+        editor().settleUntil([&] { return probe.viewable(other); }, 20);
+        editor().settle(4);
+        probe.destroyWindow(other);
+        editor().settle(4);
+    }
+    EXPECT_EQ(x11->roundTrips() - before, 0u) << "the editor asked the X server again for the host's window";
+    EXPECT_TRUE(editor().isTransientFor(manager, "")) << "no longer transient for the new window";
     editor().closeAsCloseButton(manager);
 }
 

@@ -382,16 +382,18 @@ void CX11PlatformUI::attachChildWindow(ViewHandle child, ViewHandle parent)
     flush();
 }
 
-void CX11PlatformUI::followHostsTopLevel(CWindow& window)
+bool CX11PlatformUI::followHostsTopLevel(CWindow& window)
 {
     // A window of our own opener stays its.
     if (window.transientFor != 0 && findWindow(window.transientFor) != nullptr)
-        return;
+        return true;
     // The host may have moved the view into a window it made anew since the
     // window was made: a window manager reads whose it is as it maps it.
-    const uint32_t host = hostClientWindow(hostParentOf(window));
+    const uint32_t parent = hostParentOf(window);
+    bool managed = parent == 0; // no host's window to follow
+    const uint32_t host = hostClientWindow(parent, &managed);
     if (host == window.transientFor)
-        return;
+        return managed;
     window.transientFor = host;
     xcb_connection_t* c = connection_->get();
     if (host != 0)
@@ -399,6 +401,7 @@ void CX11PlatformUI::followHostsTopLevel(CWindow& window)
                             &host);
     else
         xcb_delete_property(c, window.xid, XCB_ATOM_WM_TRANSIENT_FOR);
+    return managed;
 }
 
 void CX11PlatformUI::setFrame(ViewHandle view, const CUIRect& frame)

@@ -238,11 +238,13 @@ private:
     uint32_t hostParentOf(const CWindow& window) const;
     // An own managed window about to be mapped: transient for the host's
     // top-level that holds the view now, unless it belongs to a window of
-    // ours.
-    void followHostsTopLevel(CWindow& window);
+    // ours. False while that top-level is not a window manager's client yet
+    // (it may still be placed in a frame).
+    bool followHostsTopLevel(CWindow& window);
     // The window manager's clients changed: where the host moved a view into
-    // another window, our shown windows follow its top-level (a round trip
-    // or a few each; nothing for a host that never did).
+    // another window, our shown windows follow its top-level (a few round
+    // trips each), until the window manager has taken it; nothing for a host
+    // that never did, or once they follow it.
     void followMovedHosts();
     // The X input focus window (a round trip; 1 for PointerRoot).
     uint32_t inputFocus() const;
@@ -354,8 +356,10 @@ private:
     // The top-level window around the host's window `host` as its client
     // (the window a window manager put WM_STATE on), not the manager's frame
     // around it; 0 when unknown. Each editor's windows belong to the host's
-    // window of its own view.
-    uint32_t hostClientWindow(uint32_t host) const;
+    // window of its own view. `managed` (when given) tells whether a window
+    // manager has taken that window as its client already. Two round trips
+    // for each window up to the root.
+    uint32_t hostClientWindow(uint32_t host, bool* managed = nullptr) const;
     // The host's side (CX11PlatformUIHost.cpp). The embedded views whose
     // own window is `xid` or has it among the host's windows around it (an
     // XEmbed embedder maps and unmaps the embedded window itself).
