@@ -251,46 +251,6 @@ void CX11PlatformUI::layOut(CWindow& window)
     scheduleDrain(); // attaching the shared segment waited for the server
 }
 
-uint32_t CX11PlatformUI::hostTopLevel(uint32_t window) const
-{
-    // Walk up until the parent is the root: that child of the root is the
-    // host's top-level (or the frame the window manager put around it).
-    const_cast<CX11PlatformUI*>(this)->scheduleDrain();
-    for (int depth = 0; window != 0 && depth < 64; ++depth) {
-        xcb_query_tree_reply_t* tree = connection_->roundTrip(
-            [window](xcb_connection_t* c) { return xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr); });
-        if (tree == nullptr)
-            return 0;
-        uint32_t parent = tree->parent;
-        uint32_t root = tree->root;
-        std::free(tree);
-        if (parent == root || parent == 0)
-            return window;
-        window = parent;
-    }
-    return 0;
-}
-
-uint32_t CX11PlatformUI::hostParentOf(const CWindow& window) const
-{
-    if (window.embedded)
-        return window.parentNow;
-    const CWindow* owner = find(window.owner);
-    if (owner != nullptr)
-        return owner->embedded ? owner->parentNow : 0;
-    // A window that follows no attached view belongs to the host's window
-    // when only one view is attached; with several it is nobody's.
-    const CWindow* only = nullptr;
-    for (const auto& entry : windows_) {
-        if (!entry.second->embedded)
-            continue;
-        if (only != nullptr)
-            return 0;
-        only = entry.second.get();
-    }
-    return only != nullptr ? only->parentNow : 0;
-}
-
 ViewHandle CX11PlatformUI::attachView(uint64_t hostParent, const CUISize& size, CPlatformViewClient* client)
 {
     if (hostParent == 0 || hostParent > UINT32_MAX || !connect())
@@ -363,45 +323,6 @@ bool CX11PlatformUI::adoptView(ViewHandle view, const CUISize& size, CPlatformVi
     frame.height = size.height;
     setFrame(view, frame);
     return true;
-}
-
-// X has no child top-levels: the window manager keeps a transient window
-// above the one it is transient for. An embedded parent stands for the
-// host's top-level, for which every own window is transient already.
-void CX11PlatformUI::attachChildWindow(ViewHandle child, ViewHandle parent)
-{
-    CWindow* window = find(child);
-    const CWindow* owner = find(parent);
-    if (window == nullptr || owner == nullptr || window == owner || window->embedded || owner->embedded ||
-        !connected())
-        return;
-    const uint32_t ownerId = owner->xid;
-    window->transientFor = ownerId;
-    xcb_change_property(connection_->get(), XCB_PROP_MODE_REPLACE, window->xid, XCB_ATOM_WM_TRANSIENT_FOR,
-                        XCB_ATOM_WINDOW, 32, 1, &ownerId);
-    flush();
-}
-
-bool CX11PlatformUI::followHostsTopLevel(CWindow& window)
-{
-    // A window of our own opener stays its.
-    if (window.transientFor != 0 && findWindow(window.transientFor) != nullptr)
-        return true;
-    // The host may have moved the view into a window it made anew since the
-    // window was made: a window manager reads whose it is as it maps it.
-    const uint32_t parent = hostParentOf(window);
-    bool managed = parent == 0; // no host's window to follow
-    const uint32_t host = hostClientWindow(parent, &managed);
-    if (host == window.transientFor)
-        return managed;
-    window.transientFor = host;
-    xcb_connection_t* c = connection_->get();
-    if (host != 0)
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window.xid, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
-                            &host);
-    else
-        xcb_delete_property(c, window.xid, XCB_ATOM_WM_TRANSIENT_FOR);
-    return managed;
 }
 
 void CX11PlatformUI::setFrame(ViewHandle view, const CUIRect& frame)

@@ -144,23 +144,6 @@ void CX11PlatformUI::onReparentNotify(const void* raw)
     window->wmFrame = e->parent == connection_->root() ? 0 : e->parent;
 }
 
-void CX11PlatformUI::followMovedHosts()
-{
-    if (std::none_of(windows_.begin(), windows_.end(), [](const auto& w) { return w.second->hostMoved; }))
-        return;
-    bool followed = true;
-    for (auto& [id, window] : windows_)
-        if (!window->embedded && window->visible && window->shownBefore && window->kind != WindowKind::Popup)
-            followed = followHostsTopLevel(*window) && followed;
-    flush();
-    // Every shown window follows a top-level the window manager holds: the
-    // next changes of its clients are other programs' (a window shown again
-    // later asks anew as it maps).
-    if (followed)
-        for (auto& [id, window] : windows_)
-            window->hostMoved = false;
-}
-
 bool CX11PlatformUI::answersReplacedRequest(CWindow& window, int32_t x, int32_t y)
 {
     std::vector<std::pair<int32_t, int32_t>>& asked = window.requestedPlaces;
@@ -205,39 +188,6 @@ void CX11PlatformUI::setWindowNames(ViewHandle view, const CWindowNames& names)
         return;
     CX11Window::setNames(*connection_, window->xid, names.title, names.className);
     flush();
-}
-
-uint32_t CX11PlatformUI::hostClientWindow(uint32_t host, bool* managed) const
-{
-    // Up from the host's window to the root: the highest window there that
-    // carries WM_STATE is the host's top-level as a client; without a window
-    // manager none does and the root's child is.
-    if (host == 0 || !connected())
-        return 0;
-    const xcb_atom_t wmState = connection_->atom(CX11Connection::Atom::WmState);
-    uint32_t client = 0, topLevel = 0;
-    constexpr int kMaxDepth = 64;
-    uint32_t at = host;
-    for (int depth = 0; at != 0 && at != connection_->root() && depth < kMaxDepth; ++depth) {
-        xcb_get_property_reply_t* state = connection_->roundTrip([&](xcb_connection_t* c) {
-            return xcb_get_property_reply(c, xcb_get_property(c, 0, at, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
-                                          nullptr);
-        });
-        if (state != nullptr && state->type != XCB_NONE)
-            client = at;
-        std::free(state);
-        xcb_query_tree_reply_t* tree = connection_->roundTrip(
-                [at](xcb_connection_t* c) { return xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr); });
-        if (tree == nullptr)
-            break;
-        topLevel = at;
-        at = tree->parent;
-        std::free(tree);
-    }
-    const_cast<CX11PlatformUI*>(this)->scheduleDrain();
-    if (managed != nullptr)
-        *managed = client != 0;
-    return client != 0 ? client : topLevel;
 }
 
 double CX11PlatformUI::scaleForParent(uint32_t hostParent) const
