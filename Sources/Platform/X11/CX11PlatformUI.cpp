@@ -371,10 +371,8 @@ void CX11PlatformUI::show(ViewHandle view)
     window->visible = true;
     window->screenKnown = false; // a window manager may place it
     xcb_map_window(connection_->get(), window->xid);
-    if (!window->embedded) {
-        const uint32_t above = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(connection_->get(), window->xid, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    }
+    if (!window->embedded)
+        CX11Window::raise(*connection_, window->xid);
     flush();
     if (window->menu)
         updateMenuGrab();

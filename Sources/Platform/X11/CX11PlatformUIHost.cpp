@@ -18,13 +18,10 @@ void CX11PlatformUI::activate(ViewHandle view)
     CWindow* window = find(view);
     if (window == nullptr || window->embedded || !window->visible || !connected())
         return;
-    if (window->kind == WindowKind::Popup) {
-        // Never the keyboard's: only to the front.
-        const uint32_t above = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(connection_->get(), window->xid, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    } else {
+    if (window->kind == WindowKind::Popup)
+        CX11Window::raise(*connection_, window->xid); // never the keyboard's: only to the front
+    else
         CX11Window::activate(*connection_, window->xid);
-    }
     flush();
 }
 
