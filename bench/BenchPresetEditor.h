@@ -32,12 +32,13 @@ constexpr int kMostPopups = 400;
 struct CPresetEditor : CBenchProductEditor {
     explicit CPresetEditor(const std::function<void()>& writeBanks) : CBenchProductEditor(1.0, writeBanks) {}
 
-    // One frame of the virtual clock; the longest one since `resetFrames`
-    // and their count.
-    void frame()
+    // One frame of the virtual clock (each of its dispatches, a wake-up of
+    // the host's GUI thread, inside `wrap` when given); the longest one since
+    // `resetFrames` and their count.
+    void frame(const CTestMainLoop::CDispatchWrap& wrap = {})
     {
         const auto start = std::chrono::steady_clock::now();
-        loop.advance(kFrameSeconds);
+        loop.advance(kFrameSeconds, wrap);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         worstFrameMs = std::max(worstFrameMs, ms);
         ++frames;

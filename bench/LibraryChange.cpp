@@ -10,8 +10,9 @@
 // plain reference, the same change on a library of four banks of 8 presets,
 // in the same run; each figure is the best of its rounds. Counters:
 //   big_block_ms   the longest the GUI thread was blocked at once (the
-//                  click or one frame) with 2 x 3,000 presets; the goal is at
-//                  most one frame at 40 Hz, 25 ms
+//                  click, a key, or one wake-up of a frame: a dispatch of
+//                  the loop) with 2 x 3,000 presets; the goal is at most one
+//                  frame at 40 Hz, 25 ms
 //   big_worst_block_ms  the longest block of every round with 2 x 3,000
 //                  presets (not only of the best one)
 //   big_worst_block_cpu_ms  the GUI thread's own processor time in that
@@ -264,8 +265,9 @@ bool refusedNow(CEditor& e, const CManager& m, std::optional<std::chrono::steady
 // Runs `act` (the user's action) and frames until `shown` and the record
 // holds `stored` banks and presets, or until `refused` says the store refused
 // the change, `settleFrames` of them (at least 1) after; the GUI thread's
-// time counted, that of `afterFrame` (what the user does next) with its
-// frame.
+// time counted, each wake-up a block of its own: the action, each dispatch
+// of a frame (a host runs the loop's handler once for each) and
+// `afterFrame` (what the user does next, after each frame).
 CGuiCost changeUntil(CEditor& e, const std::function<void()>& act, const std::function<bool()>& shown,
                      std::pair<int32_t, int32_t> stored, int settleFrames, const std::function<bool()>& refused,
                      const std::function<void()>& afterFrame = {})
@@ -286,11 +288,9 @@ CGuiCost changeUntil(CEditor& e, const std::function<void()>& act, const std::fu
     for (int i = 0; settle > 0; ++i) {
         if (i == kMaxStepFrames)
             fail("the change was not shown and stored");
-        timed([&] {
-            e.frame();
-            if (afterFrame)
-                afterFrame();
-        });
+        e.frame(timed);
+        if (afterFrame)
+            timed(afterFrame);
         cost.refused = cost.refused || refused();
         if (cost.refused || (shown() && storedCounts() == stored))
             --settle;

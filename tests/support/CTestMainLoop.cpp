@@ -17,7 +17,7 @@ int CTestMainLoop::timerStatus()
     return failStatus_;
 }
 
-int CTestMainLoop::advance(double seconds)
+int CTestMainLoop::advance(double seconds, const CDispatchWrap& wrap)
 {
     double ns = std::round(seconds * 1e9);
     const uint64_t target = now_ + (ns > 0 ? uint64_t(ns) : 0u);
@@ -25,7 +25,10 @@ int CTestMainLoop::advance(double seconds)
     for (uint64_t due = nextDueNs(); due <= target; due = nextDueNs()) {
         if (due > now_)
             now_ = due;
-        dispatch();
+        if (wrap)
+            wrap([this] { dispatch(); });
+        else
+            dispatch();
         ++dispatches;
     }
     now_ = target;

@@ -13,9 +13,14 @@ public:
     CTestMainLoop();
     ~CTestMainLoop() override;
 
+    // Runs one dispatch; what `advance` is given to see each of them (a
+    // host wakes its GUI thread once for each).
+    using CDispatchWrap = std::function<void(const std::function<void()>& dispatch)>;
+
     // Moves the clock forward by `seconds`, dispatching at every moment on
-    // the way at which work is due; returns how many dispatches ran.
-    int advance(double seconds);
+    // the way at which work is due (each inside `wrap`, when given); returns
+    // how many dispatches ran.
+    int advance(double seconds, const CDispatchWrap& wrap = {});
     // Runs what is due now (posted tasks) without moving the clock.
     void runPending() { dispatch(); }
     double now() const { return double(now_) * 1e-9; }
