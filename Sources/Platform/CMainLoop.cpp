@@ -81,6 +81,13 @@ void CMainLoop::post(CLoopTask task)
         wakeAt(0);
 }
 
+void CMainLoop::postToNextWakeUp(CLoopTask task)
+{
+    // A task posted by a task of this dispatch's last round waits for the
+    // next dispatch; posted from outside a dispatch, both steps wait for one.
+    post([this, later = std::move(task)]() mutable { post(std::move(later)); });
+}
+
 int CMainLoop::addTimer(double intervalSeconds, Task tick, TimerId& id)
 {
     int status = timerStatus();

@@ -46,6 +46,10 @@ public:
     // steady state, a post of a task that fits inside CLoopTask allocates
     // nothing.
     void post(CLoopTask task);
+    // Main thread: runs `task` at a later dispatch than the one running now,
+    // a wake-up of the host's thread of its own (a long step kept out of the
+    // block of a tick and the paint it asks for).
+    void postToNextWakeUp(CLoopTask task);
     // Main thread: calls `tick` every `intervalSeconds` (at least 1 ns). Returns
     // 0 and sets `id`, or a negative system status when no timer can be made.
     int addTimer(double intervalSeconds, Task tick, TimerId& id);

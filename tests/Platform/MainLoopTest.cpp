@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -360,6 +361,45 @@ TEST(LinuxMainLoop, WhatATickPostsRunsInItsDispatchWithoutAWakeUp)
     EXPECT_EQ(order, (std::vector<std::string>{"task"}));
     ASSERT_TRUE(loop.waitAndDispatch(0));
     EXPECT_EQ(order, (std::vector<std::string>{"task", "next"}));
+}
+
+// A step put off to the next wake-up runs neither in the dispatch that asked
+// for it (a tick's, with the paint it posts, or a task's) nor never: the
+// loop wakes again for it.
+TEST(LinuxMainLoop, AStepPutOffToTheNextWakeUpRunsInADispatchOfItsOwn)
+{
+    enum class From { Tick, Task, Outside };
+    for (const From from : {From::Tick, From::Task, From::Outside}) {
+        SCOPED_TRACE(int(from));
+        CLinuxMainLoop loop;
+        ASSERT_GE(loop.fd(), 0);
+        std::vector<std::string> order;
+        const auto ask = [&] {
+            order.push_back("ask");
+            loop.postToNextWakeUp([&] { order.push_back("step"); });
+            loop.post([&] { order.push_back("paint"); });
+        };
+        CMainLoop::TimerId id = 0;
+        if (from == From::Tick)
+            ASSERT_EQ(loop.addTimer(0.001, ask, id), 0);
+        else if (from == From::Task)
+            loop.post(ask);
+        else
+            ask();
+        // The dispatch of the request (or, from outside, the first one)
+        // runs no step.
+        ASSERT_TRUE(loop.waitAndDispatch(5000));
+        if (from == From::Tick)
+            loop.removeTimer(id);
+        EXPECT_EQ(std::count(order.begin(), order.end(), "step"), 0);
+        int wakeUps = 0;
+        while (std::count(order.begin(), order.end(), "step") == 0 && loop.waitAndDispatch(0))
+            ++wakeUps;
+        EXPECT_EQ(std::count(order.begin(), order.end(), "step"), 1) << "the loop never woke for the step";
+        EXPECT_LE(wakeUps, 2);
+        EXPECT_EQ(order.back(), "step") << "what was posted with it came after it";
+        EXPECT_FALSE(loop.waitAndDispatch(0)) << "the loop woke with nothing to do";
+    }
 }
 
 } // namespace

@@ -214,7 +214,8 @@ private:
     // The bank list's rows, and the preset rows of the bank at `bankItem`
     // (`count` of them), as CListIdentity knows them.
     CListIdentity::CRows bankRowKeys() const;
-    CListIdentity::CRows presetRowKeys(int32_t bankItem, int32_t count);
+    // Shared with the keys kept for the bank (a long bank is not copied).
+    std::shared_ptr<const CListIdentity::CRows> presetRowKeys(int32_t bankItem, int32_t count);
     // Selects the bank row that holds the bank chosen before the bank list
     // got the rows `now` and keeps them as the rows shown. Returns the row
     // to bring into view (-1 when the selection stayed on its row); `listed`
@@ -224,7 +225,7 @@ private:
     // (-1 to keep the list's own): a pending selection, the first preset of
     // a bank new to the list, else the preset at row `chosen` before, found
     // by what it holds. Keeps `now` as the rows shown.
-    int32_t followPreset(bool sameBank, int32_t chosen, CListIdentity::CRows now);
+    int32_t followPreset(bool sameBank, int32_t chosen, std::shared_ptr<const CListIdentity::CRows> now);
     // The row of a list renamed in place takes its new key (the list and the
     // banks agree again without a refresh).
     void renamedRow(bool isBank, int32_t row);
@@ -342,6 +343,9 @@ private:
     // waited for them (re-reading the files with `reload`), on the bank and
     // preset chosen before a failed change.
     void showRecordAgain(bool reload);
+    // The wake-up after a refusal's RecordDue tick: the lists show the
+    // record, unless a store's answer showed it meanwhile.
+    void showPostedRecord();
     // Selects again the bank and preset chosen before the failed changes.
     void chooseAgain();
     // The bank row chosen before the changes on their way, in the banks
@@ -377,7 +381,7 @@ private:
     // The rows the lists showed after the last refresh, and the bank row
     // whose presets the preset list showed (-1 before the first refresh).
     CListIdentity::CRows shownBanks_;
-    CListIdentity::CRows shownPresets_;
+    std::shared_ptr<const CListIdentity::CRows> shownPresets_ = std::make_shared<const CListIdentity::CRows>();
     int32_t listedBankRow_ = -1;
     // Counts the changes of the shared banks.
     uint32_t bankChanges_ = 0;
@@ -406,7 +410,8 @@ private:
     enum class AfterRefusal {
         Shown,        // the lists show the record (or no change was refused)
         ErrorShowing, // the error window opened this tick
-        RecordDue,    // the next tick shows the record again
+        RecordDue,    // the next tick puts off showing the record again
+        RecordPosted, // to a wake-up of its own, after that tick's paint
     };
     AfterRefusal afterRefusal_ = AfterRefusal::Shown;
     bool renderTicks_ = false;

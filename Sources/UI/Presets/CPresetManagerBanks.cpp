@@ -3,6 +3,7 @@
 #include "UI/Presets/CPresetManager.h"
 
 #include "Core/CAppData.h"
+#include "Platform/CMainLoop.h"
 #include "UI/Presets/CBankRecordCheck.h"
 #include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Presets/CPresetKeys.h"
@@ -149,6 +150,17 @@ void CPresetManager::showRecordAgain(bool reload)
     if (storeFailed_)
         chooseAgain();
     storeFailed_ = false;
+}
+
+void CPresetManager::showPostedRecord()
+{
+    if (afterRefusal_ != AfterRefusal::RecordPosted)
+        return;
+    afterRefusal_ = AfterRefusal::Shown;
+    // The record as the store holds it: the files are read again, when they
+    // changed, on the library's worker (the record check), not here.
+    if (storesPending_ == 0 && reloadWanted_)
+        showRecordAgain(/*reload=*/false);
 }
 
 int32_t CPresetManager::chosenBankItemNow() const
@@ -313,11 +325,13 @@ CError* CPresetManager::onRecordCheck()
     if (errorSaid && afterRefusal_ == AfterRefusal::ErrorShowing) {
         afterRefusal_ = AfterRefusal::RecordDue;
     } else if (errorSaid && afterRefusal_ == AfterRefusal::RecordDue) {
-        afterRefusal_ = AfterRefusal::Shown;
-        // The record as the store holds it: the files are read again, when
-        // they changed, on the library's worker (the check below), not here.
-        if (storesPending_ == 0 && reloadWanted_)
-            showRecordAgain(/*reload=*/false);
+        // Listing a long bank again and drawing the lists are not one block
+        // of the host's GUI thread either: the listing wakes it on its own.
+        afterRefusal_ = AfterRefusal::RecordPosted;
+        CMainLoop::instance().postToNextWakeUp([line = storeLine_] {
+            if (line->owner != nullptr)
+                line->owner->showPostedRecord();
+        });
     }
     // A change found is told to every reader of the record in this process,
     // this manager among them ("shared-banks-update").

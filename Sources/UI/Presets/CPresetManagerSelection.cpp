@@ -25,28 +25,28 @@ CListIdentity::CRows CPresetManager::bankRowKeys() const
     return rows;
 }
 
-CListIdentity::CRows CPresetManager::presetRowKeys(int32_t bankItem, int32_t count)
+std::shared_ptr<const CListIdentity::CRows> CPresetManager::presetRowKeys(int32_t bankItem, int32_t count)
 {
-    CListIdentity::CRows rows;
     const int32_t bank = bankList_ != nullptr ? bankItem - kFixedBankItems : 0;
     // The session's programs and the factory presets keep their places.
     if (bank < 0 || bank >= sharedBanks_.count() || sharedBanks_.bank(bank)->count() != count) {
         keyedStamp_ = 0;
-        rows.reserve(size_t(count));
+        auto rows = std::make_shared<CListIdentity::CRows>();
+        rows->reserve(size_t(count));
         for (int32_t i = 0; i < count; ++i)
-            rows.push_back(CListIdentity::placeKey(i));
+            rows->push_back(CListIdentity::placeKey(i));
         return rows;
     }
     const CAudioPresetBank* presets = sharedBanks_.bank(bank);
     const uint64_t stamp = sharedBanks_.list().bankStamp(bank);
-    if (stamp == keyedStamp_ && shownPresets_.size() == size_t(count))
+    if (stamp == keyedStamp_ && shownPresets_->size() == size_t(count))
         return shownPresets_;
     keyedStamp_ = stamp;
     // Keyed on the library's worker, or by the change made here.
-    if (const CPresetKeys::CShared kept = CPresetKeys::find(stamp); kept != nullptr && kept->size() == size_t(count))
-        return *kept;
-    rows = CPresetKeys::keyBank(*presets);
-    CPresetKeys::keep(stamp, std::make_shared<const CListIdentity::CRows>(rows));
+    if (CPresetKeys::CShared kept = CPresetKeys::find(stamp); kept != nullptr && kept->size() == size_t(count))
+        return kept;
+    auto rows = std::make_shared<const CListIdentity::CRows>(CPresetKeys::keyBank(*presets));
+    CPresetKeys::keep(stamp, rows);
     return rows;
 }
 
@@ -63,9 +63,9 @@ int32_t CPresetManager::followBank(CListIdentity::CRows now, int32_t& listed)
     return row;
 }
 
-int32_t CPresetManager::followPreset(bool sameBank, int32_t chosen, CListIdentity::CRows now)
+int32_t CPresetManager::followPreset(bool sameBank, int32_t chosen, std::shared_ptr<const CListIdentity::CRows> now)
 {
-    const auto count = int32_t(now.size());
+    const auto count = int32_t(now->size());
     int32_t row = -1;
     if (pendingSelection_ >= 0 && count > 0) {
         if (pendingSelection_ < count)
@@ -74,7 +74,7 @@ int32_t CPresetManager::followPreset(bool sameBank, int32_t chosen, CListIdentit
     } else if (!sameBank) {
         row = count > 0 ? 0 : -1;
     } else {
-        const int32_t followed = CListIdentity::follow(shownPresets_, chosen, now);
+        const int32_t followed = CListIdentity::follow(*shownPresets_, chosen, *now);
         if (followed != chosen)
             row = followed;
     }
@@ -92,8 +92,12 @@ void CPresetManager::renamedRow(bool isBank, int32_t row)
     }
     const int32_t bank = selectedBankIndex();
     if (bank >= 0 && bank < sharedBanks_.count() && row < sharedBanks_.bank(bank)->count() &&
-        size_t(row) < shownPresets_.size())
-        shownPresets_[size_t(row)] = CListIdentity::presetKey(*sharedBanks_.bank(bank)->preset(row));
+        size_t(row) < shownPresets_->size()) {
+        // The rows may be shared with the bank's kept keys: changed in a copy.
+        auto rows = std::make_shared<CListIdentity::CRows>(*shownPresets_);
+        (*rows)[size_t(row)] = CListIdentity::presetKey(*sharedBanks_.bank(bank)->preset(row));
+        shownPresets_ = std::move(rows);
+    }
 }
 
 } // namespace zel
