@@ -95,17 +95,24 @@ CError* CValueList::updateValues()
 
 bool CValueList::takeItems(CStringArray& shown, CStringArray& full)
 {
-    if (shown == shown_ && full == full_)
+    if (shown == shown_ && full == getFullItems())
         return false;
     shown_ = std::move(shown);
     full_ = std::move(full);
+    fullIsShown_ = false;
     return true;
 }
 
 CError* CValueList::setValues(const CStringArray& items)
 {
-    shown_ = items;
-    full_ = items;
+    return setValues(CStringArray(items));
+}
+
+CError* CValueList::setValues(CStringArray&& items)
+{
+    shown_ = std::move(items);
+    full_.clear();
+    fullIsShown_ = true;
     if (CError* error = raiseEvent(CString(kValuesChangedEvent)))
         return CError::add(error, ZEL_HERE, getFullName());
     return nullptr;

@@ -60,8 +60,10 @@ public:
     // Rebuilds both forms; "values-changed" when anything differs.
     CError* updateValues();
     // Replaces the items from outside: full = shown = `items`, uncut, and
-    // "values-changed" always.
+    // "values-changed" always. The moving form copies no item (a long
+    // list's refresh).
     CError* setValues(const CStringArray& items);
+    CError* setValues(CStringArray&& items);
     // Appends the item texts that `object`'s children declare; the list is
     // not cleared first.
     static void addTextChildren(const CObject* object, CStringArray& items);
@@ -72,9 +74,9 @@ public:
     // --- read access for consumers
     int32_t getCount() const { return shown_.count(); }
     const CString& getShownItem(int32_t i) const { return shown_[i]; }
-    const CString& getFullItem(int32_t i) const { return full_[i]; }
+    const CString& getFullItem(int32_t i) const { return getFullItems()[i]; }
     const CStringArray& getShownItems() const { return shown_; }
-    const CStringArray& getFullItems() const { return full_; }
+    const CStringArray& getFullItems() const { return fullIsShown_ ? shown_ : full_; }
     const CString& getSeparator() const { return separator_; }
     uint32_t getFixedItemCount() const { return fixedItemCount_; }
 
@@ -99,6 +101,8 @@ private:
     CString separator_;
     CStringArray shown_;
     CStringArray full_;
+    // Items set from outside: one array serves as both forms.
+    bool fullIsShown_ = false;
 };
 
 } // namespace zel

@@ -155,7 +155,7 @@ CError* CPresetManager::onPresetUpdate()
         for (int32_t i = 0; i < sharedBanks_.count(); ++i)
             banks.add(sharedBanks_.bank(i)->name);
         if (!holdsItems(*bankValues, banks))
-            if (CError* err = bankValues->setValues(banks))
+            if (CError* err = bankValues->setValues(std::move(banks)))
                 return CError::add(err, ZEL_HERE, getFullName());
         int32_t listed = kNoItem;
         const int32_t showBank = bankList_->getWrapper() != nullptr ? followBank(bankRowKeys(), listed) : kNoItem;
@@ -170,16 +170,17 @@ CError* CPresetManager::onPresetUpdate()
     CStringArray presets;
     int32_t highlight = kNoItem;
     buildPresetItems(bankItem, presets, highlight);
+    const int32_t presetCount = presets.count();
     const bool presetsKept = holdsItems(*presetValues, presets);
     if (!presetsKept)
-        if (CError* err = presetValues->setValues(presets))
+        if (CError* err = presetValues->setValues(std::move(presets)))
             return CError::add(err, ZEL_HERE, getFullName());
-    const int32_t showPreset = followPreset(sameBank, chosenPreset, presetRowKeys(bankItem, presets.count()));
+    const int32_t showPreset = followPreset(sameBank, chosenPreset, presetRowKeys(bankItem, presetCount));
     if (showPreset >= 0)
         presetWrapper.setSelectedParagraph(showPreset);
     if (CError* err = presetList_->validateSelection(false))
         return CError::add(err, ZEL_HERE, getFullName());
-    if (highlight >= 0 && highlight < presets.count())
+    if (highlight >= 0 && highlight < presetCount)
         presetWrapper.setActiveParagraph(highlight);
     else
         highlight = kNoItem;
@@ -191,7 +192,7 @@ CError* CPresetManager::onPresetUpdate()
                 presetWrapper.invalidateParagraph(row);
     if (showPreset >= 0)
         selectAndShow(presetList_, showPreset);
-    updateButtons(bankItem, presets.count(), highlight);
+    updateButtons(bankItem, presetCount, highlight);
 
     if (renameNewBank_) {
         renameNewBank_ = false;

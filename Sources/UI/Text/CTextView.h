@@ -269,7 +269,9 @@ private:
     void readDynList(CDynList& list, CStringArray& texts, int32_t& active);
     // The text source as a dynamic list (any object that is one), or null.
     CDynList* dynListSource();
-    void readValueList(CValueList& list, CStringArray& texts);
+    // The value list's items as shown: the items themselves when nothing of
+    // them is cut (a long list is not copied twice), else `texts`.
+    const CStringArray& readValueList(CValueList& list, CStringArray& texts);
     void replaceParagraphs(const CStringArray& texts);
     // The view's "height" follows the text while "max-text-height" is above
     // 1 (one step of the area update).

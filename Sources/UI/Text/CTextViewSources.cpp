@@ -85,21 +85,24 @@ void CTextView::readDynList(CDynList& list, CStringArray& texts, int32_t& active
     active = list.getCurrentItem(dynListId_);
 }
 
-void CTextView::readValueList(CValueList& list, CStringArray& texts)
+const CStringArray& CTextView::readValueList(CValueList& list, CStringArray& texts)
 {
     sourceItems_ = list.getShownItems();
     const int32_t single = getAttrInt("text-source-single-value");
+    if (single < 0 && separator_.isEmpty())
+        return sourceItems_;
     if (single < 0) {
         for (const CString& item : sourceItems_) {
             CString text(item);
             cutAtSeparator(text, separator_);
             texts.add(text);
         }
-        return;
+        return texts;
     }
     CString text = single < sourceItems_.count() ? sourceItems_[single] : CString();
     cutAtSeparator(text, separator_);
     texts.add(text);
+    return texts;
 }
 
 void CTextView::replaceParagraphs(const CStringArray& texts)
@@ -131,12 +134,14 @@ CError* CTextView::updateTextSource()
     if (wrapper_ == nullptr)
         return nullptr;
     sourceEmpty_ = false;
-    CStringArray texts;
+    CStringArray read;
+    const CStringArray* shown = &read;
     int32_t active = -1;
     if (CDynList* list = dynListSource())
-        readDynList(*list, texts, active);
+        readDynList(*list, read, active);
     else if (CValueList* values = valueListSource_.resolve())
-        readValueList(*values, texts);
+        shown = &readValueList(*values, read);
+    const CStringArray& texts = *shown;
     if (texts.count() == 0) {
         if (CError* err = setAttributeInt("is-disabled", 1))
             return CError::add(err, ZEL_HERE, getFullName());
