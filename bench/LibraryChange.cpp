@@ -56,6 +56,11 @@
 //                  record once more, per preset (big_preset_bytes,
 //                  huge_preset_bytes), beside the bytes a preset takes in
 //                  the record (record_preset_bytes)
+//   library_decode  no change: the 30,000 presets' record content decoded
+//                  into banks as a reader of the record does it, the best of
+//                  5 rounds (decode_ms, decode_ns_per_preset), beside copying
+//                  the same bytes into a buffer made before (copy_ms;
+//                  vs_copy = decode_ms / copy_ms)
 
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CAppData.h"
@@ -78,6 +83,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
@@ -553,6 +559,37 @@ void library_memory(benchmark::State& state)
     }
 }
 
+void library_decode(benchmark::State& state)
+{
+    constexpr int kDecodeRounds = 5;
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    editor(); // the product's resources, the fixture's presets among them
+    const CBuffer content = recordOf(hugeLibrary());
+    CBuffer copy(content.size());
+    for (auto _ : state) {
+        double decodeMs = 1e300;
+        double copyMs = 1e300;
+        for (int round = 0; round < kDecodeRounds; ++round) {
+            {
+                CAudioPresetBankList list;
+                CMemoryReader in(content.data(), content.size());
+                const auto start = Clock::now();
+                check(list.read(in), "the record was not decoded");
+                decodeMs = std::min(decodeMs, ms(Clock::now() - start));
+            }
+            const auto start = Clock::now();
+            std::memcpy(copy.data(), content.data(), content.size());
+            benchmark::DoNotOptimize(copy.data());
+            copyMs = std::min(copyMs, ms(Clock::now() - start));
+        }
+        state.counters["decode_ms"] = decodeMs;
+        state.counters["decode_ns_per_preset"] = decodeMs * 1e6 / presetsOf(hugeLibrary());
+        state.counters["copy_ms"] = copyMs;
+        state.counters["vs_copy"] = decodeMs / copyMs;
+    }
+}
+
 void bank_load(benchmark::State& state)
 {
     CEditor& e = editor();
@@ -652,6 +689,7 @@ void quick_menu_elsewhere(benchmark::State& state)
 } // namespace
 
 BENCHMARK(library_memory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(library_decode)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(bank_add)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(preset_add)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(preset_add_at_once)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -83,10 +83,14 @@ CError* COutputStream::writeString(const CString& text)
 
 CError* COutputStream::writeBuffer(const CBuffer& buffer)
 {
-    if (CError* error = writeU32(buffer.size()))
+    return writeBuffer(buffer.data(), buffer.size());
+}
+
+CError* COutputStream::writeBuffer(const uint8_t* data, uint32_t size)
+{
+    if (CError* error = writeU32(size))
         return CError::add(error, ZEL_HERE);
-    const uint8_t* data = buffer.data();
-    uint32_t left = buffer.size();
+    uint32_t left = size;
     do {
         const uint32_t piece = left < kMaxPiece ? left : kMaxPiece;
         if (CError* error = write(data, int32_t(piece)))

@@ -33,6 +33,7 @@ public:
     CError* writeString(const CString& text);
     // One byte buffer record.
     CError* writeBuffer(const CBuffer& buffer);
+    CError* writeBuffer(const uint8_t* data, uint32_t size);
     // The payload as one zlib or KRUN block (CCompressedBlock.h).
     CError* writeCompressedData(const CBuffer& payload, uint32_t id);
     CError* writeCompressedDataKRUN(const CBuffer& payload, uint32_t id);

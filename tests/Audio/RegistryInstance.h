@@ -167,13 +167,13 @@ struct Instance {
         CAudioPreset preset;
         master->capturePreset(preset, CAudioParam::kAllGroups);
         std::string out;
-        for (const auto& entry : preset.values) {
-            CAudioParam* p = master->findParam(entry.key);
+        for (const CAudioPresetValues::CEntry entry : preset.values) {
+            CAudioParam* p = master->findParam(entry.key());
             CAudioParamLock guard;
             acquireParamLock(guard, p, nullptr);
             CBuffer bytes;
             CError::logAndRelease(CAudioParamValueBytes::write(bytes, CString("d"), p->defaultValues()));
-            out += entry.key.toStdString() + "=" + asString(bytes) + ";";
+            out += entry.key().toStdString() + "=" + asString(bytes) + ";";
         }
         return out;
     }

@@ -14,6 +14,7 @@
 #include "Core/CMemoryReader.h"
 #include "Core/CResourceReader.h"
 #include "Core/CWriteSeqBuffer.h"
+#include "support/PresetValueBytes.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,11 @@ inline void damageValue(CBuffer& value)
     ASSERT_GE(value.size(), 8 + nameLength);
     const uint32_t badVersion = 77;
     std::memcpy(value.data() + 4 + nameLength, &badVersion, 4);
+}
+
+inline void damageValue(CAudioPresetValues& values, const CString& key)
+{
+    editStored(values, key, [](CBuffer& value) { damageValue(value); });
 }
 
 } // namespace zel::test

@@ -15,12 +15,14 @@
 #include "Core/CMemoryReader.h"
 
 #include "ProductSharedTree.h"
+#include "support/PresetValueBytes.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,8 +45,8 @@ uint32_t idOf(const std::string& letters)
 Strings keysOf(const CAudioPreset& preset)
 {
     Strings keys;
-    for (auto it = preset.values.begin(); it != preset.values.end(); ++it)
-        keys.push_back(it->key.toStdString());
+    for (const CAudioPresetValues::CEntry stored : preset.values)
+        keys.push_back(stored.key().toStdString());
     return keys;
 }
 
@@ -108,12 +110,12 @@ protected:
     void expectDeclaredAndInRange(const CAudioPreset& preset, const std::string& hierarchy,
                                   const std::set<std::string>& undeclared = {})
     {
-        for (auto it = preset.values.begin(); it != preset.values.end(); ++it) {
-            const std::string key = it->key.toStdString();
+        for (const CAudioPresetValues::CEntry stored : preset.values) {
+            const std::string key = stored.key().toStdString();
             SCOPED_TRACE(preset.name.toStdString() + ": " + key);
             std::string name;
             CAudioParamStorage values;
-            const CAudioParamDef* def = decode(it->value, name, values);
+            const CAudioParamDef* def = decode(bytesOf(stored), name, values);
             EXPECT_EQ(name, hierarchy + "." + key);
             EXPECT_EQ(def == nullptr, undeclared.count(key) == 1);
             if (def != nullptr)
@@ -151,12 +153,11 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    static const CBuffer& entry(const CAudioPreset& preset, const char* key)
+    static CBuffer entry(const CAudioPreset& preset, const char* key)
     {
-        static const CBuffer none{};
-        const CBuffer* value = preset.values.lookup(CString(key));
-        EXPECT_NE(value, nullptr) << key;
-        return value != nullptr ? *value : none;
+        const std::optional<CBuffer> value = test::storedBytes(preset.values, CString(key));
+        EXPECT_TRUE(value.has_value()) << key;
+        return value.value_or(CBuffer());
     }
 };
 
@@ -254,10 +255,10 @@ TEST_F(PresetRecords, FactoryBankHoldsEightPresetsOfTheMasterKeys)
     // with the one default band gain written out for each band.
     const CAudioPreset& first = *bank.preset(0);
     EXPECT_EQ(first.name, CString("v03a:Default"));
-    for (auto it = first.values.begin(); it != first.values.end(); ++it) {
-        if (it->key == CString("modZDR33.eq-params.gain"))
+    for (const CAudioPresetValues::CEntry stored : first.values) {
+        if (stored.key() == CString("modZDR33.eq-params.gain"))
             continue;
-        EXPECT_TRUE(holdsDefaults(it->value)) << it->key.toStdString();
+        EXPECT_TRUE(holdsDefaults(bytesOf(stored))) << stored.key().toStdString();
     }
     std::string defName;
     CAudioParamStorage gains;
@@ -288,12 +289,12 @@ TEST_F(PresetRecords, RoutingPresetsKeepTheUndeclaredRoutingOfOtherLayouts)
     // names and the channel meters.
     const CAudioPreset& stereo = *bank.preset(0);
     EXPECT_EQ(stereo.name, CString("ZLIO:Stereo"));
-    for (auto it = stereo.values.begin(); it != stereo.values.end(); ++it) {
-        const std::string key = it->key.toStdString();
+    for (const CAudioPresetValues::CEntry stored : stereo.values) {
+        const std::string key = stored.key().toStdString();
         if (key == "ms-pairs")
             continue;
         const bool changed = key == "group-names" || key == "show-all-channels";
-        EXPECT_EQ(bool(holdsDefaults(it->value)), !changed) << key;
+        EXPECT_EQ(bool(holdsDefaults(bytesOf(stored))), !changed) << key;
     }
 }
 

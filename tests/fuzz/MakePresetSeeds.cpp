@@ -102,17 +102,17 @@ CBuffer floatValue(const char* definition, std::vector<double> values)
 void fillPreset(CAudioPreset& p, const char* name, bool routing)
 {
     p.name = name;
-    p.values[CString("bypass-enable")] = floatValue("audio.modMain.bypass-enable", {0.0});
-    p.values[CString("out-gain")] = floatValue("audio.modMain.out-gain", {1.0, 0.5});
+    p.values.set(CString("bypass-enable"), floatValue("audio.modMain.bypass-enable", {0.0}));
+    p.values.set(CString("out-gain"), floatValue("audio.modMain.out-gain", {1.0, 0.5}));
     CAudioParamStorage text;
     text.resetLayout({1, ParamDataType::kString, false, false});
     CAudioParamData items;
     change(text, 0, 0, {double(items.addString("Main")), double(items.addString("Side"))}, &items);
-    p.values[CString("io-params.group-names")] = parameterValue("audio.modMain.io-params.group-names", text);
+    p.values.set(CString("io-params.group-names"), parameterValue("audio.modMain.io-params.group-names", text));
     if (routing) {
-        p.values[CString("ms-pairs")] = floatValue("audio.modMain.io-params.ms-pairs", {0, 1});
-        p.values[CString("sidechain")] = floatValue("audio.modMain.io-params.sidechain", {1, 0});
-        p.values[CString("sidechain-mute")] = floatValue("audio.modMain.io-params.sidechain-mute", {0, 0});
+        p.values.set(CString("ms-pairs"), floatValue("audio.modMain.io-params.ms-pairs", {0, 1}));
+        p.values.set(CString("sidechain"), floatValue("audio.modMain.io-params.sidechain", {1, 0}));
+        p.values.set(CString("sidechain-mute"), floatValue("audio.modMain.io-params.sidechain-mute", {0, 0}));
     }
 }
 

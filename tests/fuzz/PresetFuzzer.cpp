@@ -161,8 +161,8 @@ void decodeEntry(const CBuffer& value)
 
 void decodePreset(const CAudioPreset& preset)
 {
-    for (const auto& entry : preset.values)
-        decodeEntry(entry.value);
+    for (const CAudioPresetValues::CEntry entry : preset.values)
+        decodeEntry(CBuffer(entry.data(), entry.size()));
     for (int flags = 0; flags < 4; ++flags)
         CAudioPreset::checkRouting(preset.values, (flags & 1) != 0, (flags & 2) != 0);
 }

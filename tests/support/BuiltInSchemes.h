@@ -59,9 +59,9 @@ inline std::vector<CScheme> builtInSchemes()
         scheme.name = preset.name.toStdString();
         // value bytes: the definition's name, then the stored values
         auto values = [&](const char* key, ParamDataType type, CAudioParamStorage& storage) {
-            const CBuffer* value = preset.values.lookup(CString(key));
-            EXPECT_NE(value, nullptr) << scheme.name << " " << key;
-            if (value == nullptr)
+            const auto value = preset.values.find(CString(key));
+            EXPECT_TRUE(value.has_value()) << scheme.name << " " << key;
+            if (!value)
                 return;
             CMemoryReader reader(value->data(), value->size());
             CString definition;

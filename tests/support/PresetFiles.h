@@ -34,7 +34,7 @@ inline void writePresetFile(const std::string& path, const char* name)
 {
     CAudioPreset preset;
     preset.name = CString(name);
-    preset.values.findOrInsert(CString("gain"))->value = CBuffer(reinterpret_cast<const uint8_t*>("\x01\x02"), 2);
+    preset.values.set(CString("gain"), CBuffer(reinterpret_cast<const uint8_t*>("\x01\x02"), 2));
     writeBlockFile(path, preset, "aprs");
 }
 

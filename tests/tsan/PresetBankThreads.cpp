@@ -66,7 +66,7 @@ int main()
     for (int32_t i = 0; i < kPresets; ++i) {
         CAudioPreset* preset = first->addPreset();
         preset->name = CString(("p" + std::to_string(i)).c_str());
-        preset->values[CString("k")] = bufferOf("v" + std::to_string(i));
+        preset->values.set(CString("k"), bufferOf("v" + std::to_string(i)));
     }
     for (int round = 0; round < kRounds; ++round) {
         auto held = std::make_shared<CAudioPresetBankList>();
@@ -87,7 +87,7 @@ int main()
         check(own.count() == kPresets, "the bank's presets", round);
         for (int32_t e = 0; e < kEditsPerRound; ++e) {
             const int32_t i = (round * 7 + e * 5) % own.count();
-            own.editPreset(i)->values[CString("k")] = bufferOf("r" + std::to_string(round));
+            own.editPreset(i)->values.set(CString("k"), bufferOf("r" + std::to_string(round)));
             if (e == kEditsPerRound / 2)
                 own.sortByName(own);
         }

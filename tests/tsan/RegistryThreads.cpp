@@ -90,8 +90,8 @@ std::string writeFactoryBank(const CAudioParamInfo& gain, const CAudioParamInfo&
         CAudioPreset* preset = bank.addPreset();
         const std::string name = "P" + std::to_string(i);
         preset->name = CString(("v03a:" + name).c_str());
-        preset->values[CString("gain")] = storedValue(gain, 1.0 + i, nullptr);
-        preset->values[CString("preset-name")] = storedValue(presetName, 0.0, name.c_str());
+        preset->values.set(CString("gain"), storedValue(gain, 1.0 + i, nullptr));
+        preset->values.set(CString("preset-name"), storedValue(presetName, 0.0, name.c_str()));
     }
     CWriteSeqBuffer payloadOut;
     CError::logAndRelease(bank.write(payloadOut));

@@ -168,10 +168,10 @@ private:
     CError* readPreset(const CAudioPreset& preset, PresetSource& out) const
     {
         out.name = preset.name.toStdString();
-        for (auto it = preset.values.begin(); it != preset.values.end(); ++it) {
+        for (const CAudioPresetValues::CEntry stored : preset.values) {
             Entry entry;
-            entry.key = it->key.toStdString();
-            if (CError* e = readEntry(it->value, entry))
+            entry.key = stored.key().toStdString();
+            if (CError* e = readEntry(stored, entry))
                 return CError::add(e, ZEL_HERE, CString::fromUtf8(out.name + ": " + entry.key));
             if (out.hierarchy.empty() && entry.declared && endsWith(entry.definitionName, "." + entry.key))
                 out.hierarchy = entry.definitionName.substr(0, entry.definitionName.size() - entry.key.size() - 1);
@@ -182,7 +182,7 @@ private:
 
     // The definition's name and the storage as plain text; a parameter the
     // product does not declare must hold floats of one component.
-    CError* readEntry(const CBuffer& bytes, Entry& entry) const
+    CError* readEntry(const CAudioPresetValues::CEntry& bytes, Entry& entry) const
     {
         CMemoryReader in(bytes.data(), bytes.size());
         CString name;

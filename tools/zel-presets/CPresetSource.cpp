@@ -353,7 +353,7 @@ private:
             if (!encoded)
                 return fail(line, joinText("value of '", key, "': ", reason));
         }
-        preset.values.findOrInsert(CString::fromUtf8(key))->value = std::move(bytes);
+        preset.values.set(CString::fromUtf8(key), bytes);
         return nullptr;
     }
 

@@ -167,6 +167,12 @@ public:
     // error names the parameter.
     CError* loadValues(const CBuffer& blob, const CAudioParamLock* guard, bool intoDefaults,
                        const CAudioParamChangeOptions& options, int32_t group = kAllGroups,
+                       int32_t element = kWholeGroup, bool setCount = true)
+    {
+        return loadValues(blob.data(), blob.size(), guard, intoDefaults, options, group, element, setCount);
+    }
+    CError* loadValues(const uint8_t* blob, uint32_t size, const CAudioParamLock* guard, bool intoDefaults,
+                       const CAudioParamChangeOptions& options, int32_t group = kAllGroups,
                        int32_t element = kWholeGroup, bool setCount = true);
 
     // --- definition

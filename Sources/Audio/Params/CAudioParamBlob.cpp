@@ -27,9 +27,9 @@ void CAudioParam::saveValues(CBuffer& out, const CAudioParamLock* outer, int32_t
         CError::logAndRelease(CError::add(error, ZEL_HERE, getName()));
 }
 
-CError* CAudioParam::loadValues(const CBuffer& blob, const CAudioParamLock* outer, bool intoDefaults,
-                                const CAudioParamChangeOptions& options, int32_t group, int32_t element,
-                                bool setCount)
+CError* CAudioParam::loadValues(const uint8_t* blob, uint32_t size, const CAudioParamLock* outer,
+                                bool intoDefaults, const CAudioParamChangeOptions& options, int32_t group,
+                                int32_t element, bool setCount)
 {
     CAudioParamLock guard;
     acquireParamLock(guard, this, outer);
@@ -37,7 +37,7 @@ CError* CAudioParam::loadValues(const CBuffer& blob, const CAudioParamLock* oute
         return CError::add(nullptr, ZEL_HERE, getName(),
                            "@zelstr_CAudioParam_loadValues_NoDefinition Parameter '%1' has no definition.",
                            getName());
-    CMemoryReader in(blob.data(), blob.size());
+    CMemoryReader in(blob, size);
     CString storedName; // the definition's name when saved; not used
     CError* error = in.readString(storedName);
     if (error == nullptr) {

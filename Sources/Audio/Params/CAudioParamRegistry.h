@@ -133,11 +133,11 @@ public:
     void capturePreset(CAudioPreset& preset, int32_t group);
     // Applies stored values, all of them or none: a value that cannot be
     // decoded changes nothing and is returned.
-    CError* applyPresetValues(const CAudioPreset::CValueMap& values, const CApplyTarget& target,
+    CError* applyPresetValues(const CAudioPresetValues& values, const CApplyTarget& target,
                               const CAudioParamChangeOptions& options);
     // Whether every value `applyPresetValues` would take from `values`
     // decodes.
-    CError* checkPresetValues(const CAudioPreset::CValueMap& values, bool persistent);
+    CError* checkPresetValues(const CAudioPresetValues& values, bool persistent);
     void setPresetName(const CString& fullName, const CNameUpdate& update, const void* originator,
                        CAudioParamUndoRecord* undo, int32_t group);
     // Applies the preset's values, then shows its name; nothing and the

@@ -186,16 +186,18 @@ void CAudioParamRegistry::refreshProgramForBank()
     if (currentProgram_ >= sessionBank_.count())
         return;
     CAudioPreset& current = *sessionBank_.editPreset(currentProgram_);
-    current.values.clear();
+    CAudioPresetValues::CBuilder captured;
     forEachCapturedParam([&](const CString& key, CAudioParam& param, const CAudioParamLock& guard) {
-        CBuffer& value = current.values[key];
+        CBuffer value;
         param.saveValues(value, &guard, CAudioParam::kAllGroups);
+        captured.append(key, value);
         // A saved bank carries the same persistent values in every program.
         if (param.getDefinition()->persistent)
             for (int32_t i = 0; i < sessionBank_.count(); ++i)
                 if (i != currentProgram_)
-                    sessionBank_.editPreset(i)->values[key] = value;
+                    sessionBank_.editPreset(i)->values.set(key, value);
     });
+    captured.finish(current.values);
 }
 
 } // namespace zel

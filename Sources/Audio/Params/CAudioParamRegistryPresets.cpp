@@ -60,9 +60,9 @@ private:
 
 // Reads one stored value as `loadValues` will: the definition's name, then
 // a storage stream of the definition's layout, limited to its ranges.
-CError* decodeValue(const CBuffer& bytes, const CAudioParamInfo& definition)
+CError* decodeValue(const CAudioPresetValues::CEntry& value, const CAudioParamInfo& definition)
 {
-    CMemoryReader in(bytes.data(), bytes.size());
+    CMemoryReader in(value.data(), value.size());
     CString storedName;
     CError* error = in.readString(storedName);
     CAudioParamStorage scratch;
@@ -109,7 +109,7 @@ bool CAudioParamRegistry::isPresetCompatible(const CAudioPreset& preset) const
 
 void CAudioParamRegistry::capturePreset(CAudioPreset& preset, int32_t group)
 {
-    preset.values.clear();
+    CAudioPresetValues::CBuilder captured;
     if (master_) {
         CRegistryLock lock(*this);
         if (currentProgram_ < sessionBank_.count())
@@ -128,37 +128,41 @@ void CAudioParamRegistry::capturePreset(CAudioPreset& preset, int32_t group)
         if (group != CAudioParam::kAllGroups &&
             (!values.isLayoutValid() || group >= values.groupCount() || values.elementCount(group) < 1))
             return;
-        param.saveValues(preset.values[key], &guard, group);
+        CBuffer value;
+        param.saveValues(value, &guard, group);
+        captured.append(key, value);
     });
+    captured.finish(preset.values);
 }
 
 // --- application
 
-CError* CAudioParamRegistry::checkPresetValues(const CAudioPreset::CValueMap& values, bool persistent)
+CError* CAudioParamRegistry::checkPresetValues(const CAudioPresetValues& values, bool persistent)
 {
     std::lock_guard<std::recursive_mutex> hold(mapMutex_);
     flushPendingParams();
-    for (const auto& entry : values) {
+    for (const CAudioPresetValues::CEntry entry : values) {
+        const CString key = entry.key();
         // The definition the application will use, found without making or
         // shaping a parameter.
         const CAudioParamInfo* definition = nullptr;
-        CAudioParam* const* mapped = params_.lookup(entry.key);
+        CAudioParam* const* mapped = params_.lookup(key);
         if (mapped != nullptr) {
             CAudioParamLock guard;
             acquireParamLock(guard, *mapped, nullptr);
             definition = (*mapped)->getDefinition();
         }
         if (definition == nullptr)
-            definition = CAudioParam::findDefinition(CString::concat(prefix_, entry.key), remapRules_);
+            definition = CAudioParam::findDefinition(CString::concat(prefix_, key), remapRules_);
         if (!passesStorageRule(definition, persistent))
             continue;
-        if (CError* error = decodeValue(entry.value, *definition))
-            return CError::add(error, ZEL_HERE, entry.key);
+        if (CError* error = decodeValue(entry, *definition))
+            return CError::add(error, ZEL_HERE, key);
     }
     return nullptr;
 }
 
-CError* CAudioParamRegistry::applyPresetValues(const CAudioPreset::CValueMap& values, const CApplyTarget& target,
+CError* CAudioParamRegistry::applyPresetValues(const CAudioPresetValues& values, const CApplyTarget& target,
                                                const CAudioParamChangeOptions& options)
 {
     CHoldSection section(collector_);
@@ -179,13 +183,14 @@ CError* CAudioParamRegistry::applyPresetValues(const CAudioPreset::CValueMap& va
             for (const auto& node : params_)
                 unlisted[node.value] = 1;
 
-        for (const auto& entry : values) {
-            CAudioParam* const* mapped = params_.lookup(entry.key);
+        for (const CAudioPresetValues::CEntry entry : values) {
+            const CString key = entry.key();
+            CAudioParam* const* mapped = params_.lookup(key);
             if (mapped == nullptr) {
                 // Made (and offered to the registries) on first mention.
-                collector_->getSharedParam(CString::concat(prefix_, entry.key));
+                collector_->getSharedParam(CString::concat(prefix_, key));
                 flushPendingParams();
-                mapped = params_.lookup(entry.key);
+                mapped = params_.lookup(key);
                 if (mapped == nullptr)
                     continue;
             }
@@ -197,8 +202,8 @@ CError* CAudioParamRegistry::applyPresetValues(const CAudioPreset::CValueMap& va
                 !passesStorageRule(param->getDefinition(), target.persistent))
                 continue;
             // Cannot fail on values the check decoded; passed on if it does.
-            if (CError* error = param->loadValues(entry.value, &guard, target.asDefaults, used, target.group,
-                                                  target.element, target.setCount))
+            if (CError* error = param->loadValues(entry.data(), entry.size(), &guard, target.asDefaults, used,
+                                                  target.group, target.element, target.setCount))
                 return CError::add(error, ZEL_HERE, getFullName());
         }
 
@@ -262,7 +267,7 @@ void CAudioParamRegistry::applyInitialProgram()
     CRegistryLock lock(*this);
     if (sessionBank_.count() < 1)
         return;
-    const CAudioPreset::CValueMap& values = sessionBank_.preset(0)->values;
+    const CAudioPresetValues& values = sessionBank_.preset(0)->values;
     // Copied: applying the values renames the program after the name they
     // hold.
     const CString programName = sessionBank_.preset(0)->name;

@@ -9,6 +9,7 @@
 #include "Core/COutputStream.h"
 #include "Core/CResourceReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -29,10 +30,10 @@ enum class RoutingTest {
 // Whether a routing entry is present and in use; an entry that cannot be
 // decoded (a value that is not a float storage of element size 1, or a
 // storage without elements in group 0) is not in use.
-bool routingInUse(const CAudioPreset::CValueMap& values, const char* key, RoutingTest test)
+bool routingInUse(const CAudioPresetValues& values, const char* key, RoutingTest test)
 {
-    const CBuffer* value = values.lookup(CString(key));
-    if (value == nullptr)
+    const auto value = values.find(CString(key));
+    if (!value)
         return false;
     CMemoryReader in(value->data(), value->size());
     CString definition;
@@ -53,6 +54,34 @@ bool routingInUse(const CAudioPreset::CValueMap& values, const char* key, Routin
     return false;
 }
 
+// Reads one entry's value as CInputStream::readBuffer does, into the set
+// being built: straight into its place where the stream vouches for the
+// size, else through `scratch`, grown with what arrives.
+CError* readValue(CInputStream& in, const CString& key, CAudioPresetValues::CBuilder& entries, CBuffer& scratch)
+{
+    uint32_t size = 0;
+    CError* error = in.readU32(size);
+    if (error == nullptr)
+        error = in.checkRemaining(size);
+    if (error == nullptr && entries.bytesWith(CAudioPresetValues::entryBytes(key, size)) > CAudioPresetValues::kMaxBytes)
+        error = CError::add(nullptr, ZEL_HERE, CString::empty(),
+                            "@zelstr_CAudioPreset_read_TooLarge Preset values of more than %1 bytes.",
+                            CString::fromInt64(CAudioPresetValues::kMaxBytes));
+    if (error != nullptr)
+        return error;
+    if (in.getRemaining() < 0) {
+        error = in.readSized(scratch, size, /*vouched=*/false);
+        if (error == nullptr)
+            entries.append(key, scratch);
+        return error;
+    }
+    uint8_t* at = entries.appendSpace(key, size);
+    constexpr uint32_t kPiece = 1u << 30;
+    for (uint32_t done = 0; error == nullptr && done < size; done += std::min(size - done, kPiece))
+        error = in.read(at + done, int32_t(std::min(size - done, kPiece)));
+    return error;
+}
+
 } // namespace
 
 CError* CAudioPreset::write(COutputStream& out) const
@@ -61,9 +90,10 @@ CError* CAudioPreset::write(COutputStream& out) const
     if (error == nullptr)
         error = out.writeU32(values.count());
     for (auto it = values.begin(); error == nullptr && it != values.end(); ++it) {
-        error = out.writeString(it->key);
+        const CAudioPresetValues::CEntry entry = *it;
+        error = out.writeString(entry.key());
         if (error == nullptr)
-            error = out.writeBuffer(it->value);
+            error = out.writeBuffer(entry.data(), entry.size());
     }
     return error != nullptr ? CError::add(error, ZEL_HERE) : nullptr;
 }
@@ -77,20 +107,21 @@ CError* CAudioPreset::read(CInputStream& in)
         error = in.readU32(count);
     if (error == nullptr)
         error = CAudioRecordCount::check(in, count, kMinEntryBytes, kMaxStoredEntries);
+    // The values read into one builder, the set made once at the end.
+    CAudioPresetValues::CBuilder entries;
+    CString key;
+    CBuffer scratch;
     uint32_t entry = 0;
     for (; error == nullptr && entry < count; ++entry) {
-        CString key;
-        CBuffer value;
         error = in.readString(key);
         if (error == nullptr)
-            error = in.readBuffer(value);
-        if (error == nullptr)
-            loaded.values.findOrInsert(key)->value = std::move(value);
+            error = readValue(in, key, entries, scratch);
     }
     if (error != nullptr)
         return CError::add(error, ZEL_HERE,
                            CString::fromUtf8("preset \"" + loaded.name.toStdString() + "\"" +
                                              (entry > 0 ? ", entry " + std::to_string(entry) : std::string())));
+    entries.finish(loaded.values);
     swap(loaded);
     return nullptr;
 }
@@ -110,7 +141,7 @@ CError* CAudioPreset::readResource(const CString& resourceName)
     return error != nullptr ? CError::add(error, ZEL_HERE) : nullptr;
 }
 
-bool CAudioPreset::checkRouting(const CValueMap& values, bool allowMidSide, bool allowSideChain)
+bool CAudioPreset::checkRouting(const CAudioPresetValues& values, bool allowMidSide, bool allowSideChain)
 {
     if (!allowMidSide && routingInUse(values, "ms-pairs", RoutingTest::kAnyNonZero))
         return false;
@@ -123,7 +154,7 @@ bool CAudioPreset::checkRouting(const CValueMap& values, bool allowMidSide, bool
 void CAudioPreset::swap(CAudioPreset& other)
 {
     std::swap(name, other.name);
-    std::swap(values, other.values);
+    values.swap(other.values);
 }
 
 } // namespace zel

@@ -12,10 +12,9 @@
 //
 // Main thread only; a preset has no lock of its own.
 
-#include "Core/CBuffer.h"
+#include "Audio/Params/CAudioPresetValues.h"
 #include "Core/CMemPool.h"
 #include "Core/CString.h"
-#include "Core/CTreeMap.h"
 
 #include <cstdint>
 
@@ -27,13 +26,11 @@ class COutputStream;
 
 class CAudioPreset : public CZelMemAllocator {
 public:
-    using CValueMap = CTreeMap<CString, CBuffer>;
-
     // Entry count accepted from a stream that cannot tell its length.
     static constexpr uint32_t kMaxStoredEntries = 1u << 16;
 
     CAudioPreset() = default;
-    // Deep copies: every key and every value's bytes.
+    // Deep copies: the name and the values' block.
     CAudioPreset(const CAudioPreset&) = default;
     CAudioPreset& operator=(const CAudioPreset&) = default;
 
@@ -49,12 +46,12 @@ public:
     // element) without mid/side, or side-chain routing ("sidechain" other
     // than 0, 1, 2, ...) or muting ("sidechain-mute" non-zero) without a
     // side chain. Entries that cannot be decoded count as not in use.
-    static bool checkRouting(const CValueMap& values, bool allowMidSide, bool allowSideChain);
+    static bool checkRouting(const CAudioPresetValues& values, bool allowMidSide, bool allowSideChain);
 
     void swap(CAudioPreset& other);
 
     CString name;
-    CValueMap values;
+    CAudioPresetValues values;
 };
 
 } // namespace zel

@@ -164,9 +164,12 @@ CListIdentity::CKey CListIdentity::presetKey(const CAudioPreset& preset)
 {
     CContentHash hash(kFnvOffset);
     hash.add(uint64_t(preset.values.count()));
-    for (const auto& entry : preset.values) {
-        hash.addText(entry.key);
-        hash.addBytes(entry.value.data(), entry.value.size());
+    for (const CAudioPresetValues::CEntry entry : preset.values) {
+        if (entry.keyIsWide())
+            hash.addText(entry.key());
+        else
+            hash.addBytes(entry.keyUnits(), entry.keyLength());
+        hash.addBytes(entry.data(), entry.size());
     }
     // Never a place's mark.
     return {preset.name, hash.value() & ~kPlaceMark};

@@ -135,10 +135,10 @@ TEST_F(ParamRegistry, AnUndoPathOfAnotherClassGivesNoUndoRecords)
     // Every value the product declares (the preset also holds keys it does
     // not, which are left out).
     int compared = 0;
-    for (const auto& entry : preset.values) {
-        SCOPED_TRACE(entry.key.toStdString());
-        if (const CBuffer* value = captured.values.lookup(entry.key)) {
-            EXPECT_EQ(asString(*value), asString(entry.value));
+    for (const CAudioPresetValues::CEntry entry : preset.values) {
+        SCOPED_TRACE(entry.key().toStdString());
+        if (const auto value = storedBytes(captured.values, entry.key())) {
+            EXPECT_EQ(asString(*value), asString(CBuffer(entry.data(), entry.size())));
             ++compared;
         }
     }

@@ -8,6 +8,7 @@
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/StreamFixtures.h"
+#include "support/PresetValueBytes.h"
 #include "support/StoredParamValue.h"
 #include "support/StreamBytes.h"
 #include "support/ZelTest.h"
@@ -49,7 +50,7 @@ CAudioPreset preset(const char* name, std::initializer_list<std::pair<const char
     CAudioPreset p;
     p.name = name;
     for (const auto& [key, value] : entries)
-        p.values[CString(key)] = bufferOf(value);
+        p.values.set(CString(key), bufferOf(value));
     return p;
 }
 
@@ -95,7 +96,7 @@ TEST(Preset, ReadKeepsTheLastValueOfADuplicatedKey)
     ASSERT_OK(p.read(in));
     EXPECT_EQ(p.name, CString("dup"));
     EXPECT_EQ(p.values.count(), 2u);
-    EXPECT_EQ(*p.values.lookup(CString("k")), bufferOf("22"));
+    EXPECT_EQ(*storedBytes(p.values, CString("k")), bufferOf("22"));
     EXPECT_FALSE(p.values.contains(CString("stale")));
 }
 
@@ -236,13 +237,13 @@ TEST(PresetBank, CopiesSharePresetsUntilOneIsEdited)
         // An edit in the copy copies that preset alone, once.
         CAudioPreset* edited = copy.editPreset(0);
         EXPECT_NE(edited, source->preset(0));
-        edited->values[CString("k")] = bufferOf("changed");
+        edited->values.set(CString("k"), bufferOf("changed"));
         edited->name = "a";
         EXPECT_EQ(copy.editPreset(0), edited);
         EXPECT_EQ(copy.preset(1), source->preset(1));
         EXPECT_EQ(names(*source), (std::vector<std::string>{"p", "q"}));
-        EXPECT_EQ(*source->preset(0)->values.lookup(CString("k")), bufferOf("v"));
-        EXPECT_EQ(*copy.preset(0)->values.lookup(CString("k")), bufferOf("changed"));
+        EXPECT_EQ(*storedBytes(source->preset(0)->values, CString("k")), bufferOf("v"));
+        EXPECT_EQ(*storedBytes(copy.preset(0)->values, CString("k")), bufferOf("changed"));
 
         // An edit in the source leaves the copy as it was.
         source->editPreset(1)->name = "b";
@@ -253,7 +254,7 @@ TEST(PresetBank, CopiesSharePresetsUntilOneIsEdited)
         source.reset();
         EXPECT_EQ(copy.preset(1), kept);
         EXPECT_EQ(copy.editPreset(1), kept) << "its last holder changes it in place";
-        EXPECT_EQ(*copy.preset(1)->values.lookup(CString("k")), bufferOf("w"));
+        EXPECT_EQ(*storedBytes(copy.preset(1)->values, CString("k")), bufferOf("w"));
         copy.resize(0);
         EXPECT_EQ(copy.count(), 0);
     }
@@ -309,14 +310,14 @@ TEST(PresetBankList, AnEditedSharedBankCopiesOnlyThePresetItChanges)
     ASSERT_NE(own, held.bank(0));
     for (int32_t i = 0; i < own->count(); ++i)
         EXPECT_EQ(own->preset(i), held.bank(0)->preset(i)) << "preset " << i << " was copied";
-    own->editPreset(1)->values[CString("k")] = bufferOf("changed");
+    own->editPreset(1)->values.set(CString("k"), bufferOf("changed"));
     own->editPreset(1)->name = "renamed";
 
     EXPECT_EQ(written([&](COutputStream& out) { return held.write(out); }), heldBytes);
     EXPECT_EQ(own->preset(0), held.bank(0)->preset(0));
     EXPECT_EQ(own->preset(2), held.bank(0)->preset(2));
     EXPECT_EQ(names(*own), (std::vector<std::string>{"p0", "renamed", "p2"}));
-    EXPECT_EQ(*own->preset(1)->values.lookup(CString("k")), bufferOf("changed"));
+    EXPECT_EQ(*storedBytes(own->preset(1)->values, CString("k")), bufferOf("changed"));
 }
 
 // --- resources

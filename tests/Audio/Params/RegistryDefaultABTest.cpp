@@ -99,7 +99,7 @@ TEST_F(RegistryDefaultAB, WithoutAStoredDefaultTheFirstFactoryPresetIsTheResetTa
 TEST_F(RegistryDefaultAB, ADamagedStoredDefaultPresetIsPassedOver)
 {
     CAudioPreset damaged = gainsOnly();
-    damageValue(damaged.values[CString("modZDR33.eq-params.gain")]);
+    damageValue(damaged.values, CString("modZDR33.eq-params.gain"));
     writeDefaultPreset(presetBytes(damaged));
     Instance& in = makeInstance();
     EXPECT_FALSE(in.master->isDefaultPresetLoaded());

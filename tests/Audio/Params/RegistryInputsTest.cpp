@@ -51,16 +51,16 @@ TEST_F(RegistryInputs, DamagedOrIncompatiblePresetsAndBanksChangeNothing)
     // values an application one by one would already have changed.
     const CAudioPreset full = readPreset(acquire(in.master, true, 4));
     CAudioPreset damaged = full;
-    damageValue(damaged.values[CString("preset-name")]);
+    damageValue(damaged.values, CString("preset-name"));
     CAudioPreset damagedMiddle = full;
-    damageValue(damagedMiddle.values[CString("io-params.grouping")]);
+    damageValue(damagedMiddle.values, CString("io-params.grouping"));
     CAudioPreset damagedPersistent = full;
-    damageValue(damagedPersistent.values[CString("instance-name")]);
+    damageValue(damagedPersistent.values, CString("instance-name"));
 
     CAudioPresetBank three;
     readBank(readFixture("ThreePrograms.cbf", blockId("abnk")), three);
     const CBuffer threeBytes = bankBytes(three);
-    damageValue(three.editPreset(2)->values[CString("modZDR33.outgain")]);
+    damageValue(three.editPreset(2)->values, CString("modZDR33.outgain"));
     const CBuffer damagedBank = bankBytes(three);
     readBank(threeBytes, three);
     three.editPreset(1)->name = "ZLIO:Routing";
@@ -118,7 +118,7 @@ TEST_F(RegistryInputs, DamagedDefaultPresetsChangeNoDefault)
     Instance& in = makeInstance();
     // Damaged last in key order: the values before it would load first.
     CAudioPreset preset = readPreset(acquire(in.master, true, 5));
-    damageValue(preset.values[CString("preset-name")]);
+    damageValue(preset.values, CString("preset-name"));
     for (const CBuffer& bytes : {presetBytes(preset), truncated(presetBytes(preset))}) {
         const Strings before = in.state();
         CMemoryReader reader(bytes.data(), bytes.size());
@@ -178,9 +178,9 @@ TEST_F(RegistryInputs, ASelectorValueAppliesTheUserListPresetItRoundsTo)
         }
         const CAudioPreset& preset = *list->preset(c.preset);
         EXPECT_DOUBLE_EQ(in.value("modZDR33.verevuro-params.ratio-a"),
-                         storedValue(*preset.values.lookup(CString("ratio-a"))));
+                         storedValue(*storedBytes(preset.values, CString("ratio-a"))));
         EXPECT_EQ(in.text("modZDR33.verevuro-params.mode-name"),
-                  storedText(*preset.values.lookup(CString("mode-name"))));
+                  storedText(*storedBytes(preset.values, CString("mode-name"))));
     }
     EXPECT_EQ(in.text("modZDR33.verevuro-params.mode-name"), "Hard");
 }

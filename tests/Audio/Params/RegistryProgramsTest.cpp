@@ -247,12 +247,12 @@ TEST_F(RegistryPrograms, TheCurrentProgramIsWrittenWithItsLatestEdits)
     in.edit("modZDR33.outgain", 0, dbGain(-6.0));
     const CAudioPreset written = readPreset(acquire(in.master, false, -1));
     EXPECT_EQ(written.name, CString("v03a:Default"));
-    const CBuffer* outgain = written.values.lookup(CString("modZDR33.outgain"));
-    ASSERT_NE(outgain, nullptr);
+    const auto outgain = storedBytes(written.values, CString("modZDR33.outgain"));
+    ASSERT_TRUE(outgain.has_value());
     EXPECT_NEAR(storedValue(*outgain), dbGain(-6.0), 1e-12);
     // The factory preset itself does not change.
     const CAudioPreset rom = readPreset(acquire(in.master, true, 0));
-    EXPECT_DOUBLE_EQ(storedValue(*rom.values.lookup(CString("modZDR33.outgain"))), 1.0);
+    EXPECT_DOUBLE_EQ(storedValue(*storedBytes(rom.values, CString("modZDR33.outgain"))), 1.0);
     // Nor does a program acquired by index other than the current one.
     const CAudioPreset second = readPreset(acquire(in.master, false, 1));
     EXPECT_EQ(second.name, CString("v03a:Gentle Polish"));
@@ -268,17 +268,17 @@ TEST_F(RegistryPrograms, ASavedBankHoldsEachPersistentValueInAllPrograms)
     ASSERT_EQ(bank.count(), 8);
     const CAudioPreset current = readPreset(acquire(in.master, false, -1));
     for (const char* key : {"instance-name", "bypass-enable"}) {
-        const std::string value = asString(*current.values.lookup(CString(key)));
+        const std::string value = asString(*storedBytes(current.values, CString(key)));
         for (int32_t i = 0; i < bank.count(); ++i) {
             SCOPED_TRACE(std::string(key) + " in program " + std::to_string(i));
-            const CBuffer* stored = bank.preset(i)->values.lookup(CString(key));
-            ASSERT_NE(stored, nullptr);
+            const auto stored = storedBytes(bank.preset(i)->values, CString(key));
+            ASSERT_TRUE(stored.has_value());
             EXPECT_EQ(asString(*stored), value);
         }
     }
     // Storable values stay each program's own.
-    EXPECT_NE(asString(*bank.preset(0)->values.lookup(CString("modZDR33.outgain"))),
-              asString(*bank.preset(1)->values.lookup(CString("modZDR33.outgain"))));
+    EXPECT_NE(asString(*storedBytes(bank.preset(0)->values, CString("modZDR33.outgain"))),
+              asString(*storedBytes(bank.preset(1)->values, CString("modZDR33.outgain"))));
 }
 
 TEST_F(RegistryPrograms, APresetLackingAStorableParameterSetsItToItsFallbackDefaults)
@@ -309,7 +309,7 @@ TEST_F(RegistryPrograms, APresetEntryForAParameterNotYetMadeMakesIt)
     EXPECT_EQ(in.master->findParam(key), nullptr);
 
     CAudioPreset preset = readPreset(readFixture("GainsOnly.cpf", blockId("aprs")));
-    preset.values[key] = floatValueBytes("audio.modMain.modZDR33.verevuro-params.knee-a", 7.0);
+    preset.values.set(key, floatValueBytes("audio.modMain.modZDR33.verevuro-params.knee-a", 7.0));
     ASSERT_OK(activate(in.master, presetBytes(preset)));
     ASSERT_NE(in.master->findParam(key), nullptr);
     EXPECT_DOUBLE_EQ(in.value("modZDR33.verevuro-params.knee-a"), 7.0);

@@ -34,7 +34,7 @@ CBuffer libraryBytes(const char* bank, int32_t presets)
     for (int32_t i = 0; i < presets; ++i) {
         CAudioPreset* preset = added->addPreset();
         preset->name = CString(("Preset " + std::to_string(i)).c_str());
-        preset->values[CString("gain")] = CBuffer("1", 1);
+        preset->values.set(CString("gain"), CBuffer("1", 1));
     }
     CWriteSeqBuffer out;
     EXPECT_OK(list.write(out));

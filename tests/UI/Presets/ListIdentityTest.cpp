@@ -65,13 +65,13 @@ TEST(ListIdentityTest, KeysTellPresetsAndPlacesApart)
 {
     CAudioPreset a;
     a.name = CString("id:Same");
-    a.values.findOrInsert(CString("gain"));
+    a.values.set(CString("gain"), CBuffer());
     CAudioPreset b = a;
     EXPECT_EQ(CListIdentity::presetKey(a), CListIdentity::presetKey(b));
     // One value byte more is another preset under the same name.
     CBuffer one;
     one.resize(1);
-    b.values.findOrInsert(CString("gain"))->value = one;
+    b.values.set(CString("gain"), one);
     EXPECT_FALSE(CListIdentity::presetKey(a) == CListIdentity::presetKey(b));
     EXPECT_EQ(CListIdentity::placeKey(3), CListIdentity::placeKey(3));
     EXPECT_FALSE(CListIdentity::placeKey(3) == CListIdentity::placeKey(4));
@@ -90,7 +90,7 @@ TEST(ListIdentityTest, APresetsKeyFollowsItsTextNotTheFormTheTextIsHeldIn)
         CString held = key;
         if (wide)
             held.widen(held.length());
-        made.values.findOrInsert(held)->value = CBuffer(value, uint32_t(std::strlen(value)));
+        made.values.set(held, CBuffer(value, uint32_t(std::strlen(value))));
         return made;
     };
     EXPECT_EQ(CListIdentity::presetKey(preset(true, "0123456789abcdef")),
@@ -102,7 +102,6 @@ TEST(ListIdentityTest, APresetsKeyFollowsItsTextNotTheFormTheTextIsHeldIn)
         EXPECT_FALSE(CListIdentity::presetKey(preset(false, other)) == first) << other;
     CAudioPreset renamedKey = preset(false, "0123456789abcdef");
     renamedKey.values.clear();
-    renamedKey.values.findOrInsert(CString("plugin.eq.band-2.gain-of-the-band"))->value =
-            CBuffer("0123456789abcdef", 16);
+    renamedKey.values.set(CString("plugin.eq.band-2.gain-of-the-band"), CBuffer("0123456789abcdef", 16));
     EXPECT_FALSE(CListIdentity::presetKey(renamedKey) == first);
 }

@@ -189,7 +189,7 @@ TEST_F(PresetEditTest, ASnapshotIsFiledByTheSelectionWhenItArrives)
         // The filled preset holds the snapshot's values.
         ASSERT_LT(c.selectedAfter, pm->getSharedBanks().bank(0)->count());
         const CAudioPreset& filled = *pm->getSharedBanks().bank(0)->preset(c.selectedAfter);
-        EXPECT_NE(filled.values.lookup(CString("level")), nullptr);
+        EXPECT_TRUE(filled.values.contains(CString("level")));
         CObject::destroy(pm);
         drain();
     }

@@ -228,7 +228,7 @@ TEST_F(PresetFilesTest, AnIncompatiblePresetsProposedNameIsMarked)
     CAudioPreset* wide = bank->addPreset();
     wide->name = "v03a:Wide";
     const std::string pairs = storedParamValue("m", {0, 1});
-    wide->values[CString("ms-pairs")] = CBuffer(pairs.data(), uint32_t(pairs.size()));
+    wide->values.set(CString("ms-pairs"), CBuffer(pairs.data(), uint32_t(pairs.size())));
     CWriteSeqBuffer out;
     ASSERT_OK(list.write(out));
     CBuffer bytes;

@@ -30,9 +30,9 @@ std::shared_ptr<CAudioPresetBankList> library()
     for (const int n : {0, 1, 2, 3, 1}) {
         CAudioPreset* preset = bank->addPreset();
         preset->name = CString(("p" + std::to_string(n)).c_str());
-        preset->values[CString("gain")] = CBuffer(reinterpret_cast<const uint8_t*>(&n), sizeof n);
+        preset->values.set(CString("gain"), CBuffer(reinterpret_cast<const uint8_t*>(&n), sizeof n));
     }
-    bank->editPreset(4)->values[CString("more")] = CBuffer();
+    bank->editPreset(4)->values.set(CString("more"), CBuffer());
     return banks;
 }
 
@@ -52,7 +52,7 @@ TEST_F(PresetKeysTest, APresetEditKeepsTheRowsAWholeKeyingGives)
 {
     CAudioPreset values;
     values.name = CString("new");
-    values.values[CString("gain")] = CBuffer(reinterpret_cast<const uint8_t*>("zz"), 2);
+    values.values.set(CString("gain"), CBuffer(reinterpret_cast<const uint8_t*>("zz"), 2));
     struct Case {
         const char* label;
         Kind kind;

@@ -152,7 +152,7 @@ TEST_F(PresetManagerTest, AnIncompatibleSharedPresetIsAnUnavailableItem)
     CAudioPreset* wide = bank->addPreset();
     wide->name = "UITS:Wide";
     const std::string pairs = storedParamValue("m", {0, 1});
-    wide->values[CString("ms-pairs")] = CBuffer(pairs.data(), uint32_t(pairs.size()));
+    wide->values.set(CString("ms-pairs"), CBuffer(pairs.data(), uint32_t(pairs.size())));
     CWriteSeqBuffer out;
     ASSERT_OK(list.write(out));
     CBuffer bytes;

@@ -41,7 +41,7 @@ CBuffer bytesOf(const Banks& banks)
             CAudioPreset* preset = bank->addPreset();
             preset->name = CString(spec[i].substr(0, eq).c_str());
             const std::string value = spec[i].substr(eq + 1);
-            preset->values[CString("gain")] = CBuffer(value.data(), uint32_t(value.size()));
+            preset->values.set(CString("gain"), CBuffer(value.data(), uint32_t(value.size())));
         }
     }
     CWriteSeqBuffer out;
@@ -59,12 +59,9 @@ Banks banksOf(const CAudioPresetBankList& list)
         Bank spec{bank.name.toStdString()};
         for (int32_t i = 0; i < bank.count(); ++i) {
             const CAudioPreset& preset = *bank.preset(i);
-            const CBuffer* gain = nullptr;
-            if (auto* node = preset.values.find(CString("gain")))
-                gain = &node->value;
-            const std::string value = gain == nullptr ? std::string("-")
-                                                      : std::string(reinterpret_cast<const char*>(gain->data()),
-                                                                    gain->size());
+            const auto gain = preset.values.find(CString("gain"));
+            const std::string value = !gain ? std::string("-")
+                                            : std::string(reinterpret_cast<const char*>(gain->data()), gain->size());
             spec.push_back(preset.name.toStdString() + "=" + value);
         }
         out.push_back(spec);
@@ -144,7 +141,7 @@ TEST_F(SharedBankRecordTest, ChangesToTheBanksOneReaderGotReachNoOtherReader)
     EXPECT_EQ(&first.list(), &untouched.list());
     CAudioPresetBankList& mine = first.edit();
     mine.editBank(0)->name = CString("Renamed");
-    mine.editBank(0)->editPreset(1)->values[CString("gain")] = CBuffer("7", 1);
+    mine.editBank(0)->editPreset(1)->values.set(CString("gain"), CBuffer("7", 1));
     mine.editBank(1)->removePreset(0);
     mine.removeBank(1);
     EXPECT_EQ(readBanks(0), kFirst);
@@ -255,10 +252,10 @@ TEST_F(SharedBankRecordTest, AReadKeepsTheRecordsBytesOnceWithTheStore)
     for (int i = 0; i < 8; ++i) {
         CAudioPreset* preset = bank->addPreset();
         preset->name = CString::fromInt(i);
-        CBuffer& value = preset->values[CString("gain")];
-        value.setSize(kValueBytes);
+        CBuffer value(kValueBytes);
         for (uint32_t b = 0; b < kValueBytes; ++b)
             value[b] = uint8_t(b * 7 + uint32_t(i));
+        preset->values.set(CString("gain"), value);
     }
     CWriteSeqBuffer out;
     ASSERT_EQ(list.write(out), nullptr);
