@@ -272,6 +272,22 @@ std::string CJourneyEditor::openWindow(const std::string& title, const std::stri
     return windowTitled(title);
 }
 
+std::string CJourneyEditor::openWindowPointedAt(const std::string& title, const std::string& button)
+{
+    const std::string window = openWindow(title, button);
+    if (!window.empty())
+        passPointerOver(window);
+    return window;
+}
+
+void CJourneyEditor::passPointerOver(const std::string& window)
+{
+    settle(8);
+    moveTo(centre(window + kTitleArea));
+    settle(4);
+    park();
+}
+
 void CJourneyEditor::closeWindow(const std::string& title, const std::string& button)
 {
     if (!windowTitled(title).empty()) {

@@ -173,6 +173,12 @@ public:
     // The window titled `title`, opened with a click on the view at
     // `button` when it is not open; its path, empty when it did not open.
     std::string openWindow(const std::string& title, const std::string& button);
+    // The same, then passPointerOver; its path, empty when it did not open.
+    std::string openWindowPointedAt(const std::string& title, const std::string& button);
+    // The pointer passes over the title of the window at `window` (a path)
+    // and leaves it, as a user's does: a window the pointer never crossed
+    // stores no place.
+    void passPointerOver(const std::string& window);
     // Closes that window with the same button when it is open.
     void closeWindow(const std::string& title, const std::string& button);
     // Closes the window at `window` (a path) with its title bar's close

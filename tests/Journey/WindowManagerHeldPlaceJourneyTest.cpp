@@ -51,20 +51,7 @@ protected:
     }
     // Opens the Preset Manager, passes the pointer over it (a window the
     // pointer never crossed stores nothing), and returns its path.
-    static std::string openManager()
-    {
-        const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
-        if (!manager.empty())
-            passPointerOver(manager);
-        return manager;
-    }
-    static void passPointerOver(const std::string& manager)
-    {
-        editor().settle(8);
-        editor().moveTo(editor().centre(manager + kTitleArea));
-        editor().settle(4);
-        editor().park();
-    }
+    static std::string openManager() { return editor().openWindowPointedAt(kPresetsTitle, kPresetsButton); }
     static void expectAt(const std::string& manager, const CViewRect& at, const char* otherwise)
     {
         const CViewRect now = editor().rect(manager);
@@ -129,7 +116,7 @@ TEST_F(WindowManagerHeldPlaceJourneyAt3, AWindowAManagerPlacesAfterMappingItKeep
             late->seatFramed();
             editor().readServer();
             late->placeFramed();
-            passPointerOver(manager);
+            editor().passPointerOver(manager);
         } else {
             manager = openManager();
             ASSERT_FALSE(manager.empty());

@@ -213,14 +213,10 @@ TEST_F(WindowManagerStoredPlaceJourney, AWindowPlacedBeyondTheScreensLeftEdgeSto
 {
     const char* const record = "winpos-plugin-preset-manager";
     const auto openAndClose = [record]() {
-        const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
+        const std::string manager = editor().openWindowPointedAt(kPresetsTitle, kPresetsButton);
         if (manager.empty())
             return std::pair{CViewRect{}, std::string("did not open")};
-        editor().settle(8);
         const CViewRect at = editor().rect(manager);
-        editor().moveTo(editor().centre(manager + kTitleArea));
-        editor().settle(4);
-        editor().park();
         EXPECT_TRUE(editor().closeWithTitleBar(manager));
         editor().forgetClosedWindows();
         const std::string stored = storedPlace(record);
@@ -257,6 +253,63 @@ TEST_F(WindowManagerStoredPlaceJourney, AWindowPlacedBeyondTheScreensLeftEdgeSto
                 EXPECT_NEAR(now->x, was->x, 1.0) << "the clamp was stored: " << stored << " for " << placement;
                 EXPECT_NEAR(now->y, was->y, 1.0) << "the clamp was stored: " << stored << " for " << placement;
             }
+    }
+}
+
+// The Preset Manager, opened where its record puts it beside the editor,
+// pointed at and left there, while the editor moves without it: the host
+// moves its window, or raises the content scale from 1 to 3 and its window,
+// grown past the screen's right edge, is pushed back onto the screen (as
+// openbox does; here the host's window is taken to the screen's left edge
+// on every pass). Closed where it opened, the manager keeps its record: its
+// place beside the editor, not its offset from where the editor went.
+TEST_F(WindowManagerStoredPlaceJourney, AWindowTheEditorMovedAwayFromKeepsItsRecord)
+{
+    const char* const record = "winpos-plugin-preset-manager";
+    const auto openManager = [] { return editor().openWindowPointedAt(kPresetsTitle, kPresetsButton); };
+    ASSERT_TRUE(editor().moveHostWindow(kEditorInTheMiddle));
+    std::string manager = openManager();
+    ASSERT_FALSE(manager.empty());
+    editor().closeAsCloseButton(manager);
+    const std::string placed = storedPlace(record);
+    ASSERT_FALSE(placed.empty()) << "nothing stored";
+
+    const struct {
+        const char* label;
+        double scale;
+        CUIPoint editorMovedBy; // points at the row's scale; none: to the screen's left edge
+    } rows[] = {
+        {"the host's window moved at 1", 1.0, {3, 0}},
+        {"the host's window moved up and left at 1", 1.0, {-40, -25}},
+        {"raised to 3, pushed onto the screen", 3.0, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        manager = openManager();
+        ASSERT_FALSE(manager.empty());
+        const CViewRect opened = editor().rect(manager);
+        if (row.scale != editor().contentScale()) {
+            ASSERT_TRUE(editor().changeContentScale(row.scale));
+        }
+        const CViewRect main = editor().rect("");
+        const CUIPoint to = row.scale == 1.0
+            ? CUIPoint{main.x + row.editorMovedBy.x, main.y + row.editorMovedBy.y}
+            : CUIPoint{visibleFrame().x, main.y};
+        ASSERT_TRUE(editor().moveHostWindow(to));
+        editor().settle(6);
+        if (row.scale == 1.0) {
+            const CViewRect now = editor().rect(manager);
+            EXPECT_NEAR(now.x, opened.x, 0.5) << "the manager moved with the editor";
+            EXPECT_NEAR(now.y, opened.y, 0.5) << "the manager moved with the editor";
+        }
+        CUIPoint origin;
+        editor().savePicture("editor-moved-away-from-its-window", editor().screen(origin));
+        editor().closeAsCloseButton(manager);
+        EXPECT_EQ(storedPlace(record), placed) << "a place the user did not choose was stored";
+        if (editor().contentScale() != 1.0) {
+            ASSERT_TRUE(editor().changeContentScale(1.0));
+        }
+        ASSERT_TRUE(editor().moveHostWindow(kEditorInTheMiddle));
     }
 }
 

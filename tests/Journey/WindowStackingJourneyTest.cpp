@@ -307,16 +307,7 @@ TEST_F(WindowManagerHostWindowJourney, AQuitWithTheHostsWindowHiddenKeepsTheReco
 {
     using State = CJourneyEditor::HostWindowState;
     const CString record("winpos-plugin-preset-manager");
-    const auto openManager = [] {
-        const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
-        if (!manager.empty()) {
-            editor().settle(8);
-            editor().moveTo(editor().centre(manager + kTitleArea));
-            editor().settle(4);
-            editor().park();
-        }
-        return manager;
-    };
+    const auto openManager = [] { return editor().openWindowPointedAt(kPresetsTitle, kPresetsButton); };
     const CViewRect start = editor().rect("");
     ASSERT_TRUE(editor().moveHostWindow(CUIPoint{300, 300}));
     std::string manager = openManager();

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -179,8 +180,14 @@ public:
     // move made with the editor at a scale change.
     static void noteRides(const std::vector<std::pair<CWindowRenderer*, CUIPoint>>& before);
     // The window was put at `placed`, a place chosen at `chosen` that an
-    // on-screen clamp moved.
+    // on-screen clamp moved; a window that stores its place beside its
+    // parent also notes where the parent stands.
     void notePlaced(const CUIPoint& placed, const CUIPoint& chosen);
+    // Where the parent stood for the window standing at `actual`: while it
+    // stands where placed, where the parent was when it was placed (a
+    // parent that moved without it moved nothing the user chose); once
+    // moved, where the parent is now.
+    CUIPoint parentPlaceFor(CWindowRenderer& parent, const CUIPoint& actual);
     // The actual position fields and "actual-x", "actual-y" (handlers not
     // run): where the window was put, until the system tells otherwise.
     CError* setActualPosition(double x, double y);
@@ -453,6 +460,9 @@ protected:
     // where it is.
     CUIPoint placedAt_;
     CUIPoint clampShift_;
+    // Where the parent window stood (points) when this window was placed,
+    // for a window that stores its place beside it.
+    std::optional<CUIPoint> parentAtPlacement_;
     // A view of the mouse dispatch.
     CView* mouseView_ = nullptr;
     // "ui.window-shared-data", required.

@@ -109,6 +109,15 @@ void CWindowRenderer::notePlaced(const CUIPoint& placed, const CUIPoint& chosen)
 {
     placedAt_ = placed;
     clampShift_ = CUIPoint{placed.x - chosen.x, placed.y - chosen.y};
+    CWindowRenderer* parent = isWindowPositionStored_ ? getParentWindow() : nullptr;
+    parentAtPlacement_ = parent != nullptr ? std::optional<CUIPoint>(parent->currentPlace()) : std::nullopt;
+}
+
+CUIPoint CWindowRenderer::parentPlaceFor(CWindowRenderer& parent, const CUIPoint& actual)
+{
+    if (parentAtPlacement_ && isSamePlace(actual, placedAt_))
+        return *parentAtPlacement_;
+    return parent.currentPlace();
 }
 
 CUIPoint CWindowRenderer::chosenPositionAt(const CUIPoint& actual) const

@@ -41,9 +41,14 @@ void CWindowRenderer::storeWindowPosition()
     // Where the user left it, or where it opened for them: not where the
     // screen's edge pushed it (beside an editor in the screen's middle that
     // would put it over the host's window).
-    CUIPoint p = chosenPositionAt(CUIPoint{actualPosX_, actualPosY_});
+    const CUIPoint actual{actualPosX_, actualPosY_};
+    CUIPoint p = chosenPositionAt(actual);
     if (parent != nullptr) {
-        const CUIPoint base = parent->currentPlace();
+        // Beside the parent as it stood when the window was placed, while
+        // the window stands there: the host's window moved, or pushed back
+        // onto the screen by a window manager as it grew with the content
+        // scale, leaves the window where it was and its record as it was.
+        const CUIPoint base = parentPlaceFor(*parent, actual);
         const double visualScale = parent->getVisualScale();
         p = CUIPoint{(p.x - base.x) / visualScale, (p.y - base.y) / visualScale};
     }
