@@ -289,8 +289,15 @@ def type_into_readout(ardour, editor, scale, expect):
     editor_id = int(editor.id, 16)
 
     XDesktop.click(env, *readout)
-    time.sleep(0.5)
+    # The box opens with the editor's next frame and asks for the keyboard;
+    # on a busy machine Ardour's X server answers late: wait for the focus
+    # as a user waits for the box before typing.
     focus_in_box = XDesktop.input_focus(env)
+    for _ in range(50):
+        if focus_in_box == editor_id:
+            break
+        time.sleep(0.1)
+        focus_in_box = XDesktop.input_focus(env)
     XDesktop.xdotool(env, "type", "--delay", 100, TYPED)
     XDesktop.xdotool(env, "key", "Return")
     time.sleep(1.0)
