@@ -12,7 +12,7 @@ using namespace PresetValuesBlock;
 
 uint64_t CAudioPresetValues::entryBytes(const CString& key, uint64_t valueSize)
 {
-    return kEntryHeader + uint64_t(key.length()) * (needsWide(key) ? 4u : 1u) + valueSize;
+    return entryBytesOf(key.length(), needsWide(key), valueSize);
 }
 
 // --- entries

@@ -72,10 +72,16 @@ inline CKeyUnits storedKey(const uint8_t* entry)
     return {entry + kEntryHeader, word & ~kWideBit, (word & kWideBit) != 0};
 }
 
+// An entry's bytes: its header, its key's units and its value.
+inline uint64_t entryBytesOf(uint32_t keyLength, bool wide, uint64_t valueSize)
+{
+    return kEntryHeader + uint64_t(keyLength) * (wide ? 4u : 1u) + valueSize;
+}
+
 inline uint32_t storedEntryBytes(const uint8_t* entry)
 {
     const CKeyUnits key = storedKey(entry);
-    return kEntryHeader + key.length * (key.wide ? 4u : 1u) + loadU32(entry + 4);
+    return uint32_t(entryBytesOf(key.length, key.wide, loadU32(entry + 4)));
 }
 
 // Whether a key is held wide: only when a unit does not fit in 8 bits.
@@ -105,7 +111,7 @@ inline uint32_t checkedBytes(uint64_t n)
 
 inline uint32_t encodedBytes(const CString& key, bool wide, uint32_t size)
 {
-    return checkedBytes(kEntryHeader + uint64_t(key.length()) * (wide ? 4u : 1u) + size);
+    return checkedBytes(entryBytesOf(key.length(), wide, size));
 }
 
 inline void encode(uint8_t* out, const CString& key, bool wide, const uint8_t* data, uint32_t size)

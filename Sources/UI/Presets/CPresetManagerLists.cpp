@@ -27,7 +27,9 @@ constexpr int32_t kSelectionPieces = 2;
 // it costs no new reading, measuring and painting of every row.
 bool holdsItems(const CValueList& list, const CStringArray& items)
 {
-    return list.getFullItems() == items && list.getShownItems() == items;
+    // Items set from outside are one array for both forms: compared once.
+    const CStringArray& full = list.getFullItems();
+    return full == items && (&full == &list.getShownItems() || list.getShownItems() == items);
 }
 
 // The selection last sent to the record, until the worker has stored it: a
