@@ -116,6 +116,14 @@ void CThread::signal()
     condition_.notify_one();
 }
 
+bool CThread::withdrawSignal()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool pending = signalled_ != 0;
+    signalled_ = 0;
+    return pending;
+}
+
 void CThread::registerName(uint64_t handle, const CString& name)
 {
     CThreadNames& names = threadNames();

@@ -45,6 +45,9 @@ public:
     bool waitSignal();
     // Any thread: wakes the thread (a signal given before it waits is kept).
     void signal();
+    // Any thread: takes back a signal the thread has not woken for yet. True
+    // when taken back: the thread goes on waiting as if never signalled.
+    bool withdrawSignal();
 
     bool isRunning() const { return running_ != 0; }
     bool isStopping() const { return stopping_.load(std::memory_order_acquire) != 0; }

@@ -69,6 +69,21 @@ void CWorkerThreadPool::startTasks()
             worker->start();
 }
 
+int32_t CWorkerThreadPool::withdrawUnbegun()
+{
+    int32_t withdrawn = 0;
+    for (CPersistentThread* worker : threads_) {
+        // A worker whose start is still pending has not passed its wait: with
+        // the signal taken back it stays asleep, and its busy flag is ours.
+        if (!worker->started || !worker->withdrawSignal())
+            continue;
+        std::lock_guard<CShortLock> lock(lock_);
+        worker->busy = 0;
+        ++withdrawn;
+    }
+    return withdrawn;
+}
+
 CError* CWorkerThreadPool::run(bool returnErrors)
 {
     startTasks();

@@ -29,6 +29,12 @@ public:
     CError* addTask(CWorkerThread* task);
     // Starts every task of the pool that is not started yet.
     void startTasks();
+    // Takes back every started task whose worker has not woken for it yet:
+    // that task never runs and its worker never reports to this pool. For an
+    // owner that has itself taken the last piece of a shared queue of work,
+    // so that it does not wait for a worker to wake only to find nothing.
+    // Returns how many were taken back.
+    int32_t withdrawUnbegun();
     // Starts the tasks not yet started and waits until no worker is busy.
     // With `returnErrors` the first task error found is returned at once,
     // without waiting for the rest; without it, task errors are logged and

@@ -241,6 +241,43 @@ TEST_F(WorkerPool, RunAllWithoutWaitingOnlyStarts)
     EXPECT_EQ(deleted.load(), 2);
 }
 
+// An owner that has done all the shared work itself takes back the starts its
+// workers have not woken for: those tasks never run, those workers never
+// report to the finished pool, and they serve the next pool as before.
+TEST_F(WorkerPool, AStartTakenBackBeforeItsWorkerWakesNeverRuns)
+{
+    constexpr int kTasks = 2;
+    int takenBack = 0;
+    // A start is usually taken back before the worker wakes; keep trying on
+    // a loaded machine until one was.
+    for (int round = 0; round < 200 || (takenBack == 0 && round < 5000); ++round) {
+        const int runsBefore = runs.load();
+        int withdrawn = 0;
+        {
+            CWorkerThreadPool pool;
+            for (int i = 0; i < kTasks; ++i)
+                ASSERT_OK(pool.addTask(task()));
+            pool.startTasks();
+            withdrawn = pool.withdrawUnbegun();
+            EXPECT_EQ(pool.withdrawUnbegun(), 0); // nothing is taken back twice
+            EXPECT_OK(pool.run(true));
+            EXPECT_EQ(runs.load() - runsBefore + withdrawn, kTasks) << "round " << round;
+        }
+        takenBack += withdrawn;
+    }
+    EXPECT_GT(takenBack, 0);
+    const int runsBefore = runs.load();
+    {
+        CWorkerThreadPool pool;
+        for (int i = 0; i < kTasks; ++i)
+            ASSERT_OK(pool.addTask(task()));
+        EXPECT_OK(pool.run(true));
+    }
+    EXPECT_EQ(runs.load() - runsBefore, kTasks); // each runs once: no start was left pending
+    EXPECT_EQ(CPersistentThread::liveCount(), kTasks);
+    EXPECT_EQ(CWorkerThreadPool::idleWorkerCount(), kTasks);
+}
+
 TEST_F(WorkerPool, UnstartedTasksAreDeletedUnrun)
 {
     {

@@ -121,6 +121,8 @@ CError* CWindowRenderer::renderCells()
                 pool.startTasks();
                 while (renderNextCell()) {
                 }
+                // Every cell is taken: a worker not awake yet would find none.
+                pool.withdrawUnbegun();
                 err = pool.run(/*returnErrors=*/true);
             }
             // The pool's destructor waits for every worker still running.

@@ -217,6 +217,8 @@ void CWindowSharedData::prepareQueuedLayers(int32_t maxExtraThreads)
         pool.startTasks();
         while (prepareNextLayer(*entry)) {
         }
+        // Every layer is taken: a worker not awake yet would find none.
+        pool.withdrawUnbegun();
         CError::logAndRelease(pool.run(/*returnErrors=*/false));
     }
     recycleBlitRecords();
