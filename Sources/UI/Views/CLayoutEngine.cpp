@@ -3,6 +3,7 @@
 #include "Core/CLog.h"
 #include "UI/Views/CViewArea.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -43,7 +44,9 @@ CLayoutEngine::~CLayoutEngine()
 {
     for (int32_t p = pages_.count() - 1; p >= 0; --p) {
         CLayoutVariable* page = pages_[p];
-        for (int32_t i = kPageSize - 1; i >= 0; --i)
+        const uint32_t first = uint32_t(p) << kPageShift;
+        const int32_t made = made_ > first ? int32_t(std::min<uint32_t>(made_ - first, kPageSize)) : 0;
+        for (int32_t i = made - 1; i >= 0; --i)
             page[i].~CLayoutVariable();
         freeMem(page);
     }
@@ -55,16 +58,15 @@ CLayoutEngine::~CLayoutEngine()
 
 void CLayoutEngine::addPage()
 {
+    // Only called with every record made and handed out. The page's records
+    // are made one by one as the free list reaches them: a window's engine
+    // uses a few dozen of its 2048, and the page's memory stays untouched
+    // beyond them.
     auto* page = static_cast<CLayoutVariable*>(allocMemChecked(sizeof(CLayoutVariable) * kPageSize));
-    const int32_t first = int32_t(capacity_);
-    for (int32_t i = 0; i < kPageSize; ++i) {
-        new (&page[i]) CLayoutVariable();
-        page[i].nextFree = i + 1 < kPageSize ? first + i + 1 : -1;
-    }
     pages_.add(page);
     ++pageCount_;
+    freeHead_ = int32_t(capacity_);
     capacity_ += kPageSize;
-    freeHead_ = first;
 }
 
 int32_t CLayoutEngine::allocVariable(CViewArea* owner, CLayoutVariable** record)
@@ -72,6 +74,12 @@ int32_t CLayoutEngine::allocVariable(CViewArea* owner, CLayoutVariable** record)
     if (freeHead_ == -1)
         addPage();
     const int32_t index = freeHead_;
+    if (uint32_t(index) >= made_) {
+        // The first record not made yet: the free list goes on with the next.
+        new (&pages_[index >> kPageShift][index & (kPageSize - 1)]) CLayoutVariable();
+        ++made_;
+        variable(index)->nextFree = made_ < capacity_ ? int32_t(made_) : -1;
+    }
     CLayoutVariable* v = variable(index);
     freeHead_ = v->nextFree;
     v->value = 0.0;

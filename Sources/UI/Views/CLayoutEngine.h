@@ -119,14 +119,14 @@ public:
     // (optional) receives a short reason for Malformed.
     EvalResult run(const uint32_t* words, int32_t count, double& result, const char** fault = nullptr) const;
 
-    // Null for an index outside the records.
+    // Null for an index outside the records made so far.
     CLayoutVariable* variable(int32_t index)
     {
-        return uint32_t(index) < capacity_ ? &pages_[index >> kPageShift][index & (kPageSize - 1)] : nullptr;
+        return uint32_t(index) < made_ ? &pages_[index >> kPageShift][index & (kPageSize - 1)] : nullptr;
     }
     const CLayoutVariable* variable(int32_t index) const
     {
-        return uint32_t(index) < capacity_ ? &pages_[index >> kPageShift][index & (kPageSize - 1)] : nullptr;
+        return uint32_t(index) < made_ ? &pages_[index >> kPageShift][index & (kPageSize - 1)] : nullptr;
     }
     double value(int32_t index) const
     {
@@ -138,7 +138,14 @@ public:
     double constant(int32_t poolIndex) const { return pool_[poolIndex]; }
     int32_t constantCount() const { return pool_.count(); }
     uint32_t recordCapacity() const { return capacity_; }
+    // Records made so far: a page's records are made as they are first
+    // handed out, in index order, so that a page is touched only as far as
+    // it is used. Those beyond are free and read as absent.
+    uint32_t recordsMade() const { return made_; }
     uint32_t pageCount() const { return pageCount_; }
+    // The next record handed out; -1 when a page must be added first. The
+    // free list runs through the freed records and then, from `recordsMade`,
+    // through the records not made yet, in index order.
     int32_t freeHead() const { return freeHead_; }
 
     void queueStructure(CViewArea* area) { queue(PendingList::Structure, area); }
@@ -188,6 +195,7 @@ private:
     int32_t freeHead_ = -1;
     CAreaList* lists_[4] = {nullptr, nullptr, nullptr, nullptr};
     uint32_t capacity_ = 0;
+    uint32_t made_ = 0; // the records below are made; the rest of the last page is not
     uint32_t pageCount_ = 0;
     CArray<CLayoutVariable*, 8> pages_;
     uint64_t evaluations_ = 0;

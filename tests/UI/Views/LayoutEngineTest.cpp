@@ -71,6 +71,31 @@ protected:
     std::vector<std::unique_ptr<CViewArea>> owners;
 };
 
+// A page's records are made as they are handed out: the free list takes the
+// freed ones first, then goes on in index order through those not made yet,
+// and a record never handed out reads as absent.
+TEST_F(LayoutEngine, APageIsMadeOnlyAsFarAsItIsHandedOut)
+{
+    for (int32_t i = 0; i < 5; ++i)
+        ASSERT_EQ(engine.allocVariable(nullptr), i);
+    EXPECT_EQ(engine.recordCapacity(), 2048u);
+    EXPECT_EQ(engine.recordsMade(), 5u);
+    EXPECT_EQ(engine.freeHead(), 5);
+    EXPECT_EQ(engine.variable(5), nullptr);
+    EXPECT_EQ(engine.value(5), 0.0);
+    engine.setValue(2, 4.0);
+    engine.freeVariable(2);
+    engine.freeVariable(0);
+    EXPECT_EQ(engine.variable(2)->nextFree, 5); // the freed record leads on to the unmade ones
+    std::vector<int32_t> order;
+    for (int i = 0; i < 4; ++i)
+        order.push_back(engine.allocVariable(nullptr));
+    EXPECT_EQ(order, (std::vector<int32_t>{0, 2, 5, 6}));
+    EXPECT_EQ(engine.value(2), 0.0); // handed out again as new
+    EXPECT_EQ(engine.recordsMade(), 7u);
+    EXPECT_EQ(engine.pageCount(), 1u);
+}
+
 TEST_F(LayoutEngine, RecordsLiveInFixedPagesAndFreedIndexesComeBackLastFreedFirst)
 {
     EXPECT_EQ(engine.recordCapacity(), 0u);
@@ -90,6 +115,8 @@ TEST_F(LayoutEngine, RecordsLiveInFixedPagesAndFreedIndexesComeBackLastFreedFirs
     // Index i is slot i % 2048 of page i / 2048: neighbours in one page are
     // neighbours in memory, the first of the next page is not.
     EXPECT_EQ(engine.variable(2047) - engine.variable(2046), 1);
+    EXPECT_EQ(engine.variable(2049), nullptr); // not handed out: not made yet
+    ASSERT_EQ(engine.allocVariable(nullptr), 2049);
     EXPECT_EQ(engine.variable(2049) - engine.variable(2048), 1);
 
     engine.setValue(7, 3.0);
@@ -100,7 +127,7 @@ TEST_F(LayoutEngine, RecordsLiveInFixedPagesAndFreedIndexesComeBackLastFreedFirs
     EXPECT_EQ(engine.allocVariable(nullptr), 7);
     EXPECT_EQ(engine.value(7), 0.0); // freed records are zeroed
     EXPECT_EQ(engine.allocVariable(nullptr), 5);
-    EXPECT_EQ(engine.allocVariable(nullptr), 2049); // then the rest of the new page
+    EXPECT_EQ(engine.allocVariable(nullptr), 2050); // then the rest of the new page
 }
 
 TEST_F(LayoutEngine, NearlyEqualConstantsShareTheFirstEntry)
@@ -521,7 +548,7 @@ TEST_F(LayoutEngine, AProgramReadingBeyondTheRecordsReadsItOnceItExists)
     const int32_t v = computed(W(engine).v(beyond).c(2).op(LayoutOp::MUL));
     EXPECT_EQ(engine.value(v), 0.0);
     EXPECT_EQ(log.texts.size(), 1u);
-    while (engine.recordCapacity() <= uint32_t(beyond))
+    while (engine.recordsMade() <= uint32_t(beyond))
         engine.allocVariable(nullptr);
     engine.setValue(beyond, 21.0);
     engine.evaluate(v, 0);

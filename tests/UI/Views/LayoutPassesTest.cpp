@@ -180,10 +180,11 @@ TEST(InlineRows, RowVariablesFollowTheChildrenAndAreFreedWithTheRowsAndTheArea)
     CViewArea* root = t.root();
     CLayoutEngine& e = *root->getEngine();
     auto freeRecords = [&] {
-        int32_t n = 0;
-        for (int32_t i = e.freeHead(); i >= 0; i = e.variable(i)->nextFree)
+        // The freed records, then those not made yet.
+        int32_t n = 0, i = e.freeHead();
+        for (; i >= 0 && uint32_t(i) < e.recordsMade(); i = e.variable(i)->nextFree)
             ++n;
-        return n;
+        return i >= 0 ? n + int32_t(e.recordCapacity() - e.recordsMade()) : n;
     };
     const int32_t before = freeRecords();
     t.add("P", "full w=full h=full");
