@@ -74,14 +74,16 @@ int32_t CLayoutEngine::allocVariable(CViewArea* owner, CLayoutVariable** record)
     if (freeHead_ == -1)
         addPage();
     const int32_t index = freeHead_;
+    CLayoutVariable* v;
     if (uint32_t(index) >= made_) {
         // The first record not made yet: the free list goes on with the next.
-        new (&pages_[index >> kPageShift][index & (kPageSize - 1)]) CLayoutVariable();
+        v = new (slot(uint32_t(index))) CLayoutVariable();
         ++made_;
-        variable(index)->nextFree = made_ < capacity_ ? int32_t(made_) : -1;
+        freeHead_ = made_ < capacity_ ? int32_t(made_) : -1;
+    } else {
+        v = variable(index);
+        freeHead_ = v->nextFree;
     }
-    CLayoutVariable* v = variable(index);
-    freeHead_ = v->nextFree;
     v->value = 0.0;
     v->owner = owner;
     v->program.clear();

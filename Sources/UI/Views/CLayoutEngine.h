@@ -122,11 +122,11 @@ public:
     // Null for an index outside the records made so far.
     CLayoutVariable* variable(int32_t index)
     {
-        return uint32_t(index) < made_ ? &pages_[index >> kPageShift][index & (kPageSize - 1)] : nullptr;
+        return uint32_t(index) < made_ ? slot(uint32_t(index)) : nullptr;
     }
     const CLayoutVariable* variable(int32_t index) const
     {
-        return uint32_t(index) < made_ ? &pages_[index >> kPageShift][index & (kPageSize - 1)] : nullptr;
+        return uint32_t(index) < made_ ? slot(uint32_t(index)) : nullptr;
     }
     double value(int32_t index) const
     {
@@ -185,7 +185,10 @@ private:
     bool isWellFormed(const uint32_t* words, int32_t count) const;
     LayoutProgramForm formOf(const uint32_t* words, int32_t count) const;
     // The value of a record whose index is known to be inside the records.
-    double valueAt(uint32_t index) const { return pages_[int32_t(index >> kPageShift)][index & (kPageSize - 1)].value; }
+    double valueAt(uint32_t index) const { return slot(index)->value; }
+    // The place of record `index` in its page, made or not (below the
+    // capacity).
+    CLayoutVariable* slot(uint32_t index) const { return &pages_[int32_t(index >> kPageShift)][index & (kPageSize - 1)]; }
     // The value of a well-formed program.
     double runWellFormed(const uint32_t* words, int32_t count) const;
     // Adds an area not yet in the list.
