@@ -1,6 +1,7 @@
 #include "Graphics/CLinearBitmap.h"
 
 #include "Core/CError.h"
+#include "Core/FreshPages.h"
 #include "Graphics/PixelChecks.h"
 #include "Graphics/PixelKernels.h"
 
@@ -35,6 +36,7 @@ bool CLinearBitmap::allocatePixels(int32_t width, int32_t height)
     pixels_ = static_cast<uint8_t*>(allocMem(size_t(stride * height)));
     if (pixels_ == nullptr)
         return false;
+    populateForWriting(pixels_, size_t(stride * height));
     width_ = width;
     height_ = height;
     stride_ = int32_t(stride);

@@ -1,5 +1,6 @@
 #include "Platform/CHeadlessPlatformUI.h"
 
+#include "Core/FreshPages.h"
 #include "Platform/CCellCopy.h"
 #include "Platform/CMainLoop.h"
 
@@ -53,7 +54,7 @@ void CHeadlessPlatformUI::layOut(CWindow& window)
         return;
     window.width = width;
     window.height = height;
-    window.pixels.assign(size_t(width) * size_t(height) * 4, 0);
+    assignZeroedFresh(window.pixels, size_t(width) * size_t(height) * 4);
     window.dirty = CUIRect{0, 0, window.frame.width, window.frame.height};
     if (window.client != nullptr)
         schedulePaint();

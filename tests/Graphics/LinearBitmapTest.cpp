@@ -1,16 +1,19 @@
 // The software bitmap: its memory and pixel format, fills and lines with
 // their opacity thresholds, XOR, copies, blends and lighten.
+#include "Core/FreshPages.h"
 #include "Graphics/CColor.h"
 #include "Graphics/CLinearBitmap.h"
 #include "Graphics/CLinearBitmapDC.h"
 
 #include "BitmapFixtures.h"
 #include "SpanReference.h"
+#include "support/PageFaults.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <sys/mman.h>
 
 using namespace zel;
 using test::Px;
@@ -327,6 +330,30 @@ TEST(LinearBitmap, LightenRaisesBytesBelow240)
     b.lighten();
     EXPECT_EQ(pixelOf(b, 0, 0), (Px{16, 255, 240, 255}));
     EXPECT_EQ(pixelOf(b, 1, 0), (Px{116, 239, 240, 33}));
+}
+
+// A tile or a window's bitmap is written whole at once: its fresh memory is
+// made present in one call, not a fault a page at its first paint.
+TEST(LinearBitmap, NewPixelsArePresentBeforeTheirFirstWrite)
+{
+    {
+        const size_t bytes = kPopulateMinBytes;
+        void* probe = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(probe, MAP_FAILED);
+        const PagesPopulated populated = populateForWriting(probe, bytes);
+        munmap(probe, bytes);
+        if (populated == PagesPopulated::Unsupported)
+            GTEST_SKIP() << "this kernel cannot populate pages ahead (before Linux 5.14)";
+    }
+    // Large enough that the system heap maps it fresh from the kernel: its
+    // pages are all present before the first pixel is written.
+    CLinearBitmap tile;
+    tile.resize(1600, 1200, CLinearBitmap::NewPixels::Uncleared);
+    ASSERT_FALSE(tile.isEmpty());
+    const test::CPresentPages pages =
+            test::presentPages(tile.pixels(), size_t(tile.stride()) * size_t(tile.height()));
+    EXPECT_GT(pages.pages, 1000u);
+    EXPECT_EQ(pages.present, pages.pages);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Platform/X11/CX11PlatformUI.h"
 
+#include "Core/FreshPages.h"
 #include "Platform/CCellCopy.h"
 #include "Platform/CLinuxMainLoop.h"
 #include "Platform/Portal/CLinuxFileChooser.h"
@@ -245,7 +246,7 @@ void CX11PlatformUI::layOut(CWindow& window)
         return;
     window.width = width;
     window.height = height;
-    window.pixels.assign(size_t(width) * size_t(height) * 4, 0);
+    assignZeroedFresh(window.pixels, size_t(width) * size_t(height) * 4);
     window.presenter->resize(width, height);
     window.dirty = CUIRect{0, 0, window.frame.width, window.frame.height};
     scheduleDrain(); // attaching the shared segment waited for the server

@@ -1,5 +1,6 @@
 #include "Platform/X11/CX11Presenter.h"
 
+#include "Core/FreshPages.h"
 #include <xcb/shm.h>
 
 #include <algorithm>
@@ -91,6 +92,7 @@ void CX11Presenter::resize(int32_t width, int32_t height)
                 shmSeg_ = seg;
                 shmAddress_ = address;
                 scratch_ = static_cast<uint32_t*>(address);
+                populateForWriting(address, bytes);
             } else {
                 std::free(error);
                 shmdt(address);
@@ -102,7 +104,7 @@ void CX11Presenter::resize(int32_t width, int32_t height)
             shmctl(id, IPC_RMID, nullptr);
     }
     if (scratch_ == nullptr) {
-        own_.assign(size_t(width_) * size_t(height_), 0);
+        assignZeroedFresh(own_, size_t(width_) * size_t(height_));
         scratch_ = own_.data();
     }
 }

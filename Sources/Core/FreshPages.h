@@ -1,0 +1,39 @@
+#pragma once
+// A block the process has never written costs a page fault at the first
+// write of each of its pages; on a virtual machine each such fault can cost
+// ten microseconds or more, a millisecond for a window's surface. Asking the
+// kernel for all of a fresh block's pages at once costs a small part of that.
+//
+// Thread contract: any thread but the audio thread (a system call).
+#include <cstddef>
+#include <vector>
+
+namespace zel {
+
+// Blocks smaller than this are left to their faults: the call would cost
+// more than the few pages save.
+constexpr size_t kPopulateMinBytes = size_t(64) * 1024;
+
+enum class PagesPopulated {
+    Yes,
+    TooSmall,    // under kPopulateMinBytes
+    Unsupported, // the kernel cannot (before Linux 5.14), or refused
+};
+
+// Makes every whole page of [block, block + bytes) present and writable,
+// contents unchanged, in one call. For blocks the caller is about to write
+// whole (a bitmap's pixels, a window's surface): a page populated and not
+// written still counts as the process's memory.
+PagesPopulated populateForWriting(void* block, size_t bytes);
+
+// `v` becomes `count` zeroed elements in a block of its own, populated
+// before the zeroes are written (the old block is released first).
+template<typename T> void assignZeroedFresh(std::vector<T>& v, size_t count)
+{
+    std::vector<T>().swap(v);
+    v.reserve(count);
+    populateForWriting(v.data(), count * sizeof(T));
+    v.resize(count, T(0));
+}
+
+} // namespace zel
