@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <sched.h>
 #include <set>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace zel {
 namespace {
@@ -72,6 +76,28 @@ TEST(Thread, HighPriorityStartsOrReportsTheRefusal)
     }
 }
 
+// A background thread below the GUI thread: lower by its steps, and under
+// the batch policy, so that its wake-ups never preempt a running thread.
+TEST(Thread, ALoweredThreadRunsAsABatchBelowNormal)
+{
+    const int processNice = ::getpriority(PRIO_PROCESS, 0);
+    int policy = -1, nice = 0;
+    std::thread lowered([&] {
+        CThread::lowerOwnPriority(5);
+        policy = ::sched_getscheduler(0);
+        errno = 0;
+        nice = ::getpriority(PRIO_PROCESS, id_t(::gettid()));
+    });
+    lowered.join();
+    EXPECT_EQ(policy, SCHED_BATCH);
+    if (processNice <= 5) { // a nicer process stays where it is, unless privileged
+        EXPECT_EQ(nice, 5);
+    }
+    // Only the calling thread changed.
+    EXPECT_EQ(::sched_getscheduler(0), SCHED_OTHER);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, id_t(::gettid())), processNice);
+}
+
 TEST(Thread, NamesAreRegisteredWhileRunning)
 {
     SignalCounter named(CString("audio-helper")), unnamed;
@@ -120,10 +146,12 @@ public:
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs_));
         ranOn = thread;
+        policy = ::sched_getscheduler(0);
         ++runs_;
         return failure_ ? CError::add(nullptr, "/s/Sources/Core/CTask.cpp", 9, CString::empty(), failure_) : nullptr;
     }
     CPersistentThread* ranOn = nullptr;
+    int policy = -1; // the worker's scheduling policy
 
 private:
     std::atomic<int>& runs_;
@@ -160,6 +188,8 @@ TEST_F(WorkerPool, SecondPoolRunsOnTheSameWorkers)
         EXPECT_EQ(runs.load(), 3);
         for (int i = 0; i < pool.count(); ++i) {
             EXPECT_EQ(static_cast<ProbeTask*>(pool.thread(i)->task)->ranOn, pool.thread(i));
+            // Woken by its owner, a worker never preempts it.
+            EXPECT_EQ(static_cast<ProbeTask*>(pool.thread(i)->task)->policy, SCHED_BATCH);
             EXPECT_EQ(CThread::getThreadName(pool.thread(i)->handle()), "worker-thread");
             first.insert(pool.thread(i));
         }
