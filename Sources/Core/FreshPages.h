@@ -2,7 +2,7 @@
 // A block the process has never written costs a page fault at the first
 // write of each of its pages; on a virtual machine each such fault can cost
 // ten microseconds or more, a millisecond for a window's surface. Asking the
-// kernel for all of a fresh block's pages at once costs a small part of that.
+// kernel for all of a fresh block's pages at once costs less than half.
 //
 // Thread contract: any thread but the audio thread (a system call).
 #include <cstddef>
