@@ -12,7 +12,6 @@ using namespace zel;
 namespace {
 
 const size_t kPage = test::pageBytes();
-using test::faultsSoFar;
 using test::faultsWriting;
 
 // A block straight from the kernel: no page of it has been touched.
