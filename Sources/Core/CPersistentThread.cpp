@@ -27,9 +27,6 @@ CPersistentThread::~CPersistentThread()
 CError* CPersistentThread::run()
 {
     gLiveWorkers.fetch_add(1, std::memory_order_relaxed);
-    // A helper of the thread that lends it work: woken on that thread's
-    // processor, it must not take it over while its owner draws too.
-    runAsBatch();
     while (waitSignal()) {
         if (task != nullptr)
             task->result = task->run();

@@ -43,17 +43,11 @@ CThread::~CThread()
     stopThread();
 }
 
-void CThread::runAsBatch()
-{
-    // On Linux 0 names the calling thread alone.
-    const sched_param normal{};
-    (void)::sched_setscheduler(0, SCHED_BATCH, &normal);
-}
-
 void CThread::lowerOwnPriority(int32_t steps)
 {
-    runAsBatch();
-    // On Linux a thread's id names that thread alone.
+    // On Linux both name the calling thread alone (0 and its own id).
+    const sched_param normal{};
+    (void)::sched_setscheduler(0, SCHED_BATCH, &normal);
     (void)::setpriority(PRIO_PROCESS, id_t(::gettid()), steps);
 }
 

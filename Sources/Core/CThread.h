@@ -34,14 +34,12 @@ public:
     // Starts the thread; with `highPriority` it gets the round-robin real-time
     // policy at its highest priority (which the system may refuse).
     CError* runThread(bool highPriority);
-    // For the thread itself: the batch policy. Woken, it never takes the
-    // processor from the thread running there (the GUI thread that woke it,
-    // say), but waits for a free one or its turn. A refusal leaves it as it
+    // For the thread itself: runs it `steps` nice steps below the normal
+    // priority, so that on a busy core the threads at the normal priority (a
+    // host's GUI thread) go first, and under the batch policy: woken (a wait
+    // that polls, say), it never takes the processor from the thread running
+    // there, but waits for a free one or its turn. A refusal leaves it as it
     // was.
-    static void runAsBatch();
-    // For the thread itself: runs it as a batch (runAsBatch) `steps` nice
-    // steps below the normal priority, so that on a busy core the threads at
-    // the normal priority (a host's GUI thread) go first.
     static void lowerOwnPriority(int32_t steps);
     // When running: asks the body to stop, wakes it and waits for its end.
     void stopThread();

@@ -146,12 +146,10 @@ public:
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs_));
         ranOn = thread;
-        policy = ::sched_getscheduler(0);
         ++runs_;
         return failure_ ? CError::add(nullptr, "/s/Sources/Core/CTask.cpp", 9, CString::empty(), failure_) : nullptr;
     }
     CPersistentThread* ranOn = nullptr;
-    int policy = -1; // the worker's scheduling policy
 
 private:
     std::atomic<int>& runs_;
@@ -188,8 +186,6 @@ TEST_F(WorkerPool, SecondPoolRunsOnTheSameWorkers)
         EXPECT_EQ(runs.load(), 3);
         for (int i = 0; i < pool.count(); ++i) {
             EXPECT_EQ(static_cast<ProbeTask*>(pool.thread(i)->task)->ranOn, pool.thread(i));
-            // Woken by its owner, a worker never preempts it.
-            EXPECT_EQ(static_cast<ProbeTask*>(pool.thread(i)->task)->policy, SCHED_BATCH);
             EXPECT_EQ(CThread::getThreadName(pool.thread(i)->handle()), "worker-thread");
             first.insert(pool.thread(i));
         }
