@@ -15,6 +15,13 @@ PagesPopulated populateForWriting(void* block, size_t bytes)
     const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
     if (end <= start)
         return PagesPopulated::TooSmall;
+    // A block the heap hands out again was written before: its pages are
+    // there, and walking them would cost more than writing them. Its last
+    // page tells (fresh memory at the heap's end starts inside written
+    // memory).
+    unsigned char last = 0;
+    if (mincore(reinterpret_cast<void*>(end - page), page, &last) == 0 && (last & 1u) != 0)
+        return PagesPopulated::AlreadyPresent;
     if (madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE) != 0)
         return PagesPopulated::Unsupported;
     return PagesPopulated::Yes;

@@ -16,12 +16,14 @@ constexpr size_t kPopulateMinBytes = size_t(64) * 1024;
 
 enum class PagesPopulated {
     Yes,
-    TooSmall,    // under kPopulateMinBytes
-    Unsupported, // the kernel cannot (before Linux 5.14), or refused
+    TooSmall,       // under kPopulateMinBytes
+    AlreadyPresent, // its last page is there: written before, left as it is
+    Unsupported,    // the kernel cannot (before Linux 5.14), or refused
 };
 
 // Makes every whole page of [block, block + bytes) present and writable,
-// contents unchanged, in one call. For blocks the caller is about to write
+// contents unchanged, in one call, unless its last whole page is present
+// already. For blocks the caller is about to write
 // whole (a bitmap's pixels, a window's surface): a page populated and not
 // written still counts as the process's memory.
 PagesPopulated populateForWriting(void* block, size_t bytes);

@@ -31,7 +31,7 @@ struct CFreshBlock {
 
 } // namespace
 
-TEST(FreshPages, APopulatedBlockIsWrittenWithoutAFaultAPageAndKeepsItsContent)
+TEST(FreshPages, AFreshBlockIsPopulatedAndWrittenWithoutAFaultAPageAndAWrittenOneIsLeftAlone)
 {
     constexpr size_t kPages = 256;
     CFreshBlock block(kPages);
@@ -48,6 +48,9 @@ TEST(FreshPages, APopulatedBlockIsWrittenWithoutAFaultAPageAndKeepsItsContent)
     EXPECT_EQ(b[100 * kPage + 7], 0xC3);
     EXPECT_EQ(b[200 * kPage], 0);
     EXPECT_LT(faultsWriting(block.memory, block.bytes), long(kPages / 8));
+    // Written now, as a block the heap hands out again: left as it is.
+    EXPECT_EQ(populateForWriting(block.memory, block.bytes), PagesPopulated::AlreadyPresent);
+    EXPECT_EQ(b[100 * kPage + 7], 0xC3);
 }
 
 TEST(FreshPages, OnlyWholePagesOfALargeEnoughBlockArePopulated)
