@@ -4,6 +4,7 @@
 #include "Core/CError.h"
 #include "Core/CSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,7 +15,12 @@ namespace zel {
 
 namespace {
 
-constexpr int32_t kPauseMs = 2;
+// While another writer holds the lock it is tried again after a pause that
+// starts short and doubles up to the longest: a writer's usual hold (one
+// write) is caught within milliseconds, and a long one costs the waiting
+// thread a few wake-ups a second rather than hundreds.
+constexpr int32_t kFirstPauseMs = 2;
+constexpr int32_t kLongestPauseMs = 32;
 
 int64_t monotonicMs()
 {
@@ -40,6 +46,7 @@ CError* CRecordLock::acquire(const CString& recordPath, int32_t timeoutMs)
                 CError::kindOfOpenFailure(failure, reinterpret_cast<const char*>(native.data())));
     }
     const int64_t until = monotonicMs() + timeoutMs;
+    int32_t pauseMs = kFirstPauseMs;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             descriptor_ = fd;
@@ -58,8 +65,11 @@ CError* CRecordLock::acquire(const CString& recordPath, int32_t timeoutMs)
                                                 recordPath, CString::fromInt(timeoutMs)),
                                     CError::Kind::Busy);
         }
-        const timespec pause{0, kPauseMs * 1'000'000L};
+        // The last try falls on the time-out, not a pause past it.
+        const int64_t sleepMs = std::min<int64_t>(pauseMs, std::max<int64_t>(until - monotonicMs(), 1));
+        const timespec pause{0, long(sleepMs) * 1'000'000L};
         ::nanosleep(&pause, nullptr);
+        pauseMs = std::min(pauseMs * 2, kLongestPauseMs);
     }
 }
 

@@ -27,8 +27,9 @@ public:
     CRecordLock& operator=(const CRecordLock&) = delete;
 
     // Takes the lock of the record at `recordPath`, waiting up to
-    // `timeoutMs`; an error names why not (the lock file cannot be made, or
-    // another writer held it the whole time).
+    // `timeoutMs` (tried again at pauses growing from 2 to 32 ms); an error
+    // names why not (the lock file cannot be made, or another writer held it
+    // the whole time).
     CError* acquire(const CString& recordPath, int32_t timeoutMs = kDefaultTimeoutMs);
     void release();
     bool isHeld() const { return descriptor_ >= 0; }

@@ -8,6 +8,7 @@
 
 #include "Core/CRecordLock.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -184,6 +185,31 @@ TEST_F(AppDataShared, WhileAnotherWriterHoldsTheLockNothingIsWritten)
     ASSERT_OK(store->updateData(CString("list"), kList, nullptr, appending("b")));
     EXPECT_EQ(readFile(recordPath("list")), blockOf(kList, "ab"));
     CUpdateNotifier::addListener(&heard, nullptr, 0);
+}
+
+// A writer waiting for another's lock sleeps at growing pauses: over a
+// refused wait of 400 ms it wakes some fifteen times, where a pause of 2 ms
+// each time woke it about 200 times, and it still answers at the time-out.
+TEST_F(AppDataShared, AWriterWaitingForTheLockWakesAtGrowingPauses)
+{
+    auto store = makeLocal();
+    ASSERT_OK(store->updateData(CString("list"), kList, nullptr, appending("a")));
+    const std::string path = recordPath("list");
+    CRecordLock other;
+    ASSERT_OK(other.acquire(CString::fromUtf8(path)));
+    const auto sleepsSoFar = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_nvcsw;
+    };
+    const long before = sleepsSoFar();
+    CRecordLock waiting;
+    EXPECT_ERROR(waiting.acquire(CString::fromUtf8(path), 400),
+                 "The settings record '" + path + "' stayed locked by another writer for 400 ms.");
+    EXPECT_LT(sleepsSoFar() - before, 40);
+    EXPECT_FALSE(waiting.isHeld());
+    other.release();
+    EXPECT_OK(waiting.acquire(CString::fromUtf8(path), 400));
 }
 
 // The look for changes made elsewhere: what each step makes it find.
