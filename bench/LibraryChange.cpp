@@ -6,9 +6,10 @@
 // thread spends in the click and in the frames is counted, the time it
 // waits between frames for the store is not (a host's loop would sleep).
 // The library of two banks of 3,000 presets and the one of eight banks of
-// 3,750 (30,000 presets, about 70 MiB decoded) are measured in turn with the
-// plain reference, the same change on a library of four banks of 8 presets,
-// in the same run; each figure is the best of its rounds. Counters:
+// 3,750 (30,000 presets, about 70 MiB decoded) are measured after the plain
+// reference, the same change on a library of four banks of 8 presets, in the
+// same run, each library's rounds in a row; each figure is the best of its
+// rounds. Counters:
 //   big_block_ms   the longest the GUI thread was blocked at once (the
 //                  click, a key, or one wake-up of a frame: a dispatch of
 //                  the loop) with 2 x 3,000 presets; the goal is at most one
@@ -350,9 +351,14 @@ void report(benchmark::State& state, const std::function<CGuiCost(const CLibrary
     double worstBlockMs[3] = {};
     double worstBlockCpuMs[3] = {};
     int refused = 0;
+    // A library's rounds follow one another, as a user meets changes of the
+    // one library the settings folder holds. Taken in turn, each round would
+    // follow the closing of another library, the small one's that of the
+    // 30,000 presets: the memory that gives back leaves the allocator's free
+    // lists and the caches cold for the objects the next change makes.
     for (auto _ : state)
-        for (int round = 0; round < kRounds; ++round)
-            for (const int which : {kBig, kHuge, kSmall}) {
+        for (const int which : {kSmall, kBig, kHuge})
+            for (int round = 0; round < kRounds; ++round) {
                 const CGuiCost cost = stepOn(*libraries[which]);
                 if (first[which] || cost.guiMs < best[which].guiMs)
                     best[which] = cost;
