@@ -7,6 +7,7 @@
 // min / median / max over the runs.
 
 #include "CHostRunLoop.h"
+#include "Median.h"
 
 #include <algorithm>
 #include <chrono>
@@ -128,13 +129,6 @@ inline void printRow(const char* phase, const std::string& run, const CFigures& 
     std::fflush(stdout);
 }
 
-inline double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
 // The min, median and max rows of one phase's runs.
 inline void printSummary(const char* phase, const std::vector<CFigures>& runs)
 {
@@ -146,7 +140,7 @@ inline void printSummary(const char* phase, const std::vector<CFigures>& runs)
         for (const CFigures& r : runs)
             v.push_back(r.*c.value);
         low.*c.value = *std::min_element(v.begin(), v.end());
-        mid.*c.value = median(v);
+        mid.*c.value = zel::bench::median(v);
         high.*c.value = *std::max_element(v.begin(), v.end());
     }
     printRow(phase, "min", low, "");

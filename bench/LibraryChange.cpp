@@ -19,11 +19,15 @@
 //   big_worst_block_cpu_ms  the GUI thread's own processor time in that
 //                  block; the rest it waited (a lock, or a busy processor)
 //   big_gui_ms     the GUI thread's whole work for the change
+//   big_median_block_ms  the median over the rounds of each round's longest
+//                  block: steadier than the best round's, to set a row
+//                  beside another (a refused change beside a stored one)
 //   huge_...       the same with 8 x 3,750 presets
 //   huge_refused   the rounds on 8 x 3,750 presets whose change the store
 //                  refused (the manager said so) where it should have been
 //                  stored
-//   small_block_ms, small_gui_ms   the same with 4 x 8 presets
+//   small_block_ms, small_gui_ms, small_median_block_ms   the same with
+//                  4 x 8 presets
 //   vs_small       big_gui_ms / small_gui_ms; huge_vs_small the same for
 //                  8 x 3,750
 // Rows:
@@ -76,6 +80,7 @@
 #include "Platform/PrivateKeyCodes.h"
 
 #include "BenchPresetEditor.h"
+#include "Median.h"
 #include "ThreadCpu.h"
 #include "support/SharedBankFixture.h"
 
@@ -98,6 +103,7 @@
 using namespace zel;
 using zel::bench::check;
 using zel::bench::fail;
+using zel::bench::median;
 using zel::bench::threadCpuMs;
 
 namespace {
@@ -350,6 +356,7 @@ void report(benchmark::State& state, const std::function<CGuiCost(const CLibrary
     bool first[3] = {true, true, true};
     double worstBlockMs[3] = {};
     double worstBlockCpuMs[3] = {};
+    std::vector<double> roundBlockMs[3];
     int refused = 0;
     // A library's rounds follow one another, as a user meets changes of the
     // one library the settings folder holds. Taken in turn, each round would
@@ -363,12 +370,15 @@ void report(benchmark::State& state, const std::function<CGuiCost(const CLibrary
                 if (first[which] || cost.guiMs < best[which].guiMs)
                     best[which] = cost;
                 first[which] = false;
+                roundBlockMs[which].push_back(cost.blockMs);
                 if (cost.blockMs > worstBlockMs[which]) {
                     worstBlockMs[which] = cost.blockMs;
                     worstBlockCpuMs[which] = cost.blockCpuMs;
                 }
                 refused += which == kHuge && cost.refused ? 1 : 0;
             }
+    for (const auto& [which, prefix] : {std::pair{kBig, "big"}, std::pair{kHuge, "huge"}, std::pair{kSmall, "small"}})
+        state.counters[std::string(prefix) + "_median_block_ms"] = median(roundBlockMs[which]);
     for (const auto& [which, prefix] : {std::pair{kBig, "big"}, std::pair{kHuge, "huge"}}) {
         const std::string p(prefix);
         state.counters[p + "_block_ms"] = best[which].blockMs;
