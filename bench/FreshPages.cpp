@@ -15,7 +15,7 @@
 
 namespace {
 
-enum class FirstWrite { Faulted, Populated };
+enum class FirstWrite { Plain, Populated };
 
 void writeFresh(benchmark::State& state, FirstWrite how)
 {
@@ -51,7 +51,7 @@ void writeWritten(benchmark::State& state, FirstWrite how)
 
 void BM_FreshBlockFaulted(benchmark::State& state)
 {
-    writeFresh(state, FirstWrite::Faulted);
+    writeFresh(state, FirstWrite::Plain);
 }
 
 void BM_FreshBlockPopulated(benchmark::State& state)
@@ -61,7 +61,7 @@ void BM_FreshBlockPopulated(benchmark::State& state)
 
 void BM_WrittenBlockPlain(benchmark::State& state)
 {
-    writeWritten(state, FirstWrite::Faulted);
+    writeWritten(state, FirstWrite::Plain);
 }
 
 void BM_WrittenBlockPopulated(benchmark::State& state)
