@@ -4,7 +4,6 @@
 #include "Core/CError.h"
 #include "Core/CSystem.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,12 +14,65 @@ namespace zel {
 
 namespace {
 
-// While another writer holds the lock it is tried again after a pause that
-// starts short and doubles up to the longest: a writer's usual hold (one
-// write) is caught within milliseconds, and a long one costs the waiting
-// thread a few wake-ups a second rather than hundreds.
-constexpr int32_t kFirstPauseMs = 2;
-constexpr int32_t kLongestPauseMs = 32;
+// While another writer holds the lock it is tried again after this pause.
+constexpr int32_t kPauseMs = 2;
+// A writer behind the first in line tries the lock itself only at every
+// this many pauses: often enough that a first in line that stopped (a
+// process held in a debugger) keeps no one from a free lock for long.
+constexpr int kBehindTriesEvery = 8;
+
+// The line of writers waiting for a record's lock, so that a writer that
+// lets go of the lock and comes straight back for it (a worker changing the
+// record over and over) goes behind one that was waiting, instead of taking
+// it again before the waiting one wakes. The first in line holds a write
+// lock on the lock file's first byte: an open-file-description lock, which
+// is apart from the flock that is the record's lock, and goes with its
+// holder's file when that closes or its process ends.
+class CWaitingLine {
+public:
+    explicit CWaitingLine(int fd) : fd_(fd) {}
+
+    // Whether this writer is first in line, taking the place if it is free.
+    // Where the file system has no such locks, every writer is first.
+    bool takeFirstPlace()
+    {
+        if (first_)
+            return true;
+        struct flock place = firstPlace(F_WRLCK);
+        if (::fcntl(fd_, F_OFD_SETLK, &place) == 0) {
+            first_ = true;
+            held_ = true;
+        } else if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+            first_ = true;
+        }
+        return first_;
+    }
+
+    // Leaves the line; before the file is closed, or once the lock is taken.
+    void leave()
+    {
+        if (held_) {
+            struct flock place = firstPlace(F_UNLCK);
+            ::fcntl(fd_, F_OFD_SETLK, &place);
+        }
+        first_ = held_ = false;
+    }
+
+private:
+    static struct flock firstPlace(short type)
+    {
+        struct flock place{};
+        place.l_type = type;
+        place.l_whence = SEEK_SET;
+        place.l_start = 0;
+        place.l_len = 1;
+        return place;
+    }
+
+    int fd_;
+    bool first_ = false;
+    bool held_ = false;
+};
 
 int64_t monotonicMs()
 {
@@ -46,14 +98,19 @@ CError* CRecordLock::acquire(const CString& recordPath, int32_t timeoutMs)
                 CError::kindOfOpenFailure(failure, reinterpret_cast<const char*>(native.data())));
     }
     const int64_t until = monotonicMs() + timeoutMs;
-    int32_t pauseMs = kFirstPauseMs;
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            descriptor_ = fd;
-            return nullptr;
+    CWaitingLine line(fd);
+    for (int pause = 0;; ++pause) {
+        int e = EWOULDBLOCK;
+        if (line.takeFirstPlace() || pause % kBehindTriesEvery == kBehindTriesEvery - 1) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                line.leave();
+                descriptor_ = fd;
+                return nullptr;
+            }
+            e = errno;
         }
-        const int e = errno;
         if ((e != EWOULDBLOCK && e != EINTR) || monotonicMs() >= until) {
+            line.leave();
             ::close(fd);
             if (e != EWOULDBLOCK && e != EINTR)
                 return CError::add(nullptr, ZEL_HERE, path,
@@ -65,11 +122,8 @@ CError* CRecordLock::acquire(const CString& recordPath, int32_t timeoutMs)
                                                 recordPath, CString::fromInt(timeoutMs)),
                                     CError::Kind::Busy);
         }
-        // The last try falls on the time-out, not a pause past it.
-        const int64_t sleepMs = std::min<int64_t>(pauseMs, std::max<int64_t>(until - monotonicMs(), 1));
-        const timespec pause{0, long(sleepMs) * 1'000'000L};
-        ::nanosleep(&pause, nullptr);
-        pauseMs = std::min(pauseMs * 2, kLongestPauseMs);
+        const timespec pauseTime{0, kPauseMs * 1'000'000L};
+        ::nanosleep(&pauseTime, nullptr);
     }
 }
 

@@ -5,7 +5,8 @@
 // held for one read-modify-write of the record: flock on a lock file beside
 // the record (the record's path followed by ".lock"), so that two writers,
 // in two processes or through two stores of one process, never interleave.
-// The lock file stays; it holds nothing.
+// The lock file stays; it holds nothing. Writers waiting for the lock take
+// it in turn: one that comes back for it goes behind one already waiting.
 
 #include "Core/CString.h"
 
@@ -27,7 +28,7 @@ public:
     CRecordLock& operator=(const CRecordLock&) = delete;
 
     // Takes the lock of the record at `recordPath`, waiting up to
-    // `timeoutMs` (tried again at pauses growing from 2 to 32 ms); an error
+    // `timeoutMs` (tried again every 2 ms); an error
     // names why not (the lock file cannot be made, or another writer held it
     // the whole time).
     CError* acquire(const CString& recordPath, int32_t timeoutMs = kDefaultTimeoutMs);

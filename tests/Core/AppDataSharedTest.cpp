@@ -8,7 +8,6 @@
 
 #include "Core/CRecordLock.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -187,29 +186,48 @@ TEST_F(AppDataShared, WhileAnotherWriterHoldsTheLockNothingIsWritten)
     CUpdateNotifier::addListener(&heard, nullptr, 0);
 }
 
-// A writer waiting for another's lock sleeps at growing pauses: over a
-// refused wait of 400 ms it wakes some fifteen times, where a pause of 2 ms
-// each time woke it about 200 times, and it still answers at the time-out.
-TEST_F(AppDataShared, AWriterWaitingForTheLockWakesAtGrowingPauses)
+// Writers take a record's lock in turn: one that changes the record over
+// and over (a worker) lets a waiting writer in after its change instead of
+// taking the lock again before the waiting one wakes, change after change.
+TEST_F(AppDataShared, AWriterComingBackForTheLockGoesBehindOneWaiting)
 {
-    auto store = makeLocal();
-    ASSERT_OK(store->updateData(CString("list"), kList, nullptr, appending("a")));
-    const std::string path = recordPath("list");
-    CRecordLock other;
-    ASSERT_OK(other.acquire(CString::fromUtf8(path)));
-    const auto sleepsSoFar = [] {
-        rusage usage{};
-        ::getrusage(RUSAGE_THREAD, &usage);
-        return usage.ru_nvcsw;
-    };
-    const long before = sleepsSoFar();
-    CRecordLock waiting;
-    EXPECT_ERROR(waiting.acquire(CString::fromUtf8(path), 400),
-                 "The settings record '" + path + "' stayed locked by another writer for 400 ms.");
-    EXPECT_LT(sleepsSoFar() - before, 40);
-    EXPECT_FALSE(waiting.isHeld());
-    other.release();
-    EXPECT_OK(waiting.acquire(CString::fromUtf8(path), 400));
+    auto busy = makeLocal();
+    auto other = makeLocal();
+    // Big enough that a change holds the lock for a while.
+    busy->writeData(CString("list"), bytes(std::string(256 * 1024, '.')), nullptr, kList);
+    std::atomic<int> busyChanges{0};
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop) {
+            CError* err = busy->updateData(CString("list"), kList, nullptr, appending("x"));
+            const bool failed = err != nullptr;
+            EXPECT_OK(err);
+            if (failed)
+                break;
+            ++busyChanges;
+        }
+    });
+    while (busyChanges < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The worker's changes made while one of the other writer's waited.
+    std::vector<int> passed;
+    for (int i = 0; i < 20; ++i) {
+        const int before = busyChanges;
+        EXPECT_OK(other->updateData(CString("list"), kList, nullptr, appending("y")));
+        passed.push_back(busyChanges - before);
+    }
+    stop = true;
+    worker.join();
+    // The change under way when it came, with room for a scheduler that lets
+    // the waiting writer sleep through its turn; taking the lock as it came,
+    // one wait saw a hundred of them and more.
+    std::string seen;
+    for (int n : passed)
+        seen += std::to_string(n) + " ";
+    EXPECT_LE(*std::max_element(passed.begin(), passed.end()), 3) << "the worker's changes during each wait: " << seen;
+    const std::string last = readRecord(*busy, "list", kList);
+    EXPECT_EQ(std::count(last.begin(), last.end(), 'y'), 20);
+    EXPECT_EQ(std::count(last.begin(), last.end(), 'x'), busyChanges.load());
 }
 
 // The look for changes made elsewhere: what each step makes it find.
