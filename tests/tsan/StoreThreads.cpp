@@ -56,6 +56,8 @@ void changeRecord(CAppData& store, const CString& name, char mark, int times)
 {
     for (int i = 0; i < times; ++i) {
         CError* err = store.updateData(name, kType, nullptr, appending(mark));
+        if (err != nullptr)
+            CError::print(err);
         check(err == nullptr, "an update failed");
     }
 }
