@@ -28,9 +28,9 @@ public:
     CRecordLock& operator=(const CRecordLock&) = delete;
 
     // Takes the lock of the record at `recordPath`, waiting up to
-    // `timeoutMs` (tried again every 2 ms); an error
-    // names why not (the lock file cannot be made, or another writer held it
-    // the whole time).
+    // `timeoutMs` (tried again every 2 ms, in turn with other waiting
+    // writers); an error names why not (the lock file cannot be made, or
+    // another writer held it the whole time).
     CError* acquire(const CString& recordPath, int32_t timeoutMs = kDefaultTimeoutMs);
     void release();
     bool isHeld() const { return descriptor_ >= 0; }
