@@ -41,36 +41,44 @@ protected:
 // About the preset library's record decoded.
 constexpr uint32_t kBigRecordBytes = 14u << 20;
 
-// A worker thread that changes the big record "library" of a store, one
-// byte a change, until it is destroyed or a change fails.
-class CBigRecordWorker {
+// A worker thread that changes the record `name` of a store with the edit
+// `editFor` gives for each change (0, 1, ...), until it is destroyed or a
+// change fails.
+class CRecordWorker {
 public:
-    explicit CBigRecordWorker(CAppData& store) : thread_([this, &store] { run(store); }) {}
-    ~CBigRecordWorker()
+    using CEditFor = std::function<CAppData::CRecordEdit(int change)>;
+
+    CRecordWorker(CAppData& store, const char* name, CEditFor editFor)
+        : thread_([this, &store, name, editFor = std::move(editFor)] { run(store, CString(name), editFor); })
     {
-        stop_ = true;
-        thread_.join();
     }
-    CBigRecordWorker(const CBigRecordWorker&) = delete;
-    CBigRecordWorker& operator=(const CBigRecordWorker&) = delete;
+    ~CRecordWorker() { stop(); }
+    CRecordWorker(const CRecordWorker&) = delete;
+    CRecordWorker& operator=(const CRecordWorker&) = delete;
 
     int changes() const { return changes_; }
     bool working() const { return working_; }
 
+    // Lets the change under way end and stops the worker.
+    void stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    // Waits until the worker made `count` changes or stopped.
+    void waitForChanges(int count) const
+    {
+        while (changes_ < count && working_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
 private:
-    void run(CAppData& store)
+    void run(CAppData& store, const CString& name, const CEditFor& editFor)
     {
         while (!stop_) {
-            const uint32_t at = uint32_t(changes_) * 4099u % kBigRecordBytes;
-            CError* err = store.updateData(CString("library"), kList, nullptr, [at](CBuffer& content, bool& changed) {
-                if (content.size() != kBigRecordBytes) {
-                    content.setSize(kBigRecordBytes);
-                    std::memset(content.data(), 'p', kBigRecordBytes);
-                }
-                content[at] ^= 1;
-                changed = true;
-                return static_cast<CError*>(nullptr);
-            });
+            CError* err = store.updateData(name, kList, nullptr, editFor(changes_));
             const bool failed = err != nullptr;
             EXPECT_OK(err);
             if (failed)
@@ -86,15 +94,29 @@ private:
     std::thread thread_; // last: runs once the fields are there
 };
 
+// The change of the big record "library": one byte a change.
+CAppData::CRecordEdit bigRecordEdit(int change)
+{
+    const uint32_t at = uint32_t(change) * 4099u % kBigRecordBytes;
+    return [at](CBuffer& content, bool& changed) {
+        if (content.size() != kBigRecordBytes) {
+            content.setSize(kBigRecordBytes);
+            std::memset(content.data(), 'p', kBigRecordBytes);
+        }
+        content[at] ^= 1;
+        changed = true;
+        return static_cast<CError*>(nullptr);
+    };
+}
+
 // The durations (seconds) of reads of the record "small" of `store`, one
 // every 200 microseconds (a frame's read is short, and a read that the
 // scheduler interrupts is rare), from the worker's second change to the
 // worker's `changes` more.
-std::vector<double> readsWhileChanging(CAppData& store, const CBigRecordWorker& worker, int changes)
+std::vector<double> readsWhileChanging(CAppData& store, const CRecordWorker& worker, int changes)
 {
     using Clock = std::chrono::steady_clock;
-    while (worker.changes() < 2 && worker.working()) // the first changes make the record
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    worker.waitForChanges(2); // the first changes make the record
     std::vector<double> seconds;
     const int end = worker.changes() + changes;
     while (worker.changes() < end && worker.working()) {
@@ -195,29 +217,17 @@ TEST_F(AppDataShared, AWriterComingBackForTheLockGoesBehindOneWaiting)
     auto other = makeLocal();
     // Big enough that a change holds the lock for a while.
     busy->writeData(CString("list"), bytes(std::string(256 * 1024, '.')), nullptr, kList);
-    std::atomic<int> busyChanges{0};
-    std::atomic<bool> stop{false};
-    std::thread worker([&] {
-        while (!stop) {
-            CError* err = busy->updateData(CString("list"), kList, nullptr, appending("x"));
-            const bool failed = err != nullptr;
-            EXPECT_OK(err);
-            if (failed)
-                break;
-            ++busyChanges;
-        }
-    });
-    while (busyChanges < 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    CRecordWorker worker(*busy, "list", [](int) { return appending("x"); });
+    worker.waitForChanges(2);
     // The worker's changes made while one of the other writer's waited.
     std::vector<int> passed;
-    for (int i = 0; i < 20; ++i) {
-        const int before = busyChanges;
+    for (int i = 0; i < 20 && worker.working(); ++i) {
+        const int before = worker.changes();
         EXPECT_OK(other->updateData(CString("list"), kList, nullptr, appending("y")));
-        passed.push_back(busyChanges - before);
+        passed.push_back(worker.changes() - before);
     }
-    stop = true;
-    worker.join();
+    ASSERT_TRUE(worker.working());
+    worker.stop();
     // The change under way when it came, with room for a scheduler that lets
     // the waiting writer sleep through its turn; taking the lock as it came,
     // one wait saw a hundred of them and more.
@@ -227,7 +237,7 @@ TEST_F(AppDataShared, AWriterComingBackForTheLockGoesBehindOneWaiting)
     EXPECT_LE(*std::max_element(passed.begin(), passed.end()), 3) << "the worker's changes during each wait: " << seen;
     const std::string last = readRecord(*busy, "list", kList);
     EXPECT_EQ(std::count(last.begin(), last.end(), 'y'), 20);
-    EXPECT_EQ(std::count(last.begin(), last.end(), 'x'), busyChanges.load());
+    EXPECT_EQ(std::count(last.begin(), last.end(), 'x'), worker.changes());
 }
 
 // The look for changes made elsewhere: what each step makes it find.
@@ -330,12 +340,12 @@ TEST_F(AppDataShared, AReadOfOneRecordDoesNotWaitForAChangeOfABigOne)
     constexpr size_t kRank = kChanges / 2;
     std::vector<double> alone;
     {
-        CBigRecordWorker worker(*other);
+        CRecordWorker worker(*other, "library", bigRecordEdit);
         alone = readsWhileChanging(*mine, worker, kChanges);
     }
     std::vector<double> beside;
     {
-        CBigRecordWorker worker(*mine);
+        CRecordWorker worker(*mine, "library", bigRecordEdit);
         beside = readsWhileChanging(*mine, worker, kChanges);
     }
     const double measure = longest(alone, kRank);
