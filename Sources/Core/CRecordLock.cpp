@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -81,6 +82,71 @@ int64_t monotonicMs()
     return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
+// Whether the file open at `fd` is still the one at `path`: a lock file
+// deleted (or replaced) meanwhile is locked by nobody else who comes now.
+bool isFileAtPath(int fd, const char* path)
+{
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::stat(path, &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+// The lock file of one record, and how long its lock is waited for.
+struct CLockFile {
+    const CString& recordPath;
+    CString path;
+    const char* nativePath;
+    int32_t timeoutMs;
+    int64_t until;
+};
+
+enum class Waited : uint8_t { Locked, Gone };
+
+CError* busyError(const CLockFile& file)
+{
+    return CError::classify(CError::add(nullptr, ZEL_HERE, file.path,
+                                        "@zelstr_CRecordLock_acquire_Busy The settings record '%1' stayed locked by "
+                                        "another writer for %2 ms.",
+                                        file.recordPath, CString::fromInt(file.timeoutMs)),
+                            CError::Kind::Busy);
+}
+
+// Waits in line for the lock of the file open at `fd`: Locked, or Gone
+// once the file is no longer the one at the path (a waiter on a deleted
+// file waits on the one there now).
+CError* waitForLock(int fd, const CLockFile& file, Waited& waited)
+{
+    CWaitingLine line(fd);
+    for (int pause = 0;; ++pause) {
+        int e = EWOULDBLOCK;
+        const bool behindsTurn = pause % kBehindTriesEvery == kBehindTriesEvery - 1;
+        if (line.takeFirstPlace() || behindsTurn) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                line.leave();
+                waited = Waited::Locked;
+                return nullptr;
+            }
+            e = errno;
+        }
+        if ((e != EWOULDBLOCK && e != EINTR) || monotonicMs() >= file.until) {
+            line.leave();
+            if (e != EWOULDBLOCK && e != EINTR)
+                return CError::add(nullptr, ZEL_HERE, file.path,
+                                   "@zelstr_CRecordLock_acquire_LockError Unable to lock '%1' (error %2).", file.path,
+                                   CString::fromInt(e));
+            return busyError(file);
+        }
+        if (behindsTurn && !isFileAtPath(fd, file.nativePath)) {
+            line.leave();
+            waited = Waited::Gone;
+            return nullptr;
+        }
+        const timespec pauseTime{0, kPauseMs * 1'000'000L};
+        ::nanosleep(&pauseTime, nullptr);
+    }
+}
+
 } // namespace
 
 CError* CRecordLock::acquire(const CString& recordPath, int32_t timeoutMs)
@@ -88,42 +154,34 @@ CError* CRecordLock::acquire(const CString& recordPath, int32_t timeoutMs)
     release();
     const CString path = CString::concat(recordPath, kSuffix);
     const CBuffer native = CSystem::getNativePath(path);
-    const int fd = ::open(reinterpret_cast<const char*>(native.data()), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        const int failure = errno;
-        return CError::classify(
-                CError::add(nullptr, ZEL_HERE, path,
-                            "@zelstr_CRecordLock_acquire_OpenError Unable to open the lock file '%1' (error %2).", path,
-                            CString::fromInt(failure)),
-                CError::kindOfOpenFailure(failure, reinterpret_cast<const char*>(native.data())));
-    }
-    const int64_t until = monotonicMs() + timeoutMs;
-    CWaitingLine line(fd);
-    for (int pause = 0;; ++pause) {
-        int e = EWOULDBLOCK;
-        if (line.takeFirstPlace() || pause % kBehindTriesEvery == kBehindTriesEvery - 1) {
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                line.leave();
-                descriptor_ = fd;
-                return nullptr;
-            }
-            e = errno;
+    const CLockFile file{recordPath, path, reinterpret_cast<const char*>(native.data()), timeoutMs,
+                         monotonicMs() + timeoutMs};
+    for (;;) {
+        const int fd = ::open(file.nativePath, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            const int failure = errno;
+            return CError::classify(
+                    CError::add(nullptr, ZEL_HERE, path,
+                                "@zelstr_CRecordLock_acquire_OpenError Unable to open the lock file '%1' (error %2).",
+                                path, CString::fromInt(failure)),
+                    CError::kindOfOpenFailure(failure, file.nativePath));
         }
-        if ((e != EWOULDBLOCK && e != EINTR) || monotonicMs() >= until) {
-            line.leave();
+        Waited waited = Waited::Gone;
+        if (CError* err = waitForLock(fd, file, waited)) {
             ::close(fd);
-            if (e != EWOULDBLOCK && e != EINTR)
-                return CError::add(nullptr, ZEL_HERE, path,
-                                   "@zelstr_CRecordLock_acquire_LockError Unable to lock '%1' (error %2).", path,
-                                   CString::fromInt(e));
-            return CError::classify(CError::add(nullptr, ZEL_HERE, path,
-                                                "@zelstr_CRecordLock_acquire_Busy The settings record '%1' stayed "
-                                                "locked by another writer for %2 ms.",
-                                                recordPath, CString::fromInt(timeoutMs)),
-                                    CError::Kind::Busy);
+            return err;
         }
-        const timespec pauseTime{0, kPauseMs * 1'000'000L};
-        ::nanosleep(&pauseTime, nullptr);
+        // The file locked is the record's lock only while it is the one at
+        // the path; the one there now is opened and waited for instead.
+        if (waited == Waited::Locked && isFileAtPath(fd, file.nativePath)) {
+            descriptor_ = fd;
+            return nullptr;
+        }
+        if (waited == Waited::Locked)
+            ::flock(fd, LOCK_UN);
+        ::close(fd);
+        if (monotonicMs() >= file.until)
+            return busyError(file);
     }
 }
 

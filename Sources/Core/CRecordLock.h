@@ -7,6 +7,9 @@
 // in two processes or through two stores of one process, never interleave.
 // The lock file stays; it holds nothing. Writers waiting for the lock take
 // it in turn: one that comes back for it goes behind one already waiting.
+// The lock taken is the record's only while its file is the one at the
+// path: a lock file deleted (or replaced) while a writer waits on it is
+// left for the one there now, which a newcomer may hold.
 
 #include "Core/CString.h"
 

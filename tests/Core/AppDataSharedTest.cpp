@@ -240,6 +240,39 @@ TEST_F(AppDataShared, AWriterComingBackForTheLockGoesBehindOneWaiting)
     EXPECT_EQ(std::count(last.begin(), last.end(), 'x'), worker.changes());
 }
 
+// A lock file deleted while a writer waits on it: a newcomer makes a new
+// one and locks it, and the waiter, once the old holder lets go, must not
+// take the old file's lock beside it; it waits for the newcomer instead.
+TEST_F(AppDataShared, AWriterWaitingOnALockFileThatIsDeletedWaitsForTheOneAtThePath)
+{
+    auto store = makeLocal();
+    ASSERT_OK(store->updateData(CString("list"), kList, nullptr, appending("a")));
+    const CString record = CString::fromUtf8(recordPath("list"));
+    const std::string lockFile = recordPath("list") + CRecordLock::kSuffix;
+    CRecordLock first;
+    ASSERT_OK(first.acquire(record));
+    std::atomic<bool> waiterHolds{false};
+    CRecordLock waiter;
+    CError* waiterErr = nullptr;
+    std::thread waiting([&] {
+        waiterErr = waiter.acquire(record, 5000);
+        waiterHolds = waiterErr == nullptr;
+    });
+    // The waiter has the old file open and is trying it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(::unlink(lockFile.c_str()), 0);
+    CRecordLock newcomer;
+    ASSERT_OK(newcomer.acquire(record, 0));
+    first.release();
+    // Tries of the old file's free lock come every few milliseconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(waiterHolds.load()) << "two writers hold the record's lock";
+    newcomer.release();
+    waiting.join();
+    EXPECT_OK(waiterErr);
+    EXPECT_TRUE(waiterHolds.load());
+}
+
 // The look for changes made elsewhere: what each step makes it find.
 TEST_F(AppDataShared, ReloadIfChangedFindsOnlyContentWrittenElsewhere)
 {
