@@ -99,8 +99,11 @@ CError* CInputStream::readCompressedData(CBuffer& out, uint32_t expectedId)
                 CError::Kind::Damaged);
     CInputZipStream zip;
     CError* error = zip.open(this);
+    // Grown with what inflates: the bytes left bound the stated size only
+    // loosely (a stream of a few megabytes may claim gigabytes), so memory
+    // follows the data, never the size field.
     if (error == nullptr)
-        error = zip.readSized(out, size, left >= 0); // grown as it inflates where nothing vouched
+        error = zip.readSized(out, size, /*vouched=*/false);
     // The stated size read, the zlib stream must end there with a good check
     // value; otherwise the block is damaged, however well it inflated so far.
     if (error == nullptr)

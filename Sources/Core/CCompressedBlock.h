@@ -22,10 +22,9 @@ namespace zel {
 // stream operations count in signed 32 bits). Its payloads are presets,
 // banks, the host state and settings records; a user's preset library is
 // one record and may grow to tens of megabytes, so nothing below this
-// stops it. A reader never sizes memory from the stated size alone: it
-// refuses a size the bytes left in its stream cannot inflate to
-// (kMaxInflateRatio), and grows the output with what inflates when the
-// stream cannot tell what is left.
+// stops it. A reader never sizes memory from the stated size: it refuses a
+// size the bytes left in its stream cannot inflate to (kMaxInflateRatio),
+// and grows the output with what inflates.
 constexpr uint32_t kMaxZlibBlockSize = 0x7FFFFFFFu;
 // The most one byte of a zlib stream inflates to: deflate codes a match of
 // at most 258 bytes in no fewer than two bits.
