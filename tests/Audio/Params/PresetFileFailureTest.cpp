@@ -50,7 +50,7 @@ protected:
         const char* config = std::getenv("XDG_CONFIG_HOME");
         folder = fs::path(config != nullptr ? config : fs::temp_directory_path().c_str()) / "preset-file-failure";
         fs::create_directories(folder);
-        std::ifstream in(fixturePath("ThreePrograms.cbf"), std::ios::binary);
+        std::ifstream in(test::inputFolder(ZEL_TEST_PRESETS) + "/ThreePrograms.cbf", std::ios::binary);
         good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         ASSERT_GT(good.size(), kHeadBytes + 16);
     }
