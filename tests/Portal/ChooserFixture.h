@@ -41,6 +41,8 @@ protected:
         ::unsetenv("ZEL_CHOOSER_STATUS");
         ::unsetenv("ZEL_CHOOSER_HOLD");
         ::unsetenv("ZEL_CHOOSER_LINGER");
+        ::unsetenv("ZEL_CHOOSER_LINGER_NOTE");
+        ::unsetenv("ZEL_CHOOSER_HELP_LINGER");
         ::unsetenv("ZEL_CHOOSER_IGNORE_TERM");
         ::unsetenv("ZEL_CHOOSER_HELP");
         ::unsetenv("ZEL_CHOOSER_HELP_LOG");

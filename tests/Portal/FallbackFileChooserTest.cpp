@@ -5,10 +5,15 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <sched.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 
 namespace zel::test {
 namespace {
@@ -236,6 +241,49 @@ TEST_F(Fallback, CloseAllDropsADialogWaitingForTheHelp)
     EXPECT_EQ(chooserRuns(), "");
 }
 
+// Asked ahead of need (as the editor opens), the help is there for the
+// first dialog, which starts at once with the options it lists.
+TEST_F(Fallback, PrepareAsksTheHelpBeforeTheFirstDialog)
+{
+    install("zenity");
+    const std::string helpLog = bus->makeFolder("help") + "/calls";
+    ::setenv("ZEL_CHOOSER_HELP_LOG", helpLog.c_str(), 1);
+    chooser->prepare();
+    EXPECT_TRUE(host.runUntil([&] { return host.watchCount() == 1 && std::ifstream(helpLog).good(); }, 5000))
+            << "the help was not asked";
+    CFileDialogRequest request = dialogRequest(Kind::Open);
+    request.parentWindow = 0x3a0001e;
+    scriptAnswer("", 1);
+    const uint64_t ticket = chooser->open(request, [](const CFileDialogResult&) {});
+    EXPECT_GT(chooser->processOf(ticket), 0) << "the dialog waited for a help asked before";
+    ASSERT_TRUE(host.runUntil([&] { return chooser->openCount() == 0; }, 5000));
+    EXPECT_EQ(chooserRuns(), runLine("zenity", {"--file-selection", "--title=Open", "--modal", "--attach=60817438"}));
+}
+
+// The editor closed while its program's help came whole but the program has
+// not exited yet: the close does not wait for the help check, which ends on
+// its own (the program reaped, or killed after its grace time).
+TEST_F(Fallback, ClosingDoesNotWaitForAHelpWhoseProgramGoesOn)
+{
+    install("zenity");
+    const std::string lingering = bus->makeFolder("help-linger") + "/pid";
+    ::setenv("ZEL_CHOOSER_HELP_LINGER", lingering.c_str(), 1);
+    chooser->open(dialogRequest(Kind::Open), [](const CFileDialogResult&) {});
+    // Nothing wakes the loop meanwhile: looked at in short steps.
+    int helpProcess = 0;
+    for (int step = 0; step < 500 && !((std::ifstream(lingering) >> helpProcess) && helpProcess > 0); ++step)
+        idle(10);
+    ASSERT_GT(helpProcess, 0) << "the help never came";
+    idle(100); // the check reads the end of the help
+
+    const auto start = std::chrono::steady_clock::now();
+    chooser.reset();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 0.3) << "the close waited for the help check";
+    EXPECT_TRUE(host.runUntil([&] { return ::kill(helpProcess, 0) == -1 && errno == ESRCH; }, 5000))
+            << "the help's program was left running";
+}
+
 TEST(FallbackHelp, TheOptionsAreReadFromTheHelpAsListed)
 {
     using Program = CFallbackFileChooser::Program;
@@ -293,6 +341,133 @@ TEST_F(Fallback, AChildThatGoesOnAfterItsAnswerIsEndedAndCancels)
     EXPECT_EQ(chooser->openCount(), 0u);
     EXPECT_LT(longest, 0.5) << "a callback waited for the child to end";
     EXPECT_EQ(host.watchCount(), 1u);
+}
+
+// Runs `scenario` in a process of a private process-id space, where ids are
+// handed out in order and the next one can be chosen (ns_last_pid), and
+// returns what it reports; `skip` tells why no such space could be made.
+std::string inPrivatePidSpace(const std::function<std::string()>& scenario, std::string& skip)
+{
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return "no pipe";
+    const pid_t outer = ::fork();
+    if (outer == 0) {
+        ::close(report[0]);
+        auto say = [&](const std::string& text) {
+            for (size_t at = 0; at < text.size();) {
+                const ssize_t n = ::write(report[1], text.data() + at, text.size() - at);
+                if (n <= 0)
+                    break;
+                at += size_t(n);
+            }
+        };
+        if (::unshare(CLONE_NEWPID) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) {
+            say(std::string("skip: no private process-id space: ") + std::strerror(errno));
+            ::_exit(0);
+        }
+        const pid_t inner = ::fork(); // the first process of the space
+        if (inner == 0) {
+            say(scenario());
+            ::_exit(0);
+        }
+        int status = 0;
+        while (::waitpid(inner, &status, 0) < 0 && errno == EINTR) {}
+        if (!WIFEXITED(status))
+            say("the scenario's process ended by a signal");
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) != 0;)
+        if (n > 0)
+            text.append(buffer, size_t(n));
+        else if (errno != EINTR)
+            break;
+    ::close(report[0]);
+    int status = 0;
+    while (::waitpid(outer, &status, 0) < 0 && errno == EINTR) {}
+    if (text.rfind("skip: ", 0) == 0) {
+        skip = text.substr(6);
+        return {};
+    }
+    return text;
+}
+
+// Where the host ignores SIGCHLD the kernel reaps a chooser program as it
+// ends, and its process id may go to another process of the host before the
+// loop hears of the end. The dialog still completes (its output decides),
+// and that other process is never signalled: not by the kill that follows
+// the grace time of a program that goes on after its answer.
+TEST_F(Fallback, AProgramReapedElsewhereIsNotTakenForTheProcessThatGotItsId)
+{
+    install("zenity");
+    const std::string note = bus->makeFolder("linger") + "/closed";
+    std::string skip;
+    const std::string failures = inPrivatePidSpace(
+            [&]() -> std::string {
+                CLinuxMainLoop ownLoop;
+                CMainLoop::setInstance(&ownLoop);
+                CSelectLoopHost ownHost;
+                ownHost.watchMainLoop(ownLoop);
+                struct sigaction ignore {};
+                ignore.sa_handler = SIG_IGN;
+                ::sigaction(SIGCHLD, &ignore, nullptr);
+                CFallbackFileChooser fallback(ownHost);
+                // The program's help first: its check takes no id later.
+                int completions = 0;
+                CFileDialogResult result;
+                auto done = [&](const CFileDialogResult& r) {
+                    result = r;
+                    ++completions;
+                };
+                fallback.open(dialogRequest(Kind::Open), done);
+                if (!ownHost.runUntil([&] { return completions == 1; }, 5000))
+                    return "the first dialog never completed";
+
+                scriptAnswer("/x/y/a.cbf\n");
+                ::setenv("ZEL_CHOOSER_LINGER", "1", 1);
+                ::setenv("ZEL_CHOOSER_LINGER_NOTE", note.c_str(), 1);
+                uint64_t key = 0;
+                fallback.open(dialogRequest(Kind::Open), done, &key);
+                const pid_t program = fallback.processOf(key);
+                if (program <= 0 || !ownHost.runUntil([&] { return ::access(note.c_str(), F_OK) == 0; }, 5000))
+                    return "the program never closed its output";
+                ownHost.runUntil([] { return false; }, 100); // the chooser reads the end of its output
+                // It ends on its own (here: killed by someone else) and is
+                // reaped by the kernel; the next process takes its id.
+                ::kill(program, SIGKILL);
+                for (int i = 0; i < 2500 && ::kill(program, 0) == 0; ++i)
+                    ::usleep(2000);
+                std::ofstream("/proc/sys/kernel/ns_last_pid") << program - 1;
+                const pid_t other = ::fork();
+                if (other == 0) {
+                    ::pause();
+                    ::_exit(0);
+                }
+                if (other != program) {
+                    ::kill(other, SIGKILL);
+                    return "skip: the id could not be handed out again";
+                }
+                ownHost.runUntil([&] { return completions == 2; }, 2000);
+                std::string report;
+                if (::kill(other, 0) != 0)
+                    report += "the process that took the program's id was killed; ";
+                if (completions != 2)
+                    report += "the dialog never completed; ";
+                else if (result.paths != std::vector<std::string>{"/x/y/a.cbf"})
+                    report += "the dialog's output was not its result; ";
+                ::kill(other, SIGKILL);
+                fallback.closeAll();
+                return report;
+            },
+            skip);
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    if (failures.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << failures.substr(6);
+    EXPECT_EQ(failures, "");
 }
 
 TEST_F(Fallback, WhenTheHostIgnoresChildrenTheOutputDecides)

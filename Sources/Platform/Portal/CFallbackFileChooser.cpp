@@ -11,16 +11,11 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <system_error>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace zel {
 
@@ -30,33 +25,6 @@ namespace {
 // was asked to terminate. Then it is killed.
 constexpr int kExitGraceMs = 1000;
 constexpr int kTerminateGraceMs = 200;
-// What `reap` answers besides an exit status.
-constexpr int kNoExitStatus = -1; // ended by a signal, or killed here
-constexpr int kStatusGone = -2;   // reaped elsewhere (the host ignores SIGCHLD)
-
-// Waits up to `graceMs` for the child to end, killing it when it does not;
-// returns its exit status or one of the two answers above.
-int reap(pid_t pid, int graceMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
-    for (;;) {
-        int status = 0;
-        const pid_t waited = ::waitpid(pid, &status, WNOHANG);
-        if (waited == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : kNoExitStatus;
-        if (waited < 0 && errno != EINTR)
-            return kStatusGone;
-        if (waited == 0 && std::chrono::steady_clock::now() >= end) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-            return kNoExitStatus;
-        }
-        const struct timespec pause {
-            0, 2000000
-        };
-        ::nanosleep(&pause, nullptr);
-    }
-}
 
 // A program file as it is now: device, inode, change time and size; false
 // when it cannot be looked at.
@@ -279,14 +247,63 @@ struct CFallbackFileChooser::CHelpCheck {
         const char note = 1;
         while (::write(wake[1], &note, 1) < 0 && errno == EINTR) {}
     }
+    void stopThread()
+    {
+        const char note = 1;
+        while (::write(stop[1], &note, 1) < 0 && errno == EINTR) {}
+    }
+    bool hasFinished()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return finished;
+    }
 };
+
+// Help checks whose chooser went while they ran: each ends on its own (its
+// program answered, or was given up after kHelpGiveUpMs) and is joined once
+// it has, when the next check is left; those still running when the module
+// unloads are stopped and joined then, so that no thread runs its code
+// afterwards.
+class CFallbackFileChooser::CLeftChecks {
+public:
+    ~CLeftChecks()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const std::unique_ptr<CHelpCheck>& check : checks_)
+            check->stopThread();
+        for (const std::unique_ptr<CHelpCheck>& check : checks_)
+            check->thread.join();
+    }
+    void take(std::unique_ptr<CHelpCheck> left)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        checks_.push_back(std::move(left));
+        std::erase_if(checks_, [](const std::unique_ptr<CHelpCheck>& check) {
+            if (!check->hasFinished())
+                return false;
+            check->thread.join(); // it has ended: at once
+            return true;
+        });
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<CHelpCheck>> checks_;
+};
+
+CFallbackFileChooser::CLeftChecks& CFallbackFileChooser::leftChecks()
+{
+    static CLeftChecks left;
+    return left;
+}
 
 void CFallbackFileChooser::askHelp(CHelpCheck& check)
 {
     std::string help;
     bool answered = false;
     CChild child;
-    if (spawn(check.executable, {check.program == Program::Zenity ? "--help-general" : "--help"}, child)) {
+    if (child.process.start(check.executable, {check.program == Program::Zenity ? "--help-general" : "--help"},
+                            child.fd)) {
         // Read until the help ends; past kHelpWaitMs the waiting dialogs
         // start without it, past kHelpGiveUpMs it is given up.
         const auto start = std::chrono::steady_clock::now();
@@ -325,12 +342,13 @@ void CFallbackFileChooser::askHelp(CHelpCheck& check)
             }
         }
         ::close(child.fd);
+        child.fd = -1;
         if (ended) {
             // The help is whole: the program is exiting on its own.
-            answered = reap(child.pid, kExitGraceMs) != kNoExitStatus;
+            answered = child.process.reap(kExitGraceMs, check.stop[0]) != CChildProcess::kNoExitStatus;
         } else {
-            ::kill(child.pid, stopped ? SIGKILL : SIGTERM);
-            reap(child.pid, kTerminateGraceMs);
+            child.process.signal(stopped ? SIGKILL : SIGTERM);
+            child.process.reap(kTerminateGraceMs);
         }
     }
     if (answered) {
@@ -371,10 +389,8 @@ void CFallbackFileChooser::stopHelpCheck()
     if (check_ == nullptr)
         return;
     host_.unwatchFd(check_->watch);
-    const char note = 1;
-    while (::write(check_->stop[1], &note, 1) < 0 && errno == EINTR) {}
-    check_->thread.join();
-    check_.reset();
+    check_->watch = CLoopHost::kNoWatch;
+    leftChecks().take(std::move(check_));
 }
 
 void CFallbackFileChooser::onHelpCheck()
@@ -413,7 +429,7 @@ bool CFallbackFileChooser::start(uint64_t key, Program program, const std::strin
                                  const CFileDialogRequest& request, const CProgramOptions& options, FileDialogDone& done)
 {
     CChild child;
-    if (!spawn(executable, arguments(program, request, options), child))
+    if (!child.process.start(executable, arguments(program, request, options), child.fd))
         return false;
     child.done = std::move(done);
     child.watch = host_.watchFd(child.fd, [this, key] { onReadable(key); });
@@ -424,15 +440,37 @@ bool CFallbackFileChooser::start(uint64_t key, Program program, const std::strin
     return true;
 }
 
+namespace {
+
+// The program a dialog runs: zenity, else kdialog; empty when neither is
+// on the search path.
+std::string dialogProgram(CFallbackFileChooser::Program& program)
+{
+    program = CFallbackFileChooser::Program::Zenity;
+    std::string executable = CFallbackFileChooser::findOnPath("zenity");
+    if (executable.empty()) {
+        program = CFallbackFileChooser::Program::Kdialog;
+        executable = CFallbackFileChooser::findOnPath("kdialog");
+    }
+    return executable;
+}
+
+} // namespace
+
+void CFallbackFileChooser::prepare()
+{
+    Program program = Program::Zenity;
+    const std::string executable = dialogProgram(program);
+    CProgramOptions options;
+    if (!executable.empty() && check_ == nullptr && !knownOptions(executable, options))
+        startHelpCheck(program, executable);
+}
+
 CFallbackFileChooser::Start CFallbackFileChooser::open(const CFileDialogRequest& request, FileDialogDone done,
                                                       uint64_t* key)
 {
     Program program = Program::Zenity;
-    std::string executable = findOnPath("zenity");
-    if (executable.empty()) {
-        program = Program::Kdialog;
-        executable = findOnPath("kdialog");
-    }
+    const std::string executable = dialogProgram(program);
     if (executable.empty())
         return Start::NoProgram;
 
@@ -457,38 +495,7 @@ CFallbackFileChooser::Start CFallbackFileChooser::open(const CFileDialogRequest&
 pid_t CFallbackFileChooser::processOf(uint64_t key) const
 {
     auto it = children_.find(key);
-    return it != children_.end() ? it->second.pid : pid_t(-1);
-}
-
-bool CFallbackFileChooser::spawn(const std::string& executable, const std::vector<std::string>& args, CChild& child)
-{
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return false;
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(executable.c_str()));
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    // The toolkits' warnings would end up in the host's output.
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int status = ::posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (status != 0) {
-        ::close(pipeFds[0]);
-        return false;
-    }
-    ::fcntl(pipeFds[0], F_SETFL, ::fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
-    child.pid = pid;
-    child.fd = pipeFds[0];
-    return true;
+    return it != children_.end() ? it->second.process.pid() : pid_t(-1);
 }
 
 void CFallbackFileChooser::onReadable(uint64_t key)
@@ -523,36 +530,29 @@ void CFallbackFileChooser::finish(uint64_t key)
     // The output is complete: the child is exiting. Its status when it has
     // ended (or is gone: the host ignores SIGCHLD); else its end is watched
     // and it is killed after kExitGraceMs.
-    int status = 0;
-    const pid_t waited = ::waitpid(child.pid, &status, WNOHANG);
-    if (waited == child.pid) {
-        complete(key, WIFEXITED(status) ? WEXITSTATUS(status) : kNoExitStatus);
-        return;
-    }
-    if (waited < 0) {
-        complete(key, kStatusGone);
+    const int status = child.process.poll();
+    if (status != CChildProcess::kRunning) {
+        complete(key, status);
         return;
     }
     if (!watchExit(child, kExitGraceMs, [this, key](int ended) { complete(key, ended); }))
-        complete(key, reap(child.pid, kExitGraceMs)); // no way to hear of its end beside the loop
+        complete(key, child.process.reap(kExitGraceMs)); // no way to hear of its end beside the loop
 }
 
 bool CFallbackFileChooser::watchExit(CChild& child, int graceMs, std::function<void(int)> ended)
 {
-    child.exitFd = int(::syscall(SYS_pidfd_open, child.pid, 0));
-    if (child.exitFd < 0)
+    if (child.process.exitDescriptor() < 0)
         return false;
-    const pid_t pid = child.pid;
-    child.exitWatch = host_.watchFd(child.exitFd, [pid, ended = std::move(ended)] {
-        int status = 0;
-        const pid_t exited = ::waitpid(pid, &status, WNOHANG);
-        if (exited == pid)
-            ended(WIFEXITED(status) ? WEXITSTATUS(status) : kNoExitStatus);
-        else if (exited < 0 && errno != EINTR)
-            ended(kStatusGone);
+    // The child stays in its node of children_ or ending_ while watched.
+    const CChildProcess* process = &child.process;
+    child.exitWatch = host_.watchFd(process->exitDescriptor(), [process, ended = std::move(ended)] {
+        const int status = process->poll();
+        if (status != CChildProcess::kRunning)
+            ended(status);
     });
     if (child.exitWatch == CLoopHost::kNoWatch ||
-        CMainLoop::instance().addTimer(graceMs / 1000.0, [pid] { ::kill(pid, SIGKILL); }, child.killTimer) != 0) {
+        CMainLoop::instance().addTimer(graceMs / 1000.0, [process] { process->signal(SIGKILL); }, child.killTimer) !=
+                0) {
         unwatchExit(child);
         return false;
     }
@@ -563,9 +563,6 @@ void CFallbackFileChooser::unwatchExit(CChild& child)
 {
     host_.unwatchFd(child.exitWatch);
     child.exitWatch = CLoopHost::kNoWatch;
-    if (child.exitFd >= 0)
-        ::close(child.exitFd);
-    child.exitFd = -1;
     if (child.killTimer != 0)
         CMainLoop::instance().removeTimer(child.killTimer);
     child.killTimer = 0;
@@ -582,7 +579,7 @@ void CFallbackFileChooser::complete(uint64_t key, int status)
 
     // When the host ignores SIGCHLD the status is gone; the output then
     // decides.
-    const bool confirmed = status == 0 || status == kStatusGone;
+    const bool confirmed = status == 0 || status == CChildProcess::kGone;
     CFileDialogResult result;
     size_t start = 0;
     while (confirmed && start < child.output.size()) {
@@ -615,13 +612,13 @@ void CFallbackFileChooser::close(uint64_t key)
     children_.erase(it);
     FileDialogDone done = std::move(child.done);
     stopWatching(child);
-    ::kill(child.pid, SIGTERM);
+    child.process.signal(SIGTERM);
     // Its end is heard of beside the loop; killed when it goes on.
     CChild& ending = ending_[key];
-    ending.pid = child.pid;
+    ending.process = std::move(child.process);
     if (!watchExit(ending, kTerminateGraceMs, [this, key](int) { forgetEnding(key); })) {
+        ending.process.reap(kTerminateGraceMs);
         ending_.erase(key);
-        reap(child.pid, kTerminateGraceMs);
     }
     completion_.post(std::move(done), CFileDialogCompletion::cancelled());
 }
@@ -648,8 +645,8 @@ void CFallbackFileChooser::stopWatching(CChild& child)
 void CFallbackFileChooser::end(CChild& child)
 {
     stopWatching(child);
-    ::kill(child.pid, SIGTERM);
-    reap(child.pid, kTerminateGraceMs);
+    child.process.signal(SIGTERM);
+    child.process.reap(kTerminateGraceMs);
 }
 
 void CFallbackFileChooser::closeAll()
@@ -662,8 +659,8 @@ void CFallbackFileChooser::closeAll()
     // Those already asked to end: no loop to hear of it any more.
     for (auto& [key, child] : ending_) {
         unwatchExit(child);
-        ::kill(child.pid, SIGKILL);
-        reap(child.pid, kTerminateGraceMs);
+        child.process.signal(SIGKILL);
+        child.process.reap(kTerminateGraceMs);
     }
     ending_.clear();
     completion_.dropAll();

@@ -5,23 +5,27 @@
 // found on the search path and run as a child process whose standard output
 // (one chosen path a line) is read through the loop host. Exit status 0 with
 // at least one path confirms; anything else counts as cancelled. The end of
-// a child whose output ended is awaited beside the loop too (a descriptor of
-// the process), and a child still running after a grace time is killed.
+// a child whose output ended is awaited beside the loop too (its process
+// descriptor, CChildProcess), and a child still running after a grace time
+// is killed.
 //
 // A program is given a parent window (made transient for it) and made modal
 // only with the options it knows: what its help lists (zenity's
 // "--help-general", kdialog's "--help"). The help is asked on a thread of
-// the chooser's own, never waited for on the main thread: a dialog whose
-// program's options are not known yet starts on a later loop callback, when
-// the help came, or without the options when it has not come within
-// `kHelpWaitMs`. The answer is kept for the process (every chooser) per
-// program file while the file stays the same; a help that could not be
-// asked, or came only after `kHelpGiveUpMs`, is asked again by the next
-// dialog, never kept as "no options".
+// the chooser's own, never waited for on the main thread: `prepare` asks it
+// ahead of need (as the editor opens), and a dialog whose program's options
+// are not known yet starts on a later loop callback, when the help came, or
+// without the options when it has not come within `kHelpWaitMs`. The answer
+// is kept for the process (every chooser) per program file while the file
+// stays the same; a help that could not be asked, or came only after
+// `kHelpGiveUpMs`, is asked again by the next dialog, never kept as "no
+// options". A chooser that goes leaves its help check to end on its own;
+// checks still running when the module unloads are ended and awaited then.
 
 #include "Platform/CFileDialogCompletion.h"
 #include "Platform/CLoopHost.h"
 #include "Platform/PlatformUITypes.h"
+#include "Platform/Portal/CChildProcess.h"
 
 #include <cstdint>
 #include <functional>
@@ -55,6 +59,10 @@ public:
     // The options named in a program's help text.
     static CProgramOptions optionsInHelp(Program program, const std::string& help);
 
+    // Asks the help of the program a dialog would run, when its options are
+    // not known yet, beside the loop; nothing waits for it.
+    void prepare();
+
     enum class Start : uint8_t { Started, NoProgram };
     // Runs the first program found; `done` runs later from the main loop.
     // With NoProgram (neither found, or it could not be started) `done` is
@@ -71,8 +79,9 @@ public:
     // reaped beside the loop (killed after a grace time), never waited for
     // here.
     void close(uint64_t key);
-    // Ends every child still running and the help check; their completions
-    // are dropped.
+    // Ends every child still running and drops the dialogs waiting for their
+    // help; their completions are dropped. The help check is left to end on
+    // its own.
     void closeAll();
     size_t openCount() const { return children_.size() + waiting_.size(); }
 
@@ -84,15 +93,14 @@ public:
 
 private:
     struct CChild {
-        pid_t pid = -1;
+        CChildProcess process;
         int fd = -1;
         CLoopHost::WatchId watch = CLoopHost::kNoWatch;
         std::string output;
         FileDialogDone done;
-        // After its output ended, while it exits: a descriptor of the
-        // process (readable once it ended) and the timer that kills it
+        // After its output ended, while it exits: the watch of its process
+        // descriptor (readable once it ended) and the timer that kills it
         // when it goes on.
-        int exitFd = -1;
         CLoopHost::WatchId exitWatch = CLoopHost::kNoWatch;
         uint64_t killTimer = 0;
     };
@@ -105,8 +113,10 @@ private:
         FileDialogDone done;
     };
     struct CHelpCheck;
+    // The help checks left to end on their own.
+    class CLeftChecks;
+    static CLeftChecks& leftChecks();
 
-    static bool spawn(const std::string& executable, const std::vector<std::string>& args, CChild& child);
     // Starts the program for a dialog (taking `done`); false when it could
     // not be started (`done` left).
     bool start(uint64_t key, Program program, const std::string& executable, const CFileDialogRequest& request,
@@ -118,7 +128,8 @@ private:
     static void askHelp(CHelpCheck& check);
     // The help check answered or runs late: starts the dialogs waiting.
     void onHelpCheck();
-    // Ends the help check (its child killed) and waits for its thread.
+    // Lets the help check go: its thread, when it has not ended, is left to
+    // end on its own.
     void stopHelpCheck();
     void onReadable(uint64_t key);
     // The output ended: completes once the child exited, without waiting
@@ -130,7 +141,7 @@ private:
     // (reap's answers) once it exited, and it is killed after `graceMs`.
     // False when it cannot be watched (nothing left watched).
     bool watchExit(CChild& child, int graceMs, std::function<void(int)> ended);
-    // Stops watching the child's exit; closes what was opened for it.
+    // Stops watching the child's exit.
     void unwatchExit(CChild& child);
     // Stops watching the child's output and its exit.
     void stopWatching(CChild& child);

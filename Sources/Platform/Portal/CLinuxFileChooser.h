@@ -32,6 +32,9 @@ public:
     // Returns the dialog's ticket (0: no program of ours runs it: the
     // portal's, or none).
     uint64_t open(const CFileDialogRequest& request, FileDialogDone done);
+    // Gets ready for the dialogs to come (the chooser program's options
+    // asked ahead of need); nothing waits for it.
+    void prepare() { fallback_.prepare(); }
     // The chooser program's process behind a ticket while it runs; -1 for
     // none.
     pid_t processOf(uint64_t ticket) const { return ticket != 0 ? fallback_.processOf(ticket) : pid_t(-1); }
