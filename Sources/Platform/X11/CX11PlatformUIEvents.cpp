@@ -19,6 +19,7 @@ namespace {
 
 using Atom = CX11Connection::Atom;
 
+constexpr uint8_t kSentBit = 0x80;          // the event came from SendEvent
 constexpr uint8_t kResponseTypeMask = 0x7F; // without the "sent" bit
 constexpr uint32_t kXdndVersion = 5;
 
@@ -340,6 +341,11 @@ void CX11PlatformUI::onKey(CWindow& window, const void* raw, bool press)
     event.privateCode = key.privateCode;
     event.modifiers = modifiers_;
     if (window.client->onKey(event) || !window.embedded || window.parentNow == 0 || !connected())
+        return;
+    // A sent key came from another client: a host that hands the keys
+    // reaching its window down to ours, one we handed up included. Sending
+    // it up again would pass it back and forth for good: the host had it.
+    if ((e->response_type & kSentBit) != 0)
         return;
     // A key the editor does not take belongs to the host: the same event, now
     // reported on the host's window (the view sits at its origin). It goes on
