@@ -26,17 +26,24 @@ window), as a user meets it:
    values (above the defaults, each rise larger than the one before as the
    distances are), Ardour's own copy of the plug-in's parameters agrees,
    and the other parameters kept their defaults.
-5. A click on the Lo knob's read-out opens its edit box; "2.5" and Return
+5. A click on the editor's background, then keys the editor does not use
+   (a, space, Escape), which it hands on to Ardour: Ardour hands a key
+   reaching its plug-in window down to the editor's window, and the editor
+   must not send that one up again. Ardour's GUI thread wakes (its context
+   switches) in the seconds after each key no more often than a sane bound,
+   far below what a key going round costs. The same after Escape closes
+   the Preset Manager.
+6. A click on the Lo knob's read-out opens its edit box; "2.5" and Return
    typed at the keyboard, without Ardour's keyboard button, set Lo to
    2.5 dB (the box holds the X input focus while open, and gives it back
    when it closes); a second edit, "7" and Escape, changes nothing. Saved
    with Ctrl+S over the editor, the session holds 2.5 dB (editor-typed.png,
-   editor-cancelled.png).
-6. The gear opens Settings; Alt and a drag move it 100 px to the right
+   editor-cancelled.png). Ardour's GUI thread is quiet afterwards.
+7. The gear opens Settings; Alt and a drag move it 100 px to the right
    with the window manager; a click on "Lin-Phase" where the window now shows it
    switches the oversampling filters (settings-before.png,
    settings-lin-phase.png).
-7. Ctrl+Q in Ardour's main window quits with the editor still open: Ardour
+8. Ctrl+Q in Ardour's main window quits with the editor still open: Ardour
    exits with status 0 (it unloads the module, whose teardown must touch
    no memory it already gave back, whatever the open windows read).
    Nothing was written to standard error but Ardour's own lines (ALSA's
@@ -88,6 +95,17 @@ SETTINGS_POINTS = (680, 330)
 MIN_PHASE = (533, 120)
 LIN_PHASE = (602, 120)
 SETTINGS_MOVE = 100
+# A point of the editor's background (between the Lo and Mid knobs) and
+# the title bar's Presets button, in the editor's points.
+BACKGROUND = (110, 58)
+PRESETS_BUTTON = (57, 14)
+# Ardour's GUI thread (its main thread) wakes a few dozen to a few hundred
+# times a second while nobody uses it; a key passed back and forth between
+# the editor and Ardour woke it thousands of times a second. Counted over
+# WAKE_WATCH_S after a key, once the key has had KEY_WAY_S to arrive.
+WAKE_WATCH_S = 3.0
+WAKE_BOUND = 1000
+KEY_WAY_S = 0.5
 # What Ardour itself writes to standard error on a machine without sound
 # hardware or a desktop; any other line is a failure.
 ARDOUR_STDERR = [
@@ -250,6 +268,24 @@ class ArdourSession:
         XDesktop.xdotool(self.env, "windowactivate", "--sync", window.id)
         time.sleep(0.3)
 
+    def gui_wakeups(self, seconds):
+        """How often a second Ardour's GUI thread (its main thread; the
+        starter execs Ardour) woke over the next `seconds`: its voluntary
+        and involuntary context switches."""
+        def switches():
+            with open("/proc/%d/task/%d/status" % (self.process.pid, self.process.pid)) as f:
+                return sum(int(n) for n in re.findall(r"^(?:non)?voluntary_ctxt_switches:\s+(\d+)$", f.read(), re.M))
+
+        before = switches()
+        time.sleep(seconds)
+        return (switches() - before) / seconds
+
+    def expect_quiet(self, after, idle, expect):
+        """Ardour's GUI thread wakes less than WAKE_BOUND times a second."""
+        rate = self.gui_wakeups(WAKE_WATCH_S)
+        expect(rate < WAKE_BOUND, "after %s Ardour's GUI thread wakes %.0f times a second (at most %d; %.0f before "
+               "any key)" % (after, rate, WAKE_BOUND, idle))
+
     def picture(self, window, name=None):
         picture = XDesktop.grab(self.env, window.id)
         if name:
@@ -279,7 +315,7 @@ def drag_knobs(ardour, main, editor, scale, expect):
 
 
 def type_into_readout(ardour, editor, scale, expect):
-    """Step 5: a click on the Lo read-out opens its edit box under the window
+    """Step 6: a click on the Lo read-out opens its edit box under the window
     manager, and the keys typed reach it, Ardour's shortcuts for "." and
     Return included; Escape cancels a second edit; once the box is closed
     the X focus is Ardour's again."""
@@ -331,8 +367,42 @@ def type_into_readout(ardour, editor, scale, expect):
            % (title, value, TYPED, TYPED_NORMALIZED))
 
 
+def keys_left_to_ardour(ardour, editor, scale, expect):
+    """Step 5: keys the editor does not use, typed on its background and
+    after Escape closed the Preset Manager, leave Ardour's GUI thread as
+    quiet as before. Returns its idle rate (wake-ups a second)."""
+    env = ardour.env
+    idle = ardour.gui_wakeups(WAKE_WATCH_S)
+    expect(idle < WAKE_BOUND, "Ardour's GUI thread wakes %.0f times a second before any key (at most %d)"
+           % (idle, WAKE_BOUND))
+    XDesktop.click(env, editor.x + round(BACKGROUND[0] * scale), editor.y + round(BACKGROUND[1] * scale))
+    for key in ("a", "space", "Escape"):
+        XDesktop.xdotool(env, "key", key)
+        time.sleep(KEY_WAY_S)
+        ardour.expect_quiet("%s typed on the editor's background" % key, idle, expect)
+
+    known = {w.id for w in XDesktop.window_tree(env)}
+    XDesktop.click(env, editor.x + round(PRESETS_BUTTON[0] * scale), editor.y + round(PRESETS_BUTTON[1] * scale))
+
+    def preset_manager():
+        return next((w for w in XDesktop.window_tree(env) if w.id not in known and "Preset Manager" in w.name), None)
+
+    presets = ardour.wait_for("the Preset Manager window", preset_manager, 10)
+    time.sleep(1.0)  # its first paint
+    # The user clicks into it (on its title) and strikes Escape.
+    XDesktop.click(env, presets.x + presets.width // 2, presets.y + round(12 * scale))
+    time.sleep(0.3)
+    XDesktop.xdotool(env, "key", "Escape")
+    closed = ardour.wait_for("the Preset Manager closed by Escape",
+                             lambda: all(w.id != presets.id for w in XDesktop.window_tree(env)), 5)
+    expect(closed, "Escape closes the Preset Manager")
+    time.sleep(KEY_WAY_S)
+    ardour.expect_quiet("Escape closed the Preset Manager", idle, expect)
+    return idle
+
+
 def move_settings(ardour, editor, scale, expect):
-    """Step 6: Settings, opened with the gear, moved with the window manager
+    """Step 7: Settings, opened with the gear, moved with the window manager
     (Alt and a drag, openbox's binding) and then a click on its Lin-Phase
     where the window now shows it: the choice changes there (both buttons
     change their looks)."""
@@ -370,7 +440,7 @@ def move_settings(ardour, editor, scale, expect):
 
 
 def ardour_run(args, expect):
-    """Steps 2 to 6 with the session made; returns Ardour's standard error."""
+    """Steps 2 to 7 with the session made; returns Ardour's standard error."""
     env = args.env
     with open(os.path.join(args.work, "ardour.out"), "w") as out, \
          open(os.path.join(args.work, "ardour.err"), "w") as err:
@@ -393,7 +463,9 @@ def ardour_run(args, expect):
                    % (editor.width, editor.height, editor.x, editor.y, scale))
             time.sleep(1.0)  # the first paint
             drag_knobs(ardour, main, editor, scale, expect)
+            idle = keys_left_to_ardour(ardour, editor, scale, expect)
             type_into_readout(ardour, editor, scale, expect)
+            ardour.expect_quiet("the edit boxes and Ctrl+S over the editor", idle, expect)
             move_settings(ardour, editor, scale, expect)
 
             editor_now = find_windows(env)[2]
