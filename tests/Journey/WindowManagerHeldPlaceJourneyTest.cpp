@@ -81,6 +81,27 @@ TEST_F(WindowManagerHeldPlaceJourneyAt3, AWindowHeldOnTheScreenKeepsItsRecordAnd
     }
 }
 
+// A click on the caption (a press and a release, no move) is no move of the
+// user's: the window stays where it is held and its record as it was.
+TEST_F(WindowManagerHeldPlaceJourneyAt3, AClickOnTheCaptionOfAHeldWindowKeepsItsRecord)
+{
+    ASSERT_TRUE(editor().moveHostWindow(kHostLowRight));
+    std::string manager = openManager();
+    ASSERT_FALSE(manager.empty());
+    const CViewRect first = editor().rect(manager);
+    editor().closeAsCloseButton(manager);
+    const std::string stored = record();
+    ASSERT_FALSE(stored.empty()) << "nothing was stored";
+
+    manager = openManager();
+    ASSERT_FALSE(manager.empty());
+    editor().click(editor().centre(manager + kTitleArea));
+    editor().settle(4);
+    expectAt(manager, first, "the click moved it");
+    editor().closeAsCloseButton(manager);
+    EXPECT_EQ(record(), stored) << "the click stored the place the window is held at";
+}
+
 TEST_F(WindowManagerHeldPlaceJourneyAt3, AWindowAManagerPlacesAfterMappingItKeepsItsRecordAndPlace)
 {
     ASSERT_TRUE(editor().moveHostWindow(kHostLowRight));

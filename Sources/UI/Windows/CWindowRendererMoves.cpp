@@ -1,8 +1,8 @@
 // Where a window of its own is after the system moved it (a window manager,
 // or the user through one), keeping a window that is placed wholly on the
 // screen that holds most of its opener, the place chosen for a window
-// before that clamp (what its stored position keeps), and its place after
-// its scale changed.
+// before that clamp (what its stored position keeps), the end of a drag
+// ("constrain-window") and its place after its scale changed.
 
 #include "Core/CAttrValue.h"
 #include "Platform/CPlatformUI.h"
@@ -55,6 +55,22 @@ CError* CWindowRenderer::onWindowHeld()
         return CError::add(err, ZEL_HERE, getFullName());
     if (!embedded_)
         notePlaced(CUIPoint{actualPosX_, actualPosY_}, chosen);
+    return nullptr;
+}
+
+CError* CWindowRenderer::onConstrainWindow()
+{
+    // The end of a drag. One that moved the window: where it now stands,
+    // kept on the screen, is the user's place. A press that moved nothing (a
+    // click on the caption) keeps the place chosen before, away from which
+    // a window manager may hold the window.
+    const bool moved = !isSamePlace(CUIPoint{positionX_, positionY_}, placedAt_);
+    if (CError* err = fitToScreen())
+        return CError::add(err, ZEL_HERE, getFullName());
+    if (moved) {
+        const CUIPoint here{positionX_, positionY_};
+        notePlaced(here, here);
+    }
     return nullptr;
 }
 

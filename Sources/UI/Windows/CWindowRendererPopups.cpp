@@ -1,8 +1,8 @@
 // Activation and the popup handlers: the editor's current popup (opener
 // and window, kept by the window shared data), its closing when it is
 // deactivated, when its opener's window moves or on request, and the window
-// commands "minimize-window" and "constrain-window". Missing objects make a
-// handler do nothing.
+// command "minimize-window" ("constrain-window", the end of a drag, is with
+// the moves). Missing objects make a handler do nothing.
 
 #include "Platform/CPlatformUI.h"
 #include "UI/Views/CView.h"
@@ -119,16 +119,6 @@ CError* CWindowRenderer::onMinimizeWindow()
 {
     if (nativeWindow_ != kNoView)
         CPlatformUI::instance().minimise(nativeWindow_);
-    return nullptr;
-}
-
-CError* CWindowRenderer::onConstrainWindow()
-{
-    if (CError* err = fitToScreen())
-        return CError::add(err, ZEL_HERE, getFullName());
-    // The end of the user's drag: where it now stands is the user's place.
-    const CUIPoint here{positionX_, positionY_};
-    notePlaced(here, here);
     return nullptr;
 }
 
