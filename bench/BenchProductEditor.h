@@ -39,6 +39,10 @@ inline void check(CError* err, const char* what)
 }
 
 struct CBenchProductEditor {
+    // Names the settings folder of a process that a benchmark starts with
+    // its parent's settings (XDG_CONFIG_HOME); unset, a temporary one.
+    static constexpr char kSettingsEnv[] = "ZEL_BENCH_SETTINGS";
+
     // `beforeAttach` runs once the instance is initialised, before the
     // editor is attached (settings or records the editor reads at once).
     explicit CBenchProductEditor(double backingScale, const std::function<void()>& beforeAttach = {})
@@ -46,13 +50,20 @@ struct CBenchProductEditor {
         static bool started = false;
         if (!started) {
             started = true;
-            static char config[] = "/tmp/bench-editor-XXXXXX";
-            if (mkdtemp(config) == nullptr || setenv("XDG_CONFIG_HOME", config, 1) != 0)
-                fail("no temporary settings folder");
-            std::atexit([] {
-                std::error_code ignored;
-                std::filesystem::remove_all(config, ignored);
-            });
+            if (const char* given = std::getenv(kSettingsEnv)) {
+                // A process the benchmark started: its parent's settings,
+                // which the parent removes.
+                if (setenv("XDG_CONFIG_HOME", given, 1) != 0)
+                    fail("no settings folder");
+            } else {
+                static char config[] = "/tmp/bench-editor-XXXXXX";
+                if (mkdtemp(config) == nullptr || setenv("XDG_CONFIG_HOME", config, 1) != 0)
+                    fail("no temporary settings folder");
+                std::atexit([] {
+                    std::error_code ignored;
+                    std::filesystem::remove_all(config, ignored);
+                });
+            }
             CApplication::staticInit(productDefinition());
             CResourceDirectory::registerDirectory(zelProductResources);
         }

@@ -31,6 +31,14 @@
 //   vs_small       big_gui_ms / small_gui_ms; huge_vs_small the same for
 //                  8 x 3,750
 // Rows:
+//   first_open     the editor's first opening in a process, in a process of
+//                  its own started on the library written here (the small
+//                  one, 2 x 3,000 and 8 x 3,750 presets): the attach and the
+//                  first paint (open_ms, open_cpu_ms the GUI thread's own
+//                  processor time in it), then the frames until the quick
+//                  preset menu's lists hold the library (arrive_ms from the
+//                  end of the opening, arrive_block_ms the longest wake-up
+//                  among them); the median of 3 processes each
 //   bank_add       "+" under the banks (a new bank before the selected one)
 //   preset_add     "+" under the presets (the current values as a new preset
 //                  of the selected bank, through the audio side)
@@ -60,7 +68,11 @@
 //                  decoded: the resident growth of decoding each library's
 //                  record once more, per preset (big_preset_bytes,
 //                  huge_preset_bytes), beside the bytes a preset takes in
-//                  the record (record_preset_bytes)
+//                  the record (record_preset_bytes); then the manager
+//                  opened on the 30,000 presets anew (rss_open_mb) and after
+//                  ten changes made in it, each stored before the next: bank
+//                  and preset adds and sorts (rss_changed_mb); the goal is
+//                  rss_changed_mb near rss_open_mb
 //   library_decode  no change: the 30,000 presets' record content decoded
 //                  into banks as a reader of the record does it, the best of
 //                  5 rounds (decode_ms, decode_ns_per_preset), beside copying
@@ -74,6 +86,7 @@
 #include "Core/CFileStamp.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CRecordLock.h"
+#include "UI/Params/CDynList.h"
 #include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Windows/CWindowSharedData.h"
@@ -93,12 +106,18 @@
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zel;
 using zel::bench::check;
@@ -539,6 +558,43 @@ CBuffer recordOf(const CLibrary& library)
     return content;
 }
 
+// The library's work on its way done and answered, and a few frames after.
+void settle(CEditor& e)
+{
+    for (int i = 0; i < kMaxStepFrames && CLibraryStoreQueue::pending() > 0; ++i) {
+        CLibraryStoreQueue::flush();
+        e.frame();
+    }
+    for (int i = 0; i < kSettleFrames; ++i)
+        e.frame();
+}
+
+// Ten changes in the open manager `m`, each stored before the next: bank and
+// preset adds, renames ended at once (Enter), and sorts of the first bank.
+void tenChanges(CEditor& e, const CManager& m)
+{
+    const char* const buttons[] = {".c.banks.buttons.add",   ".c.presets.buttons.add", ".c.presets.buttons.add",
+                                   ".c.presets.buttons.sort", ".c.banks.buttons.add",   ".c.presets.buttons.add",
+                                   ".c.presets.buttons.add", ".c.presets.buttons.sort", ".c.banks.buttons.add",
+                                   ".c.presets.buttons.add"};
+    for (const char* button : buttons) {
+        const std::string name = button;
+        if (name.find(".banks.") != std::string::npos)
+            e.click(e.pointOf(m.name + ".c.banks.frame.list", kFirstSharedItem + 1));
+        e.click(e.pointOf(m.name + button));
+        for (int i = 0; i < kSettleFrames; ++i)
+            e.frame();
+        if (CWindowSharedData::editBoxHoldsKeys()) {
+            e.desktop.key(0, uint32_t(PrivateKey::kEnter));
+            e.loop.runPending();
+        }
+        settle(e);
+        // The first shared bank again, for the preset changes.
+        e.click(e.pointOf(m.name + ".c.banks.frame.list", kFirstSharedItem));
+        settle(e);
+    }
+}
+
 void library_memory(benchmark::State& state)
 {
     CEditor& e = editor();
@@ -553,6 +609,19 @@ void library_memory(benchmark::State& state)
         };
         state.counters["rss_small_mb"] = residentWith(smallLibrary()) / kMb;
         state.counters["rss_mb"] = residentWith(hugeLibrary()) / kMb;
+        {
+            // The same, open anew, then after ten changes.
+            const CManager m = openOn(e, hugeLibrary());
+            ::malloc_trim(0);
+            state.counters["rss_open_mb"] = residentBytes() / kMb;
+            tenChanges(e, m);
+            ::malloc_trim(0);
+            state.counters["rss_changed_mb"] = residentBytes() / kMb;
+            const auto [banks, presets] = storedCounts();
+            if (banks != int32_t(hugeLibrary().size()) + 3 || presets != presetsOf(hugeLibrary()) + 6)
+                fail("the ten changes were not stored");
+            e.closeWindow(m.name);
+        }
         // Each library decoded three times over and kept: the first two take
         // the pool's free blocks (what the fixtures and earlier libraries
         // gave back), the third the memory a decoded library costs.
@@ -702,8 +771,121 @@ void quick_menu_elsewhere(benchmark::State& state)
     });
 }
 
+// The first opening of the editor in a process, in a process of its own
+// (first_open_child) on the settings of this one.
+constexpr char kFirstOpenOutEnv[] = "ZEL_BENCH_FIRST_OPEN_OUT";
+constexpr char kFirstOpenBanksEnv[] = "ZEL_BENCH_FIRST_OPEN_BANKS";
+constexpr char kQuickLists[] = "ui.main-window.window-title.button-popup-presets-quick.dynlist-presets";
+constexpr int kFirstOpenRounds = 3;
+
+// The started process: attaches the editor on the library its parent wrote
+// and frames until the quick preset menu's lists hold its banks; writes
+// the figures, one "name value" a line, to the file kFirstOpenOutEnv names.
+void first_open_child(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    for (auto _ : state) {
+        const int32_t banks = std::atoi(std::getenv(kFirstOpenBanksEnv));
+        Clock::time_point start;
+        double cpuStart = 0.0;
+        // Left to the process's end.
+        auto* e = new bench::CPresetEditor([&] {
+            start = Clock::now();
+            cpuStart = threadCpuMs();
+        });
+        const double openMs = ms(Clock::now() - start);
+        const double openCpuMs = threadCpuMs() - cpuStart;
+        auto* lists = dynamic_cast<CDynList*>(e->find(kQuickLists));
+        if (lists == nullptr)
+            fail("no quick preset lists");
+        double blockMs = 0.0;
+        const auto timed = [&](const std::function<void()>& work) {
+            const auto at = Clock::now();
+            work();
+            blockMs = std::max(blockMs, ms(Clock::now() - at));
+        };
+        const auto shown = Clock::now();
+        for (int i = 0;; ++i) {
+            CStringArray items;
+            lists->getItems(0, items);
+            if (items.size() == banks + 2)
+                break;
+            if (i == kMaxStepFrames)
+                fail("the library did not arrive");
+            e->frame(timed);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const double arriveMs = ms(Clock::now() - shown);
+        std::ofstream out(std::getenv(kFirstOpenOutEnv));
+        out << "open_ms " << openMs << "\nopen_cpu_ms " << openCpuMs << "\narrive_ms " << arriveMs
+            << "\narrive_block_ms " << blockMs << "\n";
+    }
+}
+
+// Registered in the started process alone.
+const bool firstOpenChild = [] {
+    if (std::getenv(kFirstOpenOutEnv) != nullptr)
+        benchmark::RegisterBenchmark("first_open_child", first_open_child)->Iterations(1);
+    return true;
+}();
+
+// One first opening on `library` in a process of its own: its figures.
+std::map<std::string, double> firstOpenIn(CEditor& e, const CLibrary& library)
+{
+    check(test::writeSharedBanks(library), "no banks written");
+    settle(e);
+    const std::string folder = std::getenv("XDG_CONFIG_HOME");
+    const std::string figures = folder + "/first-open-figures";
+    std::remove(figures.c_str());
+    const std::string banks = std::to_string(library.size());
+    setenv(bench::CBenchProductEditor::kSettingsEnv, folder.c_str(), 1);
+    setenv(kFirstOpenOutEnv, figures.c_str(), 1);
+    setenv(kFirstOpenBanksEnv, banks.c_str(), 1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    char exe[] = "/proc/self/exe";
+    char filter[] = "--benchmark_filter=^first_open_child";
+    char* argv[] = {exe, filter, nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, exe, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    for (const char* name : {bench::CBenchProductEditor::kSettingsEnv, kFirstOpenOutEnv, kFirstOpenBanksEnv})
+        unsetenv(name);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail("the first opening's process failed");
+    std::map<std::string, double> read;
+    std::ifstream in(figures);
+    std::string name;
+    double value = 0.0;
+    while (in >> name >> value)
+        read[name] = value;
+    if (read.size() != 4)
+        fail("the first opening's figures are missing");
+    return read;
+}
+
+void first_open(benchmark::State& state)
+{
+    CEditor& e = editor();
+    for (auto _ : state) {
+        for (const auto& [library, prefix] : {std::pair{&smallLibrary(), "small_"}, std::pair{&bigLibrary(), "big_"},
+                                              std::pair{&hugeLibrary(), "huge_"}}) {
+            std::map<std::string, std::vector<double>> rounds;
+            for (int round = 0; round < kFirstOpenRounds; ++round)
+                for (const auto& [name, value] : firstOpenIn(e, *library))
+                    rounds[name].push_back(value);
+            for (const auto& [name, values] : rounds)
+                state.counters[prefix + name] = median(values);
+        }
+    }
+}
+
 } // namespace
 
+BENCHMARK(first_open)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(library_memory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(library_decode)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(bank_add)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -295,6 +295,21 @@ bool CAppData::readSharedUnlessHeld(const CString& name, CSharedContent& out, ui
     return false;
 }
 
+bool CAppData::peekShared(const CString& name, uint32_t type, CSharedContent& out, uint64_t& generation)
+{
+    out.reset();
+    generation = kNoGeneration;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!isValidRecordName(name))
+        return false;
+    const CCachedRecord* cached = cache_.lookup(int64_t(recordIdLocked(name)));
+    if (cached == nullptr || cached->type != type)
+        return false;
+    out = cached->content;
+    generation = cached->generation;
+    return true;
+}
+
 CString CAppData::readString(CAppData* store, const CString& name, const CString& defaultText)
 {
     CBuffer content;

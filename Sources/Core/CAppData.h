@@ -194,6 +194,10 @@ public:
     // shares them with the cache.
     bool readSharedUnlessHeld(const CString& name, CSharedContent& out, uint32_t type, bool reload,
                               uint64_t& generation);
+    // What the cache holds of a record of the type, without reading a file:
+    // false when it holds nothing of it (`out` null, `generation`
+    // kNoGeneration); else its content, shared, and generation.
+    bool peekShared(const CString& name, uint32_t type, CSharedContent& out, uint64_t& generation);
     // Stores a record: cache, file, listeners (see above); nothing of it
     // when the record's file is there and cannot be read. `sender` reaches
     // the listeners in the update record.

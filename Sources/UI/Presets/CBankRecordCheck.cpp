@@ -16,12 +16,20 @@ namespace zel {
 
 namespace {
 
-// The records whose read is on its way, by store and name, each with
-// whether it was asked for again meanwhile. Never destroyed, and empty
-// whenever no read is on its way (no pooled memory in it).
+// What was asked of a read on its way.
+struct CAsked {
+    // Asked for again while it ran.
+    bool again = false;
+    // A reader waits for the record's banks (CBankRecordCheck::read).
+    bool decode = false;
+};
+
+// The records whose read is on its way, by store and name. Never
+// destroyed, and empty whenever no read is on its way (no pooled memory in
+// it).
 struct CReadsOnTheirWay {
     std::mutex mutex;
-    std::map<std::pair<const CAppData*, std::string>, bool> records;
+    std::map<std::pair<const CAppData*, std::string>, CAsked> records;
 };
 
 CReadsOnTheirWay& readsOnTheirWay()
@@ -38,20 +46,36 @@ public:
         CError* err = nullptr;
         CReadsOnTheirWay& reads = readsOnTheirWay();
         const std::pair<const CAppData*, std::string> record{store_, name_.toStdString()};
+        bool decode = false;
         for (;;) {
             store_->reloadIfChanged(name_, CAppData::kTypePresetList,
                                     [this, &err](const CAppData::CSharedContent& content, uint64_t generation) {
                                         CError::release(err);
                                         err = CSharedBankRecord::decodeReloaded(store_, name_, content, generation);
                                     });
+            {
+                std::lock_guard<std::mutex> lock(reads.mutex);
+                if (auto it = reads.records.find(record); it != reads.records.end())
+                    decode = decode || std::exchange(it->second.decode, false);
+            }
+            // Read before and never decoded (a long record a reader left
+            // to this worker): its readers hear when it is.
+            bool decoded = false;
+            if (err == nullptr && decode)
+                err = CSharedBankRecord::decodeCached(store_, name_, decoded);
+            if (decoded) {
+                CUpdateRecord update;
+                update.key = int64_t(store_->getRecordId(name_));
+                store_->notify(&update);
+            }
             // Asked for again while this read ran (the files were stamped
             // before they were read): a change made meanwhile is read now,
             // as its asker may not ask again (a menu that opened). Else
             // done: a change made from now on is read by the next check.
             std::lock_guard<std::mutex> lock(reads.mutex);
             auto it = reads.records.find(record);
-            if (it != reads.records.end() && it->second) {
-                it->second = false;
+            if (it != reads.records.end() && (it->second.again || it->second.decode)) {
+                it->second.again = false;
                 continue;
             }
             reads.records.erase(record);
@@ -74,6 +98,16 @@ private:
 
 void CBankRecordCheck::check(CAppData* store, const CString& name)
 {
+    submitRead(store, name, /*always=*/false);
+}
+
+void CBankRecordCheck::read(CAppData* store, const CString& name)
+{
+    submitRead(store, name, /*always=*/true);
+}
+
+void CBankRecordCheck::submitRead(CAppData* store, const CString& name, bool always)
+{
     if (store == nullptr || name.isEmpty())
         return;
     CReadsOnTheirWay& reads = readsOnTheirWay();
@@ -82,15 +116,18 @@ void CBankRecordCheck::check(CAppData* store, const CString& name)
         // A read on its way looks once more when it is done.
         std::lock_guard<std::mutex> lock(reads.mutex);
         if (auto it = reads.records.find(record); it != reads.records.end()) {
-            it->second = true;
+            it->second.again = true;
+            it->second.decode = it->second.decode || always;
             return;
         }
     }
-    if (!store->mayHaveChanged(name, CAppData::kTypePresetList))
+    if (!always && !store->mayHaveChanged(name, CAppData::kTypePresetList))
         return;
     {
         std::lock_guard<std::mutex> lock(reads.mutex);
-        if (!reads.records.emplace(record, false).second)
+        CAsked asked;
+        asked.decode = always;
+        if (!reads.records.emplace(record, asked).second)
             return;
     }
     CLibraryStoreQueue::submit(std::make_unique<CReadJob>(store, name));

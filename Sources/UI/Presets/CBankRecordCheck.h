@@ -1,5 +1,5 @@
 #pragma once
-// Main thread: `check`; the library's worker (CLibraryStoreQueue): the
+// Main thread: `check` and `read`; the library's worker (CLibraryStoreQueue): the
 // reading and decoding it asks for.
 //
 // Looking for a change another process made to a bank-list record without
@@ -26,6 +26,14 @@ public:
     // Asks for a read of the record `name` of `store` when its files
     // changed since it was read; nothing for no store or an empty name.
     static void check(CAppData* store, const CString& name);
+    // Asks for that read whether or not the files changed: the record's
+    // content as the store then holds it is decoded there too, unless it
+    // is decoded already, and then the record's listeners hear of it (as
+    // of a write), so that its readers share the banks.
+    static void read(CAppData* store, const CString& name);
+
+private:
+    static void submitRead(CAppData* store, const CString& name, bool always);
 };
 
 } // namespace zel

@@ -100,9 +100,11 @@ void CDynListPresets::readRecords()
 CError* CDynListPresets::readBankList(const CString& name, CSharedBankList& banks)
 {
     // The list reader takes all banks or none: an unreadable record leaves
-    // the banks listed before it.
+    // the banks listed before it. A long record is read and decoded on the
+    // library's worker, which tells when it is ready ("shared-banks-update"):
+    // the editor's first opening does not wait for it.
     CSharedBankRecord::Result result = CSharedBankRecord::Result::Missing;
-    if (CError* err = CSharedBankRecord::read(link_.store(), name, /*reload=*/false, banks, result))
+    if (CError* err = CSharedBankRecord::readReady(link_.store(), name, banks, result))
         return CError::add(err, ZEL_HERE, getFullName());
     if (result != CSharedBankRecord::Result::Read)
         return nullptr;

@@ -5,6 +5,7 @@
 #include "Core/CError.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CNeverDestroyed.h"
+#include "UI/Presets/CBankRecordCheck.h"
 #include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Presets/CPresetKeys.h"
 
@@ -99,6 +100,20 @@ CError* decode(const CBuffer& content, CSharedBankList::CShared& banks)
     return nullptr;
 }
 
+// Whether kept banks are the record's content of `generation` (or the
+// store's bytes `content` themselves): nothing to decode.
+bool isDecoded(CDecodedRecords& kept, const CAppData* store, const CString& name, uint64_t generation,
+               const CAppData::CSharedContent& content)
+{
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    for (const CDecodedRecord& entry : kept.entries)
+        if (entry.store == store && entry.name == name && entry.banks != nullptr &&
+            ((generation != CAppData::kNoGeneration && entry.generation == generation) ||
+             (content != nullptr && entry.bytes == content)))
+            return true;
+    return false;
+}
+
 // Whether kept bytes and content the store holds are the same bytes.
 bool sameBytes(const CAppData::CSharedContent& kept, const CAppData::CSharedContent& content)
 {
@@ -149,6 +164,43 @@ CError* CSharedBankRecord::decodeReloaded(const CAppData* store, const CString& 
     entry.bytes = content;
     entry.banks = std::move(banks);
     claim(kept, entry, store, name, generation);
+    return nullptr;
+}
+
+CError* CSharedBankRecord::decodeCached(CAppData* store, const CString& name, bool& decoded)
+{
+    decoded = false;
+    if (store == nullptr || name.isEmpty())
+        return nullptr;
+    uint64_t generation = CAppData::kNoGeneration;
+    CAppData::CSharedContent content;
+    store->readSharedUnlessHeld(name, content, CAppData::kTypePresetList, /*reload=*/false, generation);
+    if (content == nullptr || content->isEmpty() || isDecoded(decodedRecords(), store, name, generation, content))
+        return nullptr;
+    if (CError* err = decodeReloaded(store, name, content, generation))
+        return err;
+    decoded = true;
+    return nullptr;
+}
+
+CError* CSharedBankRecord::readReady(CAppData* store, const CString& name, CSharedBankList& banks, Result& result)
+{
+    result = Result::Missing;
+    if (name.isEmpty() || store == nullptr)
+        return nullptr;
+    // What the store holds, without reading a file: nothing (the record's
+    // first read in the process) is read on the worker; a long content
+    // not decoded yet is decoded there.
+    uint64_t generation = CAppData::kNoGeneration;
+    CAppData::CSharedContent content;
+    const bool here = store->peekShared(name, CAppData::kTypePresetList, content, generation) &&
+                      (content == nullptr || content->size() <= kDecodeHereBytes ||
+                       isDecoded(decodedRecords(), store, name, generation, content));
+    content.reset();
+    if (here)
+        return read(store, name, /*reload=*/false, banks, result);
+    CBankRecordCheck::read(store, name);
+    result = Result::Pending;
     return nullptr;
 }
 

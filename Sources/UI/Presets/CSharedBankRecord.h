@@ -1,6 +1,6 @@
 #pragma once
-// Main thread only (the editor's), but for `keepDecoded`, `claimWritten`
-// and `decodeReloaded`: any thread (the library's worker).
+// Main thread only (the editor's), but for `keepDecoded`, `claimWritten`,
+// `decodeReloaded` and `decodeCached`: any thread (the library's worker).
 //
 // Reading a bank-list record ("alst") of the application data, as the
 // preset manager writes it and the preset menus read it. The list reader
@@ -23,11 +23,26 @@ public:
         Missing, // no bytes anywhere: the banks are unchanged
         Read,    // the banks were replaced by the record's
         Damaged, // unreadable: the banks are unchanged, the error returned
+        Pending, // read and decoded on the library's worker: the banks are
+                 // unchanged, and the record's readers hear when it is ready
     };
+    // The most content a reader decodes on its own thread; a longer record
+    // is decoded on the library's worker.
+    static constexpr uint32_t kDecodeHereBytes = 1u << 20;
 
     // Reads the record `name` of `store` (re-reading its file with `reload`)
     // into `banks`. An empty name or no store reads as Missing.
     static CError* read(CAppData* store, const CString& name, bool reload, CSharedBankList& banks, Result& result);
+    // As `read` without `reload`, for a reader on the host's GUI thread: the
+    // record's files are read, and a long record decoded, on the library's
+    // worker instead (Pending), which then tells the record's listeners (as
+    // a write does) that its banks are ready to share.
+    static CError* readReady(CAppData* store, const CString& name, CSharedBankList& banks, Result& result);
+    // The library's worker: decodes the record's content as the store's
+    // cache holds it, unless it is decoded already; `decoded` tells whether
+    // it was decoded now. Damaged content is left to the readers (the error
+    // returned).
+    static CError* decodeCached(CAppData* store, const CString& name, bool& decoded);
     // Forgets every decoded record and the preset keys kept (CPresetKeys),
     // as a process that starts anew has none (the readers keep the banks
     // they share).

@@ -4,8 +4,12 @@
 
 #include "PresetMenusFixture.h"
 
+#include "Core/CWriteSeqBuffer.h"
 #include "UI/Presets/CDynListPresets.h"
+#include "UI/Presets/CSharedBankRecord.h"
 #include "support/LogCapture.h"
+
+#include <filesystem>
 
 namespace zel::test {
 namespace {
@@ -303,6 +307,60 @@ TEST_F(DynListPresetsTest, RecordChangesAreAnnouncedOnceAndDamageKeepsTheBanks)
     // Registry updates announce too.
     session(dl, 0);
     EXPECT_EQ(updates->count, 5);
+}
+
+// One bank "Long" of presets too long, together, to be decoded on the GUI
+// thread (CSharedBankRecord::kDecodeHereBytes); `presets` their count.
+CBuffer longRecord(int32_t& presets)
+{
+    const std::vector<uint8_t> value(64 * 1024, 7);
+    presets = int32_t(CSharedBankRecord::kDecodeHereBytes / value.size()) + 1;
+    CAudioPresetBankList list;
+    CAudioPresetBank* bank = list.addBank();
+    bank->name = "Long";
+    for (int32_t i = 0; i < presets; ++i) {
+        CAudioPreset* preset = bank->addPreset();
+        preset->name = CString(("UITS:p" + std::to_string(i)).c_str());
+        CAudioPresetValues::CBuilder values;
+        values.append(CString("gain"), value.data(), uint32_t(value.size()));
+        values.finish(preset->values);
+    }
+    CWriteSeqBuffer out;
+    EXPECT_OK(list.write(out));
+    CBuffer bytes;
+    out.detachData(bytes);
+    return bytes;
+}
+
+TEST_F(DynListPresetsTest, ALongRecordIsReadAndDecodedOnTheLibraryWorkerAndShownWhenReady)
+{
+    int32_t presets = 0;
+    const CBuffer bytes = longRecord(presets);
+    ASSERT_GT(bytes.size(), CSharedBankRecord::kDecodeHereBytes);
+    struct Case {
+        const char* name;
+        bool writtenHere; // else another process wrote the file, never read here
+    };
+    const Case cases[] = {{"file", false}, {"written", true}};
+    for (const Case& c : cases) {
+        storeName = std::string("banks-long-") + c.name;
+        if (c.writtenHere) {
+            writeRecord(bytes);
+        } else {
+            const std::string scratch = storeName + "-elsewhere";
+            CAppData::local()->writeData(CString(scratch.c_str()), bytes, nullptr, CAppData::kTypePresetList);
+            const std::string folder = CAppData::local()->getPrimaryFolder().toStdString();
+            std::filesystem::copy_file(folder + scratch, folder + storeName);
+        }
+        CDynListPresets* dl = lists(c.name);
+        ASSERT_NE(dl, nullptr);
+        // The opening goes on without the banks: nothing read or decoded on
+        // this thread.
+        EXPECT_EQ(items(dl, 0), (Items{"Session Bank", "Factory ROM"})) << c.name;
+        drain();
+        EXPECT_EQ(items(dl, 0), (Items{"Session Bank", "Factory ROM", "Long"})) << c.name;
+        EXPECT_EQ(int32_t(items(dl, 3).size()), presets) << c.name;
+    }
 }
 
 TEST_F(DynListPresetsTest, TheRegistryLinkIsOpenedAndClosedOnce)
