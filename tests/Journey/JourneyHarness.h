@@ -342,6 +342,10 @@ public:
     void holdModifiers(uint32_t modifiers);
     // Types the characters of `text` (ASCII), one key each.
     void type(const std::string& text);
+    // Types the lower-case letter `c` with its key held down for `heldMs`
+    // milliseconds before it is let go, as a slow hand (or a loaded server)
+    // holds it; the editor runs meanwhile. Headless it is one key.
+    void typeHeld(char c, int heldMs);
     // A key without a character (PrivateKey::kEnter, kEscape, kTab,
     // kBackspace, the arrows).
     void key(int32_t privateKey);

@@ -277,6 +277,20 @@ void CJourneyEditor::type(const std::string& text)
     settle(1);
 }
 
+void CJourneyEditor::typeHeld(char c, int heldMs)
+{
+    if (pass_ == Pass::Headless) {
+        type(std::string(1, c));
+        return;
+    }
+    awaitX11KeyFocus();
+    probe_->keyDown(uint8_t(c), true);
+    pumpFor(heldMs);
+    probe_->keyDown(uint8_t(c), false);
+    pumpFor(kX11InputMs);
+    settle(1);
+}
+
 void CJourneyEditor::key(int32_t privateKey)
 {
     if (pass_ == Pass::X11)
