@@ -22,7 +22,8 @@
 // (creating the folder again if it was missing). A store (`storeData`, the
 // settings parameters') keeps nothing it could not store instead: the
 // record stays as stored, nobody is told, and the refusal is listed for the
-// user. A reload that found nothing to read (no file, none of the type, no
+// user; the records of one change are stored so, whole or not at all
+// (`storeTogether`). A reload that found nothing to read (no file, none of the type, no
 // built-in default) reads again only once one of the record's paths changed.
 //
 // A record file of the primary folder that cannot be read as a record of
@@ -203,10 +204,31 @@ public:
     // the listeners in the update record.
     void writeData(const CString& name, const CBuffer& content, const void* sender, uint32_t type);
     // Stores a record as `writeData` does, unless its file cannot be
-    // written: then the record stays as stored (its cache and file as they
-    // were, nobody told), the refusal is listed for the user
-    // (`takeRefused`) and false is returned.
+    // written or read: then the record stays as stored (its cache and file
+    // as they were, nobody told), the refusal is listed for the user
+    // (`takeRefused`) and false is returned (`storeTogether` of one record).
     bool storeData(const CString& name, const CBuffer& content, const void* sender, uint32_t type);
+    // One record of a change that is stored whole or not at all.
+    struct CRecordWrite {
+        CAppData* store = nullptr;
+        CString name;
+        CBuffer content;
+        uint32_t type = 0;
+        const void* sender = nullptr;
+    };
+    // A "dstr" record's write; false (logged) when the text cannot be
+    // written.
+    static bool stringWrite(CAppData* store, const CString& name, const CString& text, const void* sender,
+                            CRecordWrite& write);
+    // Stores the records of one change (of any stores) whole or not at all:
+    // every record's lock is taken and its file looked at before any is
+    // written, and a file written before another one failed is put back.
+    // Then every record is cached and its listeners hear of it, as
+    // `writeData` does. A change that cannot be stored whole leaves each
+    // record as stored (cache and file, nobody told) and is listed once for
+    // the user (`takeRefused`, on the store of the record that refused it),
+    // also when a file cannot be read; false then.
+    static bool storeTogether(const std::vector<CRecordWrite>& writes);
     // Changes a record that another process may change too: under the
     // record's lock, reads the record again when its files changed since
     // the cached read, runs `edit` on that content and writes the result
@@ -401,6 +423,12 @@ private:
     static bool stringContent(const CString& name, const CString& text, CBuffer& content);
     // Releases the refusals nobody took.
     void dropRefused();
+    // Lists a change refused at the record `path` for the user (the error
+    // is the list's to release).
+    void listRefused(const CString& path, CError* error);
+    // The record file at `path` cannot be read, and a refused change says
+    // so: it is not listed once more on its own (nor is it while pending).
+    void noteToldUnreadable(const CString& path);
     // Puts written content into the cache entry of `id`; returns the content
     // it replaced, to be released once the store's mutex is free.
     CSharedContent cacheWritten(int64_t id, const CString& name, CSharedContent content, uint32_t type,

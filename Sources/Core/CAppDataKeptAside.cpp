@@ -9,6 +9,7 @@
 #include "Core/CMemoryReader.h"
 #include "Core/CSystem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <mutex>
@@ -119,6 +120,16 @@ void CAppData::noteUnreadable(const CString& path, CError::Kind kind, const CErr
         entry.details = cause->message().trim();
     unreadable_.push_back(std::move(entry));
     ++gUnreadablePending;
+}
+
+void CAppData::noteToldUnreadable(const CString& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    toldUnreadable_[path] = CError::Kind::Unreadable;
+    const auto pending = std::remove_if(unreadable_.begin(), unreadable_.end(),
+                                        [&path](const CUnreadable& u) { return u.record == path; });
+    gUnreadablePending -= int32_t(unreadable_.end() - pending);
+    unreadable_.erase(pending, unreadable_.end());
 }
 
 void CAppData::noteReadable(const CString& path)

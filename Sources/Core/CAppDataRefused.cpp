@@ -1,5 +1,5 @@
-// The stores that keep what is stored when a change cannot reach the file
-// (`storeData`), and the list of those refusals for the user.
+// The list of the changes the stores refused (`storeTogether`), for the
+// user.
 #include "Core/CAppData.h"
 
 #include "Core/CError.h"
@@ -17,28 +17,11 @@ std::atomic<int32_t> gRefusedPending{0};
 
 } // namespace
 
-bool CAppData::storeData(const CString& name, const CBuffer& content, const void* sender, uint32_t type)
+void CAppData::listRefused(const CString& path, CError* error)
 {
-    CError* err = writeRecord(name, content, sender, type, FailedWrite::KeepStored);
-    if (err == nullptr)
-        return true;
-    // A file that cannot be read is told of once, as such (noteUnreadable).
-    if (err->kind == CError::Kind::Unreadable) {
-        CError::logAndRelease(err);
-        return false;
-    }
-    CError::log(err);
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    refused_.push_back(CRefused{CString::concat(primaryFolder_, name), err});
+    refused_.push_back(CRefused{path, error});
     ++gRefusedPending;
-    return false;
-}
-
-bool CAppData::storeString(CAppData* store, const CString& name, const CString& text, const void* sender)
-{
-    CBuffer content;
-    return store != nullptr && stringContent(name, text, content) &&
-           store->storeData(name, content, sender, kTypeString);
 }
 
 std::vector<CAppData::CRefused> CAppData::takeRefused()

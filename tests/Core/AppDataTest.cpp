@@ -235,8 +235,8 @@ TEST_F(AppData, AFailedFileWriteKeepsTheChangeOverReloads)
 // `storeData` keeps nothing it could not store: with the record's file or
 // its lock file blocked, or no folder to be made, the record reads as it was
 // stored, nobody hears of the change, and the refusal is handed out once
-// for the user (a record's file that cannot be read at all is told of as
-// such, once); once the way is clear the store lands.
+// for the user (a record's file that cannot be read at all is the reason
+// it gives); once the way is clear the store lands.
 TEST_F(AppData, ARefusedStoreLeavesTheRecordAsStoredAndIsListedOnce)
 {
     enum class Told : uint8_t { Refused, Unreadable };
@@ -270,23 +270,22 @@ TEST_F(AppData, ARefusedStoreLeavesTheRecordAsStoredAndIsListedOnce)
         EXPECT_EQ(heard.calls, 0) << "a refused store was announced";
         EXPECT_EQ(readRecord(*store, "tone", kStr), before);
         EXPECT_EQ(readRecord(*store, "tone", kStr, /*reload=*/true), before);
+        // One message for the change: a file that cannot be read is the
+        // reason given, not a notice of its own besides (the reads above
+        // meet it too).
         if (c.told == Told::Unreadable) {
-            EXPECT_FALSE(CAppData::hasRefused()) << "told twice";
-            const std::vector<CAppData::CUnreadable> unread = store->takeUnreadable();
-            ASSERT_EQ(unread.size(), 1u);
-            EXPECT_EQ(unread[0].record.toStdString(), localFolder() + "tone");
-            EXPECT_TRUE(store->takeUnreadable().empty()) << "handed out twice";
-        } else {
-            EXPECT_TRUE(CAppData::hasRefused());
-            std::vector<CAppData::CRefused> refused = store->takeRefused();
-            ASSERT_EQ(refused.size(), 1u);
-            EXPECT_EQ(refused[0].record.toStdString(), localFolder() + "tone");
-            ASSERT_NE(refused[0].error, nullptr);
-            for (CAppData::CRefused& r : refused)
-                CError::release(r.error);
-            EXPECT_FALSE(CAppData::hasRefused());
-            EXPECT_TRUE(store->takeRefused().empty()) << "handed out twice";
+            EXPECT_TRUE(store->takeUnreadable().empty()) << "said twice";
         }
+        EXPECT_TRUE(CAppData::hasRefused());
+        std::vector<CAppData::CRefused> refused = store->takeRefused();
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].record.toStdString(), localFolder() + "tone");
+        ASSERT_NE(refused[0].error, nullptr);
+        EXPECT_EQ(refused[0].error->kind == CError::Kind::Unreadable, c.told == Told::Unreadable);
+        for (CAppData::CRefused& r : refused)
+            CError::release(r.error);
+        EXPECT_FALSE(CAppData::hasRefused());
+        EXPECT_TRUE(store->takeRefused().empty()) << "handed out twice";
         EXPECT_FALSE(log.texts.empty()) << "the refusal was not logged";
 
         if (c.vendorFolderBlocked) {
@@ -300,6 +299,74 @@ TEST_F(AppData, ARefusedStoreLeavesTheRecordAsStoredAndIsListedOnce)
         EXPECT_EQ(readFile(localFolder() + "tone"), blockOf(kStr, streamString("landed")));
         CAppData::addListener(&heard, nullptr, 0);
         std::remove((localFolder() + "tone").c_str());
+    }
+}
+
+// The records of one change (a scheme's name and palette) are stored whole
+// or not at all: a refusal met at the second record, before or during its
+// write, leaves the first as it was stored (file and reads), nobody hears
+// of either, and the change is listed once; with the way clear both land.
+TEST_F(AppData, RecordsStoredTogetherLandWholeOrNotAtAll)
+{
+    enum class Block : uint8_t { FileIsFolder, LockIsFolder, DiskFull };
+    struct Case {
+        const char* what;
+        Block block;
+        bool unreadable; // the reason given is a file that cannot be read
+    } cases[] = {{"the palette's file is a folder", Block::FileIsFolder, true},
+                 {"the palette's lock file is a folder", Block::LockIsFolder, false},
+                 {"the palette's file cannot be written", Block::DiskFull, false}};
+    auto store = makeLocal();
+    const auto change = [&](const char* name, const char* palette) {
+        std::vector<CAppData::CRecordWrite> writes(2);
+        EXPECT_TRUE(CAppData::stringWrite(store.get(), CString("scheme-name"), CString(name), nullptr, writes[0]));
+        EXPECT_TRUE(CAppData::stringWrite(store.get(), CString("scheme-palette"), CString(palette), nullptr,
+                                          writes[1]));
+        return CAppData::storeTogether(writes);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(change("Gray", "gray colours"));
+        const std::string nameBefore = readFile(localFolder() + "scheme-name");
+        ASSERT_EQ(nameBefore, blockOf(kStr, streamString("Gray")));
+        std::string blocked;
+        if (c.block != Block::DiskFull) {
+            blocked = localFolder() + (c.block == Block::FileIsFolder ? "scheme-palette" : "scheme-palette.lock");
+            std::remove(blocked.c_str());
+            ASSERT_TRUE(CSystem::makeFolders(CString::fromUtf8(blocked + "/")));
+        }
+        Heard heardName, heardPalette;
+        CAppData::addListener(&heardName, store.get(), CString("scheme-name"));
+        CAppData::addListener(&heardPalette, store.get(), CString("scheme-palette"));
+        {
+            test::CFailingSystemCall failing(test::CFailingSystemCall::Call::Write, ENOSPC, "/scheme-palette.tmp-");
+            EXPECT_FALSE(change("Night", "night colours"));
+        }
+        EXPECT_EQ(readFile(localFolder() + "scheme-name"), nameBefore) << "half stored";
+        EXPECT_EQ(readRecord(*store, "scheme-name", kStr), streamString("Gray"));
+        EXPECT_EQ(readRecord(*store, "scheme-name", kStr, /*reload=*/true), streamString("Gray"));
+        if (c.block == Block::DiskFull) {
+            EXPECT_EQ(readRecord(*store, "scheme-palette", kStr, /*reload=*/true), streamString("gray colours"));
+        }
+        EXPECT_EQ(heardName.calls + heardPalette.calls, 0) << "a refused change was announced";
+        EXPECT_TRUE(store->takeUnreadable().empty()) << "said twice";
+        std::vector<CAppData::CRefused> refused = store->takeRefused();
+        ASSERT_EQ(refused.size(), 1u) << "one change, one refusal";
+        EXPECT_EQ(refused[0].record.toStdString(), localFolder() + "scheme-palette");
+        ASSERT_NE(refused[0].error, nullptr);
+        EXPECT_EQ(refused[0].error->kind == CError::Kind::Unreadable, c.unreadable);
+        CError::release(refused[0].error);
+
+        if (!blocked.empty()) {
+            ASSERT_TRUE(CSystem::removeFolder(CString::fromUtf8(blocked)));
+        }
+        EXPECT_TRUE(change("Night", "night colours"));
+        EXPECT_EQ(readFile(localFolder() + "scheme-name"), blockOf(kStr, streamString("Night")));
+        EXPECT_EQ(readFile(localFolder() + "scheme-palette"), blockOf(kStr, streamString("night colours")));
+        EXPECT_EQ(heardName.calls, 1);
+        EXPECT_EQ(heardPalette.calls, 1);
+        CAppData::addListener(&heardName, nullptr, 0);
+        CAppData::addListener(&heardPalette, nullptr, 0);
     }
 }
 

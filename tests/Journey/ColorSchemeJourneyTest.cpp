@@ -172,6 +172,64 @@ TEST_F(ColorSchemeJourney, ASchemeTheSettingsFolderDoesNotTakeIsSaidAndTheStored
     ASSERT_TRUE(editor().closeWithTitleBar(info));
 }
 
+// A scheme is its name and its palette, stored as two records: with the
+// name's record unreadable (a folder in its place), a chosen scheme is
+// refused whole and said: the palette's record stays as it was, the
+// selector and the editor show the stored scheme, and once the name's
+// record is back a new instance opens in that scheme, name and colours.
+TEST_F(ColorSchemeJourney, ASchemeThatCannotBeStoredWholeIsRefusedWholeAndSaid)
+{
+    std::string info = openInfo();
+    ASSERT_FALSE(info.empty());
+    const std::string before = shownScheme(info);
+    const std::vector<std::string> names = editor().popupItems(openList(info));
+    editor().key(PrivateKey::kEscape);
+    editor().settle(4);
+    ASSERT_GE(names.size(), 3u) << "the list of schemes did not open";
+    const std::string stored = names[0], refused = names[2];
+    // Both records written: the other scheme first, then the one stored.
+    ASSERT_TRUE(choose(info, refused));
+    ASSERT_TRUE(choose(info, stored));
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
+    const CJourneyEditor::CPicture look = editor().picture();
+
+    const std::string folder = CAppData::local()->getPrimaryFolder().toStdString();
+    const std::string nameRecord = folder + "uicolor-name", palette = folder + "uicolor-palette";
+    const std::string paletteBefore = readFileText(palette);
+    ASSERT_FALSE(paletteBefore.empty());
+    const std::string aside = nameRecord + ".journey";
+    ASSERT_EQ(std::rename(nameRecord.c_str(), aside.c_str()), 0);
+    ASSERT_EQ(::mkdir(nameRecord.c_str(), 0755), 0);
+    info = openInfo();
+    ASSERT_TRUE(choose(info, refused));
+    editor().settleUntil([&] { return !editor().modalWindow().empty(); }, kChooserTicks);
+    const std::string error = editor().modalWindow();
+    ASSERT_FALSE(error.empty()) << "nothing was said";
+    EXPECT_EQ(editor().attr(error, "title"), kNotStoredTitle);
+    const std::string message = editor().attr(error, "title-message");
+    EXPECT_NE(message.find("\"uicolor-name\""), std::string::npos) << message;
+    EXPECT_NE(message.find("The editor shows what is stored."), std::string::npos) << message;
+    editor().savePicture("scheme-refused-whole", error);
+    ASSERT_TRUE(editor().closeWithTitleBar(error));
+    editor().settle(8);
+    EXPECT_TRUE(editor().modalWindow().empty()) << "told twice";
+    EXPECT_EQ(readFileText(palette), paletteBefore) << "the palette of the refused scheme was stored";
+    EXPECT_EQ(shownScheme(info), stored) << "the selector shows the scheme that was not stored";
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
+    EXPECT_LT(changedShare(look, editor().picture()), 0.02) << "the editor is not in the stored scheme";
+
+    ASSERT_EQ(::rmdir(nameRecord.c_str()), 0);
+    ASSERT_EQ(std::rename(aside.c_str(), nameRecord.c_str()), 0);
+    reopenSuite();
+    ASSERT_TRUE(editor().isOpen());
+    EXPECT_LT(changedShare(look, editor().picture()), 0.02) << "a new instance is not in the stored colours";
+    info = openInfo();
+    EXPECT_EQ(shownScheme(info), stored) << "a new instance names another scheme";
+    const bool listed = std::find(names.begin(), names.end(), before) != names.end();
+    ASSERT_TRUE(choose(info, listed ? before : stored));
+    ASSERT_TRUE(editor().closeWithTitleBar(info));
+}
+
 // "Save" writes the scheme in use to the file chosen in the dialog; after
 // another scheme, "Load" with that file brings it back.
 TEST_F(ColorSchemeJourney, SaveWritesTheSchemeAndLoadBringsItBack)

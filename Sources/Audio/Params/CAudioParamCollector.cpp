@@ -18,6 +18,7 @@ CAudioParamCollector::~CAudioParamCollector()
     for (int32_t i = sharedParams_.count() - 1; i >= 0; --i)
         delete sharedParams_[i];
     sharedParams_.clear();
+    delete std::exchange(sharedChanges_, nullptr);
     freeChangeList(std::exchange(pending_, nullptr));
 }
 
@@ -105,9 +106,17 @@ void CAudioParamCollector::releaseNameRemap(const CString& name)
 void CAudioParamCollector::addSharedParam(const CString& paramName, CAppData* store, const CString& recordName)
 {
     std::lock_guard<std::recursive_mutex> hold(mutex_);
+    if (sharedChanges_ == nullptr)
+        sharedChanges_ = new CSharedChanges(*this);
     auto* shared = new CSharedParam();
     sharedParams_.add(shared);
     shared->bind(store, recordName, this, paramName);
+}
+
+CAudioParamCollector::CSharedChanges& CAudioParamCollector::sharedChanges()
+{
+    // Made before the first shared parameter binds, and gone after the last.
+    return *sharedChanges_;
 }
 
 int32_t CAudioParamCollector::sharedParamCount()

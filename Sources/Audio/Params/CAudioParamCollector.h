@@ -85,6 +85,10 @@ public:
     // binds it to the record `recordName` of `store`.
     void addSharedParam(const CString& paramName, CAppData* store, const CString& recordName);
     int32_t sharedParamCount();
+    // The shared parameters changed in the current update section, whose
+    // records are stored together as it closes (CAudioParamSharedParam.h).
+    class CSharedChanges;
+    CSharedChanges& sharedChanges();
 
     // --- registries (main thread)
     void addRegistry(CAudioParamRegistryHooks* registry);
@@ -166,6 +170,7 @@ private:
     CAudioParamUpdateGate gate_;
     CTreeMap<CString, CRemapEntry> remaps_;
     CArray<CSharedParam*, 8> sharedParams_; // owned; under the collector mutex
+    CSharedChanges* sharedChanges_ = nullptr;  // owned; made with the first shared parameter
 };
 
 } // namespace zel

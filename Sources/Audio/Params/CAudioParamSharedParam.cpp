@@ -7,6 +7,8 @@
 #include "Core/CAppData.h"
 #include "Core/CBuffer.h"
 
+#include <vector>
+
 namespace zel {
 
 namespace {
@@ -37,6 +39,8 @@ CAudioParamCollector::CSharedParam::CSharedParam() = default;
 
 CAudioParamCollector::CSharedParam::~CSharedParam()
 {
+    if (collector_ != nullptr && store_ != nullptr)
+        collector_->sharedChanges().remove(this);
     CUpdateNotifier::addListener(&data_, nullptr, 0);
     CUpdateNotifier::addListener(this, nullptr, 0);
 }
@@ -45,6 +49,7 @@ void CAudioParamCollector::CSharedParam::bind(CAppData* store, const CString& re
                                               CAudioParamCollector* collector, const CString& paramName)
 {
     store_ = store;
+    collector_ = collector;
     recordName_ = recordName;
     param_ = collector->getSharedParam(paramName);
     if (store_ == nullptr)
@@ -78,39 +83,43 @@ void CAudioParamCollector::CSharedParam::noteDefaultText()
 void CAudioParamCollector::CSharedParam::update(const CUpdateRecord* record)
 {
     const auto* notice = static_cast<const CAudioParamChangeNotice*>(record);
-    if (notice == nullptr || notice->sender == this)
+    if (notice == nullptr || notice->sender == this || store_ == nullptr)
         return; // set by `pull`
-    const CAudioParam* param = notice->param;
-    if (!hasLayout(param))
-        return;
-    const CAudioParamStorage& values = param->currentValues();
-    if (values.groupCount() < 1 || values.elementCount(0) < 1)
-        return;
+    if (hasLayout(notice->param))
+        collector_->sharedChanges().add(this);
+}
 
-    const CAudioParamInfo& info = *param->getDefinition();
+bool CAudioParamCollector::CSharedParam::recordWrite(CAppData::CRecordWrite& write)
+{
+    if (param_ == nullptr || store_ == nullptr)
+        return false;
+    CAudioParamLock guard;
+    acquireParamLock(guard, param_, nullptr);
+    if (!hasLayout(param_))
+        return false;
+    const CAudioParamStorage& values = param_->currentValues();
+    if (values.groupCount() < 1 || values.elementCount(0) < 1)
+        return false;
+    const CAudioParamInfo& info = *param_->getDefinition();
     const double first = values.value(0, 0, 0);
-    bool stored = true;
     switch (info.dataType) {
-    case ParamDataType::kFloat:
-        if (const CAudioParamConverter* converter = firstConverter(info))
-            stored = CAppData::storeString(store_, recordName_,
-                                           converter->valueToText(info, 0, nullptr, ParamTextMode::kNormal, first),
-                                           this);
-        break;
-    case ParamDataType::kRaw:
-        stored = store_->storeData(recordName_, values.dataItems().getRaw(CAudioParamData::idFromValue(first)), this,
-                                   CAppData::kTypeData);
-        break;
-    case ParamDataType::kString:
-        stored = CAppData::storeString(store_, recordName_,
-                                       values.dataItems().getString(CAudioParamData::idFromValue(first)), this);
-        break;
+    case ParamDataType::kFloat: {
+        const CAudioParamConverter* converter = firstConverter(info);
+        return converter != nullptr &&
+               CAppData::stringWrite(store_, recordName_,
+                                     converter->valueToText(info, 0, nullptr, ParamTextMode::kNormal, first), this,
+                                     write);
     }
-    // A change the settings folder did not take does not hold: the
-    // parameter shows what is stored again (the store lists the refusal
-    // for the user).
-    if (!stored)
-        pull();
+    case ParamDataType::kRaw:
+        write = CAppData::CRecordWrite{store_, recordName_,
+                                       values.dataItems().getRaw(CAudioParamData::idFromValue(first)),
+                                       CAppData::kTypeData, this};
+        return true;
+    case ParamDataType::kString:
+        return CAppData::stringWrite(store_, recordName_,
+                                     values.dataItems().getString(CAudioParamData::idFromValue(first)), this, write);
+    }
+    return false;
 }
 
 void CAudioParamCollector::CSharedParam::pull()
@@ -151,6 +160,60 @@ void CAudioParamCollector::CSharedParam::pullLocked(const CAudioParamLock& guard
         param_->setString(0, 0, CAppData::readString(store_, recordName_, defaultText_), this, &guard, {});
         break;
     }
+}
+
+// --- the changes of one update section
+
+CAudioParamCollector::CSharedChanges::~CSharedChanges()
+{
+    collector_.cancelNotifications(this);
+}
+
+void CAudioParamCollector::CSharedChanges::add(CSharedParam* shared)
+{
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (CSharedParam* pending : pending_)
+            if (pending == shared)
+                return;
+        first = pending_.isEmpty();
+        pending_.add(shared);
+    }
+    if (first)
+        collector_.queueNotification(this, 0, 0.0);
+}
+
+void CAudioParamCollector::CSharedChanges::remove(CSharedParam* shared)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int32_t i = pending_.count() - 1; i >= 0; --i)
+        if (pending_[i] == shared)
+            pending_.removeAt(i);
+}
+
+void CAudioParamCollector::CSharedChanges::onQueuedNotification(uint32_t /*id*/, double /*value*/)
+{
+    CArray<CSharedParam*, 4> changed;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        changed = pending_;
+        pending_.clear();
+    }
+    std::vector<CAppData::CRecordWrite> writes;
+    CArray<CSharedParam*, 4> written;
+    for (CSharedParam* shared : changed) {
+        CAppData::CRecordWrite write;
+        if (!shared->recordWrite(write))
+            continue;
+        writes.push_back(std::move(write));
+        written.add(shared);
+    }
+    // A change that does not hold shows what is stored again, now that
+    // every listener has heard of it.
+    if (!CAppData::storeTogether(writes))
+        for (CSharedParam* shared : written)
+            shared->pull();
 }
 
 } // namespace zel

@@ -11,6 +11,7 @@
 #include "Core/CMemoryReader.h"
 #include "Core/CSystem.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,82 @@ TEST_F(SharedParam, AChangeTheFolderDoesNotTakeGoesBackToTheStoredValue)
     a->setValue(0, 3.0, nullptr, nullptr);
     EXPECT_DOUBLE_EQ(value(a), 3.0);
     EXPECT_DOUBLE_EQ(value(b), 3.0);
+}
+
+// Whoever hears of a parameter's changes (the editor's side among them)
+// hears last of the value that holds: a refused change's way back comes
+// after the change itself, whatever the listeners' order (they are told in
+// the order of their addresses: one in static storage lies below the
+// shared parameter's, one on the stack above it).
+TEST_F(SharedParam, EveryListenerHearsTheStoredValueLastAfterARefusedChange)
+{
+    CAudioParam* a = shared(collector, "plugin.modMain.meter-releasetime", releaseTime(), "sp-heard");
+    a->setValue(0, 0.5, nullptr, nullptr);
+    ASSERT_EQ(storedText("sp-heard"), "500");
+    static std::optional<NoticeRecorder> below;
+    below.emplace(collector, a);
+    NoticeRecorder above(collector, a);
+
+    const CString lock = CString::concat(CAppData::local()->getPrimaryFolder(), CString("sp-heard.lock"));
+    CSystem::removeFile(lock);
+    ASSERT_TRUE(CSystem::makeFolders(CString::concat(lock, CString("/"))));
+    a->setValue(0, 3.0, nullptr, nullptr);
+    EXPECT_DOUBLE_EQ(value(a), 0.5);
+    for (const NoticeRecorder* heard : {&*below, &above}) {
+        SCOPED_TRACE(heard == &above ? "above" : "below");
+        ASSERT_FALSE(heard->notices.empty());
+        ASSERT_FALSE(heard->notices.back().values.empty());
+        EXPECT_DOUBLE_EQ(heard->notices.back().values[0], 0.5) << "the refused value was heard last";
+    }
+    below.reset();
+    ASSERT_TRUE(CSystem::removeFolder(lock));
+    for (CAppData::CRefused& r : CAppData::local()->takeRefused())
+        CError::release(r.error);
+}
+
+// The changes of one update section (a preset of several shared
+// parameters) are stored whole or not at all: with one record that cannot
+// be read, the other record stays as it was, both parameters go back, and
+// the user hears of one refused change.
+TEST_F(SharedParam, TheChangesOfOneSectionAreStoredWholeOrNotAtAll)
+{
+    const CAudioParamInfo& rms = define("meter-rmstime", {{"element-size", "1"},
+                                                          {"converter", "shared::audio.paramcvt.time"},
+                                                          {"min-values", "0"},
+                                                          {"max-values", "5000"},
+                                                          {"def-values", "300"},
+                                                          {"is-global", "true"}});
+    CAudioParam* a = shared(collector, "plugin.modMain.meter-releasetime", releaseTime(), "sp-whole-a");
+    CAudioParam* b = shared(collector, "plugin.modMain.meter-rmstime", rms, "sp-whole-b");
+    a->setValue(0, 0.5, nullptr, nullptr);
+    b->setValue(0, 1.0, nullptr, nullptr);
+    ASSERT_EQ(storedText("sp-whole-a"), "500");
+    ASSERT_EQ(storedText("sp-whole-b"), "1000");
+    for (CAppData::CRefused& r : CAppData::local()->takeRefused())
+        CError::release(r.error);
+
+    // b's record file becomes a folder: it cannot be read, nor replaced.
+    const CString record = CString::concat(CAppData::local()->getPrimaryFolder(), CString("sp-whole-b"));
+    ASSERT_TRUE(CSystem::removeFile(record));
+    ASSERT_TRUE(CSystem::makeFolders(CString::concat(record, CString("/"))));
+    RecordWatcher watcher(CAppData::local(), "sp-whole-a");
+    collector->enterHold();
+    a->setValue(0, 3.0, nullptr, nullptr);
+    b->setValue(0, 4.0, nullptr, nullptr);
+    collector->leaveUpdate(CAudioUpdateKind::hold);
+
+    EXPECT_DOUBLE_EQ(value(a), 0.5) << "half of a refused change holds";
+    EXPECT_DOUBLE_EQ(value(b), 1.0);
+    EXPECT_TRUE(watcher.senders.empty()) << "half of a refused change was stored";
+    CBuffer content;
+    CAppData::local()->readData(CString("sp-whole-a"), content, CAppData::kTypeString, /*reload=*/true);
+    EXPECT_EQ(storedText("sp-whole-a"), "500");
+    std::vector<CAppData::CRefused> refused = CAppData::local()->takeRefused();
+    EXPECT_EQ(refused.size(), 1u) << "the refused change was not listed once";
+    for (CAppData::CRefused& r : refused)
+        CError::release(r.error);
+    EXPECT_TRUE(CAppData::local()->takeUnreadable().empty()) << "said twice";
+    ASSERT_TRUE(CSystem::removeFolder(record));
 }
 
 TEST_F(SharedParam, AnInstanceThatIsGoneNoLongerFollows)
