@@ -83,7 +83,7 @@ public:
     }
     void openFileDialog(const CFileDialogRequest& request, FileDialogDone done) override;
     void closeFileDialogs() override;
-    void openUrl(const std::string& url) override { openedUrls_.push_back(url); }
+    void openUrl(const std::string& url, UrlOpenDone done) override;
     void terminateApplication() override { ++terminateRequests_; }
 
     // --- the desktop
@@ -159,6 +159,10 @@ public:
     // Stands in for a display that refuses pointer moves.
     void setCanWarpPointer(bool can) { canWarp_ = can; }
     const std::vector<std::string>& openedUrls() const { return openedUrls_; }
+    // How the addresses handed to the desktop fare from now on (Opened by
+    // default; NoOpener stands in for a desktop without a program for
+    // links). Each is recorded whatever the outcome.
+    void setUrlOpenOutcome(UrlOpenOutcome outcome) { urlOutcome_ = outcome; }
     int terminateRequests() const { return terminateRequests_; }
     const std::vector<CFileDialogRequest>& fileDialogRequests() const { return dialogRequests_; }
     void queueFileDialogAnswer(std::vector<std::string> paths);
@@ -261,6 +265,7 @@ private:
     std::vector<CUIPoint> warps_;
     bool canWarp_ = true;
     std::vector<std::string> openedUrls_;
+    UrlOpenOutcome urlOutcome_ = UrlOpenOutcome::Opened;
     int terminateRequests_ = 0;
     std::vector<CFileDialogRequest> dialogRequests_;
     std::deque<CFileDialogResult> dialogAnswers_;

@@ -1,6 +1,8 @@
-// The headless backend's injected input, cursor, keyboard and dialogs.
+// The headless backend's injected input, cursor, keyboard, dialogs and web addresses.
 
 #include "Platform/CHeadlessPlatformUI.h"
+
+#include "Platform/CMainLoop.h"
 
 #include <algorithm>
 
@@ -264,6 +266,13 @@ void CHeadlessPlatformUI::closeFileDialogs()
     heldDialogs_.clear();
     dialogCompletion_.dropAll();
     ++dialogCloses_;
+}
+
+void CHeadlessPlatformUI::openUrl(const std::string& url, UrlOpenDone done)
+{
+    openedUrls_.push_back(url);
+    if (done)
+        CMainLoop::instance().post([done = std::move(done), outcome = urlOutcome_] { done(outcome); });
 }
 
 } // namespace zel

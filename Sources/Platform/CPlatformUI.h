@@ -160,7 +160,9 @@ public:
     // Closes every file dialog still open; their completions never run. For
     // the module's unload, so that no callback reaches unloaded code.
     virtual void closeFileDialogs() {}
-    virtual void openUrl(const std::string& url) = 0;
+    // Hands a web address to the desktop; `done` (may be empty) runs on the
+    // main thread after this call returned, with how that went.
+    virtual void openUrl(const std::string& url, UrlOpenDone done) = 0;
     // Ends the application's loop. A plug-in never owns the loop, so every
     // backend of the plug-in does nothing; a standalone harness may end its
     // own loop here.

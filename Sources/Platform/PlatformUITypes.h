@@ -160,4 +160,10 @@ struct CFileDialogResult {
 
 using FileDialogDone = std::function<void(const CFileDialogResult&)>;
 
+// How a web address handed to the desktop fared: opened (or handed to a
+// program still running), no program to open links with, or that program
+// said it could not open it (no browser set up).
+enum class UrlOpenOutcome : uint8_t { Opened, NoOpener, Failed };
+using UrlOpenDone = std::function<void(UrlOpenOutcome)>;
+
 } // namespace zel

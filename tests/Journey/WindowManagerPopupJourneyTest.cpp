@@ -7,11 +7,15 @@
 
 #include "Platform/PrivateKeyCodes.h"
 #include "UI/Presets/CPresetManager.h"
+#include "UI/Text/CTextView.h"
+#include "UI/Text/CTextWrapper.h"
 #include "support/SharedBankFixture.h"
 #include "support/ZelTest.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 using namespace zel;
 using namespace zel::test::journey;
@@ -20,6 +24,8 @@ namespace {
 
 constexpr char kQuick[] = "window-title.button-popup-presets-quick";
 constexpr char kList[] = ".main-frame.list";
+// The editor's render ticks in a second.
+constexpr int kFramesPerSecond = 40;
 
 class WindowManagerPopupJourney : public JourneyTest {
 public:
@@ -63,6 +69,20 @@ protected:
         if (isOpen(subList))
             out.subList = subList;
         return out;
+    }
+    // A second passes with the editor running: on the virtual clock
+    // headless, on the clock on X11.
+    static void waitASecond()
+    {
+        if (editor().pass() == Pass::Headless) {
+            editor().settle(kFramesPerSecond);
+            return;
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < end) {
+            editor().settle(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     static bool isOpen(const std::string& popup)
     {
@@ -132,6 +152,51 @@ TEST_F(WindowManagerPopupJourney, APressOutsideTheEditorClosesEveryLevel)
         closeAll();
     }
     EXPECT_GT(pressed, 0);
+}
+
+// A click on the item a list marks as current (the value in use) chooses
+// nothing and closes the list, however soon after the list opened.
+TEST_F(WindowManagerPopupJourney, AClickOnTheCurrentItemClosesTheList)
+{
+    const std::string info = editor().openWindow(kInfoTitle, kInfoButton);
+    ASSERT_FALSE(info.empty());
+    editor().settle(8);
+    const struct {
+        const char* label;
+        std::string button;
+        bool waitASecond; // between the list opening and the click
+    } rows[] = {
+        {"the oversampling list", "window-title.quality-selector.object0.button", false},
+        {"the oversampling list, once more", "window-title.quality-selector.object0.button", false},
+        {"the oversampling list, a second after it opened", "window-title.quality-selector.object0.button", true},
+        {"the colour scheme list", info + ".c.settings.colors.selector", false},
+        {"the colour scheme list, once more", info + ".c.settings.colors.selector", false},
+        {"the colour scheme list, a second after it opened", info + ".c.settings.colors.selector", true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        const std::string before = editor().text(r.button);
+        const std::string popup = editor().openPopup(r.button);
+        ASSERT_TRUE(isOpen(popup)) << "the list did not open";
+        auto* list = editor().find<CTextView>(popup + kList);
+        ASSERT_NE(list, nullptr);
+        const int32_t current = list->getWrapper()->selectedParagraph;
+        ASSERT_GE(current, 0) << "the list marks no item";
+        EXPECT_EQ(editor().popupItems(popup)[size_t(current)], before);
+        if (r.waitASecond)
+            waitASecond();
+        host().takeEdits();
+        editor().click(editor().popupRow(popup, current));
+        EXPECT_TRUE(editor().settleUntil([&] { return !isOpen(popup); }, 20)) << "the list stayed open";
+        EXPECT_EQ(editor().text(r.button), before);
+        EXPECT_TRUE(host().takeEdits().empty()) << "the click changed a parameter";
+        if (isOpen(popup)) {
+            editor().key(PrivateKey::kEscape);
+            editor().settle(8);
+        }
+        editor().park();
+    }
+    editor().closeAsCloseButton(info);
 }
 
 // The pointer is the editor's only while its lists are open: however they

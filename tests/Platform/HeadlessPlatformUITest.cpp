@@ -454,7 +454,7 @@ TEST_F(Headless, CursorWarpsUrlsAndTerminationAreRecorded)
     desktop.ui.warpPointer({40, 30});
     EXPECT_EQ(desktop.ui.pointerPosition(), (CUIPoint{40, 30}));
     EXPECT_EQ(desktop.ui.warps(), (std::vector<CUIPoint>{{40, 30}}));
-    desktop.ui.openUrl("https://example.org/manual");
+    desktop.ui.openUrl("https://example.org/manual", {});
     EXPECT_EQ(desktop.ui.openedUrls(), (std::vector<std::string>{"https://example.org/manual"}));
     desktop.ui.terminateApplication();
     EXPECT_EQ(desktop.ui.terminateRequests(), 1);

@@ -27,6 +27,9 @@ namespace {
 
 using Names = std::vector<std::string>;
 
+// The run-time templates at the top of the editor's tree, before its change log.
+constexpr size_t kTemplateCount = 32;
+
 TEST_F(EditorTreeTest, TheBridgesMirrorTheirParametersInOrder)
 {
     const std::pair<const char*, const char*> bridges[] = {
@@ -171,7 +174,7 @@ TEST_F(EditorTreeTest, TheStyleCarriesItsValuesAndFollowsFourSettings)
     }
 }
 
-TEST_F(EditorTreeTest, TheThirtyOneTemplatesInOrderWithTheirClasses)
+TEST_F(EditorTreeTest, TheThirtyTwoTemplatesInOrderWithTheirClasses)
 {
     const std::pair<const char*, const char*> templates[] = {
         {"ui:value-list-manual", "ui:value-list-manual"},
@@ -185,6 +188,7 @@ TEST_F(EditorTreeTest, TheThirtyOneTemplatesInOrderWithTheirClasses)
         {"ui:ui-param-controller", "ui:ui-param-controller"},
         {"ui:update-timer-group", "ui:update-timer-group"},
         {"ui:win-error-message", "ui:win-error-message"},
+        {"ui:win-link-not-opened", "ui:win-error-message"},
         {"ui:win-message", "ui:window-drag"},
         {"ui:win-settings", "ui:window-drag"},
         {"ui:win-preset-manager", "ui:preset-manager"},
@@ -206,6 +210,7 @@ TEST_F(EditorTreeTest, TheThirtyOneTemplatesInOrderWithTheirClasses)
         {"ui:label-copy-paste", "ui:window-drag"},
         {"ui:button-selector-condensed", "ui:button-base"},
     };
+    static_assert(std::size(templates) == kTemplateCount);
     const std::vector<CCompiledTree::Child>& top = state().model.root.children;
     ASSERT_GE(top.size(), std::size(templates));
     for (size_t i = 0; i < std::size(templates); ++i) {
@@ -224,7 +229,7 @@ TEST_F(EditorTreeTest, TheThirtyOneTemplatesInOrderWithTheirClasses)
     EXPECT_EQ(count, std::size(templates)) << "no further template under the root";
 }
 
-// Thirteen window renderers (the main window and twelve templates): each
+// Fourteen window renderers (the main window and thirteen templates): each
 // renders last in its timer group, and only the popups that close once
 // deactivated have a deactivate timer.
 TEST_F(EditorTreeTest, WindowRenderersTickAfterTheirControlsAndOnlyTwoPopupsHaveADeactivateTimer)
@@ -249,7 +254,7 @@ TEST_F(EditorTreeTest, WindowRenderersTickAfterTheirControlsAndOnlyTwoPopupsHave
             EXPECT_EQ(attrText(renderTimer->object, "order-asc"), "1000");
         }
     });
-    EXPECT_EQ(renderers.size(), 13u) << testing::PrintToString(renderers);
+    EXPECT_EQ(renderers.size(), 14u) << testing::PrintToString(renderers);
     EXPECT_EQ(withDeactivateTimer, (Names{"ui:window-app-popup-list", "ui:label-copy-paste"}));
     EXPECT_EQ(std::count(renderers.begin(), renderers.end(), "main window"), 1);
 }
@@ -273,14 +278,14 @@ TEST_F(EditorTreeTest, TheChangeLogRepeatsTheSharedOne)
         return lines;
     };
     const std::vector<CCompiledTree::Child>& top = state().model.root.children;
-    ASSERT_EQ(top.size(), 31u + 5u + 1u) << "templates, change log, ui";
+    ASSERT_EQ(top.size(), kTemplateCount + 5u + 1u) << "templates, change log, ui";
     EXPECT_EQ(top.back().tag, "ui:ui-event-bridge");
     EXPECT_EQ(top.back().name, "ui");
     CObject* shared = CObject::getSharedObject();
     for (size_t i = 0; i < std::size(records); ++i) {
         SCOPED_TRACE(records[i].first);
-        EXPECT_EQ(top[31 + i].tag, "core:object");
-        EXPECT_EQ(top[31 + i].name, "whatsnew");
+        EXPECT_EQ(top[kTemplateCount + i].tag, "core:object");
+        EXPECT_EQ(top[kTemplateCount + i].name, "whatsnew");
         const std::string segment = i == 0 ? "whatsnew" : "whatsnew#" + std::to_string(i);
         CObject* record = uiRoot()->findChild(CString::fromUtf8(segment));
         CObject* original = shared->findChild(CString::fromUtf8(segment));

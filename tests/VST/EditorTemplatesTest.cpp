@@ -173,6 +173,8 @@ struct WindowCase {
 
 const WindowCase kWindowCases[] = {
     {"ui:win-error-message", {{"title-message", "Unable to read the preset file."}}},
+    {"ui:win-link-not-opened",
+     {{"title-message", "https://kestrelin.example/"}, {"link-message", "The link could not be opened."}}},
     {"ui:win-message", {{"title-message", "The preset bank was saved."}}},
     {"ui:win-settings", {}},
     {"ui:win-preset-manager", {}},
@@ -346,7 +348,7 @@ TEST_F(EditorTemplatesTest, TheTablesCoverEveryTemplateOfTheTree)
         covered.insert(c.name);
     for (const WindowCase& c : kWindowCases)
         covered.insert(c.name);
-    EXPECT_EQ(declared.size(), 31u);
+    EXPECT_EQ(declared.size(), 32u);
     EXPECT_EQ(covered, declared);
 }
 

@@ -3,6 +3,7 @@
 #include "Core/FreshPages.h"
 #include "Platform/CCellCopy.h"
 #include "Platform/CLinuxMainLoop.h"
+#include "Platform/Portal/CLinkOpener.h"
 #include "Platform/Portal/CLinuxFileChooser.h"
 #include "Platform/X11/CX11Clipboard.h"
 #include "Platform/X11/CX11Connection.h"

@@ -48,6 +48,7 @@
 
 namespace zel {
 
+class CLinkOpener;
 class CLinuxFileChooser;
 class CX11Clipboard;
 class CX11Connection;
@@ -102,7 +103,7 @@ public:
     std::vector<CScreenInfo> screens() const override;
     void openFileDialog(const CFileDialogRequest& request, FileDialogDone done) override;
     void closeFileDialogs() override;
-    void openUrl(const std::string& url) override;
+    void openUrl(const std::string& url, UrlOpenDone done) override;
 
     // --- the host's side
     // The content scale the host set for the attached view (1 until set);
@@ -373,6 +374,7 @@ private:
     std::unique_ptr<CX11Connection> connection_;
     std::unique_ptr<CX11Clipboard> clipboard_;
     std::unique_ptr<CLinuxFileChooser> fileChooser_;
+    std::unique_ptr<CLinkOpener> linkOpener_; // made with the first address
     std::vector<COpenDialog> dialogs_;
     std::unique_ptr<CX11DialogSearch> dialogSearch_; // with the connection
     uint64_t dialogSearchRetry_ = 0;                 // the main loop's timer, 0 for none

@@ -1,7 +1,8 @@
 // The X11 backend's desktop services: the pointer, the cursor, the keys'
-// focus, the screen and URLs.
+// focus, the screen and web addresses.
 
 #include "Platform/CMainLoop.h"
+#include "Platform/Portal/CLinkOpener.h"
 #include "Platform/X11/CX11Connection.h"
 #include "Platform/X11/CX11PlatformUI.h"
 #include "Platform/X11/CX11Window.h"
@@ -12,11 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <utility>
-
-extern char** environ;
 
 namespace zel {
 
@@ -277,18 +274,11 @@ bool CX11PlatformUI::onScreenEvent(const void* raw)
     return false;
 }
 
-void CX11PlatformUI::openUrl(const std::string& url)
+void CX11PlatformUI::openUrl(const std::string& url, UrlOpenDone done)
 {
-    // Detached: a shell starts the opener in the background and exits at
-    // once, so that nothing is left to reap. The URL is an argument, never
-    // part of the command.
-    const char* argv[] = {"/bin/sh", "-c", "xdg-open \"$1\" >/dev/null 2>&1 &", "sh", url.c_str(), nullptr};
-    pid_t shell = 0;
-    if (posix_spawn(&shell, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
-        log("X11: cannot start xdg-open");
-        return;
-    }
-    waitpid(shell, nullptr, 0);
+    if (linkOpener_ == nullptr)
+        linkOpener_ = std::make_unique<CLinkOpener>(host_);
+    linkOpener_->open(url, std::move(done));
 }
 
 } // namespace zel

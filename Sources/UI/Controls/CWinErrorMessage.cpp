@@ -14,8 +14,10 @@ constexpr char kCopiedStatus[] = "The message was copied to the clipboard.";
 CError* CWinErrorMessage::onCopyToClipboard()
 {
     CSystem::setClipboardText(getAttrString(CString("title-message")));
-    // The click is answered where the hints show.
-    CError::logAndRelease(CWindowSharedData::showStatus(*this, CString(kCopiedStatus)));
+    // The click is answered where the hints show (a window may say what it
+    // copied).
+    const CString& said = getAttrString(CString("copied-status"));
+    CError::logAndRelease(CWindowSharedData::showStatus(*this, said.isEmpty() ? CString(kCopiedStatus) : said));
     return nullptr;
 }
 
