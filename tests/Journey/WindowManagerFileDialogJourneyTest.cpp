@@ -16,9 +16,12 @@
 
 #include "CProbe.h"
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -317,6 +320,141 @@ TEST_F(WindowManagerFileDialogJourney, ZenitysOwnDialogStaysAboveItsWindowAndEnd
         GTEST_SKIP() << "zenity is not installed";
     installChooser(chooserScript(zenity + " \"$@\"", zenity));
     checkTheDialogBelongsToItsWindow("zenity-dialog-above-its-window");
+}
+
+} // namespace
+
+namespace {
+
+// Windows of the chooser's process that are not its dialog, made on a
+// connection of their own before the dialog shows (so below it among the
+// root's children, and older clients of a window manager) and given the
+// chooser's process once it runs: never mapped, mapped but
+// override-redirect, mapped but input-only, and under a window manager an
+// iconified client. The search for the dialog's window must pass them all
+// by.
+class CDecoyWindows {
+public:
+    explicit CDecoyWindows(bool underWindowManager) : c_(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(c_) != 0)
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        const uint32_t overrideRedirect = 1;
+        make(screen, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect, false);
+        make(screen, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect, true);
+        make(screen, XCB_WINDOW_CLASS_INPUT_OUTPUT, 0, nullptr, false);
+        if (!underWindowManager)
+            make(screen, XCB_WINDOW_CLASS_INPUT_ONLY, 0, nullptr, true);
+        else
+            iconic_ = makeIconic(screen);
+        xcb_flush(c_);
+    }
+    ~CDecoyWindows() { xcb_disconnect(c_); }
+    CDecoyWindows(const CDecoyWindows&) = delete;
+    CDecoyWindows& operator=(const CDecoyWindows&) = delete;
+
+    bool made() const { return xcb_connection_has_error(c_) == 0 && !windows_.empty(); }
+    // Under a window manager: whether it took the iconified one in (it
+    // stands in its client list, older than the dialog).
+    bool taken() const
+    {
+        if (iconic_ == 0)
+            return true;
+        xcb_get_property_reply_t* state = xcb_get_property_reply(
+                c_, xcb_get_property(c_, 0, iconic_, atom("WM_STATE"), XCB_GET_PROPERTY_TYPE_ANY, 0, 2), nullptr);
+        const bool known = state != nullptr && state->type != XCB_ATOM_NONE;
+        std::free(state);
+        return known;
+    }
+    const std::vector<uint32_t>& windows() const { return windows_; }
+    // They become windows of the process `pid` (_NET_WM_PID).
+    void claimFor(uint32_t pid)
+    {
+        for (uint32_t window : windows_)
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                                &pid);
+        xcb_flush(c_);
+    }
+
+private:
+    xcb_atom_t atom(const char* name) const
+    {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    }
+    uint32_t make(const xcb_screen_t* screen, uint16_t windowClass, uint32_t mask, const uint32_t* values,
+                  bool mapped)
+    {
+        const uint32_t window = xcb_generate_id(c_);
+        const uint8_t depth = windowClass == XCB_WINDOW_CLASS_INPUT_ONLY ? 0 : XCB_COPY_FROM_PARENT;
+        xcb_create_window(c_, depth, window, screen->root, 0, 0, 8, 8, 0, windowClass, screen->root_visual, mask,
+                          values);
+        if (mapped)
+            xcb_map_window(c_, window);
+        windows_.push_back(window);
+        return window;
+    }
+    uint32_t makeIconic(const xcb_screen_t* screen)
+    {
+        const uint32_t window = make(screen, XCB_WINDOW_CLASS_INPUT_OUTPUT, 0, nullptr, false);
+        // WM_HINTS: the state hint, initial state iconic (ICCCM 4.1.2.4).
+        const uint32_t hints[9] = {2, 0, 3, 0, 0, 0, 0, 0, 0};
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+        xcb_map_window(c_, window);
+        return window;
+    }
+
+    xcb_connection_t* c_;
+    std::vector<uint32_t> windows_;
+    uint32_t iconic_ = 0;
+};
+
+// A program that holds other windows besides its dialog (a toolkit's hidden
+// and helper windows, one the user minimised): the dialog itself is the one
+// found, made to stay above its window and brought forward by a press there.
+TEST_F(WindowManagerFileDialogJourney, TheDialogIsFoundAmongItsProgramsOtherWindows)
+{
+    // The chooser makes its windows only once the decoys are there.
+    installChooser(chooserScript("/bin/sh -c 'until [ -e \"$0/go\" ]; do sleep 0.02; done; exec \"$@\"' \"$dir\" "
+                                 ZEL_JOURNEY_STAND_IN_CHOOSER " \"$@\""));
+    CDecoyWindows decoys(editor().underWindowManager());
+    ASSERT_TRUE(decoys.made()) << "no decoy windows";
+    ASSERT_TRUE(editor().settleUntil([&] { return decoys.taken(); }, kDialogTicks))
+            << "the window manager did not take the iconified window in";
+    const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
+    ASSERT_FALSE(manager.empty());
+    editor().settle(8);
+    editor().click(editor().centre(manager + kBankLoad));
+    ASSERT_TRUE(editor().settleUntil([&] { return runs().size() == 1; }, kDialogTicks)) << "no dialog opened";
+    const int pid = runs().front();
+    decoys.claimFor(uint32_t(pid));
+    editor().settle(4);
+    std::ofstream(folder_ + "/go") << "\n";
+    const uint32_t dialog = awaitDialogBeside(pid, manager);
+    ASSERT_NE(dialog, 0u) << "the dialog never showed";
+
+    x11check::CProbe& probe = *editor().probe();
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        editor().raiseWindow(manager);
+        editor().settle(4);
+        editor().click(editor().centre(manager + kBankLoad));
+        EXPECT_TRUE(editor().settleUntil(
+                [&] { return probe.stackingIndex(dialog) > editor().stackingIndex(manager); }, 40))
+                << "the press on its window did not bring the dialog forward";
+        if (editor().underWindowManager()) {
+            EXPECT_TRUE(editor().settleUntil([&] { return activeWindow() == dialog; }, 40))
+                    << "the dialog is not the active window";
+        }
+    }
+    for (uint32_t decoy : decoys.windows()) {
+        EXPECT_TRUE(probe.property32(decoy, "WM_TRANSIENT_FOR").empty()) << "window " << decoy << " was taken for it";
+    }
+    EXPECT_EQ(runs().size(), 1u) << "a second dialog opened";
 }
 
 } // namespace
