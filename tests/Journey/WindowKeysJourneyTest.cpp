@@ -18,6 +18,8 @@
 #include "support/SharedBankFixture.h"
 #include "support/ZelTest.h"
 
+#include "CProbe.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -203,7 +205,10 @@ TEST_F(WindowManagerKeysJourney, EscapeClosesASecondaryWindow)
 }
 
 // A choice in one of Settings' lists (a colour scheme, a UI scale) leaves
-// the keyboard in Settings: Escape closes it afterwards.
+// the keyboard in Settings, wherever the pointer goes then: Escape closes it
+// afterwards. On X11 without a window manager the probe gives Settings the
+// keyboard as one does at the click (and hands nothing on by itself when a
+// client lets it go).
 TEST_F(WindowManagerKeysJourney, AChoiceInAListOfSettingsLeavesItTheKeyboard)
 {
     const struct {
@@ -221,7 +226,11 @@ TEST_F(WindowManagerKeysJourney, AChoiceInAListOfSettingsLeavesItTheKeyboard)
         editor().settle(8);
         editor().click(editor().centre(info + kTitleArea));
         editor().settle(4);
-        const bool keyboardBefore = editor().hasKeyboard(info);
+        if (editor().pass() == Pass::X11 && !editor().underWindowManager()) {
+            editor().probe()->focus(uint32_t(editor().systemWindowOf(info)));
+            editor().settle(2);
+        }
+        ASSERT_TRUE(editor().hasKeyboard(info)) << "Settings did not get the keyboard";
         const std::string before = editor().text(info + r.selector);
         const std::string list = editor().openPopup(info + r.selector);
         const std::vector<std::string> items = editor().popupItems(list);
@@ -230,14 +239,13 @@ TEST_F(WindowManagerKeysJourney, AChoiceInAListOfSettingsLeavesItTheKeyboard)
         ASSERT_TRUE(editor().choosePopupItem(list, chosen));
         editor().settle(8);
         EXPECT_EQ(editor().text(info + r.selector), chosen);
-        if (keyboardBefore) {
-            EXPECT_TRUE(editor().hasKeyboard(info)) << "the choice took the keyboard from Settings";
-        }
         editor().savePicture("settings-choice-keys", info);
-        // The pointer back in Settings (without a window manager the keys
-        // follow it; with one they stay where the focus is).
-        editor().moveTo(editor().centre(info + kTitleArea));
+        // The pointer on the desktop, away from every window.
+        const CUIPoint away = editor().outsidePoint(CJourneyEditor::Outside::Desktop);
+        ASSERT_GE(away.x, 0.0);
+        editor().moveTo(away);
         editor().settle(2);
+        EXPECT_TRUE(editor().hasKeyboard(info)) << "the choice took the keyboard from Settings";
         strike(kEscape);
         EXPECT_TRUE(editor().windowTitled(kInfoTitle).empty()) << "Escape left Settings open after the choice";
         editor().forgetClosedWindows();
