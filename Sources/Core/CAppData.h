@@ -258,6 +258,21 @@ public:
     // How long a write waits for the record's lock (CRecordLock).
     void setLockTimeoutMs(int32_t ms);
 
+    // While one that is on lives on a thread, the record files its reads
+    // meet unreadable or damaged are not listed for the user: a look for
+    // another process's change that no action of the user asked for. The
+    // action that meets such a file tells of it.
+    class CQuietReads {
+    public:
+        explicit CQuietReads(bool on);
+        ~CQuietReads();
+        CQuietReads(const CQuietReads&) = delete;
+        CQuietReads& operator=(const CQuietReads&) = delete;
+
+    private:
+        bool was_;
+    };
+
     // The copies of unreadable record files this store made since the last
     // call, oldest first; each is handed out once.
     std::vector<CKeptAside> takeKeptAside();

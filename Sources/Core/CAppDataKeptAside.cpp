@@ -24,6 +24,9 @@ namespace {
 std::atomic<int32_t> gKeptAsidePending{0};
 std::atomic<int32_t> gUnreadablePending{0};
 
+// Reads of this thread list no unreadable record file (CQuietReads).
+thread_local bool tQuietReads = false;
+
 // "2026-12-14-230512": the local date and time, as the user's clock shows it.
 CString localStamp()
 {
@@ -106,8 +109,20 @@ CError* CAppData::keepAside(const CString& name, const CFoundFile& found)
     return nullptr;
 }
 
+CAppData::CQuietReads::CQuietReads(bool on) : was_(tQuietReads)
+{
+    tQuietReads = tQuietReads || on;
+}
+
+CAppData::CQuietReads::~CQuietReads()
+{
+    tQuietReads = was_;
+}
+
 void CAppData::noteUnreadable(const CString& path, CError::Kind kind, const CError* cause)
 {
+    if (tQuietReads)
+        return; // nor counted as told: the next read that is no look tells
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const auto told = toldUnreadable_.find(path);
     if (told != toldUnreadable_.end() && told->second == kind)

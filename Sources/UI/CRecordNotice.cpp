@@ -4,6 +4,7 @@
 
 #include "UI/Views/CView.h"
 
+#include <algorithm>
 #include <string>
 
 namespace zel {
@@ -81,9 +82,16 @@ CString CRecordNotice::describe(const std::vector<CAppData::CUnreadable>& unread
 bool CRecordNotice::showPending(CView& view)
 {
     const std::vector<CAppData::CKeptAside> copies = fromEveryStore(&CAppData::takeKeptAside);
-    const std::vector<CAppData::CUnreadable> unread = fromEveryStore(&CAppData::takeUnreadable);
+    std::vector<CAppData::CUnreadable> unread = fromEveryStore(&CAppData::takeUnreadable);
     if (copies.empty() && unread.empty())
         return false;
+    // One record's fault is one paragraph: a damaged file kept aside is
+    // said as kept aside (which says that it was damaged).
+    std::erase_if(unread, [&copies](const CAppData::CUnreadable& u) {
+        return u.kind == CError::Kind::Damaged &&
+               std::any_of(copies.begin(), copies.end(),
+                           [&u](const CAppData::CKeptAside& kept) { return kept.record == u.record; });
+    });
     const char* title = unread.empty() ? kTitle : kUnreadableTitle;
     view.showErrorPopup(describe(unread, copies), CString(title), /*showCopyButton=*/true);
     return true;

@@ -19,6 +19,8 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +40,11 @@ constexpr char kBankLoad[] = ".c.banks.buttons.load";
 constexpr int kDialogTicks = 250;
 // A toolkit's program takes its time to show its first window.
 constexpr int kShowTicks = 750;
+// The stand-in's dialog, and how near its centre comes to its window's
+// (a window manager's frame and title bar around it).
+constexpr int32_t kStandInWidth = 480;
+constexpr int32_t kStandInHeight = 320;
+constexpr double kCentredWithin = 24;
 
 // A zenity that notes each run (its process and arguments), then runs
 // `command` for its dialog. Its help is that of the program `help`, or,
@@ -51,6 +58,14 @@ std::string chooserScript(const std::string& command, const std::string& help = 
     return "#!/bin/sh\ncase \"$1\" in\n--help-general | --help)\n" + helpLines +
         "  ;;\nesac\ndir=${0%/*}\nprintf '%s\\n' \"$@\" > \"$dir/arguments-$$\"\necho $$ >> \"$dir/runs\"\nexec " +
         command + "\n";
+}
+
+// A help that lists --modal and --attach after `seconds` (a toolkit starting
+// on a busy machine), as the `help` of chooserScript.
+std::string slowHelp(const char* seconds)
+{
+    return std::string("/bin/sh -c '/bin/sleep ") + seconds +
+        "; echo \"  --modal  Set the modal hint\"; echo \"  --attach=WINDOW  Set the parent\"' help";
 }
 
 // zenity where a desktop installs it, empty when it is not there.
@@ -309,6 +324,79 @@ TEST_F(WindowManagerFileDialogJourney, ADialogWithoutItsOwnParentStaysAboveItsWi
     if (!editor().underWindowManager())
         GTEST_SKIP() << "a window manager keeps a dialog above its window: journey.X11WindowManager runs it";
     checkTheDialogBelongsToItsWindow("stand-in-dialog-above-its-window");
+}
+
+// The chooser's help is asked as the editor opens: where it takes seconds
+// to come, the first dialog, asked for a moment after the editor opened,
+// still comes modal and attached. (Asked only at the first request, a help
+// of 3.6 s runs past the 3 s a dialog waits for it.)
+TEST_F(WindowManagerFileDialogJourney, ADialogWithoutItsOwnParentGetsTheOptionsOfAHelpAskedAsTheEditorOpened)
+{
+    if (!editor().underWindowManager())
+        GTEST_SKIP() << "journey.X11WindowManager runs it";
+    installChooser(chooserScript(ZEL_JOURNEY_STAND_IN_CHOOSER " \"$@\"", slowHelp("3.6")));
+    reopenEditor();
+    const auto opened = std::chrono::steady_clock::now();
+    const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
+    ASSERT_FALSE(manager.empty());
+    editor().settleUntil([&] { return std::chrono::steady_clock::now() - opened > std::chrono::seconds(2); },
+                         kShowTicks);
+    editor().click(editor().centre(manager + kBankLoad));
+    ASSERT_TRUE(editor().settleUntil([&] { return runs().size() == 1; }, kShowTicks)) << "no dialog opened";
+    const int pid = runs().front();
+    ASSERT_TRUE(editor().settleUntil([&] { return !arguments(pid).empty(); }, kDialogTicks));
+    const std::vector<std::string> args = arguments(pid);
+    EXPECT_NE(std::find(args.begin(), args.end(), "--modal"), args.end()) << "not modal";
+    EXPECT_NE(std::find(args.begin(), args.end(), "--attach=" + std::to_string(editor().systemWindowOf(manager))),
+              args.end())
+        << "not attached to its window";
+}
+
+// A dialog that came without --modal (its program's help came too late)
+// and transient for no window is made modal and transient by the editor,
+// and placed over the window that asked, as a window manager places a
+// dialog whose window it knows as it maps it.
+TEST_F(WindowManagerFileDialogJourney, ADialogWithoutItsOwnParentNorModalityIsMadeModalAndPlacedOverItsWindow)
+{
+    if (!editor().underWindowManager())
+        GTEST_SKIP() << "journey.X11WindowManager runs it";
+    installChooser(chooserScript(ZEL_JOURNEY_STAND_IN_CHOOSER " \"$@\"", slowHelp("20")));
+    const std::string manager = editor().openWindow(kPresetsTitle, kPresetsButton);
+    ASSERT_FALSE(manager.empty());
+    editor().settle(8);
+    editor().click(editor().centre(manager + kBankLoad));
+    ASSERT_TRUE(editor().settleUntil([&] { return runs().size() == 1; }, kShowTicks)) << "no dialog opened";
+    const int pid = runs().front();
+    ASSERT_TRUE(editor().settleUntil([&] { return !titleOf(pid).empty(); }, kDialogTicks));
+    const std::vector<std::string> args = arguments(pid);
+    ASSERT_EQ(std::find(args.begin(), args.end(), "--modal"), args.end()) << "the help came in time";
+    const std::string title = titleOf(pid);
+    uint32_t dialog = 0;
+    ASSERT_TRUE(editor().settleUntil([&] { return (dialog = shownWindowTitled(title)) != 0; }, kShowTicks))
+        << "the dialog never showed";
+
+    x11check::CProbe& probe = *editor().probe();
+    const uint32_t modal = probe.atom("_NET_WM_STATE_MODAL");
+    EXPECT_TRUE(editor().settleUntil(
+            [&] {
+                const std::vector<uint32_t> state = probe.property32(dialog, "_NET_WM_STATE");
+                return std::find(state.begin(), state.end(), modal) != state.end();
+            },
+            40))
+        << "the dialog is not modal";
+    // Centred on its window (its window manager's title bar above it).
+    const CViewRect area = editor().rect(manager);
+    int32_t x = 0, y = 0;
+    const auto centredOnIt = [&] {
+        return probe.rootPosition(dialog, x, y) &&
+            std::abs(x + kStandInWidth / 2 - (area.x + area.width / 2)) <= kCentredWithin &&
+            std::abs(y + kStandInHeight / 2 - (area.y + area.height / 2)) <= kCentredWithin;
+    };
+    EXPECT_TRUE(editor().settleUntil(centredOnIt, 40))
+        << "the dialog stands at " << x << ", " << y << ", not over its window at " << area.x << ", " << area.y
+        << " (" << area.width << " x " << area.height << ")";
+    CUIPoint origin;
+    editor().savePicture("dialog-made-modal-over-its-window", editor().screen(origin));
 }
 
 TEST_F(WindowManagerFileDialogJourney, ZenitysOwnDialogStaysAboveItsWindowAndEndsWithIt)

@@ -341,4 +341,82 @@ TEST_F(WindowManagerTwoInstancesJourney, EachMessageOfTheSettingsFolderOpensWith
     }
 }
 
+// Both instances' Preset Managers open when another process leaves the
+// shared-bank record cut short; "+" in the first meets it. The other
+// instance only reads the record again: nothing opens over it. The user
+// types the new bank's name undisturbed, and after Return one message
+// tells of the record (damaged, and kept aside), over the first instance;
+// its OK gives the keys back to the Preset Manager the user typed in.
+TEST_F(WindowManagerTwoInstancesJourney, ARecordMetDamagedIsOneMessageOverTheActingInstanceAndOKGivesTheKeysBack)
+{
+    struct Cleanup {
+        ~Cleanup() { forgetKeptAside(); }
+    } cleanup;
+    CError::release(test::writeSharedBanks({}));
+    forgetKeptAside();
+    CJourneyEditor& first = *first_.editor;
+    CJourneyEditor& second = *second_.editor;
+    first_.manager = first.openWindow(kPresetsTitle, kPresetsButton);
+    second_.manager = second.openWindow(kPresetsTitle, kPresetsButton);
+    ASSERT_FALSE(first_.manager.empty());
+    ASSERT_FALSE(second_.manager.empty());
+    first.settle(8);
+    second.settle(8);
+    ASSERT_TRUE(first.modalWindow().empty() && second.modalWindow().empty());
+    // The user works in the first instance's Preset Manager.
+    first.click(first.centre(first_.manager + kTitleArea));
+    first.settle(6);
+
+    ASSERT_FALSE(damageSharedBanks().empty());
+    second.settle(12);
+    first.settle(6);
+    EXPECT_TRUE(first.modalWindow().empty() && second.modalWindow().empty())
+        << "a look for another process's change opened a message";
+    const std::string box = first_.manager + ".c.banks.frame.list.temp-editbox.readout";
+    first.click(first.centre(first_.manager + kBankAdd));
+    first.settleUntil([&] { return first.find(box) != nullptr; }, kStoreTicks);
+    second.settle(12);
+    first.settle(6);
+    ASSERT_NE(first.find(box), nullptr) << "no name box";
+    const auto noMessage = [&](const char* when) {
+        EXPECT_TRUE(second.modalWindow().empty()) << "a message opened over the other instance " << when;
+        EXPECT_TRUE(first.modalWindow().empty()) << "a message opened over the name box " << when;
+    };
+    noMessage("after +");
+    first.type("M");
+    second.settle(12);
+    first.settle(6);
+    noMessage("at the first letter");
+    first.type("ine");
+    second.settle(6);
+    noMessage("while the name was typed");
+    if (first.pass() == Pass::Headless || first.underWindowManager()) {
+        EXPECT_TRUE(first.hasKeyboard(first_.manager)) << "the name box lost the keyboard";
+    }
+
+    first.key(PrivateKey::kEnter);
+    first.settleUntil([&] { return !first.modalWindow().empty() || !second.modalWindow().empty(); }, kStoreTicks);
+    const std::string notice = first.modalWindow();
+    EXPECT_TRUE(second.modalWindow().empty()) << "the message opened over the other instance";
+    ASSERT_FALSE(notice.empty()) << "nothing was said";
+    EXPECT_EQ(first.attr(notice, "title"), "Settings File Kept Aside");
+    EXPECT_EQ(keptAsideCopies().size(), 1u) << "the record was not kept aside";
+    first.settleUntil([&] { return first.isWindowShown(notice); }, kStoreTicks);
+    first.settle(6);
+    CUIPoint origin;
+    first.savePicture("damaged-record-one-message", first.screen(origin));
+    first.click(first.centre(notice + ".c.buttons.ok"));
+    EXPECT_TRUE(first.settleUntil([&] { return first.modalWindow().empty(); }, 20)) << "OK left the message open";
+    first.forgetClosedWindows();
+    first.settle(20);
+    second.settle(20);
+    EXPECT_TRUE(first.modalWindow().empty() && second.modalWindow().empty()) << "the record's fault was said twice";
+    if (first.pass() == Pass::Headless || first.underWindowManager()) {
+        EXPECT_TRUE(first.hasKeyboard(first_.manager)) << "OK did not give the keys back to the Preset Manager";
+    }
+    EXPECT_EQ(storedBankNames(), "Mine|") << "the typed name did not reach the new bank";
+    first.closeAsCloseButton(first_.manager);
+    second.closeAsCloseButton(second_.manager);
+}
+
 } // namespace

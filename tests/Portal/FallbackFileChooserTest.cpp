@@ -280,8 +280,12 @@ TEST_F(Fallback, ClosingDoesNotWaitForAHelpWhoseProgramGoesOn)
     chooser.reset();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 0.3) << "the close waited for the help check";
-    EXPECT_TRUE(host.runUntil([&] { return ::kill(helpProcess, 0) == -1 && errno == ESRCH; }, 5000))
-            << "the help's program was left running";
+    bool ended = false;
+    for (int step = 0; step < 500 && !ended; ++step) {
+        ended = ::kill(helpProcess, 0) == -1 && errno == ESRCH;
+        idle(10);
+    }
+    EXPECT_TRUE(ended) << "the help's program was left running";
 }
 
 TEST(FallbackHelp, TheOptionsAreReadFromTheHelpAsListed)

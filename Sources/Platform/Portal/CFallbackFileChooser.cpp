@@ -220,7 +220,7 @@ CFallbackFileChooser::CProgramOptions CFallbackFileChooser::optionsInHelp(Progra
 }
 
 // A help check: its thread asks the program, the main loop hears of it
-// through `wake` when the help came and when it runs late.
+// through `wake` when the thread is done.
 struct CFallbackFileChooser::CHelpCheck {
     Program program = Program::Zenity;
     std::string executable;
@@ -229,11 +229,11 @@ struct CFallbackFileChooser::CHelpCheck {
     std::array<int, 2> stop{-1, -1}; // the main loop -> the thread
     CLoopHost::WatchId watch = CLoopHost::kNoWatch;
     std::thread thread;
-    // Main thread only: the dialogs started without the options.
+    // Main thread only: dialogs started without the options, waiting for
+    // it longer than kHelpWaitMs.
     bool lateSeen = false;
 
     std::mutex mutex; // guards what follows
-    bool late = false;     // past kHelpWaitMs without the help
     bool finished = false; // the thread is done (the options kept when the help came whole)
 
     ~CHelpCheck()
@@ -304,25 +304,16 @@ void CFallbackFileChooser::askHelp(CHelpCheck& check)
     CChild child;
     if (child.process.start(check.executable, {check.program == Program::Zenity ? "--help-general" : "--help"},
                             child.fd)) {
-        // Read until the help ends; past kHelpWaitMs the waiting dialogs
-        // start without it, past kHelpGiveUpMs it is given up.
+        // Read until the help ends; past kHelpGiveUpMs it is given up.
         const auto start = std::chrono::steady_clock::now();
-        bool lateTold = false, ended = false, stopped = false;
+        bool ended = false, stopped = false;
         for (;;) {
             const int64_t elapsed =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-            if (!lateTold && elapsed >= kHelpWaitMs) {
-                {
-                    std::lock_guard<std::mutex> lock(check.mutex);
-                    check.late = true;
-                }
-                check.tellLoop();
-                lateTold = true;
-            }
             if (elapsed >= kHelpGiveUpMs)
                 break;
             struct pollfd ready[2] = {{child.fd, POLLIN, 0}, {check.stop[0], POLLIN, 0}};
-            if (::poll(ready, 2, int((lateTold ? kHelpGiveUpMs : kHelpWaitMs) - elapsed)) < 0 && errno != EINTR)
+            if (::poll(ready, 2, int(kHelpGiveUpMs - elapsed)) < 0 && errno != EINTR)
                 break;
             if (ready[1].revents != 0) {
                 stopped = true;
@@ -393,28 +384,56 @@ void CFallbackFileChooser::stopHelpCheck()
     leftChecks().take(std::move(check_));
 }
 
+void CFallbackFileChooser::stopHelpCheckOfOther(const std::string& executable)
+{
+    CFileStampKey now{};
+    if (check_ != nullptr && (check_->executable != executable || !stampOf(executable, now) || now != check_->stamp))
+        stopHelpCheck();
+}
+
 void CFallbackFileChooser::onHelpCheck()
 {
     if (check_ == nullptr)
         return;
     char buffer[64];
     while (::read(check_->wake[0], buffer, sizeof buffer) > 0) {}
-    bool finished = false, late = false;
-    {
-        std::lock_guard<std::mutex> lock(check_->mutex);
-        finished = check_->finished;
-        late = check_->late;
-    }
-    if (finished) {
-        // Its options are kept when it answered; else the next dialog asks.
-        stopHelpCheck();
-    } else if (late && !check_->lateSeen) {
-        // The dialogs waiting start without the options; the help may still
-        // come for the next ones.
-        check_->lateSeen = true;
-    } else {
+    if (!check_->hasFinished())
         return;
-    }
+    // Its options are kept when it answered; else the next dialog asks.
+    stopHelpCheck();
+    startWaiting();
+}
+
+void CFallbackFileChooser::onHelpWaitOver()
+{
+    // The dialogs waiting start without the options; the help may still
+    // come for the next ones.
+    if (check_ != nullptr)
+        check_->lateSeen = true;
+    startWaiting();
+}
+
+void CFallbackFileChooser::awaitHelp()
+{
+    if (helpWait_ != 0)
+        return;
+    CMainLoop::TimerId id = 0;
+    if (CMainLoop::instance().addTimer(kHelpWaitMs / 1000.0, [this] { onHelpWaitOver(); }, id) == 0)
+        helpWait_ = id;
+    else
+        onHelpWaitOver(); // no timer: no wait
+}
+
+void CFallbackFileChooser::endHelpWait()
+{
+    if (helpWait_ != 0)
+        CMainLoop::instance().removeTimer(helpWait_);
+    helpWait_ = 0;
+}
+
+void CFallbackFileChooser::startWaiting()
+{
+    endHelpWait();
     std::vector<CWaiting> waiting = std::move(waiting_);
     waiting_.clear();
     for (CWaiting& dialog : waiting) {
@@ -461,8 +480,11 @@ void CFallbackFileChooser::prepare()
 {
     Program program = Program::Zenity;
     const std::string executable = dialogProgram(program);
+    if (executable.empty())
+        return;
+    stopHelpCheckOfOther(executable);
     CProgramOptions options;
-    if (!executable.empty() && check_ == nullptr && !knownOptions(executable, options))
+    if (check_ == nullptr && !knownOptions(executable, options))
         startHelpCheck(program, executable);
 }
 
@@ -478,12 +500,15 @@ CFallbackFileChooser::Start CFallbackFileChooser::open(const CFileDialogRequest&
     // The options when the process knows them for this file; without them
     // while its help runs late. Else the dialog waits for the help, which
     // is asked beside the loop.
+    if (waiting_.empty())
+        stopHelpCheckOfOther(executable);
     CProgramOptions options;
     const bool known = knownOptions(executable, options);
     const bool late = check_ != nullptr && check_->lateSeen;
     const bool waits = !known && !late && (check_ != nullptr || startHelpCheck(program, executable));
     if (waits) {
         waiting_.push_back({opened, program, executable, request, std::move(done)});
+        awaitHelp();
     } else if (!start(opened, program, executable, request, options, done)) {
         return Start::NoProgram;
     }
@@ -602,6 +627,8 @@ void CFallbackFileChooser::close(uint64_t key)
             continue;
         FileDialogDone done = std::move(w->done);
         waiting_.erase(w);
+        if (waiting_.empty())
+            endHelpWait();
         completion_.post(std::move(done), CFileDialogCompletion::cancelled());
         return;
     }
@@ -652,6 +679,7 @@ void CFallbackFileChooser::end(CChild& child)
 void CFallbackFileChooser::closeAll()
 {
     stopHelpCheck();
+    endHelpWait();
     waiting_.clear();
     for (auto& [key, child] : children_)
         end(child);

@@ -15,7 +15,8 @@
 // the chooser's own, never waited for on the main thread: `prepare` asks it
 // ahead of need (as the editor opens), and a dialog whose program's options
 // are not known yet starts on a later loop callback, when the help came, or
-// without the options when it has not come within `kHelpWaitMs`. The answer
+// without the options when it has not come within `kHelpWaitMs` of the
+// first waiting dialog's request. The answer
 // is kept for the process (every chooser) per program file while the file
 // stays the same; a help that could not be asked, or came only after
 // `kHelpGiveUpMs`, is asked again by the next dialog, never kept as "no
@@ -126,11 +127,23 @@ private:
     // The help check's thread: asks the program for its help and keeps the
     // options it lists for the process when it answered.
     static void askHelp(CHelpCheck& check);
-    // The help check answered or runs late: starts the dialogs waiting.
+    // The help check ended: starts the dialogs waiting.
     void onHelpCheck();
+    // A dialog waited kHelpWaitMs for the help: the dialogs waiting start
+    // without the options.
+    void onHelpWaitOver();
+    // Dialogs wait for the help: for at most kHelpWaitMs from the first of
+    // them on (the check may have been asked before, by `prepare`).
+    void awaitHelp();
+    void endHelpWait();
+    // Starts the dialogs waiting, with the options known by now.
+    void startWaiting();
     // Lets the help check go: its thread, when it has not ended, is left to
     // end on its own.
     void stopHelpCheck();
+    // Lets a help check of another program file go (or of this one as it
+    // was before it changed): it serves none of the dialogs to come.
+    void stopHelpCheckOfOther(const std::string& executable);
     void onReadable(uint64_t key);
     // The output ended: completes once the child exited, without waiting
     // for it here.
@@ -157,6 +170,7 @@ private:
     std::map<uint64_t, CChild> ending_; // closed, while their process ends
     std::unique_ptr<CHelpCheck> check_; // while one runs
     std::vector<CWaiting> waiting_;
+    uint64_t helpWait_ = 0; // the timer of the dialogs' wait for the help
     uint64_t nextKey_ = 1;
 };
 

@@ -283,6 +283,8 @@ ViewHandle CX11PlatformUI::attachView(uint64_t hostParent, const CUISize& size, 
     // The host's windows are watched from the start: a host may attach the
     // view before it shows its window.
     followHostViewable({handle});
+    // The file dialogs to come get ready as the editor opens.
+    fileChooser_->prepare();
     return handle;
 }
 

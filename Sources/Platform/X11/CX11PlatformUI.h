@@ -298,6 +298,15 @@ private:
         uint32_t window = 0;         // the chooser program's window, once found
         bool forwardWhenFound = false; // a press asked for it before it was found
     };
+    // A found dialog being placed over its parent: the sequence numbers of
+    // the requests for its size, the parent's size and the parent's place
+    // on the root, taken as their replies come (whether or not the dialog
+    // is still open).
+    struct CDialogPlacing {
+        uint32_t window = 0;
+        unsigned int size = 0, parentSize = 0, parentPlace = 0;
+    };
+    std::vector<CDialogPlacing> dialogPlacings_;
     // The window that asked for the request's dialog: one of our own, or
     // the view in the host's window the request names; null when unknown.
     const CWindow* askingWindow(const CFileDialogRequest& request) const;
@@ -318,6 +327,12 @@ private:
     // their windows, made transient for their parents where the program
     // did not say whose they are.
     void followFileDialogSearch();
+    // Marks a found dialog's window modal (a program that was not told to
+    // is not) and, where it was made transient here (after its window
+    // manager placed it), asks what places it over its parent.
+    void settleFoundFileDialog(COpenDialog& dialog, bool madeTransient);
+    // Takes the replies that place the dialogs over their parents.
+    void followFileDialogPlacing();
     // While a dialog's window is not found, looks again every
     // kDialogSearchRetrySeconds (a window manager may list a window before it
     // is shown, and tell of no change after); stops once each is found.

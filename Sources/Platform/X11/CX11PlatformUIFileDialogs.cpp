@@ -20,6 +20,9 @@
 #include "Platform/X11/CX11DialogSearch.h"
 #include "Platform/X11/CX11PlatformUI.h"
 #include "Platform/X11/CX11Window.h"
+#include "Platform/X11/X11Send.h"
+
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 
@@ -30,6 +33,9 @@ namespace {
 // How often the windows are searched again while a dialog's window is not
 // found: soon enough for a press, rarely enough to cost nothing.
 constexpr double kDialogSearchRetrySeconds = 0.1;
+// A _NET_WM_STATE request's action and source (EWMH).
+constexpr uint32_t kNetWmStateAdd = 1;
+constexpr uint32_t kSourceApplication = 1;
 
 // The dialog's window among a search's candidates: the chooser program's
 // by its process (its first: a window it opens from there, such as a
@@ -197,8 +203,80 @@ void CX11PlatformUI::onClientListChanged()
         searchFileDialogWindows();
 }
 
+void CX11PlatformUI::settleFoundFileDialog(COpenDialog& dialog, bool madeTransient)
+{
+    xcb_connection_t* c = connection_->get();
+    // Modal to its parent, as --modal makes zenity's (a program whose help
+    // came late, or one without the option, was not told): a window
+    // manager changes the state of a shown window when asked (EWMH): add,
+    // the modal state, no second one, from an application.
+    xcb_client_message_event_t state{};
+    state.response_type = XCB_CLIENT_MESSAGE;
+    state.format = 32;
+    state.window = dialog.window;
+    state.type = connection_->atom(CX11Connection::Atom::NetWmState);
+    state.data.data32[0] = kNetWmStateAdd;
+    state.data.data32[1] = connection_->atom(CX11Connection::Atom::NetWmStateModal);
+    state.data.data32[3] = kSourceApplication;
+    sendEvent(c, false, connection_->root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+              state);
+    if (!madeTransient)
+        return; // its window manager placed it knowing whose it is
+    CDialogPlacing placing;
+    placing.window = dialog.window;
+    placing.size = xcb_get_geometry(c, dialog.window).sequence;
+    placing.parentSize = xcb_get_geometry(c, dialog.parent).sequence;
+    placing.parentPlace = xcb_translate_coordinates(c, dialog.parent, connection_->root(), 0, 0).sequence;
+    dialogPlacings_.push_back(placing);
+}
+
+void CX11PlatformUI::followFileDialogPlacing()
+{
+    xcb_connection_t* c = connection_->get();
+    bool moved = false;
+    std::erase_if(dialogPlacings_, [&](const CDialogPlacing& placing) {
+        // The replies come in the order asked: the last one there, all are.
+        void* place = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(c, placing.parentPlace, &place, &error) == 0)
+            return false;
+        std::free(error);
+        void* size = nullptr;
+        void* parentSize = nullptr;
+        xcb_poll_for_reply(c, placing.size, &size, &error);
+        std::free(error);
+        xcb_poll_for_reply(c, placing.parentSize, &parentSize, &error);
+        std::free(error);
+        if (size != nullptr && parentSize != nullptr && place != nullptr) {
+            // Centred on its parent, as a window manager places a transient
+            // dialog, and kept on the screen.
+            auto* own = static_cast<xcb_get_geometry_reply_t*>(size);
+            auto* parent = static_cast<xcb_get_geometry_reply_t*>(parentSize);
+            auto* origin = static_cast<xcb_translate_coordinates_reply_t*>(place);
+            const xcb_screen_t* screen = connection_->screen();
+            int32_t x = origin->dst_x + (int32_t(parent->width) - int32_t(own->width)) / 2;
+            int32_t y = origin->dst_y + (int32_t(parent->height) - int32_t(own->height)) / 2;
+            if (screen != nullptr) {
+                x = std::max(0, std::min(x, int32_t(screen->width_in_pixels) - int32_t(own->width)));
+                y = std::max(0, std::min(y, int32_t(screen->height_in_pixels) - int32_t(own->height)));
+            }
+            const uint32_t values[] = {uint32_t(x), uint32_t(y)};
+            xcb_configure_window(c, placing.window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+            moved = true;
+        }
+        std::free(size);
+        std::free(parentSize);
+        std::free(place);
+        return true;
+    });
+    if (moved)
+        flush();
+}
+
 void CX11PlatformUI::followFileDialogSearch()
 {
+    if (!dialogPlacings_.empty() && connected())
+        followFileDialogPlacing();
     if (dialogSearch_ == nullptr || !connected() || !dialogSearch_->advance())
         return;
     bool changed = false;
@@ -219,6 +297,7 @@ void CX11PlatformUI::followFileDialogSearch()
         if (madeTransient)
             xcb_change_property(connection_->get(), XCB_PROP_MODE_REPLACE, dialog.window, XCB_ATOM_WM_TRANSIENT_FOR,
                                 XCB_ATOM_WINDOW, 32, 1, &dialog.parent);
+        settleFoundFileDialog(dialog, madeTransient);
         if (dialog.forwardWhenFound)
             CX11Window::activate(*connection_, dialog.window);
         else if (madeTransient)

@@ -48,6 +48,15 @@ public:
         const std::pair<const CAppData*, std::string> record{store_, name_.toStdString()};
         bool decode = false;
         for (;;) {
+            // A check that no reader waits for tells of no unreadable file:
+            // the user hears of it from the action that meets it.
+            bool reader = decode;
+            {
+                std::lock_guard<std::mutex> lock(reads.mutex);
+                if (auto it = reads.records.find(record); it != reads.records.end())
+                    reader = reader || it->second.decode;
+            }
+            const CAppData::CQuietReads quiet(!reader);
             store_->reloadIfChanged(name_, CAppData::kTypePresetList,
                                     [this, &err](const CAppData::CSharedContent& content, uint64_t generation) {
                                         CError::release(err);

@@ -330,6 +330,9 @@ public:
     // to redraw (an animation asks at every tick) and no layout or repaint
     // is pending.
     bool isIdle();
+    // The root view a notice of the settings files opens over: the
+    // editor's window the user pressed in last, else this (main) window's.
+    CView& noticeOwner(CWindowSharedData& shared);
     double getWindowX() const { return windowX_; }
     double getWindowY() const { return windowY_; }
     double getPositionX() const { return positionX_; }

@@ -1,6 +1,7 @@
 // The render tick: layout, the repaint requests into the tile grid and the
 // redraw request for the dirty area snapped to whole points; on the main
-// window, the notice of settings files kept aside.
+// window's tick, the notices of the settings files, over the window the
+// user acts in.
 
 #include "Core/CAppData.h"
 #include "Core/CArray.h"
@@ -41,10 +42,11 @@ CError* CWindowRenderer::onRenderTimer()
     const bool refused = CAppData::hasRefused();
     if ((notices || refused) && rootView_ != nullptr && shared != nullptr && shared->getMainWindow() == this &&
         !CWindowSharedData::editBoxHoldsKeys()) {
+        CView& over = noticeOwner(*shared);
         if (notices)
-            CRecordNotice::showPending(*rootView_);
+            CRecordNotice::showPending(over);
         if (refused)
-            CRecordNotice::showRefused(*rootView_);
+            CRecordNotice::showRefused(over);
     }
     if (CError* err = processViewAreaUpdates())
         return CError::add(err, ZEL_HERE, getFullName());
@@ -56,6 +58,17 @@ CError* CWindowRenderer::onRenderTimer()
         return nullptr;
     invalidateNativeRect(RenderLoopMath::snappedDirtyRect(*sectorMap_), 1.0, 1.0);
     return nullptr;
+}
+
+CView& CWindowRenderer::noticeOwner(CWindowSharedData& shared)
+{
+    // The window the user acts in (its OK gives the keys back to it): the
+    // one pressed in last while it is open and not blocked; else this one.
+    CWindowRenderer* acted = shared.getLastPressedWindow();
+    const bool usable = acted != nullptr && acted != this && acted->isOpen() && !acted->isClosing() &&
+        !acted->isBlocked() && !acted->isMenuWindow() && !acted->isHelperWindow() && !acted->isPopupWindow() &&
+        acted->getRootView() != nullptr;
+    return usable ? *acted->getRootView() : *rootView_;
 }
 
 bool CWindowRenderer::isIdle()

@@ -5,8 +5,8 @@
 // window of its process (_NET_WM_PID), and once the dialog is shown puts
 // that window above it, where the toolkit's hidden windows stand. The
 // dialog, titled by --title=, says it is a modal dialog
-// (_NET_WM_STATE_MODAL) and, as zenity ignores --attach for a file
-// selection, is transient for no window. It stays until the process is
+// (_NET_WM_STATE_MODAL) when given --modal and, as zenity ignores --attach
+// for a file selection, is transient for no window. It stays until the process is
 // ended or its server goes; its windows go with its connection.
 
 #include <xcb/xcb.h>
@@ -62,9 +62,12 @@ bool awaitMapped(xcb_connection_t* c, xcb_window_t dialog)
 int main(int argc, char** argv)
 {
     std::string title = "Select a File";
-    for (int i = 1; i < argc; ++i)
+    bool modal = false;
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--title=", 8) == 0)
             title = argv[i] + 8;
+        modal = modal || std::strcmp(argv[i], "--modal") == 0;
+    }
 
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c) != 0) {
@@ -92,7 +95,8 @@ int main(int argc, char** argv)
     setText(c, dialog, intern(c, "_NET_WM_NAME"), utf8, title);
     setText(c, dialog, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, std::string("zenity\0Zenity\0", 14));
     setAtom(c, dialog, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG");
-    setAtom(c, dialog, "_NET_WM_STATE", "_NET_WM_STATE_MODAL");
+    if (modal)
+        setAtom(c, dialog, "_NET_WM_STATE", "_NET_WM_STATE_MODAL");
     xcb_map_window(c, dialog);
     xcb_flush(c);
 
