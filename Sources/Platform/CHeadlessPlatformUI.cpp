@@ -101,6 +101,7 @@ ViewHandle CHeadlessPlatformUI::createWindow(const CWindowOptions& options, CPla
     window.frame = options.frame;
     window.acceptsFileDrops = options.acceptsFileDrops;
     window.menu = options.menu && options.kind == WindowKind::Popup;
+    window.activates = options.activates;
     window.owner = options.owner;
     window.client = client;
     return addWindow(std::move(window));
@@ -126,6 +127,13 @@ void CHeadlessPlatformUI::moveWindowAsUser(ViewHandle view, const CUIPoint& topL
     setFrame(view, CUIRect{topLeft.x, topLeft.y, window->frame.width, window->frame.height});
     if (CWindow* still = find(view); still != nullptr && still->client != nullptr)
         still->client->onMoved(topLeft, MoveCause::User);
+}
+
+void CHeadlessPlatformUI::closeAsWindowManager(ViewHandle view)
+{
+    CWindow* window = find(view);
+    if (window != nullptr && !window->isHost && window->host == kNoView && window->client != nullptr)
+        window->client->onCloseRequest();
 }
 
 bool CHeadlessPlatformUI::adoptView(ViewHandle view, const CUISize& size, CPlatformViewClient* client)
@@ -203,7 +211,8 @@ void CHeadlessPlatformUI::show(ViewHandle view)
         if (other->host == view)
             other->visible = true;
     raise(view);
-    if (window->kind != WindowKind::Popup && window->host == kNoView && window->client != nullptr)
+    if (window->kind != WindowKind::Popup && window->host == kNoView && window->client != nullptr &&
+        window->activates)
         keyView_ = view;
     if (!window->dirty.empty())
         schedulePaint();

@@ -108,6 +108,9 @@ public:
     // drags it: it goes to `topLeft` (global points) with what moves with
     // it, and its client hears where it is now.
     void moveWindowAsUser(ViewHandle view, const CUIPoint& topLeft);
+    // The user closes one of the windows of our own through the desktop (a
+    // window manager's close): its client is asked to close it.
+    void closeAsWindowManager(ViewHandle view);
     ViewHandle keyView() const { return keyView_; }
     // The window keys go to: the one that captured them, else keyView().
     ViewHandle keyTarget() const { return captured_ != kNoView ? captured_ : keyView_; }
@@ -195,6 +198,7 @@ private:
         bool minimised = false;
         bool acceptsFileDrops = false;
         bool menu = false; // holds the pointer while shown
+        bool activates = true; // takes the keyboard as it shows
         CWindowNames names;
         bool isHost = false;       // made by addHostWindow
         ViewHandle host = kNoView; // the host window of an attached view

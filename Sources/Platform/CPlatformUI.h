@@ -40,6 +40,10 @@ public:
     // The view's device pixels per point changed (the host set another
     // content scale); a whole repaint follows.
     virtual void onBackingScaleChanged(double /*scale*/) {}
+    // The system asks to close a window of our own (a window manager's
+    // close: Alt+F4, a task bar's Close): the window closes as its own close
+    // button closes it, or refuses.
+    virtual void onCloseRequest() {}
     // The system destroyed the view before its owner closed it (a host
     // that drops the editor's view); the handle is no longer valid.
     virtual void onViewDestroyed() {}

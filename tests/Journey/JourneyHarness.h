@@ -261,6 +261,16 @@ public:
     // does a reparenting manager's part (a frame, then a sent
     // ConfigureNotify in root coordinates).
     void moveWindowAsUser(const std::string& window, const CUIPoint& topLeft);
+    // The user closes the editor's window at `window` (a path) through the
+    // desktop, and the editor settles: headless the desktop asks the
+    // window; on X11 either Alt+F4 to the running window manager, on the
+    // window after a click on its title has made it the active one, or
+    // _NET_CLOSE_WINDOW, what a task bar's Close and wmctrl -c send (with no
+    // manager the probe does a manager's part). False when nothing was
+    // sent: no such window, or Alt+F4 without a window manager or with the
+    // keyboard not on the window.
+    enum class DesktopClose : uint8_t { AltF4, CloseMessage };
+    bool closeAsWindowManager(const std::string& window, DesktopClose how);
     // What the desktop knows a window by. Headless the X11-only parts stay
     // as they are.
     struct CDesktopNames {

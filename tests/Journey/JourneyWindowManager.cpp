@@ -23,6 +23,12 @@ namespace {
 // editor's own position timer (0.3 s), which must not be what tells it.
 constexpr int kMoveSettleTicks = 4;
 constexpr int kMoveWaitMs = 2000;
+// A window manager takes its time to give a clicked window the keyboard,
+// and to carry a close out.
+constexpr int kFocusWaitTicks = 20;
+constexpr int kCloseSettleTicks = 10;
+constexpr uint32_t kKeysymAltL = 0xffe9;
+constexpr uint32_t kKeysymF4 = 0xffc1;
 
 uint32_t windowIdOf(const CWindowRenderer* renderer)
 {
@@ -76,6 +82,36 @@ void CJourneyEditor::moveWindowAsUser(const std::string& window, const CUIPoint&
             kMoveWaitMs);
     }
     settle(kMoveSettleTicks);
+}
+
+bool CJourneyEditor::closeAsWindowManager(const std::string& window, DesktopClose how)
+{
+    CWindowRenderer* renderer = windowOf(window);
+    if (renderer == nullptr || renderer->getContentView() == kNoView)
+        return false;
+    if (pass_ == Pass::Headless) {
+        desktop_->ui.closeAsWindowManager(renderer->getContentView());
+        desktop_->pump();
+    } else {
+        const uint32_t id = windowIdOf(renderer);
+        if (id == 0)
+            return false;
+        if (how == DesktopClose::CloseMessage) {
+            probe_->closeAsWindowManager(id);
+        } else {
+            // The manager's key closes the active window.
+            if (!underWindowManager())
+                return false;
+            click(centre(window + kTitleArea));
+            if (!settleUntil([&] { return probe_->inputFocus() == id; }, kFocusWaitTicks))
+                return false;
+            probe_->keyDown(kKeysymAltL, true);
+            probe_->key(kKeysymF4);
+            probe_->keyDown(kKeysymAltL, false);
+        }
+    }
+    settle(kCloseSettleTicks);
+    return true;
 }
 
 CJourneyEditor::CDesktopNames CJourneyEditor::windowNames(const std::string& window) const

@@ -5,6 +5,7 @@
 // the host closing one instance's window leaves the other's as they were.
 #include "Journey/JourneyHarness.h"
 #include "Journey/KeptAsideJourney.h"
+#include "Journey/TwoInstancesJourney.h"
 
 #include "Core/CRecordLock.h"
 #include "Platform/PrivateKeyCodes.h"
@@ -26,32 +27,8 @@ constexpr char kYes[] = ".c.buttons.yes";
 // Render ticks a store's answer may take.
 constexpr int kStoreTicks = 250;
 
-class WindowManagerTwoInstancesJourney : public ::testing::Test {
+class WindowManagerTwoInstancesJourney : public TwoInstancesJourney {
 protected:
-    struct CInstance {
-        CJourneyHost host;
-        std::unique_ptr<CJourneyEditor> editor = std::make_unique<CJourneyEditor>(currentPass());
-        std::string manager, settings; // the open windows' paths
-    };
-
-    void SetUp() override
-    {
-        std::string error;
-        if (!first_.host.open(error) || !first_.editor->open(first_.host, 1.0, error)) {
-            if (currentPass() == Pass::X11 && error.find("display") != std::string::npos)
-                GTEST_SKIP() << error;
-            FAIL() << "the first editor did not open: " << error;
-        }
-        ASSERT_TRUE(second_.host.open(error) && second_.editor->openBeside(*first_.editor, second_.host, error))
-            << "the second editor did not open: " << error;
-    }
-    void TearDown() override
-    {
-        // The second shares the first's desktop: it goes first.
-        second_.editor->close();
-        first_.editor->close();
-    }
-
     // Opens the Preset Manager and Settings of the instance.
     static void openWindows(CInstance& instance)
     {
@@ -83,8 +60,6 @@ protected:
         const uint32_t focus = editor.probe()->inputFocus();
         return focus == editor.hostWindow() || focus == editor.editorWindow();
     }
-
-    CInstance first_, second_;
 };
 
 // Escape in one instance's Preset Manager: the keyboard goes back to the

@@ -4,10 +4,12 @@
 
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <unistd.h>
 
 namespace zel::x11check {
@@ -202,20 +204,23 @@ bool CProbe::keyDown(uint32_t keysym, bool press)
     return true;
 }
 
-void CProbe::sendXEmbed(uint32_t client, uint32_t message, uint32_t detail, uint32_t data1, uint32_t data2)
+void CProbe::sendClientMessage(uint32_t destination, uint32_t mask, uint32_t window, const char* type,
+                               std::initializer_list<uint32_t> data)
 {
     xcb_client_message_event_t e{};
     e.response_type = XCB_CLIENT_MESSAGE;
     e.format = 32;
-    e.window = client;
-    e.type = atom("_XEMBED");
-    e.data.data32[0] = XCB_CURRENT_TIME;
-    e.data.data32[1] = message;
-    e.data.data32[2] = detail;
-    e.data.data32[3] = data1;
-    e.data.data32[4] = data2;
-    sendEvent(connection_, false, client, XCB_EVENT_MASK_NO_EVENT, e);
+    e.window = window;
+    e.type = atom(type);
+    std::copy_n(data.begin(), std::min(data.size(), std::size(e.data.data32)), e.data.data32);
+    sendEvent(connection_, false, destination, mask, e);
     sync();
+}
+
+void CProbe::sendXEmbed(uint32_t client, uint32_t message, uint32_t detail, uint32_t data1, uint32_t data2)
+{
+    sendClientMessage(client, XCB_EVENT_MASK_NO_EVENT, client, "_XEMBED",
+                      {XCB_CURRENT_TIME, message, detail, data1, data2});
 }
 
 std::vector<uint32_t> CProbe::takeXEmbedMessages(uint32_t window)

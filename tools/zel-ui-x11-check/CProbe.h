@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -154,6 +155,14 @@ public:
     void activate(uint32_t window);
     // Mapped with all its ancestors.
     bool viewable(uint32_t window);
+    // The user closes the top-level `client` through the window manager (a
+    // task bar's Close, wmctrl -c): the running manager is asked with
+    // _NET_CLOSE_WINDOW; with none the probe does what one does (ICCCM
+    // 4.1.2.7): WM_DELETE_WINDOW to a client that lists it in its
+    // WM_PROTOCOLS, else the client's connection is killed.
+    void closeAsWindowManager(uint32_t client);
+    // Kills the connection of the client that made `window`, as xkill does.
+    void killClient(uint32_t window);
 
     enum class ServeMode { Answer, Incr, Silent };
     // A child process that owns the CLIPBOARD with `text` for `seconds`,
@@ -176,6 +185,11 @@ public:
     std::vector<CXdndReply> serveDrag(const std::string& uriList);
 
 private:
+    // A client message about `window` of `type` with its data words, sent
+    // to `destination` for the clients that select `mask` there (none: to
+    // its owner), and waited for.
+    void sendClientMessage(uint32_t destination, uint32_t mask, uint32_t window, const char* type,
+                           std::initializer_list<uint32_t> data);
     // A client message about `window` to the root, where a window manager
     // takes it, with its first two data words.
     void askWindowManager(uint32_t window, const char* type, uint32_t first, uint32_t second);

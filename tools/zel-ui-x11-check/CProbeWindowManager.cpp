@@ -217,17 +217,8 @@ void CProbe::unmapWindow(uint32_t window)
 
 void CProbe::askWindowManager(uint32_t window, const char* type, uint32_t first, uint32_t second)
 {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = atom(type);
-    event.data.data32[0] = first;
-    event.data.data32[1] = second;
-    xcb_send_event(connection_, 0, screen_->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
-    sync();
+    sendClientMessage(screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, window,
+                      type, {first, second});
 }
 
 void CProbe::iconify(uint32_t window)
@@ -250,6 +241,28 @@ void CProbe::reparentWindow(uint32_t window, uint32_t parent, int32_t x, int32_t
 void CProbe::activate(uint32_t window)
 {
     askWindowManager(window, "_NET_ACTIVE_WINDOW", 2 /* a user's request */, XCB_CURRENT_TIME);
+}
+
+void CProbe::closeAsWindowManager(uint32_t client)
+{
+    if (windowManagerRuns()) {
+        // The time, then the source indication: a pager's (a user's) request.
+        askWindowManager(client, "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME, 2);
+        return;
+    }
+    const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+    const std::vector<uint32_t> protocols = property32(client, "WM_PROTOCOLS");
+    if (std::find(protocols.begin(), protocols.end(), deleteWindow) == protocols.end()) {
+        killClient(client);
+        return;
+    }
+    sendClientMessage(client, XCB_EVENT_MASK_NO_EVENT, client, "WM_PROTOCOLS", {deleteWindow, XCB_CURRENT_TIME});
+}
+
+void CProbe::killClient(uint32_t window)
+{
+    xcb_kill_client(connection_, window);
+    sync();
 }
 
 bool CProbe::viewable(uint32_t window)

@@ -45,6 +45,8 @@ constexpr const char* kAtomNames[] = {
     "_NET_ACTIVE_WINDOW",
     "_NET_WM_PID",
     "_NET_CLIENT_LIST",
+    "WM_PROTOCOLS",
+    "WM_DELETE_WINDOW",
 };
 static_assert(std::size(kAtomNames) == size_t(CX11Connection::Atom::Count));
 

@@ -57,6 +57,8 @@ public:
         NetActiveWindow,
         NetWmPid,
         NetClientList,
+        WmProtocols,
+        WmDeleteWindow,
         Count
     };
 

@@ -133,6 +133,9 @@ size_t CX11PlatformUI::watchCount() const
 
 bool CX11PlatformUI::connect()
 {
+    // A broken connection goes first (not while its clients hear of it).
+    if (connection_ != nullptr && !connection_->check() && (droppingConnection_ || !dropLostConnection()))
+        return false;
     if (connection_ != nullptr)
         return connection_->valid();
     auto connection = std::make_unique<CX11Connection>(options_.display, [this](std::string_view l) { log(l); });
@@ -179,7 +182,14 @@ void CX11PlatformUI::disconnect()
     stopSearchingForDialogWindows();
     dialogSearch_.reset();
     connection_.reset();
+    // What was known of the server: a new connection learns it anew.
     pointerKnown_ = false;
+    screen_ = CScreenFacts{};
+    focusHolder_ = focusReturn_ = focusHost_ = 0;
+    focusHolderEmbedded_ = false;
+    menuGrab_ = kNoView;
+    pressGrab_ = false;
+    buttons_ = swallowedButtons_ = modalSwallowed_ = 0;
 }
 
 void CX11PlatformUI::flush()
@@ -258,16 +268,25 @@ ViewHandle CX11PlatformUI::attachView(uint64_t hostParent, const CUISize& size, 
     if (hostParent == 0 || hostParent > UINT32_MAX || !connect())
         return kNoView;
     // The parent must exist on this display.
-    xcb_get_geometry_reply_t* parent = connection_->roundTrip([hostParent](xcb_connection_t* c) {
-        return xcb_get_geometry_reply(c, xcb_get_geometry(c, uint32_t(hostParent)), nullptr);
-    });
-    if (parent == nullptr) {
+    auto parentExists = [this, hostParent] {
+        void* parent = connection_->roundTrip([hostParent](xcb_connection_t* c) {
+            return xcb_get_geometry_reply(c, xcb_get_geometry(c, uint32_t(hostParent)), nullptr);
+        });
+        const bool found = parent != nullptr;
+        std::free(parent);
+        return found;
+    };
+    bool exists = parentExists();
+    // The question found the connection broken (the server ended it before
+    // a read told): the view asks again on a new one.
+    if (!exists && !connection_->check() && connect())
+        exists = parentExists();
+    if (!exists) {
         log("X11: the host's parent window does not exist");
         if (windows_.empty())
             disconnect();
         return kNoView;
     }
-    std::free(parent);
     scheduleDrain();
     auto window = std::make_unique<CWindow>();
     window->embedded = true;
@@ -306,14 +325,33 @@ ViewHandle CX11PlatformUI::createWindow(const CWindowOptions& options, CPlatform
     create.x = int32_t(std::lround(options.frame.x * window->scale));
     create.y = int32_t(std::lround(options.frame.y * window->scale));
     window->xid = CX11Window::create(*connection_, connection_->root(), create);
+    CX11Window::setClientProtocols(*connection_, window->xid, /*managed=*/!create.overrideRedirect);
     if (!create.overrideRedirect) {
         window->transientFor = hostClientWindow(hostParentOf(*window));
         CX11Window::setManagedHints(*connection_, window->xid, options.kind, window->transientFor, create.x,
                                     create.y);
+        if (!options.activates)
+            askNotToFocus(window->xid);
     }
     if (options.acceptsFileDrops)
         CX11Window::setDropAware(*connection_, window->xid);
     return addWindow(std::move(window));
+}
+
+void CX11PlatformUI::askNotToFocus(uint32_t xid)
+{
+    // A user time of 0 asks a window manager not to focus the window as it
+    // maps it (EWMH _NET_WM_USER_TIME); a press in it focuses it as usual.
+    static constexpr char kUserTime[] = "_NET_WM_USER_TIME";
+    xcb_intern_atom_reply_t* reply = connection_->roundTrip([](xcb_connection_t* c) {
+        return xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(sizeof kUserTime - 1), kUserTime), nullptr);
+    });
+    scheduleDrain();
+    if (reply == nullptr)
+        return;
+    const uint32_t never = 0;
+    xcb_change_property(connection_->get(), XCB_PROP_MODE_REPLACE, xid, reply->atom, XCB_ATOM_CARDINAL, 32, 1, &never);
+    std::free(reply);
 }
 
 bool CX11PlatformUI::adoptView(ViewHandle view, const CUISize& size, CPlatformViewClient* client)

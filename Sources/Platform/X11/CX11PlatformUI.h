@@ -260,6 +260,8 @@ private:
     // where its focus order would put it (the other editor's window, the
     // host's main window).
     void handKeyboardOn(const CWindow& window);
+    // Asks the window manager not to focus the window as it maps it.
+    void askNotToFocus(uint32_t xid);
     void flush();
     void log(std::string_view line) const;
 
@@ -276,13 +278,21 @@ private:
     void onMotion(CWindow& window, const void* event);
     void onKey(CWindow& window, const void* event, bool press);
     void onClientMessage(CWindow& window, const void* event);
+    // A window manager's close of an own window (CX11PlatformUIClose.cpp):
+    // refused while a file dialog is open for the window, which comes
+    // forward; otherwise its client is asked.
+    void onCloseRequested(CWindow& window);
     // An XEmbed message from the embedder; false for another message.
     bool onXEmbedMessage(CWindow& window, const void* event);
     // Forgets the window (keys, paint, presenter); null when unknown.
     std::unique_ptr<CWindow> takeWindow(ViewHandle view);
-    // The connection broke: the connection's watch ends and every window's
-    // client is told that its view is gone.
+    // The connection broke (CX11PlatformUIClose.cpp): the connection's
+    // watch ends and every window's client is told that its view is gone.
     void onConnectionLost();
+    // A view or window is asked for on a broken connection: the clients not
+    // told yet are, the windows are forgotten and the connection closed, so
+    // that a new one can open; false when the backend went meanwhile.
+    bool dropLostConnection();
     // The server destroyed one of our windows (its host window went): it is
     // forgotten and its client told.
     void onDestroyed(ViewHandle view);
@@ -402,6 +412,7 @@ private:
     bool drainPosted_ = false;
     bool paintPosted_ = false;
     bool handlingEvents_ = false; // inside onReadable
+    bool droppingConnection_ = false; // telling the clients of a lost connection
     uint64_t presentedPixels_ = 0;
     // Events xcb read while it wrote or waited for a reply: the descriptor
     // no longer shows them, so they wait here for the next drain.

@@ -113,34 +113,6 @@ void CX11PlatformUI::onReadable()
     paintPending();
 }
 
-void CX11PlatformUI::onConnectionLost()
-{
-    // The server went (or broke the connection): nothing is read or drawn
-    // any more, and each window's client hears once that its view is gone.
-    // The windows stay known until closed (the calls do nothing), and the
-    // main loop keeps running for the host.
-    if (connectionWatch_ != CLoopHost::kNoWatch)
-        host_.unwatchFd(connectionWatch_);
-    connectionWatch_ = CLoopHost::kNoWatch;
-    for (void* event : queued_)
-        std::free(event);
-    queued_.clear();
-    std::vector<ViewHandle> all;
-    for (auto& [id, window] : windows_)
-        all.push_back(window->handle);
-    std::weak_ptr<bool> alive = alive_;
-    for (ViewHandle view : all) {
-        CWindow* window = find(view);
-        if (window == nullptr || window->client == nullptr)
-            continue;
-        CPlatformViewClient* client = window->client;
-        window->client = nullptr;
-        client->onViewDestroyed();
-        if (alive.expired())
-            return;
-    }
-}
-
 void CX11PlatformUI::handleEvent(const void* raw)
 {
     auto* generic = static_cast<const xcb_generic_event_t*>(raw);
@@ -397,9 +369,13 @@ bool CX11PlatformUI::onXEmbedMessage(CWindow& window, const void* raw)
 
 void CX11PlatformUI::onClientMessage(CWindow& window, const void* raw)
 {
+    auto* e = static_cast<const xcb_client_message_event_t*>(raw);
+    if (!window.embedded && CX11Window::isDeleteRequest(*connection_, *e)) {
+        onCloseRequested(window);
+        return;
+    }
     if (window.embedded && onXEmbedMessage(window, raw))
         return;
-    auto* e = static_cast<const xcb_client_message_event_t*>(raw);
     if (!window.acceptsFileDrops || e->format != 32)
         return;
     xcb_connection_t* c = connection_->get();

@@ -1,7 +1,10 @@
 #include "Platform/X11/CX11Window.h"
 
 #include <algorithm>
+#include <climits>
 #include <initializer_list>
+#include <string>
+#include <unistd.h>
 
 namespace zel {
 
@@ -33,6 +36,20 @@ constexpr uint32_t kIconicState = 3;
 
 // _NET_ACTIVE_WINDOW's source indication of a request a user made.
 constexpr uint32_t kActivationByUser = 2;
+
+// WM_HINTS: nine words, of which only the input field is given.
+constexpr uint32_t kInputHint = 1u << 0;
+constexpr size_t kWmHintsWords = 9;
+
+// This machine's name as WM_CLIENT_MACHINE gives it; empty when unknown.
+const std::string& machineName()
+{
+    static const std::string name = [] {
+        char host[HOST_NAME_MAX + 1] = {};
+        return ::gethostname(host, sizeof host - 1) == 0 ? std::string(host) : std::string();
+    }();
+    return name;
+}
 
 void setAtoms(CX11Connection& connection, uint32_t window, Atom property, std::initializer_list<xcb_atom_t> values)
 {
@@ -92,6 +109,30 @@ void CX11Window::setManagedHints(CX11Connection& connection, uint32_t window, Wi
     hints[kWinGravityWord] = kStaticGravity;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                         hints);
+}
+
+void CX11Window::setClientProtocols(CX11Connection& connection, uint32_t window, bool managed)
+{
+    xcb_connection_t* c = connection.get();
+    setAtoms(connection, window, Atom::WmProtocols, {connection.atom(Atom::WmDeleteWindow)});
+    const auto pid = uint32_t(::getpid());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, connection.atom(Atom::NetWmPid), XCB_ATOM_CARDINAL, 32, 1,
+                        &pid);
+    const std::string& machine = machineName();
+    if (!machine.empty())
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
+                            uint32_t(machine.size()), machine.data());
+    if (!managed)
+        return;
+    const uint32_t hints[kWmHintsWords] = {kInputHint, 1};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                        uint32_t(kWmHintsWords), hints);
+}
+
+bool CX11Window::isDeleteRequest(const CX11Connection& connection, const xcb_client_message_event_t& message)
+{
+    return message.format == 32 && message.type == connection.atom(Atom::WmProtocols) &&
+        message.data.data32[0] == connection.atom(Atom::WmDeleteWindow);
 }
 
 void CX11Window::setNames(CX11Connection& connection, uint32_t window, const std::string& title,

@@ -37,6 +37,15 @@ public:
     // goes outside it).
     static void setManagedHints(CX11Connection& connection, uint32_t window, WindowKind kind, uint32_t transientFor,
                                 int32_t x, int32_t y);
+    // What a window manager reads of every top-level of ours besides its
+    // names and place: that it takes WM_DELETE_WINDOW (the manager's close
+    // asks the window rather than killing the connection, which all the
+    // process's editors share), its process and machine (_NET_WM_PID,
+    // WM_CLIENT_MACHINE) and, for a `managed` one, that it takes the
+    // keyboard when given it (WM_HINTS' input field).
+    static void setClientProtocols(CX11Connection& connection, uint32_t window, bool managed);
+    // Whether a client message is a window manager's WM_DELETE_WINDOW.
+    static bool isDeleteRequest(const CX11Connection& connection, const xcb_client_message_event_t& message);
     // The names a window manager shows and groups by: WM_NAME and
     // _NET_WM_NAME (UTF-8) = `title`; WM_CLASS = `className` in lower case
     // (the instance) and as given (the class), none when it is empty.

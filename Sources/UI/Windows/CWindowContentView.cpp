@@ -241,6 +241,19 @@ void CWindowContentView::onMoved(const CUIPoint&, MoveCause cause)
     run(cause == MoveCause::System ? "window-held" : "window-moved");
 }
 
+void CWindowContentView::onCloseRequest()
+{
+    auto* renderer = dynamic_cast<CWindowRenderer*>(window_);
+    if (renderer == nullptr || renderer->isClosing())
+        return;
+    if (renderer->isBlocked()) {
+        if (CWindowSharedData* shared = renderer->getSharedData())
+            shared->bringModalWindowForward();
+        return;
+    }
+    run("close-window");
+}
+
 void CWindowContentView::onViewDestroyed()
 {
     handle_ = kNoView;

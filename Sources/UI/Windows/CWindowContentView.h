@@ -64,6 +64,10 @@ public:
     // "window-moved" on the window, or "window-held" for a place the
     // system imposed.
     void onMoved(const CUIPoint& topLeft, MoveCause cause) override;
+    // The system's close of the window: "close-window", as its own close
+    // button runs it; a window blocked by a modal window refuses and brings
+    // that one forward, as a press on it does.
+    void onCloseRequest() override;
     void onViewDestroyed() override;
     // "activate-window" or "deactivate-window" on the window.
     void onHostActivation(bool active) override;
