@@ -101,7 +101,6 @@ ViewHandle CHeadlessPlatformUI::createWindow(const CWindowOptions& options, CPla
     window.frame = options.frame;
     window.acceptsFileDrops = options.acceptsFileDrops;
     window.menu = options.menu && options.kind == WindowKind::Popup;
-    window.activates = options.activates;
     window.owner = options.owner;
     window.client = client;
     return addWindow(std::move(window));
@@ -211,8 +210,7 @@ void CHeadlessPlatformUI::show(ViewHandle view)
         if (other->host == view)
             other->visible = true;
     raise(view);
-    if (window->kind != WindowKind::Popup && window->host == kNoView && window->client != nullptr &&
-        window->activates)
+    if (window->kind != WindowKind::Popup && window->host == kNoView && window->client != nullptr)
         keyView_ = view;
     if (!window->dirty.empty())
         schedulePaint();

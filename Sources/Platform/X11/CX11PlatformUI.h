@@ -260,8 +260,6 @@ private:
     // where its focus order would put it (the other editor's window, the
     // host's main window).
     void handKeyboardOn(const CWindow& window);
-    // Asks the window manager not to focus the window as it maps it.
-    void askNotToFocus(uint32_t xid);
     void flush();
     void log(std::string_view line) const;
 
