@@ -38,7 +38,12 @@
 //                  processor time in it), then the frames until the quick
 //                  preset menu's lists hold the library (arrive_ms from the
 //                  end of the opening, arrive_block_ms the longest wake-up
-//                  among them); the median of 3 processes each
+//                  among them); the median of 3 processes each. The first
+//                  process on 8 x 3,750 presets then opens the manager and
+//                  makes the ten changes of library_memory: the resident
+//                  memory as the host sees it (the heap's free memory kept)
+//                  with the manager open (huge_rss_open_mb) and after the
+//                  changes (huge_rss_changed_mb)
 //   bank_add       "+" under the banks (a new bank before the selected one)
 //   preset_add     "+" under the presets (the current values as a new preset
 //                  of the selected bank, through the audio side)
@@ -72,7 +77,9 @@
 //                  opened on the 30,000 presets anew (rss_open_mb) and after
 //                  ten changes made in it, each stored before the next: bank
 //                  and preset adds and sorts (rss_changed_mb); the goal is
-//                  rss_changed_mb near rss_open_mb
+//                  rss_changed_mb near rss_open_mb; the same before the
+//                  heap's free memory is given back (..._untrimmed_mb), as a
+//                  host sees it
 //   library_decode  no change: the 30,000 presets' record content decoded
 //                  into banks as a reader of the record does it, the best of
 //                  5 rounds (decode_ms, decode_ns_per_preset), beside copying
@@ -559,7 +566,7 @@ CBuffer recordOf(const CLibrary& library)
 }
 
 // The library's work on its way done and answered, and a few frames after.
-void settle(CEditor& e)
+void settle(bench::CPresetEditor& e)
 {
     for (int i = 0; i < kMaxStepFrames && CLibraryStoreQueue::pending() > 0; ++i) {
         CLibraryStoreQueue::flush();
@@ -570,27 +577,34 @@ void settle(CEditor& e)
 }
 
 // Ten changes in the open manager `m`, each stored before the next: bank and
-// preset adds, renames ended at once (Enter), and sorts of the first bank.
-void tenChanges(CEditor& e, const CManager& m)
+// preset adds (a new bank's name ended at once, Enter) and sorts of the
+// first shared bank.
+void tenChanges(bench::CPresetEditor& e, const CManager& m)
 {
-    const char* const buttons[] = {".c.banks.buttons.add",   ".c.presets.buttons.add", ".c.presets.buttons.add",
-                                   ".c.presets.buttons.sort", ".c.banks.buttons.add",   ".c.presets.buttons.add",
-                                   ".c.presets.buttons.add", ".c.presets.buttons.sort", ".c.banks.buttons.add",
-                                   ".c.presets.buttons.add"};
-    for (const char* button : buttons) {
-        const std::string name = button;
-        if (name.find(".banks.") != std::string::npos)
-            e.click(e.pointOf(m.name + ".c.banks.frame.list", kFirstSharedItem + 1));
-        e.click(e.pointOf(m.name + button));
-        for (int i = 0; i < kSettleFrames; ++i)
-            e.frame();
-        if (CWindowSharedData::editBoxHoldsKeys()) {
-            e.desktop.key(0, uint32_t(PrivateKey::kEnter));
-            e.loop.runPending();
-        }
-        settle(e);
-        // The first shared bank again, for the preset changes.
+    enum class Step { AddBank, AddPreset, Sort };
+    const Step steps[] = {Step::AddBank, Step::AddPreset, Step::AddPreset, Step::Sort,      Step::AddBank,
+                          Step::AddPreset, Step::AddPreset, Step::Sort,     Step::AddBank, Step::AddPreset};
+    for (const Step step : steps) {
+        // The first shared bank chosen, its presets listed.
         e.click(e.pointOf(m.name + ".c.banks.frame.list", kFirstSharedItem));
+        settle(e);
+        const int32_t rows = m.presets->getWrapper()->getParagraphCount();
+        const char* button = step == Step::AddBank     ? ".c.banks.buttons.add"
+                             : step == Step::AddPreset ? ".c.presets.buttons.add"
+                                                       : ".c.presets.buttons.sort";
+        e.click(e.pointOf(m.name + button));
+        for (int i = 0; i < kMaxStepFrames; ++i) {
+            if (step == Step::AddBank && CWindowSharedData::editBoxHoldsKeys()) {
+                e.desktop.key(0, uint32_t(PrivateKey::kEnter));
+                e.loop.runPending();
+                break;
+            }
+            if (step == Step::AddPreset && m.presets->getWrapper()->getParagraphCount() == rows + 1)
+                break;
+            if (step == Step::Sort)
+                break;
+            e.frame();
+        }
         settle(e);
     }
 }
@@ -611,14 +625,17 @@ void library_memory(benchmark::State& state)
         state.counters["rss_mb"] = residentWith(hugeLibrary()) / kMb;
         {
             // The same, open anew, then after ten changes.
+            // Untrimmed as a host sees it: the heap's free memory kept.
             const CManager m = openOn(e, hugeLibrary());
+            state.counters["rss_open_untrimmed_mb"] = residentBytes() / kMb;
             ::malloc_trim(0);
             state.counters["rss_open_mb"] = residentBytes() / kMb;
             tenChanges(e, m);
+            state.counters["rss_changed_untrimmed_mb"] = residentBytes() / kMb;
             ::malloc_trim(0);
             state.counters["rss_changed_mb"] = residentBytes() / kMb;
             const auto [banks, presets] = storedCounts();
-            if (banks != int32_t(hugeLibrary().size()) + 3 || presets != presetsOf(hugeLibrary()) + 6)
+            if (banks != int32_t(hugeLibrary().size()) + 3 || presets != presetsOf(hugeLibrary()) + 5)
                 fail("the ten changes were not stored");
             e.closeWindow(m.name);
         }
@@ -775,6 +792,8 @@ void quick_menu_elsewhere(benchmark::State& state)
 // (first_open_child) on the settings of this one.
 constexpr char kFirstOpenOutEnv[] = "ZEL_BENCH_FIRST_OPEN_OUT";
 constexpr char kFirstOpenBanksEnv[] = "ZEL_BENCH_FIRST_OPEN_BANKS";
+// Set: the started process makes ten changes after the opening.
+constexpr char kFirstOpenChangesEnv[] = "ZEL_BENCH_FIRST_OPEN_CHANGES";
 constexpr char kQuickLists[] = "ui.main-window.window-title.button-popup-presets-quick.dynlist-presets";
 constexpr int kFirstOpenRounds = 3;
 
@@ -820,6 +839,25 @@ void first_open_child(benchmark::State& state)
         std::ofstream out(std::getenv(kFirstOpenOutEnv));
         out << "open_ms " << openMs << "\nopen_cpu_ms " << openCpuMs << "\narrive_ms " << arriveMs
             << "\narrive_block_ms " << blockMs << "\n";
+        if (std::getenv(kFirstOpenChangesEnv) != nullptr) {
+            // The manager opened on the first shared bank, then ten changes:
+            // the resident memory as the host sees it (the heap's free
+            // memory not given back).
+            constexpr double kMb = 1024.0 * 1024.0;
+            CAppData::writeString(CAppData::local(), zel::CString("preset-manager-selection"),
+                                  zel::CString((std::to_string(kFirstSharedItem) + " 0").c_str()), nullptr);
+            e->click(e->pointOf(kManagerButton));
+            CManager m;
+            m.name = e->untilOpen(kManagerButton);
+            m.banks = dynamic_cast<CTextView*>(e->find(m.name + ".c.banks.frame.list"));
+            m.presets = dynamic_cast<CTextView*>(e->find(m.name + ".c.presets.frame.list"));
+            if (m.banks == nullptr || m.presets == nullptr)
+                fail("the manager has no lists");
+            settle(*e);
+            out << "rss_open_mb " << residentBytes() / kMb << "\n";
+            tenChanges(*e, m);
+            out << "rss_changed_mb " << residentBytes() / kMb << "\n";
+        }
     }
 }
 
@@ -831,7 +869,7 @@ const bool firstOpenChild = [] {
 }();
 
 // One first opening on `library` in a process of its own: its figures.
-std::map<std::string, double> firstOpenIn(CEditor& e, const CLibrary& library)
+std::map<std::string, double> firstOpenIn(CEditor& e, const CLibrary& library, bool changes)
 {
     check(test::writeSharedBanks(library), "no banks written");
     settle(e);
@@ -842,6 +880,8 @@ std::map<std::string, double> firstOpenIn(CEditor& e, const CLibrary& library)
     setenv(bench::CBenchProductEditor::kSettingsEnv, folder.c_str(), 1);
     setenv(kFirstOpenOutEnv, figures.c_str(), 1);
     setenv(kFirstOpenBanksEnv, banks.c_str(), 1);
+    if (changes)
+        setenv(kFirstOpenChangesEnv, "1", 1);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -851,7 +891,8 @@ std::map<std::string, double> firstOpenIn(CEditor& e, const CLibrary& library)
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, exe, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    for (const char* name : {bench::CBenchProductEditor::kSettingsEnv, kFirstOpenOutEnv, kFirstOpenBanksEnv})
+    for (const char* name :
+         {bench::CBenchProductEditor::kSettingsEnv, kFirstOpenOutEnv, kFirstOpenBanksEnv, kFirstOpenChangesEnv})
         unsetenv(name);
     int status = 0;
     if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -862,7 +903,7 @@ std::map<std::string, double> firstOpenIn(CEditor& e, const CLibrary& library)
     double value = 0.0;
     while (in >> name >> value)
         read[name] = value;
-    if (read.size() != 4)
+    if (read.size() != (changes ? 6u : 4u))
         fail("the first opening's figures are missing");
     return read;
 }
@@ -875,7 +916,7 @@ void first_open(benchmark::State& state)
                                               std::pair{&hugeLibrary(), "huge_"}}) {
             std::map<std::string, std::vector<double>> rounds;
             for (int round = 0; round < kFirstOpenRounds; ++round)
-                for (const auto& [name, value] : firstOpenIn(e, *library))
+                for (const auto& [name, value] : firstOpenIn(e, *library, round == 0 && library == &hugeLibrary()))
                     rounds[name].push_back(value);
             for (const auto& [name, values] : rounds)
                 state.counters[prefix + name] = median(values);

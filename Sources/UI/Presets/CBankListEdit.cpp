@@ -186,7 +186,12 @@ CError* CBankListEdit::commit(CAppData* store, const CString& record, const void
     auto banks = std::make_shared<CAudioPresetBankList>();
     const CAppData::CRecordEdit change = [&](CBuffer& content, bool& changed) -> CError* {
         banks->clear();
-        if (!content.isEmpty()) {
+        // The banks the record's readers share, when they are this content:
+        // the change copies the bank it changes alone, and the library is
+        // not decoded again (nor held twice) for it.
+        if (const CSharedBankList::CShared known = CSharedBankRecord::decodedFor(store, record, content)) {
+            banks->shareBanks(*known);
+        } else if (!content.isEmpty()) {
             // Banks that cannot be read: the store keeps their file aside
             // and the change starts from no banks.
             CMemoryReader in(content.data(), content.size());

@@ -6,6 +6,8 @@
 #include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Presets/CSharedBankRecord.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +31,8 @@ struct CAsked {
 // it).
 struct CReadsOnTheirWay {
     std::mutex mutex;
+    // Signalled when a read ends.
+    std::condition_variable ended;
     std::map<std::pair<const CAppData*, std::string>, CAsked> records;
 };
 
@@ -65,7 +69,7 @@ public:
             {
                 std::lock_guard<std::mutex> lock(reads.mutex);
                 if (auto it = reads.records.find(record); it != reads.records.end())
-                    decode = decode || std::exchange(it->second.decode, false);
+                    decode = it->second.decode;
             }
             // Read before and never decoded (a long record a reader left
             // to this worker): its readers hear when it is.
@@ -83,11 +87,12 @@ public:
             // done: a change made from now on is read by the next check.
             std::lock_guard<std::mutex> lock(reads.mutex);
             auto it = reads.records.find(record);
-            if (it != reads.records.end() && (it->second.again || it->second.decode)) {
+            if (it != reads.records.end() && it->second.again) {
                 it->second.again = false;
                 continue;
             }
             reads.records.erase(record);
+            reads.ended.notify_all();
             return err;
         }
     }
@@ -113,6 +118,24 @@ void CBankRecordCheck::check(CAppData* store, const CString& name)
 void CBankRecordCheck::read(CAppData* store, const CString& name)
 {
     submitRead(store, name, /*always=*/true);
+}
+
+void CBankRecordCheck::awaitDecoding(const CAppData* store, const CString& name, int32_t timeoutMs)
+{
+    if (store == nullptr || name.isEmpty())
+        return;
+    CReadsOnTheirWay& reads = readsOnTheirWay();
+    const std::pair<const CAppData*, std::string> record{store, name.toStdString()};
+    std::unique_lock<std::mutex> lock(reads.mutex);
+    const auto decoding = [&] {
+        const auto it = reads.records.find(record);
+        return it != reads.records.end() && it->second.decode;
+    };
+    // Read, not decoded there: nothing to wait for.
+    if (!decoding())
+        return;
+    reads.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                         [&] { return reads.records.find(record) == reads.records.end(); });
 }
 
 void CBankRecordCheck::submitRead(CAppData* store, const CString& name, bool always)

@@ -17,6 +17,8 @@
 
 #include "Core/CString.h"
 
+#include <cstdint>
+
 namespace zel {
 
 class CAppData;
@@ -31,6 +33,10 @@ public:
     // is decoded already, and then the record's listeners hear of it (as
     // of a write), so that its readers share the banks.
     static void read(CAppData* store, const CString& name);
+    // A reader that cannot do without the banks: waits, at most `timeoutMs`,
+    // for such a read of the record on its way to be done, instead of
+    // decoding the record a second time.
+    static void awaitDecoding(const CAppData* store, const CString& name, int32_t timeoutMs);
 
 private:
     static void submitRead(CAppData* store, const CString& name, bool always);

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <list>
+#include <malloc.h>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -120,8 +121,14 @@ public:
         // Below the GUI thread: a frame never waits for a store on a busy
         // core.
         lowerOwnPriority(kBelowNormal);
-        while (waitSignal())
+        while (waitSignal()) {
             storeWaiting();
+            // A long library's record went through buffers of tens of
+            // megabytes, and its banks were freed: the heap keeps such free
+            // memory for good unless told, and the host's resident memory
+            // grew with each change.
+            ::malloc_trim(0);
+        }
         return nullptr;
     }
 };

@@ -167,6 +167,29 @@ CError* CSharedBankRecord::decodeReloaded(const CAppData* store, const CString& 
     return nullptr;
 }
 
+CSharedBankList::CShared CSharedBankRecord::decodedFor(const CAppData* store, const CString& name,
+                                                      const CBuffer& content)
+{
+    if (store == nullptr || name.isEmpty() || content.isEmpty())
+        return nullptr;
+    CAppData::CSharedContent bytes;
+    CSharedBankList::CShared banks;
+    {
+        CDecodedRecords& kept = decodedRecords();
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        for (const CDecodedRecord& entry : kept.entries)
+            if (entry.store == store && entry.name == name && entry.banks != nullptr) {
+                bytes = entry.bytes;
+                banks = entry.banks;
+                break;
+            }
+    }
+    // Compared without the mutex: the kept bytes are never changed.
+    if (bytes == nullptr || !(*bytes == content))
+        return nullptr;
+    return banks;
+}
+
 CError* CSharedBankRecord::decodeCached(CAppData* store, const CString& name, bool& decoded)
 {
     decoded = false;
@@ -234,6 +257,10 @@ CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reloa
     result = Result::Missing;
     if (name.isEmpty() || store == nullptr)
         return nullptr;
+    // The record decoded on the library's worker for a reader (readReady):
+    // its banks shared once they are there, not decoded a second time here
+    // (nor held twice).
+    CBankRecordCheck::awaitDecoding(store, name, kAwaitDecodingMs);
     CDecodedRecords& kept = decodedRecords();
     uint64_t generation = CAppData::kNoGeneration;
     {

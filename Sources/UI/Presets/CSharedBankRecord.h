@@ -1,6 +1,7 @@
 #pragma once
 // Main thread only (the editor's), but for `keepDecoded`, `claimWritten`,
-// `decodeReloaded` and `decodeCached`: any thread (the library's worker).
+// `decodeReloaded`, `decodeCached` and `decodedFor`: any thread (the
+// library's worker).
 //
 // Reading a bank-list record ("alst") of the application data, as the
 // preset manager writes it and the preset menus read it. The list reader
@@ -29,6 +30,9 @@ public:
     // The most content a reader decodes on its own thread; a longer record
     // is decoded on the library's worker.
     static constexpr uint32_t kDecodeHereBytes = 1u << 20;
+    // How long `read` waits for the worker's decoding of the record before
+    // it decodes the record itself.
+    static constexpr int32_t kAwaitDecodingMs = 10000;
 
     // Reads the record `name` of `store` (re-reading its file with `reload`)
     // into `banks`. An empty name or no store reads as Missing.
@@ -61,6 +65,10 @@ public:
     // returned).
     static CError* decodeReloaded(const CAppData* store, const CString& name,
                                   const std::shared_ptr<const CBuffer>& content, uint64_t generation);
+    // Any thread (the library's worker, changing the record): the kept
+    // banks that `content` of the record `name` of `store` decodes to,
+    // shared, when they are kept; else null.
+    static CSharedBankList::CShared decodedFor(const CAppData* store, const CString& name, const CBuffer& content);
     // Any thread, after the write of kept banks: names them by the
     // record's generation now when they are its content, so that its
     // readers share them without even copying the content.

@@ -221,6 +221,29 @@ TEST_F(SharedBankRecordTest, AChangeCopiesTheBankItChangesAloneAndSharesTheOther
     }
 }
 
+TEST_F(SharedBankRecordTest, AStoredChangeStartsFromTheBanksTheReadersShareNotFromANewDecoding)
+{
+    write(0, bytesOf(kFirst));
+    CSharedBankList reader;
+    ASSERT_EQ(read(0, reader), Result::Read);
+    CBankListEdit edit;
+    edit.kind = CBankListEdit::Kind::RenameBank;
+    edit.bank = CBankListEdit::CItemRef{CString("Other"), 0};
+    edit.name = CString("New");
+    CSharedBankList::CShared after;
+    CBankListEdit::CResult result;
+    ASSERT_EQ(edit.commit(CAppData::local(), CString(names[0].c_str()), nullptr, after, result), nullptr);
+    ASSERT_NE(after, nullptr);
+    const Banks changed = {{"Mine", "Warm=1", "Bright=2"}, {"New", "Flat=0"}};
+    EXPECT_EQ(banksOf(*after), changed);
+    // The bank it left is the readers' very bank, known unchanged: the
+    // library was not decoded again, nor is it held twice.
+    EXPECT_EQ(after->bank(0), reader.bank(0));
+    EXPECT_EQ(after->bankStamp(0), reader.list().bankStamp(0));
+    EXPECT_EQ(readBanks(0), changed);
+    EXPECT_EQ(banksOf(reader.list()), kFirst);
+}
+
 TEST_F(SharedBankRecordTest, ADamagedRecordLeavesTheBanksAndAMissingOneReadsAsMissing)
 {
     write(0, bytesOf(kFirst));
