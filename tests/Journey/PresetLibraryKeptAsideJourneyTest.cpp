@@ -1,20 +1,22 @@
 // A shared-bank record that cannot be read, as a new process meets it:
 // - two banks cut short, as a crashed writer or a full disk leaves them:
 //   the user hears of the damaged file when the Preset Manager opens; when
-//   the user adds a bank, the record's bytes are kept beside it before the
-//   new bank replaces them, and the user is told of the copy once, in a
-//   window that names the copy and its folder, once the new bank's name is
-//   typed (the name goes to the bank);
+//   the user adds a bank and names it, the record's bytes are kept beside it
+//   before the new bank replaces them, and the user is told of the copy
+//   once, in a window that names the copy and its folder (the name goes to
+//   the bank);
 // - two banks in a file its user may not read (a copy made by another
 //   account, a restore): the user hears of it when the manager opens, a
 //   new bank is refused with a message that names the file, once the name
-//   typed for it is entered (the name goes to its box), and the file stays
-//   byte for byte. Run as an unprivileged user, also when the suite runs as
-//   root.
+//   typed for it is entered (the name goes to its box), the lists then
+//   show no bank refused, and the file stays byte for byte. Run as an
+//   unprivileged user, also when the suite runs as root.
 
 #include "Journey/KeptAsideJourney.h"
 #include "Journey/ModalWindowsJourney.h"
 
+#include "UI/Text/CTextView.h"
+#include "UI/Text/CTextWrapper.h"
 #include "support/UnprivilegedRun.h"
 #include "support/ZelTest.h"
 
@@ -71,18 +73,19 @@ TEST_F(PresetLibraryKeptAsideJourney, AddingABankOverAnUnreadableRecordKeepsItAs
     EXPECT_NE(opening.find("\"shared-banks\" in the folder"), std::string::npos) << opening;
     EXPECT_NE(opening.find("is damaged or incomplete"), std::string::npos) << opening;
     editor().click(editor().centre(manager + kBankAdd));
-    editor().settleUntil([] { return !keptAsideCopies().empty(); }, kModalOpenTicks);
-    editor().settle(4);
+    const std::string box = manager + ".c.banks.frame.list.temp-editbox.readout";
+    editor().settleUntil([&] { return editor().find(box) != nullptr; }, 40);
 
-    const std::vector<std::string> kept = keptAsideCopies();
-    ASSERT_EQ(kept.size(), 1u) << "the two banks' bytes were not kept";
-    EXPECT_EQ(readAll(recordFolder() + kept[0]), cut) << "the copy holds the record as it was";
-
-    // The new bank's name box has the keys: the notice waits for the name.
+    // The new bank's name box has the keys: the notice waits for the name,
+    // and the bank is stored with it.
     EXPECT_TRUE(editor().modalWindow().empty()) << "the notice opened over the name being typed";
     editor().type("Kept");
     editor().key(PrivateKey::kEnter);
     editor().settleUntil([] { return !editor().modalWindow().empty(); }, kModalOpenTicks);
+
+    const std::vector<std::string> kept = keptAsideCopies();
+    ASSERT_EQ(kept.size(), 1u) << "the two banks' bytes were not kept";
+    EXPECT_EQ(readAll(recordFolder() + kept[0]), cut) << "the copy holds the record as it was";
 
     const std::string notice = editor().modalWindow();
     ASSERT_FALSE(notice.empty()) << "nothing was said";
@@ -146,6 +149,12 @@ TEST_F(PresetLibraryKeptAsideJourney, ARecordWithoutReadPermissionIsSaidAtOpenAn
     editor().closeAsCloseButton(refusal);
     editor().settle(30);
     EXPECT_TRUE(editor().modalWindow().empty()) << "told twice";
+    // The lists show what is stored as far as known: not the refused bank.
+    std::vector<std::string> banks;
+    if (const auto* list = editor().find<CTextView>(manager + ".c.banks.frame.list"))
+        for (int32_t i = 0; i < list->getWrapper()->getParagraphCount(); ++i)
+            banks.push_back(list->getWrapper()->getParagraph(i).text.toStdString());
+    EXPECT_EQ(banks, (std::vector<std::string>{"Session Bank", "Factory ROM"}));
 
     ASSERT_EQ(::chmod(record.c_str(), 0644), 0);
     EXPECT_EQ(readAll(record), before) << "the two banks were replaced";

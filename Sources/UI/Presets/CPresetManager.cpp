@@ -38,6 +38,7 @@ void CPresetManager::bindClass(CClassInfo& info)
     ZEL_BIND_EVENT_ARGS(info, CPresetManager, "bank-add", onBankAdd);
     ZEL_BIND_EVENT(info, CPresetManager, "bank-can-rename", onBankCanRename);
     ZEL_BIND_EVENT(info, CPresetManager, "bank-delete", onBankDelete);
+    ZEL_BIND_EVENT(info, CPresetManager, kBankEditEndedEvent, onBankEditEnded);
     ZEL_BIND_EVENT(info, CPresetManager, "bank-load", onBankLoad);
     ZEL_BIND_EVENT(info, CPresetManager, "bank-rename", onBankRename);
     ZEL_BIND_EVENT(info, CPresetManager, "bank-save", onBankSave);
@@ -69,6 +70,7 @@ CPresetManager::~CPresetManager()
 {
     // Stores on their way go on; their answers find no manager.
     storeLine_->owner = nullptr;
+    storeHeldAdd();
     CError::logAndRelease(std::exchange(heldStoreError_, nullptr));
 }
 
@@ -107,6 +109,7 @@ CError* CPresetManager::initChilds()
         const CString& bankName = bankList_->getFullName();
         listenObject(bankName, CString(CTextView::kSelectedParagraphChangedEvent), CString(kPresetUpdateEvent));
         listenObject(bankName, CString(CTextView::kParagraphTextChangedEvent), CString("bank-rename"));
+        listenObject(bankName, CString(CTextView::kEditboxHiddenEvent), CString(kBankEditEndedEvent));
     }
     listenObject(presetName, CString("paragraph-dbl-clicked"), CString("preset-activate"));
     listenObject(presetName, CString(CTextView::kParagraphTextChangedEvent), CString("preset-rename"));
@@ -143,6 +146,8 @@ void CPresetManager::uninit()
         storeSelection();
     link_.unlisten();
     storeLine_->owner = nullptr;
+    // A bank added and not named yet is stored as it is.
+    storeHeldAdd();
     // A refusal still held goes unsaid with the window.
     CError::logAndRelease(std::exchange(heldStoreError_, nullptr));
     CWinDrag::uninit();

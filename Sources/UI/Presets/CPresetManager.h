@@ -26,10 +26,11 @@
 // at once and is stored behind, off the GUI thread (CLibraryStoreQueue), in
 // the order made, as one change of the record as the settings folder holds
 // it then (CBankListEdit): other processes on the folder may have changed
-// it, and their changes stay. While changes of this manager are on their
-// way, reloads of the record wait for the last one's answer. A change that
-// cannot be stored runs "error-library-store" (while a name is typed into an
-// edit box, once the edit ends), the changes made after it and not stored
+// it, and their changes stay. A new bank goes with the name typed into it,
+// as one change, once its name's edit ends. While changes of this manager
+// are on their way, reloads of the record wait for the last one's answer.
+// A change that cannot be stored runs "error-library-store" (while a name
+// is typed into an edit box, once the edit ends), the changes made after it and not stored
 // yet are dropped, and the lists show the record again (from the second
 // render tick of the window after the error showed, when its ticks come: the
 // error window's first frame and a long bank's listing are apart). Each render
@@ -84,6 +85,7 @@ public:
     static constexpr char kFactoryBankItem[] = "Factory ROM";
     static constexpr char kIncompatiblePrefix[] = "(n/a) ";
     static constexpr char kRecordCheckEvent[] = "record-check";
+    static constexpr char kBankEditEndedEvent[] = "bank-edit-ended";
     // The view command run when a change could not be stored.
     static constexpr char kStoreErrorCommand[] = "error-library-store";
     // Bank-list items before the shared banks.
@@ -137,6 +139,9 @@ public:
     virtual CError* onBankAdd(CAttrMap& args);
     virtual CError* onBankCanRename();
     virtual CError* onBankDelete();
+    // The bank list's edit box closed: a bank added and left unnamed is
+    // stored (after the rename the edit may end with).
+    virtual CError* onBankEditEnded();
     virtual CError* onBankLoad();
     virtual CError* onBankRename();
     virtual CError* onBankSave();
@@ -178,7 +183,13 @@ public:
     // stores it behind (see above); without a record the banks here only
     // take it. `result` is the change made here. False when it cannot be
     // stored at all (nothing changed then).
-    bool commitBankEdit(const CBankListEdit& edit, CBankListEdit::CResult& result);
+    // A bank added to be named (`WithItsName`) is stored with the name typed
+    // into it, as one change, once its edit ends (or with the next change,
+    // or when the manager goes): renamed apart from its add, another
+    // process's new bank of the same name could take the name instead.
+    enum class StoreTime : uint8_t { Now, WithItsName };
+    bool commitBankEdit(const CBankListEdit& edit, CBankListEdit::CResult& result,
+                        StoreTime when = StoreTime::Now);
     // This manager's stores on their way (answers not run yet).
     uint32_t pendingStores() const { return storesPending_; }
     const CAudioPresetBankList& sharedBanks() const { return sharedBanks_.list(); }
@@ -329,6 +340,8 @@ private:
     // A bank change that was not stored: shown, and the lists show the
     // record again after the last store on its way.
     void bankStoreFailed(CError* err);
+    // A bank change's answer: one that was not stored is shown.
+    static void bankStoreAnswered(CPresetManager& manager, CError* err);
     // Says why a library change was not stored ("error-library-store"): at
     // once, or, while a name is typed into an edit box or a list's box of
     // the open window is about to open for one, once the edit ends (the
@@ -351,6 +364,8 @@ private:
     // The bank row chosen before the changes on their way, in the banks
     // shown now (-1: gone, or no bank list).
     int32_t chosenBankItemNow() const;
+    // Stores the bank added to be named, as it is now.
+    void storeHeldAdd();
     // The buttons' disabled states and "is-sort-button-hidden".
     void updateButtons(int32_t bankItem, int32_t presetCount, int32_t highlight);
     // Selects an item and brings it into view.
@@ -399,6 +414,13 @@ private:
     CBankListEdit::CItemRef chosenBank_;
     CBankListEdit::CItemRef chosenPreset_;
     uint32_t storeRound_ = 0;
+    // The bank added to be named: its change (its job's own), the work that
+    // stores it, its round and its place in the banks shown (counted among
+    // the stores on their way: the lists wait for it).
+    std::shared_ptr<CBankListEdit> heldAdd_;
+    StoreWork heldWork_;
+    uint32_t heldRound_ = 0;
+    int32_t heldBank_ = -1;
     uint32_t storesPending_ = 0;
     bool reloadWanted_ = false;
     bool storeFailed_ = false;

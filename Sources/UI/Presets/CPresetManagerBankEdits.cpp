@@ -84,7 +84,7 @@ CError* CPresetManager::onBankAdd(CAttrMap& args)
         edit.bank = CBankListEdit::bankRef(sharedBanks_.list(), item - kFixedBankItems);
     }
     CBankListEdit::CResult added;
-    if (!commitBankEdit(edit, added))
+    if (!commitBankEdit(edit, added, StoreTime::WithItsName))
         return nullptr;
     movePendingBanks(added.bank, 1);
     if (CError* err = onPresetUpdate())

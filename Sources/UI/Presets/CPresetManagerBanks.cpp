@@ -248,7 +248,13 @@ bool CPresetManager::isErrorWindowOpen()
     return window != nullptr && window->isOpen() && !window->isClosing();
 }
 
-bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CResult& result)
+void CPresetManager::bankStoreAnswered(CPresetManager& manager, CError* err)
+{
+    if (err != nullptr)
+        manager.bankStoreFailed(err);
+}
+
+bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CResult& result, StoreTime when)
 {
     CAppData* store = sharedStore();
     const CString& name = link_.sharedRecord();
@@ -256,6 +262,19 @@ bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CR
         result = edit.apply(sharedBanks_.edit());
         ++bankChanges_;
         return true;
+    }
+    if (heldAdd_ != nullptr) {
+        // The name typed into the bank added goes with it, in one change.
+        if (edit.kind == CBankListEdit::Kind::RenameBank &&
+            CBankListEdit::findBank(sharedBanks_.list(), edit.bank) == heldBank_) {
+            heldAdd_->name = edit.name;
+            result = edit.apply(sharedBanks_.edit());
+            ++bankChanges_;
+            storeHeldAdd();
+            return true;
+        }
+        // Stored in the order made.
+        storeHeldAdd();
     }
     // What the user chose before the first change on its way, so that a
     // failure can show it again.
@@ -279,22 +298,52 @@ bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CR
         return true;
     // Stored behind, on the record as the folder holds it then.
     const void* sender = this;
-    submitStore(
-            storeRound_,
-            [owned, store, name, sender]() -> CError* {
-                CSharedBankList::CShared after;
-                CBankListEdit::CResult stored;
-                CError* err = owned->edit.commit(store, name, sender, after, stored);
-                // Keyed here, before the manager shows them.
-                if (err == nullptr && after != nullptr)
-                    CPresetKeys::keyBanks(*after);
-                return err;
-            },
-            [](CPresetManager& manager, CError* err) {
-                if (err != nullptr)
-                    manager.bankStoreFailed(err);
-            });
+    StoreWork work = [owned, store, name, sender]() -> CError* {
+        CSharedBankList::CShared after;
+        CBankListEdit::CResult stored;
+        CError* err = owned->edit.commit(store, name, sender, after, stored);
+        // Keyed here, before the manager shows them.
+        if (err == nullptr && after != nullptr)
+            CPresetKeys::keyBanks(*after);
+        return err;
+    };
+    if (when == StoreTime::WithItsName && edit.kind == CBankListEdit::Kind::AddBank && edit.added == nullptr) {
+        // On its way already for the lists: they wait for it.
+        ++storesPending_;
+        heldAdd_ = std::shared_ptr<CBankListEdit>(owned, &owned->edit);
+        heldWork_ = std::move(work);
+        heldRound_ = storeRound_;
+        heldBank_ = result.bank;
+        return true;
+    }
+    submitStore(storeRound_, std::move(work), bankStoreAnswered);
     return true;
+}
+
+void CPresetManager::storeHeldAdd()
+{
+    if (heldAdd_ == nullptr)
+        return;
+    heldAdd_.reset();
+    heldBank_ = -1;
+    CLibraryStoreQueue::submit(
+            std::make_unique<CStoreJob>(storeLine_, heldRound_, std::move(heldWork_), bankStoreAnswered));
+    heldWork_ = nullptr;
+}
+
+CError* CPresetManager::onBankEditEnded()
+{
+    if (heldAdd_ == nullptr)
+        return nullptr;
+    // The rename an edit ends with comes after the box closed, in the same
+    // event; the box that opens closes one first, and is open by then.
+    CMainLoop::instance().postToNextWakeUp([line = storeLine_] {
+        CPresetManager* owner = line->owner;
+        if (owner != nullptr && owner->heldAdd_ != nullptr &&
+            (owner->bankList_ == nullptr || !owner->bankList_->isEditing()))
+            owner->storeHeldAdd();
+    });
+    return nullptr;
 }
 
 CError* CPresetManager::onSharedBanksUpdate()
@@ -315,6 +364,9 @@ CError* CPresetManager::onSharedBanksUpdate()
 
 CError* CPresetManager::onRecordCheck()
 {
+    // A bank added to be named whose edit ended without a new name.
+    if (heldAdd_ != nullptr && (bankList_ == nullptr || !bankList_->isEditing()))
+        storeHeldAdd();
     showHeldStoreError();
     renderTicks_ = true;
     // After a refusal: the tick that draws the error window first (once it

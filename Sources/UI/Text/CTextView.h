@@ -237,6 +237,8 @@ public:
     CTextWrapper* getWrapper() const { return wrapper_; }
     bool isSourceEmpty() const { return sourceEmpty_; }
     bool isEditBoxPending() const { return editBoxPending_; }
+    // An edit box open, or queued to open.
+    bool isEditing() const { return editBoxPending_ || !editBoxName_.isEmpty(); }
     int32_t getPendingEditParagraph() const { return pendingEditParagraph_; }
     int32_t getScrollToParagraph() const { return scrollToParagraph_; }
     void setScrollToParagraph(int32_t index) { scrollToParagraph_ = index; }

@@ -163,6 +163,8 @@ CError* CTextView::onEditboxTextChanged(CAttrMap& args)
     if (wrapper_ == nullptr)
         return nullptr;
     clickEditSuppressed_ = true;
+    // Answered: no box is to open any more.
+    editBoxPending_ = false;
     if (CError* err = closeEditBox())
         return CError::add(err, ZEL_HERE, getFullName());
     if (args.readBool("is-cancelled"))

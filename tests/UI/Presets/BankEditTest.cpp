@@ -13,7 +13,8 @@ using BankEditTest = PresetEditTest;
 
 // Where a new bank goes for each selected bank item: inserted before the
 // selected shared bank (first among them while a fixed bank is selected),
-// else appended; it is empty, stored, selected and opened for renaming.
+// else appended; it is empty, selected, opened for renaming, and stored
+// once its name's edit ends.
 TEST_F(BankEditTest, ANewBankGoesBeforeTheSelectedSharedBankOrAtTheEnd)
 {
     struct Case {
@@ -39,6 +40,8 @@ TEST_F(BankEditTest, ANewBankGoesBeforeTheSelectedSharedBankOrAtTheEnd)
         EXPECT_EQ(selected(pm->getBankList()), c.newItem);
         EXPECT_EQ(items(pm->getPresetList()), std::vector<std::string>{}) << "the new bank is empty";
         EXPECT_TRUE(pm->getBankList()->isEditBoxPending()) << "its name opens for editing";
+        cancelEdit(pm->getBankList());
+        drain();
         std::vector<std::string> storedNames;
         for (const BankSpec& bank : stored())
             storedNames.push_back(bank.first);

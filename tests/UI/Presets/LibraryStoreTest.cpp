@@ -99,10 +99,7 @@ protected:
         ManagerShape shape;
         shape.attrs = {{"defbankname", "New Bank"}};
         CPresetManager* pm = manager(name, shape);
-        EXPECT_OK(create(pm, CViewCommand::kTag, CPresetManager::kStoreErrorCommand,
-                         {{"on-event", CPresetManager::kStoreErrorCommand},
-                          {"set-attr", "ran"},
-                          {"set-attr-value", CPresetManager::kStoreErrorCommand}}));
+        recordStoreErrors(pm);
         drain();
         select(pm->getBankList(), CPresetManager::kFixedBankItems);
         select(pm->getPresetList(), 0);
@@ -183,6 +180,7 @@ TEST_F(LibraryStoreTest, AStoreThatTimesOutShowsTheErrorAndTheListsShowTheRecord
     COtherWriter other(recordPath());
     ASSERT_TRUE(other.isHeld());
     EXPECT_OK(pm->runEvent(CString("bank-add")));
+    cancelEdit(pm->getBankList());
     EXPECT_OK(pm->runEvent(CString("preset-delete")));
     frame();
     EXPECT_EQ(banksShown(pm), (std::vector<std::string>{"A", "New Bank"}));
@@ -200,6 +198,7 @@ TEST_F(LibraryStoreTest, AStoreThatTimesOutShowsTheErrorAndTheListsShowTheRecord
 
     other.release();
     EXPECT_OK(pm->runEvent(CString("bank-add")));
+    cancelEdit(pm->getBankList());
     drain();
     EXPECT_EQ(ranError(pm), "");
     EXPECT_EQ(fileRecord(), record({{"A", {"v03a:x"}}, {"New Bank", {}}}));
@@ -232,6 +231,8 @@ TEST_F(LibraryStoreTest, TheTeardownsFlushStoresTheChangesOnTheirWay)
     ASSERT_TRUE(other->isHeld());
     for (int i = 0; i < 3; ++i)
         EXPECT_OK(pm->runEvent(CString("bank-add")));
+    cancelEdit(pm->getBankList());
+    frame();
     std::thread letGo([&other] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         other->release();

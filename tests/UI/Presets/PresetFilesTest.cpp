@@ -581,6 +581,9 @@ TEST_F(PresetFilesTest, AChangeThatCannotBeStoredRunsTheStoreErrorAndLeavesTheRe
         {
             LogCapture log;
             EXPECT_OK(pm->runEvent(CString(r.command)));
+            // A new bank's name box is left as it opened.
+            if (pm->getBankList()->isEditing())
+                cancelEdit(pm->getBankList());
             drain();
             EXPECT_FALSE(log.texts.empty());
         }

@@ -14,6 +14,7 @@
 #include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CAppData.h"
 #include "Core/CResourceDirectory.h"
+#include "Core/CStringArray.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "UI/CListItemText.h"
 #include "UI/Colors/CDynamicPalette.h"
@@ -31,6 +32,7 @@
 #include "ProductResources.h"
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,34 @@ protected:
     {
         list->getWrapper()->setSelectedParagraph(item);
         EXPECT_OK(list->raiseEvent(CString(CTextView::kSelectedParagraphChangedEvent)));
+    }
+
+    // The local store as another process on the same settings folder has
+    // it: a store of its own, nothing cached yet.
+    static std::unique_ptr<CAppData> otherProcessStore()
+    {
+        CStringArray folders;
+        CAppData::local()->getRelativePath().split('/', folders, true, true);
+        EXPECT_EQ(folders.count(), 3);
+        if (folders.count() != 3)
+            return nullptr;
+        return std::make_unique<CAppDataLocal>(folders[0].toStdString().c_str(), folders[1].toStdString().c_str(),
+                                               folders[2].toStdString().c_str());
+    }
+    // The manager's store error command writes its name into "ran".
+    static void recordStoreErrors(CPresetManager* pm)
+    {
+        EXPECT_OK(create(pm, CViewCommand::kTag, CPresetManager::kStoreErrorCommand,
+                         {{"on-event", CPresetManager::kStoreErrorCommand},
+                          {"set-attr", "ran"},
+                          {"set-attr-value", CPresetManager::kStoreErrorCommand}}));
+    }
+    // The user leaves a list's edit box without a new name (Escape).
+    static void cancelEdit(CTextView* list)
+    {
+        CAttrMap args;
+        args.get(CString("is-cancelled")).setInt(1);
+        EXPECT_OK(list->runEvent(CString(CTextView::kEditboxTextChangedEvent), args));
     }
 
     // The shared-bank record: banks of presets by name.
