@@ -101,6 +101,7 @@ ViewHandle CHeadlessPlatformUI::createWindow(const CWindowOptions& options, CPla
     window.frame = options.frame;
     window.acceptsFileDrops = options.acceptsFileDrops;
     window.menu = options.menu && options.kind == WindowKind::Popup;
+    window.activates = options.activates;
     window.owner = options.owner;
     window.client = client;
     return addWindow(std::move(window));
@@ -210,7 +211,8 @@ void CHeadlessPlatformUI::show(ViewHandle view)
         if (other->host == view)
             other->visible = true;
     raise(view);
-    if (window->kind != WindowKind::Popup && window->host == kNoView && window->client != nullptr)
+    if (window->kind != WindowKind::Popup && window->host == kNoView && window->client != nullptr &&
+        window->activates)
         keyView_ = view;
     if (!window->dirty.empty())
         schedulePaint();

@@ -198,6 +198,7 @@ private:
         bool minimised = false;
         bool acceptsFileDrops = false;
         bool menu = false; // holds the pointer while shown
+        bool activates = true; // takes the keyboard as it shows
         CWindowNames names;
         bool isHost = false;       // made by addHostWindow
         ViewHandle host = kNoView; // the host window of an attached view

@@ -108,6 +108,10 @@ struct CWindowOptions {
     // desktop's menus do; a press outside the application's menus goes to
     // the newest menu's client as onPressOutside, and to nothing else.
     bool menu = false;
+    // Takes the keyboard as it shows (as a window the user asked for). A
+    // window that does not (a notice nobody asked for) shows without it, a
+    // window manager asked not to give it, until the user presses in it.
+    bool activates = true;
 };
 
 // What the desktop knows a window by (task lists, window menus): its title

@@ -79,7 +79,7 @@ CString CRecordNotice::describe(const std::vector<CAppData::CUnreadable>& unread
     return CString::fromUtf8(text);
 }
 
-bool CRecordNotice::showPending(CView& view)
+bool CRecordNotice::showPending(CView& view, bool takesKeys)
 {
     const std::vector<CAppData::CKeptAside> copies = fromEveryStore(&CAppData::takeKeptAside);
     std::vector<CAppData::CUnreadable> unread = fromEveryStore(&CAppData::takeUnreadable);
@@ -93,18 +93,18 @@ bool CRecordNotice::showPending(CView& view)
                            [&u](const CAppData::CKeptAside& kept) { return kept.record == u.record; });
     });
     const char* title = unread.empty() ? kTitle : kUnreadableTitle;
-    view.showErrorPopup(describe(unread, copies), CString(title), /*showCopyButton=*/true);
+    view.showErrorPopup(describe(unread, copies), CString(title), /*showCopyButton=*/true, takesKeys);
     return true;
 }
 
-bool CRecordNotice::showRefused(CView& view)
+bool CRecordNotice::showRefused(CView& view, bool takesKeys)
 {
     std::vector<CAppData::CRefused> refused = fromEveryStore(&CAppData::takeRefused);
     if (refused.empty())
         return false;
     // One change may have stored several records: the first says why.
     view.showErrorPopup(CFileErrorText::describeStore(refused.front().error, "The editor shows what is stored."),
-                        CString(kRefusedTitle), /*showCopyButton=*/true);
+                        CString(kRefusedTitle), /*showCopyButton=*/true, takesKeys);
     for (CAppData::CRefused& r : refused)
         CError::release(r.error);
     return true;

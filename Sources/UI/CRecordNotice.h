@@ -34,12 +34,13 @@ public:
                             const std::vector<CAppData::CKeptAside>& copies);
     // Takes the notices not yet told of from the process's stores and shows
     // them in one error window over `view`'s window; true when there were
-    // any.
-    static bool showPending(CView& view);
+    // any. Without `takesKeys` the window shows without the keyboard until
+    // the user presses in it.
+    static bool showPending(CView& view, bool takesKeys = true);
     // Takes the settings changes the process's stores refused and shows
     // why in one error window over `view`'s window; true when there were
     // any.
-    static bool showRefused(CView& view);
+    static bool showRefused(CView& view, bool takesKeys = true);
 };
 
 } // namespace zel

@@ -316,6 +316,7 @@ ViewHandle CX11PlatformUI::createWindow(const CWindowOptions& options, CPlatform
     window->client = client;
     window->acceptsFileDrops = options.acceptsFileDrops;
     window->menu = options.menu && options.kind == WindowKind::Popup;
+    window->activates = options.activates;
     const CWindow* owner = find(options.owner);
     window->owner = owner != nullptr ? options.owner : kNoView;
     window->scale = owner != nullptr ? owner->scale : contentScale_;
@@ -330,10 +331,28 @@ ViewHandle CX11PlatformUI::createWindow(const CWindowOptions& options, CPlatform
         window->transientFor = hostClientWindow(hostParentOf(*window));
         CX11Window::setManagedHints(*connection_, window->xid, options.kind, window->transientFor, create.x,
                                     create.y);
+        if (!options.activates)
+            askNotToFocus(window->xid);
     }
     if (options.acceptsFileDrops)
         CX11Window::setDropAware(*connection_, window->xid);
     return addWindow(std::move(window));
+}
+
+void CX11PlatformUI::askNotToFocus(uint32_t xid)
+{
+    // A user time of 0 asks a window manager not to focus the window as it
+    // maps it (EWMH _NET_WM_USER_TIME); a press in it focuses it as usual.
+    static constexpr char kUserTime[] = "_NET_WM_USER_TIME";
+    xcb_intern_atom_reply_t* reply = connection_->roundTrip([](xcb_connection_t* c) {
+        return xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(sizeof kUserTime - 1), kUserTime), nullptr);
+    });
+    scheduleDrain();
+    if (reply == nullptr)
+        return;
+    const uint32_t never = 0;
+    xcb_change_property(connection_->get(), XCB_PROP_MODE_REPLACE, xid, reply->atom, XCB_ATOM_CARDINAL, 32, 1, &never);
+    std::free(reply);
 }
 
 bool CX11PlatformUI::adoptView(ViewHandle view, const CUISize& size, CPlatformViewClient* client)

@@ -180,6 +180,7 @@ private:
         // configure, until the next ConfigureNotify): imposed, not the
         // user's move.
         bool awaitingMap = false;
+        bool activates = true; // takes the keyboard as it maps (CWindowOptions)
         bool awaitingConfigure = false;
         // Own windows: the places (device pixels on the root) of our
         // configure requests not answered yet, oldest first.
@@ -260,6 +261,8 @@ private:
     // where its focus order would put it (the other editor's window, the
     // host's main window).
     void handKeyboardOn(const CWindow& window);
+    // Asks the window manager not to focus the window as it maps it.
+    void askNotToFocus(uint32_t xid);
     void flush();
     void log(std::string_view line) const;
 

@@ -122,8 +122,8 @@ void CX11PlatformUI::onMapNotify(const void* raw)
     // box's). Its own default button took the key focus as it opened,
     // before it could be focused.
     const bool keysElsewhere = focusHolder_ != 0 && focusHolder_ != window->xid;
-    if (window->awaitingMap && window->kind == WindowKind::Modal && window->wmFrame != 0 && !keysElsewhere &&
-        connected()) {
+    if (window->awaitingMap && window->kind == WindowKind::Modal && window->activates && window->wmFrame != 0 &&
+        !keysElsewhere && connected()) {
         CX11Window::activate(*connection_, window->xid);
         flush();
     }

@@ -278,8 +278,10 @@ public:
     // when there was no error.
     bool showErrorMessage(CError* error, const CString& title, bool showCopyButton);
     // Opens the error popup ("win-error-message-tag") with the message; its
-    // own failure is only logged.
-    void showErrorPopup(const CString& message, const CString& title, bool showCopyButton);
+    // own failure is only logged. Without `takesKeys` (a notice the user did
+    // not ask for) it shows without the keyboard until the user presses in
+    // it.
+    void showErrorPopup(const CString& message, const CString& title, bool showCopyButton, bool takesKeys = true);
     // The name of the local popup this view opened, or null.
     const CString* getLocalPopupName() const { return localPopupName_; }
 

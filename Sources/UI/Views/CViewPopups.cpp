@@ -255,7 +255,7 @@ bool CView::showErrorMessage(CError* error, const CString& title, bool showCopyB
     return true;
 }
 
-void CView::showErrorPopup(const CString& message, const CString& title, bool showCopyButton)
+void CView::showErrorPopup(const CString& message, const CString& title, bool showCopyButton, bool takesKeys)
 {
     CAttrMap args;
     args.get(kDoShowError).setInt(0);
@@ -268,6 +268,8 @@ void CView::showErrorPopup(const CString& message, const CString& title, bool sh
     args.get("is-copy-to-clipboard-hidden").setInt(showCopyButton ? 0 : 1);
     args.get("title-message").setText(message.trim());
     args.get("owner-window").setText(rootView_ != nullptr ? rootView_->getFullName() : getFullName());
+    if (!takesKeys)
+        args.get(CWindowRenderer::kOpensQuietly).setInt(1);
     if (CError* err = runEvent(CString(kPopupToggleEvent), args))
         CError::logAndRelease(err);
 }

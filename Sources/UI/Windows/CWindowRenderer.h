@@ -56,6 +56,9 @@ public:
     static constexpr char kName[] = "window-renderer";
     // Raised by the render tick; interval timers ride on it.
     static constexpr char kRenderEvent[] = "render";
+    // A root view's flag: the window shows without the keyboard (asked not
+    // to be focused) and takes it at the first press in it.
+    static constexpr char kOpensQuietly[] = "is-opened-quietly";
     static constexpr char kGlobalSettingsPath[] = "ui.global-settings";
 
     CWindowRenderer();
@@ -126,7 +129,8 @@ public:
     virtual CError* updateScale(bool initial, RescalePlace place = RescalePlace::Keep);
     // Creates the native window (or attaches to the host's view).
     virtual CError* openNativeWindow();
-    // Gives the key focus to the root view's "key-focus-path" view, if any.
+    // Gives the key focus to the root view's "key-focus-path" view, if any;
+    // in a window opened quietly, at the first press in it.
     CError* focusInitialView();
     // Closes the native window; with `unlisten` also leaves the timers.
     virtual void closeNativeWindow(bool unlisten);
@@ -435,6 +439,9 @@ protected:
     uint8_t pointerInside_ = 0;
     uint8_t isPluginVst_ = 0;
     uint8_t isPopupWindow_ = 0;
+    // Opened quietly (the root view's kOpensQuietly): without the keyboard
+    // until the first press in it.
+    uint8_t quietUntilPress_ = 0;
     uint8_t closing_ = 0;
     uint8_t open_ = 0;
     uint8_t isWindowPositionStored_ = 0;

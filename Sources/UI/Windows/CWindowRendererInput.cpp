@@ -21,6 +21,15 @@ CError* CWindowRenderer::onMouseButton(CAttrMap& args)
         return nullptr;
     if (CError* err = CMouseDispatch(*this, *shared).button(args))
         return CError::add(err, ZEL_HERE, getFullName());
+    // The first press in a window opened quietly hands it the keys, unless
+    // the press gave them to a view of it.
+    if (quietUntilPress_ && args.readBool("is-button-down")) {
+        quietUntilPress_ = 0;
+        const CView* focus = shared->findKeyFocusView();
+        if (focus == nullptr || focus->getWindow() != this)
+            if (CError* err = focusInitialView())
+                return CError::add(err, ZEL_HERE, getFullName());
+    }
     return nullptr;
 }
 

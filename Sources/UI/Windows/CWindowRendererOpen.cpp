@@ -95,8 +95,8 @@ CError* CWindowRenderer::onContentReady()
 CError* CWindowRenderer::focusInitialView()
 {
     // A popup list takes the keys as it opens ("key-focus-path", relative
-    // to the root view).
-    if (!open_ || rootView_ == nullptr)
+    // to the root view); a window opened quietly at the first press in it.
+    if (!open_ || rootView_ == nullptr || quietUntilPress_)
         return nullptr;
     const CString& path = rootView_->getAttrString(CString("key-focus-path"));
     auto* view = path.isEmpty() ? nullptr : dynamic_cast<CView*>(rootView_->findObject(path));
@@ -213,6 +213,8 @@ void CWindowRenderer::createOwnWindow()
     options.menu = isMenuWindow();
     options.frame = CUIRect{double(appliedFrameX_), double(appliedFrameY_), size.width, size.height};
     options.acceptsFileDrops = getAttrBool(CString("is-drop-files-enabled"));
+    quietUntilPress_ = rootView_ != nullptr && rootView_->getAttrBool(CString(kOpensQuietly)) ? 1 : 0;
+    options.activates = quietUntilPress_ == 0;
     CWindowRenderer* parent = isMainWindow_ ? nullptr : getParentWindow();
     CWindowRenderer* top = parent;
     for (int32_t depth = 0; top != nullptr && depth < kMaxWindowDepth; ++depth) {

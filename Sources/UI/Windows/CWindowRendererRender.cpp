@@ -42,11 +42,15 @@ CError* CWindowRenderer::onRenderTimer()
     const bool refused = CAppData::hasRefused();
     if ((notices || refused) && rootView_ != nullptr && shared != nullptr && shared->getMainWindow() == this &&
         !CWindowSharedData::editBoxHoldsKeys()) {
+        // A notice that no action of the user's in this editor met (one
+        // read as the editor opens in a session the host loads) shows
+        // without taking the keyboard from the host.
         CView& over = noticeOwner(*shared);
+        const bool takesKeys = shared->isActedIn();
         if (notices)
-            CRecordNotice::showPending(over);
+            CRecordNotice::showPending(over, takesKeys);
         if (refused)
-            CRecordNotice::showRefused(over);
+            CRecordNotice::showRefused(over, takesKeys);
     }
     if (CError* err = processViewAreaUpdates())
         return CError::add(err, ZEL_HERE, getFullName());

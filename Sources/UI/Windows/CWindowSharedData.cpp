@@ -48,6 +48,11 @@ bool CWindowSharedData::isWhereUserActs() const
     return gActedIn == nullptr || gActedIn == this;
 }
 
+bool CWindowSharedData::isActedIn() const
+{
+    return gActedIn == this;
+}
+
 void CWindowSharedData::updateCurrentTime()
 {
     currentTime_ = secondsSinceLoad();

@@ -137,6 +137,8 @@ public:
     // is told over this editor: the one the user acted in last, or any
     // while that one is gone or none was used yet.
     bool isWhereUserActs() const;
+    // Whether the user acted in this editor last (not merely: in none yet).
+    bool isActedIn() const;
 
     // --- key focus and hints (CWindowSharedDataFocus.cpp)
     // Gives the key focus to the view when it is focusable and not disabled
