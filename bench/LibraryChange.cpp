@@ -39,11 +39,14 @@
 //                  preset menu's lists hold the library (arrive_ms from the
 //                  end of the opening, arrive_block_ms the longest wake-up
 //                  among them); the median of 3 processes each. The first
-//                  process on 8 x 3,750 presets then opens the manager and
-//                  makes the ten changes of library_memory: the resident
-//                  memory as the host sees it (the heap's free memory kept)
-//                  with the manager open (huge_rss_open_mb) and after the
-//                  changes (huge_rss_changed_mb)
+//                  process on 8 x 3,750 presets then opens the manager:
+//                  the resident memory as the host sees it (the heap's free
+//                  memory kept) with the manager open (huge_rss_open_mb);
+//                  then the longest wake-up of the first selection of
+//                  another bank, the second and a later one
+//                  (huge_first_select_block_ms, ..._second_..., ..._later_...)
+//                  and of the first Sort and the second; then the ten
+//                  changes of library_memory (huge_rss_changed_mb after them)
 //   bank_add       "+" under the banks (a new bank before the selected one)
 //   preset_add     "+" under the presets (the current values as a new preset
 //                  of the selected bank, through the audio side)
@@ -819,7 +822,7 @@ void first_open_child(benchmark::State& state)
         if (lists == nullptr)
             fail("no quick preset lists");
         double blockMs = 0.0;
-        const auto timed = [&](const std::function<void()>& work) {
+        const std::function<void(const std::function<void()>&)> timed = [&](const std::function<void()>& work) {
             const auto at = Clock::now();
             work();
             blockMs = std::max(blockMs, ms(Clock::now() - at));
@@ -855,6 +858,34 @@ void first_open_child(benchmark::State& state)
                 fail("the manager has no lists");
             settle(*e);
             out << "rss_open_mb " << residentBytes() / kMb << "\n";
+            // The first actions of the process, then the same again: the
+            // longest wake-up from the click until it is shown (and stored),
+            // a few frames after.
+            const auto step = [&](const CUIPoint& at, const std::function<bool()>& shown) {
+                blockMs = 0.0;
+                timed([&] { e->click(at); });
+                int settled = kSettleFrames;
+                for (int i = 0; settled > 0; ++i) {
+                    if (i == kMaxStepFrames)
+                        fail("a first action was not shown");
+                    e->frame(timed);
+                    if (shown() && CLibraryStoreQueue::pending() == 0)
+                        --settled;
+                    else
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                return blockMs;
+            };
+            const auto select = [&](int32_t item) {
+                return step(e->pointOf(m.name + ".c.banks.frame.list", item),
+                            [&] { return m.banks->getWrapper()->selectedParagraph == item; });
+            };
+            const auto sort = [&] { return step(e->pointOf(m.name + ".c.presets.buttons.sort"), [] { return true; }); };
+            out << "first_select_block_ms " << select(kFirstSharedItem + 1) << "\n";
+            out << "second_select_block_ms " << select(kFirstSharedItem + 2) << "\n";
+            out << "later_select_block_ms " << select(kFirstSharedItem + 3) << "\n";
+            out << "first_sort_block_ms " << sort() << "\n";
+            out << "second_sort_block_ms " << sort() << "\n";
             tenChanges(*e, m);
             out << "rss_changed_mb " << residentBytes() / kMb << "\n";
         }
@@ -903,7 +934,7 @@ std::map<std::string, double> firstOpenIn(CEditor& e, const CLibrary& library, b
     double value = 0.0;
     while (in >> name >> value)
         read[name] = value;
-    if (read.size() != (changes ? 6u : 4u))
+    if (read.size() != (changes ? 11u : 4u))
         fail("the first opening's figures are missing");
     return read;
 }
