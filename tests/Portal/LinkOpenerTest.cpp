@@ -14,11 +14,18 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 
 namespace zel {
+
+void PrintTo(UrlOpenOutcome outcome, std::ostream* out)
+{
+    *out << (outcome == UrlOpenOutcome::Opened ? "Opened" : outcome == UrlOpenOutcome::NoOpener ? "NoOpener" : "Failed");
+}
+
 namespace {
 
 class LinkOpenerTest : public ::testing::Test {
@@ -100,6 +107,16 @@ TEST_F(LinkOpenerTest, TellsWhetherTheDesktopOpenedTheAddress)
         EXPECT_EQ(open("https://example.org/"), c.expected);
         EXPECT_EQ(opener_->pending(), 0u);
     }
+}
+
+// xdg-open that runs the browser itself ends only with it: a status that
+// comes after the browser ran a while (a browser closed by a signal, one
+// that ended with a failure of its own) says nothing of the opening.
+TEST_F(LinkOpenerTest, AFailureThatComesLongAfterTheOpeningCountsAsOpened)
+{
+    opener_ = std::make_unique<CLinkOpener>(host_, CLinkOpener::COptions{/*failureWithinMs=*/200});
+    installOpener("/bin/sleep 0.6; exit 1");
+    EXPECT_EQ(open("https://example.org/"), UrlOpenOutcome::Opened);
 }
 
 TEST_F(LinkOpenerTest, HandsTheAddressOnAsOneArgumentUnchanged)

@@ -23,7 +23,12 @@ constexpr char kScript[] = "( \"$0\" \"$1\" </dev/null >/dev/null 2>&1; echo $? 
 
 } // namespace
 
-CLinkOpener::CLinkOpener(CLoopHost& host) : host_(host), alive_(std::make_shared<bool>(true))
+CLinkOpener::CLinkOpener(CLoopHost& host) : CLinkOpener(host, COptions{})
+{
+}
+
+CLinkOpener::CLinkOpener(CLoopHost& host, COptions options)
+    : host_(host), options_(options), alive_(std::make_shared<bool>(true))
 {
 }
 
@@ -86,6 +91,7 @@ void CLinkOpener::open(const std::string& url, UrlOpenDone done)
     CRun& run = runs_[key];
     run.fd = fds[0];
     run.done = std::move(done);
+    run.started = std::chrono::steady_clock::now();
     run.watch = host_.watchFd(run.fd, [this, key] { onReadable(key); });
     if (run.watch == CLoopHost::kNoWatch) {
         // Not to be heard of: the opener runs, told as opened.
@@ -118,7 +124,10 @@ void CLinkOpener::onReadable(uint64_t key)
     }
     host_.unwatchFd(run.watch);
     ::close(run.fd);
-    post(std::move(run.done), outcomeOfStatus(run.status));
+    UrlOpenOutcome outcome = outcomeOfStatus(run.status);
+    if (std::chrono::steady_clock::now() - run.started > std::chrono::milliseconds(options_.failureWithinMs))
+        outcome = UrlOpenOutcome::Opened;
+    post(std::move(run.done), outcome);
     runs_.erase(it);
 }
 

@@ -13,13 +13,14 @@
 //
 // `done` runs from the main loop, never inside `open`: NoOpener when no
 // opener is on the search path or the shell could not be started, Failed
-// when the opener ended with a status other than 0, Opened when it ended
-// with 0. Completions not run when this object goes are dropped (a browser
+// when the opener ended with a status other than 0 (soon: see COptions),
+// Opened when it ended with 0. Completions not run when this object goes are dropped (a browser
 // still running then was started).
 
 #include "Platform/CLoopHost.h"
 #include "Platform/PlatformUITypes.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,8 +31,15 @@ namespace zel {
 class CLinkOpener {
 public:
     static constexpr const char* kProgram = "xdg-open";
+    struct COptions {
+        // A failure told later than this after the opening counts as
+        // opened: xdg-open that runs the browser itself ends only with it,
+        // and the browser's own end says nothing of the opening.
+        int failureWithinMs = 15000;
+    };
 
     explicit CLinkOpener(CLoopHost& host);
+    CLinkOpener(CLoopHost& host, COptions options);
     ~CLinkOpener();
     CLinkOpener(const CLinkOpener&) = delete;
     CLinkOpener& operator=(const CLinkOpener&) = delete;
@@ -50,12 +58,14 @@ private:
         CLoopHost::WatchId watch = CLoopHost::kNoWatch;
         std::string status;
         UrlOpenDone done;
+        std::chrono::steady_clock::time_point started;
     };
 
     void onReadable(uint64_t key);
     void post(UrlOpenDone done, UrlOpenOutcome outcome);
 
     CLoopHost& host_;
+    COptions options_;
     std::map<uint64_t, CRun> runs_;
     uint64_t nextKey_ = 1;
     // Completions posted by an opener that has gone since find this gone.
