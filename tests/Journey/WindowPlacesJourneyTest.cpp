@@ -315,17 +315,30 @@ TEST_F(WindowManagerStoredPlaceJourney, AWindowTheEditorMovedAwayFromKeepsItsRec
 
 // Two windows opened from Settings one after the other (each beside
 // Settings: Global Settings, the change history, the colour editor) open
-// side by side, not one on the other, where the screen has room for both.
+// side by side, not one on the other, where the screen has room for both;
+// where it has room beside Settings for one only, the second opens below
+// the first.
 TEST_F(WindowManagerStoredPlaceJourney, WindowsOpenedFromSettingsOpenSideBySide)
 {
-    ASSERT_TRUE(editor().moveHostWindow(CUIPoint{0, 0}));
     const CUIRect vis = visibleFrame();
+    const CPlacedWindow &global = kPlacedWindows[2], &history = kPlacedWindows[3], &colors = kPlacedWindows[4];
+    // With the editor at 100, Settings (680 points wide) leaves 820 beside
+    // it on the X11 passes' screen (1600 wide): room for Global Settings
+    // (560) or the UI Color Editor (340), not for both; the second opens
+    // below the first then, in any order, not over it.
     const struct {
+        CUIPoint editorAt;
         const CPlacedWindow& first;
         const CPlacedWindow& second;
-    } rows[] = {{kPlacedWindows[2], kPlacedWindows[3]}, {kPlacedWindows[3], kPlacedWindows[4]}};
+    } rows[] = {{{0, 0}, global, history},
+                {{0, 0}, history, colors},
+                {{100, 0}, colors, global},
+                {{100, 0}, global, colors},
+                {{100, 0}, history, colors}};
     for (const auto& r : rows) {
-        SCOPED_TRACE(std::string(r.first.title) + ", then " + r.second.title);
+        SCOPED_TRACE(std::string(r.first.title) + ", then " + r.second.title + ", the editor at " +
+                     std::to_string(r.editorAt.x));
+        ASSERT_TRUE(editor().moveHostWindow(r.editorAt));
         const std::string info = editor().openWindow(kInfoTitle, kInfoButton);
         ASSERT_FALSE(info.empty());
         editor().settle(8);
@@ -339,12 +352,16 @@ TEST_F(WindowManagerStoredPlaceJourney, WindowsOpenedFromSettingsOpenSideBySide)
         CUIPoint origin;
         editor().savePicture("settings-windows-side-by-side", editor().screen(origin));
         const CViewRect s = editor().rect(info), a = editor().rect(opened[0]), b = editor().rect(opened[1]);
-        // Where the screen beside Settings is too narrow for both (the
-        // X11 pass's screen for the last row), they may cover each other.
-        if (s.x + s.width + a.width + b.width <= vis.x + vis.width) {
+        // Where the screen has room for both neither beside Settings nor
+        // below the first, they may cover each other.
+        const bool roomBeside = s.x + s.width + a.width + b.width <= vis.x + vis.width ||
+            s.x - vis.x >= a.width + b.width;
+        const bool roomBelow = a.y + a.height + b.height <= vis.y + vis.height;
+        if (roomBeside || roomBelow) {
             const bool cover =
                 a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-            EXPECT_FALSE(cover) << "at " << b.x << ", " << b.y << " over " << a.x << ", " << a.y;
+            EXPECT_FALSE(cover) << "at " << b.x << ", " << b.y << " over " << a.x << ", " << a.y << " ("
+                                << a.width << " x " << a.height << "), Settings at " << s.x << ", " << s.y;
         }
         opened.insert(opened.begin(), info);
         closePlacedWindows(opened);

@@ -345,8 +345,8 @@ CError* CWindowRenderer::openBesideWhereItFits(WindowAlignment alignment)
             taken.push_back(ui.frame(other->contentView_));
     }
     const CUIRect own{positionX_, positionY_, size.width, size.height};
-    if (const std::optional<double> x = pastTakenX(vis, cont, own, taken))
-        if (CError* err = setPosition(PositionAxes::X, *x, 0))
+    if (const std::optional<CUIPoint> to = pastTakenPlace(vis, cont, own, taken))
+        if (CError* err = setPosition(PositionAxes::Both, to->x, to->y))
             return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }

@@ -97,14 +97,18 @@ std::optional<double> otherSideX(WindowAlignment alignment, const CUIRect& visib
     return std::nullopt;
 }
 
-std::optional<double> pastTakenX(const CUIRect& visible, const CUIRect& opener, const CUIRect& own,
-                                 const std::vector<CUIRect>& taken)
+std::optional<CUIPoint> pastTakenPlace(const CUIRect& visible, const CUIRect& opener, const CUIRect& own,
+                                       const std::vector<CUIRect>& taken)
 {
     auto covers = [](const CUIRect& a, const CUIRect& b) {
         return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
     };
-    auto inside = [&](double x) { return x >= visible.x && x + own.width <= visible.x + visible.width; };
-    if (std::none_of(taken.begin(), taken.end(), [&](const CUIRect& t) { return covers(own, t); }))
+    auto firstCovered = [&](const CUIRect& at) {
+        return std::find_if(taken.begin(), taken.end(), [&](const CUIRect& t) { return covers(at, t); });
+    };
+    auto insideX = [&](double x) { return x >= visible.x && x + own.width <= visible.x + visible.width; };
+    auto insideY = [&](double y) { return y >= visible.y && y + own.height <= visible.y + visible.height; };
+    if (firstCovered(own) == taken.end())
         return std::nullopt;
     // Its own side first, then the opener's other side.
     const bool rightward = own.x + own.width / 2 >= opener.x + opener.width / 2;
@@ -113,12 +117,20 @@ std::optional<double> pastTakenX(const CUIRect& visible, const CUIRect& opener, 
         if (right != rightward)
             at.x = right ? opener.x + opener.width : opener.x - own.width;
         // Each step passes one window: more steps than windows go round.
-        for (size_t step = 0; step <= taken.size() && inside(at.x); ++step) {
-            const auto hit = std::find_if(taken.begin(), taken.end(), [&](const CUIRect& t) { return covers(at, t); });
+        for (size_t step = 0; step <= taken.size() && insideX(at.x); ++step) {
+            const auto hit = firstCovered(at);
             if (hit == taken.end())
-                return at.x;
+                return CUIPoint{at.x, at.y};
             at.x = right ? hit->x + hit->width : hit->x - at.width;
         }
+    }
+    // No room beside: below the windows it would cover.
+    CUIRect at = own;
+    for (size_t step = 0; step <= taken.size() && insideY(at.y); ++step) {
+        const auto hit = firstCovered(at);
+        if (hit == taken.end())
+            return CUIPoint{at.x, at.y};
+        at.y = hit->y + hit->height;
     }
     return std::nullopt;
 }

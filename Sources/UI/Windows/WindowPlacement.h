@@ -69,13 +69,14 @@ std::optional<double> alignedCoordinate(double anchor, double d, double s, doubl
 std::optional<double> otherSideX(WindowAlignment alignment, const CUIRect& visible, const CUIRect& opener,
                                  double width, double x);
 
-// The left edge of `own`, a window placed beside its opener's window
+// The top-left corner of `own`, a window placed beside its opener's window
 // `opener`, when it would cover a window of `taken` (touching is not
 // covering): moved on away from the opener past each window it would cover
 // while it stays inside `visible`, else the same on the opener's other
-// side; nothing when it covers none, or when neither side has a free place.
-std::optional<double> pastTakenX(const CUIRect& visible, const CUIRect& opener, const CUIRect& own,
-                                 const std::vector<CUIRect>& taken);
+// side, else down past each window it would cover where it stands;
+// nothing when it covers none, or when no free place is found so.
+std::optional<CUIPoint> pastTakenPlace(const CUIRect& visible, const CUIRect& opener, const CUIRect& own,
+                                       const std::vector<CUIRect>& taken);
 
 // How close (points) a popup may come to the visible bottom and top.
 inline constexpr double kPopupScreenMargin = 50.0;

@@ -186,24 +186,32 @@ TEST(BesideTheOpener, AWindowMovesPastTheWindowsItWouldCoverWhileTheScreenHasRoo
     // its left.
     const CUIRect visible{0, 0, 1000, 800}, opener{100, 0, 300, 400}, openerRight{600, 0, 300, 400};
     const CUIRect right{400, 0, 300, 200};
+    const CUIRect low{0, 0, 1000, 390}; // room below one window, not two
     const struct {
         const char* label;
-        CUIRect opener, own;
+        CUIRect visible, opener, own;
         std::vector<CUIRect> taken;
-        std::optional<double> x;
+        std::optional<CUIPoint> to;
     } rows[] = {
-        {"nothing there", opener, right, {}, std::nullopt},
-        {"touching is not covering", opener, right, {{700, 0, 300, 200}}, std::nullopt},
-        {"below it, not covered", opener, right, {{400, 200, 300, 200}}, std::nullopt},
-        {"past one", opener, right, {{400, 0, 300, 200}}, 700.0},
-        {"past two, in any order", opener, {400, 0, 200, 200}, {{600, 50, 200, 100}, {400, 0, 200, 200}}, 800.0},
-        {"no room on either side", opener, right, {{400, 0, 300, 200}, {700, 0, 300, 200}}, std::nullopt},
-        {"the other side, where it fits", opener, {400, 0, 100, 200}, {{400, 0, 300, 200}, {700, 0, 300, 200}}, 0.0},
-        {"on the left, on leftward", openerRight, {500, 0, 100, 200}, {{500, 0, 200, 200}}, 400.0},
+        {"nothing there", visible, opener, right, {}, std::nullopt},
+        {"touching is not covering", visible, opener, right, {{700, 0, 300, 200}}, std::nullopt},
+        {"below it, not covered", visible, opener, right, {{400, 200, 300, 200}}, std::nullopt},
+        {"past one", visible, opener, right, {{400, 0, 300, 200}}, CUIPoint{700, 0}},
+        {"past two, in any order", visible, opener, {400, 0, 200, 200}, {{600, 50, 200, 100}, {400, 0, 200, 200}},
+         CUIPoint{800, 0}},
+        {"the other side, where it fits", visible, opener, {400, 0, 100, 200},
+         {{400, 0, 300, 200}, {700, 0, 300, 200}}, CUIPoint{0, 0}},
+        {"on the left, on leftward", visible, openerRight, {500, 0, 100, 200}, {{500, 0, 200, 200}}, CUIPoint{400, 0}},
+        {"no room on either side: below", visible, opener, right, {{400, 0, 300, 200}, {700, 0, 300, 200}},
+         CUIPoint{400, 200}},
+        {"below past two", visible, opener, right, {{400, 0, 300, 200}, {700, 0, 300, 200}, {450, 200, 300, 100}},
+         CUIPoint{400, 300}},
+        {"no room below either", low, opener, right, {{400, 0, 300, 200}, {700, 0, 300, 200}, {450, 200, 300, 100}},
+         std::nullopt},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.label);
-        EXPECT_EQ(pastTakenX(visible, r.opener, r.own, r.taken), r.x);
+        EXPECT_EQ(pastTakenPlace(r.visible, r.opener, r.own, r.taken), r.to);
     }
 }
 
