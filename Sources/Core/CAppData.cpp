@@ -361,16 +361,8 @@ CError* CAppData::writeRecordFile(const CString& name, const CBuffer& content, u
     CBuffer bytes;
     block.detachData(bytes);
     checksum = uint32_t(::crc32(0, bytes.data(), bytes.size()));
-    CFileWriter file;
-    CError* err = file.open(path, /*append=*/false);
-    if (err == nullptr)
-        err = file.write(bytes.data(), int32_t(bytes.size()));
     // The record replaces the old file only when it was written whole.
-    if (err == nullptr)
-        err = file.close();
-    else
-        CError::release(file.abandon());
-    if (err != nullptr)
+    if (CError* err = CFileWriter::writeWhole(path, bytes.data(), int32_t(bytes.size())))
         return CError::add(err, ZEL_HERE, path);
     noteReadable(path);
     return nullptr;

@@ -87,15 +87,7 @@ CError* CAppData::keepAside(const CString& name, const CFoundFile& found)
     CString copy = base;
     for (int32_t n = 2; CSystem::isFileExisting(copy); ++n)
         copy = CString::concat(CString::concat(base, "-"), CString::fromInt(n));
-    CFileWriter file;
-    CError* err = file.open(copy, /*append=*/false);
-    if (err == nullptr)
-        err = file.write(found.bytes.data(), int32_t(found.bytes.size()));
-    if (err == nullptr)
-        err = file.close();
-    else
-        CError::release(file.abandon());
-    if (err != nullptr)
+    if (CError* err = CFileWriter::writeWhole(copy, found.bytes.data(), int32_t(found.bytes.size())))
         return CError::add(err, ZEL_HERE, record,
                            "@zelstr_CAppData_keepAside_Failed The unreadable record '%1' could not be kept as '%2'.",
                            record, copy);

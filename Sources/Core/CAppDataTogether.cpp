@@ -39,14 +39,7 @@ CError* putBack(const CString& path, const CBuffer& bytes, bool existed)
             return nullptr;
         return CError::add(nullptr, ZEL_HERE, path, "@zelstr_CAppData_putBack_Remove Could not remove '%1'.", path);
     }
-    CFileWriter file;
-    CError* err = file.open(path, /*append=*/false);
-    if (err == nullptr)
-        err = file.write(bytes.data(), int32_t(bytes.size()));
-    if (err == nullptr)
-        err = file.close();
-    else
-        CError::release(file.abandon());
+    CError* err = CFileWriter::writeWhole(path, bytes.data(), int32_t(bytes.size()));
     return err != nullptr ? CError::add(err, ZEL_HERE, path) : nullptr;
 }
 

@@ -97,6 +97,18 @@ CError* CFileWriter::open(const CString& name, bool append, bool standardNames)
     return nullptr;
 }
 
+CError* CFileWriter::writeWhole(const CString& name, const void* data, int32_t size)
+{
+    CFileWriter file;
+    CError* err = file.open(name, /*append=*/false);
+    if (err == nullptr)
+        err = file.write(data, size);
+    if (err == nullptr)
+        return file.close();
+    CError::release(file.abandon());
+    return err;
+}
+
 CError* CFileWriter::abandon()
 {
     replaceFailed_ = true;

@@ -22,6 +22,9 @@ public:
     // Closes without replacing the old file when rewriting (what was written
     // is dropped); otherwise the same as close.
     CError* abandon();
+    // Rewrites the named file with `size` bytes: it is replaced only when
+    // they were all written.
+    static CError* writeWhole(const CString& name, const void* data, int32_t size);
 
     CError* write(const void* data, int32_t count) override;
     // Asks the system to move the file's data to the storage device.
