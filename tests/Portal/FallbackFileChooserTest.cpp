@@ -249,8 +249,11 @@ TEST_F(Fallback, PrepareAsksTheHelpBeforeTheFirstDialog)
     const std::string helpLog = bus->makeFolder("help") + "/calls";
     ::setenv("ZEL_CHOOSER_HELP_LOG", helpLog.c_str(), 1);
     chooser->prepare();
-    EXPECT_TRUE(host.runUntil([&] { return host.watchCount() == 1 && std::ifstream(helpLog).good(); }, 5000))
-            << "the help was not asked";
+    EXPECT_EQ(host.watchCount(), 1u) << "nothing waits for the help: the loop host watches nothing for it";
+    bool known = false;
+    for (int step = 0; step < 500 && !(known = chooser->knowsProgramOptions()); ++step)
+        idle(10);
+    EXPECT_TRUE(known) << "the help was not asked";
     CFileDialogRequest request = dialogRequest(Kind::Open);
     request.parentWindow = 0x3a0001e;
     scriptAnswer("", 1);

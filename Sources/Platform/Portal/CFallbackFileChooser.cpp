@@ -362,18 +362,31 @@ bool CFallbackFileChooser::startHelpCheck(Program program, const std::string& ex
     if (!stampOf(executable, check->stamp) || ::pipe2(check->wake.data(), O_CLOEXEC | O_NONBLOCK) != 0 ||
         ::pipe2(check->stop.data(), O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
-    check->watch = host_.watchFd(check->wake[0], [this] { onHelpCheck(); });
-    if (check->watch == CLoopHost::kNoWatch)
-        return false;
     try {
         check->thread = std::thread(askHelp, std::ref(*check));
     } catch (const std::system_error&) {
-        host_.unwatchFd(check->watch);
         return false;
     }
     check_ = std::move(check);
     return true;
 }
+
+bool CFallbackFileChooser::watchHelpCheck()
+{
+    if (check_ == nullptr)
+        return false;
+    // A check that ended meanwhile has told already: the watch fires.
+    if (check_->watch == CLoopHost::kNoWatch)
+        check_->watch = host_.watchFd(check_->wake[0], [this] { onHelpCheck(); });
+    return check_->watch != CLoopHost::kNoWatch;
+}
+
+void CFallbackFileChooser::collectHelpCheck()
+{
+    if (check_ != nullptr && check_->hasFinished())
+        stopHelpCheck();
+}
+
 
 void CFallbackFileChooser::stopHelpCheck()
 {
@@ -482,10 +495,20 @@ void CFallbackFileChooser::prepare()
     const std::string executable = dialogProgram(program);
     if (executable.empty())
         return;
+    collectHelpCheck();
     stopHelpCheckOfOther(executable);
     CProgramOptions options;
     if (check_ == nullptr && !knownOptions(executable, options))
         startHelpCheck(program, executable);
+}
+
+bool CFallbackFileChooser::knowsOptions()
+{
+    collectHelpCheck();
+    Program program = Program::Zenity;
+    const std::string executable = dialogProgram(program);
+    CProgramOptions options;
+    return !executable.empty() && knownOptions(executable, options);
 }
 
 CFallbackFileChooser::Start CFallbackFileChooser::open(const CFileDialogRequest& request, FileDialogDone done,
@@ -500,12 +523,15 @@ CFallbackFileChooser::Start CFallbackFileChooser::open(const CFileDialogRequest&
     // The options when the process knows them for this file; without them
     // while its help runs late. Else the dialog waits for the help, which
     // is asked beside the loop.
-    if (waiting_.empty())
+    if (waiting_.empty()) {
+        collectHelpCheck();
         stopHelpCheckOfOther(executable);
+    }
     CProgramOptions options;
     const bool known = knownOptions(executable, options);
     const bool late = check_ != nullptr && check_->lateSeen;
-    const bool waits = !known && !late && (check_ != nullptr || startHelpCheck(program, executable));
+    const bool waits = !known && !late && (check_ != nullptr || startHelpCheck(program, executable)) &&
+        watchHelpCheck();
     if (waits) {
         waiting_.push_back({opened, program, executable, request, std::move(done)});
         awaitHelp();

@@ -61,8 +61,11 @@ public:
     static CProgramOptions optionsInHelp(Program program, const std::string& help);
 
     // Asks the help of the program a dialog would run, when its options are
-    // not known yet, beside the loop; nothing waits for it.
+    // not known yet, beside the loop; nothing waits for it, and nothing is
+    // watched on the loop host for it until a dialog waits.
     void prepare();
+    // Whether the options of the program a dialog would run are known.
+    bool knowsOptions();
 
     enum class Start : uint8_t { Started, NoProgram };
     // Runs the first program found; `done` runs later from the main loop.
@@ -124,6 +127,11 @@ private:
                const CProgramOptions& options, FileDialogDone& done);
     // Starts a help check of the program file; false when none could start.
     bool startHelpCheck(Program program, const std::string& executable);
+    // Has the loop host hear of the help check's end (for dialogs waiting);
+    // false when it cannot.
+    bool watchHelpCheck();
+    // Lets a help check that ended go (its thread joined).
+    void collectHelpCheck();
     // The help check's thread: asks the program for its help and keeps the
     // options it lists for the process when it answered.
     static void askHelp(CHelpCheck& check);

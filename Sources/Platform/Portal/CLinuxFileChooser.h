@@ -35,6 +35,7 @@ public:
     // Gets ready for the dialogs to come (the chooser program's options
     // asked ahead of need); nothing waits for it.
     void prepare() { fallback_.prepare(); }
+    bool knowsProgramOptions() { return fallback_.knowsOptions(); }
     // The chooser program's process behind a ticket while it runs; -1 for
     // none.
     pid_t processOf(uint64_t ticket) const { return ticket != 0 ? fallback_.processOf(ticket) : pid_t(-1); }
