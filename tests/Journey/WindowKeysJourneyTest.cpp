@@ -261,8 +261,8 @@ TEST_F(WindowManagerKeysJourney, AChoiceInAListOfSettingsLeavesItTheKeyboard)
 }
 
 // Another writer holds the library's record past the store's time-out
-// when the user adds a bank: the store refuses the new bank as its name box
-// opens. The name typed stays the box's; the message "Change Not Stored"
+// when the user adds a bank: the new bank is stored with its name, and
+// refused. The name typed stays the box's; the message "Change Not Stored"
 // opens once the edit ends (with Return, or with a click in the bank list,
 // which then has the key focus and no edit) and takes the keyboard: Escape
 // or Return closes it.
@@ -291,14 +291,13 @@ TEST_F(WindowManagerKeysJourney, AChangeNotStoredWaitsForTheNameBeingTyped)
         ASSERT_OK(other.lock.acquire(record, 0));
         CAppData::local()->setLockTimeoutMs(50);
 
-        // The journey's ticks wait for the store: it has answered once the
-        // box is there.
+        // The new bank waits for its name: its store is on its way.
         editor().click(editor().centre(manager + kBankAdd));
         const std::string box = manager + kBankList + ".temp-editbox.readout";
         editor().settleUntil([&] { return editor().find(box) != nullptr || !modalWindow().empty(); }, 40);
         auto* object = editor().find<CPresetManager>(manager);
         ASSERT_NE(object, nullptr);
-        EXPECT_EQ(object->pendingStores(), 0u) << "the store did not answer";
+        EXPECT_EQ(object->pendingStores(), 1u) << "the new bank was stored before its name";
         EXPECT_TRUE(modalWindow().empty()) << "the message opened before the new bank's name was typed";
         editor().type("Mine");
         editor().settle(4);

@@ -162,9 +162,9 @@ TEST_F(WindowManagerTwoInstancesJourney, EachInstancesWindowsBelongToItsOwnHostW
 }
 
 // A bank added over an unreadable record in the second instance's Preset
-// Manager, while the first instance's editor is open too: the notice that
-// the record was kept aside waits for the new bank's name to be typed,
-// then opens over the second instance's editor with the keyboard.
+// Manager, while the first instance's editor is open too: the record is
+// kept aside as the new bank is stored with its name, and the notice then
+// opens over the second instance's editor with the keyboard.
 TEST_F(WindowManagerTwoInstancesJourney, TheKeptAsideNoticeOpensWhereTheUserActsAndAfterTheEdit)
 {
     ASSERT_FALSE(damageSharedBanks().empty());
@@ -183,15 +183,17 @@ TEST_F(WindowManagerTwoInstancesJourney, TheKeptAsideNoticeOpensWhereTheUserActs
     second.closeAsCloseButton(opening);
     second.settle(12);
     second.click(second.centre(second_.manager + kBankAdd));
-    second.settleUntil([] { return !keptAsideCopies().empty(); }, kStoreTicks);
+    const std::string box = second_.manager + ".c.banks.frame.list.temp-editbox.readout";
+    second.settleUntil([&] { return second.find(box) != nullptr; }, kStoreTicks);
     first.settle(6);
-    ASSERT_EQ(keptAsideCopies().size(), 1u) << "the record was not kept aside";
     EXPECT_TRUE(first.modalWindow().empty() && second.modalWindow().empty())
-        << "the notice opened while the new bank's name box had the keys";
+        << "a notice opened while the new bank's name box had the keys";
 
+    // The new bank is stored with its name: the record is kept aside then.
     second.type("Mine");
     second.key(PrivateKey::kEnter);
     second.settleUntil([&] { return !second.modalWindow().empty() || !first.modalWindow().empty(); }, kStoreTicks);
+    ASSERT_EQ(keptAsideCopies().size(), 1u) << "the record was not kept aside";
     const std::string notice = second.modalWindow();
     EXPECT_TRUE(first.modalWindow().empty()) << "the notice opened over the other instance's editor";
     ASSERT_FALSE(notice.empty()) << "nothing was said";

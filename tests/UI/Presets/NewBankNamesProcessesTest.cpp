@@ -61,6 +61,37 @@ std::string typedBankName(char user, int round)
     return std::string(1, user) + " r" + (round < 10 ? "0" : "") + std::to_string(round);
 }
 
+// Processes that keep the machine's processors busy while it lives.
+class CBusyMachine {
+public:
+    explicit CBusyMachine(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                // Only arithmetic here: the parent has threads.
+                volatile uint64_t x = 0;
+                for (;;)
+                    x = x + 1;
+            }
+            if (pid > 0)
+                spinners_.push_back(pid);
+        }
+    }
+    ~CBusyMachine()
+    {
+        for (const pid_t pid : spinners_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    CBusyMachine(const CBusyMachine&) = delete;
+    CBusyMachine& operator=(const CBusyMachine&) = delete;
+
+private:
+    std::vector<pid_t> spinners_;
+};
+
 class NewBankNamesProcessesTest : public PresetManagerTest {
 protected:
     void SetUp() override
@@ -185,18 +216,7 @@ TEST_F(NewBankNamesProcessesTest, ThreeUsersAtTheirPaceOnABusyMachineLoseNoNameB
     ASSERT_GT(content.size(), 12u << 20);
     CAppData::local()->writeData(CString(storeName.c_str()), content, nullptr, CAppData::kTypePresetList);
 
-    std::vector<pid_t> spinners;
-    for (int i = 0; i < kBusySpinners; ++i) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            // Only arithmetic here: the parent has threads.
-            volatile uint64_t x = 0;
-            for (;;)
-                x = x + 1;
-        }
-        if (pid > 0)
-            spinners.push_back(pid);
-    }
+    const CBusyMachine busy(kBusySpinners);
     // What a change of the library takes here, the machine busy: a bank
     // added and deleted again by another process.
     {
@@ -222,18 +242,16 @@ TEST_F(NewBankNamesProcessesTest, ThreeUsersAtTheirPaceOnABusyMachineLoseNoNameB
         users.push_back(startUser(*u, logs + "/user-" + *u + ".log"));
     for (size_t i = 0; i < users.size(); ++i) {
         SCOPED_TRACE(std::string("user ") + kLibraryUsers[i]);
-        ASSERT_GT(users[i], 0);
         int status = -1;
-        ASSERT_EQ(::waitpid(users[i], &status, 0), users[i]);
+        if (users[i] <= 0 || ::waitpid(users[i], &status, 0) != users[i]) {
+            ADD_FAILURE() << "the user's process did not start or end";
+            continue;
+        }
         std::ifstream log(logs + "/user-" + kLibraryUsers[i] + ".log");
         std::stringstream text;
         text << log.rdbuf();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
         EXPECT_NE(text.str().find("[  PASSED  ] 1 test"), std::string::npos) << text.str();
-    }
-    for (const pid_t pid : spinners) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
     }
 
     CBuffer stored;
