@@ -422,6 +422,19 @@ void report(benchmark::State& state, const std::function<CGuiCost(const CLibrary
     state.counters["huge_vs_small"] = best[kHuge].guiMs / best[kSmall].guiMs;
 }
 
+// Enter in the new bank's name box, once it holds the keys, keeping the
+// name the bank was given: the bank is stored with its name then.
+std::function<void()> endNewBankName(CEditor& e, bool& named)
+{
+    return [&e, &named] {
+        if (named || !CWindowSharedData::editBoxHoldsKeys())
+            return;
+        named = true;
+        e.desktop.key(0, uint32_t(PrivateKey::kEnter));
+        e.loop.runPending();
+    };
+}
+
 // `beforeClick` runs with the manager open.
 CGuiCost addBank(CEditor& e, const CLibrary& library, const std::function<void()>& beforeClick = {})
 {
@@ -429,9 +442,13 @@ CGuiCost addBank(CEditor& e, const CLibrary& library, const std::function<void()
     if (beforeClick)
         beforeClick();
     const int32_t rows = m.banks->getWrapper()->getParagraphCount();
-    const CGuiCost cost = change(
-            e, m, ".c.banks.buttons.add", [&] { return m.banks->getWrapper()->getParagraphCount() == rows + 1; },
-            {int32_t(library.size()) + 1, presetsOf(library)});
+    const CUIPoint add = e.pointOf(m.name + ".c.banks.buttons.add");
+    std::optional<std::chrono::steady_clock::time_point> answered;
+    bool named = false;
+    const CGuiCost cost = changeUntil(
+            e, [&] { e.click(add); }, [&] { return m.banks->getWrapper()->getParagraphCount() == rows + 1; },
+            {int32_t(library.size()) + 1, presetsOf(library)}, kSettleFrames,
+            [&] { return refusedNow(e, m, answered); }, endNewBankName(e, named));
     e.closeWindow(m.name);
     return cost;
 }
@@ -518,13 +535,7 @@ void bank_add_refused(benchmark::State& state)
         // once the lists show the record again: the chosen long bank listed
         // anew.
         bool named = false;
-        const auto name = [&] {
-            if (named || !CWindowSharedData::editBoxHoldsKeys())
-                return;
-            named = true;
-            e.desktop.key(0, uint32_t(PrivateKey::kEnter));
-            e.loop.runPending();
-        };
+        const std::function<void()> name = endNewBankName(e, named);
         std::optional<std::chrono::steady_clock::time_point> answered;
         const CUIPoint add = e.pointOf(m.name + ".c.banks.buttons.add");
         const CGuiCost cost = changeUntil(
