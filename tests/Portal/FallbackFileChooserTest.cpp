@@ -263,6 +263,45 @@ TEST_F(Fallback, PrepareAsksTheHelpBeforeTheFirstDialog)
     EXPECT_EQ(chooserRuns(), runLine("zenity", {"--file-selection", "--title=Open", "--modal", "--attach=60817438"}));
 }
 
+// One help check per program file in the process: the help still asked for
+// a chooser that went (an editor closed and opened again), or for another
+// editor's chooser, is followed, not asked again, and its answer serves the
+// dialog that waits for it.
+TEST_F(Fallback, AHelpStillAskedIsFollowedNotAskedAgain)
+{
+    install("zenity");
+    const std::string gate = bus->makeFolder("gate") + "/open";
+    const std::string helpLog = bus->makeFolder("help") + "/calls";
+    ::setenv("ZEL_CHOOSER_HELP_GATE", gate.c_str(), 1);
+    ::setenv("ZEL_CHOOSER_HELP_LOG", helpLog.c_str(), 1);
+    auto helpCalls = [&] {
+        std::stringstream calls;
+        calls << std::ifstream(helpLog).rdbuf();
+        return calls.str();
+    };
+    chooser->prepare();
+    ASSERT_TRUE(host.runUntil([&] { return helpCalls() == "zenity\n"; }, 5000)) << "the help was not asked";
+    for (int reopen = 0; reopen < 3; ++reopen) {
+        chooser = std::make_unique<CLinuxFileChooser>(host, CLinuxFileChooser::COptions{bus->address()});
+        chooser->prepare();
+    }
+    CLinuxFileChooser other(host, CLinuxFileChooser::COptions{bus->address()});
+    other.prepare();
+    CFileDialogRequest request = dialogRequest(Kind::Open);
+    request.parentWindow = 0x3a0001e;
+    scriptAnswer("", 1);
+    bool done = false;
+    other.open(request, [&](const CFileDialogResult&) { done = true; });
+    idle(200);
+    EXPECT_EQ(helpCalls(), "zenity\n") << "a help check was started beside the one running";
+    EXPECT_FALSE(done);
+    std::ofstream(gate).close();
+    EXPECT_TRUE(host.runUntil([&] { return done; }, 5000));
+    EXPECT_EQ(chooserRuns(), runLine("zenity", {"--file-selection", "--title=Open", "--modal", "--attach=60817438"}));
+    EXPECT_TRUE(chooser->knowsProgramOptions());
+    EXPECT_EQ(helpCalls(), "zenity\n");
+}
+
 // The editor closed while its program's help came whole but the program has
 // not exited yet: the close does not wait for the help check, which ends on
 // its own (the program reaped, or killed after its grace time).

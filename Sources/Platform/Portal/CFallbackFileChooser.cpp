@@ -40,8 +40,9 @@ bool stampOf(const std::string& path, CFileStampKey& stamp)
 }
 
 // The options of the program files whose help answered, for every chooser
-// of the process, by path and as the file was when asked. Never destroyed:
-// a help check may end while the module unloads.
+// of the process, by path and as the file was when asked. Made before the
+// process's help checks (CHelpChecks), hence gone only after they were
+// awaited as the module unloads.
 struct CKnownPrograms {
     std::mutex mutex;
     std::map<std::string, std::pair<CFileStampKey, CFallbackFileChooser::CProgramOptions>> programs;
@@ -49,8 +50,17 @@ struct CKnownPrograms {
 
 CKnownPrograms& knownPrograms()
 {
-    static CKnownPrograms* known = new CKnownPrograms;
-    return *known;
+    static CKnownPrograms known;
+    return known;
+}
+
+void closeBoth(std::array<int, 2>& pipe)
+{
+    for (int& fd : pipe) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
 }
 
 // The options kept for the program file as it is now.
@@ -164,6 +174,7 @@ CFallbackFileChooser::CFallbackFileChooser(CLoopHost& host) : host_(host)
 CFallbackFileChooser::~CFallbackFileChooser()
 {
     closeAll();
+    closeBoth(wake_);
 }
 
 std::string CFallbackFileChooser::findOnPath(const std::string& name)
@@ -219,66 +230,112 @@ CFallbackFileChooser::CProgramOptions CFallbackFileChooser::optionsInHelp(Progra
     return options;
 }
 
-// A help check: its thread asks the program, the main loop hears of it
-// through `wake` when the thread is done.
+// A help check: its thread asks the program and tells the choosers that
+// follow it (their wake pipes) when it is done.
 struct CFallbackFileChooser::CHelpCheck {
     Program program = Program::Zenity;
     std::string executable;
     CFileStampKey stamp{}; // the file as it was before it was asked
-    std::array<int, 2> wake{-1, -1}; // the thread -> the main loop
-    std::array<int, 2> stop{-1, -1}; // the main loop -> the thread
-    CLoopHost::WatchId watch = CLoopHost::kNoWatch;
+    std::array<int, 2> stop{-1, -1}; // -> the thread, while it runs
     std::thread thread;
-    // Main thread only: dialogs started without the options, waiting for
-    // it longer than kHelpWaitMs.
-    bool lateSeen = false;
 
     std::mutex mutex; // guards what follows
     bool finished = false; // the thread is done (the options kept when the help came whole)
+    std::vector<int> listeners; // the wake pipes of the choosers waiting for it
 
-    ~CHelpCheck()
+    ~CHelpCheck() { closeBoth(stop); }
+    // The thread is done: the choosers waiting hear of it; it holds no
+    // descriptor any more.
+    void finish()
     {
-        for (const int fd : {wake[0], wake[1], stop[0], stop[1]})
-            if (fd >= 0)
-                ::close(fd);
-    }
-    void tellLoop()
-    {
-        const char note = 1;
-        while (::write(wake[1], &note, 1) < 0 && errno == EINTR) {}
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+        closeBoth(stop);
+        for (const int fd : listeners)
+            tell(fd);
+        listeners.clear();
     }
     void stopThread()
     {
-        const char note = 1;
-        while (::write(stop[1], &note, 1) < 0 && errno == EINTR) {}
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!finished)
+            tell(stop[1]);
+    }
+    // `fd` hears of the end (at once when it ended); until `unlisten`.
+    void listen(int fd)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (finished)
+            tell(fd);
+        else
+            listeners.push_back(fd);
+    }
+    void unlisten(int fd)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::erase(listeners, fd);
     }
     bool hasFinished()
     {
         std::lock_guard<std::mutex> lock(mutex);
         return finished;
     }
+    bool isOf(const std::string& path, const CFileStampKey& now) const { return executable == path && stamp == now; }
+
+private:
+    static void tell(int fd)
+    {
+        const char note = 1;
+        while (::write(fd, &note, 1) < 0 && errno == EINTR) {}
+    }
 };
 
-// Help checks whose chooser went while they ran: each ends on its own (its
-// program answered, or was given up after kHelpGiveUpMs) and is joined once
-// it has, when the next check is left; those still running when the module
-// unloads are stopped and joined then, so that no thread runs its code
-// afterwards.
-class CFallbackFileChooser::CLeftChecks {
+// The help checks of the process: one at a time per program file, followed
+// by every chooser that needs its help, and left to end on their own when
+// their choosers went. Each is joined once it has ended, at the next look;
+// those still running when the module unloads are stopped and joined then,
+// so that no thread runs its code afterwards.
+class CFallbackFileChooser::CHelpChecks {
 public:
-    ~CLeftChecks()
+    CHelpChecks() { knownPrograms(); } // gone after this
+    ~CHelpChecks()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const std::unique_ptr<CHelpCheck>& check : checks_)
+        std::vector<std::shared_ptr<CHelpCheck>> checks;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            checks.swap(checks_);
+        }
+        for (const std::shared_ptr<CHelpCheck>& check : checks)
             check->stopThread();
-        for (const std::unique_ptr<CHelpCheck>& check : checks_)
+        for (const std::shared_ptr<CHelpCheck>& check : checks)
             check->thread.join();
     }
-    void take(std::unique_ptr<CHelpCheck> left)
+    // The check of the program file as it is now still running; null when
+    // none runs.
+    std::shared_ptr<CHelpCheck> running(const std::string& executable, const CFileStampKey& now)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        checks_.push_back(std::move(left));
-        std::erase_if(checks_, [](const std::unique_ptr<CHelpCheck>& check) {
+        collect();
+        for (const std::shared_ptr<CHelpCheck>& check : checks_)
+            if (check->isOf(executable, now))
+                return check;
+        return nullptr;
+    }
+    void add(std::shared_ptr<CHelpCheck> check)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        checks_.push_back(std::move(check));
+    }
+    void collectEnded()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        collect();
+    }
+
+private:
+    void collect()
+    {
+        std::erase_if(checks_, [](const std::shared_ptr<CHelpCheck>& check) {
             if (!check->hasFinished())
                 return false;
             check->thread.join(); // it has ended: at once
@@ -286,15 +343,14 @@ public:
         });
     }
 
-private:
     std::mutex mutex_;
-    std::vector<std::unique_ptr<CHelpCheck>> checks_;
+    std::vector<std::shared_ptr<CHelpCheck>> checks_;
 };
 
-CFallbackFileChooser::CLeftChecks& CFallbackFileChooser::leftChecks()
+CFallbackFileChooser::CHelpChecks& CFallbackFileChooser::helpChecks()
 {
-    static CLeftChecks left;
-    return left;
+    static CHelpChecks checks;
+    return checks;
 }
 
 void CFallbackFileChooser::askHelp(CHelpCheck& check)
@@ -347,27 +403,32 @@ void CFallbackFileChooser::askHelp(CHelpCheck& check)
         std::lock_guard<std::mutex> lock(known.mutex);
         known.programs[check.executable] = {check.stamp, optionsInHelp(check.program, help)};
     }
-    {
-        std::lock_guard<std::mutex> lock(check.mutex);
-        check.finished = true;
-    }
-    check.tellLoop();
+    check.finish();
 }
 
 bool CFallbackFileChooser::startHelpCheck(Program program, const std::string& executable)
 {
-    auto check = std::make_unique<CHelpCheck>();
-    check->program = program;
-    check->executable = executable;
-    if (!stampOf(executable, check->stamp) || ::pipe2(check->wake.data(), O_CLOEXEC | O_NONBLOCK) != 0 ||
-        ::pipe2(check->stop.data(), O_CLOEXEC | O_NONBLOCK) != 0)
+    CFileStampKey now{};
+    if (!stampOf(executable, now))
         return false;
-    try {
-        check->thread = std::thread(askHelp, std::ref(*check));
-    } catch (const std::system_error&) {
-        return false;
+    CHelpChecks& checks = helpChecks();
+    std::shared_ptr<CHelpCheck> check = checks.running(executable, now);
+    if (check == nullptr) {
+        check = std::make_shared<CHelpCheck>();
+        check->program = program;
+        check->executable = executable;
+        check->stamp = now;
+        if (::pipe2(check->stop.data(), O_CLOEXEC | O_NONBLOCK) != 0)
+            return false;
+        try {
+            check->thread = std::thread(askHelp, std::ref(*check));
+        } catch (const std::system_error&) {
+            return false;
+        }
+        checks.add(check);
     }
     check_ = std::move(check);
+    helpLate_ = false;
     return true;
 }
 
@@ -375,10 +436,16 @@ bool CFallbackFileChooser::watchHelpCheck()
 {
     if (check_ == nullptr)
         return false;
-    // A check that ended meanwhile has told already: the watch fires.
-    if (check_->watch == CLoopHost::kNoWatch)
-        check_->watch = host_.watchFd(check_->wake[0], [this] { onHelpCheck(); });
-    return check_->watch != CLoopHost::kNoWatch;
+    if (wakeWatch_ != CLoopHost::kNoWatch)
+        return true;
+    if (wake_[0] < 0 && ::pipe2(wake_.data(), O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    wakeWatch_ = host_.watchFd(wake_[0], [this] { onHelpCheck(); });
+    if (wakeWatch_ == CLoopHost::kNoWatch)
+        return false;
+    // A check that ended meanwhile tells at once: the watch fires.
+    check_->listen(wake_[1]);
+    return true;
 }
 
 void CFallbackFileChooser::collectHelpCheck()
@@ -387,30 +454,32 @@ void CFallbackFileChooser::collectHelpCheck()
         stopHelpCheck();
 }
 
-
 void CFallbackFileChooser::stopHelpCheck()
 {
-    if (check_ == nullptr)
-        return;
-    host_.unwatchFd(check_->watch);
-    check_->watch = CLoopHost::kNoWatch;
-    leftChecks().take(std::move(check_));
+    if (check_ != nullptr)
+        check_->unlisten(wake_[1]);
+    host_.unwatchFd(wakeWatch_);
+    wakeWatch_ = CLoopHost::kNoWatch;
+    if (wake_[0] >= 0) {
+        char buffer[64];
+        while (::read(wake_[0], buffer, sizeof buffer) > 0) {}
+    }
+    // The process's checks join it once it has ended.
+    check_.reset();
+    helpLate_ = false;
+    helpChecks().collectEnded();
 }
 
 void CFallbackFileChooser::stopHelpCheckOfOther(const std::string& executable)
 {
     CFileStampKey now{};
-    if (check_ != nullptr && (check_->executable != executable || !stampOf(executable, now) || now != check_->stamp))
+    if (check_ != nullptr && (!stampOf(executable, now) || !check_->isOf(executable, now)))
         stopHelpCheck();
 }
 
 void CFallbackFileChooser::onHelpCheck()
 {
-    if (check_ == nullptr)
-        return;
-    char buffer[64];
-    while (::read(check_->wake[0], buffer, sizeof buffer) > 0) {}
-    if (!check_->hasFinished())
+    if (check_ == nullptr || !check_->hasFinished())
         return;
     // Its options are kept when it answered; else the next dialog asks.
     stopHelpCheck();
@@ -422,7 +491,7 @@ void CFallbackFileChooser::onHelpWaitOver()
     // The dialogs waiting start without the options; the help may still
     // come for the next ones.
     if (check_ != nullptr)
-        check_->lateSeen = true;
+        helpLate_ = true;
     startWaiting();
 }
 
@@ -529,7 +598,7 @@ CFallbackFileChooser::Start CFallbackFileChooser::open(const CFileDialogRequest&
     }
     CProgramOptions options;
     const bool known = knownOptions(executable, options);
-    const bool late = check_ != nullptr && check_->lateSeen;
+    const bool late = check_ != nullptr && helpLate_;
     const bool waits = !known && !late && (check_ != nullptr || startHelpCheck(program, executable)) &&
         watchHelpCheck();
     if (waits) {

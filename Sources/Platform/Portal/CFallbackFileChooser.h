@@ -20,14 +20,18 @@
 // is kept for the process (every chooser) per program file while the file
 // stays the same; a help that could not be asked, or came only after
 // `kHelpGiveUpMs`, is asked again by the next dialog, never kept as "no
-// options". A chooser that goes leaves its help check to end on its own;
-// checks still running when the module unloads are ended and awaited then.
+// options". One help check runs at a time per program file in the process:
+// a chooser that needs the help while another chooser's check of the file
+// runs (or one left by a chooser that went) follows that one. A chooser that
+// goes leaves its help check to end on its own; checks still running when
+// the module unloads are ended and awaited then.
 
 #include "Platform/CFileDialogCompletion.h"
 #include "Platform/CLoopHost.h"
 #include "Platform/PlatformUITypes.h"
 #include "Platform/Portal/CChildProcess.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -117,20 +121,21 @@ private:
         FileDialogDone done;
     };
     struct CHelpCheck;
-    // The help checks left to end on their own.
-    class CLeftChecks;
-    static CLeftChecks& leftChecks();
+    // The help checks of the process, running or ended but not joined yet.
+    class CHelpChecks;
+    static CHelpChecks& helpChecks();
 
     // Starts the program for a dialog (taking `done`); false when it could
     // not be started (`done` left).
     bool start(uint64_t key, Program program, const std::string& executable, const CFileDialogRequest& request,
                const CProgramOptions& options, FileDialogDone& done);
-    // Starts a help check of the program file; false when none could start.
+    // Follows the help check of the program file running in the process, or
+    // starts one; false when none runs or could start.
     bool startHelpCheck(Program program, const std::string& executable);
     // Has the loop host hear of the help check's end (for dialogs waiting);
     // false when it cannot.
     bool watchHelpCheck();
-    // Lets a help check that ended go (its thread joined).
+    // Lets a help check that ended go.
     void collectHelpCheck();
     // The help check's thread: asks the program for its help and keeps the
     // options it lists for the process when it answered.
@@ -176,7 +181,10 @@ private:
     CFileDialogCompletion completion_;
     std::map<uint64_t, CChild> children_;
     std::map<uint64_t, CChild> ending_; // closed, while their process ends
-    std::unique_ptr<CHelpCheck> check_; // while one runs
+    std::shared_ptr<CHelpCheck> check_; // while one runs
+    bool helpLate_ = false; // dialogs started without waiting for check_ any longer
+    std::array<int, 2> wake_{-1, -1}; // check_'s thread -> the main loop, while watched
+    CLoopHost::WatchId wakeWatch_ = CLoopHost::kNoWatch;
     std::vector<CWaiting> waiting_;
     uint64_t helpWait_ = 0; // the timer of the dialogs' wait for the help
     uint64_t nextKey_ = 1;
