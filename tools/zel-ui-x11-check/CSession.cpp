@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstring>
 #include <cstdio>
-#include <dirent.h>
 
 namespace zel::x11check {
 
@@ -12,17 +11,6 @@ std::string format(const char* fmt, double a, double b, double c, double d)
     char text[256];
     std::snprintf(text, sizeof text, fmt, a, b, c, d);
     return text;
-}
-
-int openFdCount()
-{
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        while (readdir(dir) != nullptr)
-            ++count;
-        closedir(dir);
-    }
-    return count;
 }
 
 CSession::CSession(const std::string& display, double scale, bool allowShm)

@@ -23,7 +23,6 @@ inline constexpr double kLargestScale = 2;
 
 // snprintf with up to four numbers.
 std::string format(const char* fmt, double a = 0, double b = 0, double c = 0, double d = 0);
-int openFdCount();
 
 // A backend, its loop and a probe with a host window big enough for the
 // fixture at the largest scale.

@@ -1,5 +1,6 @@
 #include "CSession.h"
 #include "CXvfbServer.h"
+#include "Descriptors.h"
 #include "common/PngFile.h"
 
 #include "Platform/CHeadlessPlatformUI.h"
@@ -72,6 +73,11 @@ void checkPictures(CRun& run, double scale, bool allowShm)
     session.ui.close(view);
 }
 
+// How long the attach cycles' process may take to settle: the file
+// chooser's program asked for its help at the first attach, on a busy
+// machine.
+constexpr int kSettleMs = 15000;
+
 void checkAttachCycles(CRun& run)
 {
     CSession session(run.display, 1);
@@ -80,7 +86,7 @@ void checkAttachCycles(CRun& run)
     CPatternClient client(session.ui, kFixtureSize);
     // Warm-up: the first connection loads what stays loaded.
     session.ui.close(openFixture(run, session, client));
-    const int fdsBefore = openFdCount();
+    const int fdsBefore = settledDescriptorCount(-1, kSettleMs);
     for (int i = 0; i < 10; ++i) {
         ViewHandle view = openFixture(run, session, client);
         if (view == kNoView)
@@ -91,7 +97,7 @@ void checkAttachCycles(CRun& run)
     session.waitFor([] { return false; }, 50);
     if (int children = session.probe.childCount(session.hostWindow); children != 0)
         run.fail(format("after ten attach cycles the host window has %g children", children));
-    if (int fds = openFdCount(); fds != fdsBefore)
+    if (int fds = settledDescriptorCount(fdsBefore, kSettleMs); fds != fdsBefore)
         run.fail(format("after ten attach cycles %g descriptors are open, before %g", fds, fdsBefore));
     if (session.ui.watchCount() != 0 || session.host.watchCount() != 0)
         run.fail("after ten attach cycles descriptors are still watched");

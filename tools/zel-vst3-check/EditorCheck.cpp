@@ -4,6 +4,7 @@
 
 #include "CHostRunLoop.h"
 #include "CProbe.h"
+#include "Descriptors.h"
 #include "EditorWindows.h"
 #include "XErrorWatch.h"
 #include "common/PngFile.h"
@@ -15,7 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <filesystem>
 #include <vector>
@@ -26,6 +26,9 @@ namespace {
 
 constexpr int kFirstPaintMs = 5000;
 constexpr int kWindowChangeMs = 2000;
+// How long a closed editor's process may take to settle: the file chooser's
+// program asked for its help as the editor opened, on a busy machine.
+constexpr int kSettleMs = 15000;
 constexpr int kChannelTolerance = 2;
 constexpr double kMaxDifferingShare = 0.005;
 
@@ -76,18 +79,6 @@ CImageDifference compare(const CGrab& expected, const CGrab& actual)
 bool painted(const CGrab& grab)
 {
     return std::any_of(grab.rgb.begin(), grab.rgb.end(), [](uint8_t v) { return v != 0; });
-}
-
-int openDescriptors()
-{
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (dir == nullptr)
-        return -1;
-    int count = 0;
-    while (::readdir(dir) != nullptr)
-        ++count;
-    ::closedir(dir);
-    return count;
 }
 
 std::string outputPath(const std::string& golden, const char* suffix)
@@ -182,8 +173,10 @@ public:
         report_.expect(view->release() == 0, "the view goes with the host's reference" + at);
         // The first open makes what the module keeps for the process (its
         // main loop's timer descriptor); every later close leaves as many
-        // descriptors open as the first.
-        const int descriptors = openDescriptors();
+        // descriptors open as the first, each counted once the process is
+        // settled (the file chooser's help check, asked as the editor opens,
+        // ended).
+        const int descriptors = x11check::settledDescriptorCount(cycle == 0 ? -1 : descriptors_, kSettleMs);
         if (cycle == 0)
             descriptors_ = descriptors;
         report_.expect(descriptors == descriptors_,
