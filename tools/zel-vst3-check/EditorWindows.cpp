@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string_view>
 #include <vector>
+#include <X11/keysym.h>
 #include <zlib.h>
 
 namespace zel::vst3host {
@@ -27,8 +28,8 @@ constexpr int kSettleMs = 300;
 constexpr char kInformation[] = "Information and Settings";
 constexpr char kPresetManager[] = "Preset Manager";
 // The Preset Manager's "+" under its bank list, in its points: each click
-// adds a bank to the stored list (and starts the new bank's name edit,
-// which the next click ends), as a user's library grows.
+// adds a bank and starts its name's edit; the bank is stored with its name
+// once the edit ends (Return, as a user ends it), as a user's library grows.
 constexpr int32_t kAddBankX = 68;
 constexpr int32_t kAddBankY = 270;
 constexpr int kAddedBanks = 3;
@@ -139,6 +140,11 @@ void openEveryWindow(x11check::CProbe& probe, CHostRunLoop& loop, CReport& repor
         const int before = storedBankCount();
         for (int bank = 0; bank < kAddedBanks; ++bank) {
             click(probe, loop, x + kAddBankX, y + kAddBankY);
+            loop.runFor(kSettleMs);
+            // The proposed name kept: Return in the name box, the pointer
+            // still in the manager (the keys follow it without a window
+            // manager).
+            probe.key(XK_Return);
             loop.runFor(kSettleMs);
         }
         int stored = before;
