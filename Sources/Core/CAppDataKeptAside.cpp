@@ -3,6 +3,7 @@
 // first; one that cannot be read at all is never replaced. Both are listed
 // for the user.
 #include "Core/CAppData.h"
+#include "Core/CAppDataHeldNotices.h"
 
 #include "Core/CError.h"
 #include "Core/CFileWriter.h"
@@ -26,6 +27,10 @@ std::atomic<int32_t> gUnreadablePending{0};
 
 // Reads of this thread list no unreadable record file (CQuietReads).
 thread_local bool tQuietReads = false;
+// Open CAppDataHeldNotices scopes of this thread, and the notices listed
+// meanwhile and not counted as pending yet.
+thread_local int32_t tHeldDepth = 0;
+thread_local int32_t tHeldNotices = 0;
 
 // "2026-12-14-230512": the local date and time, as the user's clock shows it.
 CString localStamp()
@@ -111,6 +116,30 @@ CAppData::CQuietReads::~CQuietReads()
     tQuietReads = was_;
 }
 
+CAppDataHeldNotices::CAppDataHeldNotices()
+{
+    ++tHeldDepth;
+}
+
+CAppDataHeldNotices::~CAppDataHeldNotices()
+{
+    if (--tHeldDepth > 0)
+        return;
+    // A take meanwhile counted them off already: the sum comes right.
+    gUnreadablePending += tHeldNotices;
+    tHeldNotices = 0;
+}
+
+bool CAppDataHeldNotices::holds()
+{
+    return tHeldDepth > 0;
+}
+
+void CAppDataHeldNotices::holdOne()
+{
+    ++tHeldNotices;
+}
+
 void CAppData::noteUnreadable(const CString& path, CError::Kind kind, const CError* cause)
 {
     if (tQuietReads)
@@ -126,7 +155,10 @@ void CAppData::noteUnreadable(const CString& path, CError::Kind kind, const CErr
     if (cause != nullptr && cause->lines.count() > 0)
         entry.details = cause->message().trim();
     unreadable_.push_back(std::move(entry));
-    ++gUnreadablePending;
+    if (CAppDataHeldNotices::holds())
+        CAppDataHeldNotices::holdOne();
+    else
+        ++gUnreadablePending;
 }
 
 void CAppData::noteToldUnreadable(const CString& path)

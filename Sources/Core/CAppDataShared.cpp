@@ -2,6 +2,7 @@
 // change too: stamping and reading them (again only when they changed), and
 // changing a record under its lock.
 #include "Core/CAppData.h"
+#include "Core/CAppDataHeldNotices.h"
 
 #include "Core/CError.h"
 #include "Core/CFileReader.h"
@@ -302,6 +303,9 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
     // the cache holds the result. Until then a reload leaves the record to
     // the update.
     const CUpdateUnderWay underWay(this, update.key);
+    // A damaged record met by the read is said with the copy the write
+    // keeps of it, in one message.
+    const CAppDataHeldNotices heldNotices;
     CRecordLock fileLock;
     CError* err = fileLock.acquire(path, timeoutMs);
     bool changedElsewhere = false;

@@ -232,5 +232,29 @@ TEST_F(RecordUnreadable, ADamagedRecordIsSaidAtTheFirstRead)
     EXPECT_EQ(takeUnreadable(*store, CError::Kind::Damaged), std::vector<std::string>{recordPath("banks")});
 }
 
+// A damaged file met first by an update (a store's worker): while its read
+// has met the damage and its write has not yet kept the file aside, nothing
+// is there to tell (an editor's tick then would say the damage alone, and
+// the copy in a second message); after it, the damage and the copy come
+// together, each once.
+TEST_F(RecordUnreadable, ADamagedRecordAnUpdateMeetsIsSaidWithItsCopy)
+{
+    writeFile(recordPath("banks"), blockOf(kList, "two banks").substr(0, 20));
+    auto store = makeLocal();
+    bool toldMidway = true;
+    const auto edit = [&](CBuffer& content, bool& changed) -> CError* {
+        toldMidway = CAppData::hasNotices();
+        content = bytes("new");
+        changed = true;
+        return nullptr;
+    };
+    ASSERT_OK(store->updateData(CString("banks"), kList, nullptr, edit));
+    EXPECT_FALSE(toldMidway) << "the damage was there to tell before the copy was kept";
+    EXPECT_TRUE(CAppData::hasNotices());
+    EXPECT_EQ(takeUnreadable(*store, CError::Kind::Damaged), std::vector<std::string>{recordPath("banks")});
+    EXPECT_EQ(store->takeKeptAside().size(), 1u);
+    EXPECT_FALSE(CAppData::hasNotices()) << "a notice counted twice";
+}
+
 } // namespace
 } // namespace zel::test::appdata::unreadable
