@@ -19,6 +19,11 @@
 #include "UI/Text/CTextWrapper.h"
 #include "support/UnprivilegedRun.h"
 #include "support/ZelTest.h"
+#include "Core/CStringArray.h"
+#include "Core/CWriteSeqBuffer.h"
+
+#include <cstdlib>
+#include <memory>
 
 #include <string>
 #include <sys/stat.h>
@@ -160,6 +165,65 @@ TEST_F(PresetLibraryKeptAsideJourney, ARecordWithoutReadPermissionIsSaidAtOpenAn
     EXPECT_EQ(readAll(record), before) << "the two banks were replaced";
     EXPECT_TRUE(keptAsideCopies().empty());
     EXPECT_EQ(storedBankNames(), "Alpha|Beta|") << "readable again, the two banks are there";
+}
+
+// The record written by another process (a store of its own on the same
+// folder): this process never held its banks.
+void writeByAnotherProcess(const std::vector<std::pair<std::string, int32_t>>& banks)
+{
+    CStringArray folders;
+    CAppData::local()->getRelativePath().split('/', folders, true, true);
+    ASSERT_EQ(folders.count(), 3);
+    CAppDataLocal other(folders[0].toStdString().c_str(), folders[1].toStdString().c_str(),
+                        folders[2].toStdString().c_str());
+    CAudioPresetBankList list;
+    ASSERT_OK(test::fixtureBanks(banks, list));
+    CWriteSeqBuffer out;
+    ASSERT_OK(list.write(out));
+    CBuffer content;
+    out.detachData(content);
+    other.writeData(CString(test::kSharedBankRecord), content, nullptr, CAppData::kTypePresetList);
+}
+
+// As a host process meets it: the record was never readable in this
+// process (nothing of it cached).
+TEST_F(PresetLibraryKeptAsideJourney, ARefusedNewBankOverARecordNeverReadHereIsNotListed)
+{
+    ZEL_RUN_UNPRIVILEGED();
+    const auto listedBanks = [](const std::string& manager) {
+        std::vector<std::string> banks;
+        if (const auto* list = editor().find<CTextView>(manager + ".c.banks.frame.list"))
+            for (int32_t i = 0; i < list->getWrapper()->getParagraphCount(); ++i)
+                banks.push_back(list->getWrapper()->getParagraph(i).text.toStdString());
+        return banks;
+    };
+    const std::string record = recordFolder() + test::kSharedBankRecord;
+    writeByAnotherProcess({{"Alpha", 40}, {"Beta", 40}});
+    const std::string before = readAll(record);
+    ASSERT_GT(before.size(), 64u);
+    ASSERT_EQ(::chmod(record.c_str(), 0), 0);
+
+    std::string manager;
+    noticeAtOpen(manager, "record-unreadable-at-open-never-read");
+    EXPECT_EQ(listedBanks(manager), (std::vector<std::string>{"Session Bank", "Factory ROM"})) << "at open";
+    editor().click(editor().centre(manager + kBankAdd));
+    const std::string box = manager + ".c.banks.frame.list.temp-editbox.readout";
+    editor().settleUntil([&] { return editor().find(box) != nullptr || !editor().modalWindow().empty(); }, 40);
+    editor().type("Gamma");
+    editor().key(PrivateKey::kEnter);
+    settleUntilModalShown();
+    const std::string refusal = editor().modalWindow();
+    ASSERT_FALSE(refusal.empty()) << "not refused";
+    EXPECT_EQ(editor().attr(refusal, "title"), "Change Not Stored");
+    editor().closeAsCloseButton(refusal);
+    editor().settle(30);
+    EXPECT_TRUE(editor().modalWindow().empty()) << "told twice";
+    EXPECT_EQ(listedBanks(manager), (std::vector<std::string>{"Session Bank", "Factory ROM"})) << "after 30 ticks";
+    editor().settle(120);
+    EXPECT_EQ(listedBanks(manager), (std::vector<std::string>{"Session Bank", "Factory ROM"})) << "after 150 ticks";
+
+    ASSERT_EQ(::chmod(record.c_str(), 0644), 0);
+    EXPECT_EQ(readAll(record), before) << "the two banks were replaced";
 }
 
 } // namespace

@@ -26,8 +26,14 @@ CError* CPresetManager::loadSharedBanks(bool reload)
     // next change replaces it (CBankListEdit).
     CSharedBankRecord::Result result = CSharedBankRecord::Result::Missing;
     CError* err = CSharedBankRecord::read(sharedStore(), link_.sharedRecord(), reload, sharedBanks_, result);
-    if (result == CSharedBankRecord::Result::Missing)
-        return nullptr;
+    if (result == CSharedBankRecord::Result::Missing) {
+        // Read again after a refused change: a record this process cannot
+        // read and never held (a file its user may not read) holds no banks
+        // as far as is known, and the banks shown go with the refused change.
+        if (!storeFailed_ || sharedBanks_.count() == 0)
+            return nullptr;
+        sharedBanks_.share(nullptr);
+    }
     ++bankChanges_;
     if (err != nullptr)
         return CError::add(err, ZEL_HERE, getFullName());

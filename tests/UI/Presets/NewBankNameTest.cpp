@@ -141,5 +141,32 @@ TEST_F(NewBankNameTest, AfterARefusedNewBankTheListsShowWhatIsStored)
     ::rmdir(path.c_str());
 }
 
+// The record was never read in this process (nothing of it cached): a
+// folder in its file's place from the start.
+TEST_F(NewBankNameTest, AfterARefusedNewBankOverARecordNeverReadHereTheListsShowWhatIsStored)
+{
+    storeName += "-never-read";
+    const std::string path = CAppData::local()->getPrimaryFolder().toStdString() + storeName;
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    ManagerShape shape;
+    shape.attrs = {{"defbankname", "New Bank"}};
+    CPresetManager* pm = manager("pm", shape);
+    recordStoreErrors(pm);
+    drain();
+    ASSERT_EQ(items(pm->getBankList()), kFixedBankItems);
+
+    EXPECT_OK(run(pm, "bank-add"));
+    confirm(pm, "Gamma");
+    drain();
+    EXPECT_EQ(pm->getAttrString(CString("ran")).toStdString(), CPresetManager::kStoreErrorCommand);
+    EXPECT_EQ(items(pm->getBankList()), kFixedBankItems) << "the refused bank is still listed";
+    for (int i = 0; i < 4; ++i)
+        tick(pm);
+    EXPECT_EQ(items(pm->getBankList()), kFixedBankItems) << "the refused bank is still listed after ticks";
+    CObject::destroy(pm);
+    drain();
+    ::rmdir(path.c_str());
+}
+
 } // namespace
 } // namespace zel::test
