@@ -73,11 +73,6 @@ void checkPictures(CRun& run, double scale, bool allowShm)
     session.ui.close(view);
 }
 
-// How long the attach cycles' process may take to settle: the file
-// chooser's program asked for its help at the first attach, on a busy
-// machine.
-constexpr int kSettleMs = 15000;
-
 void checkAttachCycles(CRun& run)
 {
     CSession session(run.display, 1);
@@ -86,7 +81,7 @@ void checkAttachCycles(CRun& run)
     CPatternClient client(session.ui, kFixtureSize);
     // Warm-up: the first connection loads what stays loaded.
     session.ui.close(openFixture(run, session, client));
-    const int fdsBefore = settledDescriptorCount(-1, kSettleMs);
+    const int fdsBefore = settledDescriptorCount(-1, kDescriptorsSettleMs);
     for (int i = 0; i < 10; ++i) {
         ViewHandle view = openFixture(run, session, client);
         if (view == kNoView)
@@ -97,7 +92,7 @@ void checkAttachCycles(CRun& run)
     session.waitFor([] { return false; }, 50);
     if (int children = session.probe.childCount(session.hostWindow); children != 0)
         run.fail(format("after ten attach cycles the host window has %g children", children));
-    if (int fds = settledDescriptorCount(fdsBefore, kSettleMs); fds != fdsBefore)
+    if (int fds = settledDescriptorCount(fdsBefore, kDescriptorsSettleMs); fds != fdsBefore)
         run.fail(format("after ten attach cycles %g descriptors are open, before %g", fds, fdsBefore));
     if (session.ui.watchCount() != 0 || session.host.watchCount() != 0)
         run.fail("after ten attach cycles descriptors are still watched");

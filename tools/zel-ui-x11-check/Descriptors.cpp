@@ -13,7 +13,7 @@ namespace zel::x11check {
 
 namespace {
 
-constexpr int kSliceMs = 20;
+constexpr int kLookMs = 20; // between two looks at the process
 
 // Whether a process whose parent is this one exists (a zombie included).
 bool hasChildProcess()
@@ -71,7 +71,7 @@ int settledDescriptorCount(int expected, int waitMs)
         last = count;
         if (std::chrono::steady_clock::now() >= until)
             return openDescriptorCount();
-        std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLookMs));
     }
 }
 

@@ -7,6 +7,10 @@
 
 namespace zel::x11check {
 
+// How long a closed editor's process may take to settle: the file chooser's
+// program asked for its help as the editor opened, on a busy machine.
+constexpr int kDescriptorsSettleMs = 15000;
+
 // The entries of /proc/self/fd; -1 when it cannot be read.
 int openDescriptorCount();
 

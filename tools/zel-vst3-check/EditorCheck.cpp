@@ -26,9 +26,6 @@ namespace {
 
 constexpr int kFirstPaintMs = 5000;
 constexpr int kWindowChangeMs = 2000;
-// How long a closed editor's process may take to settle: the file chooser's
-// program asked for its help as the editor opened, on a busy machine.
-constexpr int kSettleMs = 15000;
 constexpr int kChannelTolerance = 2;
 constexpr double kMaxDifferingShare = 0.005;
 
@@ -176,7 +173,8 @@ public:
         // descriptors open as the first, each counted once the process is
         // settled (the file chooser's help check, asked as the editor opens,
         // ended).
-        const int descriptors = x11check::settledDescriptorCount(cycle == 0 ? -1 : descriptors_, kSettleMs);
+        const int descriptors =
+                x11check::settledDescriptorCount(cycle == 0 ? -1 : descriptors_, x11check::kDescriptorsSettleMs);
         if (cycle == 0)
             descriptors_ = descriptors;
         report_.expect(descriptors == descriptors_,
