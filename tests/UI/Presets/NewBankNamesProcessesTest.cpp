@@ -46,11 +46,13 @@ constexpr int32_t kPacePresetsPerBank = 3000;
 // Processes that keep the machine busy beside the users'.
 constexpr int kBusySpinners = 4;
 // One user's round: about 1.5 s between banks across the three, unless a
-// change of the library takes longer here (a sanitized build): then six
-// changes' time, so that the three users' changes take a third of the
-// lock's time at most.
+// change of the library takes longer here (a sanitized build): then twelve
+// changes' time, so that the three users' changes keep the lock a quarter
+// of the time, as at a user's pace in a plain build, and a change that
+// takes half as long again as measured (the suite's other programs beside
+// it) still leaves the others' wait well inside the lock's time-out.
 constexpr double kUserRoundSeconds = 4.5;
-constexpr double kChangesPerRound = 6.0;
+constexpr double kChangesPerRound = 12.0;
 constexpr double kUserTickSeconds = 0.02;
 
 using PaceClock = std::chrono::steady_clock;
