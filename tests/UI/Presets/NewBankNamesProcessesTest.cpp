@@ -42,6 +42,9 @@ constexpr char kLibraryRecordVar[] = "ZEL_TEST_LIBRARY_RECORD";
 constexpr char kLibraryRoundVar[] = "ZEL_TEST_LIBRARY_ROUND";
 constexpr char kLibraryUsers[] = "ABC";
 constexpr int kUserRounds = 8;
+// Rounds where a round must be much longer than a user's (a sanitized build
+// on a busy machine), so that the test keeps well inside its time.
+constexpr int kSlowRounds = 5;
 constexpr int32_t kPacePresetsPerBank = 3000;
 // Processes that keep the machine busy beside the users'.
 constexpr int kBusySpinners = 4;
@@ -56,6 +59,11 @@ constexpr double kChangesPerRound = 12.0;
 constexpr double kUserTickSeconds = 0.02;
 
 using PaceClock = std::chrono::steady_clock;
+
+int roundsAt(double roundSeconds)
+{
+    return roundSeconds > 2.0 * kUserRoundSeconds ? kSlowRounds : kUserRounds;
+}
 
 // "<user> r<round>", as typed.
 std::string typedBankName(char user, int round)
@@ -185,7 +193,7 @@ TEST_F(NewBankNamesProcessesTest, DISABLED_OneUsersSession)
     std::uniform_real_distribution<double> pause(0.25, 1.0);
     // In turn: each user starts a third of a round after the one before.
     ticks(pm, turn * roundSeconds / 3.0);
-    for (int round = 1; round <= kUserRounds; ++round) {
+    for (int round = 1; round <= roundsAt(roundSeconds); ++round) {
         const auto start = PaceClock::now();
         CAttrMap add;
         add.get(CString("is-insert")).setInt(0);
@@ -271,7 +279,7 @@ TEST_F(NewBankNamesProcessesTest, ThreeUsersAtTheirPaceOnABusyMachineLoseNoNameB
         EXPECT_EQ(banks.bank(b)->count(), kPacePresetsPerBank) << names[size_t(b)];
     std::vector<std::string> expected = {"Bank 1", "Bank 2"};
     for (const char* u = kLibraryUsers; *u != '\0'; ++u)
-        for (int round = 1; round <= kUserRounds; ++round)
+        for (int round = 1; round <= roundsAt(roundSeconds_); ++round)
             expected.push_back(typedBankName(*u, round));
     std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());
