@@ -1,16 +1,12 @@
 #include "Platform/Portal/CLinkOpener.h"
 
 #include "Platform/CMainLoop.h"
+#include "Platform/Portal/CChildProcess.h"
 #include "Platform/Portal/CFallbackFileChooser.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
-
-extern char** environ;
 
 namespace zel {
 
@@ -20,6 +16,8 @@ namespace {
 // opener in the background, without input and with its output dropped; its
 // exit status goes to the shell's standard output, the pipe.
 constexpr char kScript[] = "( \"$0\" \"$1\" </dev/null >/dev/null 2>&1; echo $? ) &";
+// The shell forks its background part and exits: this is far beyond that.
+constexpr int kShellEndMs = 5000;
 
 } // namespace
 
@@ -62,34 +60,18 @@ void CLinkOpener::post(UrlOpenDone done, UrlOpenOutcome outcome)
 void CLinkOpener::open(const std::string& url, UrlOpenDone done)
 {
     const std::string program = CFallbackFileChooser::findOnPath(kProgram);
-    int fds[2];
-    if (program.empty() || ::pipe2(fds, O_CLOEXEC) != 0) {
-        post(std::move(done), UrlOpenOutcome::NoOpener);
-        return;
-    }
-    const char* argv[] = {"/bin/sh", "-c", kScript, program.c_str(), url.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t shell = -1;
-    const int spawned =
-            ::posix_spawn(&shell, "/bin/sh", &actions, nullptr, const_cast<char* const*>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (spawned != 0) {
-        ::close(fds[0]);
+    CChildProcess shell;
+    int output = -1;
+    if (program.empty() || !shell.start("/bin/sh", {"-c", kScript, program, url}, output)) {
         post(std::move(done), UrlOpenOutcome::NoOpener);
         return;
     }
     // The shell only starts its background part: it ends at once. A host
-    // that ignores SIGCHLD has it reaped already (ECHILD).
-    while (::waitpid(shell, nullptr, 0) < 0 && errno == EINTR) {}
-    ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    // that ignores SIGCHLD has it reaped already.
+    shell.reap(kShellEndMs);
     const uint64_t key = nextKey_++;
     CRun& run = runs_[key];
-    run.fd = fds[0];
+    run.fd = output;
     run.done = std::move(done);
     run.started = std::chrono::steady_clock::now();
     run.watch = host_.watchFd(run.fd, [this, key] { onReadable(key); });
