@@ -117,55 +117,41 @@ TEST_F(NewBankNameTest, ANewBankLeftUnnamedIsStoredAsItWasMade)
 
 // A new bank over a record that cannot be read (a folder in its file's
 // place) is refused once its name is entered; after the refusal the lists
-// show what is stored as far as known, not the bank refused.
+// show what is stored as far as known, not the bank refused: whether this
+// process held the record before, or never read it (as a host meets a file
+// another process wrote).
 TEST_F(NewBankNameTest, AfterARefusedNewBankTheListsShowWhatIsStored)
 {
-    const std::string path = CAppData::local()->getPrimaryFolder().toStdString() + storeName;
-    writeRecord(record({}));
-    ASSERT_EQ(::unlink(path.c_str()), 0);
-    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
-    ManagerShape shape;
-    shape.attrs = {{"defbankname", "New Bank"}};
-    CPresetManager* pm = manager("pm", shape);
-    recordStoreErrors(pm);
-    drain();
-    ASSERT_EQ(items(pm->getBankList()), kFixedBankItems);
+    enum class Before { ReadHere, NeverReadHere };
+    const std::string baseName = storeName;
+    for (const Before before : {Before::ReadHere, Before::NeverReadHere}) {
+        SCOPED_TRACE(before == Before::ReadHere ? "the record read here before" : "the record never read here");
+        storeName = baseName + (before == Before::ReadHere ? "" : "-never-read");
+        const std::string path = CAppData::local()->getPrimaryFolder().toStdString() + storeName;
+        if (before == Before::ReadHere) {
+            writeRecord(record({}));
+            ASSERT_EQ(::unlink(path.c_str()), 0);
+        }
+        ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+        ManagerShape shape;
+        shape.attrs = {{"defbankname", "New Bank"}};
+        CPresetManager* pm = manager("pm", shape);
+        recordStoreErrors(pm);
+        drain();
+        ASSERT_EQ(items(pm->getBankList()), kFixedBankItems);
 
-    EXPECT_OK(run(pm, "bank-add"));
-    confirm(pm, "Gamma");
-    drain();
-    EXPECT_EQ(pm->getAttrString(CString("ran")).toStdString(), CPresetManager::kStoreErrorCommand);
-    EXPECT_EQ(items(pm->getBankList()), kFixedBankItems) << "the refused bank is still listed";
-    CObject::destroy(pm);
-    drain();
-    ::rmdir(path.c_str());
-}
-
-// The record was never read in this process (nothing of it cached): a
-// folder in its file's place from the start.
-TEST_F(NewBankNameTest, AfterARefusedNewBankOverARecordNeverReadHereTheListsShowWhatIsStored)
-{
-    storeName += "-never-read";
-    const std::string path = CAppData::local()->getPrimaryFolder().toStdString() + storeName;
-    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
-    ManagerShape shape;
-    shape.attrs = {{"defbankname", "New Bank"}};
-    CPresetManager* pm = manager("pm", shape);
-    recordStoreErrors(pm);
-    drain();
-    ASSERT_EQ(items(pm->getBankList()), kFixedBankItems);
-
-    EXPECT_OK(run(pm, "bank-add"));
-    confirm(pm, "Gamma");
-    drain();
-    EXPECT_EQ(pm->getAttrString(CString("ran")).toStdString(), CPresetManager::kStoreErrorCommand);
-    EXPECT_EQ(items(pm->getBankList()), kFixedBankItems) << "the refused bank is still listed";
-    for (int i = 0; i < 4; ++i)
-        tick(pm);
-    EXPECT_EQ(items(pm->getBankList()), kFixedBankItems) << "the refused bank is still listed after ticks";
-    CObject::destroy(pm);
-    drain();
-    ::rmdir(path.c_str());
+        EXPECT_OK(run(pm, "bank-add"));
+        confirm(pm, "Gamma");
+        drain();
+        EXPECT_EQ(pm->getAttrString(CString("ran")).toStdString(), CPresetManager::kStoreErrorCommand);
+        EXPECT_EQ(items(pm->getBankList()), kFixedBankItems) << "the refused bank is still listed";
+        for (int i = 0; i < 4; ++i)
+            tick(pm);
+        EXPECT_EQ(items(pm->getBankList()), kFixedBankItems) << "the refused bank is still listed after ticks";
+        CObject::destroy(pm);
+        drain();
+        ::rmdir(path.c_str());
+    }
 }
 
 } // namespace
