@@ -52,6 +52,7 @@ CAudioWrapperVST3Editor::CAudioWrapperVST3Editor(CAudioWrapperVST3* effect)
     : EditorView(effect), effect_(effect), instanceRoot_(effect->getRoot()), uiScale_(effect->getUIScale())
 {
     rect = scaledRect();
+    CEditorAttach::prepare();
 }
 
 CAudioWrapperVST3Editor::~CAudioWrapperVST3Editor()
@@ -59,6 +60,7 @@ CAudioWrapperVST3Editor::~CAudioWrapperVST3Editor()
     vst3::guard("IPlugView::release", [&] {
         if (isAttached() || tree_.uiRoot != nullptr)
             detachAll();
+        CEditorAttach::endPrepare();
     });
 }
 

@@ -2,8 +2,15 @@
 
 #include "Core/CNeverDestroyed.h"
 #include "Core/CObject.h"
+#include "Core/CWorkerThread.h"
+#include "Core/CWorkerThreadPool.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
+#include "UI/Windows/RenderLoopMath.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace zel {
 
@@ -12,14 +19,68 @@ namespace {
 std::atomic<bool> gDeferring{false};
 std::atomic<int32_t> gPending{0};
 
-void loadUnder(CObject* object)
+// The deferred fonts and image sets under `object`, in tree order.
+void collectDeferred(CObject* object, std::vector<CObject*>& fonts, std::vector<CObject*>& sets)
 {
-    if (auto* font = dynamic_cast<CFontObject*>(object))
-        font->finishLoading();
-    else if (auto* set = dynamic_cast<CImageSetObject*>(object))
-        set->finishLoading();
+    if (const auto* font = dynamic_cast<CFontObject*>(object); font != nullptr && font->isDeferred())
+        fonts.push_back(object);
+    else if (const auto* set = dynamic_cast<CImageSetObject*>(object); set != nullptr && set->isDeferred())
+        sets.push_back(object);
     for (CObject* child : object->getChildren())
-        loadUnder(child);
+        collectDeferred(child, fonts, sets);
+}
+
+// The resources to decode, taken one at a time by whichever thread is free:
+// the fonts first, which the views' text layout needs as the tree is built.
+struct CDecodeQueue {
+    std::vector<CObject*> objects;
+    std::atomic<size_t> next{0};
+
+    explicit CDecodeQueue(CObject* root)
+    {
+        std::vector<CObject*> sets;
+        collectDeferred(root, objects, sets);
+        objects.insert(objects.end(), sets.begin(), sets.end());
+    }
+
+    bool decodeNext()
+    {
+        const size_t i = next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= objects.size())
+            return false;
+        if (const auto* font = dynamic_cast<const CFontObject*>(objects[i]))
+            font->finishLoading();
+        else if (const auto* set = dynamic_cast<const CImageSetObject*>(objects[i]))
+            set->finishLoading();
+        return true;
+    }
+};
+
+class CDecodeThread : public CWorkerThread {
+public:
+    explicit CDecodeThread(CDecodeQueue& queue) : queue_(queue) {}
+    CError* run() override
+    {
+        while (queue_.decodeNext()) {
+        }
+        return nullptr;
+    }
+
+private:
+    CDecodeQueue& queue_;
+};
+
+// A decoding started ahead of the views that need it: its queue and the
+// workers that take from it.
+struct CAheadDecode {
+    std::unique_ptr<CDecodeQueue> queue;
+    std::unique_ptr<CWorkerThreadPool> pool;
+};
+
+CAheadDecode& aheadDecode()
+{
+    static CNeverDestroyed<CAheadDecode> ahead;
+    return ahead.get();
 }
 
 } // namespace
@@ -39,11 +100,40 @@ bool CEditorResources::isDeferring()
     return gDeferring.load(std::memory_order_acquire);
 }
 
+void CEditorResources::decodeAhead(CObject* root)
+{
+    CAheadDecode& ahead = aheadDecode();
+    if (root == nullptr || ahead.pool != nullptr || gPending.load(std::memory_order_acquire) == 0)
+        return;
+    ahead.queue = std::make_unique<CDecodeQueue>(root);
+    // The render workers' share of the processors: the largest set, not
+    // the sum, is the wait.
+    const int32_t threads = std::min(RenderLoopMath::maxExtraThreads(RenderLoopMath::processorCount()) + 1,
+                                     int32_t(ahead.queue->objects.size()));
+    ahead.pool = std::make_unique<CWorkerThreadPool>();
+    for (int32_t i = 0; i < threads; ++i)
+        CError::logAndRelease(ahead.pool->addTask(new CDecodeThread(*ahead.queue)));
+    ahead.pool->startTasks();
+}
+
+void CEditorResources::finishAhead()
+{
+    CAheadDecode& ahead = aheadDecode();
+    if (ahead.pool == nullptr)
+        return;
+    // This thread takes its part of what the workers have not begun.
+    while (ahead.queue->decodeNext()) {
+    }
+    ahead.pool->withdrawUnbegun();
+    CError::logAndRelease(ahead.pool->run(/*returnErrors=*/false));
+    ahead.pool.reset();
+    ahead.queue.reset();
+}
+
 void CEditorResources::loadAll(CObject* root)
 {
-    if (root == nullptr || gPending.load(std::memory_order_acquire) == 0)
-        return;
-    loadUnder(root);
+    decodeAhead(root);
+    finishAhead();
 }
 
 int32_t CEditorResources::pendingCount()

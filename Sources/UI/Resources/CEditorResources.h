@@ -1,7 +1,9 @@
 #pragma once
 // Main thread: the switch and `loadAll`. The resource objects' getters that
-// finish a deferred load may run on render workers; the load itself is
-// serialised by `loadMutex` and published through the objects' atomics.
+// finish a deferred load may run on render workers, and `loadAll` decodes on
+// workers of its own: each object decodes under its own mutex, `loadMutex`
+// guards the recorded file names, and the decoded resource is published
+// through the object's atomics.
 //
 // The product's fonts and image sets are only needed by an editor, yet they
 // are declared in the shared tree that every process loading the module
@@ -29,10 +31,18 @@ public:
     static void stopDeferring();
     static bool isDeferring();
 
-    // Decodes every deferred font and image set under `root`; returns at once
-    // when nothing is deferred anywhere. A resource that fails to decode is
+    // Decodes every deferred font and image set under `root`, side by side on
+    // workers and this thread, and returns when all are decoded; returns at
+    // once when nothing is deferred anywhere. A resource that fails to decode is
     // logged with its object's name and stays absent.
     static void loadAll(CObject* root);
+    // Starts that decoding on workers and returns at once (nothing when
+    // nothing is deferred, or a decoding is on its way): a getter meeting
+    // a resource on its way waits for that one alone. `finishAhead` takes
+    // part in what is left and returns when it is done; every start is
+    // finished by `finishAhead` or `loadAll` on the same thread.
+    static void decodeAhead(CObject* root);
+    static void finishAhead();
 
     // Deferred loads recorded and not decoded yet, process-wide.
     static int32_t pendingCount();

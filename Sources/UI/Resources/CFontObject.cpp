@@ -45,6 +45,7 @@ CError* CFontObject::initChilds()
                                "@zelstr_CFontObject_initChilds_UnknownFontStyle Unknown font style '%1'.", name);
         const CString file = child->getAttrString(kFileAttr);
         if (CEditorResources::isDeferring()) {
+            std::lock_guard<std::mutex> decoding(decodeMutex_);
             std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());
             pendingFiles_[size_t(style)] = file;
             if (!pending_.exchange(true, std::memory_order_acq_rel))
@@ -72,17 +73,20 @@ CError* CFontObject::loadStyle(Style style, const CString& file) const
 
 void CFontObject::finishLoading() const
 {
-    std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());
-    if (!pending_.load(std::memory_order_acquire))
-        return;
-    for (int32_t i = 0; i < kStyleCount; ++i) {
-        CString& file = pendingFiles_[size_t(i)];
-        if (file.isEmpty())
-            continue;
-        if (CError* error = loadStyle(Style(i), file))
-            CError::logAndRelease(CError::add(error, ZEL_HERE, getFullName()));
-        file = CString();
+    // As an image set's: one decode of the object at a time, outside the
+    // shared mutex; the setters wait for it.
+    std::lock_guard<std::mutex> decoding(decodeMutex_);
+    std::array<CString, kStyleCount> files;
+    {
+        std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());
+        if (!pending_.load(std::memory_order_acquire))
+            return;
+        files.swap(pendingFiles_);
     }
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!files[i].isEmpty())
+            if (CError* error = loadStyle(Style(i), files[i]))
+                CError::logAndRelease(CError::add(error, ZEL_HERE, getFullName()));
     pending_.store(false, std::memory_order_release);
     CEditorResources::noteLoaded();
 }
@@ -104,6 +108,8 @@ void CFontObject::setStyleFont(Style style, CFont* font)
         delete font;
         return;
     }
+    // After a decoding on its way.
+    std::lock_guard<std::mutex> decoding(decodeMutex_);
     {
         // A font given in code replaces a recorded one that is not decoded yet.
         std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());

@@ -25,6 +25,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace zel {
 
@@ -55,6 +56,8 @@ public:
     // Decodes the styles recorded while deferring, if any; a style that
     // fails is logged and stays absent.
     void finishLoading() const;
+    // Recorded while deferring and not decoded yet.
+    bool isDeferred() const { return pending_.load(std::memory_order_acquire); }
 
     // The font of the style, else the regular font; null when neither is
     // loaded.
@@ -77,6 +80,7 @@ private:
     mutable std::array<std::atomic<CFont*>, kStyleCount> fonts_{};
     mutable std::atomic<bool> pending_{false};
     mutable std::array<CString, kStyleCount> pendingFiles_; // guarded by CEditorResources::loadMutex
+    mutable std::mutex decodeMutex_; // held over the deferred styles' decoding
 };
 
 } // namespace zel

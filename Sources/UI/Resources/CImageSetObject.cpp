@@ -22,6 +22,7 @@ CError* CImageSetObject::attrFile(CAttrValue& value)
     if (name.isEmpty())
         return nullptr;
     if (CEditorResources::isDeferring()) {
+        std::lock_guard<std::mutex> decoding(decodeMutex_);
         std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());
         pendingFile_ = name;
         if (!pending_.exchange(true, std::memory_order_acq_rel))
@@ -42,18 +43,31 @@ CError* CImageSetObject::load(const CString& name)
 
 void CImageSetObject::finishLoading() const
 {
-    std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());
-    if (!pending_.load(std::memory_order_acquire))
-        return;
-    const CString name = pendingFile_;
-    pendingFile_ = CString();
-    CError::logAndRelease(const_cast<CImageSetObject*>(this)->load(name));
+    // One decode of the object at a time, outside the shared mutex, so that
+    // sets decode side by side; a getter meeting one on its way, and the
+    // setters, wait for it.
+    std::lock_guard<std::mutex> decoding(decodeMutex_);
+    CString name;
+    {
+        std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());
+        if (!pending_.load(std::memory_order_acquire))
+            return;
+        name = std::move(pendingFile_);
+        pendingFile_ = CString();
+    }
+    auto loaded = std::make_unique<CImageSet>();
+    if (CError* error = loaded->load(name))
+        CError::logAndRelease(CError::add(error, ZEL_HERE, getFullName()));
+    else
+        delete imageSet_.exchange(loaded.release(), std::memory_order_acq_rel);
     pending_.store(false, std::memory_order_release);
     CEditorResources::noteLoaded();
 }
 
 void CImageSetObject::setImageSet(CImageSet* set)
 {
+    // After a decoding on its way.
+    std::lock_guard<std::mutex> decoding(decodeMutex_);
     {
         // A set given in code replaces a recorded one that is not decoded yet.
         std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());

@@ -18,6 +18,7 @@
 #include "Core/CString.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace zel {
 
@@ -56,6 +57,8 @@ public:
     // Decodes the set recorded while deferring, if any; a failure is logged
     // and keeps the set loaded before.
     void finishLoading() const;
+    // Recorded while deferring and not decoded yet.
+    bool isDeferred() const { return pending_.load(std::memory_order_acquire); }
     // Gives the object an owned set (or none), destroying the one it had: a
     // set made in code rather than loaded.
     void setImageSet(CImageSet* set);
@@ -73,6 +76,7 @@ private:
     mutable std::atomic<CImageSet*> imageSet_{nullptr}; // owned
     mutable std::atomic<bool> pending_{false};
     mutable CString pendingFile_; // guarded by CEditorResources::loadMutex
+    mutable std::mutex decodeMutex_; // held over a deferred set's decoding
 };
 
 } // namespace zel

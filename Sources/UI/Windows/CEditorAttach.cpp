@@ -22,12 +22,16 @@ void logSetterError(CError* error)
 CError* CEditorAttach::attach(const CArgs& args, CTree& tree)
 {
     tree = CTree{};
-    // The fonts and image sets the product deferred at start-up, before the
-    // tree's views measure text and prepare images.
-    CEditorResources::loadAll(CObject::getSharedObject());
+    // The fonts and image sets the product deferred at start-up, decoded on
+    // workers while the tree is built: a view that measures text or looks
+    // at an image waits for that resource alone. All are there before the
+    // tree's first paint.
+    CEditorResources::decodeAhead(CObject::getSharedObject());
     CObject* root = nullptr;
-    if (CError* err = CApplication::initRootObject(&root, CString::empty()))
+    if (CError* err = CApplication::initRootObject(&root, CString::empty())) {
+        CEditorResources::finishAhead();
         return CError::add(err, ZEL_HERE);
+    }
 
     logSetterError(root->setAttributeInt(CString("IsVST3"), 1));
     logSetterError(root->setAttributePtr(CString("BaseConnectorRootPtr"), args.instanceRoot));
@@ -36,9 +40,11 @@ CError* CEditorAttach::attach(const CArgs& args, CTree& tree)
     logSetterError(root->setAttributeDouble(CString("VisualScale"), args.visualScale));
     logSetterError(root->setAttribute(CString("plugin-tech"), args.pluginTech));
 
-    if (CError* err = CObject::loadXMLData(root, args.treeName, true)) {
+    CError* loadErr = CObject::loadXMLData(root, args.treeName, true);
+    CEditorResources::finishAhead();
+    if (loadErr != nullptr) {
         CObject::destroy(root);
-        return CError::add(err, ZEL_HERE);
+        return CError::add(loadErr, ZEL_HERE);
     }
     tree.uiRoot = root;
     if (tree.renderer() == nullptr) {
@@ -46,6 +52,16 @@ CError* CEditorAttach::attach(const CArgs& args, CTree& tree)
         tree = CTree{};
     }
     return nullptr;
+}
+
+void CEditorAttach::prepare()
+{
+    CEditorResources::decodeAhead(CObject::getSharedObject());
+}
+
+void CEditorAttach::endPrepare()
+{
+    CEditorResources::finishAhead();
 }
 
 CWindowRenderer* CEditorAttach::CTree::renderer() const

@@ -2,9 +2,14 @@
 // editor resources, the objects' setters only record their files; the
 // editor's attach (loadAll) or the first getter decodes them.
 
+#include "Core/CWorkerThreadPool.h"
+#include "Graphics/CFont.h"
 #include "UI/Resources/CEditorResources.h"
 #include "UI/Resources/ResourceFixture.h"
 #include "support/LogCapture.h"
+
+#include <thread>
+#include <vector>
 
 using namespace zel;
 using namespace zel::test;
@@ -110,6 +115,54 @@ TEST_F(EditorResources, ObjectsGoneOrReplacedBeforeTheirLoadLeaveNothingPending)
     EXPECT_EQ(CEditorResources::pendingCount(), before);
     CEditorResources::loadAll(shared);
     EXPECT_EQ(replaced->getImageSet(), made); // not overwritten by the recorded file
+}
+
+TEST_F(EditorResources, AGetterMeetingTheDecodingAheadGetsItsResourceAndNothingStaysPending)
+{
+    // Many objects, so that the workers, this thread and a render worker's
+    // getters meet on the same ones in both orders.
+    constexpr int kSets = 24;
+    CEditorResources::startDeferring();
+    const int32_t before = CEditorResources::pendingCount();
+    std::vector<CImageSetObject*> sets;
+    for (int i = 0; i < kSets; ++i) {
+        const std::string name = "s" + std::to_string(i);
+        sets.push_back(makeSet(name.c_str(), {{"file", i % 2 == 0 ? set : other}}));
+        ASSERT_NE(sets.back(), nullptr);
+    }
+    CFontObject* fontObject = nullptr;
+    ASSERT_OK(makeFont("f", {{"regular", {{"is-font-style", "true"}, {"file", font}}}}, fontObject));
+    CFontObject* given = nullptr;
+    ASSERT_OK(makeFont("g", {{"regular", {{"is-font-style", "true"}, {"file", font}}}}, given));
+    EXPECT_EQ(CEditorResources::pendingCount(), before + kSets + 2);
+
+    CEditorResources::decodeAhead(shared);
+    std::vector<double> seenThere(kSets, 0.0);
+    std::thread renderWorker([&] {
+        for (int i = kSets - 1; i >= 0; --i)
+            seenThere[size_t(i)] = markOf(sets[size_t(i)]->getImageSet()->getImage(i % 2 == 0 ? 1 : 5));
+    });
+    for (int i = 0; i < kSets; ++i)
+        EXPECT_EQ(markOf(sets[size_t(i)]->getImageSet()->getImage(i % 2 == 0 ? 1 : 5)), i % 2 == 0 ? 1.0 : 5.0)
+            << i;
+    // A font given in code while the decoding is on its way holds.
+    auto* made = new CFont();
+    made->height = 3.0;
+    given->setStyleFont(CFontObject::Style::kRegular, made);
+    ASSERT_NE(fontObject->getFont(CFontObject::Style::kRegular), nullptr);
+    EXPECT_EQ(fontObject->getFont(CFontObject::Style::kRegular)->height, 11.0);
+    renderWorker.join();
+    CEditorResources::finishAhead();
+
+    for (int i = 0; i < kSets; ++i)
+        EXPECT_EQ(seenThere[size_t(i)], i % 2 == 0 ? 1.0 : 5.0) << i;
+    EXPECT_EQ(given->getStyleFont(CFontObject::Style::kRegular), made);
+    EXPECT_EQ(CEditorResources::pendingCount(), before);
+    // Nothing deferred: no decoding starts, no worker is asked.
+    const uint64_t tasks = CWorkerThreadPool::tasksAdded();
+    CEditorResources::decodeAhead(shared);
+    CEditorResources::finishAhead();
+    EXPECT_EQ(CWorkerThreadPool::tasksAdded(), tasks);
 }
 
 } // namespace
