@@ -15,6 +15,10 @@
 //                   image sets the module's start-up left undecoded are
 //                   decoded by it); the goal is under 100
 //   first_cpu_ms    the same in processor time of this thread
+//   first_attach_ms the first cycle's `attached` alone: the host's wake-up
+//                   that opens the editor (the first paint is a render
+//                   tick of its own); the goal is one frame, 25 ms
+//   first_paint_ms  the first cycle's first render tick and its paint
 #include "Audio/VST/CAudioWrapperVST3.h"
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
 #include "Audio/VST/CVST3EditorWindowing.h"
@@ -132,13 +136,21 @@ struct CBenchEditor {
         if (window->getPaintCount() != 1)
             fail("no first paint");
     }
-    void attachPaintRemove()
+    void attach()
     {
         if (view->attached(reinterpret_cast<void*>(uintptr_t(hostWindow)), kPlatformTypeX11EmbedWindowID) != kResultOk)
             fail("attached failed");
-        firstPaint(view->getWindowRenderer());
+    }
+    void remove()
+    {
         view->removed();
         loop.dispatch();
+    }
+    void attachPaintRemove()
+    {
+        attach();
+        firstPaint(view->getWindowRenderer());
+        remove();
     }
     // A tree through the shared attach function, painted once.
     void bareTree(const char* treeName)
@@ -176,10 +188,14 @@ void attach_paint_remove(benchmark::State& state)
     auto bare = [&] { bench.bareTree(CEditorAttach::kTreeName); };
     auto small = [&] { bench.bareTree(kSmallTree); };
     // The first cycle of the process, before any warm-up.
-    timespec wall0{}, wall1{}, cpu0{}, cpu1{};
+    timespec wall0{}, wallAttached{}, wallPainted{}, wall1{}, cpu0{}, cpu1{};
     clock_gettime(CLOCK_MONOTONIC, &wall0);
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
-    view();
+    bench.attach();
+    clock_gettime(CLOCK_MONOTONIC, &wallAttached);
+    bench.firstPaint(bench.view->getWindowRenderer());
+    clock_gettime(CLOCK_MONOTONIC, &wallPainted);
+    bench.remove();
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
     clock_gettime(CLOCK_MONOTONIC, &wall1);
     auto ms = [](const timespec& a, const timespec& b) {
@@ -187,6 +203,8 @@ void attach_paint_remove(benchmark::State& state)
     };
     const double firstMs = ms(wall0, wall1);
     const double firstCpuMs = ms(cpu0, cpu1);
+    state.counters["first_attach_ms"] = ms(wall0, wallAttached);
+    state.counters["first_paint_ms"] = ms(wallAttached, wallPainted);
     double viewNs = 0.0, bareNs = 0.0, smallNs = 0.0;
     for (auto _ : state) {
         for (int span = 0; span < bench::kSpans; ++span) {

@@ -20,7 +20,10 @@
 // (/proc/self/status), its involuntary ones (the machine's other load),
 // the loop's poll returns, handler and timer calls, and during the drags
 // the host's performEdit calls. The table ends with min/median/max over
-// the runs. Run it under Xvfb, pinned:
+// the runs, after a line with each opening's `attached` call (the first of
+// the process, cold, and the later ones: wall time, and the host thread's
+// processor time for the first) and the release of the view the host made
+// first for its size alone. Run it under Xvfb, pinned:
 //   xvfb-run -a -s "-screen 0 1920x1200x24" taskset -c 2
 //     build/release/bench/bench_EditorHost build/release/ZDR-330.vst3
 // Options: --runs N (5), --seconds S (10), --rate R (60), --scale F (1:
@@ -33,12 +36,14 @@
 #include "CProbe.h"
 #include "EditorHostFigures.h"
 #include "Vst3Host.h"
+#include "ThreadCpu.h"
 #include "common/PngFile.h"
 
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -101,6 +106,12 @@ const char* phaseName(Phase p)
 class CHost {
 public:
     CHost(CProbe& probe, const COptions& options) : probe_(probe), options_(options) {}
+
+    // Each opening's `attached` call: wall and host-thread processor time.
+    std::vector<double> attachMs;
+    std::vector<double> attachCpuMs;
+    // The release of the view made only for its size.
+    double sizeViewReleaseMs = 0.0;
     ~CHost()
     {
         closeEditor();
@@ -126,7 +137,9 @@ public:
         IPlugView* view = instance_.controller->createView(ViewType::kEditor);
         if (view == nullptr || view->getSize(&size_) != kResultOk)
             fail("createView(\"editor\") gives no view with a size");
+        const auto released = Clock::now();
         view->release();
+        sizeViewReleaseMs = std::chrono::duration<double, std::milli>(Clock::now() - released).count();
         window_ = probe_.makeHostWindow(size_.getWidth(), size_.getHeight());
         loop_.onResize = [&](const ViewRect& r) { probe_.resizeWindow(window_, r.getWidth(), r.getHeight()); };
         pointerOff();
@@ -135,9 +148,14 @@ public:
     void openEditor(int settleMs)
     {
         view_ = instance_.controller->createView(ViewType::kEditor);
-        if (view_ == nullptr || view_->setFrame(&loop_) != kResultOk ||
-            view_->attached(reinterpret_cast<void*>(uintptr_t(window_)), kPlatformTypeX11EmbedWindowID) != kResultOk)
+        if (view_ == nullptr || view_->setFrame(&loop_) != kResultOk)
             fail("the editor view does not attach");
+        const auto at = Clock::now();
+        const double cpuAt = zel::bench::threadCpuMs();
+        if (view_->attached(reinterpret_cast<void*>(uintptr_t(window_)), kPlatformTypeX11EmbedWindowID) != kResultOk)
+            fail("the editor view does not attach");
+        attachMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - at).count());
+        attachCpuMs.push_back(zel::bench::threadCpuMs() - cpuAt);
         if (!loop_.runUntil([&] { return probe_.childCount(window_) == 1; }, kWindowChangeMs))
             fail("the editor's window does not open in the host's window");
         if (options_.scale != 1.0) {
@@ -357,6 +375,14 @@ int main(int argc, char** argv)
                 host.grab(options.grab.substr(0, options.grab.rfind(".png")) + "-drag.png");
             host.closeEditor();
         }
+        std::printf("attached: the first %.1f ms (%.1f ms of the host thread's processor time)",
+                    host.attachMs.front(), host.attachCpuMs.front());
+        if (host.attachMs.size() > 1) {
+            std::vector<double> later(host.attachMs.begin() + 1, host.attachMs.end());
+            std::sort(later.begin(), later.end());
+            std::printf(", the later ones %.1f / %.1f / %.1f ms", later.front(), later[later.size() / 2], later.back());
+        }
+        std::printf("; the release of the view made for its size %.1f ms\n", host.sizeViewReleaseMs);
     }
     std::printf("over %d run(s): min / median / max\n", options.runs);
     for (const auto& [phase, runs] : results)

@@ -2,6 +2,7 @@
 
 #include "Core/CNeverDestroyed.h"
 #include "Core/CObject.h"
+#include "Core/CResourceReader.h"
 #include "Core/CWorkerThread.h"
 #include "Core/CWorkerThreadPool.h"
 #include "UI/Resources/CFontObject.h"
@@ -41,6 +42,15 @@ struct CDecodeQueue {
         std::vector<CObject*> sets;
         collectDeferred(root, objects, sets);
         objects.insert(objects.end(), sets.begin(), sets.end());
+        std::vector<std::pair<int64_t, CObject*>> sized;
+        for (CObject* object : objects) {
+            const auto* font = dynamic_cast<const CFontObject*>(object);
+            const auto* set = dynamic_cast<const CImageSetObject*>(object);
+            sized.emplace_back(font != nullptr ? font->deferredBytes() : set->deferredBytes(), object);
+        }
+        std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (size_t i = 0; i < sized.size(); ++i)
+            objects[i] = sized[i].second;
     }
 
     bool decodeNext()
@@ -149,6 +159,21 @@ void CEditorResources::notePending()
 void CEditorResources::noteLoaded()
 {
     gPending.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+int64_t CEditorResources::resourceBytes(const CString& name)
+{
+    CResourceReader reader;
+    int64_t size = 0;
+    if (CError* error = reader.open(name)) {
+        CError::release(error);
+        return 0;
+    }
+    if (CError* error = reader.getSize(size)) {
+        CError::release(error);
+        return 0;
+    }
+    return size;
 }
 
 std::mutex& CEditorResources::loadMutex()

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "Core/CString.h"
+
 namespace zel {
 
 class CObject;
@@ -51,6 +53,9 @@ public:
     static void notePending();
     static void noteLoaded();
     static std::mutex& loadMutex();
+    // The bytes of the resource `name` (0 where it cannot be opened): the
+    // larger decode first, so that the longest is not the last to start.
+    static int64_t resourceBytes(const CString& name);
 };
 
 } // namespace zel

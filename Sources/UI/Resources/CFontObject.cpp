@@ -71,6 +71,16 @@ CError* CFontObject::loadStyle(Style style, const CString& file) const
     return error;
 }
 
+int64_t CFontObject::deferredBytes() const
+{
+    std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());
+    int64_t bytes = 0;
+    for (const CString& file : pendingFiles_)
+        if (!file.isEmpty())
+            bytes += CEditorResources::resourceBytes(file);
+    return bytes;
+}
+
 void CFontObject::finishLoading() const
 {
     // As an image set's: one decode of the object at a time, outside the

@@ -58,6 +58,8 @@ public:
     void finishLoading() const;
     // Recorded while deferring and not decoded yet.
     bool isDeferred() const { return pending_.load(std::memory_order_acquire); }
+    // The bytes of the files recorded and not decoded yet.
+    int64_t deferredBytes() const;
 
     // The font of the style, else the regular font; null when neither is
     // loaded.

@@ -41,6 +41,12 @@ CError* CImageSetObject::load(const CString& name)
     return nullptr;
 }
 
+int64_t CImageSetObject::deferredBytes() const
+{
+    std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());
+    return pendingFile_.isEmpty() ? 0 : CEditorResources::resourceBytes(pendingFile_);
+}
+
 void CImageSetObject::finishLoading() const
 {
     // One decode of the object at a time, outside the shared mutex, so that

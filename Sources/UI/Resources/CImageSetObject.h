@@ -59,6 +59,8 @@ public:
     void finishLoading() const;
     // Recorded while deferring and not decoded yet.
     bool isDeferred() const { return pending_.load(std::memory_order_acquire); }
+    // The bytes of the files recorded and not decoded yet.
+    int64_t deferredBytes() const;
     // Gives the object an owned set (or none), destroying the one it had: a
     // set made in code rather than loaded.
     void setImageSet(CImageSet* set);
