@@ -199,6 +199,11 @@ public:
     // false when it holds nothing of it (`out` null, `generation`
     // kNoGeneration); else its content, shared, and generation.
     bool peekShared(const CString& name, uint32_t type, CSharedContent& out, uint64_t& generation);
+    // How long the record's content is as its files state it, without
+    // reading them: the largest size the heads of its files of the type
+    // state (0 for none), a few bytes of each file, cheap enough for the GUI
+    // thread. A reader that may not read a long record there asks first.
+    uint64_t statedContentBytes(const CString& name, uint32_t type);
     // Stores a record: cache, file, listeners (see above); nothing of it
     // when the record's file is there and cannot be read. `sender` reaches
     // the listeners in the update record.

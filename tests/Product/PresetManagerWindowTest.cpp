@@ -5,12 +5,16 @@
 #include "MainWindowFixture.h"
 
 #include "Core/CAppData.h"
+#include "Core/CWriteSeqBuffer.h"
 #include "Platform/PrivateKeyCodes.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Presets/CLibraryStoreQueue.h"
+#include "UI/Presets/CPresetManager.h"
+#include "UI/Presets/CSharedBankRecord.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
 #include "support/PresetFiles.h"
+#include "support/SharedBankFixture.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -73,6 +77,13 @@ protected:
         return texts;
     }
     int32_t selected(const std::string& list) const { return textView(list)->getWrapper()->selectedParagraph; }
+    // The shared banks as their file holds them.
+    static CBuffer storedBanks()
+    {
+        CBuffer bytes;
+        CAppData::local()->readData(CString("shared-banks"), bytes, CAppData::kTypePresetList, true);
+        return bytes;
+    }
     void typeAndReturn(const std::string& text)
     {
         desktop.ui.typeText(text);
@@ -205,13 +216,6 @@ protected:
         }
         return nullptr;
     }
-    CBuffer storedBanks() const
-    {
-        CBuffer bytes;
-        CAppData::local()->readData(CString("shared-banks"), bytes, CAppData::kTypePresetList, true);
-        return bytes;
-    }
-
     std::filesystem::path folder;
 };
 
@@ -246,5 +250,83 @@ TEST_F(PresetManagerDamagedFiles, ShowTheErrorWindowAndChangeNothing)
         EXPECT_EQ(selected(kBankList), bank);
         EXPECT_EQ(selected(kPresetList), preset);
         EXPECT_TRUE(storedBanks() == stored);
+    }
+}
+
+// --- a long library, decoded on the library's worker
+
+namespace {
+
+// Two banks too long, together, to be decoded on the host's GUI thread
+// (CSharedBankRecord::kDecodeHereBytes), as the record holds them.
+CBuffer longLibrary()
+{
+    CAudioPresetBankList banks;
+    EXPECT_OK(fixtureBanks({{"Bank A", 400}, {"Bank B", 400}}, banks));
+    CWriteSeqBuffer out;
+    EXPECT_OK(banks.write(out));
+    CBuffer content;
+    out.detachData(content);
+    return content;
+}
+
+} // namespace
+
+// The editor opens on a long library, and the manager is opened while the
+// library's worker, held by the test, has yet to read and decode it: the
+// opening neither waits for the worker nor decodes the library itself. The
+// manager shows the fixed banks with the buttons that change the library
+// off; once the worker goes on, it shows the library with the selection
+// stored when it last closed. A click on "+" meanwhile adds nothing, and the
+// library stays whole.
+TEST_F(PresetManagerWindow, ALongLibraryIsShownWhenTheWorkerDecodedItWithoutHoldingTheOpening)
+{
+    const CBuffer library = longLibrary();
+    ASSERT_GT(library.size(), CSharedBankRecord::kDecodeHereBytes);
+    // The later tests' banks are the ones before.
+    struct CKept {
+        CBuffer banks = storedBanks();
+        ~CKept() { CAppData::local()->writeData(CString(kSharedBankRecord), banks, nullptr, CAppData::kTypePresetList); }
+    } kept;
+    const std::vector<std::string> fixed = {"Session Bank", "Factory ROM"};
+    struct Row {
+        const char* label;
+        const char* pressed; // under the manager, before the banks arrive
+    };
+    const Row rows[] = {{"nothing pressed", nullptr}, {"+ under the banks", "c.banks.buttons.add"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        // Written anew: a content this process has not decoded.
+        CAppData::local()->writeData(CString(kSharedBankRecord), library, nullptr, CAppData::kTypePresetList);
+        CAppData::writeString(CAppData::local(), CString(CPresetManager::kSelectionRecord), CString("3 5"), nullptr);
+        CLibraryWorkerGate gate;
+        editor = std::make_unique<HeadlessEditor>(desktop, instance->getRoot());
+        ASSERT_OK(editor->attach());
+        desktop.pumpTicks(6);
+        desktop.ui.click(centre("window-title.button-popup-presets-main"));
+        desktop.pumpTicks(20);
+        ASSERT_NE(managerWindow(), nullptr);
+        ASSERT_TRUE(managerWindow()->isOpen());
+        EXPECT_EQ(items(kBankList), fixed);
+        auto* add = dynamic_cast<CView*>(find(kManager + ".c.banks.buttons.add"));
+        ASSERT_NE(add, nullptr);
+        EXPECT_TRUE(add->isDisabled());
+        if (row.pressed != nullptr) {
+            desktop.ui.click(inManager(kManager + "." + row.pressed));
+            desktop.pumpTicks(20);
+            EXPECT_EQ(items(kBankList), fixed);
+        }
+        EXPECT_TRUE(gate.holds()) << "the worker was let go before the test went on";
+        gate.release();
+        settle(20);
+        EXPECT_EQ(items(kBankList), (std::vector<std::string>{"Session Bank", "Factory ROM", "Bank A", "Bank B"}));
+        EXPECT_FALSE(add->isDisabled());
+        EXPECT_EQ(selected(kBankList), 3);
+        EXPECT_EQ(selected(kPresetList), 5);
+        EXPECT_EQ(items(kPresetList).size(), 400u);
+        CLibraryStoreQueue::flush();
+        EXPECT_TRUE(storedBanks() == library) << "the stored library changed";
+        editor.reset();
+        desktop.pump();
     }
 }

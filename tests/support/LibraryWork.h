@@ -4,8 +4,17 @@
 // then runs the harness's own `tick` (render ticks, a run loop's dispatch),
 // which runs its answers; an answer may put more work on the worker, so the
 // rounds go on while work is on its way, at most `kLibraryRounds`.
+// CLibraryWorkerGate holds the worker while a test looks at what the GUI
+// thread does meanwhile.
 
+#include "Core/CError.h"
 #include "UI/Presets/CLibraryStoreQueue.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 namespace zel::test {
 
@@ -18,5 +27,67 @@ template<typename Tick> void finishLibraryWork(Tick&& tick)
         tick();
     }
 }
+
+// Holds the library's worker from the gate's making until `release` (or
+// the gate's end), as a long store holds it: the work submitted meanwhile
+// waits behind it. A latch the test opens, not a time; the wait gives up
+// only after kGateGiveUp, so that a test that never opens it fails instead
+// of hanging.
+class CLibraryWorkerGate {
+public:
+    static constexpr std::chrono::seconds kGateGiveUp{120};
+
+    CLibraryWorkerGate() : state_(std::make_shared<CState>())
+    {
+        CLibraryStoreQueue::submit(std::make_unique<CJob>(state_));
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        state_->changed.wait_for(lock, kGateGiveUp, [this] { return state_->entered; });
+    }
+    ~CLibraryWorkerGate() { release(); }
+    CLibraryWorkerGate(const CLibraryWorkerGate&) = delete;
+    CLibraryWorkerGate& operator=(const CLibraryWorkerGate&) = delete;
+
+    // The worker goes on.
+    void release()
+    {
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->open = true;
+        state_->changed.notify_all();
+    }
+    // The worker is in the gate still.
+    bool holds() const
+    {
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        return state_->entered && !state_->left;
+    }
+
+private:
+    struct CState {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool open = false;
+        bool left = false;
+    };
+    class CJob : public CLibraryStoreQueue::CJob {
+    public:
+        explicit CJob(std::shared_ptr<CState> state) : state_(std::move(state)) {}
+        CError* store() override
+        {
+            std::unique_lock<std::mutex> lock(state_->mutex);
+            state_->entered = true;
+            state_->changed.notify_all();
+            state_->changed.wait_for(lock, kGateGiveUp, [this] { return state_->open; });
+            state_->left = true;
+            return nullptr;
+        }
+        void done(CError* err) override { CError::release(err); }
+
+    private:
+        std::shared_ptr<CState> state_;
+    };
+
+    std::shared_ptr<CState> state_;
+};
 
 } // namespace zel::test

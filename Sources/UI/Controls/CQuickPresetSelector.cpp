@@ -102,8 +102,14 @@ CError* CQuickPresetSelector::onSharedBanksUpdate()
 
 CError* CQuickPresetSelector::readBankList(const CString& name, bool user, bool reload)
 {
+    // A long record not decoded yet is decoded on the library's worker,
+    // never waited for here: its names come with "shared-banks-update".
+    CSharedBankRecord::CReadyOptions options;
+    options.reload = reload;
+    options.first = CSharedBankRecord::FirstRead::HereWhenShort;
     CSharedBankRecord::Result result = CSharedBankRecord::Result::Missing;
-    if (CError* err = CSharedBankRecord::read(link_.store(), name, reload, user ? userBanks_ : sharedBanks_, result))
+    if (CError* err = CSharedBankRecord::readReady(link_.store(), name, user ? userBanks_ : sharedBanks_, result,
+                                                   options))
         return CError::add(err, ZEL_HERE, getFullName());
     if (result != CSharedBankRecord::Result::Read)
         return nullptr;

@@ -102,7 +102,8 @@ public:
 
 private:
     // Reads one record; a missing record changes nothing, a complete read
-    // rebuilds the names of its kind.
+    // rebuilds the names of its kind. A long record not decoded yet is
+    // decoded on the library's worker and read when it tells of it.
     CError* readBankList(const CString& name, bool user, bool reload);
     // The display names of the first bank's presets; nothing when there is
     // no bank (the names stay).

@@ -26,14 +26,26 @@ struct CAsked {
     bool decode = false;
 };
 
-// The records whose read is on its way, by store and name. Never
-// destroyed, and empty whenever no read is on its way (no pooled memory in
-// it).
+using CRecordKey = std::pair<const CAppData*, std::string>;
+
+// How the last read for readers of a record ended when it had no banks to
+// give them: the content it met (kNoGeneration: none) and, for damaged
+// content, what its decoding said.
+struct CEndedBare {
+    uint64_t generation = CAppData::kNoGeneration;
+    std::string why;
+};
+
+// The records whose read is on its way, by store and name, and the reads for
+// readers that ended without banks. Never destroyed, and holding no pooled
+// memory: the reads on their way are gone whenever none is, the ended ones
+// are a few names and texts (forgotten at the teardown).
 struct CReadsOnTheirWay {
     std::mutex mutex;
     // Signalled when a read ends.
     std::condition_variable ended;
-    std::map<std::pair<const CAppData*, std::string>, CAsked> records;
+    std::map<CRecordKey, CAsked> records;
+    std::map<CRecordKey, CEndedBare> bare;
 };
 
 CReadsOnTheirWay& readsOnTheirWay()
@@ -49,8 +61,11 @@ public:
     {
         CError* err = nullptr;
         CReadsOnTheirWay& reads = readsOnTheirWay();
-        const std::pair<const CAppData*, std::string> record{store_, name_.toStdString()};
+        const CRecordKey record{store_, name_.toStdString()};
         bool decode = false;
+        // The content the last decoding looked at (the error's when it
+        // failed; kNoGeneration: the store held none).
+        uint64_t lookedAt = CAppData::kNoGeneration;
         for (;;) {
             // A check that no reader waits for tells of no unreadable file:
             // the user hears of it from the action that meets it.
@@ -62,9 +77,11 @@ public:
             }
             const CAppData::CQuietReads quiet(!reader);
             store_->reloadIfChanged(name_, CAppData::kTypePresetList,
-                                    [this, &err](const CAppData::CSharedContent& content, uint64_t generation) {
+                                    [this, &err, &lookedAt](const CAppData::CSharedContent& content,
+                                                            uint64_t generation) {
                                         CError::release(err);
                                         err = CSharedBankRecord::decodeReloaded(store_, name_, content, generation);
+                                        lookedAt = generation;
                                     });
             {
                 std::lock_guard<std::mutex> lock(reads.mutex);
@@ -75,24 +92,36 @@ public:
             // to this worker): its readers hear when it is.
             bool decoded = false;
             if (err == nullptr && decode)
-                err = CSharedBankRecord::decodeCached(store_, name_, decoded);
-            if (decoded) {
-                CUpdateRecord update;
-                update.key = int64_t(store_->getRecordId(name_));
-                store_->notify(&update);
-            }
+                err = CSharedBankRecord::decodeCached(store_, name_, decoded, lookedAt);
+            if (decoded)
+                tellReaders();
             // Asked for again while this read ran (the files were stamped
             // before they were read): a change made meanwhile is read now,
             // as its asker may not ask again (a menu that opened). Else
             // done: a change made from now on is read by the next check.
-            std::lock_guard<std::mutex> lock(reads.mutex);
-            auto it = reads.records.find(record);
-            if (it != reads.records.end() && it->second.again) {
-                it->second.again = false;
-                continue;
+            bool bare = false;
+            {
+                std::lock_guard<std::mutex> lock(reads.mutex);
+                auto it = reads.records.find(record);
+                if (it != reads.records.end() && it->second.again) {
+                    it->second.again = false;
+                    continue;
+                }
+                // No banks for the readers (no content, or damaged): they
+                // hear it, and take it from `reading` until the content
+                // changes, instead of asking again.
+                bare = decode && (err != nullptr || lookedAt == CAppData::kNoGeneration);
+                if (bare)
+                    reads.bare[record] = CEndedBare{lookedAt, CError::getText(err).toStdString()};
+                else if (decode)
+                    reads.bare.erase(record);
+                reads.records.erase(record);
+                reads.ended.notify_all();
             }
-            reads.records.erase(record);
-            reads.ended.notify_all();
+            // Once the read is no longer on its way: a reader that hears of
+            // it finds how it ended.
+            if (bare)
+                tellReaders();
             return err;
         }
     }
@@ -104,6 +133,14 @@ public:
     }
 
 private:
+    // The record's listeners hear of it, as of a write.
+    void tellReaders()
+    {
+        CUpdateRecord update;
+        update.key = int64_t(store_->getRecordId(name_));
+        store_->notify(&update);
+    }
+
     CAppData* store_;
     CString name_;
 };
@@ -125,7 +162,7 @@ void CBankRecordCheck::awaitDecoding(const CAppData* store, const CString& name,
     if (store == nullptr || name.isEmpty())
         return;
     CReadsOnTheirWay& reads = readsOnTheirWay();
-    const std::pair<const CAppData*, std::string> record{store, name.toStdString()};
+    const CRecordKey record{store, name.toStdString()};
     std::unique_lock<std::mutex> lock(reads.mutex);
     const auto decoding = [&] {
         const auto it = reads.records.find(record);
@@ -138,12 +175,37 @@ void CBankRecordCheck::awaitDecoding(const CAppData* store, const CString& name,
                          [&] { return reads.records.find(record) == reads.records.end(); });
 }
 
+CBankRecordCheck::Reading CBankRecordCheck::reading(const CAppData* store, const CString& name, uint64_t generation,
+                                                    CString& why)
+{
+    why = CString();
+    if (store == nullptr || name.isEmpty())
+        return Reading::NotAsked;
+    CReadsOnTheirWay& reads = readsOnTheirWay();
+    const CRecordKey record{store, name.toStdString()};
+    std::lock_guard<std::mutex> lock(reads.mutex);
+    if (const auto it = reads.records.find(record); it != reads.records.end() && it->second.decode)
+        return Reading::OnItsWay;
+    const auto it = reads.bare.find(record);
+    if (it == reads.bare.end() || it->second.generation != generation)
+        return Reading::NotAsked;
+    why = CString::fromUtf8(it->second.why);
+    return Reading::EndedBare;
+}
+
+void CBankRecordCheck::forgetEnded()
+{
+    CReadsOnTheirWay& reads = readsOnTheirWay();
+    std::lock_guard<std::mutex> lock(reads.mutex);
+    reads.bare.clear();
+}
+
 void CBankRecordCheck::submitRead(CAppData* store, const CString& name, bool always)
 {
     if (store == nullptr || name.isEmpty())
         return;
     CReadsOnTheirWay& reads = readsOnTheirWay();
-    const std::pair<const CAppData*, std::string> record{store, name.toStdString()};
+    const CRecordKey record{store, name.toStdString()};
     {
         // A read on its way looks once more when it is done.
         std::lock_guard<std::mutex> lock(reads.mutex);

@@ -13,7 +13,10 @@
 // process share one decode. One read per record is on its way at a time,
 // whoever asked; a check while it runs has it look once more when it is
 // done, so that a change made meanwhile is read without a further check
-// (a menu that opened asks once).
+// (a menu that opened asks once). A read that decodes for readers tells
+// them when it ends whatever it found: the banks (as a write does), or
+// none for the content the store holds (no record, or a damaged one), which
+// its readers then take from `reading` instead of asking again.
 
 #include "Core/CString.h"
 
@@ -37,6 +40,18 @@ public:
     // for such a read of the record on its way to be done, instead of
     // decoding the record a second time.
     static void awaitDecoding(const CAppData* store, const CString& name, int32_t timeoutMs);
+    // Where the reading of the record for its readers (`read`) is.
+    enum class Reading : uint8_t {
+        NotAsked,   // none on its way, nor one that ended on this content
+        OnItsWay,   // its readers hear when it ends
+        EndedBare,  // the last one ended on this content with no banks for it
+    };
+    // For the content of `generation` (kNoGeneration: the store holds
+    // nothing of the record); `why` receives what a damaged content's
+    // decoding said (empty for no content).
+    static Reading reading(const CAppData* store, const CString& name, uint64_t generation, CString& why);
+    // Forgets how the reads ended (a process that starts anew).
+    static void forgetEnded();
 
 private:
     static void submitRead(CAppData* store, const CString& name, bool always);

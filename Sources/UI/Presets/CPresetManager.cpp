@@ -134,9 +134,15 @@ CError* CPresetManager::initChilds()
         CError::logAndRelease(CError::add(err, ZEL_HERE, getFullName()));
     if (CError* err = onPresetUpdate())
         return CError::add(err, ZEL_HERE, getFullName());
-    if (bankList_ != nullptr)
-        if (CError* err = restoreSelection())
-            return CError::add(err, ZEL_HERE, getFullName());
+    if (bankList_ == nullptr)
+        return nullptr;
+    // The banks on the library's worker's way: chosen when they arrive.
+    if (!banksRead_) {
+        holdSelection();
+        return nullptr;
+    }
+    if (CError* err = restoreSelection())
+        return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
 }
 

@@ -37,7 +37,14 @@
 // tick of its window looks for changes made elsewhere (a stat of the
 // record's file; the read and decoding on the library's worker:
 // CBankRecordCheck); any reload keeps the selection
-// on the same bank and preset. Session programs are renamed and presets of
+// on the same bank and preset. A long record not decoded yet is never
+// decoded nor waited for here: it is decoded on the library's worker, and
+// the lists show it when it is ready ("shared-banks-update"), with what was
+// to follow the read then (the stored selection of the window's opening,
+// unless the user chose another bank meanwhile; the choice made again after
+// a refused change). Until the banks were read once, the buttons that change
+// the library are off and its changes refused: the banks shown are none of
+// the record's. Session programs are renamed and presets of
 // every bank activated through the interface client. Adding or replacing a preset asks
 // the audio side for a snapshot of the current values; where it goes is
 // decided when the answer comes, from the selection then (an answer for a
@@ -174,15 +181,23 @@ public:
     // --- shared banks
     // Reads the record (re-reading its file with `reload`); a missing or
     // empty record leaves the banks. A record whose banks cannot be read
-    // leaves them too and returns the error. Then refreshes.
+    // leaves them too and returns the error. Then refreshes. A long record
+    // not decoded yet is left to the library's worker: the banks shown stay
+    // until it is ready (awaitingBanks).
     CError* loadSharedBanks(bool reload);
+    // The record's read is on the library's worker's way.
+    bool awaitingBanks() const { return readPending_; }
+    // The record's banks were read at least once (or found missing or
+    // unreadable).
+    bool banksRead() const { return banksRead_; }
     // Writes the banks as the record (nothing without "store-name"); a
     // record whose banks cannot be read is first copied aside.
     void storeSharedBanks();
     // Makes one change of the shared banks here, shown from now on, and
     // stores it behind (see above); without a record the banks here only
     // take it. `result` is the change made here. False when it cannot be
-    // stored at all (nothing changed then).
+    // stored at all, or the record's banks were never read yet (nothing
+    // changed then).
     // A bank added to be named (`WithItsName`) is stored with the name typed
     // into it, as one change, once its edit ends (or with the next change,
     // or when the manager goes): renamed apart from its add, another
@@ -370,7 +385,17 @@ private:
     void updateButtons(int32_t bankItem, int32_t presetCount, int32_t highlight);
     // Selects an item and brings it into view.
     static void selectAndShow(CTextView* view, int32_t item);
+    // The stored selection: the bank and preset items it names; false for
+    // none.
+    bool storedSelection(int32_t& bank, int32_t& preset) const;
+    // Selects them, when the bank list holds the bank.
+    CError* applySelection(int32_t bank, int32_t preset);
     CError* restoreSelection();
+    // The stored selection chosen once the banks arrive (after an opening
+    // that left their read to the library's worker), unless the user chose
+    // another bank meanwhile.
+    void holdSelection();
+    CError* chooseHeldSelection();
     void storeSelection();
 
     CTextView* bankList_ = nullptr;
@@ -423,7 +448,21 @@ private:
     int32_t heldBank_ = -1;
     uint32_t storesPending_ = 0;
     bool reloadWanted_ = false;
+    // Kept while the record's read after a refusal is on the worker's way:
+    // the choice is made again when the banks arrive.
     bool storeFailed_ = false;
+    // The record's banks were read once (or found missing or unreadable);
+    // the last read left the record to the library's worker.
+    bool banksRead_ = false;
+    bool readPending_ = false;
+    // The stored selection read at the opening, to choose when the banks
+    // arrive (bank -1: none), and the bank item selected then.
+    struct CHeldSelection {
+        int32_t bank = -1;
+        int32_t preset = -1;
+        int32_t openedOn = -1;
+    };
+    CHeldSelection heldSelection_;
     // A refusal not said yet (tellStoreError).
     CError* heldStoreError_ = nullptr;
     // Where the lists are after the answer of a refused change, while the

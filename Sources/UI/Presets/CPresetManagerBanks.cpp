@@ -24,21 +24,46 @@ CError* CPresetManager::loadSharedBanks(bool reload)
     // The list reader takes all banks or none: a record whose banks cannot
     // be read leaves the ones shown, and the record is kept aside before the
     // next change replaces it (CBankListEdit).
+    CSharedBankRecord::CReadyOptions options;
+    options.reload = reload;
+    options.first = CSharedBankRecord::FirstRead::HereWhenShort;
     CSharedBankRecord::Result result = CSharedBankRecord::Result::Missing;
-    CError* err = CSharedBankRecord::read(sharedStore(), link_.sharedRecord(), reload, sharedBanks_, result);
+    CError* err = CSharedBankRecord::readReady(sharedStore(), link_.sharedRecord(), sharedBanks_, result, options);
+    // A long record not decoded yet: decoded on the library's worker, whose
+    // "shared-banks-update" reads it again; the banks shown stay meanwhile.
+    if (result == CSharedBankRecord::Result::Pending) {
+        readPending_ = true;
+        return nullptr;
+    }
+    // The read the worker made for this one: what waited for it follows.
+    const bool arrived = std::exchange(readPending_, false);
+    banksRead_ = true;
     if (result == CSharedBankRecord::Result::Missing) {
         // Read again after a refused change: a record this process cannot
         // read and never held (a file its user may not read) holds no banks
         // as far as is known, and the banks shown go with the refused change.
-        if (!storeFailed_ || sharedBanks_.count() == 0)
+        if (storeFailed_ && sharedBanks_.count() > 0)
+            sharedBanks_.share(nullptr);
+        else if (!arrived)
             return nullptr;
-        sharedBanks_.share(nullptr);
     }
     ++bankChanges_;
-    if (err != nullptr)
+    if (err != nullptr && !arrived)
         return CError::add(err, ZEL_HERE, getFullName());
-    if (CError* updateErr = onPresetUpdate())
-        return CError::add(updateErr, ZEL_HERE, getFullName());
+    CError* shown = onPresetUpdate();
+    if (arrived) {
+        if (shown == nullptr)
+            shown = chooseHeldSelection();
+        if (storeFailed_)
+            chooseAgain();
+        storeFailed_ = false;
+    }
+    if (err != nullptr) {
+        CError::logAndRelease(shown);
+        return CError::add(err, ZEL_HERE, getFullName());
+    }
+    if (shown != nullptr)
+        return CError::add(shown, ZEL_HERE, getFullName());
     return nullptr;
 }
 
@@ -153,6 +178,9 @@ void CPresetManager::showRecordAgain(bool reload)
             bankList_->getWrapper()->setSelectedParagraph(item);
     if (CError* loadErr = loadSharedBanks(reload))
         CError::logAndRelease(CError::add(loadErr, ZEL_HERE, getFullName()));
+    // Read on the library's worker: chosen again once the banks arrive.
+    if (readPending_)
+        return;
     if (storeFailed_)
         chooseAgain();
     storeFailed_ = false;
@@ -262,6 +290,16 @@ void CPresetManager::bankStoreAnswered(CPresetManager& manager, CError* err)
 
 bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CResult& result, StoreTime when)
 {
+    // The record's banks not read yet (a long library on the worker's way):
+    // the banks shown are none of the record's, and a change made on them
+    // (all banks replaced, above all) would start from banks the user never
+    // saw. Refused; the buttons that make such changes are off meanwhile.
+    if (!banksRead_) {
+        CError::logAndRelease(CError::add(nullptr, ZEL_HERE, getFullName(),
+                                          "@zelstr_CPresetManager_commitBankEdit_NotRead The preset library is "
+                                          "still being read: the change was not made."));
+        return false;
+    }
     CAppData* store = sharedStore();
     const CString& name = link_.sharedRecord();
     if (name.isEmpty() || store == nullptr) {

@@ -213,7 +213,10 @@ CError* CPresetManager::onPresetUpdate()
 void CPresetManager::updateButtons(int32_t bankItem, int32_t presetCount, int32_t highlight)
 {
     const bool hasBankList = bankList_ != nullptr;
-    const bool shared = !hasBankList || bankItem >= kFixedBankItems;
+    // The library's changes wait for its banks (a long record decoded on the
+    // library's worker).
+    const bool library = banksRead_;
+    const bool shared = (!hasBankList || bankItem >= kFixedBankItems) && library;
     const bool factory = hasBankList && bankItem == kFactoryItem;
     const int32_t selected = selectedPresetItem();
     const bool valid = presetCount > 0 && selected >= 0 && selected < presetCount;
@@ -226,8 +229,8 @@ void CPresetManager::updateButtons(int32_t bankItem, int32_t presetCount, int32_
         load = false;
 
     std::array<bool, kButtonCount> enabled{};
-    enabled[size_t(Button::BankAdd)] = true;
-    enabled[size_t(Button::BankLoad)] = true;
+    enabled[size_t(Button::BankAdd)] = library;
+    enabled[size_t(Button::BankLoad)] = library;
     enabled[size_t(Button::BankSave)] = true;
     enabled[size_t(Button::BankDelete)] = shared;
     enabled[size_t(Button::PresetAdd)] = shared;
@@ -259,6 +262,10 @@ void CPresetManager::selectAndShow(CTextView* view, int32_t item)
 
 void CPresetManager::storeSelection()
 {
+    // Closed before the banks arrived, on the bank it opened on: the stored
+    // selection stays as it was.
+    if (heldSelection_.bank >= 0 && selectedBankItem() == heldSelection_.openedOn)
+        return;
     // The list's own selection: an empty bank keeps item 0, so that its
     // bank is selected again when the window reopens.
     const CTextWrapper* presets = presetList_->getWrapper();
@@ -286,11 +293,13 @@ void CPresetManager::storeSelection()
     CLibraryStoreQueue::submit(std::make_unique<CSelectionStoreJob>(store, std::move(content), round));
 }
 
-CError* CPresetManager::restoreSelection()
+bool CPresetManager::storedSelection(int32_t& bank, int32_t& preset) const
 {
+    bank = kNoItem;
+    preset = kNoItem;
     CAppData* store = CAppData::local();
-    if (store == nullptr || bankList_ == nullptr || bankList_->getWrapper() == nullptr)
-        return nullptr;
+    if (store == nullptr)
+        return false;
     CStringArray pieces;
     CString stored;
     {
@@ -303,9 +312,14 @@ CError* CPresetManager::restoreSelection()
         stored = CAppData::readString(store, CString(kSelectionRecord), CString());
     stored.split(' ', pieces, true, true);
     if (pieces.count() != kSelectionPieces)
-        return nullptr;
-    const int32_t bank = pieces[0].toInt(kNoItem);
-    const int32_t preset = pieces[1].toInt(kNoItem);
+        return false;
+    bank = pieces[0].toInt(kNoItem);
+    preset = pieces[1].toInt(kNoItem);
+    return bank >= 0 && preset >= 0;
+}
+
+CError* CPresetManager::applySelection(int32_t bank, int32_t preset)
+{
     const CValueList* bankValues = valueListOf(bankList_);
     const int32_t bankCount = bankValues != nullptr ? bankValues->getCount() : 0;
     if (bank < 0 || bank >= bankCount || preset < 0)
@@ -315,6 +329,37 @@ CError* CPresetManager::restoreSelection()
     if (CError* err = onPresetUpdate())
         return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;
+}
+
+CError* CPresetManager::restoreSelection()
+{
+    if (bankList_ == nullptr || bankList_->getWrapper() == nullptr)
+        return nullptr;
+    int32_t bank = kNoItem;
+    int32_t preset = kNoItem;
+    if (!storedSelection(bank, preset))
+        return nullptr;
+    return applySelection(bank, preset);
+}
+
+void CPresetManager::holdSelection()
+{
+    heldSelection_ = CHeldSelection();
+    if (bankList_ == nullptr || bankList_->getWrapper() == nullptr)
+        return;
+    if (storedSelection(heldSelection_.bank, heldSelection_.preset))
+        heldSelection_.openedOn = selectedBankItem();
+    else
+        heldSelection_ = CHeldSelection();
+}
+
+CError* CPresetManager::chooseHeldSelection()
+{
+    const CHeldSelection held = std::exchange(heldSelection_, CHeldSelection());
+    // Another bank the user chose while the banks were on their way stays.
+    if (held.bank < 0 || selectedBankItem() != held.openedOn)
+        return nullptr;
+    return applySelection(held.bank, held.preset);
 }
 
 } // namespace zel

@@ -120,10 +120,120 @@ bool sameBytes(const CAppData::CSharedContent& kept, const CAppData::CSharedCont
     return kept != nullptr && content != nullptr && !content->isEmpty() && (kept == content || *kept == *content);
 }
 
+using Result = CSharedBankRecord::Result;
+
+// Where a read may decode the record's content.
+enum class Decode : uint8_t {
+    Any,       // here, whatever its length
+    ShortOnly, // here up to kDecodeHereBytes, a longer one on the worker
+};
+
+// The record's content of `generation` (kNoGeneration: the store holds
+// none) read and decoded on the library's worker: Pending until its
+// readers hear of it, or how the worker's read for them found it.
+CError* onWorker(CAppData* store, const CString& name, uint64_t generation, Result& result)
+{
+    CString why;
+    switch (CBankRecordCheck::reading(store, name, generation, why)) {
+    case CBankRecordCheck::Reading::OnItsWay:
+        result = Result::Pending;
+        return nullptr;
+    case CBankRecordCheck::Reading::EndedBare:
+        if (generation == CAppData::kNoGeneration) {
+            result = Result::Missing;
+            return nullptr;
+        }
+        result = Result::Damaged;
+        return CError::classify(CError::add(nullptr, ZEL_HERE, name,
+                                            "@zelstr_CSharedBankRecord_onWorker_Damaged The banks of record '%1' "
+                                            "cannot be read: %2",
+                                            name, why),
+                                CError::Kind::Damaged);
+    case CBankRecordCheck::Reading::NotAsked:
+        break;
+    }
+    CBankRecordCheck::read(store, name);
+    result = Result::Pending;
+    return nullptr;
+}
+
+// `read` without waiting: a long content not decoded yet is left to the
+// worker (onWorker) unless `where` is Any.
+CError* readHere(CAppData* store, const CString& name, bool reload, Decode where, CSharedBankList& banks,
+                 Result& result)
+{
+    result = Result::Missing;
+    CDecodedRecords& kept = decodedRecords();
+    uint64_t generation = CAppData::kNoGeneration;
+    {
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        for (const CDecodedRecord& entry : kept.entries)
+            if (entry.store == store && entry.name == name)
+                generation = entry.generation;
+    }
+    CAppData::CSharedContent content;
+    const uint64_t last = generation;
+    bool held = store->readSharedUnlessHeld(name, content, CAppData::kTypePresetList, reload, generation);
+    // Bytes kept as a copy, let go of once the store's are kept instead.
+    CAppData::CSharedContent copy;
+    {
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        for (CDecodedRecord& entry : kept.entries) {
+            // Still the content of the generation read last, or the same bytes.
+            const bool same = held ? entry.store == store && entry.name == name && entry.generation == last
+                                   : sameBytes(entry.bytes, content);
+            if (same && entry.banks != nullptr) {
+                if (!held) {
+                    claim(kept, entry, store, name, generation);
+                    copy = std::exchange(entry.bytes, std::move(content));
+                }
+                banks.share(entry.banks);
+                result = Result::Read;
+                break;
+            }
+        }
+    }
+    if (result == Result::Read) {
+        // Freed on the worker: a long library's bytes are megabytes.
+        CLibraryStoreQueue::releaseBehind(std::move(copy));
+        return nullptr;
+    }
+    // The entry of that generation went meanwhile (a store's worker kept
+    // newer bytes): the content itself then.
+    if (held && last != CAppData::kNoGeneration) {
+        generation = CAppData::kNoGeneration;
+        held = store->readSharedUnlessHeld(name, content, CAppData::kTypePresetList, /*reload=*/false, generation);
+    }
+    if (held || content == nullptr || content->isEmpty())
+        return nullptr;
+    if (where == Decode::ShortOnly && content->size() > CSharedBankRecord::kDecodeHereBytes)
+        return onWorker(store, name, generation, result);
+    CSharedBankList::CShared decoded;
+    if (CError* err = decode(*content, decoded)) {
+        result = Result::Damaged;
+        return CError::add(err, ZEL_HERE, name);
+    }
+    CSharedBankList::CShared replaced;
+    {
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        CDecodedRecord& entry = kept.entries[kept.next];
+        kept.next = (kept.next + 1) % kKeptRecords;
+        replaced = std::exchange(entry.banks, decoded);
+        entry.bytes = std::move(content);
+        claim(kept, entry, store, name, generation);
+    }
+    // The banks it held may be held nowhere else: freed on the worker.
+    CLibraryStoreQueue::releaseBehind(std::move(replaced));
+    banks.share(std::move(decoded));
+    result = Result::Read;
+    return nullptr;
+}
+
 } // namespace
 
 void CSharedBankRecord::forgetDecoded()
 {
+    CBankRecordCheck::forgetEnded();
     CDecodedRecords& kept = decodedRecords();
     std::lock_guard<std::mutex> lock(kept.mutex);
     emptyDecodedRecords(kept);
@@ -190,15 +300,19 @@ CSharedBankList::CShared CSharedBankRecord::decodedFor(const CAppData* store, co
     return banks;
 }
 
-CError* CSharedBankRecord::decodeCached(CAppData* store, const CString& name, bool& decoded)
+CError* CSharedBankRecord::decodeCached(CAppData* store, const CString& name, bool& decoded, uint64_t& generation)
 {
     decoded = false;
+    generation = CAppData::kNoGeneration;
     if (store == nullptr || name.isEmpty())
         return nullptr;
-    uint64_t generation = CAppData::kNoGeneration;
     CAppData::CSharedContent content;
     store->readSharedUnlessHeld(name, content, CAppData::kTypePresetList, /*reload=*/false, generation);
-    if (content == nullptr || content->isEmpty() || isDecoded(decodedRecords(), store, name, generation, content))
+    if (content == nullptr || content->isEmpty()) {
+        generation = CAppData::kNoGeneration;
+        return nullptr;
+    }
+    if (isDecoded(decodedRecords(), store, name, generation, content))
         return nullptr;
     if (CError* err = decodeReloaded(store, name, content, generation))
         return err;
@@ -206,25 +320,45 @@ CError* CSharedBankRecord::decodeCached(CAppData* store, const CString& name, bo
     return nullptr;
 }
 
-CError* CSharedBankRecord::readReady(CAppData* store, const CString& name, CSharedBankList& banks, Result& result)
+CError* CSharedBankRecord::readReady(CAppData* store, const CString& name, CSharedBankList& banks, Result& result,
+                                     const CReadyOptions& options)
 {
     result = Result::Missing;
     if (name.isEmpty() || store == nullptr)
         return nullptr;
-    // What the store holds, without reading a file: nothing (the record's
-    // first read in the process) is read on the worker; a long content
-    // not decoded yet is decoded there.
+    // What the store holds, without reading a file.
     uint64_t generation = CAppData::kNoGeneration;
     CAppData::CSharedContent content;
-    const bool here = store->peekShared(name, CAppData::kTypePresetList, content, generation) &&
-                      (content == nullptr || content->size() <= kDecodeHereBytes ||
-                       isDecoded(decodedRecords(), store, name, generation, content));
+    const bool cached = store->peekShared(name, CAppData::kTypePresetList, content, generation);
+    // A long content is shared here once decoded for this record, else
+    // decoded on the worker.
+    const bool longContent = content != nullptr && content->size() > kDecodeHereBytes &&
+                             !isDecoded(decodedRecords(), store, name, generation, content);
     content.reset();
-    if (here)
-        return read(store, name, /*reload=*/false, banks, result);
-    CBankRecordCheck::read(store, name);
-    result = Result::Pending;
-    return nullptr;
+    const bool files = options.reload || (!cached && options.first == FirstRead::HereWhenShort);
+    if (files) {
+        // The files of a short record are read here, as they are.
+        if (store->statedContentBytes(name, CAppData::kTypePresetList) <= kDecodeHereBytes)
+            return readHere(store, name, /*reload=*/true, Decode::ShortOnly, banks, result);
+        // A long one's on the worker: from what the store holds now, and
+        // its readers hear of a change its files hold.
+        if (!cached) {
+            CBankRecordCheck::read(store, name);
+            result = Result::Pending;
+            return nullptr;
+        }
+        CBankRecordCheck::check(store, name);
+    }
+    // Nothing of it read in the process yet: its files are read on the
+    // worker.
+    if (!cached || longContent)
+        return onWorker(store, name, generation, result);
+    return readHere(store, name, /*reload=*/false, Decode::ShortOnly, banks, result);
+}
+
+CError* CSharedBankRecord::readReady(CAppData* store, const CString& name, CSharedBankList& banks, Result& result)
+{
+    return readReady(store, name, banks, result, CReadyOptions());
 }
 
 void CSharedBankRecord::claimWritten(CAppData* store, const CString& name)
@@ -261,68 +395,7 @@ CError* CSharedBankRecord::read(CAppData* store, const CString& name, bool reloa
     // its banks shared once they are there, not decoded a second time here
     // (nor held twice).
     CBankRecordCheck::awaitDecoding(store, name, kAwaitDecodingMs);
-    CDecodedRecords& kept = decodedRecords();
-    uint64_t generation = CAppData::kNoGeneration;
-    {
-        std::lock_guard<std::mutex> lock(kept.mutex);
-        for (const CDecodedRecord& entry : kept.entries)
-            if (entry.store == store && entry.name == name)
-                generation = entry.generation;
-    }
-    CAppData::CSharedContent content;
-    const uint64_t last = generation;
-    bool held = store->readSharedUnlessHeld(name, content, CAppData::kTypePresetList, reload, generation);
-    // Bytes kept as a copy, let go of once the store's are kept instead.
-    CAppData::CSharedContent copy;
-    {
-        std::lock_guard<std::mutex> lock(kept.mutex);
-        for (CDecodedRecord& entry : kept.entries) {
-            // Still the content of the generation read last, or the same bytes.
-            const bool same = held ? entry.store == store && entry.name == name && entry.generation == last
-                                   : sameBytes(entry.bytes, content);
-            if (same && entry.banks != nullptr) {
-                if (!held) {
-                    claim(kept, entry, store, name, generation);
-                    copy = std::exchange(entry.bytes, std::move(content));
-                }
-                banks.share(entry.banks);
-                result = Result::Read;
-                break;
-            }
-        }
-    }
-    if (result == Result::Read) {
-        // Freed on the worker: a long library's bytes are megabytes.
-        CLibraryStoreQueue::releaseBehind(std::move(copy));
-        return nullptr;
-    }
-    // The entry of that generation went meanwhile (a store's worker kept
-    // newer bytes): the content itself then.
-    if (held && last != CAppData::kNoGeneration) {
-        generation = CAppData::kNoGeneration;
-        held = store->readSharedUnlessHeld(name, content, CAppData::kTypePresetList, /*reload=*/false, generation);
-    }
-    if (held || content == nullptr || content->isEmpty())
-        return nullptr;
-    CSharedBankList::CShared decoded;
-    if (CError* err = decode(*content, decoded)) {
-        result = Result::Damaged;
-        return CError::add(err, ZEL_HERE, name);
-    }
-    CSharedBankList::CShared replaced;
-    {
-        std::lock_guard<std::mutex> lock(kept.mutex);
-        CDecodedRecord& entry = kept.entries[kept.next];
-        kept.next = (kept.next + 1) % kKeptRecords;
-        replaced = std::exchange(entry.banks, decoded);
-        entry.bytes = std::move(content);
-        claim(kept, entry, store, name, generation);
-    }
-    // The banks it held may be held nowhere else: freed on the worker.
-    CLibraryStoreQueue::releaseBehind(std::move(replaced));
-    banks.share(std::move(decoded));
-    result = Result::Read;
-    return nullptr;
+    return readHere(store, name, reload, Decode::Any, banks, result);
 }
 
 } // namespace zel

@@ -27,29 +27,55 @@ public:
         Pending, // read and decoded on the library's worker: the banks are
                  // unchanged, and the record's readers hear when it is ready
     };
-    // The most content a reader decodes on its own thread; a longer record
-    // is decoded on the library's worker.
+    // The most content a reader on the host's GUI thread decodes there; a
+    // longer record is decoded on the library's worker.
     static constexpr uint32_t kDecodeHereBytes = 1u << 20;
     // How long `read` waits for the worker's decoding of the record before
     // it decodes the record itself.
     static constexpr int32_t kAwaitDecodingMs = 10000;
 
     // Reads the record `name` of `store` (re-reading its file with `reload`)
-    // into `banks`. An empty name or no store reads as Missing.
+    // into `banks`, for a reader that can wait for them (the editor's views
+    // read with `readReady`): the worker's decoding of the record on its way
+    // is awaited (at most kAwaitDecodingMs) rather than made a second time. An empty name or no
+    // store reads as Missing.
     static CError* read(CAppData* store, const CString& name, bool reload, CSharedBankList& banks, Result& result);
-    // As `read` without `reload`, for a reader on the host's GUI thread: the
-    // record's files are read, and a long record decoded, on the library's
-    // worker instead (Pending), which then tells the record's listeners (as
-    // a write does) that its banks are ready to share.
+
+    // Where a reader on the host's GUI thread has a record read that the
+    // store holds nothing of yet.
+    enum class FirstRead : uint8_t {
+        OnWorker,      // a view the editor's opening makes: on the library's worker
+        HereWhenShort, // a window the user opens: here when its files state a short content
+    };
+    struct CReadyOptions {
+        // The files read again when they changed: here when they state a
+        // short content, else on the worker.
+        bool reload = false;
+        FirstRead first = FirstRead::OnWorker;
+    };
+    // As `read`, for a reader on the host's GUI thread, which neither waits
+    // for the library's worker nor decodes a long record (over
+    // kDecodeHereBytes): a long record not decoded yet is decoded on the
+    // worker (Pending, also while that decoding is on its way), which then
+    // tells the record's listeners (as a write does) that its banks are
+    // ready to share, or that there are none for its content (no record, or
+    // a damaged one: read as Missing or Damaged from then on, without asking
+    // the worker again). A record the store holds nothing of yet is read as
+    // `options.first` says.
+    static CError* readReady(CAppData* store, const CString& name, CSharedBankList& banks, Result& result,
+                             const CReadyOptions& options);
+    // With the options' defaults: the record's files read on the worker.
     static CError* readReady(CAppData* store, const CString& name, CSharedBankList& banks, Result& result);
     // The library's worker: decodes the record's content as the store's
     // cache holds it, unless it is decoded already; `decoded` tells whether
-    // it was decoded now. Damaged content is left to the readers (the error
-    // returned).
-    static CError* decodeCached(CAppData* store, const CString& name, bool& decoded);
-    // Forgets every decoded record and the preset keys kept (CPresetKeys),
-    // as a process that starts anew has none (the readers keep the banks
-    // they share).
+    // it was decoded now, `generation` receives the content's
+    // (kNoGeneration: the store holds none). Damaged content is left to the
+    // readers (the error returned).
+    static CError* decodeCached(CAppData* store, const CString& name, bool& decoded, uint64_t& generation);
+    // Forgets every decoded record, the preset keys kept (CPresetKeys) and
+    // how the worker's reads for readers ended (CBankRecordCheck), as a
+    // process that starts anew has none (the readers keep the banks they
+    // share).
     // Also the process's teardown step, registered by the product's
     // start-up: it runs while the pool and the stores are still there.
     static void forgetDecoded();

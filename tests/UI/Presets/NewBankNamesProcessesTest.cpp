@@ -57,6 +57,8 @@ constexpr int kBusySpinners = 4;
 constexpr double kUserRoundSeconds = 4.5;
 constexpr double kChangesPerRound = 12.0;
 constexpr double kUserTickSeconds = 0.02;
+// The most a user's manager may take to show the library it opened on.
+constexpr int kLibraryShownSeconds = 60;
 
 using PaceClock = std::chrono::steady_clock;
 
@@ -191,6 +193,12 @@ TEST_F(NewBankNamesProcessesTest, DISABLED_OneUsersSession)
     ASSERT_GE(roundSeconds, kUserRoundSeconds);
     std::mt19937 random{uint32_t(user)};
     std::uniform_real_distribution<double> pause(0.25, 1.0);
+    // The library is decoded on the library's worker: "+" is on once the
+    // manager shows it, and the user clicks it then.
+    const auto shownBy = PaceClock::now() + std::chrono::seconds(kLibraryShownSeconds);
+    while (pm->getButton(CPresetManager::Button::BankAdd)->isDisabled() && PaceClock::now() < shownBy)
+        ticks(pm, kUserTickSeconds);
+    ASSERT_FALSE(pm->getButton(CPresetManager::Button::BankAdd)->isDisabled()) << "the library was not shown";
     // In turn: each user starts a third of a round after the one before.
     ticks(pm, turn * roundSeconds / 3.0);
     for (int round = 1; round <= roundsAt(roundSeconds); ++round) {

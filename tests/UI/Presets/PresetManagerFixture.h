@@ -130,6 +130,21 @@ protected:
         return dynamic_cast<CAudioParamRegistry*>(made);
     }
 
+    // Makes `tag` "ui.panel.<name>" as a tree loads it, up to its children:
+    // its attributes, init and postInit; the first error.
+    CError* beginOnPanel(const char* tag, const char* name, const Attrs& attrs, CObject*& made)
+    {
+        made = nullptr;
+        EXPECT_OK(panel->addChild(&made, CString(tag), CString(name), false));
+        CAttrMap pending;
+        for (const auto& [key, text] : attrs)
+            pending.get(key).setText(text);
+        made->setPendingAttributes(&pending);
+        CError* err = made->init();
+        made->setPendingAttributes(nullptr);
+        return err != nullptr ? err : made->postInit();
+    }
+
     // A manager "ui.panel.<name>" with its lists and buttons; the error of its
     // stages, if any, in `error` (else expected to be none).
     CPresetManager* manager(const char* name, const ManagerShape& shape = {}, CError** error = nullptr)
@@ -137,9 +152,6 @@ protected:
         const std::string base(name);
         CValueList* bankValues = valueList((base + "-bank-values").c_str());
         CValueList* presetValues = valueList((base + "-preset-values").c_str());
-        CObject* made = nullptr;
-        EXPECT_OK(panel->addChild(&made, CString(CPresetManager::kTag), CString(name), false));
-        CAttrMap pending;
         Attrs attrs = {{"interface-client", "ui.interface-client"},
                        {"param-registry", "master-registry"},
                        {"store-name", storeName.c_str()},
@@ -149,12 +161,8 @@ protected:
                        {"preset-buttons-path", "preset-buttons"}};
         for (const auto& [key, text] : shape.attrs)
             attrs.push_back({key, text});
-        for (const auto& [key, text] : attrs)
-            pending.get(key).setText(text);
-        made->setPendingAttributes(&pending);
-        CError* err = made->init();
-        made->setPendingAttributes(nullptr);
-        err = err ? err : made->postInit();
+        CObject* made = nullptr;
+        CError* err = beginOnPanel(CPresetManager::kTag, name, attrs, made);
         if (err == nullptr) {
             const Attrs listAttrs = {{"is-paragraph-selectable", "true"}, {"text-source-single-value", "-1"}};
             if (shape.bankList)

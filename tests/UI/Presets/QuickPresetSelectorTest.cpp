@@ -53,14 +53,7 @@ protected:
                                        {"forced-title-filter", "Off*"}},
                                       extra);
         CObject* made = nullptr;
-        EXPECT_OK(panel->addChild(&made, CString(CQuickPresetSelector::kTag), CString(name), false));
-        CAttrMap pending;
-        for (const auto& [key, text] : attrs)
-            pending.get(key).setText(text);
-        made->setPendingAttributes(&pending);
-        EXPECT_OK(made->init());
-        made->setPendingAttributes(nullptr);
-        EXPECT_OK(made->postInit());
+        EXPECT_OK(beginOnPanel(CQuickPresetSelector::kTag, name, attrs, made));
         if (bridge != nullptr)
             addUIParam(made, "ui-param-title", {{"bridge", bridge}});
         EXPECT_OK(made->initChilds());
@@ -168,16 +161,11 @@ TEST_F(QuickPresetSelectorTest, AChosenPresetGoesToTheCurrentGroupOfAMultiGroupT
 {
     standardBanks();
     CObject* made = nullptr;
-    ASSERT_OK(panel->addChild(&made, CString(CQuickPresetSelector::kTag), CString("multi"), false));
-    CAttrMap pending;
-    for (const auto& [key, text] : Attrs{{"interface-client", "ui.interface-client"},
-                                         {"param-registry", "master-registry"},
-                                         {"store-name", storeName.c_str()}})
-        pending.get(key).setText(text);
-    made->setPendingAttributes(&pending);
-    ASSERT_OK(made->init());
-    made->setPendingAttributes(nullptr);
-    ASSERT_OK(made->postInit());
+    ASSERT_OK(beginOnPanel(CQuickPresetSelector::kTag, "multi",
+                           {{"interface-client", "ui.interface-client"},
+                            {"param-registry", "master-registry"},
+                            {"store-name", storeName.c_str()}},
+                           made));
     addUIParam(made, "ui-param-title", {{"bridge", "ui.gain-bridge"}, {"group-selector", "3"}});
     ASSERT_OK(made->initChilds());
     drain();

@@ -1,0 +1,79 @@
+// The heads of the record files: how long a record's content is, as its
+// files state it, read without the content.
+#include "Core/CAppData.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <zlib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zel {
+
+namespace {
+
+// A record file begins with a compressed block's head (CCompressedBlock.h):
+// [u32 type][u32 content size][u32 Adler-32 of the size's 4 bytes].
+constexpr size_t kHeadBytes = 12;
+
+uint32_t loadU32(const uint8_t* b)
+{
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+// The content size the head of the file at `path` states for a block of
+// `type`; 0 when there is no such file or no such head.
+uint64_t statedBytesOf(const CString& path, uint32_t type)
+{
+    // Never waits for a writer of a pipe in a record's place.
+    const int fd = ::open(path.toStdString().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return 0;
+    std::array<uint8_t, kHeadBytes> head{};
+    size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    if (got < head.size() || loadU32(head.data()) != type ||
+        loadU32(head.data() + 8) != uint32_t(::adler32(1, head.data() + 4, 4)))
+        return 0;
+    return loadU32(head.data() + 4);
+}
+
+} // namespace
+
+uint64_t CAppData::statedContentBytes(const CString& name, uint32_t type)
+{
+    std::array<CString, kSourceFolders> paths;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        resolveOnce();
+        if (!isValidRecordName(name))
+            return 0;
+        size_t i = 0;
+        for (const CString* folder : {&primaryFolder_, &secondaryFolder_, &bundleSideFolder_}) {
+            if (!folder->isEmpty())
+                paths[i] = CString::concat(*folder, name);
+            ++i;
+        }
+    }
+    // The folders are fixed once resolved: the files are looked at without
+    // the store's mutex.
+    uint64_t stated = 0;
+    for (const CString& path : paths)
+        if (!path.isEmpty())
+            stated = std::max(stated, statedBytesOf(path, type));
+    return stated;
+}
+
+} // namespace zel
