@@ -38,15 +38,24 @@
 //                  processor time in it), then the frames until the quick
 //                  preset menu's lists hold the library (arrive_ms from the
 //                  end of the opening, arrive_block_ms the longest wake-up
-//                  among them); the median of 3 processes each. The first
-//                  process on 8 x 3,750 presets then opens the manager:
+//                  among them); the median of 3 processes each (4 on
+//                  8 x 3,750). The first process on 8 x 3,750 presets then
+//                  opens the manager:
 //                  the resident memory as the host sees it (the heap's free
 //                  memory kept) with the manager open (huge_rss_open_mb);
 //                  then the longest wake-up of the first selection of
 //                  another bank, the second and a later one
 //                  (huge_first_select_block_ms, ..._second_..., ..._later_...)
 //                  and of the first Sort and the second; then the ten
-//                  changes of library_memory (huge_rss_changed_mb after them)
+//                  changes of library_memory (huge_rss_changed_mb after them).
+//                  The 3 others open the quick preset menu on its banks
+//                  instead, then click the first shared bank's row, the
+//                  next one's and the first's again: the longest wake-up
+//                  from the click until the bank's 3,750 presets are shown
+//                  in their sub-list (huge_quick_first_sub_list_block_ms,
+//                  ..._second_..., ..._later_...; the median of the 3; the
+//                  goal is one frame, 25 ms), and the resident growth of the
+//                  first (huge_quick_first_sub_list_mb)
 //   bank_add       "+" under the banks (a new bank before the selected one)
 //   preset_add     "+" under the presets (the current values as a new preset
 //                  of the selected bank, through the audio side)
@@ -96,7 +105,7 @@
 #include "Core/CFileStamp.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CRecordLock.h"
-#include "UI/Params/CDynList.h"
+#include "UI/Presets/CDynListPresets.h"
 #include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Windows/CWindowSharedData.h"
@@ -806,10 +815,88 @@ void quick_menu_elsewhere(benchmark::State& state)
 // (first_open_child) on the settings of this one.
 constexpr char kFirstOpenOutEnv[] = "ZEL_BENCH_FIRST_OPEN_OUT";
 constexpr char kFirstOpenBanksEnv[] = "ZEL_BENCH_FIRST_OPEN_BANKS";
-// Set: the started process makes ten changes after the opening.
-constexpr char kFirstOpenChangesEnv[] = "ZEL_BENCH_FIRST_OPEN_CHANGES";
+// What the started process does after the opening (CAfterOpening's value).
+constexpr char kFirstOpenAfterEnv[] = "ZEL_BENCH_FIRST_OPEN_AFTER";
 constexpr char kQuickLists[] = "ui.main-window.window-title.button-popup-presets-quick.dynlist-presets";
 constexpr int kFirstOpenRounds = 3;
+// The figures of the opening alone.
+constexpr std::size_t kOpeningFigures = 4;
+
+enum class CAfterOpening {
+    Nothing,
+    // The manager opened, bank selections, sorts and ten changes.
+    Manager,
+    // The quick preset menu opened, then the sub-lists of banks.
+    QuickSubLists,
+};
+
+// The figures each kind of process writes.
+std::size_t figuresOf(CAfterOpening after)
+{
+    switch (after) {
+    case CAfterOpening::Manager:
+        return kOpeningFigures + 7;
+    case CAfterOpening::QuickSubLists:
+        return kOpeningFigures + 4;
+    case CAfterOpening::Nothing:
+        break;
+    }
+    return kOpeningFigures;
+}
+
+// The longest wake-up of a first action: the click at `at`, then the frames
+// (each dispatch timed by `timed`, which keeps the longest in `blockMs`)
+// until `shown` and the library's work done, and a few after.
+double firstStep(bench::CPresetEditor& e, const std::function<void(const std::function<void()>&)>& timed,
+                 double& blockMs, const CUIPoint& at, const std::function<bool()>& shown)
+{
+    blockMs = 0.0;
+    timed([&] { e.click(at); });
+    int settled = kSettleFrames;
+    for (int i = 0; settled > 0; ++i) {
+        if (i == kMaxStepFrames)
+            fail("a first action was not shown");
+        e.frame(timed);
+        if (shown() && CLibraryStoreQueue::pending() == 0)
+            --settled;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return blockMs;
+}
+
+// The quick preset menu opened on its banks (settled), then a click on the
+// first shared bank's row, on the next one's and on the first's again: the
+// longest wake-up of each until the bank's presets are shown in a sub-list
+// of their own.
+void quickSubLists(bench::CPresetEditor& e, const std::function<void(const std::function<void()>&)>& timed,
+                   double& blockMs, const CDynListPresets& lists, std::ostream& out)
+{
+    e.desktop.movePointer(e.pointOf(kQuickButton));
+    e.desktop.press();
+    e.loop.runPending();
+    e.desktop.release();
+    e.loop.runPending();
+    const std::string banks = e.untilOpen(kQuickButton) + ".main-frame.list";
+    settle(e);
+    std::string shownBefore;
+    const auto subList = [&](int32_t item) {
+        shownBefore = e.popupOf(banks);
+        return firstStep(e, timed, blockMs, e.pointOf(banks, item), [&] {
+            const std::string popup = e.popupOf(banks);
+            auto* window = popup.empty() ? nullptr : dynamic_cast<CWindowRenderer*>(e.find(popup + ".window-renderer"));
+            auto* list = popup.empty() ? nullptr : dynamic_cast<CTextView*>(e.find(popup + ".main-frame.list"));
+            return popup != shownBefore && window != nullptr && window->getPaintCount() > 0 && list != nullptr &&
+                   list->getWrapper()->getParagraphCount() ==
+                           lists.getSharedBanks().bank(item - kFirstSharedItem)->count();
+        });
+    };
+    const double before = residentBytes();
+    out << "quick_first_sub_list_block_ms " << subList(kFirstSharedItem) << "\n";
+    out << "quick_first_sub_list_mb " << (residentBytes() - before) / (1024.0 * 1024.0) << "\n";
+    out << "quick_second_sub_list_block_ms " << subList(kFirstSharedItem + 1) << "\n";
+    out << "quick_later_sub_list_block_ms " << subList(kFirstSharedItem) << "\n";
+}
 
 // The started process: attaches the editor on the library its parent wrote
 // and frames until the quick preset menu's lists hold its banks; writes
@@ -829,7 +916,7 @@ void first_open_child(benchmark::State& state)
         });
         const double openMs = ms(Clock::now() - start);
         const double openCpuMs = threadCpuMs() - cpuStart;
-        auto* lists = dynamic_cast<CDynList*>(e->find(kQuickLists));
+        auto* lists = dynamic_cast<CDynListPresets*>(e->find(kQuickLists));
         if (lists == nullptr)
             fail("no quick preset lists");
         double blockMs = 0.0;
@@ -853,7 +940,10 @@ void first_open_child(benchmark::State& state)
         std::ofstream out(std::getenv(kFirstOpenOutEnv));
         out << "open_ms " << openMs << "\nopen_cpu_ms " << openCpuMs << "\narrive_ms " << arriveMs
             << "\narrive_block_ms " << blockMs << "\n";
-        if (std::getenv(kFirstOpenChangesEnv) != nullptr) {
+        const auto after = CAfterOpening(std::atoi(std::getenv(kFirstOpenAfterEnv)));
+        if (after == CAfterOpening::QuickSubLists)
+            quickSubLists(*e, timed, blockMs, *lists, out);
+        if (after == CAfterOpening::Manager) {
             // The manager opened on the first shared bank, then ten changes:
             // the resident memory as the host sees it (the heap's free
             // memory not given back).
@@ -869,23 +959,9 @@ void first_open_child(benchmark::State& state)
                 fail("the manager has no lists");
             settle(*e);
             out << "rss_open_mb " << residentBytes() / kMb << "\n";
-            // The first actions of the process, then the same again: the
-            // longest wake-up from the click until it is shown (and stored),
-            // a few frames after.
+            // The first actions of the process, then the same again.
             const auto step = [&](const CUIPoint& at, const std::function<bool()>& shown) {
-                blockMs = 0.0;
-                timed([&] { e->click(at); });
-                int settled = kSettleFrames;
-                for (int i = 0; settled > 0; ++i) {
-                    if (i == kMaxStepFrames)
-                        fail("a first action was not shown");
-                    e->frame(timed);
-                    if (shown() && CLibraryStoreQueue::pending() == 0)
-                        --settled;
-                    else
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
-                return blockMs;
+                return firstStep(*e, timed, blockMs, at, shown);
             };
             const auto select = [&](int32_t item) {
                 return step(e->pointOf(m.name + ".c.banks.frame.list", item),
@@ -911,7 +987,7 @@ const bool firstOpenChild = [] {
 }();
 
 // One first opening on `library` in a process of its own: its figures.
-std::map<std::string, double> firstOpenIn(CEditor& e, const CLibrary& library, bool changes)
+std::map<std::string, double> firstOpenIn(CEditor& e, const CLibrary& library, CAfterOpening after)
 {
     check(test::writeSharedBanks(library), "no banks written");
     settle(e);
@@ -922,8 +998,7 @@ std::map<std::string, double> firstOpenIn(CEditor& e, const CLibrary& library, b
     setenv(bench::CBenchProductEditor::kSettingsEnv, folder.c_str(), 1);
     setenv(kFirstOpenOutEnv, figures.c_str(), 1);
     setenv(kFirstOpenBanksEnv, banks.c_str(), 1);
-    if (changes)
-        setenv(kFirstOpenChangesEnv, "1", 1);
+    setenv(kFirstOpenAfterEnv, std::to_string(int(after)).c_str(), 1);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -934,7 +1009,7 @@ std::map<std::string, double> firstOpenIn(CEditor& e, const CLibrary& library, b
     const int spawned = posix_spawn(&pid, exe, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     for (const char* name :
-         {bench::CBenchProductEditor::kSettingsEnv, kFirstOpenOutEnv, kFirstOpenBanksEnv, kFirstOpenChangesEnv})
+         {bench::CBenchProductEditor::kSettingsEnv, kFirstOpenOutEnv, kFirstOpenBanksEnv, kFirstOpenAfterEnv})
         unsetenv(name);
     int status = 0;
     if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -945,7 +1020,7 @@ std::map<std::string, double> firstOpenIn(CEditor& e, const CLibrary& library, b
     double value = 0.0;
     while (in >> name >> value)
         read[name] = value;
-    if (read.size() != (changes ? 11u : 4u))
+    if (read.size() != figuresOf(after))
         fail("the first opening's figures are missing");
     return read;
 }
@@ -956,9 +1031,16 @@ void first_open(benchmark::State& state)
     for (auto _ : state) {
         for (const auto& [library, prefix] : {std::pair{&smallLibrary(), "small_"}, std::pair{&bigLibrary(), "big_"},
                                               std::pair{&hugeLibrary(), "huge_"}}) {
+            // On 8 x 3,750 presets, one process opens the manager, then
+            // kFirstOpenRounds the quick menu's sub-lists.
+            std::vector<CAfterOpening> processes(kFirstOpenRounds, CAfterOpening::Nothing);
+            if (library == &hugeLibrary()) {
+                processes.assign(kFirstOpenRounds, CAfterOpening::QuickSubLists);
+                processes.insert(processes.begin(), CAfterOpening::Manager);
+            }
             std::map<std::string, std::vector<double>> rounds;
-            for (int round = 0; round < kFirstOpenRounds; ++round)
-                for (const auto& [name, value] : firstOpenIn(e, *library, round == 0 && library == &hugeLibrary()))
+            for (const CAfterOpening after : processes)
+                for (const auto& [name, value] : firstOpenIn(e, *library, after))
                     rounds[name].push_back(value);
             for (const auto& [name, values] : rounds)
                 state.counters[prefix + name] = median(values);
