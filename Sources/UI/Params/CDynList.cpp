@@ -57,8 +57,7 @@ CString CDynList::getItemField(int32_t list, int32_t item)
 
 void CDynList::clearList(int32_t list)
 {
-    if (CItemRecords* records = cache_.lookup(list))
-        records->clear();
+    cache_[list].clear();
 }
 
 } // namespace zel

@@ -68,8 +68,11 @@ public:
     // The text of an item, asked for anew; empty outside the list.
     CString getItemField(int32_t list, int32_t item);
 
-    // Empties the records of one list number (keeping it cached) / of all.
+    // Empties the records of one list number, which counts as cached from
+    // then on: its user asks for the items next (getItems records them),
+    // and the look-ups answer from that without asking for them again.
     void clearList(int32_t list);
+    // Forgets the records of every list number.
     void clearAllLists() { cache_.clear(); }
     bool isListCached(int32_t list) const { return cache_.contains(list); }
 

@@ -155,6 +155,46 @@ TEST_F(DynListTest, AnAdapterWithoutItsValueListHasNoItems)
     EXPECT_EQ(list->getItemId(0, 0), -1);
 }
 
+// A list whose items record nothing (no id, no mark), counting its reads.
+class CReadCountingList : public CDynList {
+public:
+    void getItems(int32_t, CStringArray& texts) override
+    {
+        ++reads;
+        texts.add("a");
+        texts.add("b");
+    }
+    int reads = 0;
+};
+
+TEST(DynListReadTest, AListNumberEmptiedThenReadIsAnsweredWithoutAnotherRead)
+{
+    // A menu shows a list as step 2 of CDynList.h says, then asks each
+    // item's mark: one read, however many items.
+    struct Case {
+        const char* what;
+        bool readBefore;
+    } cases[] = {{"a number never read", false}, {"a number read before", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CReadCountingList list;
+        if (c.readBefore) {
+            EXPECT_FALSE(list.hasItem(4, 0));
+            list.reads = 0;
+        }
+        CStringArray texts;
+        list.clearList(4);
+        list.getItems(4, texts);
+        for (int32_t i = 0; i < texts.count(); ++i) {
+            EXPECT_FALSE(list.hasItem(4, i));
+            EXPECT_EQ(list.getItemId(4, i), -1);
+        }
+        EXPECT_EQ(list.reads, 1);
+        EXPECT_TRUE(list.isListCached(4));
+        EXPECT_FALSE(list.isListCached(5));
+    }
+}
+
 // The owner of a bound item source: the recorder, whose "dynamic-list-updated"
 // handler records the source's updates.
 class BindValueListTest : public DynListTest {
