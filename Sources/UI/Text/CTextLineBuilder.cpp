@@ -19,7 +19,8 @@ CTextLineBuilder::CTextLineBuilder(CTextWrapper& wrapper, CTextWrapper::CParagra
       wrap_(wrapper.wrapped),
       glyphs_(tools.glyphs),
       runStorage_(tools.runStorage),
-      spareLines_(tools.spareLines)
+      spareLines_(tools.spareLines),
+      keptRuns_(tools.runs)
 {
 }
 
@@ -229,10 +230,15 @@ void CTextLineBuilder::endLine(bool broken)
         spareLines_.removeAt(spareLines_.count() - 1);
         line->next = line->prev = nullptr;
     }
-    if (line->runs.capacity() < runCount_)
-        line->runs.setCapacity(runCount_);
-    line->runs.resize(runCount_);
-    std::copy(runs_, runs_ + runCount_, line->runs.data());
+    line->runsPending = keptRuns_ == CTextWrapper::CRuns::Pending;
+    if (line->runsPending) {
+        line->runs.resize(0);
+    } else {
+        if (line->runs.capacity() < runCount_)
+            line->runs.setCapacity(runCount_);
+        line->runs.resize(runCount_);
+        std::copy(runs_, runs_ + runCount_, line->runs.data());
+    }
     line->naturalHeight = lineHeight_;
     line->firstChar = lineStart_;
     line->paragraph = paragraphIndex_;

@@ -29,11 +29,12 @@ public:
     using CRun = CTextWrapper::CRun;
 
     // What the wrapper lends a wrap: its glyph table, the working run array
-    // and the lines to reuse.
+    // and the lines to reuse, and whether the lines keep their runs.
     struct Tools {
         const CTextGlyphCache& glyphs;
         CArray<CRun, 1>& runStorage;
         CArray<CLine*, 8>& spareLines;
+        CTextWrapper::CRuns runs = CTextWrapper::CRuns::Built;
     };
 
     CTextLineBuilder(CTextWrapper& wrapper, CTextWrapper::CParagraph& paragraph, uint32_t paragraphIndex,
@@ -103,6 +104,7 @@ private:
     const CTextGlyphCache& glyphs_;
     CArray<CRun, 1>& runStorage_;
     CArray<CLine*, 8>& spareLines_;
+    const CTextWrapper::CRuns keptRuns_;
 
     // The text.
     const CString* text_ = nullptr;

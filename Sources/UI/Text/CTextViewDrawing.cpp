@@ -162,6 +162,7 @@ bool CTextView::prepareLayers(CTileContext&)
     Node* n = first;
     for (CLineLayers* record : lineLayers_) {
         record->top = n->key + offset;
+        wrapper_->fillRuns(int32_t(n->value->paragraph));
         prepareLine(*record, *n->value, visible.x, visible.x + visible.width);
         n = CTreeMap<double, CTextWrapper::CLine*>::next(n);
     }

@@ -9,6 +9,7 @@
 #include "UI/Text/CTextWrapper.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zel {
 
@@ -74,7 +75,7 @@ void CTextView::readDynList(CDynList& list, CStringArray& texts, int32_t& active
     // and take them afterwards, so an inner update's items are not kept too.
     CStringArray items;
     list.getItems(dynListId_, items);
-    sourceItems_ = items;
+    sourceItems_ = std::move(items);
     for (int32_t i = 0; i < sourceItems_.count(); ++i) {
         CString text(sourceItems_[i]);
         cutAtSeparator(text, separator_);

@@ -98,8 +98,17 @@ void CTextWrapper::setWidth(double newWidth)
 {
     if (CLayoutEngine::isChange(newWidth, width)) {
         width = newWidth;
-        requestRemeasure();
+        if (widthPlacesLines())
+            requestRemeasure();
     }
+}
+
+bool CTextWrapper::widthPlacesLines() const
+{
+    // Unwrapped and never cut, a line starts at the left inset whatever the
+    // width, unless centred or right-aligned (a justified line is a broken
+    // one, which only wrapping makes).
+    return wrapped || elided || alignment == Alignment::Centre || alignment == Alignment::Right;
 }
 
 void CTextWrapper::setAvailableHeight(double height)

@@ -75,6 +75,9 @@ public:
         double topOffset = 0.0;
         double width = 0.0;
         double blankExtra = 0.0;
+        // The runs are not built yet (fillRuns builds them): a line of a
+        // long list, measured for its place and width only.
+        bool runsPending = false;
     };
 
     struct CParagraph : public CZelMemAllocator {
@@ -154,6 +157,7 @@ public:
     void setWrapped(bool wrap);
     void setAlignment(Alignment align);
     void setTopAligned(VerticalAlignment vertical);
+    // Wraps anew only where the width places lines (widthPlacesLines).
     void setWidth(double newWidth);
     // Sets remeasure too unless the text is top-aligned.
     void setAvailableHeight(double height);
@@ -208,7 +212,16 @@ public:
 
     // --- layout (CTextWrapperLayout.cpp, the dump CTextWrapperDump.cpp)
     // Rebuilds the lines of one paragraph; nothing for an index outside.
+    // The lines of a read-only, unwrapped list of at least
+    // kPendingRunsParagraphs paragraphs get their places and widths only,
+    // their runs pending: a menu of thousands of items shows a dozen, and
+    // the runs of all were a third of its memory and of its first opening.
     void wrapParagraph(int32_t index);
+    static constexpr int32_t kPendingRunsParagraphs = 256;
+    // Builds the runs of a paragraph's lines where they are pending, as its
+    // wrap would have; nothing for an index outside. Whoever reads runs
+    // calls it once the layout is up to date (drawing, positions, the dump).
+    void fillRuns(int32_t index);
     static constexpr uint32_t kEllipsis = 0x2026;
     void updateLayout();
     void getTextSize(double& outWidth, double& outHeight);
@@ -325,12 +338,20 @@ public:
     // The text wrapping reads for a paragraph: the display text, as "*"s in
     // password mode, after the prefix when it is the active paragraph.
     CString composedText(int32_t index) const;
+    // The text a wrap reads for a paragraph: its display text, or the
+    // composed text, made in `composed`, where that differs.
+    const CString& wrappedText(int32_t index, CString& composed) const;
+    // Whether a line's runs are built with it or left pending.
+    enum class CRuns { Built, Pending };
     // Builds the paragraph's lines (it has none) from `text`; the room a
     // line has.
-    double buildLines(CParagraph& paragraph, int32_t index, const CString& text);
+    double buildLines(CParagraph& paragraph, int32_t index, const CString& text, CRuns runs = CRuns::Built);
     static bool overruns(const CParagraph& paragraph, double avail);
     // The owner's total scale; 1 without an owner.
     double readScale() const;
+    // Whether the lines depend on the width: a wrapped or elided text, or
+    // one centred or right-aligned.
+    bool widthPlacesLines() const;
     // The vertical offset of a text not top-aligned (0 when top-aligned or
     // without paragraphs); the line index keys lack it.
     double alignOffsetY() const;

@@ -50,6 +50,7 @@ void CTextWrapper::dumpLayout(CStringArray& lines)
     add("AvailableHeight ", dumpNumber(availableHeight));
     add("AlignOffsetY ", dumpNumber(alignOffsetY()));
     for (int32_t i = 0; i < paragraphs.count(); ++i) {
+        fillRuns(i);
         const CParagraph& paragraph = *paragraphs[i];
         const CString p = CString::concat(CString::concat("Paragraph[", CString::fromInt(i)), "]");
         add(CString::concat(p, ".StartY ").c_str(), dumpNumber(paragraph.top));

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace zel {
@@ -87,14 +88,15 @@ void CTextWrapper::wrapParagraph(int32_t index)
     if (glyphCache_ == nullptr)
         glyphCache_ = new CTextGlyphCache();
     glyphCache_->update(fonts, scale);
-    const bool plain = !password && index != activeParagraph;
-    const CString composed = plain ? CString() : composedText(index);
-    const CString& text = plain ? paragraph.text : composed;
-    const double avail = buildLines(paragraph, index, text);
+    CString composed;
+    const CString& text = wrappedText(index, composed);
+    const bool longList = readOnly && !wrapped && paragraphs.count() >= kPendingRunsParagraphs;
+    const double avail = buildLines(paragraph, index, text, longList ? CRuns::Pending : CRuns::Built);
     if (!elided || wrapped || avail < 1.0 || !overruns(paragraph, avail))
         return;
     // Too long for its line: the longest start of the text that fits with
-    // an ellipsis, ending after a word where one fits, else after a letter.
+    // an ellipsis, ending after a word where one fits, else after a letter;
+    // built with its runs (fillRuns builds from the whole text).
     CString shortened;
     const auto fitsCut = [&](uint32_t cut) {
         uint32_t end = cut;
@@ -130,14 +132,44 @@ void CTextWrapper::wrapParagraph(int32_t index)
     fitsCut(0);
 }
 
-double CTextWrapper::buildLines(CParagraph& paragraph, int32_t index, const CString& text)
+double CTextWrapper::buildLines(CParagraph& paragraph, int32_t index, const CString& text, CRuns runs)
 {
     CTextLineBuilder builder(*this, paragraph, uint32_t(index), readScale(),
-                             CTextLineBuilder::Tools{*glyphCache_, lineRuns_, spareLines_});
+                             CTextLineBuilder::Tools{*glyphCache_, lineRuns_, spareLines_, runs});
     if (wrapped && builder.avail() < 1.0)
         return builder.avail();
     builder.wrap(text);
     return builder.avail();
+}
+
+void CTextWrapper::fillRuns(int32_t index)
+{
+    if (index < 0 || index >= paragraphs.count())
+        return;
+    CParagraph& paragraph = *paragraphs[index];
+    if (paragraph.lines.isEmpty() || !paragraph.lines[0]->runsPending || glyphCache_ == nullptr)
+        return;
+    // The paragraph's wrap again, from the same text under the same
+    // settings (any change of them wraps it anew first): the same lines,
+    // whose runs go to the lines shown.
+    glyphCache_->update(fonts, readScale());
+    CString composed;
+    CParagraph again;
+    buildLines(again, index, wrappedText(index, composed));
+    for (int32_t k = 0; k < paragraph.lines.count(); ++k) {
+        CLine& line = *paragraph.lines[k];
+        if (k < again.lines.count())
+            std::swap(line.runs, again.lines[k]->runs);
+        line.runsPending = false;
+    }
+}
+
+const CString& CTextWrapper::wrappedText(int32_t index, CString& composed) const
+{
+    if (!password && index != activeParagraph)
+        return getParagraph(index).text;
+    composed = composedText(index);
+    return composed;
 }
 
 bool CTextWrapper::overruns(const CParagraph& paragraph, double avail)

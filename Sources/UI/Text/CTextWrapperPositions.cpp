@@ -69,10 +69,12 @@ void CTextWrapper::placeOnLine(CLine* line, double x, CTextPos& pos, bool invali
     updateLayout();
     if (invalidate)
         invalidateCaretAt(pos);
-    if (line == nullptr)
+    if (line == nullptr) {
         pos.lineY = kNoLineY;
-    else
+    } else {
+        fillRuns(int32_t(line->paragraph));
         hitOnLine(*line, x, pos);
+    }
     if (setPreferredX)
         pos.preferredX = pos.x;
     if (invalidate)
@@ -86,6 +88,7 @@ void CTextWrapper::positionFromIndex(int32_t paragraph, int32_t index, CTextPos&
     if (invalidate)
         invalidateCaretAt(pos);
     normalizeIndex(paragraph, index);
+    fillRuns(paragraph);
     const uint32_t i = uint32_t(index);
     uint32_t found = i;
     double x = 0.0;

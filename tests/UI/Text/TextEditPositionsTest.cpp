@@ -1,6 +1,10 @@
 // Positions in a text: index arithmetic across paragraphs, positions from
-// indices and from pixels, and finding lines by y.
+// indices and from pixels, finding lines by y, and the runs of a long menu's
+// lines, built when a reader needs them.
 #include "UI/Text/TextWrapperFixture.h"
+
+#include <functional>
+#include <string>
 
 namespace zel::test {
 
@@ -194,6 +198,85 @@ TEST_F(TextWrapperTest, MoveLinesAndWordDistance)
     }
     CTextWrapper::CTextPos none;
     EXPECT_EQ(wrapper->wordDistance(none, 1), 0);
+}
+
+TEST_F(TextWrapperTest, ALongMenuBuildsTheRunsOfALineOnlyWhenTheyAreReadAndAsAnyListDoes)
+{
+    // The same texts in a read-only wrapper and an editable one, which builds
+    // every line's runs at once.
+    const auto texts = [](int32_t count) {
+        Texts t;
+        for (int32_t i = 0; i < count; ++i)
+            t.push_back(i % 7 == 3 ? "[B]Bold[/B] " + std::to_string(i) : "Preset " + std::to_string(i));
+        return t;
+    };
+    const int32_t rows = CTextWrapper::kPendingRunsParagraphs;
+    CTextWrapper built(window);
+    ASSERT_OK(built.setFontObject(base));
+    for (const std::string& text : texts(rows))
+        built.addParagraph(CString::fromUtf8(text));
+    built.updateLayout();
+    const auto sameRuns = [&](int32_t p) {
+        const CTextWrapper::CLine& a = line(p, 0);
+        const CTextWrapper::CLine& b = *built.getParagraph(p).lines[0];
+        EXPECT_FALSE(a.runsPending) << p;
+        ASSERT_EQ(a.runs.count(), b.runs.count()) << p;
+        for (int32_t r = 0; r < a.runs.count(); ++r) {
+            EXPECT_EQ(a.runs[r].image, b.runs[r].image) << p << " run " << r;
+            EXPECT_EQ(a.runs[r].advance, b.runs[r].advance) << p << " run " << r;
+            EXPECT_EQ(a.runs[r].charIndex, b.runs[r].charIndex) << p << " run " << r;
+            EXPECT_EQ(a.runs[r].shiftY, b.runs[r].shiftY) << p << " run " << r;
+        }
+    };
+
+    // One row fewer: every run at once.
+    wrapper->readOnly = true;
+    layOutParagraphs(texts(rows - 1));
+    for (int32_t p = 0; p < rows - 1; ++p)
+        sameRuns(p);
+
+    layOutParagraphs(texts(rows));
+    double width = 0.0, height = 0.0, builtWidth = 0.0, builtHeight = 0.0;
+    wrapper->getTextSize(width, height);
+    built.getTextSize(builtWidth, builtHeight);
+    EXPECT_EQ(width, builtWidth);
+    EXPECT_EQ(height, builtHeight);
+    for (int32_t p = 0; p < rows; ++p) {
+        EXPECT_TRUE(line(p, 0).runsPending) << p;
+        EXPECT_EQ(line(p, 0).runs.count(), 0) << p;
+        EXPECT_EQ(line(p, 0).width, built.getParagraph(p).lines[0]->width) << p;
+    }
+
+    // Each reader of runs finds those of the list built at once.
+    struct Reader {
+        const char* what;
+        int32_t paragraph;
+        std::function<void(CTextWrapper&, CTextWrapper::CTextPos&)> read;
+    } readers[] = {
+        {"a position from an index", 10,
+         [](CTextWrapper& w, CTextWrapper::CTextPos& pos) { w.positionFromIndex(10, 4, pos, false, false, false); }},
+        {"a position from a pixel", 17,
+         [](CTextWrapper& w, CTextWrapper::CTextPos& pos) {
+             w.placeOnLine(const_cast<CTextWrapper::CLine*>(w.getParagraph(17).lines[0]), 47.0, pos, false, false);
+         }},
+        {"the runs asked for", 24, [](CTextWrapper& w, CTextWrapper::CTextPos&) { w.fillRuns(24); }},
+    };
+    for (const Reader& r : readers) {
+        SCOPED_TRACE(r.what);
+        CTextWrapper::CTextPos pos, builtPos;
+        r.read(*wrapper, pos);
+        r.read(built, builtPos);
+        EXPECT_EQ(pos.index, builtPos.index);
+        EXPECT_EQ(pos.x, builtPos.x);
+        sameRuns(r.paragraph);
+        EXPECT_TRUE(line(r.paragraph + 1, 0).runsPending);
+    }
+    CStringArray dump, builtDump;
+    wrapper->dumpLayout(dump);
+    built.dumpLayout(builtDump);
+    EXPECT_TRUE(dump == builtDump);
+    for (int32_t p = 0; p < rows; ++p)
+        sameRuns(p);
 }
 
 } // namespace zel::test

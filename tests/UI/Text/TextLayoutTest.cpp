@@ -411,6 +411,10 @@ TEST_F(TextLayoutTest, UpdateLayoutWrapsOnlyWhatIsMarked)
     EXPECT_EQ(wrapsOf([&] { wrapper->setParagraphText(1, CString("bb")); }), 1u);
     EXPECT_EQ(wrapsOf([&] { EXPECT_FALSE(wrapper->updateParagraphText(1, CString("bb"))); }), 0u);
     EXPECT_EQ(wrapsOf([&] { wrapper->setParagraphSpacing(2.0); }), 0u);
+    // Left-aligned and unwrapped, a line starts at the inset at any width.
+    EXPECT_EQ(wrapsOf([&] { wrapper->setWidth(100.0); }), 0u);
+    wrapper->setWrapped(true);
+    wrapper->updateLayout();
     EXPECT_EQ(wrapsOf([&] { wrapper->setWidth(123.0); }), 3u);
     // Within the relative tolerance a width is no change.
     EXPECT_EQ(wrapsOf([&] { wrapper->setWidth(std::nextafter(123.0, 200.0)); }), 0u);

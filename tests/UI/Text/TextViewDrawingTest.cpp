@@ -262,6 +262,38 @@ TEST_F(TextViewDrawingTest, AnIdleViewNeitherInvalidatesNorWrapsOnRenderTicks)
     EXPECT_EQ(wrapper->wrapCount, wraps);
 }
 
+TEST_F(TextViewDrawingTest, ALongMenuDrawsTheRowsShownAsAnyListDoesAndBuildsNoOtherRuns)
+{
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < CTextWrapper::kPendingRunsParagraphs + 44; ++i)
+        texts.push_back(i % 9 == 4 ? "[B]Preset[/B] " + std::to_string(i) : "Preset " + std::to_string(i));
+    // Rows of 18 pixels: rows 100 to 104 shown.
+    const CViewRect frame{0, 0, 200, 18.0 * double(texts.size())};
+    const CViewRect band{0, 1800, 200, 90};
+    CTextView* menu = listView("menu", {{"is-read-only", "true"}});
+    CTextView* list = listView("list", {});
+    std::vector<std::vector<uint8_t>> drawn;
+    for (CTextView* view : {menu, list}) {
+        setParagraphs(view, texts);
+        place(view, frame, band);
+        CTestTile tile(0, 1800, 200, 90);
+        render(view, tile);
+        std::vector<uint8_t> pixels;
+        for (int32_t y = 0; y < tile.bitmap.height(); ++y)
+            pixels.insert(pixels.end(), tile.bitmap.pixelAt(0, y), tile.bitmap.pixelAt(0, y) + 4 * tile.bitmap.width());
+        drawn.push_back(pixels);
+    }
+    EXPECT_TRUE(drawn[0] == drawn[1]);
+    EXPECT_GT(std::count_if(drawn[0].begin(), drawn[0].end(), [](uint8_t v) { return v != 0 && v != 255; }), 0)
+        << "the rows are drawn";
+    const CTextWrapper& rows = *menu->getWrapper();
+    for (int32_t p = 0; p < rows.getParagraphCount(); ++p) {
+        const bool shown = p >= 100 && p <= 104;
+        EXPECT_EQ(rows.getParagraph(p).lines[0]->runsPending, !shown) << p;
+        EXPECT_EQ(list->getWrapper()->getParagraph(p).lines[0]->runsPending, false) << p;
+    }
+}
+
 // The list of the golden pictures: bold, C1 and superscript text, a picture
 // in palette colours, a not-available item, the separator rule, the hovered
 // and the selected row and a sub-list arrow.

@@ -1,4 +1,4 @@
-// The text view's compact size and scrolling.
+// The text view's compact size, what its width changes, and scrolling.
 #include "UI/Controls/CScrollerBar.h"
 #include "UI/Text/TextViewFixture.h"
 #include "UI/Views/CViewArea.h"
@@ -37,6 +37,63 @@ TEST_F(TextViewTest, CompactSizeFollowsTheText)
             EXPECT_EQ(view->getAttrDouble(CString("compact-width")), c.width);
         }
         EXPECT_EQ(view->getAttrDouble(CString("compact-height")), std::ceil(height) / 2.0);
+    }
+}
+
+TEST_F(TextViewTest, AListPlacedAtAnotherWidthIsWrappedAnewOnlyWhereTheWidthPlacesItsLines)
+{
+    makeFont();
+    valueList("items", {"one", "two words", "three"});
+    struct Case {
+        const char* what;
+        AttrList attrs;
+        bool wrapsEach;
+    } cases[] = {
+        {"left-aligned", {{"text-alignment", "left"}}, false},
+        {"justified (only a broken line is)", {{"text-alignment", "justify"}}, false},
+        {"centred", {{"text-alignment", "center"}}, true},
+        {"right-aligned", {{"text-alignment", "right"}}, true},
+        {"wrapped", {{"text-alignment", "left"}, {"is-text-wrapped", "true"}}, true},
+        {"cut with an ellipsis",
+         {{"text-alignment", "left"}, {"is-read-only", "true"}, {"is-text-elided", "true"}},
+         true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AttrList attrs(c.attrs);
+        attrs.insert(attrs.end(),
+                     {{"font-name", "ui.font"}, {"text-source", "ui.items"}, {"text-source-single-value", "-1"}});
+        CTextView* view = textView(("v" + std::to_string(n++)).c_str(), attrs);
+        CTextWrapper& wrapper = *view->getWrapper();
+        // Placed, then narrower.
+        uint64_t wraps = 0;
+        for (const double width : {200.0, 150.0}) {
+            const CViewRect frame{0, 0, width, 60};
+            view->getArea()->setFrameRect(frame);
+            wraps = wrapper.wrapCount;
+            ASSERT_OK(view->handleViewAreaUpdate(frame, frame));
+            wrapper.updateLayout();
+        }
+        EXPECT_EQ(wrapper.wrapCount - wraps, c.wrapsEach ? 3u : 0u);
+        // The lines are where a list laid out at this width has them.
+        CTextWrapper fresh(view);
+        ASSERT_OK(fresh.setFontObject(dynamic_cast<CFontObject*>(object("ui.font"))));
+        fresh.setAlignment(wrapper.alignment);
+        fresh.setWrapped(wrapper.wrapped);
+        fresh.elided = wrapper.elided;
+        fresh.insets = wrapper.insets;
+        fresh.setWidth(wrapper.width);
+        for (int32_t i = 0; i < wrapper.getParagraphCount(); ++i)
+            fresh.addParagraph(wrapper.getParagraph(i).rawText);
+        fresh.updateLayout();
+        for (int32_t i = 0; i < wrapper.getParagraphCount(); ++i) {
+            ASSERT_EQ(wrapper.getParagraph(i).lines.count(), fresh.getParagraph(i).lines.count()) << i;
+            for (int32_t k = 0; k < fresh.getParagraph(i).lines.count(); ++k) {
+                EXPECT_EQ(wrapper.getParagraph(i).lines[k]->x, fresh.getParagraph(i).lines[k]->x) << i;
+                EXPECT_EQ(wrapper.getParagraph(i).lines[k]->width, fresh.getParagraph(i).lines[k]->width) << i;
+            }
+        }
     }
 }
 
