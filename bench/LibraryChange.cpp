@@ -55,7 +55,20 @@
 //                  in their sub-list (huge_quick_first_sub_list_block_ms,
 //                  ..._second_..., ..._later_...; the median of the 3; the
 //                  goal is one frame, 25 ms), and the resident growth of the
-//                  first (huge_quick_first_sub_list_mb)
+//                  first (huge_quick_first_sub_list_mb). In 3 more processes
+//                  on 8 x 3,750 presets the manager is clicked at once after
+//                  the opening, while the library's worker reads and decodes
+//                  the library for the quick menu's lists: the longest
+//                  wake-up from the click until the manager shows the
+//                  library on its stored selection, the first shared bank's
+//                  presets listed (huge_manager_at_once_block_ms; the goal is
+//                  one frame, 25 ms), and the time until then
+//                  (huge_manager_at_once_shown_ms); beside it, in 3 others,
+//                  the read that opening made before it left a long library
+//                  to the worker, CSharedBankRecord::read at once after the
+//                  opening, which waits for the worker's decoding
+//                  (huge_read_at_once_ms: a floor of that opening's longest
+//                  wake-up)
 //   bank_add       "+" under the banks (a new bank before the selected one)
 //   preset_add     "+" under the presets (the current values as a new preset
 //                  of the selected bank, through the audio side)
@@ -108,6 +121,7 @@
 #include "UI/Presets/CDynListPresets.h"
 #include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Presets/CPresetManager.h"
+#include "UI/Presets/CSharedBankRecord.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "Platform/PrivateKeyCodes.h"
 
@@ -828,6 +842,12 @@ enum class CAfterOpening {
     Manager,
     // The quick preset menu opened, then the sub-lists of banks.
     QuickSubLists,
+    // At once after the opening (the library not arrived yet): the manager
+    // clicked, until it shows the library.
+    ManagerAtOnce,
+    // At once after the opening: the library read as the manager's opening
+    // read it before (CSharedBankRecord::read).
+    ReadAtOnce,
 };
 
 // The figures each kind of process writes.
@@ -838,6 +858,10 @@ std::size_t figuresOf(CAfterOpening after)
         return kOpeningFigures + 7;
     case CAfterOpening::QuickSubLists:
         return kOpeningFigures + 4;
+    case CAfterOpening::ManagerAtOnce:
+        return 2;
+    case CAfterOpening::ReadAtOnce:
+        return 1;
     case CAfterOpening::Nothing:
         break;
     }
@@ -898,6 +922,54 @@ void quickSubLists(bench::CPresetEditor& e, const std::function<void(const std::
     out << "quick_later_sub_list_block_ms " << subList(kFirstSharedItem) << "\n";
 }
 
+// At once after the editor's opening on `banks` banks, the library's worker
+// reading and decoding them for the quick menu's lists, on the first shared
+// bank stored as the selection: the manager clicked, and the longest wake-up
+// until it shows them there (ManagerAtOnce), or the read its opening made
+// before (ReadAtOnce); the figures of either (the opening's are not).
+void atOnce(bench::CPresetEditor& e, const std::function<void(const std::function<void()>&)>& timed, double& blockMs,
+            CAfterOpening after, int32_t banks, std::ostream& out)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    CAppData::writeString(CAppData::local(), zel::CString("preset-manager-selection"),
+                          zel::CString((std::to_string(kFirstSharedItem) + " 0").c_str()), nullptr);
+    const auto start = Clock::now();
+    if (after == CAfterOpening::ReadAtOnce) {
+        CSharedBankList read;
+        CSharedBankRecord::Result result = CSharedBankRecord::Result::Missing;
+        check(CSharedBankRecord::read(CAppData::local(), zel::CString(test::kSharedBankRecord), /*reload=*/true, read,
+                                      result),
+              "the library was not read");
+        if (read.count() != banks)
+            fail("the library read was not whole");
+        out << "read_at_once_ms " << ms(Clock::now() - start) << "\n";
+        return;
+    }
+    blockMs = 0.0;
+    timed([&] { e.click(e.pointOf(kManagerButton)); });
+    for (int i = 0;; ++i) {
+        const std::string name = e.popupOf(kManagerButton);
+        auto* manager = name.empty() ? nullptr : dynamic_cast<CPresetManager*>(e.find(name));
+        auto* list = name.empty() ? nullptr : dynamic_cast<CTextView*>(e.find(name + ".c.banks.frame.list"));
+        auto* presets = name.empty() ? nullptr : dynamic_cast<CTextView*>(e.find(name + ".c.presets.frame.list"));
+        if (manager != nullptr && list != nullptr && presets != nullptr && manager->sharedBanks().count() == banks &&
+            list->getWrapper()->getParagraphCount() == banks + kFirstSharedItem &&
+            list->getWrapper()->selectedParagraph == kFirstSharedItem &&
+            presets->getWrapper()->getParagraphCount() == manager->sharedBanks().bank(0)->count())
+            break;
+        if (i == kMaxStepFrames)
+            fail("the manager did not show the library");
+        e.frame(timed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const double shownMs = ms(Clock::now() - start);
+    // Its frames after: the lists' paint.
+    for (int i = 0; i < kSettleFrames; ++i)
+        e.frame(timed);
+    out << "manager_at_once_block_ms " << blockMs << "\nmanager_at_once_shown_ms " << shownMs << "\n";
+}
+
 // The started process: attaches the editor on the library its parent wrote
 // and frames until the quick preset menu's lists hold its banks; writes
 // the figures, one "name value" a line, to the file kFirstOpenOutEnv names.
@@ -925,6 +997,12 @@ void first_open_child(benchmark::State& state)
             work();
             blockMs = std::max(blockMs, ms(Clock::now() - at));
         };
+        const auto after = CAfterOpening(std::atoi(std::getenv(kFirstOpenAfterEnv)));
+        if (after == CAfterOpening::ManagerAtOnce || after == CAfterOpening::ReadAtOnce) {
+            std::ofstream out(std::getenv(kFirstOpenOutEnv));
+            atOnce(*e, timed, blockMs, after, banks, out);
+            continue;
+        }
         const auto shown = Clock::now();
         for (int i = 0;; ++i) {
             CStringArray items;
@@ -940,7 +1018,6 @@ void first_open_child(benchmark::State& state)
         std::ofstream out(std::getenv(kFirstOpenOutEnv));
         out << "open_ms " << openMs << "\nopen_cpu_ms " << openCpuMs << "\narrive_ms " << arriveMs
             << "\narrive_block_ms " << blockMs << "\n";
-        const auto after = CAfterOpening(std::atoi(std::getenv(kFirstOpenAfterEnv)));
         if (after == CAfterOpening::QuickSubLists)
             quickSubLists(*e, timed, blockMs, *lists, out);
         if (after == CAfterOpening::Manager) {
@@ -1032,11 +1109,15 @@ void first_open(benchmark::State& state)
         for (const auto& [library, prefix] : {std::pair{&smallLibrary(), "small_"}, std::pair{&bigLibrary(), "big_"},
                                               std::pair{&hugeLibrary(), "huge_"}}) {
             // On 8 x 3,750 presets, one process opens the manager, then
-            // kFirstOpenRounds the quick menu's sub-lists.
+            // kFirstOpenRounds the quick menu's sub-lists, then as many
+            // the manager at once and as many the read it made before, in
+            // turn.
             std::vector<CAfterOpening> processes(kFirstOpenRounds, CAfterOpening::Nothing);
             if (library == &hugeLibrary()) {
                 processes.assign(kFirstOpenRounds, CAfterOpening::QuickSubLists);
                 processes.insert(processes.begin(), CAfterOpening::Manager);
+                for (int round = 0; round < kFirstOpenRounds; ++round)
+                    processes.insert(processes.end(), {CAfterOpening::ReadAtOnce, CAfterOpening::ManagerAtOnce});
             }
             std::map<std::string, std::vector<double>> rounds;
             for (const CAfterOpening after : processes)
