@@ -2,12 +2,13 @@
 // files state it, read without the content.
 #include "Core/CAppData.h"
 
+#include "Core/CCompressedBlock.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
-#include <zlib.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,15 +16,6 @@
 namespace zel {
 
 namespace {
-
-// A record file begins with a compressed block's head (CCompressedBlock.h):
-// [u32 type][u32 content size][u32 Adler-32 of the size's 4 bytes].
-constexpr size_t kHeadBytes = 12;
-
-uint32_t loadU32(const uint8_t* b)
-{
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
 
 // The content size the head of the file at `path` states for a block of
 // `type`; 0 when there is no such file or no such head.
@@ -33,7 +25,8 @@ uint64_t statedBytesOf(const CString& path, uint32_t type)
     const int fd = ::open(path.toStdString().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return 0;
-    std::array<uint8_t, kHeadBytes> head{};
+    // A record file begins with a zlib block's head.
+    std::array<uint8_t, kZlibBlockHeadBytes> head{};
     size_t got = 0;
     while (got < head.size()) {
         const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
@@ -44,10 +37,10 @@ uint64_t statedBytesOf(const CString& path, uint32_t type)
         got += size_t(n);
     }
     ::close(fd);
-    if (got < head.size() || loadU32(head.data()) != type ||
-        loadU32(head.data() + 8) != uint32_t(::adler32(1, head.data() + 4, 4)))
+    uint32_t stated = 0;
+    if (got < head.size() || !zlibBlockStatedSize(head.data(), type, stated))
         return 0;
-    return loadU32(head.data() + 4);
+    return stated;
 }
 
 } // namespace

@@ -74,6 +74,14 @@ CError* tooLarge(const char* path, int32_t line, const char* message, uint64_t s
 
 } // namespace
 
+bool zlibBlockStatedSize(const uint8_t* head, uint32_t expectedId, uint32_t& size)
+{
+    if (loadU32(head) != expectedId || loadU32(head + 8) != adler(head + 4, 4))
+        return false;
+    size = loadU32(head + 4);
+    return true;
+}
+
 CError* CInputStream::readCompressedData(CBuffer& out, uint32_t expectedId)
 {
     uint8_t head[8];

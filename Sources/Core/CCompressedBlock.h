@@ -14,6 +14,7 @@
 // exactly the unpacked size and end there with its Adler-32 trailer intact, a
 // KRUN stream must decode to exactly the unpacked size.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zel {
@@ -40,5 +41,12 @@ constexpr uint32_t blockId(const char (&letters)[5])
     return uint32_t(uint8_t(letters[0])) | uint32_t(uint8_t(letters[1])) << 8 | uint32_t(uint8_t(letters[2])) << 16 |
         uint32_t(uint8_t(letters[3])) << 24;
 }
+
+// The bytes of a zlib block's head: identifier, unpacked size, check value.
+constexpr size_t kZlibBlockHeadBytes = 12;
+// The unpacked size a zlib block's head states (its first
+// kZlibBlockHeadBytes bytes at `head`), without its payload: false when the
+// identifier is not `expectedId` or the check value does not hold.
+bool zlibBlockStatedSize(const uint8_t* head, uint32_t expectedId, uint32_t& size);
 
 } // namespace zel
