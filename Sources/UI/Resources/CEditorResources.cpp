@@ -20,37 +20,44 @@ namespace {
 std::atomic<bool> gDeferring{false};
 std::atomic<int32_t> gPending{0};
 
+// A font or an image set recorded while deferring, with the bytes of its
+// files.
+struct CDeferred {
+    const CFontObject* font = nullptr;
+    const CImageSetObject* set = nullptr;
+    int64_t bytes = 0;
+
+    void finishLoading() const
+    {
+        if (font != nullptr)
+            font->finishLoading();
+        else
+            set->finishLoading();
+    }
+};
+
 // The deferred fonts and image sets under `object`, in tree order.
-void collectDeferred(CObject* object, std::vector<CObject*>& fonts, std::vector<CObject*>& sets)
+void collectDeferred(CObject* object, std::vector<CDeferred>& deferred)
 {
     if (const auto* font = dynamic_cast<CFontObject*>(object); font != nullptr && font->isDeferred())
-        fonts.push_back(object);
+        deferred.push_back(CDeferred{font, nullptr, font->deferredBytes()});
     else if (const auto* set = dynamic_cast<CImageSetObject*>(object); set != nullptr && set->isDeferred())
-        sets.push_back(object);
+        deferred.push_back(CDeferred{nullptr, set, set->deferredBytes()});
     for (CObject* child : object->getChildren())
-        collectDeferred(child, fonts, sets);
+        collectDeferred(child, deferred);
 }
 
-// The resources to decode, taken one at a time by whichever thread is free:
-// the fonts first, which the views' text layout needs as the tree is built.
+// The resources to decode, taken one at a time by whichever thread is free,
+// the largest first, so that the longest decode is not the last to start.
 struct CDecodeQueue {
-    std::vector<CObject*> objects;
+    std::vector<CDeferred> objects;
     std::atomic<size_t> next{0};
 
     explicit CDecodeQueue(CObject* root)
     {
-        std::vector<CObject*> sets;
-        collectDeferred(root, objects, sets);
-        objects.insert(objects.end(), sets.begin(), sets.end());
-        std::vector<std::pair<int64_t, CObject*>> sized;
-        for (CObject* object : objects) {
-            const auto* font = dynamic_cast<const CFontObject*>(object);
-            const auto* set = dynamic_cast<const CImageSetObject*>(object);
-            sized.emplace_back(font != nullptr ? font->deferredBytes() : set->deferredBytes(), object);
-        }
-        std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (size_t i = 0; i < sized.size(); ++i)
-            objects[i] = sized[i].second;
+        collectDeferred(root, objects);
+        std::stable_sort(objects.begin(), objects.end(),
+                         [](const CDeferred& a, const CDeferred& b) { return a.bytes > b.bytes; });
     }
 
     bool decodeNext()
@@ -58,10 +65,7 @@ struct CDecodeQueue {
         const size_t i = next.fetch_add(1, std::memory_order_relaxed);
         if (i >= objects.size())
             return false;
-        if (const auto* font = dynamic_cast<const CFontObject*>(objects[i]))
-            font->finishLoading();
-        else if (const auto* set = dynamic_cast<const CImageSetObject*>(objects[i]))
-            set->finishLoading();
+        objects[i].finishLoading();
         return true;
     }
 };

@@ -61,11 +61,7 @@ void CImageSetObject::finishLoading() const
         name = std::move(pendingFile_);
         pendingFile_ = CString();
     }
-    auto loaded = std::make_unique<CImageSet>();
-    if (CError* error = loaded->load(name))
-        CError::logAndRelease(CError::add(error, ZEL_HERE, getFullName()));
-    else
-        delete imageSet_.exchange(loaded.release(), std::memory_order_acq_rel);
+    CError::logAndRelease(const_cast<CImageSetObject*>(this)->load(name));
     pending_.store(false, std::memory_order_release);
     CEditorResources::noteLoaded();
 }
