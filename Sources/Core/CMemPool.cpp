@@ -1,5 +1,7 @@
 #include "Core/CMemPool.h"
 
+#include "Core/CMemReserve.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +61,33 @@ inline CMemFreeHead loadHead(CMemFreeHead* head)
     h.generation = __atomic_load_n(&head->generation, __ATOMIC_ACQUIRE);
     h.top = __atomic_load_n(&head->top, __ATOMIC_ACQUIRE);
     return h;
+}
+
+// A chunk's first 8 bytes link it to the class's previous chunk; the next 4
+// tell where its memory came from. The first block's tag byte comes after
+// them: the block starts 16 bytes into the chunk at the earliest.
+enum class ChunkSource : uint32_t { SystemHeap = 0x48454150, Reserve = 0x52455356 };
+
+constexpr size_t kChunkSourceAt = sizeof(void*);
+
+void writeChunkHead(char* chunk, void* previous, ChunkSource source)
+{
+    std::memcpy(chunk, &previous, sizeof previous);
+    std::memcpy(chunk + kChunkSourceAt, &source, sizeof source);
+}
+
+void* chunkPrevious(const void* chunk)
+{
+    void* previous = nullptr;
+    std::memcpy(&previous, chunk, sizeof previous);
+    return previous;
+}
+
+ChunkSource chunkSource(const void* chunk)
+{
+    ChunkSource source{};
+    std::memcpy(&source, static_cast<const char*>(chunk) + kChunkSourceAt, sizeof source);
+    return source;
 }
 
 inline size_t blockSizeOfTag(uint8_t tag)
@@ -123,12 +152,19 @@ void* CMemPool::refill()
     }
 
     const uint64_t count = nextChunkCount;
-    char* chunk = static_cast<char*>(std::malloc(stride * count + 24));
+    const size_t bytes = stride * count + 24;
+    // Memory filled ahead of a burst of first allocations, else the heap's.
+    ChunkSource source = ChunkSource::Reserve;
+    char* chunk = static_cast<char*>(CMemReserve::take(bytes));
+    if (chunk == nullptr) {
+        source = ChunkSource::SystemHeap;
+        chunk = static_cast<char*>(std::malloc(bytes));
+    }
     if (chunk == nullptr) {
         lock.store(0, std::memory_order_release);
         return nullptr;
     }
-    *reinterpret_cast<void**>(chunk) = chunkList;
+    writeChunkHead(chunk, chunkList, source);
     chunkList = chunk;
 
     char* first = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(chunk) + 25) & ~uintptr_t(15));
@@ -148,9 +184,10 @@ void CMemPool::releaseChunks()
 {
     void* chunk = chunkList;
     while (chunk != nullptr) {
-        void* prev = *static_cast<void**>(chunk);
-        std::free(chunk);
-        chunk = prev;
+        void* previous = chunkPrevious(chunk);
+        if (chunkSource(chunk) == ChunkSource::SystemHeap)
+            std::free(chunk);
+        chunk = previous;
     }
     chunkList = nullptr;
     freeList = CMemFreeHead{nullptr, 0};
@@ -166,6 +203,7 @@ void memPoolShutdown()
 {
     for (int k = kMemPoolClassCount - 1; k >= 0; --k)
         gTable.pools[k].releaseChunks();
+    CMemReserve::release();
 }
 
 CMemPool* memPoolClass(unsigned k)

@@ -1,8 +1,10 @@
 #include "Core/CMemPool.h"
+#include "Core/CMemReserve.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -15,6 +17,23 @@ namespace {
 uint8_t tagOf(const void* p)
 {
     return static_cast<const uint8_t*>(p)[-1];
+}
+
+// Each thread's blocks hold its number, and no block went to two takers.
+void expectDistinctThenFree(const std::vector<std::vector<void*>>& got)
+{
+    std::set<void*> all;
+    size_t total = 0;
+    for (size_t t = 0; t < got.size(); ++t) {
+        for (void* p : got[t]) {
+            EXPECT_EQ(*static_cast<int*>(p), int(t));
+            all.insert(p);
+        }
+        total += got[t].size();
+    }
+    EXPECT_EQ(all.size(), total);
+    for (void* p : all)
+        freeMem(p);
 }
 
 TEST(MemPool, RequestsLandInTheirClass)
@@ -150,18 +169,38 @@ TEST(MemPool, ConcurrentAllocationGivesDistinctBlocks)
         });
     for (auto& th : threads)
         th.join();
-    std::set<void*> all;
-    size_t total = 0;
-    for (int t = 0; t < kThreads; ++t) {
-        for (void* p : got[t]) {
-            EXPECT_EQ(*static_cast<int*>(p), t);
-            all.insert(p);
-        }
-        total += got[t].size();
+    expectDistinctThenFree(got);
+}
+
+TEST(MemPool, ThreadsAllocatingWhileTheReserveIsFilledGetDistinctBlocks)
+{
+    while (CMemReserve::take(CMemReserve::kLargestBlock) != nullptr) {
     }
-    EXPECT_EQ(all.size(), total);
-    for (void* p : all)
-        freeMem(p);
+    constexpr int kThreads = 3;
+    constexpr int kPerThread = 3000;
+    std::atomic<bool> go{false};
+    std::vector<std::vector<void*>> got(kThreads);
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        while (!go.load())
+            std::this_thread::yield();
+        CMemReserve::fill(4 * CMemReserve::kSlabBytes);
+    });
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            while (!go.load())
+                std::this_thread::yield();
+            for (int i = 0; i < kPerThread; ++i) {
+                // Classes no other test fills, so that they refill often.
+                void* p = allocMem(size_t(2000 + 16 * (i % 8)));
+                *static_cast<int*>(p) = t;
+                got[t].push_back(p);
+            }
+        });
+    go.store(true);
+    for (auto& th : threads)
+        th.join();
+    expectDistinctThenFree(got);
 }
 
 TEST(MemPool, ZlibHooks)
