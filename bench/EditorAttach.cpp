@@ -18,6 +18,10 @@
 //   first_attach_ms the first cycle's `attached` alone: the host's wake-up
 //                   that opens the editor (the first paint is a render
 //                   tick of its own); the goal is one frame, 25 ms
+//   first_attach_cpu_ms     the same in processor time of this thread
+//   first_attach_faults     the page faults this thread took in it: each
+//                   a first write of a page, ten microseconds or more on
+//                   a virtual machine
 //   first_paint_ms  the first cycle's first render tick and its paint
 #include "Audio/VST/CAudioWrapperVST3.h"
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
@@ -40,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/resource.h>
 
 extern const zel::CResourceEntry zelBenchEditorTree[];
 
@@ -51,6 +56,13 @@ using namespace Steinberg;
 using namespace zel;
 
 namespace {
+
+long threadFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
 
 [[noreturn]] void fail(const char* what)
 {
@@ -188,11 +200,14 @@ void attach_paint_remove(benchmark::State& state)
     auto bare = [&] { bench.bareTree(CEditorAttach::kTreeName); };
     auto small = [&] { bench.bareTree(kSmallTree); };
     // The first cycle of the process, before any warm-up.
-    timespec wall0{}, wallAttached{}, wallPainted{}, wall1{}, cpu0{}, cpu1{};
+    timespec wall0{}, wallAttached{}, wallPainted{}, wall1{}, cpu0{}, cpuAttached{}, cpu1{};
+    const long faults0 = threadFaults();
     clock_gettime(CLOCK_MONOTONIC, &wall0);
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
     bench.attach();
     clock_gettime(CLOCK_MONOTONIC, &wallAttached);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuAttached);
+    const long attachFaults = threadFaults() - faults0;
     bench.firstPaint(bench.view->getWindowRenderer());
     clock_gettime(CLOCK_MONOTONIC, &wallPainted);
     bench.remove();
@@ -204,6 +219,8 @@ void attach_paint_remove(benchmark::State& state)
     const double firstMs = ms(wall0, wall1);
     const double firstCpuMs = ms(cpu0, cpu1);
     state.counters["first_attach_ms"] = ms(wall0, wallAttached);
+    state.counters["first_attach_cpu_ms"] = ms(cpu0, cpuAttached);
+    state.counters["first_attach_faults"] = double(attachFaults);
     state.counters["first_paint_ms"] = ms(wallAttached, wallPainted);
     double viewNs = 0.0, bareNs = 0.0, smallNs = 0.0;
     for (auto _ : state) {

@@ -69,6 +69,14 @@ CPaletteCache::CLoadResult CPaletteCache::load(CDynamicPalette& palette)
     return isOtherVersion ? CLoadResult::kOtherVersion : CLoadResult::kRead;
 }
 
+void CPaletteCache::readAhead()
+{
+    if (CAppData* store = CAppData::local()) {
+        CBuffer bytes;
+        store->readData(CString(kRecordName), bytes, CAppData::kTypeData, false);
+    }
+}
+
 void CPaletteCache::save(CDynamicPalette& palette)
 {
     CAppData* store = CAppData::local();

@@ -1,5 +1,6 @@
 #pragma once
-// Main thread only (the editor's), and the build's colour generator.
+// Main thread only (the editor's), and the build's colour generator;
+// `readAhead` any thread.
 //
 // The palette cache: every colour record of the palette with its derived
 // colours, kept in the local application-data record "ui-palette-cache"
@@ -45,6 +46,9 @@ public:
     // Reads the local store's record into the palette, which has no colours
     // yet.
     static CLoadResult load(CDynamicPalette& palette);
+    // Reads the record into the local store's cache, so that a `load` soon
+    // after finds it there. Any thread (a worker ahead of an editor's tree).
+    static void readAhead();
     // Writes the palette's records as the local store's record (with the
     // palette as sender); nothing without a store.
     static void save(CDynamicPalette& palette);

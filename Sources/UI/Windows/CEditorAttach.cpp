@@ -1,14 +1,91 @@
 #include "UI/Windows/CEditorAttach.h"
 
+#include "UI/Colors/CPaletteCache.h"
 #include "UI/Resources/CEditorResources.h"
 
 #include "Core/CApplication.h"
+#include "Core/CMemReserve.h"
+#include "Core/CNeverDestroyed.h"
 #include "Core/CObject.h"
+#include "Core/CWorkerThreadPool.h"
 #include "UI/Windows/CWindowRenderer.h"
+
+#include <atomic>
+#include <memory>
 
 namespace zel {
 
 namespace {
+
+// What the process's first build of the tree takes of fresh pooled memory,
+// with room to spare: the reserve the pool's new chunks come from then.
+constexpr size_t kFirstTreeBytes = size_t(6) << 20;
+
+// What a worker does ahead of the process's first tree.
+enum class AheadWork { FillReserve, ReadPalette };
+
+class CAheadTask : public CWorkerThread {
+public:
+    CAheadTask(AheadWork work, const std::atomic<bool>& stop) : work_(work), stop_(stop) {}
+    CError* run() override
+    {
+        switch (work_) {
+        case AheadWork::FillReserve:
+            if (const size_t have = CMemReserve::availableBytes(); have < kFirstTreeBytes)
+                CMemReserve::fill(kFirstTreeBytes - have, &stop_);
+            break;
+        case AheadWork::ReadPalette:
+            CPaletteCache::readAhead();
+            break;
+        }
+        return nullptr;
+    }
+
+private:
+    AheadWork work_;
+    const std::atomic<bool>& stop_;
+};
+
+// Work for the first build of the tree in the process, on workers, from
+// the first view's creation until a tree is built: the pool's reserve of
+// present memory filled and the palette's stored record read.
+struct CFirstTreeAhead {
+    bool treeBuilt = false;
+    std::atomic<bool> stopFill{false}; // the fill stops at its next slab
+    std::unique_ptr<CWorkerThreadPool> pool;
+
+    void start()
+    {
+        if (treeBuilt || pool != nullptr)
+            return;
+        stopFill.store(false, std::memory_order_relaxed);
+        pool = std::make_unique<CWorkerThreadPool>();
+        for (AheadWork work : {AheadWork::FillReserve, AheadWork::ReadPalette})
+            CError::logAndRelease(pool->addTask(new CAheadTask(work, stopFill)));
+        pool->startTasks();
+    }
+    // What the workers made is usable as each piece is ready: the tree does
+    // not wait for them. Their ends are collected here: the fill ends at its
+    // next slab, and a task not begun is withdrawn (the pool then takes its
+    // chunks from the heap, the palette reads its record itself). Until a
+    // tree is built, the next view starts them again.
+    void finish(bool built)
+    {
+        treeBuilt = treeBuilt || built;
+        if (pool == nullptr)
+            return;
+        stopFill.store(true, std::memory_order_release);
+        pool->withdrawUnbegun();
+        CError::logAndRelease(pool->run(/*returnErrors=*/false));
+        pool.reset();
+    }
+};
+
+CFirstTreeAhead& firstTreeAhead()
+{
+    static CNeverDestroyed<CFirstTreeAhead> ahead;
+    return ahead.get();
+}
 
 // A setter's failure does not stop the attachment.
 void logSetterError(CError* error)
@@ -27,9 +104,11 @@ CError* CEditorAttach::attach(const CArgs& args, CTree& tree)
     // at an image waits for that resource alone. All are there before the
     // tree's first paint.
     CEditorResources::decodeAhead(CObject::getSharedObject());
+    firstTreeAhead().start();
     CObject* root = nullptr;
     if (CError* err = CApplication::initRootObject(&root, CString::empty())) {
         CEditorResources::finishAhead();
+        firstTreeAhead().finish(false);
         return CError::add(err, ZEL_HERE);
     }
 
@@ -42,6 +121,7 @@ CError* CEditorAttach::attach(const CArgs& args, CTree& tree)
 
     CError* loadErr = CObject::loadXMLData(root, args.treeName, true);
     CEditorResources::finishAhead();
+    firstTreeAhead().finish(loadErr == nullptr);
     if (loadErr != nullptr) {
         CObject::destroy(root);
         return CError::add(loadErr, ZEL_HERE);
@@ -57,11 +137,13 @@ CError* CEditorAttach::attach(const CArgs& args, CTree& tree)
 void CEditorAttach::prepare()
 {
     CEditorResources::decodeAhead(CObject::getSharedObject());
+    firstTreeAhead().start();
 }
 
 void CEditorAttach::endPrepare()
 {
     CEditorResources::finishAhead();
+    firstTreeAhead().finish(false);
 }
 
 CWindowRenderer* CEditorAttach::CTree::renderer() const

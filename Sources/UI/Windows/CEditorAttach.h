@@ -53,10 +53,12 @@ public:
     // destroyed too, without an error: `tree` stays empty then. A setter's
     // error is logged and the attachment goes on.
     static CError* attach(const CArgs& args, CTree& tree);
-    // A view made ahead of its attach (the host's createView): starts
-    // decoding what the first attach needs on workers, so that the attach
-    // finds it done or on its way. `endPrepare` (the view's end) waits for
-    // that decoding where no attach did.
+    // A view made ahead of its attach (the host's createView): starts on
+    // workers what the first attach needs: the deferred fonts and image sets
+    // decoded, and until the process has built a tree, present memory for
+    // its allocations and the palette's stored record read. The attach
+    // finds them done or on their way. `endPrepare` (the view's end) waits
+    // for that work where no attach did.
     static void prepare();
     static void endPrepare();
     // Destroys the tree's UI root (the windows close with it); the instance
