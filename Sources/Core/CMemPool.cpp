@@ -125,6 +125,16 @@ void CMemPool::push(void* block)
     }
 }
 
+void CMemPool::pushChain(void* top, void* bottom)
+{
+    for (;;) {
+        CMemFreeHead h = loadHead(&freeList);
+        *static_cast<void**>(bottom) = h.top;
+        if (casHead(&freeList, h, CMemFreeHead{top, h.generation + 1}))
+            return;
+    }
+}
+
 void* CMemPool::pop()
 {
     for (;;) {
@@ -167,11 +177,19 @@ void* CMemPool::refill()
     writeChunkHead(chunk, chunkList, source);
     chunkList = chunk;
 
+    // The blocks after the first go on the free list as if pushed one by one
+    // in address order (the highest comes off first): linked here in one
+    // pass with their tags, then spliced on with one update of the head.
     char* first = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(chunk) + 25) & ~uintptr_t(15));
-    for (uint64_t i = 0; i < count; ++i)
-        (first + i * stride)[-1] = char(tag); // the tag byte before each block
-    for (uint64_t i = 1; i < count; ++i)
-        push(first + i * stride);
+    first[-1] = char(tag); // the tag byte before each block
+    for (uint64_t i = 1; i < count; ++i) {
+        char* block = first + i * stride;
+        block[-1] = char(tag);
+        *reinterpret_cast<void**>(block) = i > 1 ? block - stride : nullptr;
+        ZEL_POISON(block + 8, stride - 24);
+    }
+    if (count > 1)
+        pushChain(first + (count - 1) * stride, first + stride);
 
     if (nextChunkCount < chunkMax)
         nextChunkCount = count + count * 10 / 16;

@@ -38,6 +38,9 @@ struct CMemPool {
     void releaseChunks();
 
     void push(void* block);
+    // Pushes blocks already linked through their first words, `top` the one
+    // to come off first and `bottom` the last, in one update of the head.
+    void pushChain(void* top, void* bottom);
     void* pop();
 };
 
