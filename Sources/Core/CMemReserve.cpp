@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <sys/mman.h>
 
 namespace zel {
 
@@ -35,9 +36,12 @@ size_t CMemReserve::fill(size_t bytes, const std::atomic<bool>* stop)
 {
     size_t added = 0;
     while (added < bytes && (stop == nullptr || !stop->load(std::memory_order_acquire))) {
-        void* memory = std::malloc(kSlabBytes);
+        void* memory = std::aligned_alloc(kSlabBytes, kSlabBytes);
         if (memory == nullptr)
             break;
+        // Refused where the system has no huge pages: the slab's pages are
+        // then populated as small ones.
+        madvise(memory, kSlabBytes, MADV_HUGEPAGE);
         populateForWriting(memory, kSlabBytes);
         CSlab* slab = static_cast<CSlab*>(memory);
         slab->next = nullptr;

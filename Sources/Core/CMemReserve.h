@@ -7,7 +7,10 @@
 // microseconds or more a page. A worker fills the reserve ahead of such a
 // burst, a slab at a time with all its pages populated in one call, and the
 // pool takes its new chunks from the filled slabs; when none is left it takes
-// them from the system heap as before.
+// them from the system heap as before. A slab is one huge page where the
+// system gives them to those who ask (transparent huge pages "madvise" or
+// "always"): its blocks then cost no miss of the address cache either, which
+// a refill laying out a chunk's blocks meets once a page.
 //
 // Thread contract: any thread but the audio thread. `fill` blocks its caller
 // while the kernel provides the pages (a worker's task); `take` holds a short
@@ -20,7 +23,8 @@ namespace zel {
 
 class CMemReserve {
 public:
-    static constexpr size_t kSlabBytes = size_t(1) << 20;
+    // A slab: the size of a huge page on x86-64, and aligned to it.
+    static constexpr size_t kSlabBytes = size_t(2) << 20;
     // The largest block a slab gives: all of it but its 16-byte head.
     static constexpr size_t kLargestBlock = kSlabBytes - 16;
 

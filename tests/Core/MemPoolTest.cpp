@@ -184,7 +184,7 @@ TEST(MemPool, ThreadsAllocatingWhileTheReserveIsFilledGetDistinctBlocks)
     threads.emplace_back([&] {
         while (!go.load())
             std::this_thread::yield();
-        CMemReserve::fill(4 * CMemReserve::kSlabBytes);
+        CMemReserve::fill(2 * CMemReserve::kSlabBytes);
     });
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {

@@ -59,7 +59,7 @@ TEST(MemReserve, GivesAlignedBlocksFromItsSlabsInTurnAndNoneBeyondThem)
     char* b = static_cast<char*>(CMemReserve::take(1));
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(addressOf(a) % 16, 0u);
+    EXPECT_EQ(addressOf(a) % CMemReserve::kSlabBytes, 16u) << "a slab lies on its own huge page, after its head";
     EXPECT_EQ(b, a + 112) << "sizes are rounded up to 16 bytes";
     EXPECT_EQ(CMemReserve::availableBytes(), CMemReserve::kLargestBlock - 128);
 

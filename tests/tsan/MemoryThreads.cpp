@@ -29,7 +29,7 @@ namespace {
 constexpr int kRounds = 12;
 constexpr int kTakers = 3;
 constexpr int kBlocksPerTaker = 1500;
-constexpr size_t kFillBytes = 3 * CMemReserve::kSlabBytes;
+constexpr size_t kFillBytes = 2 * CMemReserve::kSlabBytes;
 
 void check(bool ok, const char* what, int round)
 {
