@@ -65,17 +65,26 @@ struct CFirstTreeAhead {
         pool->startTasks();
     }
     // What the workers made is usable as each piece is ready: the tree does
-    // not wait for them. Their ends are collected here: the fill ends at its
-    // next slab, and a task not begun is withdrawn (the pool then takes its
-    // chunks from the heap, the palette reads its record itself). Until a
-    // tree is built, the next view starts them again.
-    void finish(bool built)
+    // not wait for them. Once the tree is built (or given up) the fill stops
+    // at its next slab and a task not begun is withdrawn (the pool then takes
+    // its chunks from the heap, the palette reads its record itself). A slab
+    // being populated may take a while where the system makes room for a
+    // huge page, so the attach does not wait for it: `join` collects the
+    // workers at the tree's or the view's end, long after.
+    void settle(bool built)
     {
         treeBuilt = treeBuilt || built;
         if (pool == nullptr)
             return;
         stopFill.store(true, std::memory_order_release);
         pool->withdrawUnbegun();
+    }
+    // Until a tree is built, the next view starts the work again.
+    void join()
+    {
+        if (pool == nullptr)
+            return;
+        settle(false);
         CError::logAndRelease(pool->run(/*returnErrors=*/false));
         pool.reset();
     }
@@ -108,7 +117,7 @@ CError* CEditorAttach::attach(const CArgs& args, CTree& tree)
     CObject* root = nullptr;
     if (CError* err = CApplication::initRootObject(&root, CString::empty())) {
         CEditorResources::finishAhead();
-        firstTreeAhead().finish(false);
+        firstTreeAhead().settle(false);
         return CError::add(err, ZEL_HERE);
     }
 
@@ -121,7 +130,7 @@ CError* CEditorAttach::attach(const CArgs& args, CTree& tree)
 
     CError* loadErr = CObject::loadXMLData(root, args.treeName, true);
     CEditorResources::finishAhead();
-    firstTreeAhead().finish(loadErr == nullptr);
+    firstTreeAhead().settle(loadErr == nullptr);
     if (loadErr != nullptr) {
         CObject::destroy(root);
         return CError::add(loadErr, ZEL_HERE);
@@ -143,7 +152,7 @@ void CEditorAttach::prepare()
 void CEditorAttach::endPrepare()
 {
     CEditorResources::finishAhead();
-    firstTreeAhead().finish(false);
+    firstTreeAhead().join();
 }
 
 CWindowRenderer* CEditorAttach::CTree::renderer() const
@@ -153,6 +162,7 @@ CWindowRenderer* CEditorAttach::CTree::renderer() const
 
 void CEditorAttach::detach(CTree& tree)
 {
+    firstTreeAhead().join();
     if (tree.uiRoot != nullptr)
         CObject::destroy(tree.uiRoot);
     tree = CTree{};

@@ -57,12 +57,14 @@ public:
     // workers what the first attach needs: the deferred fonts and image sets
     // decoded, and until the process has built a tree, present memory for
     // its allocations and the palette's stored record read. The attach
-    // finds them done or on their way. `endPrepare` (the view's end) waits
-    // for that work where no attach did.
+    // finds them done or on their way, and waits for the decoding only.
+    // `endPrepare` (the view's end) waits for all of that work where no
+    // attach did, and collects the workers' ends.
     static void prepare();
     static void endPrepare();
     // Destroys the tree's UI root (the windows close with it); the instance
-    // is not touched.
+    // is not touched. Collects the ends of the workers that prepared the
+    // first tree.
     static void detach(CTree& tree);
 };
 
