@@ -117,12 +117,7 @@ void CMemPool::init(CMemPool* pool, size_t blockSize, uint8_t tag)
 void CMemPool::push(void* block)
 {
     ZEL_POISON(static_cast<char*>(block) + 8, stride - 24);
-    for (;;) {
-        CMemFreeHead h = loadHead(&freeList);
-        *static_cast<void**>(block) = h.top;
-        if (casHead(&freeList, h, CMemFreeHead{block, h.generation + 1}))
-            return;
-    }
+    pushChain(block, block);
 }
 
 void CMemPool::pushChain(void* top, void* bottom)
