@@ -3,10 +3,10 @@
 #include "Core/CAppData.h"
 
 #include "Core/CCompressedBlock.h"
+#include "Core/CFileReader.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <mutex>
 
@@ -27,18 +27,10 @@ uint64_t statedBytesOf(const CString& path, uint32_t type)
         return 0;
     // A record file begins with a zlib block's head.
     std::array<uint8_t, kZlibBlockHeadBytes> head{};
-    size_t got = 0;
-    while (got < head.size()) {
-        const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += size_t(n);
-    }
+    const ssize_t got = readFully(fd, head.data(), head.size());
     ::close(fd);
     uint32_t stated = 0;
-    if (got < head.size() || !zlibBlockStatedSize(head.data(), type, stated))
+    if (got != ssize_t(head.size()) || !zlibBlockStatedSize(head.data(), type, stated))
         return 0;
     return stated;
 }

@@ -42,10 +42,6 @@ CError* CFileReader::skip(int32_t count)
     return nullptr;
 }
 
-namespace {
-
-// Reads until count bytes have arrived or the end is reached (a pipe hands
-// them over in pieces); -1 on a system failure.
 ssize_t readFully(int fd, uint8_t* destination, size_t count)
 {
     size_t done = 0;
@@ -61,8 +57,6 @@ ssize_t readFully(int fd, uint8_t* destination, size_t count)
     }
     return ssize_t(done);
 }
-
-} // namespace
 
 CError* CFileReader::read(void* destination, int32_t count)
 {

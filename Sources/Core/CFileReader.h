@@ -5,7 +5,16 @@
 #include "Core/CFileBase.h"
 #include "Core/CPosInputStream.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
 namespace zel {
+
+// Reads from the descriptor until `count` bytes have arrived or the end is
+// reached (a pipe hands them over in pieces); the bytes read, or -1 on a
+// system failure.
+ssize_t readFully(int fd, uint8_t* destination, size_t count);
 
 class CFileReader : public CCheckedObject, public CPosInputStream, public CFileBase {
 public:
