@@ -21,6 +21,9 @@ namespace {
 // with room to spare: the reserve the pool's new chunks come from then.
 constexpr size_t kFirstTreeBytes = size_t(6) << 20;
 
+// How an attach's build of the tree ended.
+enum class TreeOutcome { Built, NotBuilt };
+
 // What a worker does ahead of the process's first tree.
 enum class AheadWork { FillReserve, ReadPalette };
 
@@ -71,9 +74,9 @@ struct CFirstTreeAhead {
     // being populated may take a while where the system makes room for a
     // huge page, so the attach does not wait for it: `join` collects the
     // workers at the tree's or the view's end, long after.
-    void settle(bool built)
+    void settle(TreeOutcome outcome)
     {
-        treeBuilt = treeBuilt || built;
+        treeBuilt = treeBuilt || outcome == TreeOutcome::Built;
         if (pool == nullptr)
             return;
         stopFill.store(true, std::memory_order_release);
@@ -84,7 +87,7 @@ struct CFirstTreeAhead {
     {
         if (pool == nullptr)
             return;
-        settle(false);
+        settle(TreeOutcome::NotBuilt);
         CError::logAndRelease(pool->run(/*returnErrors=*/false));
         pool.reset();
     }
@@ -94,6 +97,14 @@ CFirstTreeAhead& firstTreeAhead()
 {
     static CNeverDestroyed<CFirstTreeAhead> ahead;
     return ahead.get();
+}
+
+// The end of an attach's build: the decoding done before the first paint,
+// the rest of the work ahead let go (collected later by `join`).
+void endAheadWork(TreeOutcome outcome)
+{
+    CEditorResources::finishAhead();
+    firstTreeAhead().settle(outcome);
 }
 
 // A setter's failure does not stop the attachment.
@@ -108,16 +119,16 @@ void logSetterError(CError* error)
 CError* CEditorAttach::attach(const CArgs& args, CTree& tree)
 {
     tree = CTree{};
-    // The fonts and image sets the product deferred at start-up, decoded on
-    // workers while the tree is built: a view that measures text or looks
-    // at an image waits for that resource alone. All are there before the
-    // tree's first paint.
-    CEditorResources::decodeAhead(CObject::getSharedObject());
-    firstTreeAhead().start();
+    // The work ahead of the tree, started here where the view's creation
+    // did not: the fonts and image sets the product deferred at start-up
+    // decode on workers while the tree is built (a view that measures text
+    // or looks at an image waits for that resource alone; all are there
+    // before the tree's first paint), and for the process's first tree its
+    // memory and the palette's record.
+    prepare();
     CObject* root = nullptr;
     if (CError* err = CApplication::initRootObject(&root, CString::empty())) {
-        CEditorResources::finishAhead();
-        firstTreeAhead().settle(false);
+        endAheadWork(TreeOutcome::NotBuilt);
         return CError::add(err, ZEL_HERE);
     }
 
@@ -129,8 +140,7 @@ CError* CEditorAttach::attach(const CArgs& args, CTree& tree)
     logSetterError(root->setAttribute(CString("plugin-tech"), args.pluginTech));
 
     CError* loadErr = CObject::loadXMLData(root, args.treeName, true);
-    CEditorResources::finishAhead();
-    firstTreeAhead().settle(loadErr == nullptr);
+    endAheadWork(loadErr == nullptr ? TreeOutcome::Built : TreeOutcome::NotBuilt);
     if (loadErr != nullptr) {
         CObject::destroy(root);
         return CError::add(loadErr, ZEL_HERE);
