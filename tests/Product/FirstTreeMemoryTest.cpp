@@ -17,21 +17,28 @@ namespace {
 
 class FirstTreeMemory : public MainWindowTest {};
 
-// The reserve once the fill has ended: its size stops changing.
-size_t reserveWhenFilled()
+constexpr size_t kMiB = size_t(1) << 20;
+
+// The reserve once the fill has added `least` and no slab for a while: a
+// slab of a loaded machine may take a long time (at most 10 s waited).
+size_t reserveFilledTo(size_t least)
 {
+    using namespace std::chrono;
+    const auto giveUp = steady_clock::now() + seconds(10);
     size_t last = CMemReserve::availableBytes();
-    for (int i = 0; i < 500; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto since = steady_clock::now();
+    while (steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(milliseconds(10));
         const size_t now = CMemReserve::availableBytes();
-        if (now != 0 && now == last)
-            return now;
-        last = now;
+        if (now != last) {
+            last = now;
+            since = steady_clock::now();
+        } else if (now >= least && steady_clock::now() - since > milliseconds(300)) {
+            break;
+        }
     }
     return last;
 }
-
-constexpr size_t kMiB = size_t(1) << 20;
 
 } // namespace
 
@@ -39,7 +46,7 @@ TEST_F(FirstTreeMemory, TheFirstTreeTakesItsNewPooledMemoryFromTheReserveFilledA
 {
     ASSERT_EQ(CMemReserve::availableBytes(), 0u) << "nothing is filled before a view is made";
     CEditorAttach::prepare(); // the host's createView
-    const size_t filled = reserveWhenFilled();
+    const size_t filled = reserveFilledTo(4 * kMiB);
     EXPECT_GE(filled, 4 * kMiB);
 
     attach();
