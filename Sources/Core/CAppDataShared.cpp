@@ -308,6 +308,8 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
     const CAppDataHeldNotices heldNotices;
     CRecordLock fileLock;
     CError* err = fileLock.acquire(path, timeoutMs);
+    // The writers waiting see the steps below go on (and the edit's own).
+    const CRecordLock::CWork work(fileLock);
     bool changedElsewhere = false;
     bool changed = false;
     CBuffer content;
@@ -345,8 +347,10 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
             content = copyOf(current);
     }
     if (err == nullptr) {
+        CRecordLock::workGoesOn();
         const bool hadContent = !content.isEmpty();
         err = edit(content, changed);
+        CRecordLock::workGoesOn();
         if (err != nullptr && err->kind == CError::Kind::Damaged && hadContent) {
             // Content its user cannot read is no content to change; where the
             // primary file gave it, that file is kept aside first.

@@ -21,6 +21,20 @@ constexpr int32_t kPauseMs = 2;
 // this many pauses: often enough that a first in line that stopped (a
 // process held in a debugger) keeps no one from a free lock for long.
 constexpr int kBehindTriesEvery = 8;
+// A waiter looks for the holder's progress mark at every this many pauses.
+constexpr int kProgressLookEvery = 16;
+// Where the holder's mark stands in the lock file: after the byte that the
+// waiting line locks, so that it is apart from it. The mark is the holder's
+// process id and its count of marks.
+constexpr off_t kMarkOffset = 8;
+struct CProgressMark {
+    uint64_t process = 0;
+    uint64_t count = 0;
+    bool operator==(const CProgressMark&) const = default;
+};
+
+// The work under a lock that the calling thread does now (CRecordLock::CWork).
+thread_local CRecordLock* tWork = nullptr;
 
 // The line of writers waiting for a record's lock, so that a writer that
 // lets go of the lock and comes straight back for it (a worker changing the
@@ -92,7 +106,8 @@ bool isFileAtPath(int fd, const char* path)
            open.st_ino == named.st_ino;
 }
 
-// The lock file of one record, and how long its lock is waited for.
+// The lock file of one record, and how long its lock is waited for: until
+// `until`, which every progress mark of the holder moves on.
 struct CLockFile {
     const CString& recordPath;
     CString path;
@@ -101,24 +116,49 @@ struct CLockFile {
     int64_t until;
 };
 
+// What a waiter saw of the holder's progress.
+class CProgressWatch {
+public:
+    // Whether the holder marked progress since the last look; a mark seen
+    // at the first look is the holder's last, not news.
+    bool moved(int fd)
+    {
+        CProgressMark now;
+        if (::pread(fd, &now, sizeof now, kMarkOffset) != ssize_t(sizeof now))
+            now = CProgressMark();
+        const bool news = looked_ && !(now == last_);
+        looked_ = true;
+        last_ = now;
+        return news;
+    }
+
+private:
+    bool looked_ = false;
+    CProgressMark last_;
+};
+
 enum class Waited : uint8_t { Locked, Gone };
 
 CError* busyError(const CLockFile& file)
 {
     return CError::classify(CError::add(nullptr, ZEL_HERE, file.path,
                                         "@zelstr_CRecordLock_acquire_Busy The settings record '%1' stayed locked by "
-                                        "another writer for %2 ms.",
+                                        "another writer that made no progress for %2 ms.",
                                         file.recordPath, CString::fromInt(file.timeoutMs)),
                             CError::Kind::Busy);
 }
 
 // Waits in line for the lock of the file open at `fd`: Locked, or Gone
 // once the file is no longer the one at the path (a waiter on a deleted
-// file waits on the one there now).
-CError* waitForLock(int fd, const CLockFile& file, Waited& waited)
+// file waits on the one there now). The holder's progress moves the
+// time-out on.
+CError* waitForLock(int fd, CLockFile& file, Waited& waited)
 {
     CWaitingLine line(fd);
+    CProgressWatch progress;
     for (int pause = 0;; ++pause) {
+        if (pause % kProgressLookEvery == 0 && progress.moved(fd))
+            file.until = monotonicMs() + file.timeoutMs;
         int e = EWOULDBLOCK;
         const bool behindsTurn = pause % kBehindTriesEvery == kBehindTriesEvery - 1;
         if (line.takeFirstPlace() || behindsTurn) {
@@ -154,8 +194,8 @@ CError* CRecordLock::acquire(const CString& recordPath, int32_t timeoutMs)
     release();
     const CString path = CString::concat(recordPath, kSuffix);
     const CBuffer native = CSystem::getNativePath(path);
-    const CLockFile file{recordPath, path, reinterpret_cast<const char*>(native.data()), timeoutMs,
-                         monotonicMs() + timeoutMs};
+    CLockFile file{recordPath, path, reinterpret_cast<const char*>(native.data()), timeoutMs,
+                   monotonicMs() + timeoutMs};
     for (;;) {
         const int fd = ::open(file.nativePath, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0) {
@@ -175,6 +215,8 @@ CError* CRecordLock::acquire(const CString& recordPath, int32_t timeoutMs)
         // the path; the one there now is opened and waited for instead.
         if (waited == Waited::Locked && isFileAtPath(fd, file.nativePath)) {
             descriptor_ = fd;
+            // A new holder is news to the writers waiting.
+            mark();
             return nullptr;
         }
         if (waited == Waited::Locked)
@@ -183,6 +225,34 @@ CError* CRecordLock::acquire(const CString& recordPath, int32_t timeoutMs)
         if (monotonicMs() >= file.until)
             return busyError(file);
     }
+}
+
+void CRecordLock::mark()
+{
+    marks_ += 1;
+    const CProgressMark mark{uint64_t(::getpid()), marks_};
+    // A mark not written costs the waiters' patience only.
+    if (::pwrite(descriptor_, &mark, sizeof mark, kMarkOffset) != ssize_t(sizeof mark))
+        return;
+    markedMs_ = monotonicMs();
+}
+
+CRecordLock::CWork::CWork(CRecordLock& lock) : outer_(tWork)
+{
+    tWork = lock.isHeld() ? &lock : nullptr;
+}
+
+CRecordLock::CWork::~CWork()
+{
+    tWork = outer_;
+}
+
+void CRecordLock::workGoesOn()
+{
+    CRecordLock* lock = tWork;
+    if (lock == nullptr || !lock->isHeld() || monotonicMs() - lock->markedMs_ < kMarkEveryMs)
+        return;
+    lock->mark();
 }
 
 void CRecordLock::release()

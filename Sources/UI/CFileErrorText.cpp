@@ -1,5 +1,7 @@
 #include "UI/CFileErrorText.h"
 
+#include "Core/CRecordLock.h"
+
 #include <string>
 
 namespace zel {
@@ -88,7 +90,9 @@ std::string storeSentence(CError::Kind kind, const std::string& subject)
     case Kind::NoFolder:
         return "The settings folder could not be created: the change could not be stored.";
     case Kind::Busy:
-        return "Another window of the plug-in is saving its settings: the change could not be stored. Try again.";
+        return "Another window of the plug-in has kept its settings locked without any progress for " +
+               std::to_string(CRecordLock::kDefaultTimeoutMs / 1000) +
+               " seconds: the change could not be stored. Close the plug-in's other windows, then try again.";
     case Kind::TooLarge:
         return "The preset library is full: the change could not be stored. Delete banks you no longer need, or "
                "export them to bank files and then delete them, and try again.";

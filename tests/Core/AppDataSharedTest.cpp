@@ -190,7 +190,7 @@ TEST_F(AppDataShared, WhileAnotherWriterHoldsTheLockNothingIsWritten)
         CRecordLock otherWinpos;
         ASSERT_OK(otherWinpos.acquire(CString::fromUtf8(recordPath("winpos"))));
         EXPECT_ERROR(store->updateData(CString("list"), kList, nullptr, appending("b")),
-                     "The settings record '" + recordPath("list") + "' stayed locked by another writer for 20 ms.");
+                     "The settings record '" + recordPath("list") + "' stayed locked by another writer that made no progress for 20 ms.");
         EXPECT_EQ(heard.calls, 0);
         EXPECT_EQ(readRecord(*store, "list", kList), "a");
         EXPECT_EQ(readFile(recordPath("list")), listBefore);
@@ -206,6 +206,61 @@ TEST_F(AppDataShared, WhileAnotherWriterHoldsTheLockNothingIsWritten)
     ASSERT_OK(store->updateData(CString("list"), kList, nullptr, appending("b")));
     EXPECT_EQ(readFile(recordPath("list")), blockOf(kList, "ab"));
     CUpdateNotifier::addListener(&heard, nullptr, 0);
+}
+
+// A holder whose work goes on (it marks its progress) is waited for however
+// long it takes, longer than the time-out; one that stops marking is given
+// up on once it showed no progress for the time-out, not before.
+TEST_F(AppDataShared, AWriterWaitsWhileTheHolderMakesProgressAndGivesUpOnlyOnceItStalls)
+{
+    auto store = makeLocal();
+    ASSERT_OK(store->updateData(CString("list"), kList, nullptr, appending("a")));
+    const CString record = CString::fromUtf8(recordPath("list"));
+    constexpr int32_t kTimeoutMs = 1500;
+    constexpr auto kWorkFor = std::chrono::milliseconds(2 * kTimeoutMs);
+    store->setLockTimeoutMs(kTimeoutMs);
+    struct Row {
+        const char* label;
+        bool stallsAfterWork;
+    } rows[] = {{"the holder works on, then lets go", false}, {"the holder works, then stalls", true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.label);
+        std::atomic<bool> holds{false};
+        std::atomic<bool> working{true};
+        std::atomic<bool> done{false};
+        std::thread holder([&] {
+            CRecordLock lock;
+            if (CError* err = lock.acquire(record)) {
+                CError::logAndRelease(err);
+                return;
+            }
+            const CRecordLock::CWork work(lock);
+            holds = true;
+            const auto until = std::chrono::steady_clock::now() + kWorkFor;
+            while (std::chrono::steady_clock::now() < until) {
+                CRecordLock::workGoesOn();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            working = false;
+            // Stalled: the lock held, no progress, until the waiter gave up.
+            while (r.stallsAfterWork && !done)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        while (!holds)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        CError* err = store->updateData(CString("list"), kList, nullptr, appending("b"));
+        const bool workWasOver = !working;
+        done = true;
+        holder.join();
+        EXPECT_TRUE(workWasOver) << "the waiter gave up while the holder's work went on";
+        if (r.stallsAfterWork) {
+            EXPECT_ERROR(err, "The settings record '" + recordPath("list") +
+                                      "' stayed locked by another writer that made no progress for 1500 ms.");
+        } else {
+            EXPECT_OK(err);
+        }
+    }
+    EXPECT_EQ(readRecord(*store, "list", kList), "ab");
 }
 
 // Writers take a record's lock in turn: one that changes the record over

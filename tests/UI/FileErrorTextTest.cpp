@@ -71,9 +71,12 @@ TEST(FileErrorText, StoreErrorsSayWhatHappenedInPlainWords)
         {Kind::NoPermission, "Unable to open the lock file '/home/u/.config/K/shared-banks.lock' (error 30).",
          "The settings folder cannot be written: the change could not be stored.\n\nDetails: Unable to open the "
          "lock file '/home/u/.config/K/shared-banks.lock' (error 30)."},
-        {Kind::Busy, "The settings record '/home/u/.config/K/shared-banks' stayed locked by another writer for 5000 ms.",
-         "Another window of the plug-in is saving its settings: the change could not be stored. Try again.\n\n"
-         "Details: The settings record '/home/u/.config/K/shared-banks' stayed locked by another writer for 5000 ms."},
+        {Kind::Busy,
+         "The settings record '/home/u/.config/K/shared-banks' stayed locked by another writer that made no progress "
+         "for 10000 ms.",
+         "Another window of the plug-in has kept its settings locked without any progress for 10 seconds: the change "
+         "could not be stored. Close the plug-in's other windows, then try again.\n\nDetails: The settings record "
+         "'/home/u/.config/K/shared-banks' stayed locked by another writer that made no progress for 10000 ms."},
         {Kind::TooLarge, "The preset library of 2147483650 bytes exceeds the 2147483647 bytes a record holds.",
          "The preset library is full: the change could not be stored. Delete banks you no longer need, or export "
          "them to bank files and then delete them, and try again.\n\nDetails: The preset library of 2147483650 "

@@ -4,6 +4,7 @@
 #include "Core/CError.h"
 #include "Core/CInputStream.h"
 #include "Core/COutputStream.h"
+#include "Core/CRecordLock.h"
 
 #include <atomic>
 #include <string>
@@ -21,8 +22,11 @@ constexpr uint64_t kMinBankBytes = 8;
 CError* CAudioPresetBankList::write(COutputStream& out) const
 {
     CError* error = out.writeU32(uint32_t(count()));
-    for (int32_t i = 0; error == nullptr && i < count(); ++i)
+    for (int32_t i = 0; error == nullptr && i < count(); ++i) {
+        // A long library under a record's lock: the writers waiting see it go on.
+        CRecordLock::workGoesOn();
         error = bank(i)->write(out);
+    }
     return error != nullptr ? CError::add(error, ZEL_HERE) : nullptr;
 }
 
@@ -36,8 +40,10 @@ CError* CAudioPresetBankList::read(CInputStream& in)
     if (error == nullptr && banks > 0)
         error = CAudioRecordCount::check(in, banks, kMinBankBytes, kMaxStoredBanks);
     int32_t bank = 0;
-    for (; error == nullptr && bank < banks; ++bank)
+    for (; error == nullptr && bank < banks; ++bank) {
+        CRecordLock::workGoesOn();
         error = loaded.addBank()->read(in);
+    }
     if (error != nullptr)
         return CError::add(
             error, ZEL_HERE,
