@@ -298,6 +298,10 @@ public:
         CError* error = nullptr;
     };
     std::vector<CRefused> takeRefused();
+    // Lists a change refused at the record `path` for the user (the error
+    // is the list's to release): also one refused on a worker whose editor
+    // view went meanwhile, said by the next window that shows the list.
+    void listRefused(const CString& path, CError* error);
     // Whether a store of the process holds a refusal not yet handed out:
     // cheap enough for every frame.
     static bool hasRefused();
@@ -443,9 +447,6 @@ private:
     static bool stringContent(const CString& name, const CString& text, CBuffer& content);
     // Releases the refusals nobody took.
     void dropRefused();
-    // Lists a change refused at the record `path` for the user (the error
-    // is the list's to release).
-    void listRefused(const CString& path, CError* error);
     // The record file at `path` cannot be read, and a refused change says
     // so: it is not listed once more on its own (nor is it while pending).
     void noteToldUnreadable(const CString& path);

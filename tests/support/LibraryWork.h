@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -28,9 +29,24 @@ template<typename Tick> void finishLibraryWork(Tick&& tick)
     }
 }
 
-// Holds the library's worker from the gate's making until `release` (or
-// the gate's end), as a long store holds it: the work submitted meanwhile
-// waits behind it. A latch the test opens, not a time; the wait gives up
+// A job of the library's workers that runs `work` and answers nothing.
+class CLibraryJobOf : public CLibraryStoreQueue::CJob {
+public:
+    explicit CLibraryJobOf(std::function<void()> work) : work_(std::move(work)) {}
+    CError* store() override
+    {
+        work_();
+        return nullptr;
+    }
+    void done(CError*) override {}
+
+private:
+    std::function<void()> work_;
+};
+
+// Holds the library's workers (both lanes) from the gate's making until
+// `release` (or the gate's end), as a long store holds them: the work
+// submitted meanwhile waits behind it. A latch the test opens, not a time; the wait gives up
 // only after kGateGiveUp, so that a test that never opens it fails instead
 // of hanging.
 class CLibraryWorkerGate {
@@ -39,9 +55,11 @@ public:
 
     CLibraryWorkerGate() : state_(std::make_shared<CState>())
     {
-        CLibraryStoreQueue::submit(std::make_unique<CJob>(state_));
+        for (const auto lane : {CLibraryStoreQueue::Lane::Store, CLibraryStoreQueue::Lane::Background})
+            CLibraryStoreQueue::submit(std::make_unique<CJob>(state_), lane);
         std::unique_lock<std::mutex> lock(state_->mutex);
-        state_->changed.wait_for(lock, kGateGiveUp, [this] { return state_->entered; });
+        state_->changed.wait_for(lock, kGateGiveUp,
+                                 [this] { return state_->entered == CLibraryStoreQueue::kLanes; });
     }
     ~CLibraryWorkerGate() { release(); }
     CLibraryWorkerGate(const CLibraryWorkerGate&) = delete;
@@ -58,16 +76,17 @@ public:
     bool holds() const
     {
         const std::lock_guard<std::mutex> lock(state_->mutex);
-        return state_->entered && !state_->left;
+        return state_->entered == CLibraryStoreQueue::kLanes && state_->left == 0;
     }
 
 private:
     struct CState {
         std::mutex mutex;
         std::condition_variable changed;
-        bool entered = false;
+        // The lanes' workers in the gate, and out of it again.
+        size_t entered = 0;
         bool open = false;
-        bool left = false;
+        size_t left = 0;
     };
     class CJob : public CLibraryStoreQueue::CJob {
     public:
@@ -75,10 +94,10 @@ private:
         CError* store() override
         {
             std::unique_lock<std::mutex> lock(state_->mutex);
-            state_->entered = true;
+            ++state_->entered;
             state_->changed.notify_all();
             state_->changed.wait_for(lock, kGateGiveUp, [this] { return state_->open; });
-            state_->left = true;
+            ++state_->left;
             return nullptr;
         }
         void done(CError* err) override { CError::release(err); }

@@ -14,6 +14,7 @@
 #include "Core/CLog.h"
 #include "Core/CObject.h"
 #include "Core/CResourceDirectory.h"
+#include "UI/Presets/CLibraryStoreQueue.h"
 
 #include <pluginterfaces/base/ustring.h>
 
@@ -148,6 +149,9 @@ tresult PLUGIN_API CAudioWrapperVST3::terminate()
         valuesReportArmed_ = false;
         runMainThreadQueue();
         stopTimer();
+        // The user's library changes on their way are on disk before the
+        // host may end the process.
+        CLibraryStoreQueue::flushStores();
         // The container owns the parameters and empties itself now: every later
         // use finds no program parameter.
         programParam_ = nullptr;

@@ -7,7 +7,9 @@
 #include "Core/CWriteSeqBuffer.h"
 #include "UI/Presets/CSharedBankRecord.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace zel {
 
@@ -183,8 +185,27 @@ CBankListEdit::CResult CBankListEdit::applyToPresets(CAudioPresetBankList& banks
 CError* CBankListEdit::commit(CAppData* store, const CString& record, const void* sender,
                               CSharedBankList::CShared& after, CResult& result) const
 {
+    // This edit alone, not owned by the update.
+    const std::shared_ptr<const CBankListEdit> self(std::shared_ptr<const CBankListEdit>(), this);
+    CEdits taken;
+    std::vector<CResult> results;
+    CError* err = commitTaken(store, record, sender, [&self] { return CEdits{self}; }, after, taken, &results);
+    if (!results.empty())
+        result = results.front();
+    return err;
+}
+
+CError* CBankListEdit::commitTaken(CAppData* store, const CString& record, const void* sender, const CTakeEdits& take,
+                                   CSharedBankList::CShared& after, CEdits& taken, std::vector<CResult>* results)
+{
     auto banks = std::make_shared<CAudioPresetBankList>();
+    bool tookEdits = false;
+    bool anyChanged = false;
     const CAppData::CRecordEdit change = [&](CBuffer& content, bool& changed) -> CError* {
+        // Taken once the lock is held (the edit runs again on no banks when
+        // the record's turned out damaged).
+        if (!std::exchange(tookEdits, true))
+            taken = take();
         banks->clear();
         // The banks the record's readers share, when they are this content:
         // the change copies the bank it changes alone, and the library is
@@ -200,19 +221,29 @@ CError* CBankListEdit::commit(CAppData* store, const CString& record, const void
                 return CError::add(err, ZEL_HERE, record);
             }
         }
-        result = apply(*banks);
-        changed = result.changed;
+        if (results != nullptr)
+            results->clear();
+        uint64_t maxBytes = kMaxZlibBlockSize;
+        changed = false;
+        for (const std::shared_ptr<const CBankListEdit>& edit : taken) {
+            const CResult result = edit->apply(*banks);
+            changed = changed || result.changed;
+            maxBytes = std::min(maxBytes, edit->maxRecordBytes);
+            if (results != nullptr)
+                results->push_back(result);
+        }
+        anyChanged = changed;
         if (!changed)
             return nullptr;
         CWriteSeqBuffer out;
         if (CError* err = banks->write(out))
             return CError::add(err, ZEL_HERE, record);
-        if (out.getSize64() > maxRecordBytes)
+        if (out.getSize64() > maxBytes)
             return CError::classify(CError::add(nullptr, ZEL_HERE, record,
                                                 "@zelstr_CBankListEdit_commit_Full The preset library of %1 bytes "
                                                 "exceeds the %2 bytes a record holds.",
                                                 CString::fromInt64(int64_t(out.getSize64())),
-                                                CString::fromInt64(int64_t(maxRecordBytes))),
+                                                CString::fromInt64(int64_t(maxBytes))),
                                     CError::Kind::TooLarge);
         out.detachData(content);
         // The record's readers share these banks instead of decoding the
@@ -222,7 +253,7 @@ CError* CBankListEdit::commit(CAppData* store, const CString& record, const void
     };
     if (CError* err = store->updateData(record, CAppData::kTypePresetList, sender, change))
         return CError::add(err, ZEL_HERE, record);
-    if (result.changed)
+    if (anyChanged)
         CSharedBankRecord::claimWritten(store, record);
     after = std::move(banks);
     return nullptr;

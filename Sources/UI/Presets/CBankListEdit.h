@@ -15,7 +15,9 @@
 #include "UI/Presets/CSharedBankList.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace zel {
 
@@ -88,6 +90,18 @@ public:
     // error nothing was stored and `after` is unchanged.
     CError* commit(CAppData* store, const CString& record, const void* sender, CSharedBankList::CShared& after,
                    CResult& result) const;
+
+    // The edits of one update, taken once the record's lock is held: the
+    // changes made while the update waited for another writer go with it.
+    using CEdits = std::vector<std::shared_ptr<const CBankListEdit>>;
+    using CTakeEdits = std::function<CEdits()>;
+    // As `commit`, for the edits `take` hands out (called once, under the
+    // lock), applied in turn and stored in one write; `taken` receives them,
+    // and `results` (when given) what each did. The most bytes the record
+    // may hold are the least of their `maxRecordBytes`.
+    static CError* commitTaken(CAppData* store, const CString& record, const void* sender, const CTakeEdits& take,
+                               CSharedBankList::CShared& after, CEdits& taken,
+                               std::vector<CResult>* results = nullptr);
 
 private:
     CResult applyToPresets(CAudioPresetBankList& banks) const;

@@ -224,7 +224,7 @@ void CBankRecordCheck::submitRead(CAppData* store, const CString& name, bool alw
         if (!reads.records.emplace(record, asked).second)
             return;
     }
-    CLibraryStoreQueue::submit(std::make_unique<CReadJob>(store, name));
+    CLibraryStoreQueue::submit(std::make_unique<CReadJob>(store, name), CLibraryStoreQueue::Lane::Background);
 }
 
 } // namespace zel

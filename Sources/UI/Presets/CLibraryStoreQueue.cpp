@@ -5,6 +5,8 @@
 #include "Core/CThread.h"
 #include "Platform/CMainLoopPost.h"
 
+#include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <list>
@@ -17,34 +19,44 @@ namespace zel {
 
 namespace {
 
+using Lane = CLibraryStoreQueue::Lane;
+constexpr size_t kLanes = CLibraryStoreQueue::kLanes;
+
 struct CAnswer {
     std::unique_ptr<CLibraryStoreQueue::CJob> job;
     CError* err = nullptr;
+    Lane lane = Lane::Store;
 };
 
 class CStoreThread;
+
+// One lane's jobs and worker.
+struct CLaneQueue {
+    std::list<std::unique_ptr<CLibraryStoreQueue::CJob>> waiting;
+    bool storing = false;
+    // The main thread's counts: jobs submitted, and jobs whose answer ran
+    // (a lane's answers run in the order submitted).
+    uint64_t submitted = 0;
+    uint64_t answeredRuns = 0;
+    CStoreThread* thread = nullptr;
+};
 
 // Never destroyed (it outlives the statics of a module being unloaded), so
 // it holds no memory once the teardown's finish has run: a list, unlike a
 // deque, allocates nothing while empty.
 struct CQueue {
     std::mutex mutex;
-    // Signalled when the worker has run out of jobs.
+    // Signalled when a worker has run out of jobs.
     std::condition_variable idle;
-    std::list<std::unique_ptr<CLibraryStoreQueue::CJob>> waiting;
+    std::array<CLaneQueue, kLanes> lanes;
     std::vector<CAnswer> answered;
-    bool storing = false;
-    // The main thread's counts: jobs submitted, and jobs whose answer ran
-    // (answers run in the order submitted); what waits for the answer of
-    // the job counted last when it was asked.
-    uint64_t submitted = 0;
-    uint64_t answeredRuns = 0;
+    // What waits for the answers of the jobs each lane had been given when
+    // it was asked.
     struct CWaiting {
-        uint64_t after = 0;
+        std::array<uint64_t, kLanes> after{};
         std::function<void()> then;
     };
     std::list<CWaiting> afterStores;
-    CStoreThread* thread = nullptr;
 };
 
 CQueue& queue()
@@ -53,14 +65,33 @@ CQueue& queue()
     return q.get();
 }
 
+CLaneQueue& laneOf(CQueue& q, Lane lane)
+{
+    return q.lanes[size_t(lane)];
+}
+
+bool allAnswered(const CQueue& q, const std::array<uint64_t, kLanes>& after)
+{
+    for (size_t i = 0; i < kLanes; ++i)
+        if (q.lanes[i].answeredRuns < after[i])
+            return false;
+    return true;
+}
+
 // The main thread: what waited for the answers run so far. A job submitted
 // after it asked does not hold it back.
 void runAfterStores(CQueue& q)
 {
-    while (!q.afterStores.empty() && q.afterStores.front().after <= q.answeredRuns) {
-        std::function<void()> then = std::move(q.afterStores.front().then);
-        q.afterStores.pop_front();
+    for (auto it = q.afterStores.begin(); it != q.afterStores.end();) {
+        if (!allAnswered(q, it->after)) {
+            ++it;
+            continue;
+        }
+        std::function<void()> then = std::move(it->then);
+        it = q.afterStores.erase(it);
         then();
+        // `then` may have asked for more: look from the start again.
+        it = q.afterStores.begin();
     }
 }
 
@@ -74,34 +105,35 @@ void deliver()
         answers.swap(q.answered);
     }
     for (CAnswer& answer : answers) {
-        ++q.answeredRuns;
+        ++laneOf(q, answer.lane).answeredRuns;
         answer.job->done(answer.err);
         answer.job.reset();
         runAfterStores(q);
     }
 }
 
-// Stores the waiting jobs, one after another, until none is left.
-void storeWaiting()
+// Stores the lane's waiting jobs, one after another, until none is left.
+void storeWaiting(Lane lane)
 {
     CQueue& q = queue();
+    CLaneQueue& mine = laneOf(q, lane);
     for (;;) {
         std::unique_ptr<CLibraryStoreQueue::CJob> job;
         {
             std::lock_guard<std::mutex> lock(q.mutex);
-            if (q.waiting.empty()) {
-                q.storing = false;
+            if (mine.waiting.empty()) {
+                mine.storing = false;
                 q.idle.notify_all();
                 return;
             }
-            job = std::move(q.waiting.front());
-            q.waiting.pop_front();
-            q.storing = true;
+            job = std::move(mine.waiting.front());
+            mine.waiting.pop_front();
+            mine.storing = true;
         }
         CError* err = job->store();
         {
             std::lock_guard<std::mutex> lock(q.mutex);
-            q.answered.push_back({std::move(job), err});
+            q.answered.push_back({std::move(job), err, lane});
         }
         // A delivery runs every answer that came in before it (a later one
         // finds none left). One for each answer: a delivery that never ran
@@ -114,15 +146,20 @@ class CStoreThread : public CThread {
 public:
     static constexpr int32_t kBelowNormal = 5;
 
-    CStoreThread() : CThread(CString("library-store")) {}
+    explicit CStoreThread(Lane lane)
+        : CThread(CString(lane == Lane::Store ? "library-store" : "library-work")), lane_(lane)
+    {
+    }
     ~CStoreThread() override { stopThread(); }
     CError* run() override
     {
-        // Below the GUI thread: a frame never waits for a store on a busy
-        // core.
-        lowerOwnPriority(kBelowNormal);
+        // Background work below the GUI thread: a frame never waits for it
+        // on a busy core. The user's changes at its priority: they never
+        // wait for it, nor for other processes' work on a busy machine.
+        if (lane_ == Lane::Background)
+            lowerOwnPriority(kBelowNormal);
         while (waitSignal()) {
-            storeWaiting();
+            storeWaiting(lane_);
             // A long library's record went through buffers of tens of
             // megabytes, and its banks were freed: the heap keeps such free
             // memory for good unless told, and the host's resident memory
@@ -131,31 +168,43 @@ public:
         }
         return nullptr;
     }
+
+private:
+    Lane lane_;
 };
+
+bool anyWorker(const CQueue& q)
+{
+    for (const CLaneQueue& lane : q.lanes)
+        if (lane.thread != nullptr)
+            return true;
+    return false;
+}
 
 } // namespace
 
-void CLibraryStoreQueue::submit(std::unique_ptr<CJob> job)
+void CLibraryStoreQueue::submit(std::unique_ptr<CJob> job, Lane lane)
 {
     CQueue& q = queue();
+    CLaneQueue& mine = laneOf(q, lane);
     CStoreThread* thread = nullptr;
     {
         std::lock_guard<std::mutex> lock(q.mutex);
-        if (q.thread == nullptr) {
-            auto* made = new CStoreThread;
+        if (mine.thread == nullptr) {
+            auto* made = new CStoreThread(lane);
             if (CError* err = made->runThread(/*highPriority=*/false)) {
-                // No worker: the store runs here, as it did before there
+                // No worker: the job runs here, as it did before there
                 // was one.
                 delete made;
                 CError::logAndRelease(err);
             } else {
-                q.thread = made;
+                mine.thread = made;
             }
         }
-        thread = q.thread;
+        thread = mine.thread;
         if (thread != nullptr) {
-            q.waiting.push_back(std::move(job));
-            ++q.submitted;
+            mine.waiting.push_back(std::move(job));
+            ++mine.submitted;
         }
     }
     if (thread == nullptr) {
@@ -188,10 +237,10 @@ void CLibraryStoreQueue::releaseBehind(std::shared_ptr<const void> held)
     {
         // No worker is started for it (nor after the teardown's finish).
         std::lock_guard<std::mutex> lock(q.mutex);
-        if (q.thread == nullptr)
+        if (!anyWorker(q))
             return;
     }
-    submit(std::make_unique<CRelease>(std::move(held)));
+    submit(std::make_unique<CRelease>(std::move(held)), Lane::Background);
 }
 
 void CLibraryStoreQueue::finish()
@@ -199,47 +248,78 @@ void CLibraryStoreQueue::finish()
     flush();
     CQueue& q = queue();
     std::vector<CAnswer> answers;
-    CStoreThread* thread = nullptr;
+    std::array<CStoreThread*, kLanes> threads{};
     {
         std::lock_guard<std::mutex> lock(q.mutex);
         answers.swap(q.answered);
-        std::list<std::unique_ptr<CJob>>().swap(q.waiting);
-        std::swap(thread, q.thread);
-        q.answeredRuns = q.submitted;
+        for (size_t i = 0; i < kLanes; ++i) {
+            CLaneQueue& lane = q.lanes[i];
+            std::list<std::unique_ptr<CJob>>().swap(lane.waiting);
+            std::swap(threads[i], lane.thread);
+            lane.answeredRuns = lane.submitted;
+        }
     }
     std::list<CQueue::CWaiting>().swap(q.afterStores);
-    delete thread;
+    for (CStoreThread* thread : threads)
+        delete thread;
     for (CAnswer& answer : answers)
         if (answer.err != nullptr)
             CError::logAndRelease(answer.err);
 }
 
+namespace {
+
+bool isIdle(const CLaneQueue& lane)
+{
+    return lane.waiting.empty() && !lane.storing;
+}
+
+} // namespace
+
 void CLibraryStoreQueue::flush()
 {
     CQueue& q = queue();
     std::unique_lock<std::mutex> lock(q.mutex);
-    q.idle.wait(lock, [&q] { return q.waiting.empty() && !q.storing; });
+    q.idle.wait(lock, [&q] { return std::all_of(q.lanes.begin(), q.lanes.end(), isIdle); });
+}
+
+void CLibraryStoreQueue::flushStores()
+{
+    CQueue& q = queue();
+    std::unique_lock<std::mutex> lock(q.mutex);
+    q.idle.wait(lock, [&q] { return isIdle(laneOf(q, Lane::Store)); });
 }
 
 void CLibraryStoreQueue::afterStores(std::function<void()> then)
 {
     CQueue& q = queue();
-    if (q.answeredRuns == q.submitted) {
+    CQueue::CWaiting waiting;
+    for (size_t i = 0; i < kLanes; ++i)
+        waiting.after[i] = q.lanes[i].submitted;
+    if (allAnswered(q, waiting.after)) {
         then();
         return;
     }
-    q.afterStores.push_back({q.submitted, std::move(then)});
+    waiting.then = std::move(then);
+    q.afterStores.push_back(std::move(waiting));
 }
 
 size_t CLibraryStoreQueue::pending()
 {
     const CQueue& q = queue();
-    return size_t(q.submitted - q.answeredRuns);
+    size_t jobs = 0;
+    for (const CLaneQueue& lane : q.lanes)
+        jobs += size_t(lane.submitted - lane.answeredRuns);
+    return jobs;
 }
 
 uint64_t CLibraryStoreQueue::submittedTotal()
 {
-    return queue().submitted;
+    const CQueue& q = queue();
+    uint64_t jobs = 0;
+    for (const CLaneQueue& lane : q.lanes)
+        jobs += lane.submitted;
+    return jobs;
 }
 
 } // namespace zel

@@ -71,7 +71,20 @@ CPresetManager::~CPresetManager()
     // Stores on their way go on; their answers find no manager.
     storeLine_->owner = nullptr;
     storeHeldAdd();
-    CError::logAndRelease(std::exchange(heldStoreError_, nullptr));
+    passOnHeldStoreError();
+}
+
+void CPresetManager::passOnHeldStoreError()
+{
+    CError* err = std::exchange(heldStoreError_, nullptr);
+    if (err == nullptr)
+        return;
+    CAppData* store = sharedStore();
+    if (store == nullptr) {
+        CError::logAndRelease(err);
+        return;
+    }
+    store->listRefused(CString::concat(store->getPrimaryFolder(), link_.sharedRecord()), err);
 }
 
 CError* CPresetManager::init()
@@ -152,11 +165,22 @@ void CPresetManager::uninit()
         storeSelection();
     link_.unlisten();
     storeLine_->owner = nullptr;
-    // A bank added and not named yet is stored as it is.
+    // A bank added and not named yet is stored with the name typed so far
+    // (the window or the editor goes before Return).
+    keepTypedBankName();
     storeHeldAdd();
-    // A refusal still held goes unsaid with the window.
-    CError::logAndRelease(std::exchange(heldStoreError_, nullptr));
+    // A refusal still held is said by the next window that can.
+    passOnHeldStoreError();
     CWinDrag::uninit();
+}
+
+void CPresetManager::keepTypedBankName()
+{
+    if (heldAdd_ == nullptr || bankList_ == nullptr || !bankList_->isEditing())
+        return;
+    const CString typed = bankList_->editBoxText();
+    if (!typed.isEmpty())
+        heldAdd_->name = typed;
 }
 
 void CPresetManager::registryUpdated(bool factory, const CString& registryId, const CStringArray& names,

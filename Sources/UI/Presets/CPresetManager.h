@@ -366,6 +366,9 @@ private:
     // The refusal held by tellStoreError, shown when no name is typed; only
     // logged while an error window of this manager is open.
     void showHeldStoreError();
+    // The manager goes: a refusal it held is listed for the user
+    // (CAppData::listRefused), said by the next window that shows the list.
+    void passOnHeldStoreError();
     bool isErrorWindowOpen();
     // Shows the record again once no store is on its way: the reload that
     // waited for them (re-reading the files with `reload`), on the bank and
@@ -381,6 +384,13 @@ private:
     int32_t chosenBankItemNow() const;
     // Stores the bank added to be named, as it is now.
     void storeHeldAdd();
+    // The name typed into the box of the bank added to be named, kept with
+    // its change when the box goes without an answer.
+    void keepTypedBankName();
+    // Stores a bank change of `round`: with the changes of the same round
+    // whose store has not taken the record's lock yet, else on its own.
+    class CEditBatch;
+    void storeBankChange(std::shared_ptr<const CBankListEdit> change, uint32_t round);
     // The buttons' disabled states and "is-sort-button-hidden".
     void updateButtons(int32_t bankItem, int32_t presetCount, int32_t highlight);
     // Selects an item and brings it into view.
@@ -439,14 +449,17 @@ private:
     CBankListEdit::CItemRef chosenBank_;
     CBankListEdit::CItemRef chosenPreset_;
     uint32_t storeRound_ = 0;
-    // The bank added to be named: its change (its job's own), the work that
-    // stores it, its round and its place in the banks shown (counted among
-    // the stores on their way: the lists wait for it).
+    // The bank added to be named: its change (its store's own), its round
+    // and its place in the banks shown (counted among the stores on their
+    // way: the lists wait for it).
     std::shared_ptr<CBankListEdit> heldAdd_;
-    StoreWork heldWork_;
     uint32_t heldRound_ = 0;
     int32_t heldBank_ = -1;
     uint32_t storesPending_ = 0;
+    // The changes the last store submitted takes once it holds the
+    // record's lock, and their round.
+    std::shared_ptr<CEditBatch> openBatch_;
+    uint32_t openBatchRound_ = kNoRound;
     bool reloadWanted_ = false;
     // Kept while the record's read after a refusal is on the worker's way:
     // the choice is made again when the banks arrive.

@@ -15,6 +15,7 @@
 #include "UI/Windows/CWindowSharedData.h"
 
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace zel {
@@ -103,10 +104,40 @@ struct COwnedEdit {
 
 } // namespace
 
+// The bank changes of one store: the manager adds them until the store's
+// worker takes them, once it holds the record's lock, so that the changes
+// made while it waited for another writer go into its update.
+class CPresetManager::CEditBatch {
+public:
+    // Main thread: false once the worker took the changes.
+    bool add(std::shared_ptr<const CBankListEdit> change)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (taken_)
+            return false;
+        changes_.push_back(std::move(change));
+        return true;
+    }
+    // The worker: every change added so far, and none later.
+    CBankListEdit::CEdits take()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        taken_ = true;
+        return std::move(changes_);
+    }
+
+private:
+    std::mutex mutex_;
+    CBankListEdit::CEdits changes_;
+    bool taken_ = false;
+};
+
 class CPresetManager::CStoreJob : public CLibraryStoreQueue::CJob {
 public:
-    CStoreJob(std::shared_ptr<CStoreLine> line, uint32_t round, StoreWork work, StoreAnswer answer)
-        : line_(std::move(line)), round_(round), work_(std::move(work)), answer_(std::move(answer))
+    CStoreJob(std::shared_ptr<CStoreLine> line, uint32_t round, StoreWork work, StoreAnswer answer,
+              CAppData* store, CString recordPath)
+        : line_(std::move(line)), round_(round), work_(std::move(work)), answer_(std::move(answer)), store_(store),
+          recordPath_(std::move(recordPath))
     {
     }
     CError* store() override
@@ -126,11 +157,17 @@ public:
             owner->storeAnswered(round_, err, answer_);
             return;
         }
-        // The manager went meanwhile: nobody to show it to.
-        if (err != nullptr)
-            CError::logAndRelease(CError::add(err, ZEL_HERE, CString(),
-                                              "@zelstr_CPresetManager_store_NotStored A library change was not "
-                                              "stored."));
+        if (err == nullptr)
+            return;
+        err = CError::add(err, ZEL_HERE, CString(),
+                          "@zelstr_CPresetManager_store_NotStored A library change was not stored.");
+        // The manager went meanwhile: the refusal is listed for the next
+        // window of the editor (or the next editor) to say.
+        if (store_ == nullptr) {
+            CError::logAndRelease(err);
+            return;
+        }
+        store_->listRefused(recordPath_, err);
     }
 
 private:
@@ -138,12 +175,19 @@ private:
     uint32_t round_;
     StoreWork work_;
     StoreAnswer answer_;
+    CAppData* store_;
+    CString recordPath_;
 };
 
 void CPresetManager::submitStore(uint32_t round, StoreWork work, StoreAnswer answer)
 {
     ++storesPending_;
-    CLibraryStoreQueue::submit(std::make_unique<CStoreJob>(storeLine_, round, std::move(work), std::move(answer)));
+    CAppData* store = sharedStore();
+    CString path;
+    if (store != nullptr)
+        path = CString::concat(store->getPrimaryFolder(), link_.sharedRecord());
+    CLibraryStoreQueue::submit(
+            std::make_unique<CStoreJob>(storeLine_, round, std::move(work), std::move(answer), store, path));
 }
 
 void CPresetManager::storeAnswered(uint32_t round, CError* err, const StoreAnswer& answer)
@@ -340,39 +384,52 @@ bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CR
     ++bankChanges_;
     if (!result.changed)
         return true;
+    if (when == StoreTime::WithItsName && edit.kind == CBankListEdit::Kind::AddBank && edit.added == nullptr) {
+        // On its way already for the lists: they wait for it.
+        ++storesPending_;
+        heldAdd_ = std::shared_ptr<CBankListEdit>(owned, &owned->edit);
+        heldRound_ = storeRound_;
+        heldBank_ = result.bank;
+        return true;
+    }
+    storeBankChange(std::shared_ptr<const CBankListEdit>(owned, &owned->edit), storeRound_);
+    return true;
+}
+
+void CPresetManager::storeBankChange(std::shared_ptr<const CBankListEdit> change, uint32_t round)
+{
+    if (openBatch_ != nullptr && openBatchRound_ == round && openBatch_->add(change))
+        return;
+    openBatch_ = std::make_shared<CEditBatch>();
+    openBatch_->add(std::move(change));
+    openBatchRound_ = round;
     // Stored behind, on the record as the folder holds it then.
+    CAppData* store = sharedStore();
+    const CString& name = link_.sharedRecord();
     const void* sender = this;
-    StoreWork work = [owned, store, name, sender]() -> CError* {
+    StoreWork work = [batch = openBatch_, store, name, sender]() -> CError* {
         CSharedBankList::CShared after;
-        CBankListEdit::CResult stored;
-        CError* err = owned->edit.commit(store, name, sender, after, stored);
+        CBankListEdit::CEdits taken;
+        CError* err = CBankListEdit::commitTaken(
+                store, name, sender, [&batch] { return batch->take(); }, after, taken);
         // Keyed here, before the manager shows them.
         if (err == nullptr && after != nullptr)
             CPresetKeys::keyBanks(*after);
         return err;
     };
-    if (when == StoreTime::WithItsName && edit.kind == CBankListEdit::Kind::AddBank && edit.added == nullptr) {
-        // On its way already for the lists: they wait for it.
-        ++storesPending_;
-        heldAdd_ = std::shared_ptr<CBankListEdit>(owned, &owned->edit);
-        heldWork_ = std::move(work);
-        heldRound_ = storeRound_;
-        heldBank_ = result.bank;
-        return true;
-    }
-    submitStore(storeRound_, std::move(work), bankStoreAnswered);
-    return true;
+    submitStore(round, std::move(work), bankStoreAnswered);
 }
 
 void CPresetManager::storeHeldAdd()
 {
     if (heldAdd_ == nullptr)
         return;
+    std::shared_ptr<const CBankListEdit> change = std::move(heldAdd_);
     heldAdd_.reset();
     heldBank_ = -1;
-    CLibraryStoreQueue::submit(
-            std::make_unique<CStoreJob>(storeLine_, heldRound_, std::move(heldWork_), bankStoreAnswered));
-    heldWork_ = nullptr;
+    // Counted while held; its store counts it again if it goes on its own.
+    --storesPending_;
+    storeBankChange(std::move(change), heldRound_);
 }
 
 CError* CPresetManager::onBankEditEnded()

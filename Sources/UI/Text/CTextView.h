@@ -239,6 +239,8 @@ public:
     bool isEditBoxPending() const { return editBoxPending_; }
     // An edit box open, or queued to open.
     bool isEditing() const { return editBoxPending_ || !editBoxName_.isEmpty(); }
+    // The text typed into the open edit box so far (empty without one).
+    CString editBoxText();
     int32_t getPendingEditParagraph() const { return pendingEditParagraph_; }
     int32_t getScrollToParagraph() const { return scrollToParagraph_; }
     void setScrollToParagraph(int32_t index) { scrollToParagraph_ = index; }

@@ -158,6 +158,16 @@ CError* CTextView::createEditBox()
     return nullptr;
 }
 
+CString CTextView::editBoxText()
+{
+    if (editBoxName_.isEmpty())
+        return CString();
+    const auto* readout = dynamic_cast<const CTextView*>(findObject(CString::concat(editBoxName_, kReadoutSuffix)));
+    if (readout == nullptr || readout->wrapper_ == nullptr || readout->wrapper_->getParagraphCount() == 0)
+        return CString();
+    return readout->wrapper_->getParagraph(0).text;
+}
+
 CError* CTextView::onEditboxTextChanged(CAttrMap& args)
 {
     if (wrapper_ == nullptr)

@@ -125,6 +125,14 @@ protected:
     // Runs one round of the main loop, as a host's loop between two frames,
     // waiting for no store.
     void frame() { EditorParamTest::drain(); }
+    // Two changes: a bank added (its name box left as it opened) and the
+    // selected preset deleted.
+    void addBankAndDeletePreset(CPresetManager* pm)
+    {
+        EXPECT_OK(pm->runEvent(CString("bank-add")));
+        cancelEdit(pm->getBankList());
+        EXPECT_OK(pm->runEvent(CString("preset-delete")));
+    }
     static std::vector<std::string> banksShown(CPresetManager* pm)
     {
         std::vector<std::string> shown = items(pm->getBankList());
@@ -135,7 +143,7 @@ protected:
 
 // While another process holds the record's lock, every change shows at once
 // and the commands return; once the lock is free the changes are stored, in
-// the order made, and no error is shown.
+// the order made, in one update, and no error is shown.
 TEST_F(LibraryStoreTest, ChangesShowAtOnceWhileAnotherProcessHoldsTheLockAndAreStoredInOrderAfterIt)
 {
     writeRecord(record({{"A", {"v03a:x", "v03a:y"}}}));
@@ -143,6 +151,12 @@ TEST_F(LibraryStoreTest, ChangesShowAtOnceWhileAnotherProcessHoldsTheLockAndAreS
     // Long enough that a GUI thread waiting for the lock would time out
     // before the test lets it go.
     CAppData::local()->setLockTimeoutMs(3000);
+    // The record's writes (heard on the writing thread).
+    struct CWrites : public CUpdateListener {
+        void update(const CUpdateRecord*) override { ++calls; }
+        std::atomic<int> calls{0};
+    } writes;
+    CAppData::addListener(&writes, CAppData::local(), CString(storeName.c_str()));
     COtherWriter other(recordPath());
     ASSERT_TRUE(other.isHeld());
     // Made while the lock is held: a bank added and selected, another one,
@@ -165,6 +179,8 @@ TEST_F(LibraryStoreTest, ChangesShowAtOnceWhileAnotherProcessHoldsTheLockAndAreS
     EXPECT_EQ(ranError(pm), "");
     EXPECT_EQ(pm->pendingStores(), 0u);
     EXPECT_EQ(fileRecord(), record({{"A", {"v03a:y"}}, {"New Bank", {}}})) << "every change stored, in order";
+    EXPECT_EQ(writes.calls.load(), 1) << "the changes made while the lock was held went into one update";
+    CUpdateNotifier::addListener(&writes, nullptr, 0);
     EXPECT_EQ(banksShown(pm), (std::vector<std::string>{"A", "New Bank"}));
     EXPECT_EQ(items(pm->getPresetList()), (std::vector<std::string>{"y"}));
 }
@@ -179,9 +195,7 @@ TEST_F(LibraryStoreTest, AStoreThatTimesOutShowsTheErrorAndTheListsShowTheRecord
     CAppData::local()->setLockTimeoutMs(200);
     COtherWriter other(recordPath());
     ASSERT_TRUE(other.isHeld());
-    EXPECT_OK(pm->runEvent(CString("bank-add")));
-    cancelEdit(pm->getBankList());
-    EXPECT_OK(pm->runEvent(CString("preset-delete")));
+    addBankAndDeletePreset(pm);
     frame();
     EXPECT_EQ(banksShown(pm), (std::vector<std::string>{"A", "New Bank"}));
     EXPECT_EQ(ranError(pm), "") << "no error before the store has failed";
@@ -218,6 +232,35 @@ TEST_F(LibraryStoreTest, AManagerGoneWhileItsStoresWaitLeavesThemStored)
     other.release();
     drain();
     EXPECT_EQ(fileRecord(), record({{"A", {"v03a:x"}}, {"New Bank", {}}, {"New Bank", {}}}));
+}
+
+// A manager that goes before its refused store answers (its window or the
+// editor closed meanwhile): the refusal is not lost unsaid; it is listed
+// for the next window of the editor to say.
+TEST_F(LibraryStoreTest, ARefusalAnsweredAfterTheManagerWentIsListedForTheUser)
+{
+    writeRecord(record({{"A", {"v03a:x"}}}));
+    CPresetManager* pm = storingManager();
+    for (CAppData::CRefused& r : CAppData::local()->takeRefused())
+        CError::release(r.error);
+    CAppData::local()->setLockTimeoutMs(200);
+    COtherWriter other(recordPath());
+    ASSERT_TRUE(other.isHeld());
+    addBankAndDeletePreset(pm);
+    CObject::destroy(pm);
+    {
+        LogCapture log;
+        drain();
+    }
+    other.release();
+    EXPECT_TRUE(CAppData::hasRefused()) << "the refusal went unsaid";
+    std::vector<CAppData::CRefused> refused = CAppData::local()->takeRefused();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused.front().record.toStdString(), recordPath().toStdString());
+    EXPECT_EQ(refused.front().error->kind, CError::Kind::Busy);
+    for (CAppData::CRefused& r : refused)
+        CError::release(r.error);
+    EXPECT_EQ(fileRecord(), record({{"A", {"v03a:x"}}}));
 }
 
 // What the library's teardown (its exit handler) does first: it waits for
@@ -320,27 +363,14 @@ TEST_F(LibraryStoreTest, AnAnswerLeftUndeliveredHoldsBackNoLaterAnswer)
 // made after it asked, however slow that store is.
 TEST_F(LibraryStoreTest, WhatWaitsForTheStoresOnTheirWayWaitsForNoLaterStore)
 {
-    class CJobOf : public CLibraryStoreQueue::CJob {
-    public:
-        explicit CJobOf(std::function<void()> work) : work_(std::move(work)) {}
-        CError* store() override
-        {
-            work_();
-            return nullptr;
-        }
-        void done(CError*) override {}
-
-    private:
-        std::function<void()> work_;
-    };
     std::promise<void> letGo;
     std::shared_future<void> gate = letGo.get_future().share();
     std::atomic<bool> laterStarted{false};
     bool ran = false;
-    CLibraryStoreQueue::submit(std::make_unique<CJobOf>([] {}));
+    CLibraryStoreQueue::submit(std::make_unique<CLibraryJobOf>([] {}));
     CLibraryStoreQueue::afterStores([&ran] { ran = true; });
     EXPECT_FALSE(ran) << "a store is on its way";
-    CLibraryStoreQueue::submit(std::make_unique<CJobOf>([&laterStarted, gate] {
+    CLibraryStoreQueue::submit(std::make_unique<CLibraryJobOf>([&laterStarted, gate] {
         laterStarted = true;
         gate.wait();
     }));
