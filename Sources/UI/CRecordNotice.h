@@ -8,8 +8,9 @@
 // (CAppData::takeUnreadable). One error window names each file, says what
 // is wrong and what became of it. Likewise of a setting the settings folder
 // did not take (CAppData::takeRefused: a colour scheme chosen with the disk
-// full), which the editor shows as stored. Whichever editor of the process
-// looks first tells; the notices are then handed out.
+// full), which the editor shows as stored. The editor of the process the
+// user acts in tells (any, while none was used yet), over the window they
+// pressed in last; the notices are then handed out.
 
 #include "Core/CAppData.h"
 #include "Core/CString.h"

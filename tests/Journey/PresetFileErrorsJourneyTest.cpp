@@ -3,6 +3,10 @@
 // what is wrong (damaged, incomplete, not a bank file, the folder does not
 // exist), the technical line kept as its details, under the title the
 // command gives. The damaged files are a good bank damaged by the test.
+// Every file a user saves (a colour scheme from Settings, a bank or a
+// preset from the Preset Manager, of the user's own banks or of the
+// session's) into a folder that does not exist, or one the user may not
+// write in, is said the same way and leaves no file.
 
 #include "Journey/ModalWindowsJourney.h"
 
@@ -12,6 +16,7 @@
 #include "Core/CFileWriter.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "support/SharedBankFixture.h"
+#include "support/UnprivilegedRun.h"
 #include "support/ZelTest.h"
 
 #include <cstdlib>
@@ -20,6 +25,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 
 using namespace zel;
 using namespace zel::test::journey;
@@ -27,7 +33,11 @@ using namespace zel::test::journey;
 namespace {
 
 const std::string kBankList = ".c.banks.frame.list";
+const std::string kPresetList = ".c.presets.frame.list";
 constexpr char kBankSave[] = ".c.banks.buttons.save";
+constexpr char kPresetSave[] = ".c.presets.buttons.save";
+constexpr char kSchemeSave[] = ".c.settings.colors.save";
+constexpr int32_t kSessionBankItem = 0;
 const std::string kMessage = ".c.text";
 constexpr int32_t kUserBankItem = 2;
 constexpr size_t kHeadBytes = 12;
@@ -66,6 +76,82 @@ std::string writeFile(const std::string& name, const std::string& bytes)
 
 class PresetFileErrorsJourney : public ModalWindowsJourney {
 protected:
+    static constexpr char kReadOnly[] = "read-only";
+    // A folder the save cannot write in.
+    enum class Folder : uint8_t { Missing, ReadOnly };
+
+    // Each save a user starts, into a file in `where`: an error window
+    // under the save's title that names the folder or the file and says why,
+    // the technical line as details, and no file written.
+    void expectEverySaveSaid(Folder where)
+    {
+        enum class Window : uint8_t { Settings, Manager };
+        const struct {
+            const char* label;
+            Window window;
+            int32_t bankItem;  // the Preset Manager's bank row chosen
+            int32_t presetRow; // its preset row chosen, -1: none
+            const char* button;
+            const char* file;
+            const char* title;
+            const char* type;
+        } saves[] = {
+            {"the colour scheme", Window::Settings, -1, -1, kSchemeSave, "scheme.ccf", "Preset Not Saved", "preset"},
+            {"a bank of the user's", Window::Manager, kUserBankItem, -1, kBankSave, "mine.cbf", "Bank Not Saved",
+             "bank"},
+            {"the session's bank", Window::Manager, kSessionBankItem, -1, kBankSave, "session.cbf", "Bank Not Saved",
+             "bank"},
+            {"a preset of the user's", Window::Manager, kUserBankItem, 0, kPresetSave, "mine.cpf",
+             "Preset Not Saved", "preset"},
+            {"a preset of the session's", Window::Manager, kSessionBankItem, 0, kPresetSave, "session.cpf",
+             "Preset Not Saved", "preset"},
+        };
+        ASSERT_OK(test::writeSharedBanks({{"My Bank", 2}}));
+        const std::string into = folder() + (where == Folder::Missing ? "/gone" : std::string("/") + kReadOnly);
+        if (where == Folder::ReadOnly) {
+            std::filesystem::create_directories(into);
+            ASSERT_EQ(::chmod(into.c_str(), 0555), 0);
+        }
+        for (const auto& s : saves) {
+            SCOPED_TRACE(s.label);
+            const bool settings = s.window == Window::Settings;
+            const std::string window = settings ? editor().openWindow(kInfoTitle, kInfoButton)
+                                                : editor().openWindow(kPresetsTitle, kPresetsButton);
+            ASSERT_FALSE(window.empty());
+            editor().settle(12);
+            if (!settings) {
+                editor().click(editor().listRow(window + kBankList, s.bankItem));
+                editor().settle(6);
+                if (s.presetRow >= 0) {
+                    editor().click(editor().listRow(window + kPresetList, s.presetRow));
+                    editor().settle(6);
+                }
+            }
+            const std::string path = into + "/" + s.file;
+            editor().answerFileDialog(path);
+            editor().click(editor().centre(window + s.button));
+            editor().settleUntil([] { return !editor().modalWindow().empty(); }, kModalOpenTicks);
+            const std::string error = editor().modalWindow();
+            ASSERT_FALSE(error.empty()) << "nothing was said";
+            EXPECT_EQ(editor().attr(error, "title"), s.title);
+            const std::string text = editor().text(error + kMessage);
+            const std::string file = std::string("the ") + s.type + " file \"" + s.file + "\"";
+            const std::string words = where == Folder::Missing
+                ? "The folder \"" + into + "\" does not exist: " + file + " could not be saved there."
+                : "You have no permission to save \"" + std::string(s.file) + "\" in the folder \"" + into + "\".";
+            EXPECT_NE(text.find(words), std::string::npos) << text;
+            EXPECT_NE(text.find("\n\nDetails: "), std::string::npos) << text;
+            editor().savePicture(std::string("save-refused-") + (where == Folder::Missing ? "missing-" : "read-only-") +
+                                 s.file, error);
+            editor().closeAsCloseButton(error);
+            editor().settle(6);
+            EXPECT_TRUE(editor().modalWindow().empty()) << "said twice";
+            EXPECT_FALSE(std::filesystem::exists(path)) << "a file was left";
+            editor().closeAsCloseButton(window);
+            editor().forgetClosedWindows();
+        }
+    }
+
     void SetUp() override
     {
         ModalWindowsJourney::SetUp();
@@ -73,6 +159,7 @@ protected:
     }
     void TearDown() override
     {
+        ::chmod((folder() + "/" + kReadOnly).c_str(), 0755);
         ASSERT_OK(test::writeSharedBanks({}));
         CAppData::writeString(CAppData::local(), CString("preset-manager-selection"), CString(), nullptr);
         std::error_code ignored;
@@ -129,6 +216,19 @@ TEST_F(PresetFileErrorsJourney, TheErrorWindowNamesTheFileAndSaysWhatIsWrong)
         editor().savePicture(std::string("bank-file-error-") + r.label, error);
         editor().closeAsCloseButton(error);
     }
+}
+
+TEST_F(PresetFileErrorsJourney, EverySaveIntoAMissingFolderIsSaid)
+{
+    expectEverySaveSaid(Folder::Missing);
+}
+
+// Run as a user the folder's permissions hold for, also when the suite
+// runs as root.
+TEST_F(PresetFileErrorsJourney, EverySaveIntoAFolderTheUserMayNotWriteIsSaid)
+{
+    ZEL_RUN_UNPRIVILEGED();
+    expectEverySaveSaid(Folder::ReadOnly);
 }
 
 } // namespace

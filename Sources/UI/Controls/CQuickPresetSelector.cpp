@@ -4,12 +4,8 @@
 #include "Audio/Params/CAudioPresetBank.h"
 #include "Core/CAppData.h"
 #include "Core/CAttrValue.h"
-#include "Core/CBuffer.h"
 #include "Core/CClassInfo.h"
-#include "Core/CCompressedBlock.h"
-#include "Core/CFileWriter.h"
 #include "Core/CLog.h"
-#include "Core/CWriteSeqBuffer.h"
 #include "Other/CParamInterfaceClient.h"
 #include "UI/CFileDialog.h"
 #include "UI/Params/CParamBridge.h"
@@ -355,25 +351,14 @@ CError* CQuickPresetSelector::presetDataReceived(uint32_t requestId, const CAudi
     PendingSave* save = pendingSaves_.lookup(requestId);
     if (save == nullptr)
         return nullptr;
-    if (!save->armed) {
-        pendingSaves_.remove(requestId);
-        return nullptr;
-    }
-    CWriteSeqBuffer out;
-    CError* err = preset.write(out);
-    CBuffer bytes;
-    out.detachData(bytes);
-    CFileWriter file;
-    err = err ? err : file.open(save->path, /*append=*/false);
-    err = err ? err : file.writeCompressedData(bytes, blockId("aprs"));
-    if (err == nullptr) {
-        err = file.close();
-    } else {
-        CError::release(file.abandon());
-    }
-    if (err != nullptr)
-        return CError::add(err, ZEL_HERE, getFullName());
+    const CString path = save->path;
+    const bool armed = save->armed;
     pendingSaves_.remove(requestId);
+    if (!armed)
+        return nullptr;
+    // A file that cannot be written is said, as the file was asked for.
+    if (CError* err = CPresetFileCheck::writePreset(path, preset))
+        return CPresetFileCheck::showFileError(*this, CPresetFileCheck::kPresetSave, path, err);
     return nullptr;
 }
 

@@ -13,7 +13,8 @@
 // A file it cannot read, or whose preset belongs to another registry, is
 // applied nowhere: the view command "error-preset-load" runs with the
 // reason as "title-message" (the product shows an error window); a preset
-// the interface client does not send runs "error-preset-type".
+// the interface client does not send runs "error-preset-type"; a file it
+// cannot write runs "error-preset-save".
 //
 // Item results: with n shared names, item i < n gives ("preset-list", i),
 // later items ("preset-list-user", i - n - 1); the separator gives -1.
@@ -74,7 +75,8 @@ public:
     // Keeps the registry's id: a loaded preset file must carry it.
     void registryUpdated(bool factory, const CString& registryId, const CStringArray& names,
                          int32_t current) override;
-    // Writes the preset of a pending save into its file.
+    // Writes the preset of a pending save into its file, once; a file that
+    // cannot be written runs "error-preset-save".
     CError* presetDataReceived(uint32_t requestId, const CAudioPreset& preset) override;
 
     // --- virtual operations after the button's, in this order

@@ -3,7 +3,10 @@
 #include "Audio/Params/CAudioPreset.h"
 #include "Audio/Params/CAudioPresetBank.h"
 #include "Core/CAttrValue.h"
+#include "Core/CCompressedBlock.h"
 #include "Core/CError.h"
+#include "Core/CFileWriter.h"
+#include "Core/CWriteSeqBuffer.h"
 #include "UI/Views/CView.h"
 
 namespace zel {
@@ -42,6 +45,28 @@ CError* CPresetFileCheck::readBank(const CString& path, const CString& registryI
 
 namespace {
 
+// Writes the record as one zlib block of the id; a failed write leaves what
+// the file held.
+template <typename Record>
+CError* writeBlockFile(const CString& path, const Record& record, uint32_t id)
+{
+    CWriteSeqBuffer payload;
+    if (CError* err = record.write(payload))
+        return CError::add(err, ZEL_HERE, path);
+    CBuffer bytes;
+    payload.detachData(bytes);
+    CFileWriter file;
+    CError* err = file.open(path, /*append=*/false);
+    err = err ? err : file.writeCompressedData(bytes, id);
+    if (err != nullptr) {
+        CError::logAndRelease(file.abandon());
+        return CError::add(err, ZEL_HERE, path);
+    }
+    if (CError* closeErr = file.close())
+        return CError::add(closeErr, ZEL_HERE, path);
+    return nullptr;
+}
+
 // Runs `view`'s command `event`, with `message` as its "title-message" when
 // there is one, then logs and frees the cause; only the command's error is
 // returned.
@@ -56,6 +81,16 @@ CError* runWithMessage(CView& view, const char* event, const CString* message, C
 }
 
 } // namespace
+
+CError* CPresetFileCheck::writePreset(const CString& path, const CAudioPreset& preset)
+{
+    return writeBlockFile(path, preset, blockId("aprs"));
+}
+
+CError* CPresetFileCheck::writeBank(const CString& path, const CAudioPresetBank& bank)
+{
+    return writeBlockFile(path, bank, blockId("abnk"));
+}
 
 CError* CPresetFileCheck::showFileError(CView& view, const CFileCommand& command, const CString& path, CError* cause)
 {

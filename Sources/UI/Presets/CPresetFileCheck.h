@@ -1,13 +1,14 @@
 #pragma once
 // Main thread only (the editor's), but for `readBank`: any thread.
 //
-// What the views that load preset files share: whether a loaded preset
+// What the views that load and save preset files share: whether a loaded preset
 // belongs to their registry (its name's id before the first ':' is the
 // registry's, or the view's "preset-id-compat" id, which is then renamed to
 // the registry's), and the error window a view shows for a file it refuses:
 // its view command (such as "error-preset-load") run with the window's
 // "title-message": the file named and what is wrong with it in plain words,
-// the reason's technical line as details (CFileErrorText).
+// the reason's technical line as details (CFileErrorText); and the writing
+// of preset and bank files.
 
 #include "Core/CString.h"
 #include "UI/CFileErrorText.h"
@@ -43,6 +44,10 @@ public:
     // other id is refused whole, as a file of the wrong type.
     static CError* readBank(const CString& path, const CString& registryId, const CString& compatId,
                             CAudioPresetBank& bank);
+    // Writes `preset` (`bank`) to the file at `path` as one compressed block
+    // ("aprs", "abnk"); a failed write leaves what the file held.
+    static CError* writePreset(const CString& path, const CAudioPreset& preset);
+    static CError* writeBank(const CString& path, const CAudioPresetBank& bank);
     // Runs `view`'s command with the message about the file at `path` as
     // "title-message", then logs and frees the cause; only the command's
     // error is returned.

@@ -4,9 +4,6 @@
 // opened (CFileCommandTarget), whatever is selected when it answers.
 #include "UI/Presets/CPresetManager.h"
 
-#include "Core/CCompressedBlock.h"
-#include "Core/CFileWriter.h"
-#include "Core/CWriteSeqBuffer.h"
 #include "Other/CParamInterfaceClient.h"
 #include "UI/CFileDialog.h"
 #include "UI/Presets/CFileCommandTarget.h"
@@ -65,28 +62,6 @@ CString chosenPath(const CAttrMap& args)
 {
     const CString name = args.readText("filename");
     return name.isEmpty() ? CString() : CString::concat(args.readText("path"), name);
-}
-
-// Writes the record as one zlib block of the id; a failed write leaves what
-// the file held.
-template <typename Record>
-CError* writeBlockFile(const CString& path, const Record& record, uint32_t id)
-{
-    CWriteSeqBuffer payload;
-    if (CError* err = record.write(payload))
-        return CError::add(err, ZEL_HERE, path);
-    CBuffer bytes;
-    payload.detachData(bytes);
-    CFileWriter file;
-    CError* err = file.open(path, /*append=*/false);
-    err = err ? err : file.writeCompressedData(bytes, id);
-    if (err != nullptr) {
-        CError::logAndRelease(file.abandon());
-        return CError::add(err, ZEL_HERE, path);
-    }
-    if (CError* closeErr = file.close())
-        return CError::add(closeErr, ZEL_HERE, path);
-    return nullptr;
 }
 
 } // namespace
@@ -158,7 +133,7 @@ CError* CPresetManager::writeAnswer(uint32_t requestId, bool isBank, const CAudi
         return nullptr;
     const CString path = it->path;
     pendingFiles_.erase(it);
-    CError* err = isBank ? writeBlockFile(path, *bank, blockId("abnk")) : writeBlockFile(path, *preset, blockId("aprs"));
+    CError* err = isBank ? CPresetFileCheck::writeBank(path, *bank) : CPresetFileCheck::writePreset(path, *preset);
     if (err == nullptr)
         return nullptr;
     return runFileError(isBank ? CPresetFileCheck::kBankSave : CPresetFileCheck::kPresetSave, path, err);
@@ -184,7 +159,7 @@ CError* CPresetManager::onPerformPresetSave(CAttrMap& args)
     const int32_t item = bank >= 0 ? target.sharedPresetNow(*sharedBanks_.bank(bank)) : -1;
     if (item < 0)
         return nullptr;
-    if (CError* err = writeBlockFile(path, *sharedBanks_.bank(bank)->preset(item), blockId("aprs")))
+    if (CError* err = CPresetFileCheck::writePreset(path, *sharedBanks_.bank(bank)->preset(item)))
         return runFileError(CPresetFileCheck::kPresetSave, path, err);
     return nullptr;
 }
@@ -202,7 +177,7 @@ CError* CPresetManager::onPerformBankSave(CAttrMap& args)
     const int32_t bank = target.sharedBankNow(sharedBanks_.list());
     if (bank < 0)
         return nullptr;
-    if (CError* err = writeBlockFile(path, *sharedBanks_.bank(bank), blockId("abnk")))
+    if (CError* err = CPresetFileCheck::writeBank(path, *sharedBanks_.bank(bank)))
         return runFileError(CPresetFileCheck::kBankSave, path, err);
     return nullptr;
 }

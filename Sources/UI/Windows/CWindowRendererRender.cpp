@@ -34,12 +34,13 @@ CError* CWindowRenderer::onRenderTimer()
     if (CError* err = raiseEvent(CString(kRenderEvent)))
         return CError::add(err, ZEL_HERE, getFullName());
     // A settings file that could not be read, or was kept aside as
-    // unreadable, is told of once (whoever met it: this editor, another, the
-    // host), over the main window of the editor the user acts in; a setting
-    // the settings folder did not take, over the main window. Neither while
-    // an edit box holds the keys: the typed text stays the box's.
-    const bool notices = CAppData::hasNotices() && shared != nullptr && shared->isWhereUserActs();
-    const bool refused = CAppData::hasRefused();
+    // unreadable, and a setting the settings folder did not take, are told
+    // of once (whoever met it: this editor, another, the host), by the main
+    // window of the editor the user acts in. Neither while an edit box holds
+    // the keys: the typed text stays the box's.
+    const bool whereUserActs = shared != nullptr && shared->isWhereUserActs();
+    const bool notices = CAppData::hasNotices() && whereUserActs;
+    const bool refused = CAppData::hasRefused() && whereUserActs;
     if ((notices || refused) && rootView_ != nullptr && shared != nullptr && shared->getMainWindow() == this &&
         !CWindowSharedData::editBoxHoldsKeys()) {
         // A notice that no action of the user's in this editor met (one

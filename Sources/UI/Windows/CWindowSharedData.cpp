@@ -182,7 +182,10 @@ CView* CWindowSharedData::getPopupRootView() const
 
 void CWindowSharedData::setLastPressedWindow(CWindowRenderer* window)
 {
-    lastPressedWindow_ = window != nullptr ? window->getFullName() : CString();
+    // A press in a menu or a helper is one in the window it belongs to,
+    // which stays when the menu goes.
+    CWindowRenderer* acted = window != nullptr ? window->getTopLevelWindow() : nullptr;
+    lastPressedWindow_ = acted != nullptr ? acted->getFullName() : CString();
 }
 
 CWindowRenderer* CWindowSharedData::getLastPressedWindow() const

@@ -105,6 +105,8 @@ public:
     CWindowRenderer* getPopupWindow() const;
     const CString& getPopupOpener() const { return popupOpener_; }
     CView* getPopupRootView() const;
+    // The window a press was taken in: a menu's or helper's press counts
+    // for the window it belongs to (CWindowRenderer::getTopLevelWindow).
     void setLastPressedWindow(CWindowRenderer* window);
     CWindowRenderer* getLastPressedWindow() const;
     // The latest press that arrived (taken or not): its window and screen

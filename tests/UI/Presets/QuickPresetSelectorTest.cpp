@@ -260,13 +260,21 @@ TEST_F(QuickPresetSelectorTest, ASaveWritesTheRequestedPresetIntoItsFile)
     ASSERT_OK(back.readResource(CString(path("saved.ccf").c_str())));
     EXPECT_EQ(back.name.toStdString(), "UITS:Saved");
 
-    // A file that cannot be opened: the error, and the save stays filed.
+    // A file that cannot be opened: its error window's command runs, the
+    // log keeps the reason, and the save is done with.
+    ASSERT_OK(create(s, CViewCommand::kTag, "error-preset-save",
+                     {{"on-event", "error-preset-save"}, {"set-attr", "ran"}, {"set-attr-value", "error-preset-save"}}));
     args.get("path").setText(CString((folder.string() + "/missing-folder/").c_str()));
     ASSERT_OK(s->runEvent(CString("perform-save-preset"), args));
-    CError* err = s->presetDataReceived(2, preset);
-    EXPECT_NE(err, nullptr);
-    CError::release(err);
-    EXPECT_EQ(s->getPendingSaveCount(), 1);
+    LogCapture log;
+    ASSERT_OK(s->presetDataReceived(2, preset));
+    EXPECT_EQ(s->getAttrString(CString("ran")).toStdString(), "error-preset-save");
+    bool logged = false;
+    for (const std::string& line : log.texts)
+        logged = logged || line.find("Unable to open file") != std::string::npos;
+    EXPECT_TRUE(logged) << ::testing::PrintToString(log.texts);
+    EXPECT_EQ(s->getPendingSaveCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing-folder"));
 }
 
 TEST_F(QuickPresetSelectorTest, ALoadedFileIsAppliedToAllGroups)
