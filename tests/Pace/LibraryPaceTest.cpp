@@ -2,7 +2,7 @@
 // release build (the sanitized suite's row, UI/Presets/
 // NewBankNamesProcessesTest.cpp, slows them to what its changes take), on a
 // quiet machine and on one with more spinning processes than processors:
-// three users adding a bank each in turn, a bank every 1.8 s across the
+// three users adding a bank each in turn, a bank every 1.5 s across the
 // three; and two users whose new banks' name boxes are open at once. Every
 // typed name is stored with its bank, no bank or preset is lost, and no
 // change is refused.
@@ -16,8 +16,8 @@ namespace {
 
 constexpr int kUserRounds = 8;
 // A user's round: "+", a pause, the name and Return, then a wait for the
-// next turn; the three users' rounds in turn put a bank every 1.8 s.
-constexpr double kUserRoundSeconds = 5.4;
+// next turn; the three users' rounds in turn put a bank every 1.5 s.
+constexpr double kUserRoundSeconds = 4.5;
 // Spinning processes beyond the processors on the busy machine.
 constexpr int kSpinnersBeyondCores = 3;
 
