@@ -89,8 +89,11 @@ void EditorParamTest::defineParams()
     CObject* defs = addPlain(audio, "ui-test");
     const std::string gainDefaults = [] {
         std::string groups;
-        for (int g = 0; g < 8; ++g)
-            groups += (g > 0 ? ";" : "") + std::string("1,2,3");
+        for (int g = 0; g < 8; ++g) {
+            if (g > 0)
+                groups += ';';
+            groups += "1,2,3";
+        }
         return groups;
     }();
     define(defs, kGain, "gain",
