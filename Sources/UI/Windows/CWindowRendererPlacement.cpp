@@ -332,6 +332,10 @@ CError* CWindowRenderer::openBesideWhereItFits(WindowAlignment alignment)
     if (const std::optional<double> x = otherSideX(alignment, vis, cont, size.width, positionX_))
         if (CError* err = setPosition(PositionAxes::X, *x, 0))
             return CError::add(err, ZEL_HERE, getFullName());
+    // A menu's sub-list stays beside its row, over whatever window lies
+    // there, as menus do.
+    if (isMenuWindow())
+        return nullptr;
     // Beside the windows already open there (those opened from the same
     // window, one after another), not on them.
     std::vector<CUIRect> taken;
