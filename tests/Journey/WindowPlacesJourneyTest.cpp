@@ -316,8 +316,8 @@ TEST_F(WindowManagerStoredPlaceJourney, AWindowTheEditorMovedAwayFromKeepsItsRec
 // Two windows opened from Settings one after the other (each beside
 // Settings: Global Settings, the change history, the colour editor) open
 // side by side, not one on the other, where the screen has room for both;
-// where it has room beside Settings for one only, the second opens below
-// the first.
+// where it has room beside Settings for one only, the second opens where
+// it covers neither (SettingsWindowsPlaceJourneyTest.cpp: on every side).
 TEST_F(WindowManagerStoredPlaceJourney, WindowsOpenedFromSettingsOpenSideBySide)
 {
     const CUIRect vis = visibleFrame();
@@ -325,7 +325,7 @@ TEST_F(WindowManagerStoredPlaceJourney, WindowsOpenedFromSettingsOpenSideBySide)
     // With the editor at 100, Settings (680 points wide) leaves 820 beside
     // it on the X11 passes' screen (1600 wide): room for Global Settings
     // (560) or the UI Color Editor (340), not for both; the second opens
-    // below the first then, in any order, not over it.
+    // elsewhere then, in any order, not over it.
     const struct {
         CUIPoint editorAt;
         const CPlacedWindow& first;

@@ -332,8 +332,13 @@ CError* CWindowRenderer::openBesideWhereItFits(WindowAlignment alignment)
     if (const std::optional<double> x = otherSideX(alignment, vis, cont, size.width, positionX_))
         if (CError* err = setPosition(PositionAxes::X, *x, 0))
             return CError::add(err, ZEL_HERE, getFullName());
-    // Beside the windows already open there (those opened from the same
-    // window, one after another), not on them.
+    // A menu's sub-list stays beside its row, over whatever window lies
+    // there, as menus do.
+    if (isMenuWindow())
+        return nullptr;
+    // Where it covers neither the opener's window nor the editor's other
+    // windows open (those opened from the same window, one after another),
+    // on whichever side the screen has room for it.
     std::vector<CUIRect> taken;
     CWindowSharedData* shared = sharedData_.resolve();
     const CStringArray names = shared != nullptr ? shared->getWindowList() : CStringArray();
@@ -345,7 +350,7 @@ CError* CWindowRenderer::openBesideWhereItFits(WindowAlignment alignment)
             taken.push_back(ui.frame(other->contentView_));
     }
     const CUIRect own{positionX_, positionY_, size.width, size.height};
-    if (const std::optional<CUIPoint> to = pastTakenPlace(vis, cont, own, taken))
+    if (const std::optional<CUIPoint> to = freePlaceBeside(vis, cont, own, taken))
         if (CError* err = setPosition(PositionAxes::Both, to->x, to->y))
             return CError::add(err, ZEL_HERE, getFullName());
     return nullptr;

@@ -4,6 +4,7 @@
 #include "UI/Views/CLayoutEngine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zel {
 
@@ -97,42 +98,183 @@ std::optional<double> otherSideX(WindowAlignment alignment, const CUIRect& visib
     return std::nullopt;
 }
 
-std::optional<CUIPoint> pastTakenPlace(const CUIRect& visible, const CUIRect& opener, const CUIRect& own,
-                                       const std::vector<CUIRect>& taken)
+namespace {
+
+double coveredArea(const CUIRect& a, const CUIRect& b)
 {
-    auto covers = [](const CUIRect& a, const CUIRect& b) {
-        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-    };
-    auto firstCovered = [&](const CUIRect& at) {
-        return std::find_if(taken.begin(), taken.end(), [&](const CUIRect& t) { return covers(at, t); });
-    };
-    auto insideX = [&](double x) { return x >= visible.x && x + own.width <= visible.x + visible.width; };
-    auto insideY = [&](double y) { return y >= visible.y && y + own.height <= visible.y + visible.height; };
-    if (firstCovered(own) == taken.end())
-        return std::nullopt;
-    // Its own side first, then the opener's other side.
-    const bool rightward = own.x + own.width / 2 >= opener.x + opener.width / 2;
-    for (const bool right : {rightward, !rightward}) {
-        CUIRect at = own;
-        if (right != rightward)
-            at.x = right ? opener.x + opener.width : opener.x - own.width;
-        // Each step passes one window: more steps than windows go round.
-        for (size_t step = 0; step <= taken.size() && insideX(at.x); ++step) {
-            const auto hit = firstCovered(at);
-            if (hit == taken.end())
-                return CUIPoint{at.x, at.y};
-            at.x = right ? hit->x + hit->width : hit->x - at.width;
+    const double across = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+    const double down = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    return across > 0 && down > 0 ? across * down : 0.0;
+}
+
+// Touching is not covering.
+bool coversRect(const CUIRect& a, const CUIRect& b)
+{
+    return coveredArea(a, b) > 0;
+}
+
+// Where a window may stand without covering its opener.
+enum class OpenerSide : uint8_t { Right, Left, Below, Above };
+
+// Which edges of the windows the places looked at meet. A free place, if
+// there is one, has a free neighbour whose left edge touches the screen's
+// edge or a window's (on either side), and whose top does too (Touching);
+// the place that covers least has one whose edges also meet a window's
+// left or top edge from inside it (Meeting).
+enum class PlaceEdges : uint8_t { Touching, Meeting };
+
+// The left and top edges of the places looked at for a window of `size`
+// among `rects` on `visible`.
+struct CCandidates {
+    std::vector<double> xs, ys;
+
+    CCandidates(const CUIRect& visible, const CUISize& size, const std::vector<CUIRect>& rects, PlaceEdges edges)
+        : xs{visible.x, visible.x + visible.width - size.width}, ys{visible.y, visible.y + visible.height - size.height}
+    {
+        for (const CUIRect& r : rects) {
+            xs.insert(xs.end(), {r.x + r.width, r.x - size.width});
+            ys.insert(ys.end(), {r.y + r.height, r.y - size.height});
+            if (edges == PlaceEdges::Meeting) {
+                xs.insert(xs.end(), {r.x, r.x + r.width - size.width});
+                ys.insert(ys.end(), {r.y, r.y + r.height - size.height});
+            }
         }
     }
-    // No room beside: below the windows it would cover.
-    CUIRect at = own;
-    for (size_t step = 0; step <= taken.size() && insideY(at.y); ++step) {
-        const auto hit = firstCovered(at);
-        if (hit == taken.end())
-            return CUIPoint{at.x, at.y};
-        at.y = hit->y + hit->height;
+};
+
+class CFreePlaceSearch {
+public:
+    CFreePlaceSearch(const CUIRect& visible, const CUIRect& opener, const CUIRect& own,
+                     const std::vector<CUIRect>& taken)
+        : visible_(visible), opener_(opener), own_(own), taken_(taken), around_(taken)
+    {
+        around_.push_back(opener);
     }
-    return std::nullopt;
+
+    bool coversTaken(const CUIRect& at) const
+    {
+        return std::any_of(taken_.begin(), taken_.end(), [&](const CUIRect& t) { return coversRect(at, t); });
+    }
+
+    // The free place on `side` nearest to where a window stands on it next
+    // to the opener (beside it level with the window, below or above it at
+    // its left edge); with `levelOnly` only level with the window.
+    std::optional<CUIPoint> onSide(OpenerSide side, bool levelOnly) const
+    {
+        CCandidates at(visible_, CUISize{own_.width, own_.height}, around_, PlaceEdges::Touching);
+        at.xs.push_back(own_.x);
+        at.ys.push_back(own_.y);
+        const CUIPoint anchor = anchorOf(side);
+        std::optional<CUIPoint> best;
+        double bestDistance = 0;
+        for (const double y : at.ys) {
+            if (levelOnly && y != own_.y)
+                continue;
+            for (const double x : at.xs) {
+                if (!isOn(side, x, y) || !isFree(x, y))
+                    continue;
+                const double distance = std::fabs(x - anchor.x) + std::fabs(y - anchor.y);
+                if (!best || distance < bestDistance) {
+                    best = CUIPoint{x, y};
+                    bestDistance = distance;
+                }
+            }
+        }
+        return best;
+    }
+
+    // The place on the screen that covers least of the opener and the
+    // windows, where it stands (kept on the screen) when none covers less.
+    std::optional<CUIPoint> coveringLeast() const
+    {
+        const CUISize size{own_.width, own_.height};
+        if (size.width > visible_.width || size.height > visible_.height)
+            return std::nullopt;
+        const CCandidates at(visible_, size, around_, PlaceEdges::Meeting);
+        const auto covered = [&](double x, double y) {
+            double area = 0;
+            for (const CUIRect& r : around_)
+                area += coveredArea(CUIRect{x, y, size.width, size.height}, r);
+            return area;
+        };
+        CUIPoint best = clampToVisibleFrame(visible_, size, CUIPoint{own_.x, own_.y});
+        double least = covered(best.x, best.y);
+        for (const double y : at.ys)
+            for (const double x : at.xs)
+                if (isInside(x, y) && covered(x, y) < least) {
+                    best = CUIPoint{x, y};
+                    least = covered(x, y);
+                }
+        return best;
+    }
+
+private:
+    bool isInside(double x, double y) const
+    {
+        return x >= visible_.x && x + own_.width <= visible_.x + visible_.width && y >= visible_.y &&
+            y + own_.height <= visible_.y + visible_.height;
+    }
+    bool isFree(double x, double y) const
+    {
+        return isInside(x, y) && !coversTaken(CUIRect{x, y, own_.width, own_.height});
+    }
+    // On a side of the opener, a window does not cover it.
+    bool isOn(OpenerSide side, double x, double y) const
+    {
+        switch (side) {
+        case OpenerSide::Right:
+            return x >= opener_.x + opener_.width;
+        case OpenerSide::Left:
+            return x + own_.width <= opener_.x;
+        case OpenerSide::Below:
+            return y >= opener_.y + opener_.height;
+        case OpenerSide::Above:
+            return y + own_.height <= opener_.y;
+        }
+        return false;
+    }
+    CUIPoint anchorOf(OpenerSide side) const
+    {
+        switch (side) {
+        case OpenerSide::Right:
+            return CUIPoint{opener_.x + opener_.width, own_.y};
+        case OpenerSide::Left:
+            return CUIPoint{opener_.x - own_.width, own_.y};
+        case OpenerSide::Below:
+            return CUIPoint{opener_.x, opener_.y + opener_.height};
+        case OpenerSide::Above:
+            return CUIPoint{opener_.x, opener_.y - own_.height};
+        }
+        return CUIPoint{own_.x, own_.y};
+    }
+
+    const CUIRect& visible_;
+    const CUIRect& opener_;
+    const CUIRect& own_;
+    const std::vector<CUIRect>& taken_;
+    std::vector<CUIRect> around_; // the windows and the opener
+};
+
+} // namespace
+
+std::optional<CUIPoint> freePlaceBeside(const CUIRect& visible, const CUIRect& opener, const CUIRect& own,
+                                        const std::vector<CUIRect>& taken)
+{
+    const CFreePlaceSearch search(visible, opener, own, taken);
+    if (!search.coversTaken(own))
+        return std::nullopt;
+    const bool rightward = own.x + own.width / 2 >= opener.x + opener.width / 2;
+    const OpenerSide ownSide = rightward ? OpenerSide::Right : OpenerSide::Left;
+    const OpenerSide otherSide = rightward ? OpenerSide::Left : OpenerSide::Right;
+    const struct {
+        OpenerSide side;
+        bool levelOnly;
+    } order[] = {{ownSide, true},     {otherSide, true},         {ownSide, false},
+                 {otherSide, false},  {OpenerSide::Below, false}, {OpenerSide::Above, false}};
+    for (const auto& step : order)
+        if (const std::optional<CUIPoint> to = search.onSide(step.side, step.levelOnly))
+            return to;
+    return search.coveringLeast();
 }
 
 std::optional<double> flippedPopupY(const CPopupFlip& f)

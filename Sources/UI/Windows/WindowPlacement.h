@@ -71,12 +71,15 @@ std::optional<double> otherSideX(WindowAlignment alignment, const CUIRect& visib
 
 // The top-left corner of `own`, a window placed beside its opener's window
 // `opener`, when it would cover a window of `taken` (touching is not
-// covering): moved on away from the opener past each window it would cover
-// while it stays inside `visible`, else the same on the opener's other
-// side, else down past each window it would cover where it stands;
-// nothing when it covers none, or when no free place is found so.
-std::optional<CUIPoint> pastTakenPlace(const CUIRect& visible, const CUIRect& opener, const CUIRect& own,
-                                       const std::vector<CUIRect>& taken);
+// covering): the nearest place inside `visible` where it covers neither
+// the opener nor any of them, looked for on its own side of the opener
+// level with where it stands, then on the other side so, then anywhere on
+// its own side, on the other side, below the opener and above it. Where
+// the screen has no such place, the place on it that covers least of the
+// opener and those windows. Nothing when it covers none, or when it is
+// larger than the screen.
+std::optional<CUIPoint> freePlaceBeside(const CUIRect& visible, const CUIRect& opener, const CUIRect& own,
+                                        const std::vector<CUIRect>& taken);
 
 // How close (points) a popup may come to the visible bottom and top.
 inline constexpr double kPopupScreenMargin = 50.0;

@@ -206,12 +206,50 @@ TEST(BesideTheOpener, AWindowMovesPastTheWindowsItWouldCoverWhileTheScreenHasRoo
          CUIPoint{400, 200}},
         {"below past two", visible, opener, right, {{400, 0, 300, 200}, {700, 0, 300, 200}, {450, 200, 300, 100}},
          CUIPoint{400, 300}},
-        {"no room below either", low, opener, right, {{400, 0, 300, 200}, {700, 0, 300, 200}, {450, 200, 300, 100}},
-         std::nullopt},
+        {"no room below either: where it covers least", low, opener, right,
+         {{400, 0, 300, 200}, {700, 0, 300, 200}, {450, 200, 300, 100}}, CUIPoint{700, 190}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.label);
-        EXPECT_EQ(pastTakenPlace(r.visible, r.opener, r.own, r.taken), r.to);
+        EXPECT_EQ(freePlaceBeside(r.visible, r.opener, r.own, r.taken), r.to);
+    }
+}
+
+TEST(BesideTheOpener, AWindowOpensOnWhicheverSideOfItsOpenerTheScreenHasRoomFor)
+{
+    // Settings (680 x 330) at 700, 450 on a screen of 1920 x 1080 below a
+    // bar of 25: room on its left and above it, 250 below it, 540 on its
+    // right. Global Settings 340 x 380, the change history 440 x 320, the
+    // colour editor 560 x 400; each opens on the right (at 1380) where it
+    // fits, else on the left (the colour editor at 140).
+    const CUIRect visible{0, 25, 1920, 1055}, settings{700, 450, 680, 330};
+    const CUIRect globalRight{1380, 450, 340, 380}, globalLeft{360, 450, 340, 380};
+    const CUIRect historyRight{1380, 450, 440, 320}, historyLeft{260, 450, 440, 320};
+    const CUIRect colorsLeft{140, 450, 560, 400};
+    const struct {
+        const char* label;
+        CUIRect own;
+        std::vector<CUIRect> taken;
+        std::optional<CUIPoint> to;
+    } rows[] = {
+        {"the history after Global Settings: on the left", historyRight, {globalRight}, CUIPoint{260, 450}},
+        {"the history after the colour editor and Global Settings: right, above Global Settings", historyRight,
+         {colorsLeft, globalRight}, CUIPoint{1380, 130}},
+        {"the colour editor after the history and Global Settings: left, above Global Settings", colorsLeft,
+         {historyRight, globalLeft}, CUIPoint{140, 50}},
+        {"Global Settings after the history on each side: left, above the history", globalRight,
+         {historyRight, historyLeft, {1380, 130, 440, 320}}, CUIPoint{360, 70}},
+        {"both sides taken: above Settings", globalRight, {{0, 25, 700, 1055}, {1380, 25, 540, 1055}},
+         CUIPoint{700, 70}},
+        {"both sides and above taken: below Settings", {1380, 450, 340, 250},
+         {{0, 25, 700, 1055}, {1380, 25, 540, 1055}, {700, 25, 680, 425}}, CUIPoint{700, 780}},
+        {"no room: where it covers least, a strip of Settings", colorsLeft,
+         {{0, 25, 700, 1055}, {1380, 25, 540, 1055}, {700, 25, 680, 425}}, CUIPoint{700, 680}},
+        {"larger than the screen: it stays", {140, 450, 1921, 400}, {historyLeft}, std::nullopt},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        EXPECT_EQ(freePlaceBeside(visible, settings, r.own, r.taken), r.to);
     }
 }
 
