@@ -28,8 +28,9 @@ namespace zel::bench {
 using CFigureMap = std::map<std::string, double>;
 
 // Runs this program again with `--benchmark_filter=<filter>` and `env`
-// (name, value) added to its environment, its output dropped; the figures
-// it wrote to the file named by `outEnv`, empty when it failed.
+// (name, value) added to its environment; the figures
+// it wrote to the file named by `outEnv`, empty when it failed. Its output
+// (the benchmark library's tables and context) is dropped.
 inline CFigureMap runFreshProcess(const char* filter, const char* outEnv, const std::string& outPath,
                                   const std::vector<std::pair<std::string, std::string>>& env)
 {
@@ -50,6 +51,7 @@ inline CFigureMap runFreshProcess(const char* filter, const char* outEnv, const 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -13,6 +13,8 @@ namespace zel {
 // Blocks smaller than this are left to their faults: the call would cost
 // more than the few pages save.
 constexpr size_t kPopulateMinBytes = size_t(64) * 1024;
+// The most populated in one call (see populateForWriting).
+constexpr size_t kPopulatePieceBytes = size_t(256) * 1024;
 
 enum class PagesPopulated {
     Yes,
@@ -22,10 +24,11 @@ enum class PagesPopulated {
 };
 
 // Makes every whole page of [block, block + bytes) present and writable,
-// contents unchanged, in one call, unless its last whole page is present
-// already. For blocks the caller is about to write
-// whole (a bitmap's pixels, a window's surface): a page populated and not
-// written still counts as the process's memory.
+// contents unchanged, kPopulatePieceBytes a call (no call keeps another
+// thread's change of the memory map waiting long), unless its last whole
+// page is present already. For blocks the caller is about to write whole (a
+// bitmap's pixels, a window's surface): a page populated and not written
+// still counts as the process's memory.
 PagesPopulated populateForWriting(void* block, size_t bytes);
 
 // `v` becomes `count` zeroed elements in a block of its own, populated
