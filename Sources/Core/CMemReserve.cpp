@@ -1,10 +1,11 @@
 #include "Core/CMemReserve.h"
 
+#include "Core/FreshPages.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <sys/mman.h>
-#include <unistd.h>
 
 namespace zel {
 
@@ -29,22 +30,6 @@ struct CReserveState {
 
 constinit CReserveState gReserve;
 
-// Makes a fresh slab's pages present by writing a byte to each, not by asking
-// the kernel to populate the range: that call holds the process's memory-map
-// lock for the whole slab, a huge page the kernel must first compact memory
-// for took 27 ms, and every other thread's mmap, munmap or brk (the host's
-// thread growing its heap) waits behind it, then each page fault queued
-// behind that writer. A write's fault holds only the lock of the slab's own
-// mapping, which nobody else uses. A huge page comes whole at its first
-// write; the other writes find it there.
-void makePresent(void* slab)
-{
-    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    volatile char* bytes = static_cast<char*>(slab);
-    for (size_t at = 0; at < CMemReserve::kSlabBytes; at += page)
-        bytes[at] = 0;
-}
-
 } // namespace
 
 size_t CMemReserve::fill(size_t bytes, const std::atomic<bool>* stop)
@@ -55,9 +40,13 @@ size_t CMemReserve::fill(size_t bytes, const std::atomic<bool>* stop)
         if (memory == nullptr)
             break;
         // Refused where the system has no huge pages: the slab's pages are
-        // then populated as small ones.
+        // then made present as small ones.
         madvise(memory, kSlabBytes, MADV_HUGEPAGE);
-        makePresent(memory);
+        // Not populated in one call: that holds the process's memory-map
+        // lock for the whole slab (a huge page the kernel must first compact
+        // memory for took 27 ms), and the host thread's mmap, munmap or brk
+        // waits behind it.
+        writeEachPage(memory, kSlabBytes);
         CSlab* slab = static_cast<CSlab*>(memory);
         slab->next = nullptr;
         slab->used = sizeof(CSlab);

@@ -34,4 +34,12 @@ PagesPopulated populateForWriting(void* block, size_t bytes)
     return PagesPopulated::Yes;
 }
 
+void writeEachPage(void* block, size_t bytes)
+{
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    volatile char* b = static_cast<char*>(block);
+    for (size_t at = 0; at < bytes; at += page)
+        b[at] = 0;
+}
+
 } // namespace zel

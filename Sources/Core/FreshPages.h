@@ -31,6 +31,14 @@ enum class PagesPopulated {
 // still counts as the process's memory.
 PagesPopulated populateForWriting(void* block, size_t bytes);
 
+// Makes the pages of a fresh block present by writing a zero byte to each
+// (its contents are the writer's to set). Each write's fault holds only the
+// lock of the block's own mapping, where populating holds the process's
+// memory-map lock for the whole call and every other thread's change of the
+// map (mmap, munmap, brk) waits behind it: for a worker making memory ready
+// ahead of another thread. A huge page comes whole at its first write.
+void writeEachPage(void* block, size_t bytes);
+
 // `v` becomes `count` zeroed elements in a block of its own, populated
 // before the zeroes are written (the old block is released first).
 template<typename T> void assignZeroedFresh(std::vector<T>& v, size_t count)
