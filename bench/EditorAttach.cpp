@@ -23,6 +23,27 @@
 //                   a first write of a page, ten microseconds or more on
 //                   a virtual machine
 //   first_paint_ms  the first cycle's first render tick and its paint
+// Row first_attach_fresh/huge:H/busy:B, each figure the median of
+// kFreshProcesses processes of their own (the process's first moments: the
+// module's start, the effect's initialisation, the view created and at once
+// attached, as a host opening a plug-in's editor does), on a library of
+// 4 x 8 shared presets (H 0) or 8 x 3,750 (H 1), with the processors idle
+// (B 0) or each spun by a thread of the parent (B 1):
+//   attach_cpu_ms   `attached`: the host thread's processor time; the goal
+//                   is one frame, 25 ms
+//   attach_sleep_ms the time it slept inside the call: off the processor
+//                   and not runnable (a lock, a join, the kernel's memory
+//                   work); the goal is none
+//   attach_run_delay_ms  the time it was runnable and waited for a
+//                   processor (a busy machine)
+//   attach_voluntary, attach_involuntary  its context switches: it blocked,
+//                   it was preempted
+//   attach_ms, attach_faults  wall time, page faults
+//   paint_...       the same for the first render tick and its paint
+//   ref_cpu_ms      a plain reference in each process before the module
+//                   starts: a fixed integer loop's processor time
+//   slept_runs      processes whose attach slept more than a millisecond
+// with _min and _max beside the medians of the processor and sleep times.
 #include "Audio/VST/CAudioWrapperVST3.h"
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
 #include "Audio/VST/CVST3EditorWindowing.h"
@@ -38,19 +59,36 @@
 #include "ZdrProduct.h"
 
 #include "BestSpan.h"
+#include "FreshProcess.h"
+#include "Median.h"
+#include "ThreadWaits.h"
+#include "support/SharedBankFixture.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
 #include <sys/resource.h>
+#include <thread>
+#include <utility>
+#include <vector>
 
 extern const zel::CResourceEntry zelBenchEditorTree[];
 
 namespace {
 constexpr char kSmallTree[] = "BenchEditorAttach.xml";
-}
+// Names the file a process started for first_attach_fresh writes its
+// figures to; set, the process runs first_attach_child alone.
+constexpr char kFreshOutEnv[] = "ZEL_BENCH_ATTACH_FIGURES";
+constexpr int kFreshProcesses = 11;
+} // namespace
 
 using namespace Steinberg;
 using namespace zel;
@@ -108,13 +146,7 @@ public:
 struct CBenchEditor {
     CBenchEditor()
     {
-        static bool started = false;
-        if (!started) {
-            started = true;
-            CApplication::staticInit(productDefinition());
-            CResourceDirectory::registerDirectory(zelProductResources);
-            CResourceDirectory::registerDirectory(zelBenchEditorTree);
-        }
+        startProcess();
         CVST3EditorWindowing::setBackend(CVST3EditorWindowing::Backend::Installed);
         previousLoop = CMainLoop::setInstance(&loop);
         previousUI = CPlatformUI::setInstance(&desktop);
@@ -125,6 +157,28 @@ struct CBenchEditor {
         if (view == nullptr)
             fail("no editor view");
         view->setFrame(&frame);
+    }
+    // The module's start, once: the settings in a temporary folder (the
+    // defaults, never the real home's), which a process started for
+    // first_attach_fresh takes from its parent.
+    static void startProcess()
+    {
+        static bool started = false;
+        if (started)
+            return;
+        started = true;
+        if (std::getenv(kFreshOutEnv) == nullptr) {
+            static char config[] = "/tmp/bench-attach-XXXXXX";
+            if (mkdtemp(config) == nullptr || setenv("XDG_CONFIG_HOME", config, 1) != 0)
+                fail("no temporary settings folder");
+            std::atexit([] {
+                std::error_code ignored;
+                std::filesystem::remove_all(config, ignored);
+            });
+        }
+        CApplication::staticInit(productDefinition());
+        CResourceDirectory::registerDirectory(zelProductResources);
+        CResourceDirectory::registerDirectory(zelBenchEditorTree);
     }
     ~CBenchEditor()
     {
@@ -241,6 +295,103 @@ void attach_paint_remove(benchmark::State& state)
     state.counters["first_cpu_ms"] = firstCpuMs;
 }
 
+// A fixed integer loop's processor time: the plain reference of a process.
+double plainWorkCpuMs()
+{
+    const double start = bench::markThread().cpuMs;
+    unsigned x = 1;
+    for (int i = 0; i < 4'000'000; ++i)
+        x = x * 1103515245u + 12345u;
+    benchmark::DoNotOptimize(x);
+    return bench::markThread().cpuMs - start;
+}
+
+void addSpan(bench::CFigureMap& figures, const std::string& prefix, const bench::CThreadSpan& span)
+{
+    figures[prefix + "ms"] = span.wallMs;
+    figures[prefix + "cpu_ms"] = span.cpuMs;
+    figures[prefix + "sleep_ms"] = span.sleepMs;
+    figures[prefix + "run_delay_ms"] = span.runDelayMs;
+    figures[prefix + "voluntary"] = double(span.voluntary);
+    figures[prefix + "involuntary"] = double(span.involuntary);
+    figures[prefix + "faults"] = double(span.faults);
+}
+
+// A process of first_attach_fresh: the view created and attached at once,
+// its first paint.
+void first_attach_child(benchmark::State& state)
+{
+    bench::CFigureMap figures;
+    figures["ref_cpu_ms"] = plainWorkCpuMs();
+    CBenchEditor bench;
+    const bench::CThreadMark before = bench::markThread();
+    bench.attach();
+    const bench::CThreadMark attached = bench::markThread();
+    bench.firstPaint(bench.view->getWindowRenderer());
+    const bench::CThreadMark painted = bench::markThread();
+    addSpan(figures, "attach_", bench::threadSpan(before, attached));
+    addSpan(figures, "paint_", bench::threadSpan(attached, painted));
+    bench.remove();
+    for (auto _ : state) {
+    }
+    if (!bench::writeFigures(kFreshOutEnv, figures))
+        fail("figures not written");
+}
+
+const bool freshChild = [] {
+    if (std::getenv(kFreshOutEnv) != nullptr)
+        benchmark::RegisterBenchmark("first_attach_child", first_attach_child)->Iterations(1);
+    return true;
+}();
+
+void first_attach_fresh(benchmark::State& state)
+{
+    const bool huge = state.range(0) == 1;
+    const bool busy = state.range(1) == 1;
+    CBenchEditor::startProcess();
+    std::vector<std::pair<std::string, int32_t>> banks;
+    for (char c = 'A'; c < 'A' + (huge ? 8 : 4); ++c)
+        banks.emplace_back(std::string("Bank ") + c, huge ? 3750 : 8);
+    if (CError* err = test::writeSharedBanks(banks)) {
+        CError::logAndRelease(err);
+        fail("no banks written");
+    }
+    // Past the store's settle window: a record of an earlier session.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const std::string out = std::string(std::getenv("XDG_CONFIG_HOME")) + "/first-attach-figures";
+    std::map<std::string, std::vector<double>> runs;
+    for (auto _ : state) {
+        std::optional<bench::CBusyProcessors> spinning;
+        if (busy)
+            spinning.emplace();
+        for (int i = 0; i < kFreshProcesses; ++i) {
+            const bench::CFigureMap figures = bench::runFreshProcess("^first_attach_child/", kFreshOutEnv, out, {});
+            if (figures.empty())
+                fail("a first attach's process failed");
+            for (const auto& [name, value] : figures)
+                runs[name].push_back(value);
+        }
+    }
+    for (const auto& [name, values] : runs) {
+        state.counters[name] = bench::median(values);
+        if (name == "attach_cpu_ms" || name == "attach_sleep_ms" || name == "paint_cpu_ms" ||
+            name == "paint_sleep_ms" || name == "paint_ms") {
+            state.counters[name + "_min"] = *std::min_element(values.begin(), values.end());
+            state.counters[name + "_max"] = *std::max_element(values.begin(), values.end());
+        }
+    }
+    const std::vector<double>& slept = runs["attach_sleep_ms"];
+    state.counters["slept_runs"] = double(std::count_if(slept.begin(), slept.end(), [](double ms) { return ms > 1.0; }));
+}
+
 } // namespace
 
 BENCHMARK(attach_paint_remove)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(first_attach_fresh)
+        ->ArgNames({"huge", "busy"})
+        ->Args({0, 0})
+        ->Args({1, 0})
+        ->Args({0, 1})
+        ->Args({1, 1})
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);

@@ -40,9 +40,13 @@ size_t CMemReserve::fill(size_t bytes, const std::atomic<bool>* stop)
         if (memory == nullptr)
             break;
         // Refused where the system has no huge pages: the slab's pages are
-        // then populated as small ones.
+        // then made present as small ones.
         madvise(memory, kSlabBytes, MADV_HUGEPAGE);
-        populateForWriting(memory, kSlabBytes);
+        // Not populated in one call: that holds the process's memory-map
+        // lock for the whole slab (a huge page the kernel must first compact
+        // memory for took 27 ms), and the host thread's mmap, munmap or brk
+        // waits behind it.
+        writeEachPage(memory, kSlabBytes);
         CSlab* slab = static_cast<CSlab*>(memory);
         slab->next = nullptr;
         slab->used = sizeof(CSlab);

@@ -5,7 +5,7 @@
 // the process) writes megabytes the process has never written, and each of
 // its pages costs a fault at its first write: on a virtual machine ten
 // microseconds or more a page. A worker fills the reserve ahead of such a
-// burst, a slab at a time with all its pages populated in one call, and the
+// burst, a slab at a time with a write to each of its pages, and the
 // pool takes its new chunks from the filled slabs; when none is left it takes
 // them from the system heap as before. A slab is one huge page where the
 // system gives them to those who ask (transparent huge pages "madvise" or

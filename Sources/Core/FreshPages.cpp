@@ -22,9 +22,24 @@ PagesPopulated populateForWriting(void* block, size_t bytes)
     unsigned char last = 0;
     if (mincore(reinterpret_cast<void*>(end - page), page, &last) == 0 && (last & 1u) != 0)
         return PagesPopulated::AlreadyPresent;
-    if (madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE) != 0)
-        return PagesPopulated::Unsupported;
+    // In pieces: each call holds the process's memory-map lock for reading,
+    // and another thread's mmap, munmap or brk waits until it ends (and the
+    // page faults queued behind that writer); a piece is a few hundred
+    // microseconds at most, however large the block.
+    for (uintptr_t at = start; at < end; at += kPopulatePieceBytes) {
+        const uintptr_t pieceEnd = end - at > kPopulatePieceBytes ? at + kPopulatePieceBytes : end;
+        if (madvise(reinterpret_cast<void*>(at), pieceEnd - at, MADV_POPULATE_WRITE) != 0)
+            return PagesPopulated::Unsupported;
+    }
     return PagesPopulated::Yes;
+}
+
+void writeEachPage(void* block, size_t bytes)
+{
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    volatile char* b = static_cast<char*>(block);
+    for (size_t at = 0; at < bytes; at += page)
+        b[at] = 0;
 }
 
 } // namespace zel

@@ -13,6 +13,8 @@ namespace zel {
 // Blocks smaller than this are left to their faults: the call would cost
 // more than the few pages save.
 constexpr size_t kPopulateMinBytes = size_t(64) * 1024;
+// The most populated in one call (see populateForWriting).
+constexpr size_t kPopulatePieceBytes = size_t(256) * 1024;
 
 enum class PagesPopulated {
     Yes,
@@ -22,11 +24,20 @@ enum class PagesPopulated {
 };
 
 // Makes every whole page of [block, block + bytes) present and writable,
-// contents unchanged, in one call, unless its last whole page is present
-// already. For blocks the caller is about to write
-// whole (a bitmap's pixels, a window's surface): a page populated and not
-// written still counts as the process's memory.
+// contents unchanged, kPopulatePieceBytes a call (no call keeps another
+// thread's change of the memory map waiting long), unless its last whole
+// page is present already. For blocks the caller is about to write whole (a
+// bitmap's pixels, a window's surface): a page populated and not written
+// still counts as the process's memory.
 PagesPopulated populateForWriting(void* block, size_t bytes);
+
+// Makes the pages of a fresh block present by writing a zero byte to each
+// (its contents are the writer's to set). Each write's fault holds only the
+// lock of the block's own mapping, where populating holds the process's
+// memory-map lock for the whole call and every other thread's change of the
+// map (mmap, munmap, brk) waits behind it: for a worker making memory ready
+// ahead of another thread. A huge page comes whole at its first write.
+void writeEachPage(void* block, size_t bytes);
 
 // `v` becomes `count` zeroed elements in a block of its own, populated
 // before the zeroes are written (the old block is released first).

@@ -53,6 +53,24 @@ TEST(FreshPages, AFreshBlockIsPopulatedAndWrittenWithoutAFaultAPageAndAWrittenOn
     EXPECT_EQ(b[100 * kPage + 7], 0xC3);
 }
 
+TEST(FreshPages, ABlockOfSeveralPiecesIsPopulatedToItsLastPage)
+{
+    // From half a page in, two pieces and half of one more: its whole pages
+    // run from the second page to the one before the last.
+    constexpr size_t kPiece = kPopulatePieceBytes;
+    CFreshBlock block((2 * kPiece + kPiece / 2) / kPage + 2);
+    ASSERT_NE(block.memory, MAP_FAILED);
+    uint8_t* b = static_cast<uint8_t*>(block.memory);
+    const PagesPopulated populated = populateForWriting(b + kPage / 2, block.bytes - kPage);
+    if (populated == PagesPopulated::Unsupported)
+        GTEST_SKIP() << "this kernel cannot populate pages ahead (before Linux 5.14)";
+    EXPECT_EQ(populated, PagesPopulated::Yes);
+    // The short last piece and the two whole ones: a fault each 8 pages may
+    // be a checker's own bookkeeping, against one a page unpopulated.
+    EXPECT_LT(faultsWriting(b + kPage + 2 * kPiece, kPiece / 2), long(kPiece / 2 / kPage / 4));
+    EXPECT_LT(faultsWriting(b + kPage, 2 * kPiece), long(2 * kPiece / kPage / 4));
+}
+
 TEST(FreshPages, OnlyWholePagesOfALargeEnoughBlockArePopulated)
 {
     CFreshBlock block(64);

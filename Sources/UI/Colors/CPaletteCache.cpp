@@ -71,10 +71,11 @@ CPaletteCache::CLoadResult CPaletteCache::load(CDynamicPalette& palette)
 
 void CPaletteCache::readAhead()
 {
-    if (CAppData* store = CAppData::local()) {
-        CBuffer bytes;
-        store->readData(CString(kRecordName), bytes, CAppData::kTypeData, false);
-    }
+    // Read into the store's cache without its mutex held while the file is
+    // read and inflated: the editor's thread reads settings meanwhile, and a
+    // worker preempted under that mutex kept it waiting.
+    if (CAppData* store = CAppData::local())
+        store->reloadIfChanged(CString(kRecordName), CAppData::kTypeData);
 }
 
 void CPaletteCache::save(CDynamicPalette& palette)

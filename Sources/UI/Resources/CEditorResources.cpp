@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace zel {
@@ -89,6 +90,9 @@ private:
 struct CAheadDecode {
     std::unique_ptr<CDecodeQueue> queue;
     std::unique_ptr<CWorkerThreadPool> pool;
+    // The thread that started it, the only one that ends it: the queue is
+    // there for it while the pool is.
+    std::atomic<std::thread::id> owner{};
 };
 
 CAheadDecode& aheadDecode()
@@ -125,6 +129,7 @@ void CEditorResources::decodeAhead(CObject* root)
     const int32_t threads = std::min(RenderLoopMath::maxExtraThreads(RenderLoopMath::processorCount()) + 1,
                                      int32_t(ahead.queue->objects.size()));
     ahead.pool = std::make_unique<CWorkerThreadPool>();
+    ahead.owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
     for (int32_t i = 0; i < threads; ++i)
         CError::logAndRelease(ahead.pool->addTask(new CDecodeThread(*ahead.queue)));
     ahead.pool->startTasks();
@@ -140,8 +145,27 @@ void CEditorResources::finishAhead()
     }
     ahead.pool->withdrawUnbegun();
     CError::logAndRelease(ahead.pool->run(/*returnErrors=*/false));
+    ahead.owner.store(std::thread::id(), std::memory_order_relaxed);
     ahead.pool.reset();
     ahead.queue.reset();
+}
+
+std::unique_lock<std::mutex> CEditorResources::lockForDecoding(std::mutex& decoding)
+{
+    std::unique_lock<std::mutex> lock(decoding, std::try_to_lock);
+    if (lock.owns_lock())
+        return lock;
+    CAheadDecode& ahead = aheadDecode();
+    if (ahead.owner.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+        // A worker decodes this one: the others not begun are decoded here
+        // meanwhile, work this thread would otherwise sleep through.
+        while (!lock.try_lock())
+            if (!ahead.queue->decodeNext())
+                break;
+    }
+    if (!lock.owns_lock())
+        lock.lock();
+    return lock;
 }
 
 void CEditorResources::loadAll(CObject* root)

@@ -40,7 +40,9 @@ public:
     static void loadAll(CObject* root);
     // Starts that decoding on workers and returns at once (nothing when
     // nothing is deferred, or a decoding is on its way): a getter meeting
-    // a resource on its way waits for that one alone. `finishAhead` takes
+    // a resource on its way waits for that one alone, and on the thread that
+    // started the decoding decodes others not begun meanwhile (see
+    // `lockForDecoding`) instead of sleeping. `finishAhead` takes
     // part in what is left and returns when it is done; every start is
     // finished by `finishAhead` or `loadAll` on the same thread.
     static void decodeAhead(CObject* root);
@@ -53,6 +55,11 @@ public:
     static void notePending();
     static void noteLoaded();
     static std::mutex& loadMutex();
+    // Locks a resource's decoding mutex. Held by another thread's decode
+    // (a worker's), the thread that started the decoding ahead takes the
+    // resources not begun one at a time until the mutex is free, and waits
+    // only when none is left; any other thread waits at once.
+    static std::unique_lock<std::mutex> lockForDecoding(std::mutex& decoding);
     // The bytes of the resource `name` (0 where it cannot be opened): the
     // larger decode first, so that the longest is not the last to start.
     static int64_t resourceBytes(const CString& name);

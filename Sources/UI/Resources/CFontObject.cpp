@@ -85,7 +85,7 @@ void CFontObject::finishLoading() const
 {
     // As an image set's: one decode of the object at a time, outside the
     // shared mutex; the setters wait for it.
-    std::lock_guard<std::mutex> decoding(decodeMutex_);
+    const std::unique_lock<std::mutex> decoding = CEditorResources::lockForDecoding(decodeMutex_);
     std::array<CString, kStyleCount> files;
     {
         std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());

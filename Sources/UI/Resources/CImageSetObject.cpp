@@ -51,8 +51,8 @@ void CImageSetObject::finishLoading() const
 {
     // One decode of the object at a time, outside the shared mutex, so that
     // sets decode side by side; a getter meeting one on its way, and the
-    // setters, wait for it.
-    std::lock_guard<std::mutex> decoding(decodeMutex_);
+    // setters, wait for it (the editor's thread decoding others meanwhile).
+    const std::unique_lock<std::mutex> decoding = CEditorResources::lockForDecoding(decodeMutex_);
     CString name;
     {
         std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());

@@ -45,6 +45,7 @@ struct CViewSlot;
 class CImage;
 class CImageLayer;
 class CImageSet;
+class CImageSetObject;
 
 class CView : public CViewBase {
 public:
@@ -198,7 +199,11 @@ public:
     // Layers are prepared on the main thread (the paint's view preparation);
     // drawLayers and renderInto may run on render workers and write only the
     // tile's bitmaps and context.
-    CImageSet* getImageSet() const { return imageSet_; }
+    // The set of the "image-set" object, looked up at each use: a set still
+    // decoding ahead is waited for by the view's first measure or drawing
+    // that looks at it, not by the setting of the attribute in the tree's
+    // build.
+    CImageSet* getImageSet() const;
     // Window pixels per layout unit (1 before init).
     double getPixelScale() const;
     // The range the view draws: its look's range while it has one, else
@@ -347,7 +352,7 @@ private:
     CArray<CViewSlot*, 8> slots_;
     CViewColors* colors_ = nullptr;
     double gradientStart_ = 0.0;
-    CImageSet* imageSet_ = nullptr;
+    CImageSetObject* imageSetObject_ = nullptr;
     bool isAutoRatioX_ = false;
     bool isAutoRatioY_ = false;
     bool colorsShared_ = false;

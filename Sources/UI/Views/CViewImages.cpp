@@ -56,7 +56,7 @@ CError* CView::attrImageSet(CAttrValue&)
 {
     CImageSetObject* object = nullptr;
     CError* err = findObjectByAttr(object, CString("image-set"), /*required=*/false);
-    imageSet_ = object != nullptr ? object->getImageSet() : nullptr;
+    imageSetObject_ = object;
     invalidate();
     return err != nullptr ? CError::add(err, ZEL_HERE, getFullName()) : nullptr;
 }
@@ -77,20 +77,27 @@ const CString& CView::getRangeInEffect()
     return getAttrString(CString(kImageSetRangeAttr));
 }
 
+CImageSet* CView::getImageSet() const
+{
+    return imageSetObject_ != nullptr ? imageSetObject_->getImageSet() : nullptr;
+}
+
 CView::CImageRange CView::getImageSetRange(const CString& name)
 {
-    if (imageSet_ == nullptr)
+    const CImageSet* set = getImageSet();
+    if (set == nullptr)
         return CImageRange{};
-    const CImageSet::Range* range = imageSet_->ranges().lookup(name.isEmpty() ? getRangeInEffect() : name);
+    const CImageSet::Range* range = set->ranges().lookup(name.isEmpty() ? getRangeInEffect() : name);
     return range != nullptr ? CImageRange{range->first, range->last} : CImageRange{};
 }
 
 CImage* CView::findImage(int32_t offset, bool useRange)
 {
-    if (imageSet_ == nullptr)
+    CImageSet* set = getImageSet();
+    if (set == nullptr)
         return nullptr;
-    const int32_t index = useRange ? imageSet_->findRange(getRangeInEffect()) + offset : offset;
-    CImage* image = imageSet_->getImage(index);
+    const int32_t index = useRange ? set->findRange(getRangeInEffect()) + offset : offset;
+    CImage* image = set->getImage(index);
     return image != nullptr && !image->layers.isEmpty() ? image : nullptr;
 }
 
@@ -142,7 +149,7 @@ void CView::prepareImageLayers(CLayerList& list, int32_t offset, bool useRange, 
 {
     list.layers.clear();
     list.width = list.height = 0;
-    CImage* image = imageSet_ != nullptr ? findImage(offset, useRange) : nullptr;
+    CImage* image = findImage(offset, useRange);
     if (image == nullptr)
         return;
     const int32_t count = image->layers.count();

@@ -11,8 +11,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace zel;
 using namespace zel::test;
@@ -48,6 +61,15 @@ CBuffer cacheOf(const std::vector<std::pair<const char*, int32_t>>& records, boo
 void writeCache(const CBuffer& bytes)
 {
     CAppData::local()->writeData(CString(CPaletteCache::kRecordName), bytes, nullptr, CAppData::kTypeData);
+}
+
+// The system call thread `tid` of this process waits in, or -1 (running).
+long systemCallOf(pid_t tid)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    std::string first;
+    in >> first;
+    return first.empty() || first == "running" ? -1 : std::strtol(first.c_str(), nullptr, 10);
 }
 
 TEST_F(PaletteTest, AStartWithAMatchingCacheDerivesNothingAndWritesNothing)
@@ -137,6 +159,61 @@ TEST_F(PaletteTest, ACachedRecordThatNoLongerMatchesItsColourIsReplacedAndDerive
     EXPECT_EQ(color("Alarm")->getColorData()->getGradientSize(), 16);
     EXPECT_EQ(builds("Button"), 1u);
     EXPECT_TRUE(palette->getColorRecords().contains(CString("Gone"))) << "kept and written back";
+}
+
+// A suite of its own (a process of its own under ctest): the record must not
+// be in the store's cache yet, as in a process that builds its first editor.
+TEST(PaletteReadAhead, KeepsNoOtherReaderOfTheStoreWaitingWhileItsFileIsRead)
+{
+    using namespace std::chrono_literals;
+    CAppData::startup("ZelTest", "ZelTest", "PaletteReadAhead");
+    CAppData* store = CAppData::local();
+    ASSERT_NE(store, nullptr);
+    CAppData::CSharedContent cached;
+    uint64_t generation = CAppData::kNoGeneration;
+    if (store->peekShared(CString(CPaletteCache::kRecordName), CAppData::kTypeData, cached, generation))
+        GTEST_SKIP() << "an earlier test of this process read the palette cache";
+    // The record is a pipe: the read ahead (a worker's, before an editor's
+    // first tree) waits in its open for a writer. (A read of another record
+    // first, which resolves the store's folders.)
+    CBuffer none;
+    store->readData(CString("palette-read-ahead-other"), none, CAppData::kTypeData, false);
+    const std::string folder = store->getPrimaryFolder().toStdString();
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + CPaletteCache::kRecordName;
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    std::atomic<pid_t> readerTid{0};
+    std::atomic<bool> readerDone{false};
+    std::thread reader([&] {
+        readerTid = pid_t(::gettid());
+        CPaletteCache::readAhead();
+        readerDone = true;
+    });
+    bool inOpen = false;
+    for (int i = 0; i < 10000 && !inOpen && !readerDone; ++i) {
+        inOpen = readerTid != 0 && systemCallOf(readerTid) == SYS_openat;
+        if (!inOpen)
+            std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(inOpen) << "the read ahead did not open the record's file";
+    // The editor's thread reads settings meanwhile: the store's mutex is
+    // not held for the file (the bound only keeps a failure from hanging).
+    auto other = std::async(std::launch::async, [store] {
+        CBuffer bytes;
+        store->readData(CString("palette-read-ahead-other"), bytes, CAppData::kTypeData, false);
+    });
+    EXPECT_EQ(other.wait_for(10s), std::future_status::ready)
+            << "another read of the store waited for the read ahead's file";
+    // A writer lets the read ahead go: the pipe reads as an empty file.
+    while (!readerDone) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        std::this_thread::sleep_for(2ms);
+    }
+    reader.join();
+    other.wait();
+    ::unlink(path.c_str());
 }
 
 TEST(PaletteCache, TwoEntriesOfOneNameKeepTheSecond)
