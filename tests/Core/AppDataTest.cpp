@@ -52,12 +52,16 @@ TEST_F(AppData, WriteCreatesTheRecordFileHoldingOneBlock)
     EXPECT_EQ(readFile(path), blockOf(kStr, streamString("on")));
     EXPECT_TRUE(store->isWritable());
     // The temporary file of the rewrite is gone; the writers' lock file
-    // stays beside the record.
+    // stays beside the record, holding only the last writer's progress mark
+    // (its process and count, after the 8 bytes the waiting line locks).
     CSystem::CFileMap files;
     ASSERT_OK(
         CSystem::collectFiles(CString::fromUtf8(localFolder()), false, false, files, CStringArray(), CStringArray()));
     EXPECT_EQ(files.count(), 2u);
-    EXPECT_EQ(readFile(path + ".lock"), "");
+    const std::string lockFile = readFile(path + ".lock");
+    ASSERT_EQ(lockFile.size(), 24u);
+    EXPECT_EQ(lockFile.substr(0, 8), std::string(8, '\0'));
+    EXPECT_EQ(lockFile.substr(16), std::string("\x01\0\0\0\0\0\0\0", 8)) << "one mark: the write's";
 
     // Another store (another process, say) reads it from the file.
     auto fresh = makeLocal();
