@@ -42,6 +42,7 @@ public:
         CLibraryStoreQueue::submit(std::make_unique<CJob>(state_));
         std::unique_lock<std::mutex> lock(state_->mutex);
         state_->changed.wait_for(lock, kGateGiveUp, [this] { return state_->entered; });
+        ++gatesClosed();
     }
     ~CLibraryWorkerGate() { release(); }
     CLibraryWorkerGate(const CLibraryWorkerGate&) = delete;
@@ -51,9 +52,14 @@ public:
     void release()
     {
         const std::lock_guard<std::mutex> lock(state_->mutex);
+        if (!state_->open)
+            --gatesClosed();
         state_->open = true;
         state_->changed.notify_all();
     }
+    // Whether a gate of the test holds the worker: a harness that waits for
+    // the library's work would wait for the gate's release.
+    static bool anyClosed() { return gatesClosed() > 0; }
     // The worker is in the gate still.
     bool holds() const
     {
@@ -62,6 +68,11 @@ public:
     }
 
 private:
+    static int& gatesClosed()
+    {
+        static int closed = 0;
+        return closed;
+    }
     struct CState {
         std::mutex mutex;
         std::condition_variable changed;

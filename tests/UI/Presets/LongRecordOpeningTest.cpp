@@ -88,7 +88,8 @@ TEST_F(LongRecordOpeningTest, AViewOpensWithoutTheBanksAndShowsThemOnceTheWorker
         std::vector<std::string> after;
     };
     const Row rows[] = {
-        {"preset manager", View::Manager, kFixedItems, with(kFixedItems, {"Long"})},
+        {"preset manager", View::Manager, with(kFixedItems, {CPresetManager::kLibraryReadingItem}),
+         with(kFixedItems, {"Long"})},
         {"quick preset selector", View::QuickSelector, {}, {"Preset 0000", "Preset 0001"}},
     };
     for (const Row& row : rows) {
@@ -157,8 +158,8 @@ TEST_F(LongRecordOpeningTest, TheStoredSelectionIsChosenWhenTheBanksArriveUnless
 
 // The worker tells the manager that there are no banks for a long record it
 // cannot read: the manager takes it as a short one of that kind (the fixed
-// banks, changes allowed, the first one keeping the record aside), and no
-// reader asks the worker again for the same content.
+// banks, every change allowed, the first one keeping the record aside), and
+// no reader asks the worker again for the same content.
 TEST_F(LongRecordOpeningTest, ADamagedLongRecordOpensTheManagerToAChangeThatKeepsItAside)
 {
     CBuffer damaged = longRecord();
@@ -169,15 +170,14 @@ TEST_F(LongRecordOpeningTest, ADamagedLongRecordOpensTheManagerToAChangeThatKeep
     {
         CLibraryWorkerGate gate;
         pm = manager("pm");
-        EXPECT_TRUE(pm->getButton(CPresetManager::Button::BankAdd)->isDisabled());
+        EXPECT_FALSE(pm->banksRead());
     }
     drain();
-    EXPECT_FALSE(pm->getButton(CPresetManager::Button::BankAdd)->isDisabled())
-            << "the manager still waits for the banks";
+    EXPECT_TRUE(pm->banksRead()) << "the manager still waits for the banks";
     EXPECT_EQ(items(pm->getBankList()), kFixedItems);
     EXPECT_FALSE(log.texts.empty()) << "the damage is told";
     CPresetManager* second = manager("second");
-    EXPECT_FALSE(second->getButton(CPresetManager::Button::BankAdd)->isDisabled()) << "a manager opened later";
+    EXPECT_TRUE(second->banksRead()) << "a manager opened later";
     drain();
     const uint64_t submitted = CLibraryStoreQueue::submittedTotal();
     for (CPresetManager* reader : {pm, second})
