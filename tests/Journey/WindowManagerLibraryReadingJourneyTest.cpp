@@ -15,6 +15,8 @@
 #include "support/SharedBankFixture.h"
 #include "support/ZelTest.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -51,6 +53,27 @@ protected:
         editor().savePicture("library-reading-opened", manager_);
         EXPECT_TRUE(rows(kBankList)->getParagraph(2).notAvailable) << "the line can be chosen as a bank";
         EXPECT_TRUE(bankRowDrawn(2)) << "the line is not drawn";
+        // "Delete" is off on "Session Bank", "+" on: an off button's label
+        // is faint on its face.
+        EXPECT_LT(2 * labelContrast(".c.banks.buttons.delete"), labelContrast(".c.banks.buttons.add"))
+                << "the button that is off reads as one that is on";
+    }
+    // The most a pixel of a button's label differs from its face (just
+    // inside its left edge), in any channel, over the label's middle rows.
+    int labelContrast(const std::string& button) const
+    {
+        constexpr double kInside = 4.0;
+        const CViewRect r = editor().rect(manager_ + button);
+        const double middle = r.y + r.height / 2.0;
+        const int32_t face = editor().pixel({r.x + kInside, middle}, manager_);
+        int most = 0;
+        for (double y = middle - 3.0; y <= middle + 3.0; y += 1.0)
+            for (double x = r.x + kInside; x < r.x + r.width - kInside; x += 1.0) {
+                const int32_t p = editor().pixel({x, y}, manager_);
+                for (const int shift : {0, 8, 16})
+                    most = std::max(most, std::abs(((p >> shift) & 0xFF) - ((face >> shift) & 0xFF)));
+            }
+        return most;
     }
     // Whether row `item` of the bank list is drawn: pixels along its line
     // differ from the list's ground at its left edge.
