@@ -6,12 +6,15 @@
 
 #include "PresetMenusFixture.h"
 
+#include "Core/CMemoryReader.h"
 #include "UI/Controls/CQuickPresetSelector.h"
 #include "UI/Presets/CSharedBankRecord.h"
 #include "support/LogCapture.h"
 #include "support/SharedBankFixture.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace zel::test {
 namespace {
@@ -153,6 +156,69 @@ TEST_F(LongRecordOpeningTest, TheStoredSelectionIsChosenWhenTheBanksArriveUnless
         EXPECT_EQ(CAppData::readString(CAppData::local(), CString(CPresetManager::kSelectionRecord), CString())
                           .toStdString(),
                   row.stored);
+    }
+}
+
+// While the banks are on their way, a bank added at the end is taken: it is
+// shown at once, and the record has it after its own banks. A change that
+// names a bank the user never saw, or places a bank among them, is refused,
+// and the record keeps its banks.
+TEST_F(LongRecordOpeningTest, BeforeTheBanksArriveABankAddedAtTheEndIsTakenAndNoOtherChange)
+{
+    const CBuffer bytes = longRecord();
+    const CAudioPresetBankList none;
+    const auto edit = [&none](CBankListEdit::Kind kind, CBankListEdit::Place place) {
+        CBankListEdit made;
+        made.kind = kind;
+        made.place = place;
+        made.name = "Mine";
+        made.bank = {CString("Long"), 0};
+        if (kind == CBankListEdit::Kind::ReplaceAll)
+            made.all = &none;
+        return made;
+    };
+    using Kind = CBankListEdit::Kind;
+    using Place = CBankListEdit::Place;
+    struct Row {
+        const char* label;
+        CBankListEdit edit;
+        bool taken;
+        std::vector<std::string> stored; // the record's banks once the worker went on
+    };
+    const Row rows[] = {
+        {"a bank added at the end", edit(Kind::AddBank, Place::End), true, {"Long", "Mine"}},
+        {"a bank added first", edit(Kind::AddBank, Place::Start), false, {"Long"}},
+        {"a bank added after one", edit(Kind::AddBank, Place::After), false, {"Long"}},
+        {"a bank renamed", edit(Kind::RenameBank, Place::End), false, {"Long"}},
+        {"a bank deleted", edit(Kind::DeleteBank, Place::End), false, {"Long"}},
+        {"all banks replaced", edit(Kind::ReplaceAll, Place::End), false, {"Long"}},
+    };
+    int32_t n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        storeName = "banks-long-early-" + std::to_string(n++);
+        writeRecord(bytes);
+        CPresetManager* pm = nullptr;
+        {
+            CLibraryWorkerGate gate;
+            pm = manager(("pm" + storeName).c_str());
+            CBankListEdit::CResult result;
+            EXPECT_EQ(pm->commitBankEdit(row.edit, result), row.taken);
+            EXPECT_OK(pm->onPresetUpdate());
+            EXPECT_EQ(items(pm->getBankList()),
+                      with(kFixedItems, row.taken ? std::vector<std::string>{"Mine", CPresetManager::kLibraryReadingItem}
+                                                  : std::vector<std::string>{CPresetManager::kLibraryReadingItem}));
+        }
+        drain();
+        EXPECT_EQ(items(pm->getBankList()), with(kFixedItems, row.stored));
+        CAudioPresetBankList stored;
+        const CBuffer now = readRecord(storeName);
+        CMemoryReader in(now.data(), now.size());
+        ASSERT_OK(stored.read(in));
+        std::vector<std::string> names;
+        for (int32_t b = 0; b < stored.count(); ++b)
+            names.push_back(stored.bank(b)->name.toStdString());
+        EXPECT_EQ(names, row.stored);
     }
 }
 
