@@ -58,7 +58,8 @@ public:
         state_->changed.notify_all();
     }
     // Whether a gate of the test holds the worker: a harness that waits for
-    // the library's work would wait for the gate's release.
+    // the library's work would wait for the gate's release. The test's
+    // thread, as the gates' making and release.
     static bool anyClosed() { return gatesClosed() > 0; }
     // The worker is in the gate still.
     bool holds() const
