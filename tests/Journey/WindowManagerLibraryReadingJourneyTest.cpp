@@ -128,8 +128,8 @@ TEST_F(WindowManagerLibraryReadingJourney, ABankAddedAndNamedBeforeTheLibraryArr
     EXPECT_TRUE(settleUntilRead("Early Bank")) << "the library was not listed with the bank added";
     editor().settle(6);
     EXPECT_EQ(storedBankNames(), "Bank A|Bank B|Early Bank|");
-    EXPECT_EQ(texts(kBankList),
-              (Rows{CPresetManager::kSessionBankItem, CPresetManager::kFactoryBankItem, "Bank A", "Bank B", "Early Bank"}));
+    EXPECT_EQ(texts(kBankList), (Rows{CPresetManager::kSessionBankItem, CPresetManager::kFactoryBankItem, "Bank A",
+                                      "Bank B", "Early Bank"}));
     EXPECT_EQ(selectedText(kBankList), "Early Bank");
     editor().park();
     editor().settle(2);

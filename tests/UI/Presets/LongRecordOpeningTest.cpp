@@ -205,9 +205,8 @@ TEST_F(LongRecordOpeningTest, BeforeTheBanksArriveABankAddedAtTheEndIsTakenAndNo
             CBankListEdit::CResult result;
             EXPECT_EQ(pm->commitBankEdit(row.edit, result), row.taken);
             EXPECT_OK(pm->onPresetUpdate());
-            EXPECT_EQ(items(pm->getBankList()),
-                      with(kFixedItems, row.taken ? std::vector<std::string>{"Mine", CPresetManager::kLibraryReadingItem}
-                                                  : std::vector<std::string>{CPresetManager::kLibraryReadingItem}));
+            const std::vector<std::string> reading = {CPresetManager::kLibraryReadingItem};
+            EXPECT_EQ(items(pm->getBankList()), with(kFixedItems, row.taken ? with({"Mine"}, reading) : reading));
         }
         drain();
         EXPECT_EQ(items(pm->getBankList()), with(kFixedItems, row.stored));
