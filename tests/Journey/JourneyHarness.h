@@ -390,7 +390,8 @@ public:
     uint64_t systemWindowOf(const std::string& window) const;
     // Lets the editor run: timers, layout, paint (a few render ticks
     // headless; on X11 the run loop until the editor is quiet, at most a
-    // tick's 20 ms each).
+    // tick's 20 ms each), the library's work done first and its answers
+    // run (not while a CLibraryWorkerGate holds the library's worker).
     void settle(int ticks = 4);
     // Settles a tick at a time until `done` holds, at most `maxTicks`
     // (a file chooser program, a slow machine); returns whether it held.

@@ -477,7 +477,12 @@ void CJourneyEditor::settle(int ticks)
 {
     // The library's stores made so far are on disk before the ticks run
     // their answers; work the ticks hand to the library's worker (a store,
-    // a bank file read) is done and answered by further ticks.
+    // a bank file read) is done and answered by further ticks. While a
+    // test's gate holds the worker, the ticks alone run.
+    if (CLibraryWorkerGate::anyClosed()) {
+        settleTicks(ticks);
+        return;
+    }
     CLibraryStoreQueue::flush();
     settleTicks(ticks);
     finishLibraryWork([&] { settleTicks(ticks); });

@@ -166,4 +166,24 @@ protected:
     std::string manager_;
 };
 
+// A suite whose tests write the shared banks they need: each test ends with
+// the manager closed, and the suites after it find no shared banks, as
+// before it.
+class OwnBanksJourney : public PresetManagerJourney {
+public:
+    static void TearDownTestSuite()
+    {
+        CError::logAndRelease(test::writeSharedBanks({}));
+        JourneyTest::TearDownTestSuite();
+    }
+
+protected:
+    void TearDown() override
+    {
+        closeManager();
+        editor().park();
+        JourneyTest::TearDown();
+    }
+};
+
 } // namespace zel::test::journey

@@ -49,22 +49,8 @@ std::string shortBank(int32_t b)
 
 } // namespace
 
-class PresetSelectionJourney : public PresetManagerJourney {
-public:
-    // The suites after this one find no shared banks, as before it.
-    static void TearDownTestSuite()
-    {
-        CError::logAndRelease(test::writeSharedBanks({}));
-        JourneyTest::TearDownTestSuite();
-    }
-
+class PresetSelectionJourney : public OwnBanksJourney {
 protected:
-    void TearDown() override
-    {
-        closeManager();
-        editor().park();
-        JourneyTest::TearDown();
-    }
     static void writeFixtureBanks()
     {
         std::vector<std::pair<std::string, int32_t>> banks = {{kLongBank, kLongBankPresets}};

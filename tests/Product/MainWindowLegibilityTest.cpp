@@ -12,6 +12,7 @@
 #include "UI/Controls/CCaption.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
+#include "UI/Views/CView.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "support/PngImage.h"
 #include "support/TextContrast.h"
@@ -162,9 +163,15 @@ protected:
 };
 
 // The default colour scheme at 1x: every text of the window at least
-// 4.5 : 1 against the ground around its glyphs.
+// 4.5 : 1 against the ground around its glyphs; the label of a control that
+// is off (undo and redo without a history) faint, below 3 : 1, so that it
+// does not read as on, yet there (no floor is asked of an inactive
+// control's text, but a label that cannot be made out says nothing).
 TEST_F(MainWindowLegibility, EveryTextContrastsWithItsGround)
 {
+    constexpr double kLegible = 4.5;
+    constexpr double kOffBelow = 3.0;
+    constexpr double kOffThere = 1.5;
     attach();
     const WindowImage image = capture();
     const std::vector<std::string> paths = texts();
@@ -183,8 +190,15 @@ TEST_F(MainWindowLegibility, EveryTextContrastsWithItsGround)
             continue;
         const CRgb ground = image.ground(box), glyph = image.glyph(box, ground);
         const double ratio = contrastRatio(glyph, ground);
-        std::printf("%-90s %5.2f : 1\n", path.c_str(), ratio);
-        EXPECT_GE(ratio, 4.5) << path;
+        const auto* view = dynamic_cast<const CView*>(find(path));
+        const bool off = view != nullptr && view->isDisabledInTree();
+        std::printf("%-90s %5.2f : 1%s\n", path.c_str(), ratio, off ? " (off)" : "");
+        if (!off) {
+            EXPECT_GE(ratio, kLegible) << path;
+            continue;
+        }
+        EXPECT_LT(ratio, kOffBelow) << path << ": a control that is off reads as one that is on";
+        EXPECT_GE(ratio, kOffThere) << path << ": the label of a control that is off cannot be made out";
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include "MainWindowFixture.h"
 
+#include "Audio/Params/CAudioPresetBankList.h"
 #include "Core/CAppData.h"
+#include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Platform/PrivateKeyCodes.h"
 #include "UI/Params/CValueList.h"
@@ -275,10 +277,10 @@ CBuffer longLibrary()
 // The editor opens on a long library, and the manager is opened while the
 // library's worker, held by the test, has yet to read and decode it: the
 // opening neither waits for the worker nor decodes the library itself. The
-// manager shows the fixed banks with the buttons that change the library
-// off; once the worker goes on, it shows the library with the selection
-// stored when it last closed. A click on "+" meanwhile adds nothing, and the
-// library stays whole.
+// manager shows the fixed banks and a row saying the library is being read;
+// once the worker goes on, it shows the library with the selection stored
+// when it last closed. A "+" clicked meanwhile adds its bank at once (its
+// name taken with Return), stored after the library's banks and selected.
 TEST_F(PresetManagerWindow, ALongLibraryIsShownWhenTheWorkerDecodedItWithoutHoldingTheOpening)
 {
     const CBuffer library = longLibrary();
@@ -288,12 +290,21 @@ TEST_F(PresetManagerWindow, ALongLibraryIsShownWhenTheWorkerDecodedItWithoutHold
         CBuffer banks = storedBanks();
         ~CKept() { CAppData::local()->writeData(CString(kSharedBankRecord), banks, nullptr, CAppData::kTypePresetList); }
     } kept;
-    const std::vector<std::string> fixed = {"Session Bank", "Factory ROM"};
+    using Items = std::vector<std::string>;
+    const Items reading = {"Session Bank", "Factory ROM", CPresetManager::kLibraryReadingItem};
     struct Row {
         const char* label;
         const char* pressed; // under the manager, before the banks arrive
+        Items meanwhile;     // the bank list then
+        Items after;         // once the banks arrived
+        int32_t bank;        // selected then
     };
-    const Row rows[] = {{"nothing pressed", nullptr}, {"+ under the banks", "c.banks.buttons.add"}};
+    const Row rows[] = {
+        {"nothing pressed", nullptr, reading, {"Session Bank", "Factory ROM", "Bank A", "Bank B"}, 3},
+        {"+ under the banks", "c.banks.buttons.add",
+         {"Session Bank", "Factory ROM", "New Bank", CPresetManager::kLibraryReadingItem},
+         {"Session Bank", "Factory ROM", "Bank A", "Bank B", "New Bank"}, 4},
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         // Written anew: a content this process has not decoded.
@@ -307,25 +318,35 @@ TEST_F(PresetManagerWindow, ALongLibraryIsShownWhenTheWorkerDecodedItWithoutHold
         desktop.pumpTicks(20);
         ASSERT_NE(managerWindow(), nullptr);
         ASSERT_TRUE(managerWindow()->isOpen());
-        EXPECT_EQ(items(kBankList), fixed);
+        EXPECT_EQ(items(kBankList), reading);
         auto* add = dynamic_cast<CView*>(find(kManager + ".c.banks.buttons.add"));
         ASSERT_NE(add, nullptr);
-        EXPECT_TRUE(add->isDisabled());
+        EXPECT_FALSE(add->isDisabled()) << "+ waits for the library";
         if (row.pressed != nullptr) {
             desktop.ui.click(inManager(kManager + "." + row.pressed));
             desktop.pumpTicks(20);
-            EXPECT_EQ(items(kBankList), fixed);
+            desktop.ui.key(0, PrivateKey::kEnter);
+            desktop.pumpTicks(20);
         }
+        EXPECT_EQ(items(kBankList), row.meanwhile);
         EXPECT_TRUE(gate.holds()) << "the worker was let go before the test went on";
         gate.release();
         settle(20);
-        EXPECT_EQ(items(kBankList), (std::vector<std::string>{"Session Bank", "Factory ROM", "Bank A", "Bank B"}));
-        EXPECT_FALSE(add->isDisabled());
-        EXPECT_EQ(selected(kBankList), 3);
-        EXPECT_EQ(selected(kPresetList), 5);
-        EXPECT_EQ(items(kPresetList).size(), 400u);
+        EXPECT_EQ(items(kBankList), row.after);
+        EXPECT_EQ(selected(kBankList), row.bank);
+        if (row.pressed == nullptr) {
+            EXPECT_EQ(selected(kPresetList), 5);
+            EXPECT_EQ(items(kPresetList).size(), 400u);
+        }
         CLibraryStoreQueue::flush();
-        EXPECT_TRUE(storedBanks() == library) << "the stored library changed";
+        std::vector<std::string> stored;
+        CAudioPresetBankList banks;
+        const CBuffer bytes = storedBanks();
+        CMemoryReader in(bytes.data(), bytes.size());
+        ASSERT_OK(banks.read(in));
+        for (int32_t b = 0; b < banks.count(); ++b)
+            stored.push_back(banks.bank(b)->name.toStdString());
+        EXPECT_EQ(stored, Items(row.after.begin() + CPresetManager::kFixedBankItems, row.after.end()));
         editor.reset();
         desktop.pump();
     }

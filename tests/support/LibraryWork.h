@@ -60,6 +60,7 @@ public:
         std::unique_lock<std::mutex> lock(state_->mutex);
         state_->changed.wait_for(lock, kGateGiveUp,
                                  [this] { return state_->entered == CLibraryStoreQueue::kLanes; });
+        ++gatesClosed();
     }
     ~CLibraryWorkerGate() { release(); }
     CLibraryWorkerGate(const CLibraryWorkerGate&) = delete;
@@ -69,9 +70,15 @@ public:
     void release()
     {
         const std::lock_guard<std::mutex> lock(state_->mutex);
+        if (!state_->open)
+            --gatesClosed();
         state_->open = true;
         state_->changed.notify_all();
     }
+    // Whether a gate of the test holds the worker: a harness that waits for
+    // the library's work would wait for the gate's release. The test's
+    // thread, as the gates' making and release.
+    static bool anyClosed() { return gatesClosed() > 0; }
     // The worker is in the gate still.
     bool holds() const
     {
@@ -80,6 +87,11 @@ public:
     }
 
 private:
+    static int& gatesClosed()
+    {
+        static int closed = 0;
+        return closed;
+    }
     struct CState {
         std::mutex mutex;
         std::condition_variable changed;

@@ -42,9 +42,11 @@
 // the lists show it when it is ready ("shared-banks-update"), with what was
 // to follow the read then (the stored selection of the window's opening,
 // unless the user chose another bank meanwhile; the choice made again after
-// a refused change). Until the banks were read once, the buttons that change
-// the library are off and its changes refused: the banks shown are none of
-// the record's. Session programs are renamed and presets of
+// a refused change). Until the banks were read once, the bank list ends
+// with a row saying so (kLibraryReadingItem), and the banks shown are none
+// of the record's: a bank added ("+", named in its box) or loaded from a
+// file meanwhile goes at the end of the record as the worker finds it, and
+// the other changes of the library are off. Session programs are renamed and presets of
 // every bank activated through the interface client. Adding or replacing a preset asks
 // the audio side for a snapshot of the current values; where it goes is
 // decided when the answer comes, from the selection then (an answer for a
@@ -90,6 +92,9 @@ public:
     static constexpr char kSelectionRecord[] = "preset-manager-selection";
     static constexpr char kSessionBankItem[] = "Session Bank";
     static constexpr char kFactoryBankItem[] = "Factory ROM";
+    // The bank list's last row (not selectable, UTF-8) until the record's
+    // banks were read once.
+    static constexpr char kLibraryReadingItem[] = "Reading the preset library\u2026";
     static constexpr char kIncompatiblePrefix[] = "(n/a) ";
     static constexpr char kRecordCheckEvent[] = "record-check";
     static constexpr char kBankEditEndedEvent[] = "bank-edit-ended";
@@ -196,8 +201,9 @@ public:
     // Makes one change of the shared banks here, shown from now on, and
     // stores it behind (see above); without a record the banks here only
     // take it. `result` is the change made here. False when it cannot be
-    // stored at all, or the record's banks were never read yet (nothing
-    // changed then).
+    // stored at all, or, before the record's banks were read once, for any
+    // change but a bank added at the end and its name (nothing changed
+    // then).
     // A bank added to be named (`WithItsName`) is stored with the name typed
     // into it, as one change, once its edit ends (or with the next change,
     // or when the manager goes): renamed apart from its add, another
@@ -211,6 +217,9 @@ public:
     // The banks to change in place (this manager's own from here on).
     CAudioPresetBankList& getSharedBanks() { return sharedBanks_.edit(); }
 
+    // The bank list's row saying the record's banks are on their way: not
+    // available, so never selected.
+    static CString libraryReadingRow();
     // The part of a preset name after the first ':' (all of it without one).
     static CString displayName(const CString& presetName);
 
@@ -293,6 +302,10 @@ private:
     static bool isVisibleName(const CString& name);
     // A list's text put back from the banks after a refused rename.
     CError* refuseRename(CTextView* list);
+    // What commitBankEdit takes before the record's banks were read once:
+    // a bank added at the end, and the name typed into the bank added to be
+    // named.
+    bool takenBeforeRead(const CBankListEdit& edit) const;
     // --- preset editing (CPresetManagerPresetEdits.cpp)
     // What a snapshot or default request is for.
     enum class PresetRequest {

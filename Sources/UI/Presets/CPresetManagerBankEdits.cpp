@@ -49,6 +49,16 @@ CError* CPresetManager::refuseRename(CTextView* list)
     return nullptr;
 }
 
+bool CPresetManager::takenBeforeRead(const CBankListEdit& edit) const
+{
+    // A bank added at the end lands after whatever the record holds then;
+    // the name typed into it goes with it, as one change.
+    if (edit.kind == CBankListEdit::Kind::AddBank)
+        return edit.place == CBankListEdit::Place::End;
+    return edit.kind == CBankListEdit::Kind::RenameBank && heldAdd_ != nullptr &&
+           CBankListEdit::findBank(sharedBanks_.list(), edit.bank) == heldBank_;
+}
+
 CString CPresetManager::selectedText(const CTextView* list)
 {
     const CTextWrapper* wrapper = list != nullptr ? list->getWrapper() : nullptr;
@@ -74,8 +84,10 @@ CError* CPresetManager::onBankAdd(CAttrMap& args)
         return nullptr;
     const int32_t end = sharedBanks_.count() + kFixedBankItems;
     // Inserted before the selected shared bank, or first among the shared
-    // banks while a fixed bank is selected.
-    const int32_t item = args.readBool("is-insert") ? std::clamp(selectedBankItem(), kFixedBankItems, end) : end;
+    // banks while a fixed bank is selected; at the end while the record's
+    // banks are on their way (where they are is not known here).
+    const int32_t item =
+            banksRead_ && args.readBool("is-insert") ? std::clamp(selectedBankItem(), kFixedBankItems, end) : end;
     CBankListEdit edit;
     edit.kind = CBankListEdit::Kind::AddBank;
     edit.name = capStoredText(getAttrString(CString("defbankname")));
@@ -98,7 +110,10 @@ CError* CPresetManager::onBankAdd(CAttrMap& args)
 
 CError* CPresetManager::onBankCanRename()
 {
-    if (selectedSharedBank() < 0)
+    const int32_t bank = selectedSharedBank();
+    // While the record's banks are on their way, only the bank added to be
+    // named is (the box its add opens); the others wait for the banks.
+    if (bank < 0 || (!banksRead_ && (heldAdd_ == nullptr || bank != heldBank_)))
         return nullptr;
     if (CError* err = bankList_->startParagraphEdit(selectedBankItem(), /*checkRename=*/false))
         return CError::add(err, ZEL_HERE, getFullName());
@@ -134,8 +149,9 @@ CError* CPresetManager::onBankRename()
     edit.bank = CBankListEdit::bankRef(sharedBanks_.list(), bank);
     edit.name = name;
     CBankListEdit::CResult renamed;
+    // Not made: the list shows the name the bank keeps.
     if (!commitBankEdit(edit, renamed))
-        return nullptr;
+        return refuseRename(bankList_);
     if (renamed.bank == bank)
         renamedRow(/*isBank=*/true, selectedBankItem());
     for (CPendingPreset& request : pendingPresets_)

@@ -337,8 +337,9 @@ bool CPresetManager::commitBankEdit(const CBankListEdit& edit, CBankListEdit::CR
     // The record's banks not read yet (a long library on the worker's way):
     // the banks shown are none of the record's, and a change made on them
     // (all banks replaced, above all) would start from banks the user never
-    // saw. Refused; the buttons that make such changes are off meanwhile.
-    if (!banksRead_) {
+    // saw. Refused, but for a bank added at the end of the record as the
+    // worker finds it; the buttons that make the others are off meanwhile.
+    if (!banksRead_ && !takenBeforeRead(edit)) {
         CError::logAndRelease(CError::add(nullptr, ZEL_HERE, getFullName(),
                                           "@zelstr_CPresetManager_commitBankEdit_NotRead The preset library is "
                                           "still being read: the change was not made."));

@@ -214,10 +214,13 @@ CError* CPresetManager::addLoadedBank(const CString& path, const CFileCommandTar
 {
     if (err != nullptr)
         return runFileError(CPresetFileCheck::kBankLoad, path, err);
-    const int32_t anchor = target.sharedBankNow(sharedBanks_.list());
+    // While the record's banks are on their way, at the end of the record
+    // as the worker finds it (where they are is not known here).
+    const int32_t anchor = banksRead_ ? target.sharedBankNow(sharedBanks_.list()) : -1;
     CBankListEdit edit;
     edit.kind = CBankListEdit::Kind::AddBank;
-    edit.place = anchor >= 0 ? CBankListEdit::Place::After : CBankListEdit::Place::Start;
+    edit.place = anchor >= 0 ? CBankListEdit::Place::After
+                             : (banksRead_ ? CBankListEdit::Place::Start : CBankListEdit::Place::End);
     edit.bank = CBankListEdit::bankRef(sharedBanks_.list(), anchor);
     edit.added = std::move(loaded);
     CBankListEdit::CResult added;

@@ -83,6 +83,11 @@ private:
 
 } // namespace
 
+CString CPresetManager::libraryReadingRow()
+{
+    return CString::concat(notAvailableMarker(), CString::fromUtf8(kLibraryReadingItem));
+}
+
 CValueList* CPresetManager::valueListOf(CTextView* view)
 {
     if (view == nullptr)
@@ -156,6 +161,8 @@ CError* CPresetManager::onPresetUpdate()
         banks.add(kFactoryBankItem);
         for (int32_t i = 0; i < sharedBanks_.count(); ++i)
             banks.add(sharedBanks_.bank(i)->name);
+        if (!banksRead_)
+            banks.add(libraryReadingRow());
         if (!holdsItems(*bankValues, banks))
             if (CError* err = bankValues->setValues(std::move(banks)))
                 return CError::add(err, ZEL_HERE, getFullName());
@@ -213,8 +220,8 @@ CError* CPresetManager::onPresetUpdate()
 void CPresetManager::updateButtons(int32_t bankItem, int32_t presetCount, int32_t highlight)
 {
     const bool hasBankList = bankList_ != nullptr;
-    // The library's changes wait for its banks (a long record decoded on the
-    // library's worker).
+    // The library's changes but a bank added or loaded wait for its banks (a
+    // long record decoded on the library's worker).
     const bool library = banksRead_;
     const bool shared = (!hasBankList || bankItem >= kFixedBankItems) && library;
     const bool factory = hasBankList && bankItem == kFactoryItem;
@@ -229,8 +236,8 @@ void CPresetManager::updateButtons(int32_t bankItem, int32_t presetCount, int32_
         load = false;
 
     std::array<bool, kButtonCount> enabled{};
-    enabled[size_t(Button::BankAdd)] = library;
-    enabled[size_t(Button::BankLoad)] = library;
+    enabled[size_t(Button::BankAdd)] = true;
+    enabled[size_t(Button::BankLoad)] = true;
     enabled[size_t(Button::BankSave)] = true;
     enabled[size_t(Button::BankDelete)] = shared;
     enabled[size_t(Button::PresetAdd)] = shared;

@@ -9,10 +9,19 @@
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 
 namespace zel {
+
+namespace {
+
+// The key of the bank list's row saying the banks are on their way: a
+// place no fixed bank has.
+constexpr int32_t kReadingRowKey = INT32_MAX;
+
+} // namespace
 
 CListIdentity::CRows CPresetManager::bankRowKeys() const
 {
@@ -22,6 +31,9 @@ CListIdentity::CRows CPresetManager::bankRowKeys() const
     rows.push_back(CListIdentity::placeKey(kFactoryItem));
     for (int32_t i = 0; i < sharedBanks_.count(); ++i)
         rows.push_back(CListIdentity::nameKey(sharedBanks_.bank(i)->name));
+    // No bank takes the place of the row saying the banks are on their way.
+    if (!banksRead_)
+        rows.push_back(CListIdentity::placeKey(kReadingRowKey));
     return rows;
 }
 

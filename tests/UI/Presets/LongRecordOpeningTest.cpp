@@ -6,12 +6,15 @@
 
 #include "PresetMenusFixture.h"
 
+#include "Core/CMemoryReader.h"
 #include "UI/Controls/CQuickPresetSelector.h"
 #include "UI/Presets/CSharedBankRecord.h"
 #include "support/LogCapture.h"
 #include "support/SharedBankFixture.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace zel::test {
 namespace {
@@ -88,7 +91,8 @@ TEST_F(LongRecordOpeningTest, AViewOpensWithoutTheBanksAndShowsThemOnceTheWorker
         std::vector<std::string> after;
     };
     const Row rows[] = {
-        {"preset manager", View::Manager, kFixedItems, with(kFixedItems, {"Long"})},
+        {"preset manager", View::Manager, with(kFixedItems, {CPresetManager::kLibraryReadingItem}),
+         with(kFixedItems, {"Long"})},
         {"quick preset selector", View::QuickSelector, {}, {"Preset 0000", "Preset 0001"}},
     };
     for (const Row& row : rows) {
@@ -155,10 +159,72 @@ TEST_F(LongRecordOpeningTest, TheStoredSelectionIsChosenWhenTheBanksArriveUnless
     }
 }
 
+// While the banks are on their way, a bank added at the end is taken: it is
+// shown at once, and the record has it after its own banks. A change that
+// names a bank the user never saw, or places a bank among them, is refused,
+// and the record keeps its banks.
+TEST_F(LongRecordOpeningTest, BeforeTheBanksArriveABankAddedAtTheEndIsTakenAndNoOtherChange)
+{
+    const CBuffer bytes = longRecord();
+    const CAudioPresetBankList none;
+    const auto edit = [&none](CBankListEdit::Kind kind, CBankListEdit::Place place) {
+        CBankListEdit made;
+        made.kind = kind;
+        made.place = place;
+        made.name = "Mine";
+        made.bank = {CString("Long"), 0};
+        if (kind == CBankListEdit::Kind::ReplaceAll)
+            made.all = &none;
+        return made;
+    };
+    using Kind = CBankListEdit::Kind;
+    using Place = CBankListEdit::Place;
+    struct Row {
+        const char* label;
+        CBankListEdit edit;
+        bool taken;
+        std::vector<std::string> stored; // the record's banks once the worker went on
+    };
+    const Row rows[] = {
+        {"a bank added at the end", edit(Kind::AddBank, Place::End), true, {"Long", "Mine"}},
+        {"a bank added first", edit(Kind::AddBank, Place::Start), false, {"Long"}},
+        {"a bank added after one", edit(Kind::AddBank, Place::After), false, {"Long"}},
+        {"a bank renamed", edit(Kind::RenameBank, Place::End), false, {"Long"}},
+        {"a bank deleted", edit(Kind::DeleteBank, Place::End), false, {"Long"}},
+        {"all banks replaced", edit(Kind::ReplaceAll, Place::End), false, {"Long"}},
+    };
+    int32_t n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        storeName = "banks-long-early-" + std::to_string(n++);
+        writeRecord(bytes);
+        CPresetManager* pm = nullptr;
+        {
+            CLibraryWorkerGate gate;
+            pm = manager(("pm" + storeName).c_str());
+            CBankListEdit::CResult result;
+            EXPECT_EQ(pm->commitBankEdit(row.edit, result), row.taken);
+            EXPECT_OK(pm->onPresetUpdate());
+            const std::vector<std::string> reading = {CPresetManager::kLibraryReadingItem};
+            EXPECT_EQ(items(pm->getBankList()), with(kFixedItems, row.taken ? with({"Mine"}, reading) : reading));
+        }
+        drain();
+        EXPECT_EQ(items(pm->getBankList()), with(kFixedItems, row.stored));
+        CAudioPresetBankList stored;
+        const CBuffer now = readRecord(storeName);
+        CMemoryReader in(now.data(), now.size());
+        ASSERT_OK(stored.read(in));
+        std::vector<std::string> names;
+        for (int32_t b = 0; b < stored.count(); ++b)
+            names.push_back(stored.bank(b)->name.toStdString());
+        EXPECT_EQ(names, row.stored);
+    }
+}
+
 // The worker tells the manager that there are no banks for a long record it
 // cannot read: the manager takes it as a short one of that kind (the fixed
-// banks, changes allowed, the first one keeping the record aside), and no
-// reader asks the worker again for the same content.
+// banks, every change allowed, the first one keeping the record aside), and
+// no reader asks the worker again for the same content.
 TEST_F(LongRecordOpeningTest, ADamagedLongRecordOpensTheManagerToAChangeThatKeepsItAside)
 {
     CBuffer damaged = longRecord();
@@ -169,15 +235,14 @@ TEST_F(LongRecordOpeningTest, ADamagedLongRecordOpensTheManagerToAChangeThatKeep
     {
         CLibraryWorkerGate gate;
         pm = manager("pm");
-        EXPECT_TRUE(pm->getButton(CPresetManager::Button::BankAdd)->isDisabled());
+        EXPECT_FALSE(pm->banksRead());
     }
     drain();
-    EXPECT_FALSE(pm->getButton(CPresetManager::Button::BankAdd)->isDisabled())
-            << "the manager still waits for the banks";
+    EXPECT_TRUE(pm->banksRead()) << "the manager still waits for the banks";
     EXPECT_EQ(items(pm->getBankList()), kFixedItems);
     EXPECT_FALSE(log.texts.empty()) << "the damage is told";
     CPresetManager* second = manager("second");
-    EXPECT_FALSE(second->getButton(CPresetManager::Button::BankAdd)->isDisabled()) << "a manager opened later";
+    EXPECT_TRUE(second->banksRead()) << "a manager opened later";
     drain();
     const uint64_t submitted = CLibraryStoreQueue::submittedTotal();
     for (CPresetManager* reader : {pm, second})
