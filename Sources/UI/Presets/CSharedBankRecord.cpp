@@ -295,13 +295,16 @@ CError* CSharedBankRecord::decodeReloaded(const CAppData* store, const CString& 
     CDecodedRecords& kept = decodedRecords();
     CSharedBankList::CShared banks;
     std::shared_ptr<const CSpans> spans;
+    const CEarlierRead earlier = earlierRead(kept, store, name);
     // Damaged: its readers find out for themselves.
-    if (CError* err = decode(content, earlierRead(kept, store, name), banks, spans))
+    if (CError* err = decode(content, earlier, banks, spans))
         return CError::add(err, ZEL_HERE, name);
-    // Keyed here, before the readers show them: the banks not kept already
-    // (a bank shared from the last read keeps its stamp), from their stored
-    // bytes.
-    CPresetKeys::keyBanks(*banks);
+    // A change of banks read before is keyed here, before the readers show
+    // it: the banks read anew, from their stored bytes (a bank shared from
+    // the last read keeps its stamp, and its rows where a list keyed it). A
+    // first read keys nothing: a list that shows a bank keys it then.
+    if (earlier.banks != nullptr)
+        CPresetKeys::keyBanks(*banks, earlier.banks.get());
     std::lock_guard<std::mutex> lock(kept.mutex);
     CDecodedRecord& entry = entryFor(kept, store, name);
     entry.bytes = content;

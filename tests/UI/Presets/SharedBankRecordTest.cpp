@@ -13,6 +13,7 @@
 #include "Core/CWriteSeqBuffer.h"
 #include "UI/Presets/CBankListEdit.h"
 #include "UI/Presets/CListIdentity.h"
+#include "UI/Presets/CPresetKeys.h"
 #include "UI/Presets/CSharedBankRecord.h"
 #include "support/SystemHeapCounter.h"
 
@@ -355,6 +356,41 @@ TEST_F(SharedBankRecordTest, PresetKeysOfStoredValuesAreThoseOfTheirDecodedValue
         EXPECT_TRUE(stored.bank(0)->preset(p)->values == bank->preset(p)->values) << "preset " << p;
         EXPECT_EQ(key, CListIdentity::presetKey(*stored.bank(0)->preset(p))) << "preset " << p << ", decoded";
     }
+}
+
+// The library's worker reads the record as the editor opens, whether or not
+// a list ever shows it: names only, no preset's values decoded, no bank
+// keyed. After a change of banks read before, the changed bank alone is
+// keyed there, before a manager shows it.
+TEST_F(SharedBankRecordTest, TheWorkersFirstReadDecodesNoValuesAndKeysNoBank)
+{
+    CSharedBankRecord::forgetDecoded();
+    write(0, bytesOf(kFirst));
+    const CString name(names[0].c_str());
+    bool decoded = false;
+    uint64_t generation = CAppData::kNoGeneration;
+    ASSERT_EQ(CSharedBankRecord::decodeCached(CAppData::local(), name, decoded, generation), nullptr);
+    ASSERT_TRUE(decoded);
+    CSharedBankList first;
+    ASSERT_EQ(read(0, first), Result::Read);
+    ASSERT_EQ(first.count(), 2);
+    for (int32_t b = 0; b < first.count(); ++b) {
+        EXPECT_EQ(CPresetKeys::find(first.list().bankStamp(b)), nullptr) << "bank " << b;
+        for (int32_t p = 0; p < first.bank(b)->count(); ++p)
+            EXPECT_TRUE(first.bank(b)->preset(p)->values.isStoredOnly()) << "bank " << b << ", preset " << p;
+    }
+    write(0, bytesOf(kSecond));
+    ASSERT_EQ(CSharedBankRecord::decodeCached(CAppData::local(), name, decoded, generation), nullptr);
+    ASSERT_TRUE(decoded);
+    CSharedBankList second;
+    ASSERT_EQ(read(0, second), Result::Read);
+    ASSERT_EQ(second.count(), 2);
+    const CPresetKeys::CShared changed = CPresetKeys::find(second.list().bankStamp(0));
+    ASSERT_NE(changed, nullptr);
+    EXPECT_TRUE(*changed == CPresetKeys::keyBank(*second.bank(0)));
+    EXPECT_EQ(second.bank(1), first.bank(1));
+    EXPECT_EQ(CPresetKeys::find(second.list().bankStamp(1)), nullptr);
+    EXPECT_TRUE(second.bank(1)->preset(0)->values.isStoredOnly());
 }
 
 TEST_F(SharedBankRecordTest, AReadKeepsTheRecordsBytesOnceWithTheStore)
