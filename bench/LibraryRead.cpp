@@ -20,13 +20,16 @@
 //                  CPresetKeys::keyBank), and ..._copy_ms, the content copied
 //                  into a buffer made before (the plain reference). Goals:
 //                  big_reader_ms under 100, huge_reader_ms under 400.
-//   first_listing  a process's first read of the huge library, nothing of
-//                  it read before, as the editor's opening has its worker
-//                  read it, then every bank's preset names listed as the
-//                  manager and the quick menu show them: listing_ms (median
-//                  of 3) and the resident growth while the listed banks are
-//                  held (listing_rss_mb, the first round); old_listing_ms and
-//                  old_listing_rss_mb the same with the content decoded whole
+//   first_listing  a process's first read of the huge library, in a
+//                  process of its own on this one's settings: the record's
+//                  file read and decoded as the editor's opening has its
+//                  worker read it, then every bank's preset names listed as
+//                  the manager and the quick menu show them: listing_ms and
+//                  the resident growth while the listed banks are held
+//                  (listing_rss_mb), the median of 3 processes, the
+//                  reload's part (..._reload_ms: the file read and its block
+//                  uncompressed) and the rest (..._decode_ms); beside them
+//                  old_listing_..., the same with the content decoded whole
 //                  and keyed as before. Goal: listing_ms under 500.
 
 #include "Audio/Params/CAudioPresetBankList.h"
@@ -38,6 +41,8 @@
 #include "UI/Presets/CPresetKeys.h"
 #include "UI/Presets/CSharedBankRecord.h"
 
+#include "BenchChildProcess.h"
+#include "BenchLibraries.h"
 #include "BenchPresetEditor.h"
 #include "Median.h"
 #include "ThreadCpu.h"
@@ -46,9 +51,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <malloc.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -68,20 +76,9 @@ constexpr int kChanges = 6;
 constexpr int kListings = 3;
 constexpr char kRecord[] = "bench-read-library";
 
-using CLibrary = std::vector<std::pair<std::string, int32_t>>;
-
-const CLibrary kBig{{"Bank A", 3000}, {"Bank B", 3000}};
-
-const CLibrary& hugeLibrary()
-{
-    static const CLibrary banks = [] {
-        CLibrary b;
-        for (char c = 'A'; c < 'A' + 8; ++c)
-            b.emplace_back(std::string("Bank ") + c, 3750);
-        return b;
-    }();
-    return banks;
-}
+using bench::bigLibrary;
+using bench::CLibrary;
+using bench::hugeLibrary;
 
 // The product's resources (the fixture's presets) and the store; no
 // shared banks written for the editor itself.
@@ -187,7 +184,7 @@ void reader_change(benchmark::State& state)
 {
     editor();
     for (auto _ : state) {
-        const std::pair<const char*, const CLibrary*> libraries[] = {{"big", &kBig}, {"huge", &hugeLibrary()}};
+        const std::pair<const char*, const CLibrary*> libraries[] = {{"big", &bigLibrary()}, {"huge", &hugeLibrary()}};
         for (const auto& [label, library] : libraries) {
             const CChangeCost cost = changeCost(*library);
             const std::string l(label);
@@ -223,53 +220,90 @@ size_t listNames(const CAudioPresetBankList& banks)
     return units;
 }
 
-void first_listing(benchmark::State& state)
+// The first listing in a process of its own (first_listing_child), on the
+// record its parent wrote: the way (kListingWayEnv: "new" or "old"); the
+// figures, one "name value" a line, to the file kListingOutEnv names.
+constexpr char kListingOutEnv[] = "ZEL_BENCH_LISTING_OUT";
+constexpr char kListingWayEnv[] = "ZEL_BENCH_LISTING_WAY";
+
+void first_listing_child(benchmark::State& state)
 {
     editor();
     const CString name(kRecord);
     CAppData* store = CAppData::local();
-    const CBuffer content = contentOf(hugeLibrary(), false);
+    const bool newWay = std::string(std::getenv(kListingWayEnv)) == "new";
     for (auto _ : state) {
-        std::vector<double> ms, oldMs;
-        double rss = 0, oldRss = 0;
-        for (int round = 0; round < kListings; ++round) {
-            // Nothing of the record read in the process: its file anew.
-            CSharedBankRecord::forgetDecoded();
-            replaceElsewhere(content);
-            malloc_trim(0);
-            double rssBefore = residentMb();
-            double start = threadCpuMs();
-            uint64_t generation = CAppData::kNoGeneration;
-            check(CSharedBankRecord::decodeReloaded(store, name, reload(generation), generation), "not decoded");
-            {
-                CSharedBankList banks;
-                CSharedBankRecord::Result result = CSharedBankRecord::Result::Missing;
-                check(CSharedBankRecord::readReady(store, name, banks, result), "not read");
-                if (result != CSharedBankRecord::Result::Read)
-                    fail("the record's banks are not there");
-                benchmark::DoNotOptimize(listNames(banks.list()));
-                ms.push_back(threadCpuMs() - start);
-                if (round == 0)
-                    rss = residentMb() - rssBefore;
-            }
-            CSharedBankRecord::forgetDecoded();
-
-            replaceElsewhere(content);
-            malloc_trim(0);
-            rssBefore = residentMb();
-            start = threadCpuMs();
-            {
-                const auto whole = decodeWhole(*reload(generation));
-                benchmark::DoNotOptimize(listNames(*whole));
-                oldMs.push_back(threadCpuMs() - start);
-                if (round == 0)
-                    oldRss = residentMb() - rssBefore;
-            }
+        malloc_trim(0);
+        const double rssBefore = residentMb();
+        const double start = threadCpuMs();
+        uint64_t generation = CAppData::kNoGeneration;
+        const CAppData::CSharedContent content = reload(generation);
+        const double reloadMs = threadCpuMs() - start;
+        std::ofstream out(std::getenv(kListingOutEnv));
+        out << "reload_ms " << reloadMs << "\n";
+        if (newWay) {
+            // As the editor's opening has the worker read it, then a list
+            // shows it.
+            check(CSharedBankRecord::decodeReloaded(store, name, content, generation), "not decoded");
+            CSharedBankList banks;
+            CSharedBankRecord::Result result = CSharedBankRecord::Result::Missing;
+            check(CSharedBankRecord::readReady(store, name, banks, result), "not read");
+            if (result != CSharedBankRecord::Result::Read)
+                fail("the record's banks are not there");
+            benchmark::DoNotOptimize(listNames(banks.list()));
+            out << "ms " << threadCpuMs() - start << "\nrss_mb " << residentMb() - rssBefore << "\n";
+        } else {
+            const auto whole = decodeWhole(*content);
+            benchmark::DoNotOptimize(listNames(*whole));
+            out << "ms " << threadCpuMs() - start << "\nrss_mb " << residentMb() - rssBefore << "\n";
         }
-        state.counters["listing_ms"] = median(ms);
-        state.counters["listing_rss_mb"] = rss;
-        state.counters["old_listing_ms"] = median(oldMs);
-        state.counters["old_listing_rss_mb"] = oldRss;
+    }
+}
+
+// Registered in the started process alone.
+const bool listingChild = [] {
+    if (std::getenv(kListingOutEnv) != nullptr)
+        benchmark::RegisterBenchmark("first_listing_child", first_listing_child)->Iterations(1);
+    return true;
+}();
+
+struct CListing {
+    double ms = 0, reloadMs = 0, rssMb = 0;
+};
+
+// One first listing in a process of its own: its processor time (and the
+// reload's part of it) and resident growth.
+CListing listingIn(const char* way)
+{
+    const std::string folder = std::getenv("XDG_CONFIG_HOME");
+    const std::string figures = folder + "/first-listing-figures";
+    setenv(bench::CBenchProductEditor::kSettingsEnv, folder.c_str(), 1);
+    setenv(kListingOutEnv, figures.c_str(), 1);
+    setenv(kListingWayEnv, way, 1);
+    std::map<std::string, double> read = bench::childFigures("first_listing_child", figures, "the listing failed");
+    for (const char* env : {bench::CBenchProductEditor::kSettingsEnv, kListingOutEnv, kListingWayEnv})
+        unsetenv(env);
+    if (read.size() != 3)
+        fail("the listing's figures are missing");
+    return {read["ms"], read["reload_ms"], read["rss_mb"]};
+}
+
+void first_listing(benchmark::State& state)
+{
+    editor();
+    replaceElsewhere(contentOf(hugeLibrary(), false));
+    for (auto _ : state) {
+        std::map<std::string, std::vector<double>> figures;
+        for (int round = 0; round < kListings; ++round)
+            for (const std::string way : {"", "old_"}) {
+                const CListing listing = listingIn(way.empty() ? "new" : "old");
+                figures[way + "listing_ms"].push_back(listing.ms);
+                figures[way + "listing_reload_ms"].push_back(listing.reloadMs);
+                figures[way + "listing_decode_ms"].push_back(listing.ms - listing.reloadMs);
+                figures[way + "listing_rss_mb"].push_back(listing.rssMb);
+            }
+        for (const auto& [figure, values] : figures)
+            state.counters[figure] = median(values);
     }
 }
 

@@ -149,9 +149,10 @@ void readBank(const std::shared_ptr<const CBuffer>& bytes, uint32_t offset, CAud
             in.at += keyLength;
             in.u32(size);
             in.at += size;
-            if (stored.plain && (!isSevenBit(key, keyLength) ||
-                                 (lastKey != nullptr &&
-                                  PresetValuesBlock::compareKeys({lastKey, lastLength, false}, {key, keyLength, false}) >= 0)))
+            if (stored.plain &&
+                (!isSevenBit(key, keyLength) ||
+                 (lastKey != nullptr &&
+                  PresetValuesBlock::compareKeys({lastKey, lastLength, false}, {key, keyLength, false}) >= 0)))
                 stored.plain = false;
             lastKey = key;
             lastLength = keyLength;
@@ -178,7 +179,7 @@ std::vector<int32_t> matchBanks(const CBuffer& content, const CAudioPresetStored
         bySize[earlier[j].size].push_back(int32_t(j));
     const auto equal = [&](size_t i, size_t j) {
         return !taken[j] && now[i].size == earlier[j].size &&
-               sameBytes(content.data() + now[i].offset, before.data() + earlier[j].offset, now[i].size);
+            sameBytes(content.data() + now[i].offset, before.data() + earlier[j].offset, now[i].size);
     };
     // A bank added or removed shifts the ones after it by the difference.
     const auto shift = int64_t(earlier.size()) - int64_t(now.size());

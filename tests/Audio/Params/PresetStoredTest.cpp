@@ -92,7 +92,11 @@ std::vector<ValidCase> validCases()
         {"an 8-bit key", listOf({bankOf("B", {presetOf("p", {{"caf\xc3\xa9", "1"}, {"d", "2"}})})}).data},
         {"a wide key", listOf({bankOf("B", {presetOf("p", {{"\xce\xb1", "1"}})})}).data},
         {"names in other scripts",
-         listOf({bankOf("\xe6\x97\xa5\xe6\x9c\xac", {presetOf("\xc3\x9c" "ber", {{"a", "1"}})})}).data},
+         listOf({bankOf("\xe6\x97\xa5\xe6\x9c\xac",
+                        {presetOf("\xc3\x9c"
+                                  "ber",
+                                  {{"a", "1"}})})})
+             .data},
         {"several banks",
          listOf({bankOf("One", {plain}), bankOf("Two", {}), bankOf("Three", {plain, presetOf("x", {{"q", ""}})})})
              .data},
