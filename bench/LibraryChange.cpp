@@ -125,6 +125,8 @@
 #include "UI/Windows/CWindowSharedData.h"
 #include "Platform/PrivateKeyCodes.h"
 
+#include "BenchChildProcess.h"
+#include "BenchLibraries.h"
 #include "BenchPresetEditor.h"
 #include "Median.h"
 #include "ThreadCpu.h"
@@ -147,9 +149,6 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace zel;
@@ -182,30 +181,10 @@ constexpr int32_t kLoadedPresets = 500;
 constexpr char kManagerButton[] = "ui.main-window.window-title.button-popup-presets-main";
 constexpr char kQuickButton[] = "ui.main-window.window-title.button-popup-presets-quick";
 
-using CLibrary = std::vector<std::pair<std::string, int32_t>>;
-
-const CLibrary& bigLibrary()
-{
-    static const CLibrary banks{{"Bank A", 3000}, {"Bank B", 3000}};
-    return banks;
-}
-
-const CLibrary& hugeLibrary()
-{
-    static const CLibrary banks = [] {
-        CLibrary b;
-        for (char c = 'A'; c < 'A' + 8; ++c)
-            b.emplace_back(std::string("Bank ") + c, 3750);
-        return b;
-    }();
-    return banks;
-}
-
-const CLibrary& smallLibrary()
-{
-    static const CLibrary banks{{"Bank A", 8}, {"Bank B", 8}, {"Bank C", 8}, {"Bank D", 8}};
-    return banks;
-}
+using bench::CLibrary;
+using bench::bigLibrary;
+using bench::hugeLibrary;
+using bench::smallLibrary;
 
 // The banks and presets the record file holds now, read past the store's
 // cache; -1 banks when it cannot be read.
@@ -1070,33 +1049,16 @@ std::map<std::string, double> firstOpenIn(CEditor& e, const CLibrary& library, C
     settle(e);
     const std::string folder = std::getenv("XDG_CONFIG_HOME");
     const std::string figures = folder + "/first-open-figures";
-    std::remove(figures.c_str());
     const std::string banks = std::to_string(library.size());
     setenv(bench::CBenchProductEditor::kSettingsEnv, folder.c_str(), 1);
     setenv(kFirstOpenOutEnv, figures.c_str(), 1);
     setenv(kFirstOpenBanksEnv, banks.c_str(), 1);
     setenv(kFirstOpenAfterEnv, std::to_string(int(after)).c_str(), 1);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    char exe[] = "/proc/self/exe";
-    char filter[] = "--benchmark_filter=^first_open_child";
-    char* argv[] = {exe, filter, nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, exe, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const std::map<std::string, double> read =
+            bench::childFigures("first_open_child", figures, "the first opening's process failed");
     for (const char* name :
          {bench::CBenchProductEditor::kSettingsEnv, kFirstOpenOutEnv, kFirstOpenBanksEnv, kFirstOpenAfterEnv})
         unsetenv(name);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail("the first opening's process failed");
-    std::map<std::string, double> read;
-    std::ifstream in(figures);
-    std::string name;
-    double value = 0.0;
-    while (in >> name >> value)
-        read[name] = value;
     if (read.size() != figuresOf(after))
         fail("the first opening's figures are missing");
     return read;

@@ -6,7 +6,8 @@
 // edit must copy a preset the worker still reads and may change in place
 // one the worker has let go of; whichever thread lets go of a preset last
 // frees it. ThreadSanitizer must report no race, and the worker's bytes must
-// be those of the list as it was handed over.
+// be those of the list as it was handed over. Then banks read from a list's
+// stored bytes, whose presets' values two threads decode at once.
 //
 // Exit code 0 when every check holds; ThreadSanitizer's own reports fail the
 // run through its exit code.
@@ -14,6 +15,7 @@
 #include "Audio/Params/CAudioPreset.h"
 #include "Audio/Params/CAudioPresetBank.h"
 #include "Audio/Params/CAudioPresetBankList.h"
+#include "Audio/Params/CAudioPresetStored.h"
 #include "Core/CBuffer.h"
 #include "Core/CError.h"
 #include "Core/CWriteSeqBuffer.h"
@@ -97,6 +99,30 @@ int main()
         own.insertPreset(own.count() - gone)->name = CString(name.c_str());
         worker.join();
         check(written == expected, "the worker wrote the list as it was handed over", round);
+    }
+    // Banks read from a record's bytes: their presets' values decoded on
+    // first use by whichever thread reads them first, here two at once
+    // (the editor's lists and the worker), one block kept for both.
+    const std::string stored = bytesOf(shown);
+    int32_t entries = 0;
+    for (int32_t i = 0; i < shown.bank(0)->count(); ++i)
+        entries += int32_t(shown.bank(0)->preset(i)->values.count());
+    for (int round = 0; round < kRounds / 8; ++round) {
+        CAudioPresetBankList read;
+        CAudioPresetStored::CSpans spans;
+        CError::logAndRelease(CAudioPresetStored::readList(
+                std::make_shared<const CBuffer>(stored.data(), uint32_t(stored.size())), {}, read, spans));
+        check(read.count() == 1 && read.bank(0)->count() == kPresets, "the stored list's presets", round);
+        const CAudioPresetBank& bank = *read.bank(0);
+        std::atomic<int32_t> seen{0};
+        std::thread worker([&bank, &seen] {
+            for (int32_t i = bank.count() - 1; i >= 0; --i)
+                seen.fetch_add(int32_t(bank.preset(i)->values.count()), std::memory_order_relaxed);
+        });
+        for (int32_t i = 0; i < bank.count(); ++i)
+            check(bank.preset(i)->values == shown.bank(0)->preset(i)->values, "stored values decoded", round);
+        worker.join();
+        check(seen.load() == entries, "the worker's decoded values", round);
     }
     std::printf("preset_bank_threads: %d rounds\n", kRounds);
     return 0;

@@ -20,6 +20,8 @@ namespace {
 
 // The smallest stored entry: an empty key and an empty value.
 constexpr uint64_t kMinEntryBytes = 8;
+// The most bytes one write of a stream takes.
+constexpr uint32_t kWritePiece = 1u << 30;
 
 // How a routing entry's group 0 is tested.
 enum class RoutingTest {
@@ -32,10 +34,13 @@ enum class RoutingTest {
 // storage without elements in group 0) is not in use.
 bool routingInUse(const CAudioPresetValues& values, const char* key, RoutingTest test)
 {
-    const auto value = values.find(CString(key));
-    if (!value)
+    // Found without decoding a set still held as stored: a list checks
+    // every preset it shows.
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (!values.findValue(CString(key), data, size))
         return false;
-    CMemoryReader in(value->data(), value->size());
+    CMemoryReader in(data, size);
     CString definition;
     CAudioParamStorage storage;
     storage.resetLayout({1, ParamDataType::kFloat, false, false});
@@ -54,39 +59,21 @@ bool routingInUse(const CAudioPresetValues& values, const char* key, RoutingTest
     return false;
 }
 
-// Reads one entry's value as CInputStream::readBuffer does, into the set
-// being built: straight into its place where the stream vouches for the
-// size, else through `scratch`, grown with what arrives.
-CError* readValue(CInputStream& in, const CString& key, CAudioPresetValues::CBuilder& entries, CBuffer& scratch)
-{
-    uint32_t size = 0;
-    CError* error = in.readU32(size);
-    if (error == nullptr)
-        error = in.checkRemaining(size);
-    if (error == nullptr && entries.bytesWith(CAudioPresetValues::entryBytes(key, size)) > CAudioPresetValues::kMaxBytes)
-        error = CError::add(nullptr, ZEL_HERE, CString::empty(),
-                            "@zelstr_CAudioPreset_read_TooLarge Preset values of more than %1 bytes.",
-                            CString::fromInt64(CAudioPresetValues::kMaxBytes));
-    if (error != nullptr)
-        return error;
-    if (in.getRemaining() < 0) {
-        error = in.readSized(scratch, size, /*vouched=*/false);
-        if (error == nullptr)
-            entries.append(key, scratch);
-        return error;
-    }
-    uint8_t* at = entries.appendSpace(key, size);
-    constexpr uint32_t kPiece = 1u << 30;
-    for (uint32_t done = 0; error == nullptr && done < size; done += std::min(size - done, kPiece))
-        error = in.read(at + done, int32_t(std::min(size - done, kPiece)));
-    return error;
-}
-
 } // namespace
 
 CError* CAudioPreset::write(COutputStream& out) const
 {
     CError* error = out.writeString(name);
+    // Values still held as stored are written as they lie: the same bytes as
+    // their decoded entries give, without decoding them.
+    const uint8_t* stored = nullptr;
+    uint32_t storedSize = 0;
+    if (error == nullptr && values.plainStoredBytes(stored, storedSize)) {
+        error = out.writeU32(values.storedCount());
+        for (uint32_t done = 0; error == nullptr && done < storedSize; done += kWritePiece)
+            error = out.write(stored + done, int32_t(std::min(storedSize - done, kWritePiece)));
+        return error != nullptr ? CError::add(error, ZEL_HERE) : nullptr;
+    }
     if (error == nullptr)
         error = out.writeU32(values.count());
     for (auto it = values.begin(); error == nullptr && it != values.end(); ++it) {
@@ -107,21 +94,13 @@ CError* CAudioPreset::read(CInputStream& in)
         error = in.readU32(count);
     if (error == nullptr)
         error = CAudioRecordCount::check(in, count, kMinEntryBytes, kMaxStoredEntries);
-    // The values read into one builder, the set made once at the end.
-    CAudioPresetValues::CBuilder entries;
-    CString key;
-    CBuffer scratch;
     uint32_t entry = 0;
-    for (; error == nullptr && entry < count; ++entry) {
-        error = in.readString(key);
-        if (error == nullptr)
-            error = readValue(in, key, entries, scratch);
-    }
+    if (error == nullptr)
+        error = CAudioPresetValues::readEntries(in, count, loaded.values, entry);
     if (error != nullptr)
         return CError::add(error, ZEL_HERE,
                            CString::fromUtf8("preset \"" + loaded.name.toStdString() + "\"" +
                                              (entry > 0 ? ", entry " + std::to_string(entry) : std::string())));
-    entries.finish(loaded.values);
     swap(loaded);
     return nullptr;
 }

@@ -16,7 +16,9 @@
 // on different threads may share presets (a bank list's worker reads the
 // banks it holds while the editor changes its copies of them): the holders'
 // counts are atomic, and a preset is freed on the thread of the bank that
-// lets go of it last.
+// lets go of it last. A preset of a bank read from a record's bytes keeps
+// its values as stored until they are first used (CAudioPresetValues): that
+// first use, on any thread sharing it, decodes them once for all.
 
 #include "Audio/Params/CAudioPreset.h"
 #include "Core/CArray.h"

@@ -48,6 +48,9 @@ public:
     // Inserts `bank` before bank `position` (0..count), shared: read-only
     // from then on, as every bank held by more than one holder.
     void insertShared(int32_t position, std::shared_ptr<CAudioPresetBank> bank);
+    // Appends bank i of `other`, shared, with its stamp: the same bank,
+    // unchanged (a list read again whose bytes for it did not change).
+    void appendShared(const CAudioPresetBankList& other, int32_t i) { banks_.push_back(other.banks_[size_t(i)]); }
     // Drops bank i (0..count-1) and closes the gap; the bank is destroyed
     // unless another list holds it.
     void removeBank(int32_t i);

@@ -1,7 +1,12 @@
 #include "Audio/Params/CAudioPresetValues.h"
 
 #include "Audio/Params/PresetValuesBlock.h"
+#include "Core/CError.h"
 #include "Core/CMemPool.h"
+#include "Core/CInputStream.h"
+#include "Core/CMemoryReader.h"
+
+#include <algorithm>
 
 #include <cstring>
 #include <vector>
@@ -9,6 +14,57 @@
 namespace zel {
 
 using namespace PresetValuesBlock;
+
+namespace {
+
+// Reads one entry's value as CInputStream::readBuffer does, into the set
+// being built: straight into its place where the stream vouches for the
+// size, else through `scratch`, grown with what arrives.
+CError* readValue(CInputStream& in, const CString& key, CAudioPresetValues::CBuilder& entries, CBuffer& scratch)
+{
+    uint32_t size = 0;
+    CError* error = in.readU32(size);
+    if (error == nullptr)
+        error = in.checkRemaining(size);
+    if (error == nullptr && entries.bytesWith(CAudioPresetValues::entryBytes(key, size)) > CAudioPresetValues::kMaxBytes)
+        error = CError::add(nullptr, ZEL_HERE, CString::empty(),
+                            "@zelstr_CAudioPreset_read_TooLarge Preset values of more than %1 bytes.",
+                            CString::fromInt64(CAudioPresetValues::kMaxBytes));
+    if (error != nullptr)
+        return error;
+    if (in.getRemaining() < 0) {
+        error = in.readSized(scratch, size, /*vouched=*/false);
+        if (error == nullptr)
+            entries.append(key, scratch);
+        return error;
+    }
+    uint8_t* at = entries.appendSpace(key, size);
+    constexpr uint32_t kPiece = 1u << 30;
+    for (uint32_t done = 0; error == nullptr && done < size; done += std::min(size - done, kPiece))
+        error = in.read(at + done, int32_t(std::min(size - done, kPiece)));
+    return error;
+}
+
+} // namespace
+
+CError* CAudioPresetValues::readEntries(CInputStream& in, uint32_t count, CAudioPresetValues& out, uint32_t& reached)
+{
+    // The values read into one builder, the set made once at the end.
+    CBuilder entries;
+    CString key;
+    CBuffer scratch;
+    CError* error = nullptr;
+    reached = 0;
+    for (; error == nullptr && reached < count; ++reached) {
+        error = in.readString(key);
+        if (error == nullptr)
+            error = readValue(in, key, entries, scratch);
+    }
+    if (error != nullptr)
+        return error;
+    entries.finish(out);
+    return nullptr;
+}
 
 uint64_t CAudioPresetValues::entryBytes(const CString& key, uint64_t valueSize)
 {
@@ -60,11 +116,65 @@ CAudioPresetValues::CEntry CAudioPresetValues::CIterator::operator*() const
 
 CAudioPresetValues::CAudioPresetValues(const CAudioPresetValues& other)
 {
-    if (other.block_ != nullptr) {
-        const uint32_t bytes = other.heldBytes();
-        block_ = static_cast<uint8_t*>(allocMemChecked(bytes));
-        std::memcpy(block_, other.block_, bytes);
+    // A set not decoded yet is copied as it is stored.
+    const uint8_t* block = other.block_.load(std::memory_order_acquire);
+    if (block == nullptr) {
+        stored_ = other.stored_;
+        return;
     }
+    const uint32_t bytes = loadU32(block + 4);
+    auto* copy = static_cast<uint8_t*>(allocMemChecked(bytes));
+    std::memcpy(copy, block, bytes);
+    block_.store(copy, std::memory_order_relaxed);
+}
+
+CAudioPresetValues CAudioPresetValues::fromStored(CStored stored)
+{
+    CAudioPresetValues set;
+    if (stored.bytes != nullptr && stored.count > 0)
+        set.stored_ = std::move(stored);
+    return set;
+}
+
+const uint8_t* CAudioPresetValues::decodeStored() const
+{
+    CMemoryReader in(stored_.bytes->data() + stored_.offset, stored_.size);
+    CAudioPresetValues decoded;
+    uint32_t reached = 0;
+    // Checked when the entries were read: a failure here is not expected,
+    // and leaves the set empty rather than half made.
+    if (CError* error = readEntries(in, stored_.count, decoded, reached)) {
+        CError::release(error);
+        return nullptr;
+    }
+    uint8_t* made = decoded.block_.exchange(nullptr, std::memory_order_relaxed);
+    uint8_t* first = nullptr;
+    if (block_.compare_exchange_strong(first, made, std::memory_order_acq_rel, std::memory_order_acquire))
+        return made;
+    // Another reader published its block first.
+    freeMem(made);
+    return first;
+}
+
+bool CAudioPresetValues::findValue(const CString& key, const uint8_t*& data, uint32_t& size) const
+{
+    if (isStoredOnly() && stored_.plain && !key.isWide()) {
+        bool found = false;
+        visitStored([&](const uint8_t* units, uint32_t length, const uint8_t* value, uint32_t valueSize) {
+            if (!found && length == key.length() && std::memcmp(units, key.data8(), length) == 0) {
+                found = true;
+                data = value;
+                size = valueSize;
+            }
+        });
+        return found;
+    }
+    const auto entry = find(key);
+    if (!entry)
+        return false;
+    data = entry->data();
+    size = entry->size();
+    return true;
 }
 
 CAudioPresetValues& CAudioPresetValues::operator=(const CAudioPresetValues& other)
@@ -92,29 +202,32 @@ CAudioPresetValues::~CAudioPresetValues()
 
 void CAudioPresetValues::clear()
 {
-    if (block_ != nullptr)
-        freeMem(block_);
-    block_ = nullptr;
+    if (uint8_t* block = block_.exchange(nullptr, std::memory_order_relaxed))
+        freeMem(block);
+    stored_ = CStored();
 }
 
 uint32_t CAudioPresetValues::count() const
 {
-    return block_ != nullptr ? loadU32(block_) : 0;
+    const uint8_t* block = held();
+    return block != nullptr ? loadU32(block) : 0;
 }
 
 uint32_t CAudioPresetValues::heldBytes() const
 {
-    return block_ != nullptr ? loadU32(block_ + 4) : 0;
+    const uint8_t* block = held();
+    return block != nullptr ? loadU32(block + 4) : 0;
 }
 
 uint32_t CAudioPresetValues::offsetAt(int32_t index) const
 {
-    return loadU32(block_ + heldBytes() - 4 * (count() - uint32_t(index)));
+    const uint8_t* block = held();
+    return loadU32(block + loadU32(block + 4) - 4 * (loadU32(block) - uint32_t(index)));
 }
 
 const uint8_t* CAudioPresetValues::entryAt(int32_t index) const
 {
-    return block_ + offsetAt(index);
+    return held() + offsetAt(index);
 }
 
 CAudioPresetValues::CEntry CAudioPresetValues::at(int32_t index) const
@@ -150,8 +263,9 @@ std::optional<CAudioPresetValues::CEntry> CAudioPresetValues::find(const CString
 
 void CAudioPresetValues::splice(int32_t index, int32_t drop, const uint8_t* added, uint32_t addedBytes)
 {
+    const uint8_t* old = held();
     const int32_t oldCount = int32_t(count());
-    const uint32_t oldEnd = block_ != nullptr ? heldBytes() - 4 * uint32_t(oldCount) : kHeaderBytes;
+    const uint32_t oldEnd = old != nullptr ? heldBytes() - 4 * uint32_t(oldCount) : kHeaderBytes;
     const uint32_t cut = index < oldCount ? offsetAt(index) : oldEnd;
     const uint32_t resume = index + drop < oldCount ? offsetAt(index + drop) : oldEnd;
     const uint32_t newCount = uint32_t(oldCount - drop + (added != nullptr ? 1 : 0));
@@ -165,16 +279,16 @@ void CAudioPresetValues::splice(int32_t index, int32_t drop, const uint8_t* adde
     uint8_t* block = newBlock(newCount, entryTotal);
     uint8_t* at = block + kHeaderBytes;
     if (before > 0)
-        std::memcpy(at, block_ + kHeaderBytes, before);
+        std::memcpy(at, old + kHeaderBytes, before);
     at += before;
     if (added != nullptr)
         std::memcpy(at, added, addedBytes);
     at += addedBytes;
     if (after > 0)
-        std::memcpy(at, block_ + resume, after);
+        std::memcpy(at, old + resume, after);
     indexEntries(block, newCount, entryTotal);
     clear();
-    block_ = block;
+    block_.store(block, std::memory_order_relaxed);
 }
 
 void CAudioPresetValues::set(const CString& key, const uint8_t* data, uint32_t size)
@@ -202,7 +316,7 @@ bool CAudioPresetValues::remove(const CString& key)
 bool CAudioPresetValues::operator==(const CAudioPresetValues& other) const
 {
     const uint32_t bytes = heldBytes();
-    return bytes == other.heldBytes() && (bytes == 0 || std::memcmp(block_, other.block_, bytes) == 0);
+    return bytes == other.heldBytes() && (bytes == 0 || std::memcmp(held(), other.held(), bytes) == 0);
 }
 
 } // namespace zel

@@ -12,17 +12,29 @@
 // equal sets are equal blocks. Entries are views into the block, valid until
 // the set next changes.
 //
-// Not synchronised: written on one thread at a time (main thread, or the
-// worker that decodes a bank list before handing it over); a set that is
-// shared (a bank's held presets) is only read, from any thread.
+// A set read from shared stored bytes (a bank list's record) may keep its
+// entries in the preset stream form (CAudioPreset) until its first use: the
+// first reader decodes the block, on whichever thread reads first, and
+// publishes it atomically; concurrent readers of a shared set may each decode
+// it, one block stays.
+//
+// Not synchronised otherwise: written on one thread at a time (main thread,
+// or the worker that decodes a bank list before handing it over); a set that
+// is shared (a bank's held presets) is only read, from any thread.
 
 #include "Core/CBuffer.h"
 #include "Core/CString.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 namespace zel {
+
+class CError;
+class CInputStream;
 
 class CAudioPresetValues {
 public:
@@ -110,15 +122,38 @@ public:
     // The bytes an entry takes in a block.
     static uint64_t entryBytes(const CString& key, uint64_t valueSize);
 
+    // Reads `count` entries of the preset stream form ([string key][u32
+    // value length][value bytes] each) into `out`, all or none; `reached`
+    // receives the entry the reading stopped at.
+    static CError* readEntries(CInputStream& in, uint32_t count, CAudioPresetValues& out, uint32_t& reached);
+
+    // Entries in the preset stream form, checked by the caller as
+    // `readEntries` would take them: `count` entries in `size` bytes from
+    // `offset` of `bytes`. `plain`: every key 7-bit and above the one before,
+    // so that the stored entries are the set's entries one by one.
+    struct CStored {
+        std::shared_ptr<const CBuffer> bytes;
+        uint32_t offset = 0;
+        uint32_t size = 0;
+        uint32_t count = 0;
+        bool plain = false;
+    };
+    // A set that keeps `stored` and decodes it on first use.
+    static CAudioPresetValues fromStored(CStored stored);
+
     CAudioPresetValues() = default;
     CAudioPresetValues(const CAudioPresetValues& other);
-    CAudioPresetValues(CAudioPresetValues&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+    CAudioPresetValues(CAudioPresetValues&& other) noexcept
+        : block_(other.block_.exchange(nullptr, std::memory_order_relaxed)), stored_(std::move(other.stored_))
+    {
+        other.stored_ = CStored();
+    }
     CAudioPresetValues& operator=(const CAudioPresetValues& other);
     CAudioPresetValues& operator=(CAudioPresetValues&& other) noexcept;
     ~CAudioPresetValues();
 
     uint32_t count() const;
-    bool isEmpty() const { return block_ == nullptr; }
+    bool isEmpty() const { return block_.load(std::memory_order_acquire) == nullptr && stored_.count == 0; }
     CIterator begin() const { return {*this, 0}; }
     CIterator end() const { return {*this, int32_t(count())}; }
     CEntry at(int32_t index) const;
@@ -134,17 +169,57 @@ public:
 
     // Bytes of the set's block (0 when empty), before the pool's rounding.
     uint32_t heldBytes() const;
+    // Whether the set still holds its stored entries alone (not decoded yet).
+    bool isStoredOnly() const { return stored_.bytes != nullptr && block_.load(std::memory_order_acquire) == nullptr; }
+
+    // Whether the set keeps stored entries that are its entries one by one
+    // (CStored::plain), and how many.
+    bool isPlainStored() const { return stored_.bytes != nullptr && stored_.plain; }
+    uint32_t storedCount() const { return stored_.count; }
+    // The stored entries' bytes of a plain stored set (false otherwise).
+    bool plainStoredBytes(const uint8_t*& data, uint32_t& size) const
+    {
+        if (!isPlainStored())
+            return false;
+        data = stored_.bytes->data() + stored_.offset;
+        size = stored_.size;
+        return true;
+    }
+    // Without decoding a set whose stored entries are its entries one by one
+    // (CStored::plain): calls `visit` (8-bit key units, key length, value
+    // bytes, value size) for each entry in order and returns true; else
+    // visits nothing and returns false.
+    template <typename Visit>
+    bool visitStored(Visit&& visit) const;
+    // The value of `key` as `find` gives it, without decoding a plain
+    // stored set.
+    bool findValue(const CString& key, const uint8_t*& data, uint32_t& size) const;
 
     bool operator==(const CAudioPresetValues& other) const;
     bool operator!=(const CAudioPresetValues& other) const { return !(*this == other); }
     void swap(CAudioPresetValues& other) noexcept
     {
-        uint8_t* b = block_;
-        block_ = other.block_;
-        other.block_ = b;
+        uint8_t* b = block_.load(std::memory_order_relaxed);
+        block_.store(other.block_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        other.block_.store(b, std::memory_order_relaxed);
+        std::swap(stored_, other.stored_);
     }
 
 private:
+    // The block, decoded from the stored entries first where it is not yet.
+    const uint8_t* held() const
+    {
+        const uint8_t* block = block_.load(std::memory_order_acquire);
+        return block != nullptr || stored_.bytes == nullptr ? block : decodeStored();
+    }
+    const uint8_t* decodeStored() const;
+    static uint32_t storedU32(const uint8_t* p)
+    {
+        uint32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+
     // Index of the key's entry, or -(insertion point) - 1.
     int32_t search(const CString& key) const;
     const uint8_t* entryAt(int32_t index) const;
@@ -153,7 +228,27 @@ private:
     // encoded entry `added` (may be null).
     void splice(int32_t index, int32_t drop, const uint8_t* added, uint32_t addedBytes);
 
-    uint8_t* block_ = nullptr; // null when empty
+    // Null when empty or not decoded yet; set once by the first reader of a
+    // stored set.
+    mutable std::atomic<uint8_t*> block_{nullptr};
+    CStored stored_;
 };
+
+template <typename Visit>
+bool CAudioPresetValues::visitStored(Visit&& visit) const
+{
+    if (stored_.bytes == nullptr || !stored_.plain)
+        return false;
+    const uint8_t* at = stored_.bytes->data() + stored_.offset;
+    for (uint32_t i = 0; i < stored_.count; ++i) {
+        const uint32_t keyLength = storedU32(at);
+        const uint8_t* key = at + 4;
+        const uint8_t* value = key + keyLength + 4;
+        const uint32_t size = storedU32(key + keyLength);
+        visit(key, keyLength, value, size);
+        at = value + size;
+    }
+    return true;
+}
 
 } // namespace zel

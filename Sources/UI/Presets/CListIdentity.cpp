@@ -163,6 +163,16 @@ CListIdentity::CKey CListIdentity::nameKey(const CString& name)
 CListIdentity::CKey CListIdentity::presetKey(const CAudioPreset& preset)
 {
     CContentHash hash(kFnvOffset);
+    // Values still held as stored are keyed as they lie, without decoding
+    // them: the same words as their decoded entries give.
+    if (preset.values.isPlainStored()) {
+        hash.add(uint64_t(preset.values.storedCount()));
+        preset.values.visitStored([&hash](const uint8_t* key, uint32_t keyLength, const uint8_t* data, uint32_t size) {
+            hash.addBytes(key, keyLength);
+            hash.addBytes(data, size);
+        });
+        return {preset.name, hash.value() & ~kPlaceMark};
+    }
     hash.add(uint64_t(preset.values.count()));
     for (const CAudioPresetValues::CEntry entry : preset.values) {
         if (entry.keyIsWide())

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <list>
 #include <mutex>
+#include <unordered_set>
 #include <utility>
 
 namespace zel {
@@ -77,10 +78,13 @@ CListIdentity::CRows CPresetKeys::keyBank(const CAudioPresetBank& bank)
     return rows;
 }
 
-void CPresetKeys::keyBanks(const CAudioPresetBankList& banks)
+void CPresetKeys::keyBanks(const CAudioPresetBankList& banks, const CAudioPresetBankList* unchanged)
 {
+    std::unordered_set<uint64_t> left;
+    for (int32_t i = 0; unchanged != nullptr && i < unchanged->count(); ++i)
+        left.insert(unchanged->bankStamp(i));
     for (int32_t i = 0; i < banks.count(); ++i)
-        if (find(banks.bankStamp(i)) == nullptr)
+        if (left.count(banks.bankStamp(i)) == 0 && find(banks.bankStamp(i)) == nullptr)
             keep(banks.bankStamp(i), std::make_shared<const CListIdentity::CRows>(keyBank(*banks.bank(i))));
 }
 

@@ -28,8 +28,9 @@ public:
     static void keep(uint64_t stamp, CShared rows);
     // Every preset of `bank`, keyed.
     static CListIdentity::CRows keyBank(const CAudioPresetBank& bank);
-    // Keeps the rows of every bank of `banks` not kept yet.
-    static void keyBanks(const CAudioPresetBankList& banks);
+    // Keeps the rows of every bank of `banks` not kept yet, but for the
+    // banks `unchanged` holds too (null: none), left as they are.
+    static void keyBanks(const CAudioPresetBankList& banks, const CAudioPresetBankList* unchanged = nullptr);
     // The rows of the bank a preset edit changes, before it is applied to
     // `banks` (null when it changes no preset or they are not kept).
     static CShared beforeEdit(const CAudioPresetBankList& banks, const CBankListEdit& edit);

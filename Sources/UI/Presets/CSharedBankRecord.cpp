@@ -1,5 +1,6 @@
 #include "UI/Presets/CSharedBankRecord.h"
 
+#include "Audio/Params/CAudioPresetStored.h"
 #include "Core/CAppData.h"
 #include "Core/CBuffer.h"
 #include "Core/CError.h"
@@ -25,9 +26,13 @@ namespace {
 // store's cached content itself (shared, never changed), not a copy of it,
 // once a read or a write's claim found them there. Two entries: the shared
 // and the user record.
+using CSpans = CAudioPresetStored::CSpans;
+
 struct CDecodedRecord {
     CAppData::CSharedContent bytes;
     CSharedBankList::CShared banks;
+    // Where each bank lies in the bytes (null: not known yet).
+    std::shared_ptr<const CSpans> spans;
     // Where the bytes were read last, and their generation there.
     const CAppData* store = nullptr;
     CString name;
@@ -57,6 +62,7 @@ void emptyDecodedRecords(CDecodedRecords& kept)
     for (CDecodedRecord& entry : kept.entries) {
         entry.bytes.reset();
         entry.banks.reset();
+        entry.spans.reset();
         entry.store = nullptr;
         entry.name.releaseStorage();
         entry.generation = CAppData::kNoGeneration;
@@ -88,15 +94,36 @@ CDecodedRecord& entryFor(CDecodedRecords& kept, const CAppData* store, const CSt
     return entry;
 }
 
-// The banks `content` holds, all or none.
-CError* decode(const CBuffer& content, CSharedBankList::CShared& banks)
+// What the record's banks read last offer a new read of it.
+struct CEarlierRead {
+    CAppData::CSharedContent bytes;
+    CSharedBankList::CShared banks;
+    std::shared_ptr<const CSpans> spans;
+};
+
+CEarlierRead earlierRead(CDecodedRecords& kept, const CAppData* store, const CString& name)
 {
-    CMemoryReader in(content.data(), content.size());
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    for (const CDecodedRecord& entry : kept.entries)
+        if (entry.store == store && entry.name == name && entry.banks != nullptr && entry.bytes != nullptr)
+            return {entry.bytes, entry.banks, entry.spans};
+    return {};
+}
+
+// The banks `content` holds, all or none, and where they lie in it. A bank
+// whose bytes did not change since the record's banks read last is theirs,
+// shared; the others' presets keep their values as stored until used.
+CError* decode(const CAppData::CSharedContent& content, const CEarlierRead& earlier,
+               CSharedBankList::CShared& banks, std::shared_ptr<const CSpans>& spans)
+{
     auto* read = new CAudioPresetBankList;
     CSharedBankList::CShared decoded(read);
-    if (CError* err = read->read(in))
+    CSpans found;
+    const CAudioPresetStored::CEarlier from{earlier.bytes.get(), earlier.spans.get(), earlier.banks.get()};
+    if (CError* err = CAudioPresetStored::readList(content, from, *read, found))
         return err;
     banks = std::move(decoded);
+    spans = std::make_shared<const CSpans>(std::move(found));
     return nullptr;
 }
 
@@ -209,7 +236,8 @@ CError* readHere(CAppData* store, const CString& name, bool reload, Decode where
     if (where == Decode::ShortOnly && content->size() > CSharedBankRecord::kDecodeHereBytes)
         return onWorker(store, name, generation, result);
     CSharedBankList::CShared decoded;
-    if (CError* err = decode(*content, decoded)) {
+    std::shared_ptr<const CSpans> spans;
+    if (CError* err = decode(content, earlierRead(kept, store, name), decoded, spans)) {
         result = Result::Damaged;
         return CError::add(err, ZEL_HERE, name);
     }
@@ -220,6 +248,7 @@ CError* readHere(CAppData* store, const CString& name, bool reload, Decode where
         kept.next = (kept.next + 1) % kKeptRecords;
         replaced = std::exchange(entry.banks, decoded);
         entry.bytes = std::move(content);
+        entry.spans = std::move(spans);
         claim(kept, entry, store, name, generation);
     }
     // The banks it held may be held nowhere else: freed on the worker.
@@ -252,6 +281,7 @@ void CSharedBankRecord::keepDecoded(const CAppData* store, const CString& name, 
     CDecodedRecord& entry = entryFor(kept, store, name);
     entry.bytes = CAppData::shareContent(CBuffer(content));
     entry.banks = std::move(banks);
+    entry.spans.reset();
     entry.store = store;
     entry.name = name;
     entry.generation = CAppData::kNoGeneration;
@@ -262,17 +292,24 @@ CError* CSharedBankRecord::decodeReloaded(const CAppData* store, const CString& 
 {
     if (store == nullptr || name.isEmpty() || content == nullptr || content->isEmpty())
         return nullptr;
-    CSharedBankList::CShared banks;
-    // Damaged: its readers find out for themselves.
-    if (CError* err = decode(*content, banks))
-        return CError::add(err, ZEL_HERE, name);
-    // Keyed here, before the readers show them.
-    CPresetKeys::keyBanks(*banks);
     CDecodedRecords& kept = decodedRecords();
+    CSharedBankList::CShared banks;
+    std::shared_ptr<const CSpans> spans;
+    const CEarlierRead earlier = earlierRead(kept, store, name);
+    // Damaged: its readers find out for themselves.
+    if (CError* err = decode(content, earlier, banks, spans))
+        return CError::add(err, ZEL_HERE, name);
+    // A change of banks read before is keyed here, before the readers show
+    // it: the banks read anew, from their stored bytes (a bank shared from
+    // the last read keeps its stamp, and its rows where a list keyed it). A
+    // first read keys nothing: a list that shows a bank keys it then.
+    if (earlier.banks != nullptr)
+        CPresetKeys::keyBanks(*banks, earlier.banks.get());
     std::lock_guard<std::mutex> lock(kept.mutex);
     CDecodedRecord& entry = entryFor(kept, store, name);
     entry.bytes = content;
     entry.banks = std::move(banks);
+    entry.spans = std::move(spans);
     claim(kept, entry, store, name, generation);
     return nullptr;
 }

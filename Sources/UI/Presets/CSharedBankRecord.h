@@ -7,7 +7,10 @@
 // preset manager writes it and the preset menus read it. The list reader
 // takes all banks or none, so a record whose banks cannot be read leaves
 // the caller's banks as they were. The banks of a record are decoded once
-// per content and shared by every reader of that content.
+// per content and shared by every reader of that content; a new content
+// shares the banks whose bytes did not change with the banks read last, and
+// the presets of the others keep their values as stored until they are used
+// (CAudioPresetStored).
 
 #include "Core/CString.h"
 #include "UI/Presets/CSharedBankList.h"

@@ -4,6 +4,7 @@
 
 #include "Audio/Params/CAudioPreset.h"
 #include "Audio/Params/CAudioPresetBankList.h"
+#include "Audio/Params/CAudioPresetStored.h"
 #include "Core/CAppData.h"
 #include "Core/CApplication.h"
 #include "Core/CBuffer.h"
@@ -11,12 +12,15 @@
 #include "Core/CMemPool.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "UI/Presets/CBankListEdit.h"
+#include "UI/Presets/CListIdentity.h"
+#include "UI/Presets/CPresetKeys.h"
 #include "UI/Presets/CSharedBankRecord.h"
 #include "support/SystemHeapCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -263,6 +267,132 @@ TEST_F(SharedBankRecordTest, ADamagedRecordLeavesTheBanksAndAMissingOneReadsAsMi
     EXPECT_EQ(none.count(), 0);
 }
 
+// A record as another process changes it: a reader's work follows what
+// changed. The banks whose bytes stayed are the very banks read before,
+// known unchanged; the changed one is read anew, its values left as stored
+// until they are used.
+TEST_F(SharedBankRecordTest, ARecordReadAgainSharesTheBanksWhoseBytesDidNotChange)
+{
+    const Banks before = {{"Mine", "Warm=1", "Bright=2"}, {"Other", "Flat=0"}, {"Third", "T=3"}};
+    const Banks after = {{"Mine", "Warm=1", "Bright=2"}, {"Other", "Flat=7"}, {"Third", "T=3"}};
+    write(0, bytesOf(before));
+    CSharedBankList first;
+    ASSERT_EQ(read(0, first), Result::Read);
+    write(0, bytesOf(after));
+    CSharedBankList second;
+    ASSERT_EQ(read(0, second), Result::Read);
+    ASSERT_EQ(second.count(), 3);
+    EXPECT_TRUE(second.bank(1)->preset(0)->values.isStoredOnly());
+    EXPECT_EQ(banksOf(second.list()), after);
+    EXPECT_EQ(banksOf(first.list()), before);
+    for (const int32_t kept : {0, 2}) {
+        EXPECT_EQ(second.bank(kept), first.bank(kept)) << "bank " << kept;
+        EXPECT_EQ(second.list().bankStamp(kept), first.list().bankStamp(kept)) << "bank " << kept;
+    }
+    EXPECT_NE(second.bank(1), first.bank(1));
+    EXPECT_NE(second.list().bankStamp(1), first.list().bankStamp(1));
+}
+
+// Damage in one bank's values, the other banks unchanged: the record is
+// refused whole, as before, the banks read before stay, and the next good
+// version still shares them.
+TEST_F(SharedBankRecordTest, DamageInOneBanksValuesRefusesTheRecordWhole)
+{
+    const Banks before = {{"Mine", "Warm=1"}, {"Other", "Flat=0"}};
+    write(0, bytesOf(before));
+    CSharedBankList banks;
+    ASSERT_EQ(read(0, banks), Result::Read);
+    const CAudioPresetBank* mine = banks.bank(0);
+    const Banks after = {{"Mine", "Warm=1"}, {"Other", "Flat=5"}};
+    CBuffer damaged = bytesOf(after);
+    // The key of the changed bank's value, not UTF-8 any more.
+    const std::string text(reinterpret_cast<const char*>(damaged.data()), damaged.size());
+    const size_t key = text.find("gain", text.find("Flat"));
+    ASSERT_NE(key, std::string::npos);
+    damaged.data()[key + 2] = 0xFF;
+    write(0, damaged);
+    EXPECT_EQ(read(0, banks, /*expectError=*/true), Result::Damaged);
+    EXPECT_EQ(banksOf(banks.list()), before);
+    write(0, bytesOf(after));
+    EXPECT_EQ(read(0, banks), Result::Read);
+    EXPECT_EQ(banksOf(banks.list()), after);
+    EXPECT_EQ(banks.bank(0), mine);
+}
+
+// A preset's row key from its values as stored is the key of its decoded
+// values, whatever their keys: a list keyed before and after a change
+// follows the chosen row.
+TEST_F(SharedBankRecordTest, PresetKeysOfStoredValuesAreThoseOfTheirDecodedValues)
+{
+    CAudioPresetBankList list;
+    CAudioPresetBank* bank = list.addBank();
+    bank->name = CString("B");
+    const std::vector<std::vector<std::pair<std::string, std::string>>> presets = {
+        {},
+        {{"", ""}},
+        {{"a", "1"}, {"ab", std::string("\0\xff", 2)}, {"gain", std::string(40, 'x')}},
+        {{"caf\xc3\xa9", "1"}},
+        {{"\xce\xb1", "2"}, {"k", ""}},
+    };
+    for (const auto& entries : presets) {
+        CAudioPreset* preset = bank->addPreset();
+        preset->name = CString("p");
+        for (const auto& [key, value] : entries)
+            preset->values.set(CString::fromUtf8(key), CBuffer(value.data(), uint32_t(value.size())));
+    }
+    CWriteSeqBuffer out;
+    ASSERT_EQ(list.write(out), nullptr);
+    CBuffer bytes;
+    out.detachData(bytes);
+    CAudioPresetBankList stored;
+    CAudioPresetStored::CSpans spans;
+    ASSERT_EQ(CAudioPresetStored::readList(std::make_shared<const CBuffer>(std::move(bytes)), {}, stored, spans),
+              nullptr);
+    ASSERT_EQ(stored.count(), 1);
+    ASSERT_EQ(stored.bank(0)->count(), int32_t(presets.size()));
+    for (int32_t p = 0; p < bank->count(); ++p) {
+        const CListIdentity::CKey key = CListIdentity::presetKey(*stored.bank(0)->preset(p));
+        EXPECT_EQ(key, CListIdentity::presetKey(*bank->preset(p))) << "preset " << p;
+        EXPECT_TRUE(stored.bank(0)->preset(p)->values == bank->preset(p)->values) << "preset " << p;
+        EXPECT_EQ(key, CListIdentity::presetKey(*stored.bank(0)->preset(p))) << "preset " << p << ", decoded";
+    }
+}
+
+// The library's worker reads the record as the editor opens, whether or not
+// a list ever shows it: names only, no preset's values decoded, no bank
+// keyed. After a change of banks read before, the changed bank alone is
+// keyed there, before a manager shows it.
+TEST_F(SharedBankRecordTest, TheWorkersFirstReadDecodesNoValuesAndKeysNoBank)
+{
+    CSharedBankRecord::forgetDecoded();
+    write(0, bytesOf(kFirst));
+    const CString name(names[0].c_str());
+    bool decoded = false;
+    uint64_t generation = CAppData::kNoGeneration;
+    ASSERT_EQ(CSharedBankRecord::decodeCached(CAppData::local(), name, decoded, generation), nullptr);
+    ASSERT_TRUE(decoded);
+    CSharedBankList first;
+    ASSERT_EQ(read(0, first), Result::Read);
+    ASSERT_EQ(first.count(), 2);
+    for (int32_t b = 0; b < first.count(); ++b) {
+        EXPECT_EQ(CPresetKeys::find(first.list().bankStamp(b)), nullptr) << "bank " << b;
+        for (int32_t p = 0; p < first.bank(b)->count(); ++p)
+            EXPECT_TRUE(first.bank(b)->preset(p)->values.isStoredOnly()) << "bank " << b << ", preset " << p;
+    }
+    write(0, bytesOf(kSecond));
+    ASSERT_EQ(CSharedBankRecord::decodeCached(CAppData::local(), name, decoded, generation), nullptr);
+    ASSERT_TRUE(decoded);
+    CSharedBankList second;
+    ASSERT_EQ(read(0, second), Result::Read);
+    ASSERT_EQ(second.count(), 2);
+    const CPresetKeys::CShared changed = CPresetKeys::find(second.list().bankStamp(0));
+    ASSERT_NE(changed, nullptr);
+    EXPECT_TRUE(*changed == CPresetKeys::keyBank(*second.bank(0)));
+    EXPECT_EQ(second.bank(1), first.bank(1));
+    EXPECT_EQ(CPresetKeys::find(second.list().bankStamp(1)), nullptr);
+    EXPECT_TRUE(second.bank(1)->preset(0)->values.isStoredOnly());
+}
+
 TEST_F(SharedBankRecordTest, AReadKeepsTheRecordsBytesOnceWithTheStore)
 {
     ASSERT_TRUE(SystemHeapCounter::isAvailable());
@@ -296,10 +426,17 @@ TEST_F(SharedBankRecordTest, AReadKeepsTheRecordsBytesOnceWithTheStore)
     ASSERT_EQ(result, Result::Read);
     ASSERT_EQ(banks.count(), 1);
     ASSERT_EQ(banks.bank(0)->count(), 8);
-    // The decoded values take the record's size once; the store holds its
-    // bytes already, and the reader keeps them with it, not a copy.
-    EXPECT_GE(taken, int64_t(8 * kValueBytes));
-    EXPECT_LT(taken, int64_t(bytes.size()) * 3 / 2);
+    // The store holds the record's bytes already, and the reader keeps them
+    // with it, not a copy; the values stay as stored there until used.
+    EXPECT_LT(taken, int64_t(kValueBytes));
+    // Decoded when used: they take the record's size once.
+    SystemHeapCounter::begin();
+    for (int32_t i = 0; i < banks.bank(0)->count(); ++i)
+        EXPECT_EQ(banks.bank(0)->preset(i)->values.count(), 1u);
+    const int64_t decoded = SystemHeapCounter::bytes();
+    SystemHeapCounter::end();
+    EXPECT_GE(decoded, int64_t(8 * kValueBytes));
+    EXPECT_LT(decoded, int64_t(bytes.size()) * 3 / 2);
 }
 
 // In a child process: the application's teardown, then the pool released
