@@ -87,7 +87,7 @@ protected:
         CFftSetupCache::shutdown();
         static const CCreatorRecord kFixed[] = {{"test:fltgen-fixed", &FixedResponseGen::create, &CObject::bindClass},
                                                 {"", nullptr, nullptr}};
-        registerClassesOnce(kFixed);
+        registerMissingClasses(kFixed);
         gain = makeStorage({{0.5}});
     }
     void TearDown() override

@@ -33,7 +33,7 @@ protected:
         FilterGenTree::SetUp();
         static const CCreatorRecord kProbe[] = {{"test:fltgen-probe", &ProbeGen::create, &CObject::bindClass},
                                                 {"", nullptr, nullptr}};
-        registerClassesOnce(kProbe);
+        registerMissingClasses(kProbe);
         probe = make<ProbeGen>("test:fltgen-probe", {});
     }
 

@@ -40,7 +40,7 @@ inline void registerFilterGenClasses()
         {"audio:fltgen-serial-item", &CAudioFilterSerialGenItem::create, &CObject::bindClass},
         {"", nullptr, nullptr},
     };
-    registerClassesOnce(kClasses);
+    registerMissingClasses(kClasses);
 }
 
 // Named input values, in the order given (the module's input order).

@@ -80,7 +80,7 @@ protected:
         FilterGenTree::SetUp();
         static const CCreatorRecord kGated[] = {{"test:fltgen-gated", &GatedLowPassGen::create, &CObject::bindClass},
                                                 {"", nullptr, nullptr}};
-        registerClassesOnce(kGated);
+        registerMissingClasses(kGated);
         gens.push_back(make<CAudioFilterGen>("audio:fltgen-bypass", {}));
         gens.push_back(make<CAudioFilterGen>("audio:fltgen-rbj", {{"type", "0"}, {"is-q", "true"}}));
         gens.push_back(make<CAudioFilterGen>("audio:fltgen-rbj", {{"type", "1"}, {"is-q", "true"}}));

@@ -72,7 +72,7 @@ protected:
             {"test:modLatencyUniformer", &CModLatencyUniformerDef::create, &CObject::bindClass},
             {"", nullptr, nullptr},
         };
-        registerClassesOnce(kClasses);
+        registerMissingClasses(kClasses);
         log.clear();
     }
 

@@ -32,7 +32,7 @@ void registerMeterClasses()
         {"audio:modMeter", &CModMeterDef::create, &CObject::bindClass},
         {"", nullptr, nullptr},
     };
-    registerClassesOnce(kClasses);
+    registerMissingClasses(kClasses);
 }
 
 // One input channel of a module run by hand.

@@ -125,7 +125,7 @@ inline void registerInstanceClasses()
         {"test:registry", &FakeRegistry::create, &CObject::bindClass},
         {"", nullptr, nullptr},
     };
-    registerClassesOnce(kClasses);
+    registerMissingClasses(kClasses);
 }
 
 class ParamInstance : public ParamTestTree {

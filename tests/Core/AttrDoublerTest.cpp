@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         ObjectTreeTest::SetUp();
-        registerClassesOnce(kDoublerClass);
+        registerMissingClasses(kDoublerClass);
         p = add(root, "core:object", "p");
         ASSERT_OK(p->setAttribute("is-active", "true"));
         t1 = add(p, "test:node", "t1");

@@ -95,7 +95,7 @@ inline const CCreatorRecord kEventProbeClass[] = {
 inline void registerEventProbe()
 {
     registerTestClasses();
-    registerClassesOnce(kEventProbeClass);
+    registerMissingClasses(kEventProbeClass);
 }
 
 } // namespace zel::test

@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         ObjectTreeTest::SetUp();
-        test::registerClassesOnce(kSharedAttributeClasses);
+        test::registerMissingClasses(kSharedAttributeClasses);
         if (CAppData::local() == nullptr)
             CAppData::startup("Kestrelin", "Audio Plug-Ins", "ZDR-330");
     }

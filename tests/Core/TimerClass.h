@@ -13,7 +13,7 @@ inline const CCreatorRecord kTimerClass[] = {
 
 inline void registerTimerClass()
 {
-    registerClassesOnce(kTimerClass);
+    registerMissingClasses(kTimerClass);
 }
 
 } // namespace zel::test

@@ -10,6 +10,7 @@
 #include "Platform/CClipboard.h"
 #include "Platform/CHeadlessPlatformUI.h"
 #include "Platform/CPlatformUI.h"
+#include "Platform/PrivateKeyCodes.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -139,6 +140,51 @@ TEST_F(LinkJourney, ALinkTheDesktopCannotOpenIsToldWithItsAddressToCopy)
 
         editor().click(editor().centre(told + ".c.buttons.ok"));
         EXPECT_TRUE(editor().settleUntil([&] { return editor().modalWindow().empty(); }, 40)) << "OK left it open";
+        editor().forgetClosedWindows();
+    }
+}
+
+// The address copied with the pointer, the user strikes Return (or Space)
+// as for any message: the keys went back to OK with the copy, so the
+// message closes, and the address stays on the clipboard once.
+TEST_F(LinkJourney, AfterCopyingTheAddressTheKeysCloseTheMessage)
+{
+    const struct {
+        const char* label;
+        int32_t key; // a key without a character, or 0 for Space
+    } rows[] = {
+        {"Return", PrivateKey::kEnter},
+        {"Space", 0},
+    };
+    useDesktop(UrlOpenOutcome::NoOpener);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        const std::string info = editor().openWindow(kInfoTitle, kInfoButton);
+        ASSERT_FALSE(info.empty());
+        editor().settle(8);
+        editor().click(editor().centre(info + kWebsite));
+        std::string told;
+        ASSERT_TRUE(editor().settleUntil([&] { return !(told = editor().modalWindow()).empty(); }, kAnswerTicks))
+                << "nothing told that the link did not open";
+        editor().settle(8);
+        CClipboard::instance().setText("");
+        editor().click(editor().centre(told + ".c.buttons.copy"));
+        editor().settle(6);
+        std::string copied;
+        EXPECT_TRUE(CClipboard::instance().getText(copied));
+        EXPECT_EQ(copied, kVendorUrl);
+        ASSERT_TRUE(editor().hasKeyboard(told)) << "the message lost the keyboard with the copy";
+
+        if (r.key != 0)
+            editor().key(r.key);
+        else
+            editor().type(" ");
+        EXPECT_TRUE(editor().settleUntil([&] { return editor().modalWindow().empty(); }, 40))
+                << "the key after the copy left the message open (it copied again)";
+        if (!editor().modalWindow().empty())
+            editor().closeAsCloseButton(told);
+        editor().forgetClosedWindows();
+        editor().closeAsCloseButton(editor().windowTitled(kInfoTitle));
         editor().forgetClosedWindows();
     }
 }

@@ -131,7 +131,8 @@ TEST_F(WindowManagerKeysJourney, TheQuestionAnswersTheKeyboard)
 }
 
 // The error windows of a damaged bank and a damaged colour scheme: OK is the
-// default; Copy puts the message on the clipboard and leaves it open.
+// default; Copy puts the message on the clipboard and leaves it open, with
+// the keys back on OK.
 TEST_F(WindowManagerKeysJourney, TheErrorWindowsAnswerTheKeyboard)
 {
     const struct {
@@ -147,7 +148,8 @@ TEST_F(WindowManagerKeysJourney, TheErrorWindowsAnswerTheKeyboard)
         {"Return presses OK", {kReturn}, "", After::Answered},
         {"Escape closes it", {kEscape}, "", After::Dismissed},
         {"Space presses OK", {kSpace}, "", After::Answered},
-        {"Tab moves to Copy, Space copies", {kTab, kSpace}, kCopy, After::StaysOpen},
+        {"Tab moves to Copy, Space copies and gives the keys back to OK", {kTab, kSpace}, kOk, After::StaysOpen},
+        {"Tab moves to Copy, Space copies, Return then presses OK", {kTab, kSpace, kReturn}, "", After::Answered},
         {"Shift+Tab moves to Copy", {kShiftTab}, kCopy, After::StaysOpen},
         {"Tab and Shift+Tab come back to OK, Return presses it", {kTab, kShiftTab, kReturn}, "", After::Answered},
     };

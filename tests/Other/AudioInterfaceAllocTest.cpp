@@ -44,7 +44,7 @@ TEST_F(AudioInterfaceAlloc, ChannelCountsSentOnTheAudioThreadTouchOnlyThePooledA
     std::free(probe);
     ASSERT_EQ(probeCalls, 1); // the counter sees a call made on purpose
 
-    registerClassesOnce(kBaseClasses);
+    registerMissingClasses(kBaseClasses);
     std::unique_ptr<VizInstance> instance = makeInstance();
     CObject* made = nullptr;
     ASSERT_OK(create(instance->root, "other:param-interface-base-connector-uni", "interface-base-connector", {}, &made));

@@ -73,8 +73,8 @@ protected:
     void SetUp() override
     {
         AudioInterfaceRig<VizTree>::SetUp();
-        registerClassesOnce(kInterfaceClasses);
-        registerClassesOnce(kUpdateCounterClasses);
+        registerMissingClasses(kInterfaceClasses);
+        registerMissingClasses(kUpdateCounterClasses);
     }
 
     // The stand-in, which only records; its client id.

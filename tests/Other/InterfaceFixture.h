@@ -185,7 +185,7 @@ protected:
     {
         ObjectTreeTest::SetUp();
         registerMissingClasses(kConnectorClasses);
-        registerClassesOnce(kInterfaceClasses);
+        registerMissingClasses(kInterfaceClasses);
         previousLoop = CMainLoop::setInstance(&loop);
         plugin = add(root, "core:object", "plugin");
         baseConnector = static_cast<CParamInterfaceBaseConnectorUni*>(

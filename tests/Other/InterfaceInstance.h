@@ -145,7 +145,7 @@ inline void registerInterfaceInstanceClasses()
 {
     registerParamClasses();
     registerInstanceClasses();
-    registerClassesOnce(kInstanceClasses);
+    registerMissingClasses(kInstanceClasses);
 }
 
 // A parameter of the master registry: one float element per group.

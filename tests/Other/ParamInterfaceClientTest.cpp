@@ -42,7 +42,7 @@ protected:
     // A watcher of the client's "undo-history-changed".
     HistoryWatcher* watchHistory(CParamInterfaceClient* client)
     {
-        registerClassesOnce(kWatcherClasses);
+        registerMissingClasses(kWatcherClasses);
         auto* watcher = static_cast<HistoryWatcher*>(add(ui, "test:history-watcher", "watcher"));
         watcher->listenObject(client->getFullName(), CString(CParamInterfaceClient::kUndoHistoryChangedEvent),
                               CString("changed"));

@@ -9,11 +9,15 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <poll.h>
 #include <sched.h>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace zel::test {
 namespace {
@@ -445,75 +449,116 @@ std::string inPrivatePidSpace(const std::function<std::string()>& scenario, std:
 // ends, and its process id may go to another process of the host before the
 // loop hears of the end. The dialog still completes (its output decides),
 // and that other process is never signalled: not by the kill that follows
-// the grace time of a program that goes on after its answer.
+// the grace time of a program that goes on after its answer. When the loop
+// hears of the end at once, the end completes the dialog and the kill is
+// not reached; when the host's loop was busy past the grace time, the kill's
+// timer runs first (the main loop is watched before the program's end).
 TEST_F(Fallback, AProgramReapedElsewhereIsNotTakenForTheProcessThatGotItsId)
 {
     install("zenity");
     const std::string note = bus->makeFolder("linger") + "/closed";
-    std::string skip;
-    const std::string failures = inPrivatePidSpace(
-            [&]() -> std::string {
-                CLinuxMainLoop ownLoop;
-                CMainLoop::setInstance(&ownLoop);
-                CSelectLoopHost ownHost;
-                ownHost.watchMainLoop(ownLoop);
-                struct sigaction ignore {};
-                ignore.sa_handler = SIG_IGN;
-                ::sigaction(SIGCHLD, &ignore, nullptr);
-                CFallbackFileChooser fallback(ownHost);
-                // The program's help first: its check takes no id later.
-                int completions = 0;
-                CFileDialogResult result;
-                auto done = [&](const CFileDialogResult& r) {
-                    result = r;
-                    ++completions;
-                };
-                fallback.open(dialogRequest(Kind::Open), done);
-                if (!ownHost.runUntil([&] { return completions == 1; }, 5000))
-                    return "the first dialog never completed";
+    constexpr int kOtherWatchMs = 500;
+    const struct {
+        const char* label;
+        int busyMs; // how long the loop runs nothing once the id is taken
+    } rows[] = {
+        {"the loop hears of the end at once", 0},
+        // The main loop runs a timer at the first of its ticks after the
+        // due time, less than one interval late.
+        {"the loop is busy past the grace time", 2 * CFallbackFileChooser::kExitGraceMs + 200},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        ::unlink(note.c_str());
+        std::string skip;
+        const std::string failures = inPrivatePidSpace(
+                [&]() -> std::string {
+                    CLinuxMainLoop ownLoop;
+                    CMainLoop::setInstance(&ownLoop);
+                    CSelectLoopHost ownHost;
+                    ownHost.watchMainLoop(ownLoop);
+                    struct sigaction ignore {};
+                    ignore.sa_handler = SIG_IGN;
+                    ::sigaction(SIGCHLD, &ignore, nullptr);
+                    CFallbackFileChooser fallback(ownHost);
+                    // The program's help first: its check takes no id later.
+                    int completions = 0;
+                    CFileDialogResult result;
+                    auto done = [&](const CFileDialogResult& got) {
+                        result = got;
+                        ++completions;
+                    };
+                    fallback.open(dialogRequest(Kind::Open), done);
+                    if (!ownHost.runUntil([&] { return completions == 1; }, 5000))
+                        return "the first dialog never completed";
 
-                scriptAnswer("/x/y/a.cbf\n");
-                ::setenv("ZEL_CHOOSER_LINGER", "1", 1);
-                ::setenv("ZEL_CHOOSER_LINGER_NOTE", note.c_str(), 1);
-                uint64_t key = 0;
-                fallback.open(dialogRequest(Kind::Open), done, &key);
-                const pid_t program = fallback.processOf(key);
-                if (program <= 0 || !ownHost.runUntil([&] { return ::access(note.c_str(), F_OK) == 0; }, 5000))
-                    return "the program never closed its output";
-                ownHost.runUntil([] { return false; }, 100); // the chooser reads the end of its output
-                // It ends on its own (here: killed by someone else) and is
-                // reaped by the kernel; the next process takes its id.
-                ::kill(program, SIGKILL);
-                for (int i = 0; i < 2500 && ::kill(program, 0) == 0; ++i)
-                    ::usleep(2000);
-                std::ofstream("/proc/sys/kernel/ns_last_pid") << program - 1;
-                const pid_t other = ::fork();
-                if (other == 0) {
-                    ::pause();
-                    ::_exit(0);
-                }
-                if (other != program) {
+                    scriptAnswer("/x/y/a.cbf\n");
+                    ::setenv("ZEL_CHOOSER_LINGER", "1", 1);
+                    ::setenv("ZEL_CHOOSER_LINGER_NOTE", note.c_str(), 1);
+                    uint64_t key = 0;
+                    fallback.open(dialogRequest(Kind::Open), done, &key);
+                    const pid_t program = fallback.processOf(key);
+                    // The loop is run in short turns: a turn that waits (for
+                    // nothing readable) would last until the grace time's
+                    // kill, which would end the program itself.
+                    const auto turnsUntil = [&](const std::function<bool()>& done) {
+                        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                        while (!done() && std::chrono::steady_clock::now() < end)
+                            ownHost.runOnce(5);
+                        return done();
+                    };
+                    if (program <= 0 || !turnsUntil([&] { return ::access(note.c_str(), F_OK) == 0; }))
+                        return "the program never closed its output";
+                    // The chooser reads the end of its output (closed before
+                    // the note was made); the grace time runs from then.
+                    for (int i = 0; i < 4; ++i)
+                        ownHost.runOnce(0);
+                    const auto graceFrom = std::chrono::steady_clock::now();
+                    if (completions != 1)
+                        return "the dialog completed while its program ran";
+                    // It ends on its own (here: killed by someone else) and is
+                    // reaped by the kernel; the next process takes its id.
+                    ::kill(program, SIGKILL);
+                    for (int i = 0; i < 2500 && ::kill(program, 0) == 0; ++i)
+                        ::usleep(2000);
+                    std::ofstream("/proc/sys/kernel/ns_last_pid") << program - 1;
+                    const pid_t other = ::fork();
+                    if (other == 0) {
+                        ::pause();
+                        ::_exit(0);
+                    }
+                    if (other != program) {
+                        ::kill(other, SIGKILL);
+                        return "skip: the id could not be handed out again";
+                    }
+                    std::this_thread::sleep_until(graceFrom + std::chrono::milliseconds(r.busyMs));
+                    ownHost.runUntil([&] { return completions == 2; }, 2000);
+                    std::string report;
+                    // A signal ends its process after kill() returned: the
+                    // other process is watched for its end a while.
+                    const int otherEnd = int(::syscall(SYS_pidfd_open, other, 0));
+                    struct pollfd ended = {otherEnd, POLLIN, 0};
+                    if (otherEnd < 0 || ::poll(&ended, 1, kOtherWatchMs) != 0)
+                        report += "the process that took the program's id was killed; ";
+                    if (otherEnd >= 0)
+                        ::close(otherEnd);
+                    if (completions != 2)
+                        report += "the dialog never completed; ";
+                    else if (result.paths != std::vector<std::string>{"/x/y/a.cbf"})
+                        report += "the dialog's output was not its result; ";
                     ::kill(other, SIGKILL);
-                    return "skip: the id could not be handed out again";
-                }
-                ownHost.runUntil([&] { return completions == 2; }, 2000);
-                std::string report;
-                if (::kill(other, 0) != 0)
-                    report += "the process that took the program's id was killed; ";
-                if (completions != 2)
-                    report += "the dialog never completed; ";
-                else if (result.paths != std::vector<std::string>{"/x/y/a.cbf"})
-                    report += "the dialog's output was not its result; ";
-                ::kill(other, SIGKILL);
-                fallback.closeAll();
-                return report;
-            },
-            skip);
-    if (!skip.empty())
-        GTEST_SKIP() << skip;
-    if (failures.rfind("skip: ", 0) == 0)
-        GTEST_SKIP() << failures.substr(6);
-    EXPECT_EQ(failures, "");
+                    fallback.closeAll();
+                    return report;
+                },
+                skip);
+        ::unsetenv("ZEL_CHOOSER_LINGER");
+        ::unsetenv("ZEL_CHOOSER_LINGER_NOTE");
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
+        if (failures.rfind("skip: ", 0) == 0)
+            GTEST_SKIP() << failures.substr(6);
+        EXPECT_EQ(failures, "");
+    }
 }
 
 TEST_F(Fallback, WhenTheHostIgnoresChildrenTheOutputDecides)

@@ -13,6 +13,7 @@
 #include "ProductResources.h"
 #include "ZdrProduct.h"
 
+#include "support/ClassRegistration.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ protected:
     {
         static const bool registered = [] {
             for (const CCreatorRecord* const* t = productDefinition().creatorTables; *t != nullptr; ++t)
-                CError::logAndRelease(CClassRegistry::instance().registerCreators(*t));
+                registerMissingClassTable(*t);
             return true;
         }();
         (void)registered;

@@ -111,6 +111,13 @@ TEST(Application, SharedObjectAndRoots)
 {
     using zel::CApplication;
     using zel::CObject;
+    // A suite that ran before in this process may have left the process's
+    // shared object: it is set aside for the test and put back after.
+    struct CSetAside {
+        CObject* before = CObject::getSharedObject();
+        CSetAside() { CObject::setSharedObject(nullptr); }
+        ~CSetAside() { CObject::setSharedObject(before); }
+    } setAside;
     ASSERT_EQ(CObject::getSharedObject(), nullptr);
 
     CObject* root = nullptr;

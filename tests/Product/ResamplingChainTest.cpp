@@ -244,6 +244,8 @@ TEST_F(ResamplingChain, LinearPhaseReportsTheUniformLatencyAtEveryFactor)
 TEST_F(ResamplingChain, MinimumPhaseReportsNoLatencyAndBypassesTheUniformer)
 {
     ASSERT_NO_FATAL_FAILURE(build(48000.0));
+    // Minimum phase whatever an earlier suite of the process stored.
+    set("lp-oversampling-enable", "0");
     for (const LatencyRow& row : kLatencies) {
         set("oversampling", row.factor);
         run(kPastChangeover);

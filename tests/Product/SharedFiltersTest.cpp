@@ -17,6 +17,7 @@
 #include "ZdrProduct.h"
 
 #include "Audio/FilterMeasure.h"
+#include "support/ClassRegistration.h"
 #include "support/LogCapture.h"
 #include "support/ZelTest.h"
 
@@ -40,7 +41,7 @@ protected:
     {
         static const bool registered = [] {
             for (const CCreatorRecord* const* t = productDefinition().creatorTables; *t != nullptr; ++t)
-                CError::logAndRelease(CClassRegistry::instance().registerCreators(*t));
+                registerMissingClassTable(*t);
             return true;
         }();
         (void)registered;

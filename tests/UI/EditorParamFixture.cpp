@@ -33,8 +33,8 @@ EditorParamTest::~EditorParamTest() = default;
 void EditorParamTest::SetUp()
 {
     Rig::SetUp();
-    registerClassesOnce(kEditorParamClasses);
-    registerClassesOnce(kRecordingHandlerClasses);
+    registerMissingClasses(kEditorParamClasses);
+    registerMissingClasses(kRecordingHandlerClasses);
     if (CAppData::local() == nullptr)
         CAppData::startup("Kestrelin", "Audio Plug-Ins", "ZDR-330");
     defineParams();

@@ -24,7 +24,7 @@ protected:
         ObjectTreeTest::SetUp();
         registerEventProbe();
         registerTimerClass();
-        registerClassesOnce(kEditorClasses);
+        registerMissingClasses(kEditorClasses);
         previousLoop = CMainLoop::setInstance(&loop);
         CObject* ui = addInitialised(root, "ui:ui-event-bridge", "ui");
         CAttrMap attrs;

@@ -27,7 +27,7 @@ inline void registerAudioInstanceClasses()
         {"audio:viz-collector", &CAudioVizCollector::create, &CObject::bindClass},
         {"", nullptr, nullptr},
     };
-    registerClassesOnce(kClasses);
+    registerMissingClasses(kClasses);
 }
 
 // One instance root; destroyed with the record.

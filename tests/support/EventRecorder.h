@@ -73,7 +73,7 @@ inline const CCreatorRecord kEventRecorderClass[] = {
 // A recorder named `name` under `parent`.
 inline CEventRecorder* addEventRecorder(CObject* parent, const char* name = "recorder")
 {
-    registerClassesOnce(kEventRecorderClass);
+    registerMissingClasses(kEventRecorderClass);
     CObject* made = nullptr;
     CError::logAndRelease(parent->addChild(&made, CString("test:event-recorder"), CString(name), false));
     return dynamic_cast<CEventRecorder*>(made);

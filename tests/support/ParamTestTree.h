@@ -49,7 +49,7 @@ inline void registerParamClasses()
         {"audio:param", &CAudioParamDef::create, &CAudioParamDef::bindClass},
         {"", nullptr, nullptr},
     };
-    registerClassesOnce(kClasses);
+    registerMissingClasses(kClasses);
 }
 
 class ParamTestTree : public ::testing::Test {

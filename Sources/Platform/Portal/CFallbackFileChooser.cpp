@@ -21,9 +21,8 @@ namespace zel {
 
 namespace {
 
-// How long a child may take to end: after its output closed, and after it
-// was asked to terminate. Then it is killed.
-constexpr int kExitGraceMs = 1000;
+// How long a child may take to end after it was asked to terminate (after
+// its output closed: kExitGraceMs). Then it is killed.
 constexpr int kTerminateGraceMs = 200;
 
 // A program file as it is now: device, inode, change time and size; false

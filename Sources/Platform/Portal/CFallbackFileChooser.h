@@ -50,6 +50,9 @@ public:
     // as not answered.
     static constexpr int kHelpWaitMs = 3000;
     static constexpr int kHelpGiveUpMs = 30000;
+    // How long a child may take to end after its output closed; then it is
+    // killed.
+    static constexpr int kExitGraceMs = 1000;
 
     explicit CFallbackFileChooser(CLoopHost& host);
     ~CFallbackFileChooser();

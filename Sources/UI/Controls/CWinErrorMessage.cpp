@@ -1,6 +1,7 @@
 #include "UI/Controls/CWinErrorMessage.h"
 
 #include "Core/CSystem.h"
+#include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 
 namespace zel {
@@ -18,6 +19,10 @@ CError* CWinErrorMessage::onCopyToClipboard()
     // copied).
     const CString& said = getAttrString(CString("copied-status"));
     CError::logAndRelease(CWindowSharedData::showStatus(*this, said.isEmpty() ? CString(kCopiedStatus) : said));
+    // Copied once is enough: the keys go back to the window's default
+    // button, so that Return then closes the message as OK does.
+    if (CWindowRenderer* window = getWindow())
+        CError::logAndRelease(window->focusInitialView());
     return nullptr;
 }
 

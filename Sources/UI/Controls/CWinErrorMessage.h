@@ -4,7 +4,8 @@
 // The content frame of the error-message window (tag
 // "ui:win-error-message"): a window drag whose event "copy-to-clipboard"
 // puts the shown message ("title-message", empty when absent) on the
-// system clipboard.
+// system clipboard and hands the key focus back to the window's default
+// button.
 
 #include "UI/Controls/CWinDrag.h"
 

@@ -19,7 +19,7 @@ protected:
             {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::bindClass},
             {"", nullptr, nullptr},
         };
-        registerClassesOnce(kClasses);
+        registerMissingClasses(kClasses);
     }
 
     CError* allocate(const Attrs& attrs, CAudioParamAllocDef** out = nullptr)

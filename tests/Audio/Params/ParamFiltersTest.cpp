@@ -29,7 +29,7 @@ void registerFilterClasses()
         {"audio:param-filter-fixedag", &CAudioParamFilterFixedAGDef::create, &CObject::bindClass},
         {"", nullptr, nullptr},
     };
-    registerClassesOnce(kClasses);
+    registerMissingClasses(kClasses);
 }
 
 CStringArray names(const std::vector<const char*>& list)

@@ -23,7 +23,7 @@ protected:
             {"audio:param-remap", &CAudioParamRemapDef::create, &CObject::bindClass},
             {"", nullptr, nullptr},
         };
-        registerClassesOnce(kClasses);
+        registerMissingClasses(kClasses);
     }
 
     // A remap definition with "content" children of those texts, its stages

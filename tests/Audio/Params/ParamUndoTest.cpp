@@ -44,7 +44,7 @@ protected:
             {"test:undo", &CountingUndo::create, &CObject::bindClass},
             {"", nullptr, nullptr},
         };
-        registerClassesOnce(kClasses);
+        registerMissingClasses(kClasses);
         undo = makeUndo("32");
     }
 

@@ -41,7 +41,7 @@ protected:
             {"audio:param-shared-storage", &CAudioParamSharedStorage::create, &CObject::bindClass},
             {"", nullptr, nullptr},
         };
-        registerClassesOnce(kClasses);
+        registerMissingClasses(kClasses);
     }
     void TearDown() override
     {

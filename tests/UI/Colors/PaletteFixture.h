@@ -73,8 +73,8 @@ class PaletteTest : public EditorParamTest {
 protected:
     void SetUp() override
     {
-        registerClassesOnce(kColorClasses);
-        registerClassesOnce(kListClasses);
+        registerMissingClasses(kColorClasses);
+        registerMissingClasses(kListClasses);
         startupListItemTexts();
         EditorParamTest::SetUp();
         recorder = addEventRecorder(ui);

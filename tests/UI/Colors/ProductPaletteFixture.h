@@ -23,8 +23,8 @@ class ProductPaletteTest : public EditorParamTest {
 protected:
     void SetUp() override
     {
-        registerClassesOnce(kColorClasses);
-        registerClassesOnce(kListClasses);
+        registerMissingClasses(kColorClasses);
+        registerMissingClasses(kListClasses);
         startupListItemTexts();
         EditorParamTest::SetUp();
         CResourceDirectory::registerDirectory(zelProductResources);

@@ -49,7 +49,7 @@ public:
 
 inline const CCreatorRecord kMultiChangeClasses[] = {
     {"test:counting-item", &CCountingItem::create, &CView::bindClass},
-    {"test:param-control", &CMultiChangeControl::create, &CView::bindClass},
+    {"test:multi-change-control", &CMultiChangeControl::create, &CView::bindClass},
     {CGlobalSettings::kTag, &CGlobalSettings::create, &CGlobalSettings::bindClass},
     {CMultiChangeDisplay::kTag, &CMultiChangeDisplay::create, &CMultiChangeDisplay::bindClass},
     {CUIParamController::kTag, &CUIParamController::create, &CUIParamController::bindClass},

@@ -79,6 +79,9 @@ protected:
         EditorParamTest::TearDown();
         shutdownListItemTexts();
         scaleLog().clear();
+        // The stores are the process's: a UI scale chosen here would scale
+        // the views of every suite that runs after this one.
+        CAppData::writeString(CAppData::local(), CString("ui-scale"), CString(), nullptr);
     }
 
     // Writes a record through a shared attribute made for it (before the

@@ -29,7 +29,7 @@ class WhatsNewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        registerClassesOnce(kListClasses);
+        registerMissingClasses(kListClasses);
         startupListItemTexts();
         previous_ = CObject::getSharedObject();
         shared = CObject::createPlain();

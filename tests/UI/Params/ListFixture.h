@@ -80,7 +80,7 @@ class ListTest : public EditorParamTest {
 protected:
     void SetUp() override
     {
-        registerClassesOnce(kListClasses);
+        registerMissingClasses(kListClasses);
         EditorParamTest::SetUp();
         recorder = addEventRecorder(ui);
         ASSERT_NE(recorder, nullptr);

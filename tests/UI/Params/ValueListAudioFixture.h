@@ -66,7 +66,7 @@ class ValueListAudioTest : public ListTest {
 protected:
     void SetUp() override
     {
-        registerClassesOnce(kValueListAudioClasses);
+        registerMissingClasses(kValueListAudioClasses);
         ListTest::SetUp();
         startupListItemTexts();
         base->setDataProvider(&provider);

@@ -26,7 +26,7 @@ protected:
     // An owner under `parent` with an interval timer "timer" of `interval`.
     CTickOwner* owner(CObject* parent, const char* name, const char* interval)
     {
-        registerClassesOnce(kTickOwnerClass);
+        registerMissingClasses(kTickOwnerClass);
         CObject* made = nullptr;
         EXPECT_OK(parent->createChild(&made, CString("test:tick-owner"), CString(name), false, nullptr, nullptr));
         auto* o = dynamic_cast<CTickOwner*>(made);

@@ -45,7 +45,7 @@ inline const CCreatorRecord kTickOwnerClass[] = {
 inline CTickOwner* addTickOwner(CObject* parent, const char* name, std::vector<std::string>* trace,
                                 const char* rateAttr, const char* rate, int order = 0)
 {
-    registerClassesOnce(kTickOwnerClass);
+    registerMissingClasses(kTickOwnerClass);
     CObject* made = nullptr;
     EXPECT_OK(parent->createChild(&made, CString("test:tick-owner"), CString(name), false, nullptr, nullptr));
     auto* owner = dynamic_cast<CTickOwner*>(made);

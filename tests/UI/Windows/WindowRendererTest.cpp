@@ -169,7 +169,7 @@ class WindowLifeCycle : public WindowTest {
 protected:
     void SetUp() override
     {
-        registerClassesOnce(kRecorderClass);
+        registerMissingClasses(kRecorderClass);
         WindowTest::SetUp();
     }
 };
