@@ -4,7 +4,9 @@
 #include "Core/CBuffer.h"
 #include "Core/CError.h"
 #include "Core/CMemoryReader.h"
+#include "Core/COutputStream.h"
 #include "Core/CWriteSeqBuffer.h"
+#include "UI/Presets/CBankListBlock.h"
 #include "UI/Presets/CSharedBankRecord.h"
 
 #include <memory>
@@ -184,17 +186,21 @@ CError* CBankListEdit::commit(CAppData* store, const CString& record, const void
                               CSharedBankList::CShared& after, CResult& result) const
 {
     auto banks = std::make_shared<CAudioPresetBankList>();
-    const CAppData::CRecordEdit change = [&](CBuffer& content, bool& changed) -> CError* {
+    const bool whole = encoding == Encoding::Whole;
+    CBankListBlock block;
+    const CAppData::CRecordChange change = [&](const CAppData::CSharedContent& current, CBuffer& content,
+                                               bool& changed) -> CError* {
         banks->clear();
+        const CBuffer& now = current != nullptr ? *current : CBuffer::empty();
         // The banks the record's readers share, when they are this content:
         // the change copies the bank it changes alone, and the library is
         // not decoded again (nor held twice) for it.
-        if (const CSharedBankList::CShared known = CSharedBankRecord::decodedFor(store, record, content)) {
+        if (const CSharedBankList::CShared known = CSharedBankRecord::decodedFor(store, record, now)) {
             banks->shareBanks(*known);
-        } else if (!content.isEmpty()) {
+        } else if (!now.isEmpty()) {
             // Banks that cannot be read: the store keeps their file aside
             // and the change starts from no banks.
-            CMemoryReader in(content.data(), content.size());
+            CMemoryReader in(now.data(), now.size());
             if (CError* err = banks->read(in)) {
                 err->kind = CError::Kind::Damaged; // whatever the reader found
                 return CError::add(err, ZEL_HERE, record);
@@ -204,25 +210,35 @@ CError* CBankListEdit::commit(CAppData* store, const CString& record, const void
         changed = result.changed;
         if (!changed)
             return nullptr;
+        if (!whole) {
+            CError* err = block.encode(store, record, current, *banks, maxRecordBytes, content);
+            return err != nullptr ? CError::add(err, ZEL_HERE, record) : nullptr;
+        }
         CWriteSeqBuffer out;
         if (CError* err = banks->write(out))
             return CError::add(err, ZEL_HERE, record);
         if (out.getSize64() > maxRecordBytes)
-            return CError::classify(CError::add(nullptr, ZEL_HERE, record,
-                                                "@zelstr_CBankListEdit_commit_Full The preset library of %1 bytes "
-                                                "exceeds the %2 bytes a record holds.",
-                                                CString::fromInt64(int64_t(out.getSize64())),
-                                                CString::fromInt64(int64_t(maxRecordBytes))),
-                                    CError::Kind::TooLarge);
+            return CError::add(CBankListBlock::tooLarge(out.getSize64(), maxRecordBytes, ZEL_HERE), ZEL_HERE, record);
         out.detachData(content);
         // The record's readers share these banks instead of decoding the
         // bytes again (before the write tells them).
         CSharedBankRecord::keepDecoded(store, record, content, banks);
         return nullptr;
     };
-    if (CError* err = store->updateData(record, CAppData::kTypePresetList, sender, change))
+    CAppData::CRecordWriter writer;
+    if (!whole) {
+        writer.writeBlock = [&block](const CBuffer& content, COutputStream& out) {
+            return block.writeBlock(content, out);
+        };
+        // The record's readers share these banks and the store's bytes.
+        writer.written = [&](const CAppData::CSharedContent& content, uint64_t generation) {
+            block.keep(content);
+            CSharedBankRecord::keepWritten(store, record, content, generation, banks);
+        };
+    }
+    if (CError* err = store->updateData(record, CAppData::kTypePresetList, sender, change, writer))
         return CError::add(err, ZEL_HERE, record);
-    if (result.changed)
+    if (result.changed && whole)
         CSharedBankRecord::claimWritten(store, record);
     after = std::move(banks);
     return nullptr;
