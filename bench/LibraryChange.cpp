@@ -1227,12 +1227,13 @@ CBankListEdit writerEdit(CWriterChange change, int round, const CAudioPresetBank
 }
 
 // The best and the median processor time of the writer's thread for one
-// change of `library` after `before`.
+// change of `library` after `before`, and the record file's size then.
 struct CWriterCost {
     double bestMs = 0.0;
     double medianMs = 0.0;
+    double fileKb = 0.0;
 };
-CWriterCost writerCost(const CLibrary& library, CWriterChange change, CBefore before)
+CWriterCost writerCost(const CLibrary& library, CWriterChange change, CBefore before, CBankListEdit::Encoding encoding)
 {
     CAudioPresetBankList banks;
     check(test::fixtureBanks(library, banks), "no banks made");
@@ -1252,12 +1253,18 @@ CWriterCost writerCost(const CLibrary& library, CWriterChange change, CBefore be
         CBankListEdit own;
         own.kind = CBankListEdit::Kind::AddBank;
         own.name = CString("Own");
+        own.encoding = encoding;
         commitOnWorker(own);
         if (before == CBefore::Elsewhere)
             changeElsewhere(content, round);
-        rounds.push_back(commitOnWorker(writerEdit(change, round, banks)));
+        CBankListEdit edit = writerEdit(change, round, banks);
+        edit.encoding = encoding;
+        rounds.push_back(commitOnWorker(edit));
     }
-    return {*std::min_element(rounds.begin(), rounds.end()), median(rounds)};
+    const std::string path =
+            CString::concat(writerStore()->getPrimaryFolder(), CString(kWriterRecord)).toStdString();
+    return {*std::min_element(rounds.begin(), rounds.end()), median(rounds),
+            double(std::filesystem::file_size(path)) / 1024.0};
 }
 
 void writerRows(benchmark::State& state, CWriterChange change)
@@ -1267,9 +1274,18 @@ void writerRows(benchmark::State& state, CWriterChange change)
         for (const auto& [library, prefix] : {std::pair{&bigLibrary(), "big"}, std::pair{&hugeLibrary(), "huge"}})
             for (const auto& [before, suffix] : {std::pair{CBefore::Own, ""}, std::pair{CBefore::Elsewhere,
                                                                                         "_elsewhere"}}) {
-                const CWriterCost cost = writerCost(*library, change, before);
-                state.counters[std::string(prefix) + suffix + "_ms"] = cost.bestMs;
-                state.counters[std::string(prefix) + suffix + "_median_ms"] = cost.medianMs;
+                const std::string p = std::string(prefix) + suffix;
+                const CWriterCost cost = writerCost(*library, change, before, CBankListEdit::Encoding::Changed);
+                const CWriterCost whole = writerCost(*library, change, before, CBankListEdit::Encoding::Whole);
+                state.counters[p + "_ms"] = cost.bestMs;
+                state.counters[p + "_median_ms"] = cost.medianMs;
+                state.counters[p + "_whole_ms"] = whole.bestMs;
+                state.counters[p + "_whole_median_ms"] = whole.medianMs;
+                state.counters[p + "_vs_whole"] = cost.medianMs / whole.medianMs;
+                if (before == CBefore::Own) {
+                    state.counters[p + "_file_kb"] = cost.fileKb;
+                    state.counters[p + "_whole_file_kb"] = whole.fileKb;
+                }
             }
 }
 
