@@ -105,6 +105,21 @@
 //                  rss_changed_mb near rss_open_mb; the same before the
 //                  heap's free memory is given back (..._untrimmed_mb), as a
 //                  host sees it
+//   writer_add_bank, writer_rename_bank, writer_change_preset  no editor:
+//                  one change of a record of its own (a bank added before
+//                  "Bank A", "Bank B" renamed, a preset's values replaced in
+//                  the middle of "Bank A"), committed as the library's store
+//                  worker does on a thread of its own, and that thread's
+//                  processor time; after this process's own change (big_ms,
+//                  huge_ms: the best of 5 rounds, ..._median_ms) and after
+//                  another process's (..._elsewhere_...: the record file
+//                  replaced with one more bank, reloaded and decoded as the
+//                  library's worker does); beside each, the same change
+//                  written whole (..._whole_..., Encoding::Whole: every bank
+//                  encoded and the content compressed as one, as before),
+//                  vs_whole the ratio of the medians, and the record file's
+//                  size after each (..._file_kb). The goal: under 300 ms at
+//                  2 x 3,000 presets and under 1 s at 8 x 3,750
 //   library_decode  no change: the 30,000 presets' record content decoded
 //                  into banks as a reader of the record does it, the best of
 //                  5 rounds (decode_ms, decode_ns_per_preset), beside copying
@@ -1261,8 +1276,7 @@ CWriterCost writerCost(const CLibrary& library, CWriterChange change, CBefore be
         edit.encoding = encoding;
         rounds.push_back(commitOnWorker(edit));
     }
-    const std::string path =
-            CString::concat(writerStore()->getPrimaryFolder(), CString(kWriterRecord)).toStdString();
+    const std::string path = CString::concat(writerStore()->getPrimaryFolder(), CString(kWriterRecord)).toStdString();
     return {*std::min_element(rounds.begin(), rounds.end()), median(rounds),
             double(std::filesystem::file_size(path)) / 1024.0};
 }
@@ -1272,8 +1286,8 @@ void writerRows(benchmark::State& state, CWriterChange change)
     editor(); // the product's resources, the fixture's presets among them
     for (auto _ : state)
         for (const auto& [library, prefix] : {std::pair{&bigLibrary(), "big"}, std::pair{&hugeLibrary(), "huge"}})
-            for (const auto& [before, suffix] : {std::pair{CBefore::Own, ""}, std::pair{CBefore::Elsewhere,
-                                                                                        "_elsewhere"}}) {
+            for (const auto& [before, suffix] :
+                 {std::pair{CBefore::Own, ""}, std::pair{CBefore::Elsewhere, "_elsewhere"}}) {
                 const std::string p = std::string(prefix) + suffix;
                 const CWriterCost cost = writerCost(*library, change, before, CBankListEdit::Encoding::Changed);
                 const CWriterCost whole = writerCost(*library, change, before, CBankListEdit::Encoding::Whole);

@@ -344,8 +344,8 @@ CError* CAppData::folderError(const CString& name)
                             CError::Kind::NoFolder);
 }
 
-CError* CAppData::writeRecordFile(const CString& name, const CBuffer& content, uint32_t type,
-                                  const CFoundFile& found, uint32_t& checksum, const CBlockWriter& writeBlock)
+CError* CAppData::writeRecordFile(const CString& name, const CBuffer& content, uint32_t type, const CFoundFile& found,
+                                  uint32_t& checksum, const CBlockWriter& writeBlock)
 {
     if (CError* err = folderError(name))
         return err;

@@ -208,8 +208,8 @@ CError* CBankListBlock::piecesOf(const uint8_t* bytes, uint32_t size, const std:
         const uint32_t from = presetEnds[i - 1];
         const uint32_t end = presetEnds[i];
         const uint32_t held = end - start;
-        const bool cut = held >= kMaxPieceBytes ||
-                (held >= kMinPieceBytes && cutHash(bytes + from, end - from) % kCutOneIn == 0);
+        const bool cut =
+            held >= kMaxPieceBytes || (held >= kMinPieceBytes && cutHash(bytes + from, end - from) % kCutOneIn == 0);
         if (cut && end < size) {
             if (CError* err = piece(start, end))
                 return err;

@@ -180,8 +180,8 @@ protected:
                 out.detachData(bytes);
                 sum = crc32(sum, bytes.data(), bytes.size());
             }
-            text += "[" + bank.name.toStdString() + " " + std::to_string(bank.count()) + " " + std::to_string(sum) +
-                    "]";
+            text +=
+                "[" + bank.name.toStdString() + " " + std::to_string(bank.count()) + " " + std::to_string(sum) + "]";
         }
         return text;
     }
@@ -225,9 +225,10 @@ TEST_F(BankListBlockTest, EveryChangeReadsBackAsTheWholeWriteOfTheSameBanks)
         {"every bank deleted",
          {bankEdit(Kind::DeleteBank, "Alpha"), bankEdit(Kind::DeleteBank, "Empty"), bankEdit(Kind::DeleteBank, "Beta"),
           bankEdit(Kind::DeleteBank, "Gamma"), bankEdit(Kind::DeleteBank, "Delta")}},
-        {"a bank added to none", {bankEdit(Kind::DeleteBank, "Alpha"), bankEdit(Kind::DeleteBank, "Empty"),
-                                  bankEdit(Kind::DeleteBank, "Beta"), bankEdit(Kind::DeleteBank, "Gamma"),
-                                  bankEdit(Kind::DeleteBank, "Delta"), bankEdit(Kind::EnsureBank, "", "Only")}},
+        {"a bank added to none",
+         {bankEdit(Kind::DeleteBank, "Alpha"), bankEdit(Kind::DeleteBank, "Empty"), bankEdit(Kind::DeleteBank, "Beta"),
+          bankEdit(Kind::DeleteBank, "Gamma"), bankEdit(Kind::DeleteBank, "Delta"),
+          bankEdit(Kind::EnsureBank, "", "Only")}},
     };
     CAudioPresetBankList library;
     makeLibrary(kShortLibrary, library, kShortValueBytes);
