@@ -6,6 +6,7 @@
 #include "Core/CNeverDestroyed.h"
 #include "Core/COutputStream.h"
 #include "Core/CWriteSeqBuffer.h"
+#include "Core/FreshPages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,8 +15,6 @@
 #include <tuple>
 #include <unordered_map>
 #include <utility>
-
-#include <sys/mman.h>
 
 namespace zel {
 
@@ -88,18 +87,6 @@ CError* encodeBank(const CAudioPresetBank& bank, CFreshBank& fresh)
     return err != nullptr ? CError::add(err, ZEL_HERE) : nullptr;
 }
 
-// A long content is new memory, written once: in large pages where the
-// system offers them, its first writes fault a page per 2 MiB rather than
-// one per 4 KiB.
-void preferLargePages(uint8_t* bytes, uint32_t size)
-{
-    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(bytes) + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(bytes) + size) & ~(kLargePage - 1);
-    if (to > from)
-        ::madvise(reinterpret_cast<void*>(from), size_t(to - from), MADV_HUGEPAGE);
-}
-
 } // namespace
 
 CError* CBankListBlock::tooLarge(uint64_t bytes, uint64_t maxBytes, const char* path, int32_t line)
@@ -114,6 +101,14 @@ CError* CBankListBlock::tooLarge(uint64_t bytes, uint64_t maxBytes, const char* 
 CError* CBankListBlock::encode(const CAppData* store, const CString& name, const CAppData::CSharedContent& current,
                                const CAudioPresetBankList& banks, uint64_t maxBytes, CBuffer& content)
 {
+    // Whatever an earlier run of the change made is dropped.
+    banks_.clear();
+    pieces_.clear();
+    lastByKey_.clear();
+    last_.reset();
+    made_ = nullptr;
+    madeBytes_ = 0;
+    packed_ = 0;
     store_ = store;
     name_ = name;
     {
@@ -151,7 +146,8 @@ CError* CBankListBlock::encode(const CAppData* store, const CString& name, const
     content = CBuffer();
     content.setSize(uint32_t(total));
     uint8_t* out = content.data();
-    preferLargePages(out, content.size());
+    // New memory written once: a long content in large pages.
+    adviseLargePages(out, content.size());
     for (uint32_t i = 0; i < kCountBytes; ++i)
         out[i] = uint8_t(uint32_t(count) >> (8 * i));
     if (CError* err = piecesOf(out, kCountBytes, {}))
