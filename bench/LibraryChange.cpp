@@ -105,6 +105,21 @@
 //                  rss_changed_mb near rss_open_mb; the same before the
 //                  heap's free memory is given back (..._untrimmed_mb), as a
 //                  host sees it
+//   writer_add_bank, writer_rename_bank, writer_change_preset  no editor:
+//                  one change of a record of its own (a bank added before
+//                  "Bank A", "Bank B" renamed, a preset's values replaced in
+//                  the middle of "Bank A"), committed as the library's store
+//                  worker does on a thread of its own, and that thread's
+//                  processor time; after this process's own change (big_ms,
+//                  huge_ms: the best of 5 rounds, ..._median_ms) and after
+//                  another process's (..._elsewhere_...: the record file
+//                  replaced with one more bank, reloaded and decoded as the
+//                  library's worker does); beside each, the same change
+//                  written whole (..._whole_..., Encoding::Whole: every bank
+//                  encoded and the content compressed as one, as before),
+//                  vs_whole the ratio of the medians, and the record file's
+//                  size after each (..._file_kb). The goal: under 300 ms at
+//                  2 x 3,000 presets and under 1 s at 8 x 3,750
 //   library_decode  no change: the 30,000 presets' record content decoded
 //                  into banks as a reader of the record does it, the best of
 //                  5 rounds (decode_ms, decode_ns_per_preset), beside copying
@@ -116,11 +131,15 @@
 #include "Core/CBuffer.h"
 #include "Core/CFileReader.h"
 #include "Core/CFileStamp.h"
+#include "Core/CFileWriter.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CRecordLock.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "UI/Presets/CBankListEdit.h"
 #include "UI/Presets/CDynListPresets.h"
 #include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Presets/CPresetManager.h"
+#include "UI/Presets/CSharedBankList.h"
 #include "UI/Presets/CSharedBankRecord.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "Platform/PrivateKeyCodes.h"
@@ -1091,8 +1110,181 @@ void first_open(benchmark::State& state)
     }
 }
 
+// --- The writer's cost of one change (writer_* rows)
+
+// A record of its own: no view of the editor listens to it.
+constexpr char kWriterRecord[] = "writer-bench-banks";
+constexpr int kWriterRounds = 5;
+
+// The change a writer row measures.
+enum class CWriterChange : uint8_t { AddBank, RenameBank, ChangePreset };
+// What came before it.
+enum class CBefore : uint8_t {
+    Own,       // this process's own change: the record is what it wrote
+    Elsewhere, // another process's: the record replaced by bytes this process did not write, decoded by the
+               // library's worker as its reload does
+};
+
+CAppData* writerStore()
+{
+    return CAppData::local();
+}
+
+// Commits `edit` to the writer's record on a thread of its own (as the
+// library's store worker does); that thread's processor time.
+double commitOnWorker(const CBankListEdit& edit)
+{
+    double ms = 0.0;
+    std::thread worker([&] {
+        const double start = threadCpuMs();
+        CSharedBankList::CShared after;
+        CBankListEdit::CResult result;
+        check(edit.commit(writerStore(), CString(kWriterRecord), nullptr, after, result), "the change was not stored");
+        ms = threadCpuMs() - start;
+        if (!result.changed)
+            fail("the change changed nothing");
+    });
+    worker.join();
+    return ms;
+}
+
+// The record as another process writes it: the library and one more
+// bank, a zlib block in the record's file; then reloaded and decoded as the
+// library's worker does it.
+void changeElsewhere(const CBuffer& content, int round)
+{
+    CAudioPresetBankList banks;
+    CMemoryReader in(content.data(), content.size());
+    check(banks.read(in), "the record was not decoded");
+    banks.addBank()->name = CString::fromUtf8("Elsewhere " + std::to_string(round));
+    CWriteSeqBuffer out;
+    check(banks.write(out), "no banks written");
+    CBuffer bytes;
+    out.detachData(bytes);
+    CWriteSeqBuffer block;
+    check(block.writeCompressedData(bytes, CAppData::kTypePresetList), "no block written");
+    CBuffer file;
+    block.detachData(file);
+    const CString path = CString::concat(writerStore()->getPrimaryFolder(), CString(kWriterRecord));
+    check(CFileWriter::writeWhole(path, file.data(), int32_t(file.size())), "the record file was not written");
+    CError* err = nullptr;
+    writerStore()->reloadIfChanged(CString(kWriterRecord), CAppData::kTypePresetList,
+                                   [&](const CAppData::CSharedContent& now, uint64_t generation) {
+                                       err = CSharedBankRecord::decodeReloaded(writerStore(), CString(kWriterRecord),
+                                                                               now, generation);
+                                   });
+    check(err, "the record was not decoded");
+}
+
+// The measured change, round `round` (each round changes the record).
+CBankListEdit writerEdit(CWriterChange change, int round, const CAudioPresetBankList& library)
+{
+    CBankListEdit edit;
+    edit.bank = {CString("Bank A"), 0};
+    switch (change) {
+    case CWriterChange::AddBank:
+        edit.kind = CBankListEdit::Kind::AddBank;
+        edit.place = CBankListEdit::Place::Before;
+        edit.name = CString("New Bank");
+        break;
+    case CWriterChange::RenameBank:
+        edit.kind = CBankListEdit::Kind::RenameBank;
+        edit.bank = {CString("Bank B"), 0};
+        edit.name = CString::fromUtf8("Bank B " + std::to_string(round));
+        break;
+    case CWriterChange::ChangePreset: {
+        const CAudioPresetBank& bank = *library.bank(0);
+        edit.kind = CBankListEdit::Kind::ReplacePreset;
+        edit.preset = CBankListEdit::presetRef(bank, bank.count() / 2);
+        edit.values = bank.preset(bank.count() / 2 + 1 + round % 2);
+        break;
+    }
+    }
+    return edit;
+}
+
+// The best and the median processor time of the writer's thread for one
+// change of `library` after `before`, and the record file's size then.
+struct CWriterCost {
+    double bestMs = 0.0;
+    double medianMs = 0.0;
+    double fileKb = 0.0;
+};
+CWriterCost writerCost(const CLibrary& library, CWriterChange change, CBefore before, CBankListEdit::Encoding encoding)
+{
+    CAudioPresetBankList banks;
+    check(test::fixtureBanks(library, banks), "no banks made");
+    CWriteSeqBuffer out;
+    check(banks.write(out), "no banks written");
+    CBuffer content;
+    out.detachData(content);
+    std::vector<double> rounds;
+    for (int round = 0; round < kWriterRounds; ++round) {
+        // The library as stored, read by a view of the process (the banks
+        // the writer starts from are shared with it).
+        writerStore()->writeData(CString(kWriterRecord), content, nullptr, CAppData::kTypePresetList);
+        CSharedBankList shown;
+        CSharedBankRecord::Result read = CSharedBankRecord::Result::Missing;
+        check(CSharedBankRecord::read(writerStore(), CString(kWriterRecord), false, shown, read), "not read");
+        // This process's change before: a bank of 8 presets added.
+        CBankListEdit own;
+        own.kind = CBankListEdit::Kind::AddBank;
+        own.name = CString("Own");
+        own.encoding = encoding;
+        commitOnWorker(own);
+        if (before == CBefore::Elsewhere)
+            changeElsewhere(content, round);
+        CBankListEdit edit = writerEdit(change, round, banks);
+        edit.encoding = encoding;
+        rounds.push_back(commitOnWorker(edit));
+    }
+    const std::string path = CString::concat(writerStore()->getPrimaryFolder(), CString(kWriterRecord)).toStdString();
+    return {*std::min_element(rounds.begin(), rounds.end()), median(rounds),
+            double(std::filesystem::file_size(path)) / 1024.0};
+}
+
+void writerRows(benchmark::State& state, CWriterChange change)
+{
+    editor(); // the product's resources, the fixture's presets among them
+    for (auto _ : state)
+        for (const auto& [library, prefix] : {std::pair{&bigLibrary(), "big"}, std::pair{&hugeLibrary(), "huge"}})
+            for (const auto& [before, suffix] :
+                 {std::pair{CBefore::Own, ""}, std::pair{CBefore::Elsewhere, "_elsewhere"}}) {
+                const std::string p = std::string(prefix) + suffix;
+                const CWriterCost cost = writerCost(*library, change, before, CBankListEdit::Encoding::Changed);
+                const CWriterCost whole = writerCost(*library, change, before, CBankListEdit::Encoding::Whole);
+                state.counters[p + "_ms"] = cost.bestMs;
+                state.counters[p + "_median_ms"] = cost.medianMs;
+                state.counters[p + "_whole_ms"] = whole.bestMs;
+                state.counters[p + "_whole_median_ms"] = whole.medianMs;
+                state.counters[p + "_vs_whole"] = cost.medianMs / whole.medianMs;
+                if (before == CBefore::Own) {
+                    state.counters[p + "_file_kb"] = cost.fileKb;
+                    state.counters[p + "_whole_file_kb"] = whole.fileKb;
+                }
+            }
+}
+
+void writer_add_bank(benchmark::State& state)
+{
+    writerRows(state, CWriterChange::AddBank);
+}
+
+void writer_rename_bank(benchmark::State& state)
+{
+    writerRows(state, CWriterChange::RenameBank);
+}
+
+void writer_change_preset(benchmark::State& state)
+{
+    writerRows(state, CWriterChange::ChangePreset);
+}
+
 } // namespace
 
+BENCHMARK(writer_add_bank)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(writer_rename_bank)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(writer_change_preset)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(first_open)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(library_memory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(library_decode)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -106,6 +106,7 @@
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Params/CValueListAudio.h"
+#include "UI/Presets/CBankListBlock.h"
 #include "UI/Presets/CDynListPresets.h"
 #include "UI/Presets/CLibraryStoreQueue.h"
 #include "UI/Presets/CPluginControl.h"
@@ -319,6 +320,8 @@ const CProcessService kServices[] = {
     // The bank records decoded later are given back at the teardown: the
     // step is registered here, never at a first decode.
     {[] {}, CSharedBankRecord::forgetDecoded},
+    // What the library's writes kept to write the next change.
+    {[] {}, CBankListBlock::forget},
     // The library's changes on their way are stored before the records and
     // the stores go (the later step runs first).
     {[] {}, CLibraryStoreQueue::finish},

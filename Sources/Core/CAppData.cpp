@@ -344,8 +344,8 @@ CError* CAppData::folderError(const CString& name)
                             CError::Kind::NoFolder);
 }
 
-CError* CAppData::writeRecordFile(const CString& name, const CBuffer& content, uint32_t type,
-                                  const CFoundFile& found, uint32_t& checksum)
+CError* CAppData::writeRecordFile(const CString& name, const CBuffer& content, uint32_t type, const CFoundFile& found,
+                                  uint32_t& checksum, const CBlockWriter& writeBlock)
 {
     if (CError* err = folderError(name))
         return err;
@@ -356,7 +356,7 @@ CError* CAppData::writeRecordFile(const CString& name, const CBuffer& content, u
     }
     CFileWriter::removeDeadTemporaries(path);
     CWriteSeqBuffer block;
-    if (CError* err = block.writeCompressedData(content, type))
+    if (CError* err = writeBlock ? writeBlock(content, block) : block.writeCompressedData(content, type))
         return CError::add(err, ZEL_HERE, path);
     CBuffer bytes;
     block.detachData(bytes);

@@ -77,6 +77,8 @@
 
 namespace zel {
 
+class COutputStream;
+
 class CAppData : public CUpdateNotifier, public CZelMemAllocator {
 public:
     // One stream string.
@@ -154,6 +156,22 @@ public:
     // one of the kind Damaged for content that is not empty: the content
     // cannot be read, and the edit is run once more on no content.
     using CRecordEdit = std::function<CError*(CBuffer& content, bool& changed)>;
+    // As CRecordEdit, for content too long to copy: `current` is the
+    // record's content as the cache shares it (null for none; also for the
+    // second run on no content), and `content` receives the new content.
+    using CRecordChange = std::function<CError*(const CSharedContent& current, CBuffer& content, bool& changed)>;
+    // Writes a record's content as its file's one zlib block of the
+    // record's type.
+    using CBlockWriter = std::function<CError*(const CBuffer& content, COutputStream& out)>;
+    // How `updateData` stores a changed record, for a user that keeps what
+    // it wrote: `writeBlock` writes the block (none: `writeCompressedData`);
+    // `written` hears of the content as the cache shares it from then on,
+    // and its generation, once the file holds it and before the listeners
+    // hear of it.
+    struct CRecordWriter {
+        CBlockWriter writeBlock;
+        std::function<void(const CSharedContent& content, uint64_t generation)> written;
+    };
 
     ~CAppData() override;
 
@@ -243,6 +261,10 @@ public:
     // damaged is no content to change, and its file is kept aside before
     // the change replaces it.
     CError* updateData(const CString& name, uint32_t type, const void* sender, const CRecordEdit& edit);
+    // The same with the content shared and the record written as `writer`
+    // says.
+    CError* updateData(const CString& name, uint32_t type, const void* sender, const CRecordChange& change,
+                       const CRecordWriter& writer);
     // What a reload hands to its caller before the listeners hear of the
     // change: the record's new content as the cache shares it (null for
     // none) and its generation.
@@ -435,7 +457,7 @@ private:
     // record's lock), after keeping `found` aside when it is unreadable and
     // removing dead writers' temporary files; an error names why not.
     CError* writeRecordFile(const CString& name, const CBuffer& content, uint32_t type, const CFoundFile& found,
-                            uint32_t& checksum);
+                            uint32_t& checksum, const CBlockWriter& writeBlock = {});
     // What a write whose file is not written leaves: the change in effect
     // in the process (not saved), or the record as stored.
     enum class FailedWrite : uint8_t { KeepChange, KeepStored };

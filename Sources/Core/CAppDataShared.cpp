@@ -280,6 +280,16 @@ void CAppData::setLockTimeoutMs(int32_t ms)
 
 CError* CAppData::updateData(const CString& name, uint32_t type, const void* sender, const CRecordEdit& edit)
 {
+    const CRecordChange change = [&edit](const CSharedContent& current, CBuffer& content, bool& changed) {
+        content = copyOf(current);
+        return edit(content, changed);
+    };
+    return updateData(name, type, sender, change, CRecordWriter());
+}
+
+CError* CAppData::updateData(const CString& name, uint32_t type, const void* sender, const CRecordChange& change,
+                             const CRecordWriter& writer)
+{
     if (!isValidRecordName(name))
         return CError::add(nullptr, ZEL_HERE, relativePath_,
                            "@zelstr_CAppData_writeData_InvalidName Invalid record name \"%1\".", name);
@@ -312,6 +322,7 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
     const CRecordLock::CWork work(fileLock);
     bool changedElsewhere = false;
     bool changed = false;
+    CSharedContent current;
     CBuffer content;
     CFoundFile found;
     if (err == nullptr) {
@@ -334,7 +345,7 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
         const CCachedRecord* knownRecord = hasKnown ? &known : nullptr;
         // A file that cannot be read is not changed: what it holds is not known.
         err = inspectPrimary(name, type, knownRecord, found);
-        CSharedContent current = known.content;
+        current = known.content;
         if (err == nullptr && !held) {
             CSourcesRead read;
             readSources(name, type, knownRecord, read);
@@ -343,13 +354,11 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
                 current = cacheReread(update.key, type, read, changedElsewhere).content;
             }
         }
-        if (err == nullptr)
-            content = copyOf(current);
     }
     if (err == nullptr) {
         CRecordLock::workGoesOn();
-        const bool hadContent = !content.isEmpty();
-        err = edit(content, changed);
+        const bool hadContent = current != nullptr && !current->isEmpty();
+        err = change(current, content, changed);
         CRecordLock::workGoesOn();
         if (err != nullptr && err->kind == CError::Kind::Damaged && hadContent) {
             // Content its user cannot read is no content to change; where the
@@ -364,19 +373,27 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
             if (err == nullptr) {
                 content = CBuffer();
                 changed = false;
-                err = edit(content, changed);
+                err = change(nullptr, content, changed);
             }
         }
     }
     uint32_t checksum = 0;
     if (err == nullptr && changed)
-        err = writeRecordFile(name, content, type, found, checksum);
+        err = writeRecordFile(name, content, type, found, checksum, writer.writeBlock);
+    current.reset();
     CSharedContent written;
     if (err == nullptr && changed)
         written = shareContent(std::move(content));
     if (written != nullptr) {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        written = cacheWritten(update.key, name, std::move(written), type, checksum);
+        const CSharedContent kept = written;
+        uint64_t generation = kNoGeneration;
+        {
+            std::lock_guard<std::recursive_mutex> lock(mutex_);
+            written = cacheWritten(update.key, name, std::move(written), type, checksum);
+            generation = cache_.lookup(update.key)->generation;
+        }
+        if (writer.written)
+            writer.written(kept, generation);
     }
     written.reset(); // the content replaced, let go of outside the mutex
     fileLock.release();

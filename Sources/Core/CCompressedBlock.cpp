@@ -17,8 +17,6 @@ namespace zel {
 
 namespace {
 
-constexpr int32_t kZlibBlockLevel = 5;
-
 uint32_t loadU32(const uint8_t* b)
 {
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
@@ -82,6 +80,13 @@ bool zlibBlockStatedSize(const uint8_t* head, uint32_t expectedId, uint32_t& siz
     return true;
 }
 
+void zlibBlockHead(uint8_t (&head)[kZlibBlockHeadBytes], uint32_t id, uint32_t size)
+{
+    storeU32(head, id);
+    storeU32(head + 4, size);
+    storeU32(head + 8, adler(head + 4, 4));
+}
+
 CError* CInputStream::readCompressedData(CBuffer& out, uint32_t expectedId)
 {
     uint8_t head[8];
@@ -125,11 +130,9 @@ CError* COutputStream::writeCompressedData(const CBuffer& payload, uint32_t id)
 {
     // A buffer holds at most kMaxZlibBlockSize bytes: every payload fits.
     const uint32_t size = payload.size();
-    uint8_t head[12];
-    storeU32(head, id);
-    storeU32(head + 4, size);
-    storeU32(head + 8, adler(head + 4, 4));
-    if (CError* error = write(head, 12))
+    uint8_t head[kZlibBlockHeadBytes];
+    zlibBlockHead(head, id, size);
+    if (CError* error = write(head, int32_t(kZlibBlockHeadBytes)))
         return CError::add(error, ZEL_HERE);
     COutputZipStream zip;
     CError* error = zip.open(this, kZlibBlockLevel);

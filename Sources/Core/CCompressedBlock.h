@@ -44,6 +44,10 @@ constexpr uint32_t blockId(const char (&letters)[5])
 
 // The bytes of a zlib block's head: identifier, unpacked size, check value.
 constexpr size_t kZlibBlockHeadBytes = 12;
+// The compression level of a zlib block's stream.
+constexpr int32_t kZlibBlockLevel = 5;
+// Fills a zlib block's head for `size` unpacked bytes.
+void zlibBlockHead(uint8_t (&head)[kZlibBlockHeadBytes], uint32_t id, uint32_t size);
 // The unpacked size a zlib block's head states (its first
 // kZlibBlockHeadBytes bytes at `head`), without its payload: false when the
 // identifier is not `expectedId` or the check value does not hold.

@@ -39,6 +39,13 @@ PagesPopulated populateForWriting(void* block, size_t bytes);
 // ahead of another thread. A huge page comes whole at its first write.
 void writeEachPage(void* block, size_t bytes);
 
+// Asks the kernel to back the whole 2 MiB spans of a fresh block with large
+// pages where it offers them (transparent huge pages on request): its first
+// writes then fault once per 2 MiB rather than once per page. For long blocks
+// written once and kept (a record's content of tens of megabytes); before
+// the block's first write. False where nothing was asked or it was refused.
+bool adviseLargePages(void* block, size_t bytes);
+
 // `v` becomes `count` zeroed elements in a block of its own, populated
 // before the zeroes are written (the old block is released first).
 template<typename T> void assignZeroedFresh(std::vector<T>& v, size_t count)

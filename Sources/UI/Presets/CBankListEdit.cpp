@@ -4,7 +4,9 @@
 #include "Core/CBuffer.h"
 #include "Core/CError.h"
 #include "Core/CMemoryReader.h"
+#include "Core/COutputStream.h"
 #include "Core/CWriteSeqBuffer.h"
+#include "UI/Presets/CBankListBlock.h"
 #include "UI/Presets/CSharedBankRecord.h"
 
 #include <algorithm>
@@ -189,33 +191,39 @@ CError* CBankListEdit::commit(CAppData* store, const CString& record, const void
     const std::shared_ptr<const CBankListEdit> self(std::shared_ptr<const CBankListEdit>(), this);
     CEdits taken;
     std::vector<CResult> results;
-    CError* err = commitTaken(store, record, sender, [&self] { return CEdits{self}; }, after, taken, &results);
+    CError* err =
+            commitTaken(store, record, sender, [&self] { return CEdits{self}; }, after, taken, &results, encoding);
     if (!results.empty())
         result = results.front();
     return err;
 }
 
 CError* CBankListEdit::commitTaken(CAppData* store, const CString& record, const void* sender, const CTakeEdits& take,
-                                   CSharedBankList::CShared& after, CEdits& taken, std::vector<CResult>* results)
+                                   CSharedBankList::CShared& after, CEdits& taken, std::vector<CResult>* results,
+                                   Encoding encoding)
 {
     auto banks = std::make_shared<CAudioPresetBankList>();
     bool tookEdits = false;
     bool anyChanged = false;
-    const CAppData::CRecordEdit change = [&](CBuffer& content, bool& changed) -> CError* {
+    const bool whole = encoding == Encoding::Whole;
+    CBankListBlock block;
+    const CAppData::CRecordChange change = [&](const CAppData::CSharedContent& current, CBuffer& content,
+                                               bool& changed) -> CError* {
         // Taken once the lock is held (the edit runs again on no banks when
         // the record's turned out damaged).
         if (!std::exchange(tookEdits, true))
             taken = take();
         banks->clear();
+        const CBuffer& now = current != nullptr ? *current : CBuffer::empty();
         // The banks the record's readers share, when they are this content:
         // the change copies the bank it changes alone, and the library is
         // not decoded again (nor held twice) for it.
-        if (const CSharedBankList::CShared known = CSharedBankRecord::decodedFor(store, record, content)) {
+        if (const CSharedBankList::CShared known = CSharedBankRecord::decodedFor(store, record, now)) {
             banks->shareBanks(*known);
-        } else if (!content.isEmpty()) {
+        } else if (!now.isEmpty()) {
             // Banks that cannot be read: the store keeps their file aside
             // and the change starts from no banks.
-            CMemoryReader in(content.data(), content.size());
+            CMemoryReader in(now.data(), now.size());
             if (CError* err = banks->read(in)) {
                 err->kind = CError::Kind::Damaged; // whatever the reader found
                 return CError::add(err, ZEL_HERE, record);
@@ -235,25 +243,35 @@ CError* CBankListEdit::commitTaken(CAppData* store, const CString& record, const
         anyChanged = changed;
         if (!changed)
             return nullptr;
+        if (!whole) {
+            CError* err = block.encode(store, record, current, *banks, maxBytes, content);
+            return err != nullptr ? CError::add(err, ZEL_HERE, record) : nullptr;
+        }
         CWriteSeqBuffer out;
         if (CError* err = banks->write(out))
             return CError::add(err, ZEL_HERE, record);
         if (out.getSize64() > maxBytes)
-            return CError::classify(CError::add(nullptr, ZEL_HERE, record,
-                                                "@zelstr_CBankListEdit_commit_Full The preset library of %1 bytes "
-                                                "exceeds the %2 bytes a record holds.",
-                                                CString::fromInt64(int64_t(out.getSize64())),
-                                                CString::fromInt64(int64_t(maxBytes))),
-                                    CError::Kind::TooLarge);
+            return CError::add(CBankListBlock::tooLarge(out.getSize64(), maxBytes, ZEL_HERE), ZEL_HERE, record);
         out.detachData(content);
         // The record's readers share these banks instead of decoding the
         // bytes again (before the write tells them).
         CSharedBankRecord::keepDecoded(store, record, content, banks);
         return nullptr;
     };
-    if (CError* err = store->updateData(record, CAppData::kTypePresetList, sender, change))
+    CAppData::CRecordWriter writer;
+    if (!whole) {
+        writer.writeBlock = [&block](const CBuffer& content, COutputStream& out) {
+            return block.writeBlock(content, out);
+        };
+        // The record's readers share these banks and the store's bytes.
+        writer.written = [&](const CAppData::CSharedContent& content, uint64_t generation) {
+            block.keep(content);
+            CSharedBankRecord::keepWritten(store, record, content, generation, banks);
+        };
+    }
+    if (CError* err = store->updateData(record, CAppData::kTypePresetList, sender, change, writer))
         return CError::add(err, ZEL_HERE, record);
-    if (anyChanged)
+    if (anyChanged && whole)
         CSharedBankRecord::claimWritten(store, record);
     after = std::move(banks);
     return nullptr;

@@ -77,6 +77,12 @@ public:
     // the record left as it was. What a record's block holds, unless a
     // caller asks for less.
     uint64_t maxRecordBytes = kMaxZlibBlockSize;
+    // How the record is encoded and compressed.
+    enum class Encoding : uint8_t {
+        Changed, // what changed since this process's last write alone (CBankListBlock)
+        Whole,   // every bank encoded and the whole content compressed as one, as a first write would
+    };
+    Encoding encoding = Encoding::Changed;
 
     // Makes the change on `banks`.
     CResult apply(CAudioPresetBankList& banks) const;
@@ -101,7 +107,7 @@ public:
     // may hold are the least of their `maxRecordBytes`.
     static CError* commitTaken(CAppData* store, const CString& record, const void* sender, const CTakeEdits& take,
                                CSharedBankList::CShared& after, CEdits& taken,
-                               std::vector<CResult>* results = nullptr);
+                               std::vector<CResult>* results = nullptr, Encoding encoding = Encoding::Changed);
 
 private:
     CResult applyToPresets(CAudioPresetBankList& banks) const;

@@ -287,6 +287,22 @@ void CSharedBankRecord::keepDecoded(const CAppData* store, const CString& name, 
     entry.generation = CAppData::kNoGeneration;
 }
 
+void CSharedBankRecord::keepWritten(const CAppData* store, const CString& name, const CAppData::CSharedContent& content,
+                                    uint64_t generation, CSharedBankList::CShared banks)
+{
+    if (store == nullptr || name.isEmpty() || content == nullptr || banks == nullptr)
+        return;
+    CSharedBankList::CShared replaced;
+    CAppData::CSharedContent bytes;
+    CDecodedRecords& kept = decodedRecords();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    CDecodedRecord& entry = entryFor(kept, store, name);
+    // What the entry held goes after the mutex.
+    bytes = std::exchange(entry.bytes, content);
+    replaced = std::exchange(entry.banks, std::move(banks));
+    claim(kept, entry, store, name, generation);
+}
+
 CError* CSharedBankRecord::decodeReloaded(const CAppData* store, const CString& name,
                                           const CAppData::CSharedContent& content, uint64_t generation)
 {

@@ -98,6 +98,12 @@ public:
     // banks that `content` of the record `name` of `store` decodes to,
     // shared, when they are kept; else null.
     static CSharedBankList::CShared decodedFor(const CAppData* store, const CString& name, const CBuffer& content);
+    // Any thread, as a writer of the record `name` of `store` hears that
+    // the store holds `content` in `generation` (CAppData::CRecordWriter)
+    // and before the record's readers hear of it: `banks` are what the
+    // content decodes to; its readers share them and the store's bytes.
+    static void keepWritten(const CAppData* store, const CString& name, const std::shared_ptr<const CBuffer>& content,
+                            uint64_t generation, CSharedBankList::CShared banks);
     // Any thread, after the write of kept banks: names them by the
     // record's generation now when they are its content, so that its
     // readers share them without even copying the content.
