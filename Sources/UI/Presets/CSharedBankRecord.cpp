@@ -294,12 +294,16 @@ void CSharedBankRecord::keepWritten(const CAppData* store, const CString& name, 
         return;
     CSharedBankList::CShared replaced;
     CAppData::CSharedContent bytes;
+    std::shared_ptr<const CSpans> spans;
     CDecodedRecords& kept = decodedRecords();
     std::lock_guard<std::mutex> lock(kept.mutex);
     CDecodedRecord& entry = entryFor(kept, store, name);
-    // What the entry held goes after the mutex.
+    // What the entry held goes after the mutex. Where the written banks lie
+    // in the new bytes is not known: the spans of the bytes before would
+    // point past them.
     bytes = std::exchange(entry.bytes, content);
     replaced = std::exchange(entry.banks, std::move(banks));
+    spans = std::exchange(entry.spans, nullptr);
     claim(kept, entry, store, name, generation);
 }
 
