@@ -17,6 +17,8 @@
 #include "ZdrProduct.h"
 #include "support/CTestMainLoop.h"
 
+#include "TemporarySettings.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,14 +57,8 @@ struct CBenchProductEditor {
                 // which the parent removes.
                 if (setenv("XDG_CONFIG_HOME", given, 1) != 0)
                     fail("no settings folder");
-            } else {
-                static char config[] = "/tmp/bench-editor-XXXXXX";
-                if (mkdtemp(config) == nullptr || setenv("XDG_CONFIG_HOME", config, 1) != 0)
-                    fail("no temporary settings folder");
-                std::atexit([] {
-                    std::error_code ignored;
-                    std::filesystem::remove_all(config, ignored);
-                });
+            } else if (!useTemporarySettingsFolder("bench-editor")) {
+                fail("no temporary settings folder");
             }
             CApplication::staticInit(productDefinition());
             CResourceDirectory::registerDirectory(zelProductResources);

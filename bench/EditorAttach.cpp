@@ -61,6 +61,7 @@
 #include "BestSpan.h"
 #include "FreshProcess.h"
 #include "Median.h"
+#include "TemporarySettings.h"
 #include "ThreadWaits.h"
 #include "support/SharedBankFixture.h"
 
@@ -167,15 +168,8 @@ struct CBenchEditor {
         if (started)
             return;
         started = true;
-        if (std::getenv(kFreshOutEnv) == nullptr) {
-            static char config[] = "/tmp/bench-attach-XXXXXX";
-            if (mkdtemp(config) == nullptr || setenv("XDG_CONFIG_HOME", config, 1) != 0)
-                fail("no temporary settings folder");
-            std::atexit([] {
-                std::error_code ignored;
-                std::filesystem::remove_all(config, ignored);
-            });
-        }
+        if (std::getenv(kFreshOutEnv) == nullptr && !zel::bench::useTemporarySettingsFolder("bench-attach"))
+            fail("no temporary settings folder");
         CApplication::staticInit(productDefinition());
         CResourceDirectory::registerDirectory(zelProductResources);
         CResourceDirectory::registerDirectory(zelBenchEditorTree);

@@ -4,7 +4,7 @@
 // where the menu's rows lie (the sub-list then covers it, as a menu covers
 // any window), not moved away past the manager.
 
-#include "Journey/JourneyHarness.h"
+#include "Journey/PresetManagerJourney.h"
 
 #include "Platform/PrivateKeyCodes.h"
 #include "UI/Presets/CPresetManager.h"
@@ -25,25 +25,15 @@ constexpr double kSubListOverlap = 5.0;
 
 } // namespace
 
-class QuickPresetSubListJourney : public JourneyTest {
-public:
-    // The suites after this one find no shared banks, as before it.
-    static void TearDownTestSuite()
-    {
-        CError::logAndRelease(test::writeSharedBanks({}));
-        JourneyTest::TearDownTestSuite();
-    }
-
+// The suites after this one find no shared banks, as before it; the
+// manager is closed after each test (OwnBanksJourney).
+class QuickPresetSubListJourney : public OwnBanksJourney {
 protected:
     void TearDown() override
     {
-        if (editor().isOpen()) {
+        if (editor().isOpen())
             closeMenu();
-            if (const std::string manager = editor().windowTitled(kPresetsTitle); !manager.empty())
-                editor().closeAsCloseButton(manager);
-            editor().park();
-        }
-        JourneyTest::TearDown();
+        OwnBanksJourney::TearDown();
     }
     void closeMenu()
     {
