@@ -8,6 +8,7 @@
 // Build it where no store is in use (before an instance is made).
 
 #include "Core/CAppData.h"
+#include "UI/Presets/CSharedBankRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -55,9 +56,12 @@ public:
 
 private:
     // The stores resolve their folder once: new ones read the variable again.
+    // The banks decoded from the old stores' records go with them, as in a
+    // process that starts anew.
     void restartStores()
     {
         CAppData::shutdown();
+        CSharedBankRecord::forgetDecoded();
         CAppData::startup(vendor_, group_, product_);
     }
 
