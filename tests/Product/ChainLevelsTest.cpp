@@ -1,9 +1,9 @@
 // The product's main graph, as zel-graph-run builds it, at 1X, 2X, 4X and 8X
-// with the bands raised and cut, gives the same bits at every processor level
-// this machine runs as at the x86-64 baseline: the kernels of each level,
-// the channel pairs the graph forms and their order all included. The signal
-// (two sines and noise per channel, about -10 dBFS) drives the saturator and
-// both knees of the harmonics stages.
+// in minimum phase with the bands raised and cut, gives the same bits at
+// every processor level this machine runs as at the x86-64 baseline: the
+// kernels of each level, the channel pairs the graph forms and their order
+// all included. The signal (two sines and noise per channel, about -10 dBFS)
+// drives the saturator and both knees of the harmonics stages.
 
 #include "Audio/Env/CDenormalGuard.h"
 #include "MainGraph.h"
@@ -57,6 +57,9 @@ protected:
         EXPECT_OK(buildMainGraph(runner, kRate, kBlock));
         EXPECT_OK(runner.setParam("plugin.modMain.modZDR33.eq-params.gain", "1.9952623149688795,0.7079457843841379,"
                                                                             "1.9952623149688795"));
+        // Minimum phase whatever an earlier test of the process stored: the
+        // linear-phase filters run FFTs, whose levels round differently.
+        EXPECT_OK(runner.setParam("plugin.modMain.lp-oversampling-enable", "0"));
         EXPECT_OK(runner.setParam("plugin.modMain.oversampling", std::to_string(factorIndex)));
         std::vector<double> out(in.size());
         CDenormalGuard guard;

@@ -1,10 +1,12 @@
 // The module's start-up decodes no font and no image set: the product defers
-// them to the first editor's attach, which leaves none undecoded.
+// them to the first editor's attach, which leaves none undecoded. Beside
+// other tests it runs in a process of its own, whose first editor it is.
 
 #include "MainWindowFixture.h"
 #include "UI/Resources/CEditorResources.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
+#include "support/ChildRun.h"
 
 using namespace zel;
 using namespace zel::test;
@@ -25,6 +27,7 @@ void collect(CObject* object, std::vector<CFontObject*>& fonts, std::vector<CIma
 
 TEST_F(MainWindowTest, TheProductDefersItsFontsAndImageSetsToTheFirstEditor)
 {
+    ZEL_RUN_IN_OWN_PROCESS();
     EXPECT_TRUE(CEditorResources::isDeferring());
     attach();
     EXPECT_EQ(CEditorResources::pendingCount(), 0);

@@ -1,6 +1,7 @@
 #pragma once
 // The product's editor tree "UserInterface.xml", attached once per suite to
-// a real instance (built from the product data, fresh, at its defaults)
+// a real instance (built from the product data, fresh, at its defaults, on
+// an empty settings folder whatever the process's earlier tests stored)
 // through the shared attach of the plug-in's view, on the headless desktop,
 // and painted once. Beside the loaded objects the suite holds the compiled tree as a
 // model (CCompiledTree), so that a test can read what the product data
@@ -14,6 +15,7 @@
 #include "ProductResources.h"
 #include "MainWindowFixture.h"
 #include "ZdrProduct.h"
+#include "support/FreshSettingsFolder.h"
 #include "support/HeadlessDesktop.h"
 #include "support/HeadlessEditor.h"
 #include "support/LogCapture.h"
@@ -85,6 +87,9 @@ inline std::vector<std::string> childNames(CObject* object)
 class EditorTreeTest : public ::testing::Test {
 protected:
     struct CState {
+        // Made first and gone last: the instance reads and writes here only.
+        FreshSettingsFolder settings{productDefinition().vendor, productDefinition().group,
+                                     productDefinition().product};
         HeadlessDesktop desktop;
         std::unique_ptr<CEditorHostInstance> instance;
         std::unique_ptr<HeadlessEditor> editor;

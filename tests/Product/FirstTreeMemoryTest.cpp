@@ -1,10 +1,11 @@
 // The first editor tree of a process takes its new pooled memory from the
 // reserve that the view's creation had workers fill ahead of it; later
-// views fill nothing more. A suite of its own, so that its process has built
-// no tree before.
+// views fill nothing more. The test needs a process that has built no tree
+// before: beside other tests it runs in a process of its own.
 
 #include "Core/CMemReserve.h"
 #include "MainWindowFixture.h"
+#include "support/ChildRun.h"
 #include "UI/Windows/CEditorAttach.h"
 
 #include <chrono>
@@ -44,6 +45,7 @@ size_t reserveFilledTo(size_t least)
 
 TEST_F(FirstTreeMemory, TheFirstTreeTakesItsNewPooledMemoryFromTheReserveFilledAtTheViewsCreation)
 {
+    ZEL_RUN_IN_OWN_PROCESS();
     ASSERT_EQ(CMemReserve::availableBytes(), 0u) << "nothing is filled before a view is made";
     CEditorAttach::prepare(); // the host's createView
     const size_t filled = reserveFilledTo(4 * kMiB);

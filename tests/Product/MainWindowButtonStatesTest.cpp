@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 
 #include "UI/Windows/CWindowRenderer.h"
+#include "support/FreshSettingsFolder.h"
 #include "support/PngImage.h"
 #include "support/WindowCapture.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,19 @@ constexpr double kVisibleChange = 12.0;
 
 class MainWindowButtonStates : public MainWindowTest {
 protected:
+    // The session's bank alone, whatever banks an earlier test stored.
+    void SetUp() override
+    {
+        const CProductDefinition& product = productDefinition();
+        settings.emplace(product.vendor, product.group, product.product);
+        MainWindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        settings.reset();
+    }
+
     CUIPoint centre(const std::string& path) const
     {
         const CViewRect r = rect(path);
@@ -57,6 +72,8 @@ protected:
             sum += std::abs(int(a[i]) - int(b[i]));
         return sum / double(a.size());
     }
+
+    std::optional<FreshSettingsFolder> settings;
 };
 
 // Hover, press and release each title-bar button that is enabled at the

@@ -25,6 +25,8 @@ TEST_F(ModMainGraph, WorkedExampleOrdersTheRealDefinitions)
 {
     enableMeters();
     buildMain();
+    // Linear phase off whatever an earlier test of the process stored.
+    set("plugin.modMain.lp-oversampling-enable", 0.0);
     set("plugin.modMain.oversampling", 2.0); // 2X: the resamplers stay
     runBlock();
     // With no group soloed the derived "group-solo-bypass" is 1, which takes

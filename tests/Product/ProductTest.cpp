@@ -8,6 +8,7 @@
 #include "UI/CFileDialog.h"
 #include "UI/CListItemText.h"
 #include "fft/CpuDispatch.h"
+#include "support/ChildRun.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
@@ -56,8 +57,11 @@ TEST(Product, IdentityAndTables)
     EXPECT_EQ(tables, 8);
 }
 
+// Beside other tests in a process of its own: their editors need the
+// services this test ends.
 TEST(Product, ProcessServicesComeAndGo)
 {
+    ZEL_RUN_IN_OWN_PROCESS();
     for (const CProcessService* s = productServices(); s->startup != nullptr; ++s)
         s->startup();
     ASSERT_NE(CFileDialog::instance(), nullptr);

@@ -2,6 +2,7 @@
 // The processor dispatch levels this machine can run, for tests that check
 // every level's kernels against the plain ones.
 
+#include "fft/CFftSetupCache.h"
 #include "fft/CpuDispatch.h"
 
 #include <cstdint>
@@ -20,11 +21,22 @@ inline std::vector<uint32_t> machineLevels()
     return levels;
 }
 
-// Runs the scope at one forced level and restores the detected one.
+// Runs the scope at one forced level and restores the detected one. An FFT
+// set-up works only at the level it was built at: the set-up cache is
+// emptied on the way in and out, so that none is reused at another level
+// (the scope's own users of set-ups must be gone by its end).
 class CForcedLevel {
 public:
-    explicit CForcedLevel(uint32_t level) { cpuForceLevel(level); }
-    ~CForcedLevel() { cpuInit(); }
+    explicit CForcedLevel(uint32_t level)
+    {
+        CFftSetupCache::shutdown();
+        cpuForceLevel(level);
+    }
+    ~CForcedLevel()
+    {
+        CFftSetupCache::shutdown();
+        cpuInit();
+    }
     CForcedLevel(const CForcedLevel&) = delete;
     CForcedLevel& operator=(const CForcedLevel&) = delete;
 };

@@ -9,14 +9,10 @@
 #include <fstream>
 #include <ftw.h>
 #include <grp.h>
-#include <iterator>
-#include <limits.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace zel::test {
 
@@ -28,12 +24,6 @@ constexpr char kChildVariable[] = "ZEL_TEST_UNPRIVILEGED_CHILD";
 constexpr char kOutputVariable[] = "ZEL_TEST_UNPRIVILEGED_OUTPUT";
 // The child's copies of the data folders it cannot reach (`inputFolder`).
 constexpr char kInputVariable[] = "ZEL_TEST_UNPRIVILEGED_INPUT";
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The folders the tests of this process named as theirs for files they
 // leave: the child's files are copied back into them.
@@ -56,13 +46,11 @@ void copyBack(const std::string& from)
             if (e->d_name[0] == '.')
                 continue;
             std::ofstream(outputFolders()[i] + "/" + e->d_name, std::ios::binary | std::ios::trunc)
-                    << readAll(mine + "/" + e->d_name);
+                    << readWholeFile(mine + "/" + e->d_name);
         }
         ::closedir(d);
     }
 }
-// What TestMain answers when every test it ran was skipped.
-constexpr int kSkippedExitCode = 77;
 // The child's answer when the system refused it the unprivileged user.
 constexpr int kNotSwitchedExitCode = 125;
 
@@ -96,21 +84,10 @@ std::string copyXAuthority(const std::string& home)
     if (from == nullptr || *from == 0)
         return std::string();
     const std::string to = home + "/Xauthority";
-    std::ofstream(to, std::ios::binary | std::ios::trunc) << readAll(from);
+    std::ofstream(to, std::ios::binary | std::ios::trunc) << readWholeFile(from);
     if (::chown(to.c_str(), kUnprivilegedId, kUnprivilegedId) != 0 || ::chmod(to.c_str(), 0600) != 0)
         return std::string();
     return to;
-}
-
-// The reason of a skip as TestMain prints it ("zel-skipped: Suite.Test: reason").
-std::string skipReasonIn(const std::string& output)
-{
-    const size_t at = output.find("zel-skipped: ");
-    if (at == std::string::npos)
-        return "the unprivileged run skipped the test";
-    const size_t start = output.find(": ", at + 13);
-    const size_t end = output.find('\n', at);
-    return start == std::string::npos || start > end ? std::string() : output.substr(start + 2, end - start - 2);
 }
 
 // Whether uid 65534 (in none of the owners' groups) can reach `path`:
@@ -229,16 +206,10 @@ CChildRun rerunUnprivileged()
     if (std::getenv(kChildVariable) != nullptr || ::geteuid() != 0)
         return run;
     run.ran = true;
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-
-    char exe[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) {
-        ADD_FAILURE() << "the test program's path cannot be read (error " << errno << ")";
+    const std::string filter = currentTestFilter();
+    const std::string exe = testProgramPath();
+    if (exe.empty())
         return run;
-    }
-    exe[n] = 0;
     char pattern[] = "/tmp/zel-unprivileged-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
         ADD_FAILURE() << "no folder for the unprivileged run (error " << errno << ")";
@@ -269,7 +240,7 @@ CChildRun rerunUnprivileged()
     std::string program = exe;
     if (!othersReach(program)) {
         program = home + program.substr(program.find_last_of('/'));
-        if (::link(exe, program.c_str()) != 0 && !copyFile(exe, program)) {
+        if (::link(exe.c_str(), program.c_str()) != 0 && !copyFile(exe, program)) {
             ADD_FAILURE() << "the test program cannot be put where uid " << kUnprivilegedId << " reaches it (error "
                           << errno << ")";
             ::close(output);
@@ -291,23 +262,15 @@ CChildRun rerunUnprivileged()
     const std::string outputs = home + "/files";
     if (::mkdir(outputs.c_str(), 0755) != 0 || ::chown(outputs.c_str(), kUnprivilegedId, kUnprivilegedId) != 0)
         ADD_FAILURE() << "no folder for the child's files (error " << errno << ")";
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (inheritable(*e))
-            environment.emplace_back(*e);
-    environment.push_back(std::string(kChildVariable) + "=1");
-    environment.push_back("HOME=" + home);
-    environment.push_back(std::string(kOutputVariable) + "=" + outputs);
-    environment.push_back(std::string(kInputVariable) + "=" + inputs);
+    std::vector<std::string> added = {std::string(kChildVariable) + "=1", "HOME=" + home,
+                                      std::string(kOutputVariable) + "=" + outputs,
+                                      std::string(kInputVariable) + "=" + inputs};
     if (const std::string xauthority = copyXAuthority(home); !xauthority.empty())
-        environment.push_back("XAUTHORITY=" + xauthority);
-    std::vector<char*> envp;
-    for (std::string& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string filterArg = filter;
-    std::string colour = "--gtest_color=no";
-    char* argv[] = {program.data(), filterArg.data(), colour.data(), nullptr};
+        added.push_back("XAUTHORITY=" + xauthority);
+    std::vector<std::string> environment = childEnvironment(inheritable, added);
+    const std::vector<char*> envp = execArray(environment);
+    std::vector<std::string> arguments = {program, filter, "--gtest_color=no"};
+    const std::vector<char*> argv = execArray(arguments);
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -318,7 +281,7 @@ CChildRun rerunUnprivileged()
             ::_exit(kNotSwitchedExitCode);
         if (::chdir(home.c_str()) != 0)
             ::_exit(126);
-        ::execve(program.c_str(), argv, envp.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(output);
@@ -328,24 +291,17 @@ CChildRun rerunUnprivileged()
     } else {
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        const std::string text = readAll(outputPath);
         const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        const std::string how = WIFEXITED(status) ? "exit code " + std::to_string(code)
-                                                  : "signal " + std::to_string(WTERMSIG(status));
-        if (code == kSkippedExitCode) {
-            run.skipped = true;
-            run.skipReason = skipReasonIn(text);
-        } else if (code == kNotSwitchedExitCode) {
+        if (code == kNotSwitchedExitCode) {
             run.skipped = true;
             run.skipReason = "no unprivileged user to run as: uid " + std::to_string(kUnprivilegedId) +
                 " cannot be taken here";
         } else if (code == 126 || code == 127) {
-            ADD_FAILURE() << "the test could not be run as uid " << kUnprivilegedId << " (" << how
+            ADD_FAILURE() << "the test could not be run as uid " << kUnprivilegedId << " (" << childEnding(status)
                           << "; 126: its folder not entered, 127: the program not executed)";
-        } else if (code != 0 || text.find("[  PASSED  ] 1 test.") == std::string::npos) {
-            ADD_FAILURE() << "the test as uid " << kUnprivilegedId << " in a child process (" << filter << ", "
-                          << how << "):\n"
-                          << text;
+        } else {
+            takeChildOutcome(status, readWholeFile(outputPath), filter,
+                             "as uid " + std::to_string(kUnprivilegedId) + " in a child process", run);
         }
     }
     copyBack(outputs);

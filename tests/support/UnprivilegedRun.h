@@ -17,6 +17,8 @@
 //         ... rows that need permissions to hold ...
 //     }
 
+#include "support/ChildRun.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,13 +28,6 @@ namespace zel::test {
 
 // The user and group the child runs as ("nobody" on Debian).
 inline constexpr uid_t kUnprivilegedId = 65534;
-
-struct CChildRun {
-    // The test ran in a child: the caller's rows are done.
-    bool ran = false;
-    bool skipped = false;
-    std::string skipReason;
-};
 
 // As root (and not in the child): runs the current test in the child and
 // reports its failures; otherwise `ran` is false.
@@ -52,9 +47,5 @@ bool permissionsHold();
 } // namespace zel::test
 
 #define ZEL_RUN_UNPRIVILEGED()                                                                                       \
-    if (const ::zel::test::CChildRun zelChildRun = ::zel::test::rerunUnprivileged(); zelChildRun.ran) {              \
-        if (zelChildRun.skipped)                                                                                     \
-            GTEST_SKIP() << zelChildRun.skipReason;                                                                  \
-        return;                                                                                                      \
-    }                                                                                                                \
+    ZEL_RETURN_IF_RUN_IN_CHILD(::zel::test::rerunUnprivileged())                                                     \
     ASSERT_TRUE(::zel::test::permissionsHold()) << "the rows would run with root's rights"
