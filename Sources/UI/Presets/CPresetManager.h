@@ -361,7 +361,9 @@ private:
     // Queues `work` (the worker: no editor object) and runs `answer` here
     // with its error when it is done; `round` is the round of changes it
     // belongs to (kNoRound: none, never dropped).
-    void submitStore(uint32_t round, StoreWork work, StoreAnswer answer);
+    // `record` names the shared store's record it writes (empty: none), where
+    // a refusal answered after the manager went is listed for the user.
+    void submitStore(uint32_t round, StoreWork work, StoreAnswer answer, const CString& record);
     // A store's answer: the manager's count, the answer, then the reload
     // that waited for the last store.
     void storeAnswered(uint32_t round, CError* err, const StoreAnswer& answer);

@@ -179,13 +179,13 @@ private:
     CString recordPath_;
 };
 
-void CPresetManager::submitStore(uint32_t round, StoreWork work, StoreAnswer answer)
+void CPresetManager::submitStore(uint32_t round, StoreWork work, StoreAnswer answer, const CString& record)
 {
     ++storesPending_;
-    CAppData* store = sharedStore();
+    CAppData* store = record.isEmpty() ? nullptr : sharedStore();
     CString path;
     if (store != nullptr)
-        path = CString::concat(store->getPrimaryFolder(), link_.sharedRecord());
+        path = CString::concat(store->getPrimaryFolder(), record);
     CLibraryStoreQueue::submit(
             std::make_unique<CStoreJob>(storeLine_, round, std::move(work), std::move(answer), store, path));
 }
@@ -418,7 +418,7 @@ void CPresetManager::storeBankChange(std::shared_ptr<const CBankListEdit> change
             CPresetKeys::keyBanks(*after);
         return err;
     };
-    submitStore(round, std::move(work), bankStoreAnswered);
+    submitStore(round, std::move(work), bankStoreAnswered, name);
 }
 
 void CPresetManager::storeHeldAdd()

@@ -205,7 +205,8 @@ CError* CPresetManager::onPerformBankLoad(CAttrMap& args)
             },
             [loaded, path, target](CPresetManager& manager, CError* err) {
                 CError::logAndRelease(manager.addLoadedBank(path, target, std::move(*loaded), err));
-            });
+            },
+            /*record=*/CString());
     return nullptr;
 }
 

@@ -179,7 +179,8 @@ void CPresetManager::storeDefaultPreset(const CAudioPreset& preset)
                 }
                 const CString text = CString::concat(CString::concat(kDefaultSetStatus, name), "\".");
                 CError::logAndRelease(CWindowSharedData::showStatus(manager, text));
-            });
+            },
+            CString(CPluginControl::kDefaultPresetRecord));
 }
 
 CError* CPresetManager::onPresetActivate()
