@@ -7,7 +7,7 @@ left to their opt-in entry).
 usage: check-x11-parts.py CTEST BUILD-DIR LONG-FILTER
 
 Exit 0 when the parts are right, 1 with what is wrong, 77 (skipped) when
-the build has no X11 entries (xvfb-run missing).
+the build has no X11 entries (Xvfb or xauth missing).
 """
 import collections
 import json

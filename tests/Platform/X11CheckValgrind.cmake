@@ -1,8 +1,8 @@
 # Runs checks of zel-ui-x11-check (or another X tool of the build) under
-# valgrind's memcheck on a server of xvfb-run's; fails on any error valgrind
+# valgrind's memcheck on a server of its own (support/x11/run-on-own-server.sh); fails on any error valgrind
 # reports that the suppressions file (system libraries only) does not name,
 # and on a failed check.
-#   cmake -DXVFB_RUN=<xvfb-run> -DVALGRIND=<valgrind> -DSUPPRESSIONS=<file> -DCHECKS=<name|name>
+#   cmake -DXVFB_RUN=<support/x11/run-on-own-server.sh> -DVALGRIND=<valgrind> -DSUPPRESSIONS=<file> -DCHECKS=<name|name>
 #         (-DTOOL=<zel-ui-x11-check> | -DSOURCE=<repository> -DBUILD=<folder>) -P X11CheckValgrind.cmake
 # With SOURCE and BUILD the tool comes from a release build in BUILD (the
 # sanitizers' runtime and valgrind do not mix), configured as the real-host
@@ -60,7 +60,7 @@ endif()
 # events' among them): SUPPRESSIONS names the system libraries' noise.
 set(kValgrindErrors 99)
 execute_process(
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 ${SCREEN}x24"
+  COMMAND ${XVFB_RUN} -s "-screen 0 ${SCREEN}x24"
           ${VALGRIND} --tool=memcheck --leak-check=no --error-exitcode=${kValgrindErrors} --num-callers=30
           --default-suppressions=no --suppressions=${SUPPRESSIONS} --gen-suppressions=all
           ${TOOL} ${only}

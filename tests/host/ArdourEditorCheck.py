@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The plug-in's editor in Ardour's GUI (Debian's Ardour 7.3) on the X
-display of DISPLAY (ctest runs it under xvfb-run), under a window manager
+display of DISPLAY (ctest runs it on an X server of its own), under a window manager
 (openbox with its own settings: click to focus, Alt and a drag move a
 window), as a user meets it:
 
@@ -523,7 +523,7 @@ def main():
         print("SKIPPED: %s not installed (scripts/setup installs them as root)" % ", ".join(missing))
         return SKIP
     if not os.environ.get("DISPLAY"):
-        print("FAIL no X display (ctest runs this check under xvfb-run)")
+        print("FAIL no X display (ctest runs this check on an X server of its own)")
         return 1
     if args.source:
         args.bundle, _ = ArdourHost.build_release(args.source, args.release_build)
