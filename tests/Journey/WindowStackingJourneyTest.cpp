@@ -253,11 +253,14 @@ TEST_F(WindowManagerHostWindowJourney, TheEditorsWindowsComeBackAboveAHostWindow
     EXPECT_TRUE(editor().isTransientFor(manager, "")) << "not transient for the new window";
     // Another program's window comes and goes: the window manager's clients
     // change, and the editor, which follows the new window already, waits
-    // on the X server for nothing.
+    // on the X server for nothing. A window's place on the screen, learnt
+    // anew after the window manager moved it (on a busy machine its moves
+    // after the activation may come in meanwhile), is not counted.
     auto* x11 = dynamic_cast<CX11PlatformUI*>(&CPlatformUI::instance());
     ASSERT_NE(x11, nullptr);
     x11check::CProbe& probe = *editor().probe();
-    const size_t before = x11->roundTrips();
+    auto asked = [x11] { return x11->roundTrips() - x11->positionQueries(); };
+    const size_t before = asked();
     for (int i = 0; i < 2; ++i) {
         const uint32_t other = probe.makeHostTopLevel(200, 120);
         probe.mapWindow(other);
@@ -266,7 +269,7 @@ TEST_F(WindowManagerHostWindowJourney, TheEditorsWindowsComeBackAboveAHostWindow
         probe.destroyWindow(other);
         editor().settle(4);
     }
-    EXPECT_EQ(x11->roundTrips() - before, 0u) << "the editor asked the X server again for the host's window";
+    EXPECT_EQ(asked() - before, 0u) << "the editor asked the X server again for the host's window";
     EXPECT_TRUE(editor().isTransientFor(manager, "")) << "no longer transient for the new window";
     editor().closeAsCloseButton(manager);
 }
