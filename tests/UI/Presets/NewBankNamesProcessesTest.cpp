@@ -1,10 +1,13 @@
 // Three processes, each with its preset manager open on one library of two
-// banks of 3,000 presets (about 14 MB decoded), add banks in turn while the
-// machine is kept busy beside them: each "+", a pause of a quarter to a
-// whole second, the name typed and Return. Every name stays with its bank,
-// no bank or preset is lost, and no change meets the lock's time-out. This
-// sanitized build slows the users' rounds to what its changes take; the
-// release tree's program (tests/Pace) runs them at a user's own pace.
+// banks of 3,000 presets (about 14 MB decoded), add banks in turn: each "+",
+// a pause of a quarter to a whole second, the name typed and Return. Every
+// name stays with its bank, no bank or preset is lost, and no change meets
+// the lock's time-out. This sanitized build slows the users' rounds to what
+// its changes take; the release tree's program (tests/Pace) runs them at a
+// user's own pace, on a quiet machine and on a busy one. Here the suite's
+// other programs run beside the users; the row whose own spinning
+// processes keep the machine busy as well is a long run (ui-long): its
+// spinners alone take the processor time of the rest of this program.
 
 #include "LibraryUsers.h"
 
@@ -20,7 +23,7 @@ constexpr int kUserRounds = 8;
 // Rounds where a round must be much longer than a user's (a sanitized build
 // on a busy machine), so that the test keeps well inside its time.
 constexpr int kSlowRounds = 5;
-// Processes that keep the machine busy beside the users'.
+// Processes that keep the machine busy beside the users' (the long row).
 constexpr int kBusySpinners = 4;
 // One user's round: about 1.5 s between banks across the three, unless a
 // change of the library takes longer here (a sanitized build): then twelve
@@ -31,43 +34,54 @@ constexpr int kBusySpinners = 4;
 constexpr double kUserRoundSeconds = 4.5;
 constexpr double kChangesPerRound = 12.0;
 
-class NewBankNamesProcessesTest : public LibraryUsersTest {};
+class NewBankNamesProcessesTest : public LibraryUsersTest {
+protected:
+    void runAtTheirPace(int spinners)
+    {
+        writeLibrary();
+        ASSERT_FALSE(HasFatalFailure());
+        double roundSeconds = kUserRoundSeconds;
+        {
+            const CBusyMachine busy(spinners);
+            // What a change of the library takes here: a bank added and
+            // deleted again by another process.
+            const std::unique_ptr<CAppData> other = otherProcessStore();
+            ASSERT_NE(other, nullptr);
+            const auto start = PaceClock::now();
+            for (const CBankListEdit::Kind kind : {CBankListEdit::Kind::AddBank, CBankListEdit::Kind::DeleteBank}) {
+                CBankListEdit edit;
+                edit.kind = kind;
+                edit.name = CString("Probe");
+                edit.bank = {CString("Probe"), 0};
+                CSharedBankList::CShared after;
+                CBankListEdit::CResult result;
+                ASSERT_OK(edit.commit(other.get(), CString(storeName.c_str()), nullptr, after, result));
+            }
+            const double change = std::chrono::duration<double>(PaceClock::now() - start).count() / 2.0;
+            roundSeconds = std::max(kUserRoundSeconds, kChangesPerRound * change);
+            std::printf("a change of the library: %.3f s; a user's round: %.1f s\n", change, roundSeconds);
+        }
+        const std::vector<LibraryUser> users =
+                usersInTurn(roundSeconds > 2.0 * kUserRoundSeconds ? kSlowRounds : kUserRounds, roundSeconds);
+        runUsers(users, spinners);
+        expectLibraryHolds(users);
+    }
+};
 
-// Run by the test below, once for each user.
+// Run by the tests below, once for each user.
 TEST_F(NewBankNamesProcessesTest, DISABLED_OneUsersSession)
 {
     runSession();
 }
 
-TEST_F(NewBankNamesProcessesTest, ThreeUsersAtTheirPaceOnABusyMachineLoseNoNameBankOrPreset)
+TEST_F(NewBankNamesProcessesTest, ThreeUsersAtTheirPaceLoseNoNameBankOrPreset)
 {
-    writeLibrary();
-    ASSERT_FALSE(HasFatalFailure());
-    double roundSeconds = kUserRoundSeconds;
-    {
-        const CBusyMachine busy(kBusySpinners);
-        // What a change of the library takes here, the machine busy: a bank
-        // added and deleted again by another process.
-        const std::unique_ptr<CAppData> other = otherProcessStore();
-        ASSERT_NE(other, nullptr);
-        const auto start = PaceClock::now();
-        for (const CBankListEdit::Kind kind : {CBankListEdit::Kind::AddBank, CBankListEdit::Kind::DeleteBank}) {
-            CBankListEdit edit;
-            edit.kind = kind;
-            edit.name = CString("Probe");
-            edit.bank = {CString("Probe"), 0};
-            CSharedBankList::CShared after;
-            CBankListEdit::CResult result;
-            ASSERT_OK(edit.commit(other.get(), CString(storeName.c_str()), nullptr, after, result));
-        }
-        const double change = std::chrono::duration<double>(PaceClock::now() - start).count() / 2.0;
-        roundSeconds = std::max(kUserRoundSeconds, kChangesPerRound * change);
-        std::printf("a change of the library: %.3f s; a user's round: %.1f s\n", change, roundSeconds);
-    }
-    const std::vector<LibraryUser> users =
-            usersInTurn(roundSeconds > 2.0 * kUserRoundSeconds ? kSlowRounds : kUserRounds, roundSeconds);
-    runUsers(users, kBusySpinners);
-    expectLibraryHolds(users);
+    runAtTheirPace(0);
+}
+
+TEST_F(NewBankNamesProcessesTest, DISABLED_ThreeUsersAtTheirPaceOnABusyMachineLoseNoNameBankOrPresetLong)
+{
+    runAtTheirPace(kBusySpinners);
 }
 
 } // namespace
