@@ -9,6 +9,7 @@
 #include "Core/COutputStream.h"
 #include "Core/COutputZipStream.h"
 #include "Core/CString.h"
+#include "Core/FreshPages.h"
 #include "Core/KRUN.h"
 
 #include <zlib.h>
@@ -168,6 +169,11 @@ CError* CInputStream::readCompressedDataKRUN(CBuffer& out, uint32_t expectedId)
             unpacked > kMaxKrunBlockSize ? unpacked : packed,
             unpacked > kMaxKrunBlockSize ? kMaxKrunBlockSize : maxPacked);
     out.setSize(unpacked);
+    // New memory the decoder writes once, page by page: a long output in
+    // large pages faults once per 2 MiB instead of once per page (an image
+    // set's body of megabytes: each small page's first write cost its
+    // decoder more than the decoding).
+    adviseLargePages(out.data(), unpacked);
 
     int32_t result = kKrunBadArgs;
     if (int32_t(packed) >= 0) {

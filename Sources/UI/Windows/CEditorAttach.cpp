@@ -99,12 +99,20 @@ CFirstTreeAhead& firstTreeAhead()
     return ahead.get();
 }
 
-// The end of an attach's build: the decoding done before the first paint,
-// the rest of the work ahead let go (collected later by `join`).
+// The end of an attach's build: the work ahead let go. The views took the
+// fonts and sets they measured or laid out with; a set none of them asked
+// for yet (a dialog's) decodes on, and a later first use waits for it
+// alone. `collectAheadWork` collects the workers at the tree's or the
+// view's end.
 void endAheadWork(TreeOutcome outcome)
 {
-    CEditorResources::finishAhead();
     firstTreeAhead().settle(outcome);
+}
+
+void collectAheadWork()
+{
+    CEditorResources::finishAhead();
+    firstTreeAhead().join();
 }
 
 // A setter's failure does not stop the attachment.
@@ -121,10 +129,9 @@ CError* CEditorAttach::attach(const CArgs& args, CTree& tree)
     tree = CTree{};
     // The work ahead of the tree, started here where the view's creation
     // did not: the fonts and image sets the product deferred at start-up
-    // decode on workers while the tree is built (a view that measures text
-    // or looks at an image waits for that resource alone; all are there
-    // before the tree's first paint), and for the process's first tree its
-    // memory and the palette's record.
+    // decode on workers while the tree is built and after it (a view that
+    // measures text or looks at an image waits for that resource alone),
+    // and for the process's first tree its memory and the palette's record.
     prepare();
     CObject* root = nullptr;
     if (CError* err = CApplication::initRootObject(&root, CString::empty())) {
@@ -161,8 +168,7 @@ void CEditorAttach::prepare()
 
 void CEditorAttach::endPrepare()
 {
-    CEditorResources::finishAhead();
-    firstTreeAhead().join();
+    collectAheadWork();
 }
 
 CWindowRenderer* CEditorAttach::CTree::renderer() const
@@ -172,7 +178,7 @@ CWindowRenderer* CEditorAttach::CTree::renderer() const
 
 void CEditorAttach::detach(CTree& tree)
 {
-    firstTreeAhead().join();
+    collectAheadWork();
     if (tree.uiRoot != nullptr)
         CObject::destroy(tree.uiRoot);
     tree = CTree{};

@@ -57,14 +57,15 @@ public:
     // workers what the first attach needs: the deferred fonts and image sets
     // decoded, and until the process has built a tree, present memory for
     // its allocations and the palette's stored record read. The attach
-    // finds them done or on their way, and waits for the decoding only.
-    // `endPrepare` (the view's end) waits for all of that work where no
-    // attach did, and collects the workers' ends.
+    // finds them done or on their way and waits for none of it: a view
+    // waits for the font or set it uses alone. `endPrepare` (the view's
+    // end) and `detach` wait for what is left of that work and collect the
+    // workers' ends.
     static void prepare();
     static void endPrepare();
     // Destroys the tree's UI root (the windows close with it); the instance
     // is not touched. Collects the ends of the workers that prepared the
-    // first tree.
+    // tree.
     static void detach(CTree& tree);
 };
 
