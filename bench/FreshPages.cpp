@@ -5,7 +5,7 @@
 // that no page of it is present. The Written rows write a block that was
 // written before, as one the heap hands out again, plainly and after the
 // call (which finds its pages there and leaves them).
-#include "Core/FreshPages.h"
+#include "Platform/FreshPages.h"
 
 #include <benchmark/benchmark.h>
 

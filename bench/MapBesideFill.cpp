@@ -11,7 +11,7 @@
 // in all rounds (off the processor, not runnable: waiting for the map's
 // lock), voluntary its context switches, us_per_round.
 #include "Core/CMemReserve.h"
-#include "Core/FreshPages.h"
+#include "Platform/FreshPages.h"
 
 #include "ThreadWaits.h"
 

@@ -9,7 +9,7 @@
 #include "Core/COutputStream.h"
 #include "Core/COutputZipStream.h"
 #include "Core/CString.h"
-#include "Core/FreshPages.h"
+#include "Platform/FreshPages.h"
 #include "Core/KRUN.h"
 
 #include <zlib.h>

@@ -1,6 +1,6 @@
 #include "Core/CMemReserve.h"
 
-#include "Core/FreshPages.h"
+#include "Platform/FreshPages.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "Graphics/CLinearBitmap.h"
 
 #include "Core/CError.h"
-#include "Core/FreshPages.h"
+#include "Platform/FreshPages.h"
 #include "Graphics/PixelChecks.h"
 #include "Graphics/PixelKernels.h"
 

@@ -1,6 +1,6 @@
 #include "Platform/CHeadlessPlatformUI.h"
 
-#include "Core/FreshPages.h"
+#include "Platform/FreshPages.h"
 #include "Platform/CCellCopy.h"
 #include "Platform/CMainLoop.h"
 

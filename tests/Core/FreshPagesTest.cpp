@@ -1,4 +1,4 @@
-#include "Core/FreshPages.h"
+#include "Platform/FreshPages.h"
 #include "support/PageFaults.h"
 
 #include <gtest/gtest.h>

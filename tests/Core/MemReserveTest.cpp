@@ -1,6 +1,6 @@
 #include "Core/CMemPool.h"
 #include "Core/CMemReserve.h"
-#include "Core/FreshPages.h"
+#include "Platform/FreshPages.h"
 #include "support/PageFaults.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The software bitmap: its memory and pixel format, fills and lines with
 // their opacity thresholds, XOR, copies, blends and lighten.
-#include "Core/FreshPages.h"
+#include "Platform/FreshPages.h"
 #include "Graphics/CColor.h"
 #include "Graphics/CLinearBitmap.h"
 #include "Graphics/CLinearBitmapDC.h"

@@ -1,6 +1,6 @@
 #include "Platform/X11/CX11PlatformUI.h"
 
-#include "Core/FreshPages.h"
+#include "Platform/FreshPages.h"
 #include "Platform/CCellCopy.h"
 #include "Platform/CLinuxMainLoop.h"
 #include "Platform/Portal/CLinkOpener.h"

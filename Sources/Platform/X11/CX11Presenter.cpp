@@ -1,6 +1,6 @@
 #include "Platform/X11/CX11Presenter.h"
 
-#include "Core/FreshPages.h"
+#include "Platform/FreshPages.h"
 #include <xcb/shm.h>
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "Core/CNeverDestroyed.h"
 #include "Core/COutputStream.h"
 #include "Core/CWriteSeqBuffer.h"
-#include "Core/FreshPages.h"
+#include "Platform/FreshPages.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Core/FreshPages.h"
+#include "Platform/FreshPages.h"
 
 #include <cstdint>
 #include <sys/mman.h>
