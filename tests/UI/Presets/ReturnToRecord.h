@@ -186,6 +186,9 @@ private:
 // Return-to-record of each typed name of a run of the users.
 struct ReturnToRecord {
     std::vector<double> seconds;
+    // The name that took longest, and how long.
+    std::string slowest;
+    double slowestSeconds = -1.0;
     // Typed names never seen in the record's file.
     int unseen = 0;
 
@@ -197,6 +200,10 @@ struct ReturnToRecord {
             ++unseen;
         else
             seconds.push_back(std::chrono::duration<double>(it->second - returned).count());
+        if (it != seen.end() && seconds.back() > slowestSeconds) {
+            slowestSeconds = seconds.back();
+            slowest = name;
+        }
     }
 
     // "<what>: Return to record over <n> changes: min, median, max".
@@ -208,8 +215,8 @@ struct ReturnToRecord {
         if (sorted.empty())
             std::snprintf(text, sizeof text, "no change reached the record");
         else
-            std::snprintf(text, sizeof text, "%zu changes, min %.3f s, median %.3f s, max %.3f s", sorted.size(),
-                          sorted.front(), median(sorted), sorted.back());
+            std::snprintf(text, sizeof text, "%zu changes, min %.3f s, median %.3f s, max %.3f s (\"%s\")",
+                          sorted.size(), sorted.front(), median(sorted), sorted.back(), slowest.c_str());
         return what + ": Return to record " + text + (unseen > 0 ? " (" + std::to_string(unseen) + " never seen)" : "");
     }
 
