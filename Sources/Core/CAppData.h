@@ -408,6 +408,9 @@ private:
     // Stamps and reads the sources; needs the folders resolved, not the
     // store mutex.
     void readSources(const CString& name, uint32_t type, const CCachedRecord* known, CSourcesRead& read);
+    // The stamps of a read, taken before it reads: a change while it reads
+    // shows at the next one.
+    void stampForRead(const CString& name, CSourcesRead& read) const;
     // Puts what a read gave (not Nothing) into the cache entry of `id`
     // (`changed` when its content is new); the store mutex is held.
     CCachedRecord& cacheReread(int64_t id, uint32_t type, CSourcesRead& read, bool& changed);
@@ -434,6 +437,12 @@ private:
         bool exists = false;
         bool unreadable = false;
         CBuffer bytes;
+        // The look inflated the file (bytes the cache's checksum did not
+        // vouch for): its content and checksum, what a read of the sources
+        // gives, so that an update reads and inflates it once.
+        bool inflated = false;
+        CBuffer content;
+        uint32_t checksum = 0;
     };
     // The bytes of the file at `path`; `found` is false (and no error given)
     // when there is no such file. A file that is there and cannot be opened

@@ -76,8 +76,12 @@ CError* CAppData::inspectPrimary(const CString& name, uint32_t type, const CCach
     CBuffer content;
     CMemoryReader reader(bytes.data(), bytes.size());
     CError* err = reader.readCompressedData(content, type);
-    if (err == nullptr)
+    if (err == nullptr) {
+        found.inflated = true;
+        found.content = std::move(content);
+        found.checksum = checksum;
         return nullptr;
+    }
     CError::release(err); // logged by the read that met it
     found.unreadable = true;
     found.bytes = std::move(bytes);

@@ -226,11 +226,15 @@ const CAppData::CCachedRecord* CAppData::rereadLocked(int64_t id, const CString&
 
 void CAppData::readSources(const CString& name, uint32_t type, const CCachedRecord* known, CSourcesRead& read)
 {
-    // Stamped before reading: a change while reading shows at the next one.
+    stampForRead(name, read);
+    read.read = readFromSources(name, type, known, read.content, read.checksum);
+}
+
+void CAppData::stampForRead(const CString& name, CSourcesRead& read) const
+{
     read.sources = stampSources(name);
     read.settled = std::all_of(read.sources.begin(), read.sources.end(),
                                [](const CFileStamp& s) { return s.isSettled(); });
-    read.read = readFromSources(name, type, known, read.content, read.checksum);
 }
 
 CAppData::CCachedRecord& CAppData::cacheReread(int64_t id, uint32_t type, CSourcesRead& read, bool& changed)
@@ -343,12 +347,24 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
             }
         }
         const CCachedRecord* knownRecord = hasKnown ? &known : nullptr;
+        CSourcesRead read;
+        if (!held)
+            stampForRead(name, read);
         // A file that cannot be read is not changed: what it holds is not known.
         err = inspectPrimary(name, type, knownRecord, found);
         current = known.content;
         if (err == nullptr && !held) {
-            CSourcesRead read;
-            readSources(name, type, knownRecord, read);
+            // The look inflated the primary file, the first source: that is
+            // the read, not read and inflated again (megabytes, on a busy
+            // machine, while the user waits for the change).
+            if (found.inflated) {
+                noteReadable(path);
+                read.read = SourceRead::Read;
+                read.content = std::move(found.content);
+                read.checksum = found.checksum;
+            } else {
+                read.read = readFromSources(name, type, knownRecord, read.content, read.checksum);
+            }
             if (read.read != SourceRead::Nothing) {
                 std::lock_guard<std::recursive_mutex> lock(mutex_);
                 current = cacheReread(update.key, type, read, changedElsewhere).content;

@@ -7,6 +7,7 @@
 #include "AppDataFixture.h"
 
 #include "Core/CRecordLock.h"
+#include "support/sys/FailingSystemCalls.h"
 
 #include <unistd.h>
 
@@ -168,6 +169,26 @@ TEST_F(AppDataShared, AnUpdateIsMadeOnWhatAnotherProcessWroteSinceTheCachedRead)
     }));
     EXPECT_EQ(quiet.calls, 1) << "only the change found on the way: its cache held \"ab\"";
     CUpdateNotifier::addListener(&quiet, nullptr, 0);
+}
+
+// The record another process changed is read once by the update that
+// finds it so: its file opened and inflated once, not looked into first and
+// then read again (a library's record is megabytes, and on a busy machine
+// each pass over it delays the user's change).
+TEST_F(AppDataShared, AnUpdateReadsTheFileAnotherProcessChangedOnce)
+{
+    auto first = makeLocal();
+    auto second = makeLocal();
+    ASSERT_OK(first->updateData(CString("list"), kList, nullptr, appending("a")));
+    ASSERT_OK(second->updateData(CString("list"), kList, nullptr, appending("b")));
+    {
+        const CFailingSystemCall opens(CFailingSystemCall::Call::Open, CFailingSystemCall::kCountOnly, "/list",
+                                       CFailingSystemCall::Match::EndsWith);
+        ASSERT_OK(first->updateData(CString("list"), kList, nullptr, appending("c")));
+        EXPECT_EQ(opens.failures(), 1) << "times the record's file was opened";
+    }
+    EXPECT_EQ(readRecord(*first, "list", kList), "abc");
+    EXPECT_EQ(readFile(recordPath("list")), blockOf(kList, "abc"));
 }
 
 // A writer that holds the record's lock keeps every other one out: the

@@ -5,11 +5,16 @@
 #include "Core/CError.h"
 #include "Core/CNeverDestroyed.h"
 #include "Core/COutputStream.h"
+#include "Core/CWorkerThread.h"
+#include "Core/CWorkerThreadPool.h"
 #include "Core/CWriteSeqBuffer.h"
+#include "Platform/CPlatform.h"
 #include "Platform/FreshPages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -109,6 +114,7 @@ CError* CBankListBlock::encode(const CAppData* store, const CString& name, const
     made_ = nullptr;
     madeBytes_ = 0;
     packed_ = 0;
+    toPack_.clear();
     store_ = store;
     name_ = name;
     {
@@ -175,6 +181,8 @@ CError* CBankListBlock::encode(const CAppData* store, const CString& name, const
         banks_.push_back(span);
         offset += span.size;
     }
+    if (CError* err = packPieces())
+        return CError::add(err, ZEL_HERE);
     made_ = content.data();
     madeBytes_ = content.size();
     return nullptr;
@@ -191,11 +199,9 @@ CError* CBankListBlock::piecesOf(const uint8_t* bytes, uint32_t size, const std:
             pieces_.push_back(it->second);
             return nullptr;
         }
-        CZlibPieceRef made;
-        if (CError* err = packer_.pack(bytes + from, key, made))
-            return CError::add(err, ZEL_HERE);
-        ++packed_;
-        pieces_.push_back(std::move(made));
+        // Packed once every piece is known (packPieces).
+        toPack_.push_back({pieces_.size(), bytes + from, key});
+        pieces_.emplace_back();
         return nullptr;
     };
     // Preset i lies between ends i and i + 1 (end 0: the bank's head).
@@ -213,6 +219,66 @@ CError* CBankListBlock::piecesOf(const uint8_t* bytes, uint32_t size, const std:
         }
     }
     return piece(start, size);
+}
+
+namespace {
+
+// A worker's share of the pieces to pack, with a packer of its own.
+class CPackTask : public CWorkerThread {
+public:
+    using CPackSome = std::function<CError*(CZlibPiecePacker&)>;
+    explicit CPackTask(const CPackSome& packSome) : packSome_(packSome) {}
+    CError* run() override { return packSome_(packer_); }
+
+private:
+    const CPackSome& packSome_;
+    CZlibPiecePacker packer_;
+};
+
+} // namespace
+
+CError* CBankListBlock::packPieces()
+{
+    // Each thread takes the next piece not taken yet; a failure leaves the
+    // rest untaken.
+    std::atomic<size_t> next{0};
+    const CPackTask::CPackSome packSome = [this, &next](CZlibPiecePacker& packer) -> CError* {
+        for (size_t i = next++; i < toPack_.size(); i = next++) {
+            const CToPack& piece = toPack_[i];
+            if (CError* err = packer.pack(piece.bytes, piece.key, pieces_[piece.index])) {
+                next = toPack_.size();
+                return CError::add(err, ZEL_HERE);
+            }
+        }
+        return nullptr;
+    };
+    const size_t processors = CPlatform::usableProcessorCount();
+    const size_t helpers =
+            std::min({kMaxPackHelpers, processors > 0 ? processors - 1 : 0, toPack_.empty() ? 0 : toPack_.size() - 1});
+    CError* err = nullptr;
+    {
+        // Declared after what its tasks use: its end waits for them.
+        CWorkerThreadPool pool;
+        for (size_t h = 0; h < helpers; ++h)
+            // No worker to be had: this thread packs what is left.
+            if (CError* noWorker = pool.addTask(new CPackTask(packSome))) {
+                CError::logAndRelease(CError::add(noWorker, ZEL_HERE));
+                break;
+            }
+        pool.startTasks();
+        err = packSome(packer_);
+        pool.withdrawUnbegun();
+        CError* helperErr = pool.run(/*returnErrors=*/true);
+        if (err == nullptr)
+            err = helperErr;
+        else
+            CError::release(helperErr);
+    }
+    if (err != nullptr)
+        return err;
+    packed_ = toPack_.size();
+    toPack_.clear();
+    return nullptr;
 }
 
 CError* CBankListBlock::writeBlock(const CBuffer& content, COutputStream& out) const

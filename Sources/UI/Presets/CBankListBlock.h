@@ -43,6 +43,12 @@ public:
     static constexpr uint32_t kMinPieceBytes = 256u << 10;
     static constexpr uint32_t kMaxPieceBytes = 2u << 20;
     static constexpr uint32_t kCutOneIn = 4;
+    // Workers of the pool that compress pieces beside the calling thread,
+    // at the most (and one fewer than the processors the process may use):
+    // a first write compresses every piece of a long library, which on a
+    // busy machine, one thread alone, kept the user's change from the
+    // record for seconds.
+    static constexpr size_t kMaxPackHelpers = 3;
 
     // Where a bank lies in the content, and its pieces.
     struct CBankSpan {
@@ -83,6 +89,16 @@ public:
 
 private:
     CError* piecesOf(const uint8_t* bytes, uint32_t size, const std::vector<uint32_t>& presetEnds);
+    // Compresses the pieces `piecesOf` left to pack, each on its own, on
+    // this thread and the pool's workers.
+    CError* packPieces();
+
+    // A piece to compress: its place among the pieces, its bytes.
+    struct CToPack {
+        size_t index = 0;
+        const uint8_t* bytes = nullptr;
+        CZlibPieceKey key;
+    };
 
     const CAppData* store_ = nullptr;
     CString name_;
@@ -91,6 +107,7 @@ private:
     const uint8_t* made_ = nullptr;
     uint32_t madeBytes_ = 0;
     size_t packed_ = 0;
+    std::vector<CToPack> toPack_;
     std::shared_ptr<CLastPieces> last_;
     // Its pieces by their bytes' key.
     std::map<CKeyTuple, CZlibPieceRef> lastByKey_;

@@ -11,7 +11,9 @@
 #include "Core/CFileReader.h"
 #include "Core/CFileWriter.h"
 #include "Core/CMemoryReader.h"
+#include "Core/CWorkerThreadPool.h"
 #include "Core/CWriteSeqBuffer.h"
+#include "Platform/CPlatform.h"
 #include "UI/Presets/CBankListBlock.h"
 #include "UI/Presets/CBankListEdit.h"
 #include "UI/Presets/CSharedBankRecord.h"
@@ -350,6 +352,27 @@ TEST_F(BankListBlockTest, ABankChangedInPlaceNeverTakesTheBytesOfItsFormerSelf)
         EXPECT_LE(packed, 3u) << "of " << pieces;
     }
     CBankListBlock::forget();
+}
+
+// A process's first write of a long library compresses every piece (on a
+// busy machine, seconds of one thread's share): the pool's workers compress
+// them beside the writer's thread, each piece on its own, and the block
+// reads back as the banks.
+TEST_F(BankListBlockTest, AFirstWritePacksItsPiecesOnThePoolsWorkersBesideTheWritersThread)
+{
+    if (CPlatform::usableProcessorCount() < 2)
+        GTEST_SKIP() << "one processor: the writer's thread packs alone";
+    CAudioPresetBankList list;
+    makeLibrary(kLibrary, list);
+    CBankListBlock block;
+    CBuffer content;
+    const uint64_t tasksBefore = CWorkerThreadPool::tasksAdded();
+    ASSERT_OK(block.encode(store, CString("first-write"), nullptr, list, kMaxZlibBlockSize, content));
+    EXPECT_GT(CWorkerThreadPool::tasksAdded(), tasksBefore) << "pieces handed to the pool's workers";
+    EXPECT_GT(block.pieceCount(), 2u);
+    EXPECT_EQ(block.packedCount(), block.pieceCount()) << "a first write packs every piece";
+    EXPECT_TRUE(content == contentOf(list));
+    EXPECT_TRUE(blockContent(block, content) == contentOf(list));
 }
 
 TEST_F(BankListBlockTest, AChangeAfterAnotherProcessWroteTheRecordKeepsThatProcesssBanks)

@@ -8,10 +8,13 @@
 // Once every user's manager shows the library, the parent sets the start;
 // so the users keep their pace with each other, whatever each took to open.
 
+#include "LibraryUserScripts.h"
 #include "PresetManagerFixture.h"
+#include "ReturnToRecord.h"
 
 #include "Core/CMemoryReader.h"
 #include "UI/Views/CViewCommand.h"
+#include "support/BusyMachine.h"
 #include "support/LogCapture.h"
 #include "support/SharedBankFixture.h"
 
@@ -22,7 +25,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <random>
+#include <memory>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -50,111 +53,6 @@ inline constexpr double kStartDelaySeconds = 0.5;
 // and the most the parent waits for it to end.
 inline constexpr double kLastStepTailSeconds = 1.0;
 inline constexpr int kSessionEndSeconds = 120;
-
-using PaceClock = std::chrono::steady_clock;
-
-// `seconds` after `from`.
-inline PaceClock::time_point secondsAfter(PaceClock::time_point from, double seconds)
-{
-    return from + std::chrono::duration_cast<PaceClock::duration>(std::chrono::duration<double>(seconds));
-}
-
-// One step of a user: `at` seconds after the start, "+" (no name), or
-// `typed` typed into the new bank's box and Return.
-struct UserStep {
-    double at = 0.0;
-    std::string typed;
-};
-
-struct LibraryUser {
-    char id = 'A';
-    std::vector<UserStep> steps;
-};
-
-// "<at> <typed>" lines, "+" for the add.
-inline std::string encodeSteps(const std::vector<UserStep>& steps)
-{
-    std::string out;
-    for (const UserStep& step : steps)
-        out += std::to_string(step.at) + " " + (step.typed.empty() ? "+" : "=" + step.typed) + "\n";
-    return out;
-}
-
-inline std::vector<UserStep> decodeSteps(const std::string& text)
-{
-    std::vector<UserStep> steps;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t space = line.find(' ');
-        if (space == std::string::npos || space + 1 >= line.size())
-            continue;
-        UserStep step;
-        step.at = std::atof(line.substr(0, space).c_str());
-        if (line[space + 1] == '=')
-            step.typed = line.substr(space + 2);
-        steps.push_back(step);
-    }
-    return steps;
-}
-
-// "<user> r<round>", as typed.
-inline std::string typedBankName(char user, int round)
-{
-    return std::string(1, user) + " r" + (round < 10 ? "0" : "") + std::to_string(round);
-}
-
-// Users "A", "B", "C" in turn, each starting a third of a round after the
-// one before: each round "+", a pause of a quarter to a whole second, the
-// name typed and Return.
-inline std::vector<LibraryUser> usersInTurn(int rounds, double roundSeconds)
-{
-    std::vector<LibraryUser> users;
-    for (const char id : {'A', 'B', 'C'}) {
-        LibraryUser user{id, {}};
-        std::mt19937 random{uint32_t(id)};
-        std::uniform_real_distribution<double> pause(0.25, 1.0);
-        const double first = double(users.size()) * roundSeconds / 3.0;
-        for (int round = 1; round <= rounds; ++round) {
-            const double add = first + (round - 1) * roundSeconds;
-            user.steps.push_back({add, ""});
-            user.steps.push_back({add + pause(random), typedBankName(id, round)});
-        }
-        users.push_back(user);
-    }
-    return users;
-}
-
-// Processes that keep the machine's processors busy while it lives.
-class CBusyMachine {
-public:
-    explicit CBusyMachine(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                // Only arithmetic here: the parent has threads.
-                volatile uint64_t x = 0;
-                for (;;)
-                    x = x + 1;
-            }
-            if (pid > 0)
-                spinners_.push_back(pid);
-        }
-    }
-    ~CBusyMachine()
-    {
-        for (const pid_t pid : spinners_) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    CBusyMachine(const CBusyMachine&) = delete;
-    CBusyMachine& operator=(const CBusyMachine&) = delete;
-
-private:
-    std::vector<pid_t> spinners_;
-};
 
 class LibraryUsersTest : public PresetManagerTest {
 protected:
@@ -184,10 +82,20 @@ protected:
 
     // Runs the users' sessions, `spinners` processes keeping the machine
     // busy beside them; a failure for each session that does not pass.
-    void runUsers(const std::vector<LibraryUser>& users, int spinners)
+    // With `returns`, each typed name's time from its Return to the record's
+    // file (watched from this process, as another user's would read it).
+    void runUsers(const std::vector<LibraryUser>& users, int spinners, ReturnToRecord* returns = nullptr)
     {
+        // Another run's in the same settings folder are not this one's.
+        for (const LibraryUser& user : users)
+            ::unlink(runFile(std::string("ready-") + user.id).c_str());
+        ::unlink(runFile("go").c_str());
         const std::string loadBefore = loadAverage();
         const CBusyMachine busy(spinners);
+        std::unique_ptr<CRecordNamesWatch> watch;
+        if (returns != nullptr)
+            watch = std::make_unique<CRecordNamesWatch>(
+                    CString::concat(CAppData::local()->getPrimaryFolder(), CString(storeName.c_str())).toStdString());
         std::vector<pid_t> pids;
         for (const LibraryUser& user : users)
             pids.push_back(startUser(user, runFile(std::string("user-") + user.id + ".log")));
@@ -218,8 +126,22 @@ protected:
             for (const UserStep& step : user.steps)
                 last = std::max(last, step.at);
         const auto endBy = secondsAfter(start, last + kSessionEndSeconds);
-        for (reap(); std::count(ended.begin(), ended.end(), false) > 0 && PaceClock::now() < endBy; reap())
+        // The processes ready to run while the users act, sampled.
+        double runnable = 0.0;
+        int samples = 0;
+        for (reap(); std::count(ended.begin(), ended.end(), false) > 0 && PaceClock::now() < endBy; reap()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            runnable += runnableNow();
+            ++samples;
+        }
+        if (watch != nullptr) {
+            watch->stop();
+            for (const LibraryUser& user : users)
+                for (const UserStep& step : user.steps)
+                    if (!step.typed.empty())
+                        returns->note(secondsAfter(start, step.at), watch->firstSeen(), step.typed);
+            EXPECT_EQ(watch->undecoded(), "") << "versions of the record's file that did not decode";
+        }
         for (size_t i = 0; i < users.size(); ++i) {
             SCOPED_TRACE(std::string("user ") + users[i].id);
             if (!ended[i]) {
@@ -235,8 +157,10 @@ protected:
             EXPECT_TRUE(exited && text.str().find("[  PASSED  ] 1 test") != std::string::npos)
                     << "the user's session failed:\n" << text.str();
         }
-        std::printf("%zu users, %d spinning processes; load average before %s, after %s\n", users.size(), spinners,
-                    loadBefore.c_str(), loadAverage().c_str());
+        std::printf("%zu users, %d spinning processes on %d processors; load average before %s, after %s; "
+                    "%.1f processes ready to run on average while the users acted\n",
+                    users.size(), spinners, CBusyMachine::cores(), loadBefore.c_str(), loadAverage().c_str(),
+                    samples > 0 ? runnable / samples : 0.0);
     }
 
     // The record holds "Bank 1" and "Bank 2" whole, and a bank of each name
@@ -384,6 +308,18 @@ private:
         std::string first;
         in >> first;
         return first.empty() ? "(unknown)" : first;
+    }
+
+    // Processes ready to run now (running or waiting for a processor).
+    static int runnableNow()
+    {
+        std::ifstream in("/proc/stat");
+        std::string key;
+        int count = 0;
+        while (in >> key)
+            if (key == "procs_running" && in >> count)
+                return count;
+        return 0;
     }
 
     // A file of this run of the users (the test's own record name its

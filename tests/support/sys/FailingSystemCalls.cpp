@@ -56,6 +56,8 @@ bool failsNow(Call call, const std::string& path)
                 : path.find(a.pathPart) == std::string::npos)
         return false;
     ++a.failures;
+    if (a.errnoValue == zel::test::CFailingSystemCall::kCountOnly)
+        return false;
     errno = a.errnoValue;
     return true;
 }

@@ -6,7 +6,8 @@
 // path that contains `pathPart` (or ends with it) fail with `errnoValue`, as
 // on a full disk, a read-only file system, a file without permission or a
 // device that cannot give or store what it was asked. Other threads, and
-// every call while none lives, are untouched.
+// every call while none lives, are untouched. With kCountOnly as the errno
+// value the calls are only counted: they go on as ever.
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,7 @@ class CFailingSystemCall {
 public:
     enum class Call : uint8_t { Open, Read, Write, Fsync };
     enum class Match : uint8_t { Contains, EndsWith };
+    static constexpr int kCountOnly = 0;
 
     CFailingSystemCall(Call call, int errnoValue, std::string pathPart = std::string(),
                        Match match = Match::Contains);
@@ -24,7 +26,7 @@ public:
     CFailingSystemCall(const CFailingSystemCall&) = delete;
     CFailingSystemCall& operator=(const CFailingSystemCall&) = delete;
 
-    // How many calls failed.
+    // How many calls failed (or were counted).
     int failures() const;
 };
 
