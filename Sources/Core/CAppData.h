@@ -13,7 +13,8 @@
 // process; a reload passes over the files while none of the record's paths
 // changed since a read whose stamps settled (CFileStamp), and keeps the
 // content (and its generation) when the file's bytes have the checksum of
-// the cached ones. Writes go to the primary folder through a temporary file
+// the cached ones; a long record's changed file is inflated only where it
+// changed (CZlibTrail). Writes go to the primary folder through a temporary file
 // that replaces the old one, under the record's lock between processes
 // (CRecordLock), and every listener of the record hears of the change
 // (after the store's lock is released, on the writing thread), also when the
