@@ -19,9 +19,10 @@ constexpr uint32_t kAdlerBase = 65521;
 // What deflate data refers back to at most.
 constexpr uint32_t kWindowBytes = 32768;
 constexpr int kWindowBits = 15;
-// The first room a content is given, per byte of the stream: a preset
-// library packs to a fifth of its length or so; a content longer than the
-// guess grows, up to the stated size.
+// The first room a content is given, per byte of the stream (never the
+// stated size alone, which a damaged head may inflate): a preset library
+// packs to a fifth of its length or less; a longer content grows, up to the
+// stated size.
 constexpr uint64_t kGuessRatio = 16;
 // What zlib's data_type tells at a stop of Z_BLOCK.
 constexpr int kAtBlockStart = 128;
@@ -125,15 +126,15 @@ public:
                           const CBuffer& earlierContent, CBuffer& content, CZlibTrail& made);
 
 private:
-    // Whether the inflating of the new bytes, stopped at `q`, meets the
-    // earlier stream again there; if so the content's rest is copied and
-    // `made` finished.
     // Where the new bytes' deflate data is the earlier stream's to its end,
     // and where the new stream's check value lies.
     struct CEnds {
         uint32_t same = 0;
         uint32_t check = 0;
     };
+    // Whether the inflating of the new bytes, stopped at `q`, meets the
+    // earlier stream again there; if so the content's rest is copied and
+    // `made` finished.
     static bool rejoin(const CBuffer& bytes, uint32_t stated, const CZlibTrail& earlier, const CBuffer& before,
                        const CEnds& ends, const CZlibTrail::CPoint& q, CBuffer& content, CZlibTrail& made);
 };
