@@ -13,7 +13,8 @@
 // process; a reload passes over the files while none of the record's paths
 // changed since a read whose stamps settled (CFileStamp), and keeps the
 // content (and its generation) when the file's bytes have the checksum of
-// the cached ones. Writes go to the primary folder through a temporary file
+// the cached ones; a long record's changed file is inflated only where it
+// changed (CZlibTrail). Writes go to the primary folder through a temporary file
 // that replaces the old one, under the record's lock between processes
 // (CRecordLock), and every listener of the record hears of the change
 // (after the store's lock is released, on the writing thread), also when the
@@ -78,6 +79,7 @@
 namespace zel {
 
 class COutputStream;
+class CZlibTrail;
 
 class CAppData : public CUpdateNotifier, public CZelMemAllocator {
 public:
@@ -129,6 +131,9 @@ public:
         // went to, while `checked`.
         uint32_t fileChecksum = 0;
         uint8_t checked = 0;
+        // How `content` was inflated from its file, for the next read of a
+        // change (null: not read from a file, or short).
+        std::shared_ptr<const CZlibTrail> trail;
     };
 
     // Put between a record's name and the date and time of the copy of its
@@ -392,18 +397,20 @@ private:
     // the store's folders, then the built-in default; `checksum` is that of
     // the source's bytes.
     SourceRead readFromSources(const CString& name, uint32_t type, const CCachedRecord* known, CBuffer& out,
-                               uint32_t& checksum);
+                               uint32_t& checksum, std::shared_ptr<const CZlibTrail>& trail);
     // A read of the record's sources with the stamps taken before it.
     struct CSourcesRead {
         SourceRead read = SourceRead::Nothing;
         CBuffer content;
         uint32_t checksum = 0;
+        std::shared_ptr<const CZlibTrail> trail;
         std::array<CFileStamp, kSourceFolders> sources;
         bool settled = false;
         // The content the cache let go of for this read's: released with
         // the read, after the store's mutex where the caller's scope allows
-        // (a read under `readLocked` still holds it).
+        // (a read under `readLocked` still holds it), and its trail.
         CSharedContent replaced;
+        std::shared_ptr<const CZlibTrail> replacedTrail;
     };
     // Stamps and reads the sources; needs the folders resolved, not the
     // store mutex.

@@ -10,6 +10,7 @@
 #include "Core/CNeverDestroyed.h"
 #include "Core/CResourceDirectory.h"
 #include "Core/CRecordLock.h"
+#include "Core/CZlibTrail.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -152,19 +153,28 @@ CError* CAppData::readRecordBytes(const CString& path, CBuffer& bytes, bool& fou
 }
 
 CAppData::SourceRead CAppData::readFromSources(const CString& name, uint32_t type, const CCachedRecord* known,
-                                               CBuffer& out, uint32_t& checksum)
+                                               CBuffer& out, uint32_t& checksum,
+                                               std::shared_ptr<const CZlibTrail>& trail)
 {
     // The bytes of a source: the content again when they are the known
-    // ones, else decoded; false when they hold no block of the type.
-    const auto decode = [&](const uint8_t* bytes, uint32_t size, const CString& where, bool isPrimary,
-                            SourceRead& read) {
+    // ones, else decoded (a file's along the trail of the known content);
+    // false when they hold no block of the type.
+    const auto decode = [&](const uint8_t* bytes, uint32_t size, const CSharedContent& file, const CString& where,
+                            bool isPrimary, SourceRead& read) {
         checksum = uint32_t(::crc32(0, bytes, size));
         if (known != nullptr && known->checked && known->type == type && known->fileChecksum == checksum) {
             read = SourceRead::Same;
             return true;
         }
-        CMemoryReader reader(bytes, size);
-        CError* err = reader.readCompressedData(out, type);
+        CError* err = nullptr;
+        if (file != nullptr) {
+            const bool sameType = known != nullptr && known->type == type;
+            err = CZlibTrail::read(file, type, sameType ? known->trail : nullptr,
+                                   sameType ? known->content.get() : nullptr, out, trail);
+        } else {
+            CMemoryReader reader(bytes, size);
+            err = reader.readCompressedData(out, type);
+        }
         if (err == nullptr) {
             read = SourceRead::Read;
             return true;
@@ -197,7 +207,8 @@ CAppData::SourceRead CAppData::readFromSources(const CString& name, uint32_t typ
                 noteReadable(path);
             continue; // no such record here
         }
-        if (decode(bytes.data(), bytes.size(), path, isPrimary, read)) {
+        const CSharedContent file = shareContent(std::move(bytes));
+        if (decode(file->data(), file->size(), file, path, isPrimary, read)) {
             if (isPrimary)
                 noteReadable(path);
             return read;
@@ -206,7 +217,7 @@ CAppData::SourceRead CAppData::readFromSources(const CString& name, uint32_t typ
     // The built-in default, never a file of that name elsewhere.
     const CString builtIn = CString::concat(defaultPrefix_, name);
     const CResourceBlob* blob = CResourceDirectory::find(builtIn);
-    if (blob != nullptr && decode(blob->data, blob->size, builtIn, /*isPrimary=*/false, read))
+    if (blob != nullptr && decode(blob->data, blob->size, nullptr, builtIn, /*isPrimary=*/false, read))
         return read;
     return SourceRead::Nothing;
 }
@@ -227,7 +238,7 @@ const CAppData::CCachedRecord* CAppData::rereadLocked(int64_t id, const CString&
 void CAppData::readSources(const CString& name, uint32_t type, const CCachedRecord* known, CSourcesRead& read)
 {
     stampForRead(name, read);
-    read.read = readFromSources(name, type, known, read.content, read.checksum);
+    read.read = readFromSources(name, type, known, read.content, read.checksum, read.trail);
 }
 
 void CAppData::stampForRead(const CString& name, CSourcesRead& read) const
@@ -250,6 +261,7 @@ CAppData::CCachedRecord& CAppData::cacheReread(int64_t id, uint32_t type, CSourc
             entry.generation = newGeneration();
         entry.type = type;
         read.replaced = std::exchange(entry.content, shareContent(std::move(read.content)));
+        read.replacedTrail = std::exchange(entry.trail, std::move(read.trail));
     }
     entry.unsaved = 0;
     entry.fileChecksum = read.checksum;
@@ -266,6 +278,8 @@ CAppData::CSharedContent CAppData::cacheWritten(int64_t id, const CString& name,
     CCachedRecord& entry = cache_[id];
     entry.type = type;
     CSharedContent replaced = std::exchange(entry.content, std::move(content));
+    // Not inflated from a file: no trail to read a change along.
+    entry.trail.reset();
     entry.generation = newGeneration();
     entry.unsaved = 0;
     entry.fileChecksum = checksum;
@@ -363,7 +377,7 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
                 read.content = std::move(found.content);
                 read.checksum = found.checksum;
             } else {
-                read.read = readFromSources(name, type, knownRecord, read.content, read.checksum);
+                read.read = readFromSources(name, type, knownRecord, read.content, read.checksum, read.trail);
             }
             if (read.read != SourceRead::Nothing) {
                 std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -469,6 +483,8 @@ bool CAppData::reloadIfChanged(const CString& name, uint32_t type, const CReload
             known.type = cached->type;
             known.fileChecksum = cached->fileChecksum;
             known.checked = cached->checked;
+            known.content = cached->content;
+            known.trail = cached->trail;
         }
     }
     // The files are read without the store's mutex (they are named by the

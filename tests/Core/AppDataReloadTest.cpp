@@ -5,6 +5,7 @@
 #include "AppDataFixture.h"
 
 #include "Core/CFileStamp.h"
+#include "Core/CZlibPieces.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -276,6 +277,92 @@ TEST_F(AppDataReload, ARecordWithNothingToReadIsReadAgainOnlyOnceAPathChanges)
         EXPECT_EQ(readRecord(*store, name.toStdString().c_str(), kStr), streamString("alpha-2"));
         log.texts.clear();
     }
+}
+
+// Content a long record holds: `parts` runs of 400 KB, each its own
+// bytes, that compress a little; `changed` changes one byte of that run.
+std::string longContent(int parts, int changed = -1)
+{
+    std::string content;
+    for (int part = 0; part < parts; ++part) {
+        uint32_t x = uint32_t(part) * 2654435761u + 7;
+        for (uint32_t i = 0; i < 400000; ++i) {
+            if (i % 5 == 0)
+                x = x * 1103515245u + 12345u;
+            content += char('a' + (x >> 16) % 13);
+        }
+        if (part == changed)
+            content[content.size() - 300000] = '#';
+    }
+    return content;
+}
+
+// A block of `content` as the bank-list writer writes it: each 400 KB run
+// compressed on its own.
+std::string piecedBlockOf(uint32_t type, const std::string& content)
+{
+    CZlibPiecePacker packer;
+    std::vector<CZlibPieceRef> pieces;
+    for (size_t at = 0; at < content.size(); at += 400000) {
+        const auto* part = reinterpret_cast<const uint8_t*>(content.data() + at);
+        const uint32_t size = uint32_t(std::min<size_t>(400000, content.size() - at));
+        CZlibPieceRef piece;
+        EXPECT_OK(packer.pack(part, zlibPieceKey(part, size), piece));
+        pieces.push_back(piece);
+    }
+    CWriteSeqBuffer out;
+    EXPECT_OK(writeZlibPieces(out, type, pieces));
+    std::string b(out.getSize(), '\0');
+    out.copyTo(b.data());
+    return b;
+}
+
+TEST_F(AppDataReload, ALongRecordChangedElsewhereTimeAfterTimeReadsAsAFreshReadOfItsFile)
+{
+    // Each change replaces the file as another process's store does, by
+    // either writer; a damaged or cut file between them is passed over and
+    // the record keeps what it held.
+    struct Change {
+        const char* what;
+        std::string file;
+        std::string content; // empty: the file is not readable
+    };
+    const std::string first = longContent(5);
+    const std::string middle = longContent(5, 2);
+    const std::string last = longContent(5, 4);
+    const std::string longer = longContent(6, 0);
+    const std::string pieced = piecedBlockOf(kDat, middle);
+    std::string damaged = piecedBlockOf(kDat, longer);
+    damaged[damaged.size() / 3] ^= 0x11;
+    const Change changes[] = {
+        {"the first, in pieces", piecedBlockOf(kDat, first), first},
+        {"a change in the middle, in pieces", pieced, middle},
+        {"a change at the end, in one stream", blockOf(kDat, last), last},
+        {"the middle again, in pieces", pieced, middle},
+        {"a damaged byte", damaged, ""},
+        {"cut short", pieced.substr(0, pieced.size() - 40), ""},
+        {"longer, in pieces", piecedBlockOf(kDat, longer), longer},
+        {"the first again, in pieces", piecedBlockOf(kDat, first), first},
+    };
+    auto store = makeLateClockLocal();
+    const std::string path = localFolder() + "long";
+    std::string held;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        writeFile(path + ".new", change.file);
+        ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+        log.texts.clear();
+        const std::string read = readRecord(*store, "long", kDat, /*reload=*/true);
+        if (change.content.empty()) {
+            EXPECT_EQ(read, held) << "the record kept what it held";
+            EXPECT_FALSE(log.texts.empty()) << "the damage was not told";
+            continue;
+        }
+        EXPECT_TRUE(read == change.content);
+        EXPECT_TRUE(readRecord(*makeLocal(), "long", kDat) == change.content) << "a fresh store";
+        held = read;
+    }
+    log.texts.clear();
 }
 
 } // namespace

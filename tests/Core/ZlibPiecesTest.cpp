@@ -7,6 +7,7 @@
 #include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Core/CZlibPieces.h"
+#include "CompressibleBytes.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +20,6 @@ namespace zel::test {
 namespace {
 
 constexpr uint32_t kId = blockId("alst");
-
-// Bytes that compress a little: runs of a few values.
-std::vector<uint8_t> bytesOf(uint32_t size, uint32_t seed)
-{
-    std::vector<uint8_t> bytes(size);
-    uint32_t x = seed * 2654435761u + 1;
-    for (uint32_t i = 0; i < size; ++i) {
-        if (i % 7 == 0)
-            x = x * 1103515245u + 12345u;
-        bytes[i] = uint8_t((x >> 16) % 11);
-    }
-    return bytes;
-}
 
 CZlibPieceRef pieceOf(CZlibPiecePacker& packer, const std::vector<uint8_t>& bytes)
 {
@@ -61,7 +49,7 @@ TEST(ZlibPiecesTest, PiecesInAnyOrderReadBackAsTheirBytesThroughTheBlockReaderAn
         std::vector<std::vector<uint8_t>> parts;
         std::vector<CZlibPieceRef> made;
         for (size_t i = 0; i < c.sizes.size(); ++i) {
-            parts.push_back(bytesOf(c.sizes[i], uint32_t(i)));
+            parts.push_back(compressibleBytes(c.sizes[i], uint32_t(i)));
             made.push_back(pieceOf(packer, parts.back()));
         }
         std::vector<CZlibPieceRef> pieces;
@@ -100,8 +88,8 @@ TEST(ZlibPiecesTest, PiecesInAnyOrderReadBackAsTheirBytesThroughTheBlockReaderAn
 TEST(ZlibPiecesTest, ADamagedPieceFailsTheBlocksCheckValue)
 {
     CZlibPiecePacker packer;
-    const std::vector<uint8_t> first = bytesOf(50000, 1);
-    const std::vector<uint8_t> second = bytesOf(50000, 2);
+    const std::vector<uint8_t> first = compressibleBytes(50000, 1);
+    const std::vector<uint8_t> second = compressibleBytes(50000, 2);
     CZlibPieceRef a = pieceOf(packer, first);
     const CZlibPieceRef b = pieceOf(packer, second);
     // A piece whose key says other bytes than it holds.
