@@ -5,6 +5,8 @@
 #include "Core/CSystem.h"
 #include "Core/CTreeMap.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,6 +14,9 @@
 namespace zel {
 
 namespace {
+
+// The lowest priority a nice value names.
+constexpr int kLowestPriority = 19;
 
 struct CThreadNames {
     CSpinLock lock;
@@ -48,7 +53,13 @@ void CThread::lowerOwnPriority(int32_t steps)
     // On Linux both name the calling thread alone (0 and its own id).
     const sched_param normal{};
     (void)::sched_setscheduler(0, SCHED_BATCH, &normal);
-    (void)::setpriority(PRIO_PROCESS, id_t(::gettid()), steps);
+    // Below what it has now (a host run niced: the thread took its nice
+    // value from the thread that made it), never above it.
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, id_t(::gettid()));
+    if (now == -1 && errno != 0)
+        return;
+    (void)::setpriority(PRIO_PROCESS, id_t(::gettid()), std::min(now + steps, kLowestPriority));
 }
 
 CError* CThread::runThread(bool highPriority)

@@ -34,8 +34,8 @@ public:
     // Starts the thread; with `highPriority` it gets the round-robin real-time
     // policy at its highest priority (which the system may refuse).
     CError* runThread(bool highPriority);
-    // For the thread itself: runs it `steps` nice steps below the normal
-    // priority, so that on a busy core the threads at the normal priority (a
+    // For the thread itself: runs it `steps` nice steps below the priority
+    // it has (the normal one, or a niced host's), so that on a busy core the threads at the normal priority (a
     // host's GUI thread) go first, and under the batch policy: woken (a wait
     // that polls, say), it never takes the processor from the thread running
     // there, but waits for a free one or its turn. A refusal leaves it as it

@@ -6,6 +6,7 @@
 #include "support/LibraryWork.h"
 #include "support/ZelTest.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -19,6 +20,9 @@
 namespace zel::test {
 namespace {
 
+// Also in a host that runs niced: the lanes' threads take their priority
+// from the thread that starts them, and background work goes below that,
+// never above it.
 TEST(LibraryWorkerTest, BackgroundWorkRunsBelowTheGuiThreadsPriorityAndTheUsersChangesAtIt)
 {
     class CNiceJob : public CLibraryStoreQueue::CJob {
@@ -34,15 +38,25 @@ TEST(LibraryWorkerTest, BackgroundWorkRunsBelowTheGuiThreadsPriorityAndTheUsersC
     private:
         int& nice_;
     };
-    const int gui = ::getpriority(PRIO_PROCESS, id_t(::gettid()));
-    int store = gui - 1;
-    int background = gui - 1;
-    CLibraryStoreQueue::submit(std::make_unique<CNiceJob>(store), CLibraryStoreQueue::Lane::Store);
-    CLibraryStoreQueue::submit(std::make_unique<CNiceJob>(background), CLibraryStoreQueue::Lane::Background);
-    CLibraryStoreQueue::flush();
-    EXPECT_EQ(store, gui);
-    EXPECT_GT(background, gui);
-    CLibraryStoreQueue::finish();
+    enum class Host { AsItRuns, Niced };
+    for (const Host host : {Host::AsItRuns, Host::Niced}) {
+        SCOPED_TRACE(host == Host::AsItRuns ? "as the host runs" : "a niced host");
+        if (host == Host::Niced) {
+            // Lowering one's own priority is always allowed (raising it
+            // back is not): this thread stays so for the rest of the suite.
+            const int now = ::getpriority(PRIO_PROCESS, id_t(::gettid()));
+            ASSERT_EQ(::setpriority(PRIO_PROCESS, id_t(::gettid()), std::min(now + 10, 14)), 0);
+        }
+        const int gui = ::getpriority(PRIO_PROCESS, id_t(::gettid()));
+        int store = gui - 1;
+        int background = gui - 1;
+        CLibraryStoreQueue::submit(std::make_unique<CNiceJob>(store), CLibraryStoreQueue::Lane::Store);
+        CLibraryStoreQueue::submit(std::make_unique<CNiceJob>(background), CLibraryStoreQueue::Lane::Background);
+        CLibraryStoreQueue::flush();
+        EXPECT_EQ(store, gui);
+        EXPECT_GT(background, gui);
+        CLibraryStoreQueue::finish();
+    }
 }
 
 // A user's change submitted while background work runs long is stored
