@@ -281,20 +281,6 @@ bool CAppData::readDataUnlessHeld(const CString& name, CBuffer& out, uint32_t ty
     return held;
 }
 
-bool CAppData::readSharedUnlessHeld(const CString& name, CSharedContent& out, uint32_t type, bool reload,
-                                    uint64_t& generation)
-{
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const CCachedRecord* record = readLocked(name, type, reload);
-    if (record != nullptr && generation != kNoGeneration && record->generation == generation) {
-        out.reset();
-        return true;
-    }
-    out = record != nullptr ? record->content : nullptr;
-    generation = record != nullptr ? record->generation : kNoGeneration;
-    return false;
-}
-
 bool CAppData::peekShared(const CString& name, uint32_t type, CSharedContent& out, uint64_t& generation)
 {
     out.reset();

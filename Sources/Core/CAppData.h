@@ -421,6 +421,12 @@ private:
     // Puts what a read gave (not Nothing) into the cache entry of `id`
     // (`changed` when its content is new); the store mutex is held.
     CCachedRecord& cacheReread(int64_t id, uint32_t type, CSourcesRead& read, bool& changed);
+    // What a read of the record's files outside the store mutex needs of
+    // its cached entry (the content, the checksum and the trail to spare
+    // work on the same bytes).
+    static CCachedRecord knownForRead(const CCachedRecord& cached);
+    // Whether a change of this store's record `id` is on its way to the file.
+    bool updateUnderWay(int64_t id) const;
     // Reads the record's sources again into the cache entry of `id`
     // (`changed` when its content is new); the store mutex is held.
     const CCachedRecord* rereadLocked(int64_t id, const CString& name, uint32_t type, bool& changed);

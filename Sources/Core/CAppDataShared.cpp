@@ -71,6 +71,22 @@ private:
 
 } // namespace
 
+bool CAppData::updateUnderWay(int64_t id) const
+{
+    return CUpdateUnderWay::isUnderWay(this, id);
+}
+
+CAppData::CCachedRecord CAppData::knownForRead(const CCachedRecord& cached)
+{
+    CCachedRecord known;
+    known.type = cached.type;
+    known.fileChecksum = cached.fileChecksum;
+    known.checked = cached.checked;
+    known.content = cached.content;
+    known.trail = cached.trail;
+    return known;
+}
+
 std::array<CFileStamp, CAppData::kSourceFolders> CAppData::stampSources(const CString& name) const
 {
     const int64_t now = wallClockNs();
@@ -480,11 +496,7 @@ bool CAppData::reloadIfChanged(const CString& name, uint32_t type, const CReload
         if (const CCachedRecord* cached = cache_.lookup(update.key)) {
             startGeneration = cached->generation;
             hasKnown = cached->type == type;
-            known.type = cached->type;
-            known.fileChecksum = cached->fileChecksum;
-            known.checked = cached->checked;
-            known.content = cached->content;
-            known.trail = cached->trail;
+            known = knownForRead(*cached);
         }
     }
     // The files are read without the store's mutex (they are named by the

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <limits.h>
 #include <string>
 #include <unistd.h>
@@ -23,6 +24,7 @@ struct Armed {
     std::string pathPart;
     zel::test::CFailingSystemCall::Match match = zel::test::CFailingSystemCall::Match::Contains;
     int failures = 0;
+    std::function<void()> onCall;
 };
 thread_local Armed tArmed;
 
@@ -56,6 +58,8 @@ bool failsNow(Call call, const std::string& path)
                 : path.find(a.pathPart) == std::string::npos)
         return false;
     ++a.failures;
+    if (a.onCall)
+        a.onCall();
     if (a.errnoValue == zel::test::CFailingSystemCall::kCountOnly)
         return false;
     errno = a.errnoValue;
@@ -116,12 +120,18 @@ namespace zel::test {
 
 CFailingSystemCall::CFailingSystemCall(Call call, int errnoValue, std::string pathPart, Match match)
 {
-    tArmed = Armed{true, call, errnoValue, std::move(pathPart), match, 0};
+    tArmed = Armed{true, call, errnoValue, std::move(pathPart), match, 0, {}};
+}
+
+void CFailingSystemCall::whenCalled(std::function<void()> onCall)
+{
+    tArmed.onCall = std::move(onCall);
 }
 
 CFailingSystemCall::~CFailingSystemCall()
 {
     tArmed.on = false;
+    tArmed.onCall = nullptr;
 }
 
 int CFailingSystemCall::failures() const

@@ -7,9 +7,12 @@
 // on a full disk, a read-only file system, a file without permission or a
 // device that cannot give or store what it was asked. Other threads, and
 // every call while none lives, are untouched. With kCountOnly as the errno
-// value the calls are only counted: they go on as ever.
+// value the calls are only counted: they go on as ever. `whenCalled` runs a
+// function at each such call before it goes on (or fails): a test holds
+// the call there.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zel::test {
@@ -28,6 +31,7 @@ public:
 
     // How many calls failed (or were counted).
     int failures() const;
+    void whenCalled(std::function<void()> onCall);
 };
 
 } // namespace zel::test
