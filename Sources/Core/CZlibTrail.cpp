@@ -19,11 +19,15 @@ constexpr uint32_t kAdlerBase = 65521;
 // What deflate data refers back to at most.
 constexpr uint32_t kWindowBytes = 32768;
 constexpr int kWindowBits = 15;
-// The first room a content is given, per byte of the stream (never the
-// stated size alone, which a damaged head may inflate): a preset library
-// packs to a fifth of its length or less; a longer content grows, up to the
-// stated size.
-constexpr uint64_t kGuessRatio = 16;
+// Room for a content follows what its stream gave so far, never the stated
+// size alone, which a damaged head may inflate: the first room is small, and
+// once full the rest is guessed from the stream's ratio so far, with an
+// eighth to spare (a preset library packs 80 to 1, random bytes 1 to 1),
+// at least twice the room, up to the stated size.
+constexpr uint64_t kSpareEighths = 9;
+// What the changed stretch of an honest change inflates to at most, per byte
+// of its stream, beyond the earlier content's length.
+constexpr uint64_t kChangeRatio = 16;
 // What zlib's data_type tells at a stop of Z_BLOCK.
 constexpr int kAtBlockStart = 128;
 constexpr int kInLastBlock = 64;
@@ -146,13 +150,16 @@ bool CZlibTrailReader::readWhole(const CBuffer& bytes, uint32_t stated, CBuffer&
         return false;
     z.zs.next_in = const_cast<Bytef*>(bytes.data() + kZlibBlockHeadBytes);
     z.zs.avail_in = bytes.size() - uint32_t(kZlibBlockHeadBytes);
+    const uint64_t streamBytes = z.zs.avail_in;
     content = CBuffer();
-    grow(content, uint32_t(std::min<uint64_t>(
-                          stated, std::max<uint64_t>(CZlibTrail::kMinContentBytes, uint64_t(z.zs.avail_in) * kGuessRatio))));
+    grow(content, std::min(stated, CZlibTrail::kMinContentBytes));
     uint32_t done = 0;
     for (;;) {
-        if (done == content.size() && done < stated)
-            grow(content, uint32_t(std::min<uint64_t>(stated, uint64_t(done) * 2)));
+        if (done == content.size() && done < stated) {
+            const uint64_t consumed = streamBytes - z.zs.avail_in;
+            const uint64_t guess = consumed == 0 ? 0 : uint64_t(done) * streamBytes / consumed * kSpareEighths / 8;
+            grow(content, uint32_t(std::min<uint64_t>(stated, std::max<uint64_t>(guess, uint64_t(done) * 2))));
+        }
         z.zs.next_out = content.data() + done;
         z.zs.avail_out = content.size() - done;
         const int rc = inflate(&z.zs, Z_BLOCK);
@@ -194,7 +201,7 @@ bool CZlibTrailReader::readAgain(const CBuffer& bytes, uint32_t stated, const CZ
         return false;
     const CZlibTrail::CPoint from = *(after - 1);
     // An honest change keeps the content's length near the earlier one's.
-    if (stated < from.out || uint64_t(stated) > uint64_t(earlierContent.size()) + uint64_t(size - from.in) * kGuessRatio)
+    if (stated < from.out || uint64_t(stated) > uint64_t(earlierContent.size()) + uint64_t(size - from.in) * kChangeRatio)
         return false;
     // The deflate data both streams end with, before their check values
     // (which differ with the content); the bytes after the stream are
