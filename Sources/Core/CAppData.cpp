@@ -242,22 +242,27 @@ int64_t CAppData::wallClockNs() const
     return CFileStamp::wallClockNs();
 }
 
+bool CAppData::cacheAnswersLocked(const CString& name, uint32_t type, bool reload, const CCachedRecord* cached,
+                                  const CCachedRecord*& record) const
+{
+    const CCachedRecord* ofType = cached != nullptr && cached->type == type ? cached : nullptr;
+    record = ofType;
+    // An unsaved change stays in effect over what the folders still hold.
+    if (cached != nullptr && (!reload || cached->unsaved))
+        return true;
+    // Files as they were at the cached read hold what it gave.
+    return ofType != nullptr && sourcesUnchanged(name, *ofType);
+}
+
 const CAppData::CCachedRecord* CAppData::readLocked(const CString& name, uint32_t type, bool reload)
 {
     resolveOnce();
     if (!isValidRecordName(name))
         return nullptr;
     const int64_t id = int64_t(recordIdLocked(name));
-    CCachedRecord* cached = cache_.lookup(id);
-    const auto ofType = [type](const CCachedRecord* record) {
-        return record != nullptr && record->type == type ? record : nullptr;
-    };
-    // An unsaved change stays in effect over what the folders still hold.
-    if (cached != nullptr && (!reload || cached->unsaved))
-        return ofType(cached);
-    // Files as they were at the cached read hold what it gave.
-    if (ofType(cached) != nullptr && sourcesUnchanged(name, *cached))
-        return cached;
+    const CCachedRecord* record = nullptr;
+    if (cacheAnswersLocked(name, type, reload, cache_.lookup(id), record))
+        return record;
     bool changed = false;
     return rereadLocked(id, name, type, changed);
 }

@@ -387,6 +387,12 @@ private:
     // The cached record a read gives (reading the folders as `readData`
     // says), or null for an empty result; the store mutex is held.
     const CCachedRecord* readLocked(const CString& name, uint32_t type, bool reload);
+    // Whether the cache answers a read of the record (`cached` its entry)
+    // without reading its files: an unsaved change, any entry unless
+    // reloading, or files as they were at the entry's read; `record` is then
+    // the answer (null: nothing of the type). The store mutex is held.
+    bool cacheAnswersLocked(const CString& name, uint32_t type, bool reload, const CCachedRecord* cached,
+                            const CCachedRecord*& record) const;
     // What a read of the sources gave.
     enum class SourceRead : uint8_t {
         Nothing, // no source yields a block of the type
@@ -425,8 +431,10 @@ private:
     // its cached entry (the content, the checksum and the trail to spare
     // work on the same bytes).
     static CCachedRecord knownForRead(const CCachedRecord& cached);
-    // Whether a change of this store's record `id` is on its way to the file.
-    bool updateUnderWay(int64_t id) const;
+    // Whether the cache entry of `id` moved since a read outside the mutex
+    // began at `startGeneration`: written or read again, unsaved, or a
+    // change of it on its way to the file. The store mutex is held.
+    bool cacheMovedLocked(int64_t id, uint64_t startGeneration) const;
     // Reads the record's sources again into the cache entry of `id`
     // (`changed` when its content is new); the store mutex is held.
     const CCachedRecord* rereadLocked(int64_t id, const CString& name, uint32_t type, bool& changed);

@@ -29,26 +29,23 @@ bool CAppData::readSharedUnlessHeld(const CString& name, CSharedContent& out, ui
             return answer(nullptr);
         id = int64_t(recordIdLocked(name));
         const CCachedRecord* cached = cache_.lookup(id);
-        const bool ofType = cached != nullptr && cached->type == type;
-        // What the cache answers for, as `readLocked` does: an unsaved
-        // change, any entry unless reloading, files as they were at its read.
-        if ((cached != nullptr && (!reload || cached->unsaved)) || (ofType && sourcesUnchanged(name, *cached)))
-            return answer(readLocked(name, type, reload));
+        const CCachedRecord* record = nullptr;
+        if (cacheAnswersLocked(name, type, reload, cached, record))
+            return answer(record);
         if (cached != nullptr) {
             startGeneration = cached->generation;
-            hasKnown = ofType;
+            hasKnown = record != nullptr;
             known = knownForRead(*cached);
         }
     }
     CSourcesRead read;
     readSources(name, type, hasKnown ? &known : nullptr, read);
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const CCachedRecord* cached = cache_.lookup(id);
-    const uint64_t now = cached != nullptr ? cached->generation : kNoGeneration;
     // Written or read again meanwhile, or a change on its way: the cache
     // decides as it would have (mostly without reading again).
-    if (now != startGeneration || (cached != nullptr && cached->unsaved) || updateUnderWay(id))
+    if (cacheMovedLocked(id, startGeneration))
         return answer(readLocked(name, type, reload));
+    const CCachedRecord* cached = cache_.lookup(id);
     // Nothing readable: the cached record of the type, if any.
     if (read.read == SourceRead::Nothing)
         return answer(cached != nullptr && cached->type == type ? cached : nullptr);

@@ -71,9 +71,11 @@ private:
 
 } // namespace
 
-bool CAppData::updateUnderWay(int64_t id) const
+bool CAppData::cacheMovedLocked(int64_t id, uint64_t startGeneration) const
 {
-    return CUpdateUnderWay::isUnderWay(this, id);
+    const CCachedRecord* cached = cache_.lookup(id);
+    const uint64_t now = cached != nullptr ? cached->generation : kNoGeneration;
+    return now != startGeneration || (cached != nullptr && cached->unsaved) || CUpdateUnderWay::isUnderWay(this, id);
 }
 
 CAppData::CCachedRecord CAppData::knownForRead(const CCachedRecord& cached)
@@ -509,11 +511,8 @@ bool CAppData::reloadIfChanged(const CString& name, uint32_t type, const CReload
     bool changed = false;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        const CCachedRecord* cached = cache_.lookup(update.key);
         // Written or read again meanwhile: the cache is as new as this read.
-        const uint64_t now = cached != nullptr ? cached->generation : kNoGeneration;
-        if (now != startGeneration || (cached != nullptr && cached->unsaved) ||
-            CUpdateUnderWay::isUnderWay(this, update.key))
+        if (cacheMovedLocked(update.key, startGeneration))
             return false;
         if (read.read == SourceRead::Nothing) {
             // Looked for again only once a path changes (or, unsettled, at
