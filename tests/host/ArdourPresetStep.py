@@ -168,7 +168,7 @@ def activate_presets(ardour, windows, scale, presets_button, processor_of, expec
            % (FACTORY_PRESET, state_name))
     expect(index == program, "Ardour keeps the program now loaded: program %s (the current program, %d)"
            % (index, program))
-    if label != FACTORY_PRESET:
+    if index is not None and label != FACTORY_PRESET:
         print("note Ardour names program %s %r, the name it read when it listed the programs, not %r: it "
               "refreshes its list of names only for the plug-in's other instances" % (index, label, FACTORY_PRESET),
               flush=True)
@@ -192,6 +192,6 @@ def check_reopened(ardour, windows, processor_of, expect):
            "the reopened session's plug-in holds the preset it was saved with (%r, saved with %r)"
            % (state_name, before[2]))
     expect(index == before[0], "Ardour keeps program %s of the session it reopened (%s)" % (index, before[0]))
-    if label != FACTORY_PRESET:
+    if index is not None and label != FACTORY_PRESET:
         print("note Ardour names program %s %r after the reopening: it lists the program names before it hands "
               "the plug-in its state" % (index, label), flush=True)
