@@ -39,15 +39,24 @@ window), as a user meets it:
    when it closes); a second edit, "7" and Escape, changes nothing. Saved
    with Ctrl+S over the editor, the session holds 2.5 dB (editor-typed.png,
    editor-cancelled.png). Ardour's GUI thread is quiet afterwards.
-7. The gear opens Settings; Alt and a drag move it 100 px to the right
+7. The Preset Manager, opened from the title bar: a program of its session
+   bank and a preset of its factory bank activated with a double click,
+   each followed by Ctrl+S; the saved session holds the plug-in's state
+   with that preset and the program Ardour took from the plug-in
+   (ArdourPresetStep.py, which also says what Ardour names it).
+8. The gear opens Settings; Alt and a drag move it 100 px to the right
    with the window manager; a click on "Lin-Phase" where the window now shows it
    switches the oversampling filters (settings-before.png,
    settings-lin-phase.png).
-8. Ctrl+Q in Ardour's main window quits with the editor still open: Ardour
+9. Ctrl+Q in Ardour's main window quits with the editor still open: Ardour
    exits with status 0 (it unloads the module, whose teardown must touch
    no memory it already gave back, whatever the open windows read).
-   Nothing was written to standard error but Ardour's own lines (ALSA's
-   and GTK's complaints about the machine, its own status lines).
+10. Ardour started again on the saved session: the plug-in comes back with
+   the preset of step 7, and Ardour with the program it stored (saved
+   again with Ctrl+S; ArdourPresetStep.check_reopened); Ctrl+Q as in 9.
+   Nothing was written to standard error by either run but Ardour's own
+   lines (ALSA's and GTK's complaints about the machine, its own status
+   lines).
 
 usage: ArdourEditorCheck.py --work DIR (--bundle B.vst3 | --source SRC --release-build DIR)
 With --source, the bundle comes from a release build of SRC made in DIR
@@ -64,6 +73,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import ArdourHost  # noqa: E402
+import ArdourPresetStep  # noqa: E402
 import XDesktop  # noqa: E402
 
 SKIP = 77
@@ -381,28 +391,16 @@ def keys_left_to_ardour(ardour, editor, scale, expect):
         time.sleep(KEY_WAY_S)
         ardour.expect_quiet("%s typed on the editor's background" % key, idle, expect)
 
-    known = {w.id for w in XDesktop.window_tree(env)}
-    XDesktop.click(env, editor.x + round(PRESETS_BUTTON[0] * scale), editor.y + round(PRESETS_BUTTON[1] * scale))
-
-    def preset_manager():
-        return next((w for w in XDesktop.window_tree(env) if w.id not in known and "Preset Manager" in w.name), None)
-
-    presets = ardour.wait_for("the Preset Manager window", preset_manager, 10)
-    time.sleep(1.0)  # its first paint
+    presets = ArdourPresetStep.open_preset_manager(ardour, editor, scale, PRESETS_BUTTON)
     # The user clicks into it (on its title) and strikes Escape.
-    XDesktop.click(env, presets.x + presets.width // 2, presets.y + round(12 * scale))
-    time.sleep(0.3)
-    XDesktop.xdotool(env, "key", "Escape")
-    closed = ardour.wait_for("the Preset Manager closed by Escape",
-                             lambda: all(w.id != presets.id for w in XDesktop.window_tree(env)), 5)
-    expect(closed, "Escape closes the Preset Manager")
+    expect(ArdourPresetStep.close_with_escape(ardour, presets, scale), "Escape closes the Preset Manager")
     time.sleep(KEY_WAY_S)
     ardour.expect_quiet("Escape closed the Preset Manager", idle, expect)
     return idle
 
 
 def move_settings(ardour, editor, scale, expect):
-    """Step 7: Settings, opened with the gear, moved with the window manager
+    """Step 8: Settings, opened with the gear, moved with the window manager
     (Alt and a drag, openbox's binding) and then a click on its Lin-Phase
     where the window now shows it: the choice changes there (both buttons
     change their looks)."""
@@ -439,11 +437,26 @@ def move_settings(ardour, editor, scale, expect):
                % (lin[0], lin[1], name, changed))
 
 
-def ardour_run(args, expect):
-    """Steps 2 to 7 with the session made; returns Ardour's standard error."""
+def editor_steps(ardour, windows, scale, expect):
+    """Steps 3 to 8 in Ardour's windows."""
+    main, _, editor = windows
+    drag_knobs(ardour, main, editor, scale, expect)
+    idle = keys_left_to_ardour(ardour, editor, scale, expect)
+    type_into_readout(ardour, editor, scale, expect)
+    ardour.expect_quiet("the edit boxes and Ctrl+S over the editor", idle, expect)
+    ArdourPresetStep.activate_presets(ardour, windows, scale, PRESETS_BUTTON, plugin_processor, expect)
+    move_settings(ardour, editor, scale, expect)
+
+
+def ardour_run(args, run, steps, expect):
+    """Ardour on the session (`run` names the run and its output files):
+    once the plug-in's editor shows, `steps(ardour, windows, scale,
+    expect)` with Ardour's main window, its plug-in window and the editor's
+    window; then Ctrl+S and Ctrl+Q with the editor open. Returns Ardour's
+    standard error."""
     env = args.env
-    with open(os.path.join(args.work, "ardour.out"), "w") as out, \
-         open(os.path.join(args.work, "ardour.err"), "w") as err:
+    with open(os.path.join(args.work, run + ".out"), "w") as out, \
+         open(os.path.join(args.work, run + ".err"), "w") as err:
         process = subprocess.Popen([ARDOUR, args.session_file], env=env, stdin=subprocess.DEVNULL, stdout=out,
                                    stderr=err)
         ardour = ArdourSession(args, process)
@@ -456,34 +469,31 @@ def ardour_run(args, expect):
             return (main, toplevel, editor) if main is not None and sized else None
 
         try:
-            main, toplevel, editor = ardour.wait_for("plug-in editor window of 542x208 points in Ardour",
+            main, toplevel, editor = ardour.wait_for("plug-in editor window of 542x208 points in Ardour (%s)" % run,
                                                      both_windows, WINDOW_WAIT_S)
             scale = editor.width / EDITOR_POINTS[0]
-            expect(True, "Ardour shows the plug-in's editor (%dx%d at %d,%d, scale %g)"
-                   % (editor.width, editor.height, editor.x, editor.y, scale))
+            expect(True, "%s: Ardour shows the plug-in's editor (%dx%d at %d,%d, scale %g)"
+                   % (run, editor.width, editor.height, editor.x, editor.y, scale))
             time.sleep(1.0)  # the first paint
-            drag_knobs(ardour, main, editor, scale, expect)
-            idle = keys_left_to_ardour(ardour, editor, scale, expect)
-            type_into_readout(ardour, editor, scale, expect)
-            ardour.expect_quiet("the edit boxes and Ctrl+S over the editor", idle, expect)
-            move_settings(ardour, editor, scale, expect)
+            steps(ardour, (main, toplevel, editor), scale, expect)
 
             editor_now = find_windows(env)[2]
-            expect(editor_now is not None, "the editor is still open when Ardour quits")
+            expect(editor_now is not None, "%s: the editor is still open when Ardour quits" % run)
             # Saved first: a session changed since its last save makes
             # Ardour ask before it quits.
             ardour.activate(main)
             ardour.save()
             XDesktop.xdotool(env, "key", "ctrl+q")
             status = process.wait(QUIT_WAIT_S)
-            expect(status == 0, "Ardour quits with the editor open and exits with status 0 (status %d)" % status)
+            expect(status == 0, "%s: Ardour quits with the editor open and exits with status 0 (status %d)"
+                   % (run, status))
         except subprocess.TimeoutExpired:
-            expect(False, "Ardour did not quit within %d s of Ctrl+Q" % QUIT_WAIT_S)
+            expect(False, "%s: Ardour did not quit within %d s of Ctrl+Q" % (run, QUIT_WAIT_S))
         finally:
             if process.poll() is None:
                 process.kill()
                 process.wait()
-    with open(os.path.join(args.work, "ardour.err"), errors="replace") as f:
+    with open(os.path.join(args.work, run + ".err"), errors="replace") as f:
         return f.read()
 
 
@@ -502,7 +512,9 @@ def run_checks(args, expect):
 
     wm = XDesktop.start_window_manager(args.env, os.path.join(args.work, "openbox.log"))
     try:
-        stderr = ardour_run(args, expect)
+        stderr = ardour_run(args, "ardour", editor_steps, expect)
+        stderr += ardour_run(args, "ardour-reopened", lambda ardour, windows, scale, expect:
+                             ArdourPresetStep.check_reopened(ardour, windows, plugin_processor, expect), expect)
     finally:
         XDesktop.stop_window_manager(wm)
 

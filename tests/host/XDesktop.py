@@ -137,6 +137,12 @@ def click(env, x, y):
     xdotool(env, "click", 1)
 
 
+def double_click(env, x, y):
+    xdotool(env, "mousemove", x, y)
+    time.sleep(0.2)
+    xdotool(env, "click", "--repeat", 2, "--delay", 80, 1)
+
+
 def drag(env, x, y, dx, dy, steps, modifier=None):
     """Presses at (x, y) on the root (with `modifier` held, e.g. "alt"),
     moves by (dx, dy) in `steps` equal steps and releases, as a user drags."""
