@@ -150,13 +150,18 @@ void CEditorResources::finishAhead()
     ahead.queue.reset();
 }
 
+bool CEditorResources::startedDecodingAhead()
+{
+    return aheadDecode().owner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
 std::unique_lock<std::mutex> CEditorResources::lockForDecoding(std::mutex& decoding)
 {
     std::unique_lock<std::mutex> lock(decoding, std::try_to_lock);
     if (lock.owns_lock())
         return lock;
     CAheadDecode& ahead = aheadDecode();
-    if (ahead.owner.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+    if (startedDecodingAhead()) {
         // A worker decodes this one: the others not begun are decoded here
         // meanwhile, work this thread would otherwise sleep through.
         while (!lock.try_lock())

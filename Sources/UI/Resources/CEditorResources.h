@@ -42,11 +42,15 @@ public:
     // nothing is deferred, or a decoding is on its way): a getter meeting
     // a resource on its way waits for that one alone, and on the thread that
     // started the decoding decodes others not begun meanwhile (see
-    // `lockForDecoding`) instead of sleeping. `finishAhead` takes
+    // `lockForDecoding`), or the image set itself, instead of sleeping. `finishAhead` takes
     // part in what is left and returns when it is done; every start is
     // finished by `finishAhead` or `loadAll` on the same thread.
     static void decodeAhead(CObject* root);
     static void finishAhead();
+    // True on the thread that started the decoding ahead, until it finished
+    // it: an image set's getter there decodes a set a worker is decoding
+    // beside the worker instead of waiting for it (CImageSetObject).
+    static bool startedDecodingAhead();
 
     // Deferred loads recorded and not decoded yet, process-wide.
     static int32_t pendingCount();

@@ -8,8 +8,18 @@
 #include "UI/Resources/ResourceFixture.h"
 #include "support/LogCapture.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zel;
 using namespace zel::test;
@@ -163,6 +173,72 @@ TEST_F(EditorResources, AGetterMeetingTheDecodingAheadGetsItsResourceAndNothingS
     CEditorResources::decodeAhead(shared);
     CEditorResources::finishAhead();
     EXPECT_EQ(CWorkerThreadPool::tasksAdded(), tasks);
+}
+
+// The editor's thread, in its attach, meets an image set a worker of the
+// decoding ahead is still decoding (off the processor on a busy machine): it
+// decodes the set itself rather than sleep until the worker is done, and the
+// worker's decode, finishing later, is dropped without a word. The worker
+// is held reading the set's file, a pipe that holds back its bytes; the
+// file the getter finds by the same name by then holds the set.
+TEST_F(EditorResources, TheThreadThatStartedTheDecodingAheadDoesNotWaitForAWorkersDecodeOfItsSet)
+{
+    const std::string held = homePath("held.is");
+    const std::string pipeLink = homePath("held-pipe");
+    ASSERT_EQ(mkfifo(held.c_str(), 0600), 0);
+    ASSERT_EQ(link(held.c_str(), pipeLink.c_str()), 0);
+    // A writer from the start: the worker's open returns, its read waits.
+    const int writer = open(pipeLink.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    CEditorResources::startDeferring();
+    const int32_t before = CEditorResources::pendingCount();
+    CImageSetObject* setObject = makeSet("held", {{"file", held}});
+    ASSERT_NE(setObject, nullptr);
+
+    // Whatever happens below, the worker is let go in the end (a getter
+    // that waited for it, as before, finds no set then).
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread release([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
+        close(writer);
+    });
+    LogCapture log;
+    CEditorResources::decodeAhead(shared);
+    // The worker has the pipe open: it is reading the set, its decoding
+    // under way. Two descriptors name it then, the writer's and the worker's.
+    struct stat pipe {};
+    ASSERT_EQ(fstat(writer, &pipe), 0);
+    auto openOnPipe = [&] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            struct stat target {};
+            count += stat(entry.path().c_str(), &target) == 0 && target.st_ino == pipe.st_ino &&
+                target.st_dev == pipe.st_dev;
+        }
+        return count;
+    };
+    while (openOnPipe() < 2)
+        std::this_thread::yield();
+    ASSERT_EQ(std::rename(writeSet("ready.is", {0, 1}, {{"A", 1}}).c_str(), held.c_str()), 0);
+
+    const CImageSet* got = setObject->getImageSet();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    changed.notify_all();
+    release.join();
+    CEditorResources::finishAhead();
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(markOf(got->getImage(1)), 1.0);
+    EXPECT_EQ(setObject->getImageSet(), got); // not replaced by the worker's
+    EXPECT_EQ(CEditorResources::pendingCount(), before);
+    for (const std::string& line : log.texts)
+        EXPECT_EQ(line.find("held"), std::string::npos) << line;
+    std::remove(pipeLink.c_str());
 }
 
 } // namespace
