@@ -95,9 +95,7 @@ void CFontObject::finishLoading() const
     // shared mutex, the setters waiting for it; the thread that started the
     // decoding ahead decodes a font a worker is decoding beside it, and the
     // first decode to finish gives the object its fonts.
-    std::unique_lock<std::mutex> decoding(decodeMutex_, std::try_to_lock);
-    if (!decoding.owns_lock() && !CEditorResources::startedDecodingAhead())
-        decoding = CEditorResources::lockForDecoding(decodeMutex_);
+    const std::unique_lock<std::mutex> decoding = CEditorResources::lockForDecoding(decodeMutex_);
     std::array<CString, kStyleCount> files;
     uint64_t generation = 0;
     {

@@ -70,9 +70,7 @@ void CImageSetObject::finishLoading() const
     // editor's, in its attach) does not wait for a worker that may be off
     // the processor: it decodes the set itself beside the worker, and the
     // first decode to finish is the object's set, the other's dropped.
-    std::unique_lock<std::mutex> decoding(decodeMutex_, std::try_to_lock);
-    if (!decoding.owns_lock() && !CEditorResources::startedDecodingAhead())
-        decoding = CEditorResources::lockForDecoding(decodeMutex_);
+    const std::unique_lock<std::mutex> decoding = CEditorResources::lockForDecoding(decodeMutex_);
     CString name;
     uint64_t generation = 0;
     {
