@@ -128,6 +128,23 @@ TEST_F(EditorResources, ObjectsGoneOrReplacedBeforeTheirLoadLeaveNothingPending)
     EXPECT_EQ(replaced->getImageSet(), made); // not overwritten by the recorded file
 }
 
+// A set the "file" setter decodes at once (deferring switched off since)
+// is the newest: the file recorded before it is not decoded over it later.
+TEST_F(EditorResources, ASetLoadedAtOnceReplacesTheFileRecordedBeforeIt)
+{
+    CEditorResources::startDeferring();
+    const int32_t before = CEditorResources::pendingCount();
+    CImageSetObject* setObject = makeSet("s", {{"file", set}});
+    ASSERT_NE(setObject, nullptr);
+    CEditorResources::stopDeferring();
+    EXPECT_OK(setObject->setAttribute("file", CString::fromUtf8(other)));
+    EXPECT_EQ(CEditorResources::pendingCount(), before);
+    CEditorResources::loadAll(shared);
+    ASSERT_NE(setObject->getImageSet(), nullptr);
+    EXPECT_EQ(markOf(setObject->getImageSet()->getImage(5)), 5.0);
+    EXPECT_EQ(setObject->getImageSet()->getImage(1), nullptr);
+}
+
 TEST_F(EditorResources, AGetterMeetingTheDecodingAheadGetsItsResourceAndNothingStaysPending)
 {
     // Many objects, so that the workers, this thread and a render worker's
