@@ -40,10 +40,19 @@
 //                   it was preempted
 //   attach_ms, attach_faults  wall time, page faults
 //   paint_...       the same for the first render tick and its paint
+//   frame_cpu_ms, frame_sleep_ms  the attach and the first paint together,
+//                   each process's sum: the goal is one frame, 25 ms, and
+//                   no sleep
 //   ref_cpu_ms      a plain reference in each process before the module
 //                   starts: a fixed integer loop's processor time
-//   slept_runs      processes whose attach slept more than a millisecond
+//   slept_runs, paint_slept_runs  processes whose attach, whose first
+//                   paint slept more than a millisecond
+//   load            the machine's load (one-minute average) as the row ends
 // with _min and _max beside the medians of the processor and sleep times.
+// Row first_attach_fresh/.../pinned:1 runs each process on one processor
+// (its workers share it with the host's thread). While a process attaches
+// and paints, its thread is named "attach" and "paint": the names an
+// off-processor profile (perf record -e sched:sched_switch) shows.
 #include "Audio/VST/CAudioWrapperVST3.h"
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
 #include "Audio/VST/CVST3EditorWindowing.h"
@@ -76,6 +85,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <fstream>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <thread>
 #include <utility>
@@ -88,6 +100,8 @@ constexpr char kSmallTree[] = "BenchEditorAttach.xml";
 // Names the file a process started for first_attach_fresh writes its
 // figures to; set, the process runs first_attach_child alone.
 constexpr char kFreshOutEnv[] = "ZEL_BENCH_ATTACH_FIGURES";
+// Set (to a processor's number), that process runs on that processor alone.
+constexpr char kFreshCpuEnv[] = "ZEL_BENCH_ATTACH_CPU";
 constexpr int kFreshProcesses = 11;
 } // namespace
 
@@ -311,20 +325,68 @@ void addSpan(bench::CFigureMap& figures, const std::string& prefix, const bench:
     figures[prefix + "faults"] = double(span.faults);
 }
 
+// The calling thread's name, as profiles show it.
+void nameThread(const char* name)
+{
+    prctl(PR_SET_NAME, name, 0, 0, 0);
+}
+
+// The processor the parent names, before any thread is started.
+void pinToNamedProcessor()
+{
+    const char* cpu = std::getenv(kFreshCpuEnv);
+    if (cpu == nullptr)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(std::atoi(cpu), &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0)
+        fail("not pinned");
+}
+
+// The first processor this process may run on.
+int firstAllowedProcessor()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 0;
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+        if (CPU_ISSET(i, &set))
+            return i;
+    return 0;
+}
+
+// The machine's one-minute load average.
+double loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    double load = 0.0;
+    in >> load;
+    return load;
+}
+
 // A process of first_attach_fresh: the view created and attached at once,
 // its first paint.
 void first_attach_child(benchmark::State& state)
 {
+    pinToNamedProcessor();
     bench::CFigureMap figures;
     figures["ref_cpu_ms"] = plainWorkCpuMs();
     CBenchEditor bench;
     const bench::CThreadMark before = bench::markThread();
+    nameThread("attach");
     bench.attach();
     const bench::CThreadMark attached = bench::markThread();
+    nameThread("paint");
     bench.firstPaint(bench.view->getWindowRenderer());
     const bench::CThreadMark painted = bench::markThread();
+    nameThread("attached");
     addSpan(figures, "attach_", bench::threadSpan(before, attached));
     addSpan(figures, "paint_", bench::threadSpan(attached, painted));
+    const bench::CThreadSpan frame = bench::threadSpan(before, painted);
+    figures["frame_cpu_ms"] = frame.cpuMs;
+    figures["frame_sleep_ms"] = frame.sleepMs;
     bench.remove();
     for (auto _ : state) {
     }
@@ -342,6 +404,7 @@ void first_attach_fresh(benchmark::State& state)
 {
     const bool huge = state.range(0) == 1;
     const bool busy = state.range(1) == 1;
+    const bool pinned = state.range(2) == 1;
     CBenchEditor::startProcess();
     std::vector<std::pair<std::string, int32_t>> banks;
     for (char c = 'A'; c < 'A' + (huge ? 8 : 4); ++c)
@@ -354,12 +417,15 @@ void first_attach_fresh(benchmark::State& state)
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     const std::string out = std::string(std::getenv("XDG_CONFIG_HOME")) + "/first-attach-figures";
     std::map<std::string, std::vector<double>> runs;
+    std::vector<std::pair<std::string, std::string>> env;
+    if (pinned)
+        env.emplace_back(kFreshCpuEnv, std::to_string(firstAllowedProcessor()));
     for (auto _ : state) {
         std::optional<bench::CBusyProcessors> spinning;
         if (busy)
             spinning.emplace();
         for (int i = 0; i < kFreshProcesses; ++i) {
-            const bench::CFigureMap figures = bench::runFreshProcess("^first_attach_child/", kFreshOutEnv, out, {});
+            const bench::CFigureMap figures = bench::runFreshProcess("^first_attach_child/", kFreshOutEnv, out, env);
             if (figures.empty())
                 fail("a first attach's process failed");
             for (const auto& [name, value] : figures)
@@ -369,23 +435,29 @@ void first_attach_fresh(benchmark::State& state)
     for (const auto& [name, values] : runs) {
         state.counters[name] = bench::median(values);
         if (name == "attach_cpu_ms" || name == "attach_sleep_ms" || name == "paint_cpu_ms" ||
-            name == "paint_sleep_ms" || name == "paint_ms") {
+            name == "paint_sleep_ms" || name == "paint_ms" || name == "frame_cpu_ms" || name == "frame_sleep_ms") {
             state.counters[name + "_min"] = *std::min_element(values.begin(), values.end());
             state.counters[name + "_max"] = *std::max_element(values.begin(), values.end());
         }
     }
-    const std::vector<double>& slept = runs["attach_sleep_ms"];
-    state.counters["slept_runs"] = double(std::count_if(slept.begin(), slept.end(), [](double ms) { return ms > 1.0; }));
+    auto sleptRuns = [](const std::vector<double>& slept) {
+        return double(std::count_if(slept.begin(), slept.end(), [](double ms) { return ms > 1.0; }));
+    };
+    state.counters["slept_runs"] = sleptRuns(runs["attach_sleep_ms"]);
+    state.counters["paint_slept_runs"] = sleptRuns(runs["paint_sleep_ms"]);
+    state.counters["load"] = loadAverage();
 }
 
 } // namespace
 
 BENCHMARK(attach_paint_remove)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(first_attach_fresh)
-        ->ArgNames({"huge", "busy"})
-        ->Args({0, 0})
-        ->Args({1, 0})
-        ->Args({0, 1})
-        ->Args({1, 1})
+        ->ArgNames({"huge", "busy", "pinned"})
+        ->Args({0, 0, 0})
+        ->Args({1, 0, 0})
+        ->Args({0, 1, 0})
+        ->Args({1, 1, 0})
+        ->Args({0, 0, 1})
+        ->Args({1, 1, 1})
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);

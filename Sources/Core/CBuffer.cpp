@@ -1,5 +1,8 @@
 #include "Core/CBuffer.h"
 
+#include "Core/CMemPool.h"
+#include "Platform/FreshPages.h"
+
 #include <cstring>
 
 namespace zel {
@@ -9,6 +12,19 @@ void CBuffer::changeSize(uint32_t n)
     if (data_ == nullptr && n == 0)
         return;
     data_ = static_cast<uint8_t*>(arrayChangeStorage(data_, inline_, int32_t(size_), int32_t(n), 1, kInline));
+    size_ = n;
+}
+
+void CBuffer::setSizeInLargePages(uint32_t n)
+{
+    // A block of that size in large pages already (read again): kept.
+    if (n == size_ && n > kInline && reinterpret_cast<uintptr_t>(data_) % kLargePageBytes == kLargePagedOffset)
+        return;
+    release();
+    if (n > kInline)
+        data_ = static_cast<uint8_t*>(allocLargePagedMem(n));
+    if (data_ == nullptr)
+        changeSize(n);
     size_ = n;
 }
 

@@ -35,6 +35,10 @@ public:
 
     // New size; the contents are not kept.
     void setSize(uint32_t n) { changeSize(n); }
+    // The same in a block of whole large pages (allocLargePagedMem), for a
+    // long content written once and kept; where the heap refuses such a
+    // block, in a block of its own as setSize gives.
+    void setSizeInLargePages(uint32_t n);
     // New size keeping the contents up to the smaller size.
     void resize(uint32_t n) { changeSize(n); }
     void assign(const void* bytes, uint32_t n);

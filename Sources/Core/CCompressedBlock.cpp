@@ -168,12 +168,14 @@ CError* CInputStream::readCompressedDataKRUN(CBuffer& out, uint32_t expectedId)
             "@zelstr_CInputStream_readCompressedDataKRUN_TooLarge Compressed data too large (%1 bytes, at most %2 allowed).",
             unpacked > kMaxKrunBlockSize ? unpacked : packed,
             unpacked > kMaxKrunBlockSize ? kMaxKrunBlockSize : maxPacked);
-    out.setSize(unpacked);
     // New memory the decoder writes once, page by page: a long output in
-    // large pages faults once per 2 MiB instead of once per page (an image
-    // set's body of megabytes: each small page's first write cost its
-    // decoder more than the decoding).
-    adviseLargePages(out.data(), unpacked);
+    // whole large pages faults once per 2 MiB instead of once per 4 KB page
+    // (an image set's body of megabytes: each small page's first write cost
+    // its decoder more than the decoding).
+    if (unpacked >= kLargePageBytes)
+        out.setSizeInLargePages(unpacked);
+    else
+        out.setSize(unpacked);
 
     int32_t result = kKrunBadArgs;
     if (int32_t(packed) >= 0) {

@@ -1,6 +1,7 @@
 #include "Core/CMemPool.h"
 
 #include "Core/CMemReserve.h"
+#include "Platform/FreshPages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -224,13 +225,13 @@ CMemPool* memPoolClass(unsigned k)
     return k < unsigned(kMemPoolClassCount) ? &gTable.pools[k] : nullptr;
 }
 
-void* allocLargeMem(size_t n)
+namespace {
+
+// A large block's head inside the heap's block at `start` (of n + 25 bytes
+// at least): the bytes before the block lead back to `start`, then the size
+// and the tag.
+void* largeBlockAt(unsigned char* start, size_t n)
 {
-    if (n > SIZE_MAX - 25)
-        return nullptr;
-    unsigned char* start = static_cast<unsigned char*>(std::malloc(n + 25));
-    if (start == nullptr)
-        return nullptr;
     for (int i = 0; i < 16; ++i)
         start[i] = static_cast<unsigned char>(i);
     unsigned char* p = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(start) + 25) & ~uintptr_t(15));
@@ -238,6 +239,30 @@ void* allocLargeMem(size_t n)
     std::memcpy(p - 9, &size, 8);
     p[-1] = kMemLargeTag;
     return p;
+}
+
+} // namespace
+
+void* allocLargeMem(size_t n)
+{
+    if (n > SIZE_MAX - 25)
+        return nullptr;
+    unsigned char* start = static_cast<unsigned char*>(std::malloc(n + 25));
+    return start != nullptr ? largeBlockAt(start, n) : nullptr;
+}
+
+void* allocLargePagedMem(size_t n)
+{
+    if (n > SIZE_MAX - 25 - kLargePageBytes)
+        return nullptr;
+    const size_t total = (n + 25 + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+    unsigned char* start = static_cast<unsigned char*>(std::aligned_alloc(kLargePageBytes, total));
+    if (start == nullptr)
+        return nullptr;
+    // Before the head's write, the block's first.
+    adviseLargePages(start, total);
+    // From an aligned start the head takes kLargePagedOffset bytes.
+    return largeBlockAt(start, n);
 }
 
 void* allocMem(size_t n)

@@ -60,6 +60,16 @@ CMemPool* memPoolClass(unsigned k);
 // All return null when the system heap cannot serve the request.
 void* allocMem(size_t n);
 void* allocLargeMem(size_t n);
+// A large block in whole large pages: the heap's block under it starts on a
+// large page's boundary (kLargePageBytes, FreshPages.h) and ends on one (the
+// block itself 16 bytes after the first), and the system is asked to back it
+// with large pages where it offers them. A long block written once and kept
+// (an image set's decoded body of megabytes) then costs its writer one fault
+// per large page, where in small pages each 4 KB page costs one. Freed with
+// freeMem.
+void* allocLargePagedMem(size_t n);
+// Where such a block starts in its first large page.
+constexpr uintptr_t kLargePagedOffset = 16;
 void* reallocMem(void* p, size_t n);
 void freeMem(void* p);
 // For the framework's own containers and records: an allocation that cannot

@@ -16,6 +16,8 @@
 // while the kernel provides the pages (a worker's task); `take` holds a short
 // mutex that `fill` takes only to publish a slab.
 
+#include "Platform/FreshPages.h"
+
 #include <atomic>
 #include <cstddef>
 
@@ -24,7 +26,7 @@ namespace zel {
 class CMemReserve {
 public:
     // A slab: the size of a huge page on x86-64, and aligned to it.
-    static constexpr size_t kSlabBytes = size_t(2) << 20;
+    static constexpr size_t kSlabBytes = kLargePageBytes;
     // The largest block a slab gives: all of it but its 16-byte head.
     static constexpr size_t kLargestBlock = kSlabBytes - 16;
 

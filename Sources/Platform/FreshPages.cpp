@@ -44,7 +44,7 @@ void writeEachPage(void* block, size_t bytes)
 
 bool adviseLargePages(void* block, size_t bytes)
 {
-    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    constexpr uintptr_t kLargePage = kLargePageBytes;
     const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kLargePage - 1);
     if (block == nullptr || end <= start)

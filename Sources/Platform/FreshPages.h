@@ -10,6 +10,9 @@
 
 namespace zel {
 
+// A large page of x86-64, which the kernel's transparent huge pages use.
+constexpr size_t kLargePageBytes = size_t(2) << 20;
+
 // Blocks smaller than this are left to their faults: the call would cost
 // more than the few pages save.
 constexpr size_t kPopulateMinBytes = size_t(64) * 1024;

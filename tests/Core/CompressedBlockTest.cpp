@@ -1,10 +1,12 @@
 #include "Core/CBuffer.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/CError.h"
+#include "Core/CMemPool.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CMemoryReaderStatic.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Core/KRUN.h"
+#include "Platform/FreshPages.h"
 
 #include "StreamFixtures.h"
 #include "support/ZelTest.h"
@@ -315,6 +317,34 @@ TEST(CompressedBlock, BlocksAboveSixteenMebibytesRoundTrip)
     CBuffer grown;
     EXPECT_EQ(takeMessage(blind.readCompressedData(grown, kAbnk)), "");
     EXPECT_TRUE(grown == payload);
+}
+
+// An image set's body of megabytes is written once by its decoder and kept:
+// it lies in whole large pages (its heap block starts on a large page's
+// boundary, the body 16 bytes after it), so that its first writes fault once
+// per large page; a short body stays in an ordinary block.
+TEST(CompressedBlock, ALongKrunBodyLiesInWholeLargePages)
+{
+    const uint32_t id = blockId("imgs");
+    for (const size_t bytes : {kLargePageBytes, size_t(4400) * 1000, size_t(3) << 20}) {
+        const CBuffer payload = payloadOf(bytes, 11);
+        for (const bool inPlace : {false, true}) {
+            CBuffer out;
+            EXPECT_EQ(readKrun(krunBlock(payload, id), out, id, inPlace), "") << bytes;
+            EXPECT_TRUE(out == payload) << bytes;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(out.data()) % kLargePageBytes, kLargePagedOffset)
+                << bytes << " in place " << inPlace;
+        }
+    }
+    // Read again into a buffer that holds a long body: the old block goes.
+    CBuffer out;
+    const CBuffer first = payloadOf(size_t(3) << 20, 12), second = payloadOf(kLargePageBytes + 1, 13);
+    EXPECT_EQ(readKrun(krunBlock(first, id), out, id), "");
+    EXPECT_EQ(readKrun(krunBlock(second, id), out, id), "");
+    EXPECT_TRUE(out == second);
+    const CBuffer shortPayload = payloadOf(200 * 1000, 14);
+    EXPECT_EQ(readKrun(krunBlock(shortPayload, id), out, id), "");
+    EXPECT_TRUE(out == shortPayload);
 }
 
 TEST(CompressedBlock, KrunPayloadErrors)

@@ -1,5 +1,6 @@
 #include "Core/CMemPool.h"
 #include "Core/CMemReserve.h"
+#include "Platform/FreshPages.h"
 #include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,27 @@ TEST(MemPool, LargeBlockHeaderRecordsSize)
         EXPECT_LE(header, 25);
         freeMem(p);
     }
+}
+
+// A block in whole large pages: its heap block from one large page's
+// boundary to another, the block 16 bytes in, usable to its end, resized
+// and freed like any large block (a wrong start would be caught by the
+// sanitizer).
+TEST(MemPool, LargePagedBlocksStartOnALargePageAndFreeLikeOthers)
+{
+    for (size_t n : {size_t(1), size_t(4081), kLargePageBytes - 25, kLargePageBytes, (size_t(3) << 20) + 7}) {
+        unsigned char* p = static_cast<unsigned char*>(allocLargePagedMem(n));
+        ASSERT_NE(p, nullptr) << n;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % kLargePageBytes, kLargePagedOffset) << n;
+        EXPECT_EQ(p[-1], kMemLargeTag) << n;
+        EXPECT_EQ(memBlockSize(p), n);
+        std::memset(p, 0x5A, n);
+        p = static_cast<unsigned char*>(reallocMem(p, n + 5000));
+        ASSERT_NE(p, nullptr) << n;
+        EXPECT_EQ(p[n - 1], 0x5A) << n;
+        freeMem(p);
+    }
+    EXPECT_EQ(allocLargePagedMem(SIZE_MAX - 16), nullptr);
 }
 
 TEST(MemPool, RefillChunksGrowAndStop)

@@ -150,20 +150,17 @@ void CEditorResources::finishAhead()
     ahead.queue.reset();
 }
 
+bool CEditorResources::startedDecodingAhead()
+{
+    return aheadDecode().owner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
 std::unique_lock<std::mutex> CEditorResources::lockForDecoding(std::mutex& decoding)
 {
     std::unique_lock<std::mutex> lock(decoding, std::try_to_lock);
-    if (lock.owns_lock())
-        return lock;
-    CAheadDecode& ahead = aheadDecode();
-    if (ahead.owner.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
-        // A worker decodes this one: the others not begun are decoded here
-        // meanwhile, work this thread would otherwise sleep through.
-        while (!lock.try_lock())
-            if (!ahead.queue->decodeNext())
-                break;
-    }
-    if (!lock.owns_lock())
+    // Held by another thread's decode (a worker's, which may be off the
+    // processor): the thread that started the decoding ahead does not wait.
+    if (!lock.owns_lock() && !startedDecodingAhead())
         lock.lock();
     return lock;
 }

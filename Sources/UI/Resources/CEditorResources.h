@@ -1,9 +1,10 @@
 #pragma once
 // Main thread: the switch and `loadAll`. The resource objects' getters that
 // finish a deferred load may run on render workers, and `loadAll` decodes on
-// workers of its own: each object decodes under its own mutex, `loadMutex`
-// guards the recorded file names, and the decoded resource is published
-// through the object's atomics.
+// workers of its own: each object decodes under its own mutex (but on the
+// thread that started the decoding ahead, which decodes beside a worker
+// rather than wait for it), `loadMutex` guards the recorded file names, and
+// the decoded resource is published through the object's atomics.
 //
 // The product's fonts and image sets are only needed by an editor, yet they
 // are declared in the shared tree that every process loading the module
@@ -39,14 +40,17 @@ public:
     // logged with its object's name and stays absent.
     static void loadAll(CObject* root);
     // Starts that decoding on workers and returns at once (nothing when
-    // nothing is deferred, or a decoding is on its way): a getter meeting
-    // a resource on its way waits for that one alone, and on the thread that
-    // started the decoding decodes others not begun meanwhile (see
-    // `lockForDecoding`) instead of sleeping. `finishAhead` takes
-    // part in what is left and returns when it is done; every start is
-    // finished by `finishAhead` or `loadAll` on the same thread.
+    // nothing is deferred, or a decoding is on its way): a getter meeting a
+    // resource on its way waits for that one alone, and on the thread that
+    // started the decoding decodes it beside the worker instead of sleeping
+    // (see `lockForDecoding`). `finishAhead` takes part in what is left and
+    // returns when it is done; every start is finished by `finishAhead` or
+    // `loadAll` on the same thread.
     static void decodeAhead(CObject* root);
     static void finishAhead();
+    // True on the thread that started the decoding ahead, until it finished
+    // it.
+    static bool startedDecodingAhead();
 
     // Deferred loads recorded and not decoded yet, process-wide.
     static int32_t pendingCount();
@@ -55,10 +59,13 @@ public:
     static void notePending();
     static void noteLoaded();
     static std::mutex& loadMutex();
-    // Locks a resource's decoding mutex. Held by another thread's decode
-    // (a worker's), the thread that started the decoding ahead takes the
-    // resources not begun one at a time until the mutex is free, and waits
-    // only when none is left; any other thread waits at once.
+    // Locks a resource's decoding mutex, waiting while another thread's
+    // decode holds it; but on the thread that started the decoding ahead,
+    // held by another (a worker that may be off the processor), it returns
+    // without it: that thread then decodes the resource itself beside the
+    // other decode, and the first to finish gives the object its resource
+    // (a count of what was recorded and given tells the later one to drop
+    // its own).
     static std::unique_lock<std::mutex> lockForDecoding(std::mutex& decoding);
     // The bytes of the resource `name` (0 where it cannot be opened): the
     // larger decode first, so that the longest is not the last to start.

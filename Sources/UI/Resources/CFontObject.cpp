@@ -48,6 +48,7 @@ CError* CFontObject::initChilds()
             std::lock_guard<std::mutex> decoding(decodeMutex_);
             std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());
             pendingFiles_[size_t(style)] = file;
+            ++generation_;
             if (!pending_.exchange(true, std::memory_order_acq_rel))
                 CEditorResources::notePending();
             continue;
@@ -58,15 +59,22 @@ CError* CFontObject::initChilds()
     return nullptr;
 }
 
-CError* CFontObject::loadStyle(Style style, const CString& file) const
+CFont* CFontObject::decodeFont(const CString& file, CError*& error)
 {
     auto* font = new CFont();
-    CError* error = font->load(file);
+    error = font->load(file);
     if (error != nullptr) {
         // Half a font would draw some characters and drop others.
         delete font;
         font = nullptr;
     }
+    return font;
+}
+
+CError* CFontObject::loadStyle(Style style, const CString& file) const
+{
+    CError* error = nullptr;
+    CFont* font = decodeFont(file, error);
     delete fonts_[size_t(style)].exchange(font, std::memory_order_acq_rel);
     return error;
 }
@@ -84,21 +92,47 @@ int64_t CFontObject::deferredBytes() const
 void CFontObject::finishLoading() const
 {
     // As an image set's: one decode of the object at a time, outside the
-    // shared mutex; the setters wait for it.
+    // shared mutex, the setters waiting for it; the thread that started the
+    // decoding ahead decodes a font a worker is decoding beside it, and the
+    // first decode to finish gives the object its fonts.
     const std::unique_lock<std::mutex> decoding = CEditorResources::lockForDecoding(decodeMutex_);
     std::array<CString, kStyleCount> files;
+    uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());
         if (!pending_.load(std::memory_order_acquire))
             return;
-        files.swap(pendingFiles_);
+        files = pendingFiles_;
+        generation = generation_;
     }
+    std::array<CFont*, kStyleCount> decoded{};
+    std::array<CError*, kStyleCount> errors{};
     for (size_t i = 0; i < files.size(); ++i)
         if (!files[i].isEmpty())
-            if (CError* error = loadStyle(Style(i), files[i]))
-                CError::logAndRelease(CError::add(error, ZEL_HERE, getFullName()));
-    pending_.store(false, std::memory_order_release);
-    CEditorResources::noteLoaded();
+            decoded[i] = decodeFont(files[i], errors[i]);
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());
+        first = pending_.load(std::memory_order_acquire) && generation_ == generation;
+        if (first) {
+            // The fonts before go; the decoded ones take their slots.
+            for (size_t i = 0; i < files.size(); ++i)
+                if (!files[i].isEmpty())
+                    decoded[i] = fonts_[i].exchange(decoded[i], std::memory_order_acq_rel);
+            pendingFiles_ = {};
+            pending_.store(false, std::memory_order_release);
+            CEditorResources::noteLoaded();
+        }
+    }
+    // Another decode of it, or a font given meanwhile, came first: its own
+    // decoded fonts go, without a word.
+    for (size_t i = 0; i < files.size(); ++i) {
+        delete decoded[i];
+        if (first && errors[i] != nullptr)
+            CError::logAndRelease(CError::add(errors[i], ZEL_HERE, getFullName()));
+        else
+            CError::release(errors[i]);
+    }
 }
 
 CFont* CFontObject::getStyleFont(Style style) const
@@ -124,6 +158,7 @@ void CFontObject::setStyleFont(Style style, CFont* font)
         // A font given in code replaces a recorded one that is not decoded yet.
         std::lock_guard<std::mutex> lock(CEditorResources::loadMutex());
         pendingFiles_[size_t(i)] = CString();
+        ++generation_;
     }
     CFont* old = fonts_[size_t(i)].exchange(font, std::memory_order_acq_rel);
     if (old != font)

@@ -77,11 +77,17 @@ private:
     // Loads the font of `file` into the style's slot; on a failure the slot
     // is emptied and the error returned.
     CError* loadStyle(Style style, const CString& file) const;
+    // The font of `file`, or null with the error.
+    static CFont* decodeFont(const CString& file, CError*& error);
 
     // Owned; null where no font is loaded for the style.
     mutable std::array<std::atomic<CFont*>, kStyleCount> fonts_{};
     mutable std::atomic<bool> pending_{false};
-    mutable std::array<CString, kStyleCount> pendingFiles_; // guarded by CEditorResources::loadMutex
+    // Guarded by CEditorResources::loadMutex: the recorded files, and a count
+    // of the files recorded and fonts given, by which a decoding tells that
+    // what it decodes is still the object's to be (see CImageSetObject).
+    mutable std::array<CString, kStyleCount> pendingFiles_;
+    mutable uint64_t generation_ = 0;
     mutable std::mutex decodeMutex_; // held over the deferred styles' decoding
 };
 

@@ -18,6 +18,7 @@
 #include "Core/CString.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 namespace zel {
@@ -73,11 +74,17 @@ public:
     static CImage* findImage(const CString& path, const CString& imageName, bool fallback);
 
 private:
-    CError* load(const CString& name);
+    // Makes `set` the object's set (destroying the one before) in place of
+    // any recorded file.
+    void replaceSet(CImageSet* set) const;
 
     mutable std::atomic<CImageSet*> imageSet_{nullptr}; // owned
     mutable std::atomic<bool> pending_{false};
-    mutable CString pendingFile_; // guarded by CEditorResources::loadMutex
+    // Guarded by CEditorResources::loadMutex: the recorded file, and a count
+    // of the files recorded and sets given, by which a decoding tells that
+    // what it decodes is still the object's to be.
+    mutable CString pendingFile_;
+    mutable uint64_t generation_ = 0;
     mutable std::mutex decodeMutex_; // held over a deferred set's decoding
 };
 
