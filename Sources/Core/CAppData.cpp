@@ -126,10 +126,10 @@ bool CAppData::isValidRecordName(const CString& name)
     return true;
 }
 
-uint64_t CAppData::recordIdLocked(const CString& name)
+uint64_t CAppData::recordIdLocked(const CString& name, CNameSpare* spare)
 {
     bool inserted = false;
-    auto* node = names_.findOrInsert(name, &inserted);
+    auto* node = names_.findOrInsert(name, &inserted, spare);
     if (inserted)
         node->value = ++idCounter_;
     return node->value;

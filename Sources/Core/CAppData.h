@@ -68,6 +68,7 @@
 #include "Core/CUpdateNotifier.h"
 
 #include <array>
+#include <optional>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -383,7 +384,13 @@ private:
     // Creates the primary folder when it is not there yet; the store mutex is
     // held. Tried again by every write until it succeeds.
     bool ensureFolder();
-    uint64_t recordIdLocked(const CString& name);
+    // Nodes of the store's maps made before its mutex is taken: a thread
+    // that loses its processor while the pool refills (fresh memory, a
+    // page fault) then does so without the mutex.
+    using CNameSpare = CTreeMap<CString, uint64_t>::Spare;
+    using CCacheSpare = CTreeMap<int64_t, CCachedRecord>::Spare;
+    using CNothingSpare = CTreeMap<int64_t, std::array<CFileStamp, kSourceFolders>>::Spare;
+    uint64_t recordIdLocked(const CString& name, CNameSpare* spare = nullptr);
     // The cached record a read gives (reading the folders as `readData`
     // says), or null for an empty result; the store mutex is held.
     const CCachedRecord* readLocked(const CString& name, uint32_t type, bool reload);
@@ -408,6 +415,9 @@ private:
     struct CSourcesRead {
         SourceRead read = SourceRead::Nothing;
         CBuffer content;
+        // The content made shareable by `readSources`, before the store's
+        // mutex (the cache takes it as it is, without allocating under it).
+        CSharedContent shared;
         uint32_t checksum = 0;
         std::shared_ptr<const CZlibTrail> trail;
         std::array<CFileStamp, kSourceFolders> sources;
@@ -426,7 +436,8 @@ private:
     void stampForRead(const CString& name, CSourcesRead& read) const;
     // Puts what a read gave (not Nothing) into the cache entry of `id`
     // (`changed` when its content is new); the store mutex is held.
-    CCachedRecord& cacheReread(int64_t id, uint32_t type, CSourcesRead& read, bool& changed);
+    CCachedRecord& cacheReread(int64_t id, uint32_t type, CSourcesRead& read, bool& changed,
+                               CCacheSpare* spare = nullptr);
     // What a read of the record's files outside the store mutex needs of
     // its cached entry (the content, the checksum and the trail to spare
     // work on the same bytes).
@@ -442,6 +453,19 @@ private:
     // is set from Unsaved on. The store mutex is held.
     enum class ReloadCheck : uint8_t { Invalid, Unsaved, UnderWay, Unchanged, Read };
     ReloadCheck reloadCheckLocked(const CString& name, uint32_t type, int64_t& id);
+    // What a reload compares the record's paths with: the stamps of the
+    // cached read of the type, and those of the last look that found
+    // nothing. Copied under the store mutex, compared without it.
+    struct CReloadStamps {
+        std::optional<std::array<CFileStamp, kSourceFolders>> cached;
+        std::optional<std::array<CFileStamp, kSourceFolders>> nothing;
+    };
+    // `reloadCheckLocked` up to the paths' stat: Read with the stamps that
+    // may still tell Unchanged. The store mutex is held.
+    ReloadCheck reloadLookLocked(const CString& name, uint32_t type, int64_t& id, CReloadStamps& stamps,
+                                 CNameSpare* spare = nullptr);
+    // Whether the paths are as one of `stamps` holds them (Unchanged).
+    bool reloadStampsHold(const CString& name, const CReloadStamps& stamps) const;
     // The error of a write without a writable folder, or null.
     CError* folderError(const CString& name);
     // The record's paths in the store's folders, stamped now.

@@ -257,6 +257,8 @@ void CAppData::readSources(const CString& name, uint32_t type, const CCachedReco
 {
     stampForRead(name, read);
     read.read = readFromSources(name, type, known, read.content, read.checksum, read.trail);
+    if (read.read == SourceRead::Read)
+        read.shared = shareContent(std::move(read.content));
 }
 
 void CAppData::stampForRead(const CString& name, CSourcesRead& read) const
@@ -266,19 +268,21 @@ void CAppData::stampForRead(const CString& name, CSourcesRead& read) const
                                [](const CFileStamp& s) { return s.isSettled(); });
 }
 
-CAppData::CCachedRecord& CAppData::cacheReread(int64_t id, uint32_t type, CSourcesRead& read, bool& changed)
+CAppData::CCachedRecord& CAppData::cacheReread(int64_t id, uint32_t type, CSourcesRead& read, bool& changed,
+                                               CCacheSpare* spare)
 {
     changed = false;
     foundNothing_.remove(id);
-    CCachedRecord& entry = cache_[id];
+    CCachedRecord& entry = cache_.findOrInsert(id, nullptr, spare)->value;
     if (read.read == SourceRead::Read) {
         // The same content read again keeps its generation.
+        CSharedContent incoming = read.shared != nullptr ? std::move(read.shared) : shareContent(std::move(read.content));
         changed = entry.generation == kNoGeneration || entry.type != type || entry.content == nullptr ||
-                  !(*entry.content == read.content);
+                  !(*entry.content == *incoming);
         if (changed)
             entry.generation = newGeneration();
         entry.type = type;
-        read.replaced = std::exchange(entry.content, shareContent(std::move(read.content)));
+        read.replaced = std::exchange(entry.content, std::move(incoming));
         read.replacedTrail = std::exchange(entry.trail, std::move(read.trail));
     }
     entry.unsaved = 0;
@@ -453,10 +457,20 @@ CError* CAppData::updateData(const CString& name, uint32_t type, const void* sen
 // Whether a reload must read the files, or why not.
 CAppData::ReloadCheck CAppData::reloadCheckLocked(const CString& name, uint32_t type, int64_t& id)
 {
+    CReloadStamps stamps;
+    const ReloadCheck check = reloadLookLocked(name, type, id, stamps);
+    if (check != ReloadCheck::Read)
+        return check;
+    return reloadStampsHold(name, stamps) ? ReloadCheck::Unchanged : ReloadCheck::Read;
+}
+
+CAppData::ReloadCheck CAppData::reloadLookLocked(const CString& name, uint32_t type, int64_t& id,
+                                                 CReloadStamps& stamps, CNameSpare* spare)
+{
     resolveOnce();
     if (!isValidRecordName(name))
         return ReloadCheck::Invalid;
-    id = int64_t(recordIdLocked(name));
+    id = int64_t(recordIdLocked(name, spare));
     const CCachedRecord* cached = cache_.lookup(id);
     if (cached != nullptr && cached->unsaved)
         return ReloadCheck::Unsaved;
@@ -464,12 +478,18 @@ CAppData::ReloadCheck CAppData::reloadCheckLocked(const CString& name, uint32_t 
     // the file under the record's lock and tells the listeners itself.
     if (CUpdateUnderWay::isUnderWay(this, id))
         return ReloadCheck::UnderWay;
-    if (cached != nullptr && cached->type == type && sourcesUnchanged(name, *cached))
-        return ReloadCheck::Unchanged;
-    // Nothing to read at the last look, and nothing changed since.
-    if (const auto* nothing = foundNothing_.lookup(id); nothing != nullptr && stampsUnchanged(name, *nothing))
-        return ReloadCheck::Unchanged;
+    if (cached != nullptr && cached->type == type && cached->stamped)
+        stamps.cached = cached->sources;
+    // Nothing to read at the last look: unchanged while nothing came since.
+    if (const auto* nothing = foundNothing_.lookup(id))
+        stamps.nothing = *nothing;
     return ReloadCheck::Read;
+}
+
+bool CAppData::reloadStampsHold(const CString& name, const CReloadStamps& stamps) const
+{
+    return (stamps.cached && stampsUnchanged(name, *stamps.cached)) ||
+           (stamps.nothing && stampsUnchanged(name, *stamps.nothing));
 }
 
 bool CAppData::mayHaveChanged(const CString& name, uint32_t type)
@@ -491,9 +511,14 @@ bool CAppData::reloadIfChanged(const CString& name, uint32_t type, const CReload
     CCachedRecord known;
     bool hasKnown = false;
     uint64_t startGeneration = kNoGeneration;
+    CReloadStamps stamps;
+    // A worker's reload (the editor's palette read ahead) is often the first
+    // use of the record's name in the process, and its entries are new: the
+    // nodes are made before the mutex, which the editor's thread waits on.
+    CNameSpare nameSpare(name);
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (reloadCheckLocked(name, type, update.key) != ReloadCheck::Read)
+        if (reloadLookLocked(name, type, update.key, stamps, &nameSpare) != ReloadCheck::Read)
             return false;
         if (const CCachedRecord* cached = cache_.lookup(update.key)) {
             startGeneration = cached->generation;
@@ -501,11 +526,21 @@ bool CAppData::reloadIfChanged(const CString& name, uint32_t type, const CReload
             known = knownForRead(*cached);
         }
     }
-    // The files are read without the store's mutex (they are named by the
-    // folders, fixed once resolved): a slow file keeps none of the store's
-    // other callers waiting.
+    // The files are looked at and read without the store's mutex (they are
+    // named by the folders, fixed once resolved): a slow file system, or a
+    // worker that loses its processor in the stat, keeps none of the
+    // store's other callers waiting. A write meanwhile moves the cache,
+    // which the read below then leaves as it is.
+    if (reloadStampsHold(name, stamps))
+        return false;
     CSourcesRead read;
     readSources(name, type, hasKnown ? &known : nullptr, read);
+    std::optional<CCacheSpare> cacheSpare;
+    std::optional<CNothingSpare> nothingSpare;
+    if (read.read == SourceRead::Nothing)
+        nothingSpare.emplace(update.key);
+    else
+        cacheSpare.emplace(update.key);
     CSharedContent content;
     uint64_t generation = kNoGeneration;
     bool changed = false;
@@ -518,10 +553,10 @@ bool CAppData::reloadIfChanged(const CString& name, uint32_t type, const CReload
             // Looked for again only once a path changes (or, unsettled, at
             // the next reload).
             if (read.settled)
-                foundNothing_[update.key] = read.sources;
+                foundNothing_.findOrInsert(update.key, nullptr, &*nothingSpare)->value = read.sources;
             return false;
         }
-        const CCachedRecord& entry = cacheReread(update.key, type, read, changed);
+        const CCachedRecord& entry = cacheReread(update.key, type, read, changed, &*cacheSpare);
         if (changed && beforeTelling) {
             content = entry.content;
             generation = entry.generation;

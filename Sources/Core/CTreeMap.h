@@ -119,8 +119,28 @@ public:
 
     bool contains(const K& key) const { return find(key) != nullptr; }
 
-    // The node of the key, inserted with a default value when absent.
-    Node* findOrInsert(const K& key, bool* inserted = nullptr)
+    // A node made ahead of an insert, where allocating is cheap to wait for
+    // (outside a lock others wait on): `findOrInsert` of its key takes it
+    // instead of allocating, and a spare not taken is freed with it.
+    class Spare {
+    public:
+        explicit Spare(const K& key) : node_(makeNode(key)) {}
+        ~Spare()
+        {
+            if (node_ != nullptr)
+                destroyNode(node_);
+        }
+        Spare(const Spare&) = delete;
+        Spare& operator=(const Spare&) = delete;
+
+    private:
+        friend class CTreeMap;
+        Node* node_;
+    };
+
+    // The node of the key, inserted with a default value when absent (the
+    // spare's node if given: made for the same key).
+    Node* findOrInsert(const K& key, bool* inserted = nullptr, Spare* spare = nullptr)
     {
         Node* parent = nullptr;
         Node* n = root_;
@@ -135,7 +155,9 @@ public:
             parent = n;
             n = c > 0 ? n->left : n->right;
         }
-        Node* node = makeNode(key);
+        const bool takesSpare = spare != nullptr && spare->node_ != nullptr &&
+                                CTreeKeyOrder<K>::compare(spare->node_->key, key) == 0;
+        Node* node = takesSpare ? std::exchange(spare->node_, nullptr) : makeNode(key);
         node->parent = parent;
         ++count_;
         if (inserted)

@@ -225,6 +225,42 @@ TEST(TreeMap, StringKeysFindOrInsert)
     EXPECT_EQ(*m.lookup(CString("alpha")), CString("1"));
 }
 
+// A node made ahead of the insert: the insert of its key takes it, a key
+// already there or another key leaves it to be freed with the spare (the
+// leak checker sees one lost).
+TEST(TreeMap, SpareNodeTakenOnlyByTheInsertOfItsKey)
+{
+    CTreeMap<CString, int32_t> m;
+    m[CString("b")] = 2;
+    {
+        CTreeMap<CString, int32_t>::Spare spare(CString("a"));
+        bool inserted = false;
+        auto* a = m.findOrInsert(CString("a"), &inserted, &spare);
+        EXPECT_TRUE(inserted);
+        a->value = 1;
+        // Taken: a second insert with it allocates as ever.
+        EXPECT_NE(m.findOrInsert(CString("c"), &inserted, &spare), a);
+        EXPECT_TRUE(inserted);
+    }
+    {
+        CTreeMap<CString, int32_t>::Spare known(CString("b"));
+        bool inserted = true;
+        EXPECT_EQ(m.findOrInsert(CString("b"), &inserted, &known)->value, 2);
+        EXPECT_FALSE(inserted);
+        CTreeMap<CString, int32_t>::Spare other(CString("z"));
+        m.findOrInsert(CString("d"), &inserted, &other);
+        EXPECT_TRUE(inserted);
+    }
+    EXPECT_EQ(m.count(), 4u);
+    checkTree(m);
+    std::string keys;
+    for (auto& node : m)
+        keys += node.key.toStdString();
+    EXPECT_EQ(keys, "abcd");
+    EXPECT_EQ(*m.lookup(CString("a")), 1);
+    EXPECT_EQ(m.lookup(CString("z")), nullptr);
+}
+
 TEST(TreeMap, EraseKeepsNodesInPlaceAndRulesHold)
 {
     CTreeMap<int32_t, int32_t> m;

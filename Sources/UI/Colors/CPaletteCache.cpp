@@ -53,11 +53,16 @@ CPaletteCache::CLoadResult CPaletteCache::load(CDynamicPalette& palette)
     CAppData* store = CAppData::local();
     if (store == nullptr)
         return CLoadResult::kNothing;
-    CBuffer bytes;
-    store->readData(CString(kRecordName), bytes, CAppData::kTypeData, false);
-    if (bytes.size() == 0)
+    // Read in place: the cache's content is never changed in place, and a
+    // copy of it (hundreds of kilobytes, mapped, written and unmapped) had
+    // the editor's first attach wait for the memory map's lock behind the
+    // workers. A record not cached yet is read without the store's mutex.
+    CAppData::CSharedContent bytes;
+    uint64_t generation = CAppData::kNoGeneration;
+    store->readSharedUnlessHeld(CString(kRecordName), bytes, CAppData::kTypeData, false, generation);
+    if (bytes == nullptr || bytes->size() == 0)
         return CLoadResult::kNothing;
-    CMemoryReader in(bytes.data(), bytes.size());
+    CMemoryReader in(bytes->data(), bytes->size());
     bool isOtherVersion = false;
     CStringArray namesRead;
     if (CError* error = read(in, palette, isOtherVersion, namesRead)) {

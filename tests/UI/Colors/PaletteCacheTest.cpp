@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -161,23 +162,23 @@ TEST_F(PaletteTest, ACachedRecordThatNoLongerMatchesItsColourIsReplacedAndDerive
     EXPECT_TRUE(palette->getColorRecords().contains(CString("Gone"))) << "kept and written back";
 }
 
-// A suite of its own (a process of its own under ctest): the record must not
-// be in the store's cache yet, as in a process that builds its first editor.
-TEST(PaletteReadAhead, KeepsNoOtherReaderOfTheStoreWaitingWhileItsFileIsRead)
+// The record's file is a pipe: `readRecord` (a reader of the palette's
+// record that finds it not cached yet, as in a process that builds its first
+// editor) waits in its open for a writer. Another reader of the store is not
+// kept waiting meanwhile: the store's mutex is not held for the file.
+void expectNoOtherReaderWaitsForTheFile(const char* storeName, const std::function<void()>& readRecord)
 {
     using namespace std::chrono_literals;
-    CAppData::startup("ZelTest", "ZelTest", "PaletteReadAhead");
+    CAppData::startup("ZelTest", "ZelTest", storeName);
     CAppData* store = CAppData::local();
     ASSERT_NE(store, nullptr);
     CAppData::CSharedContent cached;
     uint64_t generation = CAppData::kNoGeneration;
     if (store->peekShared(CString(CPaletteCache::kRecordName), CAppData::kTypeData, cached, generation))
         GTEST_SKIP() << "an earlier test of this process read the palette cache";
-    // The record is a pipe: the read ahead (a worker's, before an editor's
-    // first tree) waits in its open for a writer. (A read of another record
-    // first, which resolves the store's folders.)
+    // A read of another record first, which resolves the store's folders.
     CBuffer none;
-    store->readData(CString("palette-read-ahead-other"), none, CAppData::kTypeData, false);
+    store->readData(CString("palette-read-other"), none, CAppData::kTypeData, false);
     const std::string folder = store->getPrimaryFolder().toStdString();
     std::filesystem::create_directories(folder);
     const std::string path = folder + CPaletteCache::kRecordName;
@@ -186,7 +187,7 @@ TEST(PaletteReadAhead, KeepsNoOtherReaderOfTheStoreWaitingWhileItsFileIsRead)
     std::atomic<bool> readerDone{false};
     std::thread reader([&] {
         readerTid = pid_t(::gettid());
-        CPaletteCache::readAhead();
+        readRecord();
         readerDone = true;
     });
     bool inOpen = false;
@@ -195,16 +196,15 @@ TEST(PaletteReadAhead, KeepsNoOtherReaderOfTheStoreWaitingWhileItsFileIsRead)
         if (!inOpen)
             std::this_thread::sleep_for(1ms);
     }
-    EXPECT_TRUE(inOpen) << "the read ahead did not open the record's file";
-    // The editor's thread reads settings meanwhile: the store's mutex is
-    // not held for the file (the bound only keeps a failure from hanging).
+    EXPECT_TRUE(inOpen) << "the reader did not open the record's file";
+    // The bound only keeps a failure from hanging.
     auto other = std::async(std::launch::async, [store] {
         CBuffer bytes;
-        store->readData(CString("palette-read-ahead-other"), bytes, CAppData::kTypeData, false);
+        store->readData(CString("palette-read-other"), bytes, CAppData::kTypeData, false);
     });
     EXPECT_EQ(other.wait_for(10s), std::future_status::ready)
-            << "another read of the store waited for the read ahead's file";
-    // A writer lets the read ahead go: the pipe reads as an empty file.
+            << "another read of the store waited for the palette record's file";
+    // A writer lets the reader go: the pipe reads as an empty file.
     while (!readerDone) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0)
@@ -214,6 +214,22 @@ TEST(PaletteReadAhead, KeepsNoOtherReaderOfTheStoreWaitingWhileItsFileIsRead)
     reader.join();
     other.wait();
     ::unlink(path.c_str());
+}
+
+// Suites of their own (processes of their own under ctest).
+// A worker's, before an editor's first tree.
+TEST(PaletteReadAhead, KeepsNoOtherReaderOfTheStoreWaitingWhileItsFileIsRead)
+{
+    expectNoOtherReaderWaitsForTheFile("PaletteReadAhead", [] { CPaletteCache::readAhead(); });
+}
+
+// The editor's own, where the worker has not read the record yet.
+TEST(PaletteLoad, KeepsNoOtherReaderOfTheStoreWaitingWhileItsFileIsRead)
+{
+    expectNoOtherReaderWaitsForTheFile("PaletteLoad", [] {
+        CDynamicPalette palette;
+        EXPECT_EQ(CPaletteCache::load(palette), CPaletteCache::CLoadResult::kNothing);
+    });
 }
 
 TEST(PaletteCache, TwoEntriesOfOneNameKeepTheSecond)

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <limits.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -114,6 +115,15 @@ extern "C" int fsync(int fd)
     if (armedFor(Call::Fsync) && failsNow(Call::Fsync, pathOf(fd)))
         return -1;
     return plain(fd);
+}
+
+extern "C" int stat(const char* path, struct stat* st)
+{
+    using Stat = int (*)(const char*, struct stat*);
+    static const Stat plain = next<Stat>("stat");
+    if (armedFor(Call::Stat) && failsNow(Call::Stat, path))
+        return -1;
+    return plain(path, st);
 }
 
 namespace zel::test {

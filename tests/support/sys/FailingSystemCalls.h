@@ -1,6 +1,6 @@
 #pragma once
 // Forced failures of the file system's calls, for the programs that link
-// support/sys/FailingSystemCalls.cpp (it defines open, read, write and fsync
+// support/sys/FailingSystemCalls.cpp (it defines open, read, write, fsync and stat
 // in front of the C library's, which get every call it does not fail): while
 // a CFailingSystemCall lives, the calling thread's calls of its kind on a
 // path that contains `pathPart` (or ends with it) fail with `errnoValue`, as
@@ -19,7 +19,7 @@ namespace zel::test {
 
 class CFailingSystemCall {
 public:
-    enum class Call : uint8_t { Open, Read, Write, Fsync };
+    enum class Call : uint8_t { Open, Read, Write, Fsync, Stat };
     enum class Match : uint8_t { Contains, EndsWith };
     static constexpr int kCountOnly = 0;
 
