@@ -201,10 +201,4 @@ int64_t CEditorResources::resourceBytes(const CString& name)
     return size;
 }
 
-std::mutex& CEditorResources::loadMutex()
-{
-    static CNeverDestroyed<std::mutex> mutex;
-    return mutex.get();
-}
-
 } // namespace zel

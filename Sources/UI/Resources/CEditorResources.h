@@ -3,8 +3,8 @@
 // finish a deferred load may run on render workers, and `loadAll` decodes on
 // workers of its own: each object decodes under its own mutex (but on the
 // thread that started the decoding ahead, which decodes beside a worker
-// rather than wait for it), `loadMutex` guards the recorded file names, and
-// the decoded resource is published through the object's atomics.
+// rather than wait for it), and the first decode to finish is published
+// without a lock (CDeferredSlots).
 //
 // The product's fonts and image sets are only needed by an editor, yet they
 // are declared in the shared tree that every process loading the module
@@ -58,14 +58,11 @@ public:
     // For the resource objects: recording and finishing a deferred load.
     static void notePending();
     static void noteLoaded();
-    static std::mutex& loadMutex();
     // Locks a resource's decoding mutex, waiting while another thread's
     // decode holds it; but on the thread that started the decoding ahead,
     // held by another (a worker that may be off the processor), it returns
     // without it: that thread then decodes the resource itself beside the
-    // other decode, and the first to finish gives the object its resource
-    // (a count of what was recorded and given tells the later one to drop
-    // its own).
+    // other decode, and the first to finish gives the object its resource.
     static std::unique_lock<std::mutex> lockForDecoding(std::mutex& decoding);
     // The bytes of the resource `name` (0 where it cannot be opened): the
     // larger decode first, so that the longest is not the last to start.

@@ -21,9 +21,8 @@
 
 #include "Core/CObject.h"
 #include "Core/CString.h"
+#include "UI/Resources/CDeferredSlots.h"
 
-#include <array>
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -41,7 +40,7 @@ public:
     enum class Style : int32_t { kBold = 0, kBoldItalic, kItalic, kRegular, kSuperscript };
     static constexpr int32_t kStyleCount = 5;
 
-    CFontObject() = default;
+    CFontObject();
     ~CFontObject() override;
 
     // Creator-table record: {CFontObject::kTag, &CFontObject::create, &CFontObject::bindClass}
@@ -57,7 +56,7 @@ public:
     // fails is logged and stays absent.
     void finishLoading() const;
     // Recorded while deferring and not decoded yet.
-    bool isDeferred() const { return pending_.load(std::memory_order_acquire); }
+    bool isDeferred() const { return slots_.isPending(); }
     // The bytes of the files recorded and not decoded yet.
     int64_t deferredBytes() const;
 
@@ -76,19 +75,15 @@ public:
 private:
     // Loads the font of `file` into the style's slot; on a failure the slot
     // is emptied and the error returned.
-    CError* loadStyle(Style style, const CString& file) const;
+    CError* loadStyle(Style style, const CString& file);
     // The font of `file`, or null with the error.
     static CFont* decodeFont(const CString& file, CError*& error);
 
-    // Owned; null where no font is loaded for the style.
-    mutable std::array<std::atomic<CFont*>, kStyleCount> fonts_{};
-    mutable std::atomic<bool> pending_{false};
-    // Guarded by CEditorResources::loadMutex: the recorded files, and a count
-    // of the files recorded and fonts given, by which a decoding tells that
-    // what it decodes is still the object's to be (see CImageSetObject).
-    mutable std::array<CString, kStyleCount> pendingFiles_;
-    mutable uint64_t generation_ = 0;
-    mutable std::mutex decodeMutex_; // held over the deferred styles' decoding
+    // Null where no font is loaded for the style.
+    CDeferredSlots<CFont, kStyleCount, FailedSlot::kEmpty> slots_;
+    // Held over the deferred styles' decoding (but see
+    // CEditorResources::lockForDecoding) and by the setters.
+    mutable std::mutex decodeMutex_;
 };
 
 } // namespace zel

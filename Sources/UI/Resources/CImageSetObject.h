@@ -16,8 +16,8 @@
 
 #include "Core/CObject.h"
 #include "Core/CString.h"
+#include "UI/Resources/CDeferredSlots.h"
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -31,7 +31,7 @@ public:
     static constexpr char kTag[] = "imageset";
     static constexpr char kFileAttr[] = "file";
 
-    CImageSetObject() = default;
+    CImageSetObject();
     ~CImageSetObject() override;
 
     // Creator-table record: {CImageSetObject::kTag, &CImageSetObject::create, &CImageSetObject::bindClass}
@@ -49,17 +49,12 @@ public:
     virtual CError* attrFile(CAttrValue& value);
 
     // The loaded set, or null; decodes a deferred set first.
-    CImageSet* getImageSet() const
-    {
-        if (pending_.load(std::memory_order_acquire))
-            finishLoading();
-        return imageSet_.load(std::memory_order_acquire);
-    }
+    CImageSet* getImageSet() const;
     // Decodes the set recorded while deferring, if any; a failure is logged
     // and keeps the set loaded before.
     void finishLoading() const;
     // Recorded while deferring and not decoded yet.
-    bool isDeferred() const { return pending_.load(std::memory_order_acquire); }
+    bool isDeferred() const { return slots_.isPending(); }
     // The bytes of the files recorded and not decoded yet.
     int64_t deferredBytes() const;
     // Gives the object an owned set (or none), destroying the one it had: a
@@ -74,18 +69,12 @@ public:
     static CImage* findImage(const CString& path, const CString& imageName, bool fallback);
 
 private:
-    // Makes `set` the object's set (destroying the one before) in place of
-    // any recorded file.
-    void replaceSet(CImageSet* set) const;
+    static CImageSet* decodeSet(const CString& file, CError*& error);
 
-    mutable std::atomic<CImageSet*> imageSet_{nullptr}; // owned
-    mutable std::atomic<bool> pending_{false};
-    // Guarded by CEditorResources::loadMutex: the recorded file, and a count
-    // of the files recorded and sets given, by which a decoding tells that
-    // what it decodes is still the object's to be.
-    mutable CString pendingFile_;
-    mutable uint64_t generation_ = 0;
-    mutable std::mutex decodeMutex_; // held over a deferred set's decoding
+    CDeferredSlots<CImageSet, 1, FailedSlot::kKeepsWhatItHad> slots_;
+    // Held over a deferred set's decoding (but see
+    // CEditorResources::lockForDecoding) and by the setters.
+    mutable std::mutex decodeMutex_;
 };
 
 } // namespace zel
