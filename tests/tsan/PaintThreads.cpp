@@ -11,6 +11,7 @@
 
 #include "Core/CClassRegistry.h"
 #include "Core/CError.h"
+#include "Core/CLateWork.h"
 #include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
 #include "Core/CWorkerThreadPool.h"
@@ -141,6 +142,9 @@ int main(int argc, char** argv)
         }
         grid.invalidateRect(CViewRect{0, 0, kWidth, kHeight}, window);
         ok(painter->paint(), "paint");
+        // A worker the paint took a cell over from may still draw it: the
+        // cells are read once it is settled, as the window's next use does.
+        CLateWork::settleAll();
         check(grid.renderedList().count() == grid.getCellCount(), "every cell rendered once", round);
         check(windowPixel(grid, 5, 5)[0] == uint8_t(round), "the background's colour", round);
         for (size_t i = 0; i < views.size(); ++i) {

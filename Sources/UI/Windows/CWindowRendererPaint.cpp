@@ -2,10 +2,11 @@
 // main thread alone or with render workers when the work is large) and
 // copied into the content view.
 
+#include "Core/CLateWork.h"
 #include "Core/CLoadTime.h"
-#include "Core/CWorkerThreadPool.h"
 #include "UI/CPlatformViewPresenter.h"
 #include "UI/Views/CView.h"
+#include "UI/Windows/CCellTakeover.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowRendererThread.h"
 #include "UI/Windows/CWindowSharedData.h"
@@ -37,6 +38,9 @@ CPixelRect unite(const CPixelRect& a, const CPixelRect& b)
 CError* CWindowRenderer::onPaint(CAttrMap& args)
 {
     const uint64_t startNanos = monotonicNanos();
+    // A worker of an earlier paint may still read the views this paint
+    // changes.
+    CLateWork::settleAll();
     if (CError* err = beginPaint())
         return CError::add(err, ZEL_HERE, getFullName());
     if (sectorMap_ == nullptr)
@@ -44,8 +48,7 @@ CError* CWindowRenderer::onPaint(CAttrMap& args)
     collectDirtyCells();
     if (CError* err = renderCells())
         return CError::add(err, ZEL_HERE, getFullName());
-    blitCells(CUIRect{args.readFinite("x"), args.readFinite("y"), args.readFinite("width"),
-                      args.readFinite("height")});
+    blitCells(CUIRect{args.readFinite("x"), args.readFinite("y"), args.readFinite("width"), args.readFinite("height")});
     if (paintCount_ == 1) {
         char line[160];
         std::snprintf(line, sizeof line, "First render time: %.4f s @ %.4f s",
@@ -83,6 +86,7 @@ CError* CWindowRenderer::beginPaint()
 
 void CWindowRenderer::collectDirtyCells()
 {
+    CLateWork::settleAll();
     CSectorMap& grid = *sectorMap_;
     grid.renderList().clear();
     grid.renderedList().clear();
@@ -105,6 +109,8 @@ void CWindowRenderer::collectDirtyCells()
 CError* CWindowRenderer::renderCells()
 {
     CSectorMap& grid = *sectorMap_;
+    if (cellTakeover_ != nullptr)
+        cellTakeover_->beginPaint();
     if (grid.renderList().isEmpty())
         return nullptr;
     const uint32_t processors = RenderLoopMath::processorCount();
@@ -114,22 +120,12 @@ CError* CWindowRenderer::renderCells()
         const int32_t threads = RenderLoopMath::extraThreads(grid.viewDrawTotal(), grid.pixelTotal(), processors);
         grid.pixelTotal() = uint64_t(grid.viewDrawTotal()) * RenderLoopMath::kWorkPerViewDraw + grid.pixelTotal();
         if (threads > 0) {
-            CWorkerThreadPool pool;
-            for (int32_t i = 0; i < threads && err == nullptr; ++i)
-                err = pool.addTask(new CWindowRendererThread(this));
-            if (err == nullptr) {
-                pool.startTasks();
-                while (renderNextCell()) {
-                }
-                // Every cell is taken: a worker not awake yet would find none.
-                pool.withdrawUnbegun();
-                err = pool.run(/*returnErrors=*/true);
-            }
-            // The pool's destructor waits for every worker still running.
+            if (cellTakeover_ == nullptr)
+                cellTakeover_ = std::make_unique<CCellTakeover>(*this);
+            err = cellTakeover_->render(threads);
         } else {
             // Cells are taken from the end: the bottom-right one first.
-            while (renderNextCell()) {
-            }
+            while (renderNextCell()) {}
         }
     }
     if (err != nullptr) {
@@ -148,8 +144,7 @@ void CWindowRenderer::blitCells(const CUIRect& paintRect)
 {
     CSectorMap& grid = *sectorMap_;
     const double ratio = getPixelRatio();
-    const CViewRect scaled{paintRect.x * ratio, paintRect.y * ratio, paintRect.width * ratio,
-                           paintRect.height * ratio};
+    const CViewRect scaled{paintRect.x * ratio, paintRect.y * ratio, paintRect.width * ratio, paintRect.height * ratio};
     const CPixelRect asked{int32_t(std::round(scaled.x)), int32_t(std::round(scaled.y)),
                            int32_t(std::round(scaled.width)), int32_t(std::round(scaled.height))};
     const CPixelRect rendered = RenderLoopMath::snappedDirtyRect(grid);
@@ -172,8 +167,10 @@ void CWindowRenderer::blitCells(const CUIRect& paintRect)
             if (cell == nullptr)
                 continue;
             const CPixelRect part = area.intersect(cell->windowRect);
-            if (!part.isEmpty())
-                cell->tile.drawToView(&presenter, part);
+            if (part.isEmpty())
+                continue;
+            CLinearBitmapDC& tile = cellTakeover_ != nullptr ? cellTakeover_->shownTile(*cell) : cell->tile;
+            tile.drawToView(&presenter, part);
         }
     }
 }
