@@ -245,8 +245,7 @@ void CSectorMap::updateEdges(int32_t windowWidth, int32_t windowHeight)
         cell.localRect.height = h;
         cell.dropCachedList();
         if (w >= 1 && h >= 1)
-            uniteRect(dirtyRect_,
-                      CViewRect{double(cell.windowRect.x), double(cell.windowRect.y), double(w), double(h)});
+            uniteRect(dirtyRect_, CViewRect{double(cell.windowRect.x), double(cell.windowRect.y), double(w), double(h)});
         markDirty(cell);
     };
     if (cells_[columns_ - 1]->localRect.width != lastWidth) {

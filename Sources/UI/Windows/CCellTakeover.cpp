@@ -37,7 +37,8 @@ CError* CCellTakeover::render(int32_t threads)
         return CError::add(err, ZEL_HERE);
     }
     pool_->startTasks();
-    while (window_.renderNextCell()) {}
+    while (window_.renderNextCell()) {
+    }
     // Every cell is taken: a worker not awake yet would find none.
     pool_->withdrawUnbegun();
     takeOverUnfinished();

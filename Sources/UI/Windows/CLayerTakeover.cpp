@@ -15,7 +15,8 @@ public:
 
     CError* run() override
     {
-        while (batch_.resampleNext()) {}
+        while (batch_.resampleNext()) {
+        }
         return nullptr;
     }
 
@@ -54,7 +55,8 @@ void CLayerTakeover::prepare(CWindowSharedData::CScaleEntry& entry, int32_t thre
     for (int32_t i = 0; i < threads; ++i)
         CError::logAndRelease(batch.pool.addTask(new CWorker(batch)));
     batch.pool.startTasks();
-    while (batch.resampleNext()) {}
+    while (batch.resampleNext()) {
+    }
     // Every layer is taken: a worker not awake yet would find none.
     batch.pool.withdrawUnbegun();
     takeOverOpenJobs(batch);

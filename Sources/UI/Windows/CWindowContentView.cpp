@@ -59,7 +59,8 @@ int32_t xbuttonCode(PointerButton button)
 
 } // namespace
 
-CWindowContentView::CWindowContentView(CObject* window) : window_(window), needDestroyWindow_(window != nullptr)
+CWindowContentView::CWindowContentView(CObject* window)
+    : window_(window), needDestroyWindow_(window != nullptr)
 {
 }
 

@@ -137,8 +137,8 @@ void CWindowRenderer::prepareCell(CSectorMap::CCell& cell)
                 continue;
             CPixelRect opaque;
             const bool hides = view->getCumulativeOpacity() >= kOpaqueAt &&
-                view->getCumulativeDrawOpacity() >= kOpaqueAt && view->getOpaqueRect(1, tile, opaque) &&
-                view->getOpaqueness() >= kOpaqueAt;
+                               view->getCumulativeDrawOpacity() >= kOpaqueAt && view->getOpaqueRect(1, tile, opaque) &&
+                               view->getOpaqueness() >= kOpaqueAt;
             // The view covers no more than it draws.
             opaque = hides ? opaque.intersect(drawRect) : CPixelRect{};
             if (opaque.isEmpty())

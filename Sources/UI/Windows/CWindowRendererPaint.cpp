@@ -48,7 +48,8 @@ CError* CWindowRenderer::onPaint(CAttrMap& args)
     collectDirtyCells();
     if (CError* err = renderCells())
         return CError::add(err, ZEL_HERE, getFullName());
-    blitCells(CUIRect{args.readFinite("x"), args.readFinite("y"), args.readFinite("width"), args.readFinite("height")});
+    blitCells(CUIRect{args.readFinite("x"), args.readFinite("y"), args.readFinite("width"),
+                      args.readFinite("height")});
     if (paintCount_ == 1) {
         char line[160];
         std::snprintf(line, sizeof line, "First render time: %.4f s @ %.4f s",
@@ -125,7 +126,8 @@ CError* CWindowRenderer::renderCells()
             err = cellTakeover_->render(threads);
         } else {
             // Cells are taken from the end: the bottom-right one first.
-            while (renderNextCell()) {}
+            while (renderNextCell()) {
+            }
         }
     }
     if (err != nullptr) {
@@ -144,7 +146,8 @@ void CWindowRenderer::blitCells(const CUIRect& paintRect)
 {
     CSectorMap& grid = *sectorMap_;
     const double ratio = getPixelRatio();
-    const CViewRect scaled{paintRect.x * ratio, paintRect.y * ratio, paintRect.width * ratio, paintRect.height * ratio};
+    const CViewRect scaled{paintRect.x * ratio, paintRect.y * ratio, paintRect.width * ratio,
+                           paintRect.height * ratio};
     const CPixelRect asked{int32_t(std::round(scaled.x)), int32_t(std::round(scaled.y)),
                            int32_t(std::round(scaled.width)), int32_t(std::round(scaled.height))};
     const CPixelRect rendered = RenderLoopMath::snappedDirtyRect(grid);

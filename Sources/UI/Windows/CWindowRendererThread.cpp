@@ -6,7 +6,8 @@ namespace zel {
 
 CError* CWindowRendererThread::run()
 {
-    while (window_->renderNextCell(this)) {}
+    while (window_->renderNextCell(this)) {
+    }
     return nullptr;
 }
 

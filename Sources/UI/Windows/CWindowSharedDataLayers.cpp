@@ -41,8 +41,8 @@ void fillRecord(CWindowSharedData::CBlitRecord& record, const CImageLayer* scale
         return;
     }
     const auto colorOpacity = (record.flags & CWindowSharedData::kLayerIgnoreColorOpacity) != 0
-        ? CLinearBitmapDC::ColorOpacity::Ignore
-        : CLinearBitmapDC::ColorOpacity::Apply;
+                                  ? CLinearBitmapDC::ColorOpacity::Ignore
+                                  : CLinearBitmapDC::ColorOpacity::Apply;
     CLinearBitmapDC::prepareLayerBlit(record.blit, *scaled, *record.color, colorOpacity, record.opacity);
 }
 
@@ -190,7 +190,8 @@ void CWindowSharedData::prepareQueuedLayers(int32_t maxExtraThreads)
         threads = std::min({threads, maxExtraThreads, waiting - 1});
         entry->pixelWork = entry->byteWork = 0;
         if (threads <= 0) {
-            while (prepareNextLayer(*entry)) {}
+            while (prepareNextLayer(*entry)) {
+            }
             continue;
         }
         if (layerTakeover_ == nullptr)

@@ -185,7 +185,7 @@ TEST(LayerQueueWork, TheEstimateFollowsTheResampledSize)
     };
     const Case cases[] = {
         {27, -13, 0.5, 14}, // floor(-6.5) / 0.5 = -14: 28 half pixels
-        {176, 0, 0.5, 88},  {10, 0, 0.75, 8}, {3, 1, 1.5, 5}, {1, 0, 0.01, 1},
+        {176, 0, 0.5, 88},  {10, 0, 0.75, 8},  {3, 1, 1.5, 5}, {1, 0, 0.01, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CWindowSharedData::resampledSide(c.size, c.offset, c.r), c.side)

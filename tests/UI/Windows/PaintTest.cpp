@@ -21,7 +21,7 @@ bool logHas(const LogCapture& log, const std::string& start, const std::string& 
 {
     return std::any_of(log.texts.begin(), log.texts.end(), [&](const std::string& line) {
         return line.rfind(start, 0) == 0 && line.size() >= end.size() &&
-            line.compare(line.size() - end.size(), end.size(), end) == 0;
+               line.compare(line.size() - end.size(), end.size(), end) == 0;
     });
 }
 
