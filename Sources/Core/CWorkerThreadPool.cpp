@@ -84,6 +84,15 @@ int32_t CWorkerThreadPool::withdrawUnbegun()
     return withdrawn;
 }
 
+bool CWorkerThreadPool::hasBusyWorkers()
+{
+    std::lock_guard<CShortLock> lock(lock_);
+    for (CPersistentThread* worker : threads_)
+        if (worker->busy)
+            return true;
+    return false;
+}
+
 CError* CWorkerThreadPool::run(bool returnErrors)
 {
     startTasks();

@@ -35,6 +35,8 @@ public:
     // so that it does not wait for a worker to wake only to find nothing.
     // Returns how many were taken back.
     int32_t withdrawUnbegun();
+    // Whether a started worker has not reported back yet; waits for nothing.
+    bool hasBusyWorkers();
     // Starts the tasks not yet started and waits until no worker is busy.
     // With `returnErrors` the first task error found is returned at once,
     // without waiting for the rest; without it, task errors are logged and

@@ -5,6 +5,7 @@
 #include "Platform/CServiceSlot.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -27,6 +28,8 @@ thread_local const CMainLoop* tDispatching = nullptr;
 
 // Rounds of tasks a dispatch runs after its ticks: what they posted.
 constexpr int kLateRounds = 1;
+
+std::atomic<CMainLoop::Prologue> gPrologue{nullptr};
 
 } // namespace
 
@@ -196,8 +199,15 @@ void CMainLoop::requeue(std::vector<CLoopTask>& room, size_t from)
     room.clear();
 }
 
+void CMainLoop::setDispatchPrologue(Prologue prologue)
+{
+    gPrologue.store(prologue, std::memory_order_relaxed);
+}
+
 void CMainLoop::dispatch()
 {
+    if (const Prologue prologue = gPrologue.load(std::memory_order_relaxed))
+        prologue();
     // However the dispatch ends (a task or a tick may throw, an allocation
     // that failed, caught by the driver), the loop is left as before it:
     // the depth and this thread's ticking loop restored, the room emptied

@@ -65,6 +65,11 @@ public:
     // dispatch. Allocates nothing in the steady state (its queues keep their
     // room between dispatches).
     void dispatch();
+    // A function every dispatch calls first, before any task or tick (null:
+    // none): the editor settles work its workers may still be doing on what
+    // the tasks and ticks change (Core/CLateWork).
+    using Prologue = void (*)();
+    static void setDispatchPrologue(Prologue prologue);
 
     // The loop's clock in nanoseconds.
     virtual uint64_t nowNs() const = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // "test:fill-view": a view that fills its frame with its "rgb" ("r g b") and
-// counts its preparations and draws. Register it with
+// counts its preparations and draws; with a hold, each draw passes it first.
+// Register it with
 // {"test:fill-view", &CFillView::create, &CView::bindClass}.
 
 #include "Core/CString.h"
@@ -8,6 +9,7 @@
 #include "Graphics/CLinearBitmapDC.h"
 #include "UI/Views/CTileContext.h"
 #include "UI/Views/CView.h"
+#include "support/WorkerHold.h"
 #include "support/ZelTest.h"
 
 #include <atomic>
@@ -30,6 +32,8 @@ public:
     void draw(CTileContext& tile) override
     {
         draws.fetch_add(1, std::memory_order_relaxed);
+        if (hold != nullptr)
+            hold->pass();
         CLinearBitmapDC::fillRect(*tile.bitmap, tile.clip, color, 0, 1.0);
     }
     // A new colour, drawn at the next paint.
@@ -42,6 +46,7 @@ public:
     CColor color;
     int prepares = 0;
     std::atomic<int> draws{0};
+    CWorkerHold* hold = nullptr;
 };
 
 } // namespace zel::test

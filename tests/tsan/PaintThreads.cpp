@@ -4,13 +4,17 @@
 // Before each round the main thread gives every view a new colour and marks
 // the whole window dirty; the paint prepares the cells (main thread) and
 // renders them over the shared render list. Afterwards every cell must have
-// been rendered once and each view's pixels must show its new colour.
+// been rendered once and each view's pixels must show its new colour. In
+// every fourth round a render worker is held in its cell: the paint draws
+// that cell too instead of waiting, and the held worker, released after the
+// paint, finishes its cell before the main thread reads the cells.
 //
 // Exit code 0 when every check holds; ThreadSanitizer's own reports fail the
 // run through its exit code.
 
 #include "Core/CClassRegistry.h"
 #include "Core/CError.h"
+#include "Core/CLateWork.h"
 #include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
 #include "Core/CWorkerThreadPool.h"
@@ -21,13 +25,16 @@
 #include "UI/Views/CTileContext.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
+#include "UI/Windows/CCellTakeover.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "UI/Windows/RenderLoopMath.h"
 
 #include "TreeChecks.h"
+#include "tests/support/WorkerHold.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +48,8 @@ constexpr int kWidth = 1600;
 constexpr int kHeight = 800;
 constexpr int kColumns = 12;
 constexpr int kRows = 10;
+// Rounds with a worker held in its cell: one in so many.
+constexpr int kHeldEvery = 4;
 
 // Fills its frame with a colour the main thread sets before each paint.
 class CFillView : public CView {
@@ -52,10 +61,17 @@ public:
         color.buildUniform(CColor::Shade{red, green, blue, 255});
         return true;
     }
-    void draw(CTileContext& tile) override { CLinearBitmapDC::fillRect(*tile.bitmap, tile.clip, color, 0, 1.0); }
+    void draw(CTileContext& tile) override
+    {
+        if (hold != nullptr)
+            hold->pass();
+        CLinearBitmapDC::fillRect(*tile.bitmap, tile.clip, color, 0, 1.0);
+    }
 
     uint8_t red = 0, green = 0, blue = 0;
     CColor color;
+    // Set by the main thread between paints.
+    test::CWorkerHold* hold = nullptr;
 };
 
 // The paint's cell phase on a grid of a view tree outside any window.
@@ -132,6 +148,8 @@ int main(int argc, char** argv)
 
     RenderLoopMath::setProcessorCountOverride(8);
     auto* painter = new CPaintCells(&grid);
+    // Cells this thread drew beside a worker still drawing them.
+    int32_t takenOver = 0;
     for (int round = 0; round < rounds; ++round) {
         // Main thread, before the paint: new colours everywhere.
         window->red = uint8_t(round);
@@ -140,7 +158,25 @@ int main(int argc, char** argv)
             views[i]->green = uint8_t(i);
         }
         grid.invalidateRect(CViewRect{0, 0, kWidth, kHeight}, window);
+        // Every few rounds the first worker to draw the background is held
+        // in its cell until the paint has returned.
+        std::optional<test::CWorkerHold> hold;
+        if (round % kHeldEvery == 1) {
+            hold.emplace();
+            window->hold = &*hold;
+        }
         ok(painter->paint(), "paint");
+        if (const CCellTakeover* takeover = painter->getCellTakeover())
+            takenOver += takeover->takenOverCount();
+        if (hold) {
+            check(hold->held() && !hold->noWorker(), "a worker held in its cell", round);
+            check(!hold->outwaited(), "the paint did not wait for the held worker", round);
+            hold->open();
+        }
+        // A worker the paint took a cell over from may still draw it: the
+        // cells are read once it is settled, as the window's next use does.
+        CLateWork::settleAll();
+        window->hold = nullptr;
         check(grid.renderedList().count() == grid.getCellCount(), "every cell rendered once", round);
         check(windowPixel(grid, 5, 5)[0] == uint8_t(round), "the background's colour", round);
         for (size_t i = 0; i < views.size(); ++i) {
@@ -151,11 +187,13 @@ int main(int argc, char** argv)
     }
 
     check(CWorkerThreadPool::idleWorkerCount() >= 2, "two workers lent to the paints and back", rounds);
+    check(takenOver >= (rounds + kHeldEvery - 2) / kHeldEvery, "a held worker's cell taken over", rounds);
     const int32_t cells = grid.getCellCount();
     CObject::destroy(painter);
     roots.destroy();
     if (failures > 0)
         return 1;
-    std::printf("paint_threads: %d paints of %d cells with render workers: clean\n", rounds, cells);
+    std::printf("paint_threads: %d paints of %d cells with render workers (%d cells taken over from one): clean\n",
+                rounds, cells, int(takenOver));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "Audio/VST/VST3Boundary.h"
 #include "Audio/VST/VST3Keys.h"
 #include "Core/CError.h"
+#include "Core/CLateWork.h"
 #include "Core/CLog.h"
 #include "UI/Windows/CWindowContentView.h"
 #include "UI/Windows/CWindowRenderer.h"
@@ -58,6 +59,7 @@ CAudioWrapperVST3Editor::CAudioWrapperVST3Editor(CAudioWrapperVST3* effect)
 CAudioWrapperVST3Editor::~CAudioWrapperVST3Editor()
 {
     vst3::guard("IPlugView::release", [&] {
+        CLateWork::settleAll();
         if (isAttached() || tree_.uiRoot != nullptr)
             detachAll();
         CEditorAttach::endPrepare();
@@ -90,7 +92,12 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::isPlatformTypeSupported(FIDString ty
 tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString type)
 {
     return vst3::guard(
-        "IPlugView::attached", [&] { return attachTree(parent, type); }, [this] { detachAll(); });
+        "IPlugView::attached",
+        [&] {
+            CLateWork::settleAll();
+            return attachTree(parent, type);
+        },
+        [this] { detachAll(); });
 }
 
 tresult CAudioWrapperVST3Editor::attachTree(void* parent, FIDString type)
@@ -139,6 +146,8 @@ tresult CAudioWrapperVST3Editor::attachTree(void* parent, FIDString type)
 tresult PLUGIN_API CAudioWrapperVST3Editor::removed()
 {
     return vst3::guard("IPlugView::removed", [&]() -> tresult {
+        // A render worker of a paint may still draw the views this ends.
+        CLateWork::settleAll();
         if (!isAttached() && tree_.uiRoot == nullptr)
             return kResultFalse; // never attached, or removed already
         detachAll();
@@ -167,6 +176,7 @@ void CAudioWrapperVST3Editor::detachAll()
 tresult PLUGIN_API CAudioWrapperVST3Editor::onWheel(float distance)
 {
     return vst3::guard("IPlugView::onWheel", [&]() -> tresult {
+        CLateWork::settleAll();
         if (CWindowRenderer* renderer = tree_.renderer())
             renderer->onHostMouseWheel(distance < 0.0f);
         return kResultOk;
@@ -187,6 +197,7 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::onKeyUp(char16 key, int16 keyCode, i
 
 tresult CAudioWrapperVST3Editor::passKey(char16 key, int16 keyCode, int16 modifiers, CKeyEvent::Action action)
 {
+    CLateWork::settleAll();
     CKeyEvent event;
     CWindowRenderer* renderer = tree_.renderer();
     CWindowContentView* view = renderer != nullptr ? renderer->getContentViewEvents() : nullptr;
@@ -208,6 +219,7 @@ tresult CAudioWrapperVST3Editor::passKey(char16 key, int16 keyCode, int16 modifi
 tresult PLUGIN_API CAudioWrapperVST3Editor::onSize(ViewRect* newSize)
 {
     return vst3::guard("IPlugView::onSize", [&]() -> tresult {
+        CLateWork::settleAll();
         if (newSize == nullptr)
             return EditorView::onSize(newSize);
         const int64_t width = boundedSide(newSize->left, newSize->right);
@@ -246,6 +258,7 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::checkSizeConstraint(ViewRect* r)
 tresult PLUGIN_API CAudioWrapperVST3Editor::setContentScaleFactor(ScaleFactor factor)
 {
     return vst3::guard("IPlugViewContentScaleSupport::setContentScaleFactor", [&]() -> tresult {
+        CLateWork::settleAll();
         // A number no screen uses (a DPI given for a factor, zero, a
         // non-number) would size everything after it.
         const double scale = double(factor);

@@ -1,6 +1,7 @@
 #include "UI/Views/CSectorMap.h"
 
 #include "Core/CError.h"
+#include "Core/CLateWork.h"
 #include "Graphics/RoundHalfAway.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
@@ -149,6 +150,8 @@ CSectorMap::CCellRange CSectorMap::getCellRange(const CViewRect& r) const
 
 void CSectorMap::build(CView* root, double width, double height, double scale)
 {
+    // A render worker of a paint may still draw the cells.
+    CLateWork::settleAll();
     // The negated tests also turn NaN away.
     if (!(width >= 1.0 && height >= 1.0 && width <= kMaxWindowSide && height <= kMaxWindowSide))
         return;
@@ -472,6 +475,8 @@ void CSectorMap::emptyTilePool()
 
 void CSectorMap::destroy()
 {
+    // A render worker of a paint may still draw the cells.
+    CLateWork::settleAll();
     const CString destroyedView = findDestroyedView();
     if (!destroyedView.isEmpty()) {
         std::fprintf(stderr, "CSectorMap::destroy: %s lists a view that no longer exists\n",

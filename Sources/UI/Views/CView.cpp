@@ -1,5 +1,6 @@
 #include "UI/Views/CView.h"
 
+#include "Core/CLateWork.h"
 #include "Core/CNeverDestroyed.h"
 #include "Core/CTreeMap.h"
 #include "UI/Colors/CDynamicPalette.h"
@@ -32,6 +33,8 @@ CView::CView()
 
 CView::~CView()
 {
+    // A render worker of a paint may still draw this view.
+    CLateWork::settleAll();
     delete localPopupName_;
     localPopupName_ = nullptr;
     for (CViewSlot* slot : slots_)

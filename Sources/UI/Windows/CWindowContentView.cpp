@@ -5,6 +5,7 @@
 #include "UI/Windows/CWindowSharedData.h"
 
 #include "Core/CAttrValue.h"
+#include "Core/CLateWork.h"
 #include "Core/CObject.h"
 #include "Core/CString.h"
 
@@ -83,6 +84,8 @@ void CWindowContentView::run(const char* event, CAttrMap& args)
 
 void CWindowContentView::onPaint(const CUIRect& dirty)
 {
+    // A render worker of an earlier paint may still read what this changes.
+    CLateWork::settleAll();
     CAttrMap args;
     args.get("x").setDouble(dirty.x);
     args.get("y").setDouble(dirty.y);
@@ -151,6 +154,7 @@ bool CWindowContentView::buildPointerEvent(const CPointerEvent& event, const cha
 
 void CWindowContentView::onPointer(const CPointerEvent& event)
 {
+    CLateWork::settleAll();
     if (window_ == nullptr)
         return;
     const char* name = nullptr;
@@ -167,6 +171,7 @@ void CWindowContentView::onPointer(const CPointerEvent& event)
 
 bool CWindowContentView::onKey(const CKeyEvent& event)
 {
+    CLateWork::settleAll();
     if (event.action == CKeyEvent::Action::Down)
         noteUserAction();
     return handleKey(event);
@@ -219,6 +224,7 @@ bool CWindowContentView::answerOwnKey(const CKeyEvent& event)
 
 void CWindowContentView::onDropFiles(const std::vector<std::string>& paths, const CUIPoint&)
 {
+    CLateWork::settleAll();
     if (window_ == nullptr)
         return;
     CAttrMap args;
@@ -233,16 +239,19 @@ void CWindowContentView::onDropFiles(const std::vector<std::string>& paths, cons
 
 void CWindowContentView::onBackingScaleChanged(double)
 {
+    CLateWork::settleAll();
     run("update-pixel-size");
 }
 
 void CWindowContentView::onMoved(const CUIPoint&, MoveCause cause)
 {
+    CLateWork::settleAll();
     run(cause == MoveCause::System ? "window-held" : "window-moved");
 }
 
 void CWindowContentView::onCloseRequest()
 {
+    CLateWork::settleAll();
     auto* renderer = dynamic_cast<CWindowRenderer*>(window_);
     if (renderer == nullptr || renderer->isClosing())
         return;
@@ -256,6 +265,7 @@ void CWindowContentView::onCloseRequest()
 
 void CWindowContentView::onViewDestroyed()
 {
+    CLateWork::settleAll();
     handle_ = kNoView;
     releaseKeyCaptureWindow(this);
     if (!needDestroyWindow_)
@@ -266,11 +276,13 @@ void CWindowContentView::onViewDestroyed()
 
 void CWindowContentView::onHostActivation(bool active)
 {
+    CLateWork::settleAll();
     run(active ? "activate-window" : "deactivate-window");
 }
 
 void CWindowContentView::onHostKeyFocusLost()
 {
+    CLateWork::settleAll();
     auto* renderer = dynamic_cast<CWindowRenderer*>(window_);
     CWindowSharedData* shared = renderer != nullptr ? renderer->getSharedData() : nullptr;
     if (shared != nullptr)
@@ -279,6 +291,7 @@ void CWindowContentView::onHostKeyFocusLost()
 
 void CWindowContentView::onHostVisibility(bool viewable)
 {
+    CLateWork::settleAll();
     auto* renderer = dynamic_cast<CWindowRenderer*>(window_);
     CWindowSharedData* shared = renderer != nullptr ? renderer->getSharedData() : nullptr;
     if (shared != nullptr)
@@ -287,6 +300,7 @@ void CWindowContentView::onHostVisibility(bool viewable)
 
 void CWindowContentView::onPressOutside()
 {
+    CLateWork::settleAll();
     // The current popup takes the lists opened from it along; a menu that
     // is no current popup closes itself.
     auto* renderer = dynamic_cast<CWindowRenderer*>(window_);

@@ -3,12 +3,13 @@
 #include "Core/CLoadTime.h"
 #include "Core/CLog.h"
 #include "Other/CParamInterfaceClient.h"
-#include "Platform/CPlatformUI.h"
 #include "Other/CParamInterfaceClientConnector.h"
+#include "Platform/CPlatformUI.h"
 #include "UI/CIntervalTimer.h"
 #include "UI/CUpdateTimer.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewArea.h"
+#include "UI/Windows/CCellTakeover.h"
 #include "UI/Windows/CWindowContentView.h"
 #include "UI/Windows/CWindowSharedData.h"
 
@@ -28,6 +29,8 @@ CWindowRenderer::CWindowRenderer() = default;
 
 CWindowRenderer::~CWindowRenderer()
 {
+    // A worker still drawing reads this window's cells and views.
+    cellTakeover_.reset();
     // A native view still open would report to a freed content view.
     if (contentView_ != kNoView && contentViewEvents_ != nullptr) {
         contentViewEvents_->setDontNeedDestroyZelWindow();

@@ -39,6 +39,8 @@
 
 namespace zel {
 
+class CCellTakeover;
+struct CCellTarget;
 class CIntervalTimer;
 class CObjectEventBridge;
 class CPlatformViewClient;
@@ -47,6 +49,7 @@ class CUpdateTimer;
 enum class WindowAlignment : uint8_t; // WindowPlacement.h
 class CView;
 class CWindowContentView;
+class CWindowRendererThread;
 class CWindowSharedData;
 
 class CWindowRenderer : public CObject {
@@ -239,13 +242,22 @@ public:
     // their areas to the grid's pixel total; main thread, before any cell is
     // rendered.
     void prepareCell(CSectorMap::CCell& cell);
-    // Draws the cell's draw list into its tile; any thread, one cell at a
-    // time per thread.
+    // Draws the cell's draw list into its tile and clears its dirty
+    // rectangle; any thread, one cell at a time per thread.
     void renderCell(CSectorMap::CCell& cell);
+    // Draws the cell's draw list into the target (the cell's memory, or
+    // memory of the main thread's own beside a worker drawing the cell).
+    void renderCellInto(const CSectorMap::CCell& cell, const CCellTarget& target);
     // Takes the last cell of the grid's render list (under its lock), moves
     // it to the rendered list and renders it; true while more cells were
-    // waiting, false when none was left or it took the last one.
+    // waiting, false when none was left or it took the last one. A worker
+    // passes itself: it records the cell it draws, for the main thread to
+    // take over (CCellTakeover).
     bool renderNextCell();
+    bool renderNextCell(CWindowRendererThread* worker);
+    // The render workers of the paints and the cells taken over from them;
+    // null before the first paint with workers.
+    CCellTakeover* getCellTakeover() const { return cellTakeover_.get(); }
     // --- keys (CWindowRendererKeys.cpp)
     enum class KeyAction : uint8_t { Press, Release };
     // Maps one key event's "keycode" (the Ctrl shortcuts to the editing
@@ -453,6 +465,7 @@ protected:
     CView* rootView_ = nullptr;
     // Owned by the root view.
     CSectorMap* sectorMap_ = nullptr;
+    std::unique_ptr<CCellTakeover> cellTakeover_;
     CString uniqueName_;
     CIntervalTimer* actualPosTimer_ = nullptr;
     double actualPosX_ = 0.0;

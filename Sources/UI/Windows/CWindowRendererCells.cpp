@@ -8,7 +8,9 @@
 #include "UI/Views/CSectorMap.h"
 #include "UI/Views/CTileContext.h"
 #include "UI/Views/CView.h"
+#include "UI/Windows/CCellTarget.h"
 #include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowRendererThread.h"
 #include "UI/Windows/WindowPlacement.h"
 
 #include <algorithm>
@@ -45,16 +47,17 @@ CPixelRect dirtyClip(const CSectorMap::CCell& cell)
     return CPixelRect{int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
 }
 
-// A tile context drawing into the cell's tile within the clip.
-CTileContext cellContext(CSectorMap::CCell& cell, const CPixelRect& clip)
+// A tile context drawing into the target's tile, placed as the cell, within
+// the clip.
+CTileContext cellContext(const CSectorMap::CCell& cell, const CCellTarget& target, const CPixelRect& clip)
 {
     CTileContext tile;
-    tile.bitmap = &cell.tile;
+    tile.bitmap = target.tile;
     tile.originX = cell.windowRect.x;
     tile.originY = cell.windowRect.y;
     tile.clip = clip;
     for (int32_t i = 0; i < CTileContext::kScratchCount; ++i)
-        tile.scratch[i] = &cell.layers[i];
+        tile.scratch[i] = &target.scratch[i];
     return tile;
 }
 
@@ -69,10 +72,10 @@ bool isDrawable(const CView& view)
 // Draws entry i of the draw list once for each part of its draw rectangle
 // that no later opaque view covers (up to the first dynamic view, which
 // may change what lies above it).
-void renderUncovered(CSectorMap::CCell& cell, CTileContext& tile, int32_t i)
+void renderUncovered(const CSectorMap::CCell& cell, const CCellTarget& target, CTileContext& tile, int32_t i)
 {
-    CPixelRectList* left = &cell.occlusionRects[0];
-    CPixelRectList* next = &cell.occlusionRects[1];
+    CPixelRectList* left = &target.occlusionRects[0];
+    CPixelRectList* next = &target.occlusionRects[1];
     left->clear();
     left->add(cell.drawRects[i]);
     for (int32_t j = i + 1; j < cell.drawViews.count() && !cell.drawViews[j]->isDynamic(); ++j) {
@@ -113,7 +116,7 @@ void CWindowRenderer::prepareCell(CSectorMap::CCell& cell)
     cell.drawViews.clear();
     cell.drawRects.clear();
     cell.drawOpaqueRects.clear();
-    CTileContext tile = cellContext(cell, cell.renderRegion);
+    CTileContext tile = cellContext(cell, CCellTarget::ofCell(cell), cell.renderRegion);
     uint64_t pixels = 0;
     for (auto& level : cell.views) {
         for (CView* view : level.value) {
@@ -152,20 +155,27 @@ void CWindowRenderer::prepareCell(CSectorMap::CCell& cell)
 
 void CWindowRenderer::renderCell(CSectorMap::CCell& cell)
 {
-    CTileContext tile = cellContext(cell, cell.renderRegion);
-    const bool cached = !cell.cachedList.isEmpty();
+    renderCellInto(cell, CCellTarget::ofCell(cell));
+    cell.dirtyRect = CViewRect{};
+}
+
+void CWindowRenderer::renderCellInto(const CSectorMap::CCell& cell, const CCellTarget& target)
+{
+    CTileContext tile = cellContext(cell, target, cell.renderRegion);
+    CLinearBitmapDC& bitmap = *target.tile;
+    const bool cached = target.cached;
     bool saved = cached;
     bool skipping = cached;
     if (cached)
-        cell.tile.blit(cell.staticCache, 0, 0, cell.renderRegion);
+        bitmap.blit(*target.staticCache, 0, 0, cell.renderRegion);
     else
-        clearRegion(cell.tile, cell.renderRegion);
+        clearRegion(bitmap, cell.renderRegion);
     const int32_t count = cell.drawViews.count();
     for (int32_t i = 0; i < count; ++i) {
         CView* view = cell.drawViews[i];
         if (view->isDynamic()) {
             if (!saved) {
-                cell.staticCache.copyFrom(cell.tile);
+                target.staticCache->copyFrom(bitmap);
                 saved = true;
             }
             tile.clip = cell.drawRects[i];
@@ -173,21 +183,26 @@ void CWindowRenderer::renderCell(CSectorMap::CCell& cell)
             skipping = false;
             continue;
         }
+        // Skipping only while cached: the cached list is the cell's own.
         if (skipping && cell.cachedListHolds(view))
             continue;
         // A view the cache lacks may cover cached views above it: those are
         // drawn again.
         skipping = false;
         if (!saved)
-            cell.cachedList.add(view);
-        renderUncovered(cell, tile, i);
+            target.cachedList->add(view);
+        renderUncovered(cell, target, tile, i);
     }
-    if (!saved && !cell.cachedList.isEmpty())
-        cell.staticCache.copyFrom(cell.tile);
-    cell.dirtyRect = CViewRect{};
+    if (!saved && !target.cachedList->isEmpty())
+        target.staticCache->copyFrom(bitmap);
 }
 
 bool CWindowRenderer::renderNextCell()
+{
+    return renderNextCell(nullptr);
+}
+
+bool CWindowRenderer::renderNextCell(CWindowRendererThread* worker)
 {
     if (sectorMap_ == nullptr)
         return false;
@@ -202,8 +217,12 @@ bool CWindowRenderer::renderNextCell()
         cell = waiting[waiting.count() - 1];
         waiting.removeAt(waiting.count() - 1);
         sectorMap_->renderedList().add(cell);
+        if (worker != nullptr)
+            worker->beginCell(cell);
     }
     renderCell(*cell);
+    if (worker != nullptr)
+        worker->finishCell();
     return more;
 }
 

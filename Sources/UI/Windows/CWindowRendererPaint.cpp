@@ -2,10 +2,11 @@
 // main thread alone or with render workers when the work is large) and
 // copied into the content view.
 
+#include "Core/CLateWork.h"
 #include "Core/CLoadTime.h"
-#include "Core/CWorkerThreadPool.h"
 #include "UI/CPlatformViewPresenter.h"
 #include "UI/Views/CView.h"
+#include "UI/Windows/CCellTakeover.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowRendererThread.h"
 #include "UI/Windows/CWindowSharedData.h"
@@ -37,6 +38,9 @@ CPixelRect unite(const CPixelRect& a, const CPixelRect& b)
 CError* CWindowRenderer::onPaint(CAttrMap& args)
 {
     const uint64_t startNanos = monotonicNanos();
+    // A worker of an earlier paint may still read the views this paint
+    // changes.
+    CLateWork::settleAll();
     if (CError* err = beginPaint())
         return CError::add(err, ZEL_HERE, getFullName());
     if (sectorMap_ == nullptr)
@@ -83,6 +87,7 @@ CError* CWindowRenderer::beginPaint()
 
 void CWindowRenderer::collectDirtyCells()
 {
+    CLateWork::settleAll();
     CSectorMap& grid = *sectorMap_;
     grid.renderList().clear();
     grid.renderedList().clear();
@@ -105,6 +110,8 @@ void CWindowRenderer::collectDirtyCells()
 CError* CWindowRenderer::renderCells()
 {
     CSectorMap& grid = *sectorMap_;
+    if (cellTakeover_ != nullptr)
+        cellTakeover_->beginPaint();
     if (grid.renderList().isEmpty())
         return nullptr;
     const uint32_t processors = RenderLoopMath::processorCount();
@@ -114,18 +121,9 @@ CError* CWindowRenderer::renderCells()
         const int32_t threads = RenderLoopMath::extraThreads(grid.viewDrawTotal(), grid.pixelTotal(), processors);
         grid.pixelTotal() = uint64_t(grid.viewDrawTotal()) * RenderLoopMath::kWorkPerViewDraw + grid.pixelTotal();
         if (threads > 0) {
-            CWorkerThreadPool pool;
-            for (int32_t i = 0; i < threads && err == nullptr; ++i)
-                err = pool.addTask(new CWindowRendererThread(this));
-            if (err == nullptr) {
-                pool.startTasks();
-                while (renderNextCell()) {
-                }
-                // Every cell is taken: a worker not awake yet would find none.
-                pool.withdrawUnbegun();
-                err = pool.run(/*returnErrors=*/true);
-            }
-            // The pool's destructor waits for every worker still running.
+            if (cellTakeover_ == nullptr)
+                cellTakeover_ = std::make_unique<CCellTakeover>(*this);
+            err = cellTakeover_->render(threads);
         } else {
             // Cells are taken from the end: the bottom-right one first.
             while (renderNextCell()) {
@@ -172,8 +170,10 @@ void CWindowRenderer::blitCells(const CUIRect& paintRect)
             if (cell == nullptr)
                 continue;
             const CPixelRect part = area.intersect(cell->windowRect);
-            if (!part.isEmpty())
-                cell->tile.drawToView(&presenter, part);
+            if (part.isEmpty())
+                continue;
+            CLinearBitmapDC& tile = cellTakeover_ != nullptr ? cellTakeover_->shownTile(*cell) : cell->tile;
+            tile.drawToView(&presenter, part);
         }
     }
 }

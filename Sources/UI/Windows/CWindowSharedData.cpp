@@ -4,6 +4,7 @@
 #include "UI/CUpdateTimer.h"
 #include "UI/CUpdateTimerGroup.h"
 #include "UI/Views/CView.h"
+#include "UI/Windows/CLayerTakeover.h"
 #include "UI/Windows/CWindowRenderer.h"
 
 namespace zel {
@@ -21,6 +22,8 @@ CWindowSharedData::~CWindowSharedData()
 {
     if (gActedIn == this)
         gActedIn = nullptr;
+    // A prepare worker still running reads the layers and its jobs.
+    layerTakeover_.reset();
     // The groups are children and go with the tree.
     releaseBlitRecords();
     releaseScaleEntries();

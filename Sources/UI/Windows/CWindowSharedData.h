@@ -32,12 +32,14 @@
 #include "UI/Windows/CWindowsFollowHost.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace zel {
 
 class CColor;
 class CImageLayer;
 class CImageLayerData;
+class CLayerTakeover;
 class CSectorMap;
 class CUpdateTimer;
 class CUpdateTimerGroup;
@@ -59,7 +61,6 @@ public:
     // entries, declared with the preparation queue.
     struct CBlitRecord;
     struct CScaleEntry;
-    class CPrepareThread;
     static constexpr uint32_t kBlitRecordsPerPage = 2048;
     // Flags of a layer preparation.
     static constexpr uint8_t kLayerIgnoreColorOpacity = 0x01;
@@ -218,9 +219,9 @@ public:
 
     // --- image-layer preparation (CWindowSharedDataLayers.cpp)
     // Requests are queued on the main thread while no preparation runs;
-    // prepareQueuedLayers resamples what waits, on this thread and on up to
-    // the given number of prepare threads, which take and record one layer
-    // at a time under the preparation lock.
+    // prepareQueuedLayers resamples what waits, on this thread alone or
+    // with up to the given number of prepare workers (CLayerTakeover: this
+    // thread does not wait for them, and records every copy itself).
     //
     // A record from the free list (the pool grows by a whole page when it is
     // empty), pushed at the head of the handed-out list.
@@ -240,6 +241,16 @@ public:
     // while other layers were waiting. Any thread, during
     // prepareQueuedLayers.
     bool prepareNextLayer(CScaleEntry& entry);
+    // The layer's copy at the scale (its first copy made at that scale);
+    // any thread. Virtual for test doubles.
+    virtual const CImageLayer* resampleLayer(CImageLayer& layer, double scale);
+    // Records the layer's copy in the entry (under the preparation lock) and
+    // fills the records that waited for it.
+    void finishLayer(CScaleEntry& entry, CImageLayer* layer, const CArray<CBlitRecord*, 8>& records,
+                     const CImageLayer* scaled);
+    // The prepare workers of the preparations and the layers taken over
+    // from them; null before the first preparation with workers.
+    CLayerTakeover* getLayerTakeover() const { return layerTakeover_.get(); }
     // Returns the handed-out records to the free list.
     void recycleBlitRecords();
     uint32_t getBlitRecordCapacity() const { return blitRecordCapacity_; }
@@ -328,6 +339,7 @@ protected:
     CStringArray windowList_;
     CShortLock preparationLock_;
     CArray<CScaleEntry*, 8> scaleEntries_;
+    std::unique_ptr<CLayerTakeover> layerTakeover_;
     uint32_t blitRecordCapacity_ = 0;
     uint32_t blitRecordPageCount_ = 0;
     CArray<CBlitRecord*, 8> blitRecordPages_;

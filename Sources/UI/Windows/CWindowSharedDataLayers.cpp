@@ -2,11 +2,11 @@
 // layers waiting to be resampled per display scale, and the prepare threads
 // that share the resampling of a large paint.
 
+#include "Core/CLateWork.h"
 #include "Core/CLog.h"
 #include "Core/CMemPool.h"
-#include "Core/CWorkerThread.h"
-#include "Core/CWorkerThreadPool.h"
 #include "Graphics/CImageLayer.h"
+#include "UI/Windows/CLayerTakeover.h"
 #include "UI/Windows/CWindowSharedData.h"
 
 #include <algorithm>
@@ -47,24 +47,6 @@ void fillRecord(CWindowSharedData::CBlitRecord& record, const CImageLayer* scale
 }
 
 } // namespace
-
-// A prepare thread: resamples waiting layers of one scale entry until none
-// is left.
-class CWindowSharedData::CPrepareThread : public CWorkerThread {
-public:
-    CPrepareThread(CWindowSharedData* shared, CScaleEntry* entry) : shared_(shared), entry_(entry) {}
-
-    CError* run() override
-    {
-        while (shared_->prepareNextLayer(*entry_)) {
-        }
-        return nullptr;
-    }
-
-private:
-    CWindowSharedData* shared_; // not owned
-    CScaleEntry* entry_;        // not owned
-};
 
 // --- the record pool
 
@@ -155,6 +137,8 @@ CWindowSharedData::CScaleEntry& CWindowSharedData::findOrAddScaleEntry(double di
 
 void CWindowSharedData::releaseScaleEntries()
 {
+    // A prepare worker may still read the layers the tables hold.
+    CLateWork::settleAll();
     // The layers the tables held are free to go now.
     for (CScaleEntry* entry : scaleEntries_) {
         for (auto& node : entry->prepared)
@@ -210,16 +194,9 @@ void CWindowSharedData::prepareQueuedLayers(int32_t maxExtraThreads)
             }
             continue;
         }
-        // A refused task leaves its share to the threads that run.
-        CWorkerThreadPool pool;
-        for (int32_t i = 0; i < threads; ++i)
-            CError::logAndRelease(pool.addTask(new CPrepareThread(this, entry)));
-        pool.startTasks();
-        while (prepareNextLayer(*entry)) {
-        }
-        // Every layer is taken: a worker not awake yet would find none.
-        pool.withdrawUnbegun();
-        CError::logAndRelease(pool.run(/*returnErrors=*/false));
+        if (layerTakeover_ == nullptr)
+            layerTakeover_ = std::make_unique<CLayerTakeover>(*this);
+        layerTakeover_->prepare(*entry, threads);
     }
     recycleBlitRecords();
 }
@@ -239,14 +216,24 @@ bool CWindowSharedData::prepareNextLayer(CScaleEntry& entry)
         records = first->value;
         entry.waiting.erase(first);
     }
-    const CImageLayer* scaled = layer->getScaled(entry.scale);
+    finishLayer(entry, layer, records, resampleLayer(*layer, entry.scale));
+    return more;
+}
+
+const CImageLayer* CWindowSharedData::resampleLayer(CImageLayer& layer, double scale)
+{
+    return layer.getScaled(scale);
+}
+
+void CWindowSharedData::finishLayer(CScaleEntry& entry, CImageLayer* layer, const CArray<CBlitRecord*, 8>& records,
+                                    const CImageLayer* scaled)
+{
     {
         std::lock_guard<CShortLock> guard(preparationLock_);
         entry.prepared.findOrInsert(layer)->value = scaled;
     }
     for (CBlitRecord* record : records)
         fillRecord(*record, scaled);
-    return more;
 }
 
 } // namespace zel

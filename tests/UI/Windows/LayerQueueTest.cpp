@@ -2,10 +2,13 @@
 // prepared at once, what waits, how often a layer is resampled, on how many
 // threads, and what becomes of the records.
 
+#include "Core/CLateWork.h"
 #include "Core/CWorkerThreadPool.h"
 #include "Graphics/CColor.h"
 #include "Graphics/CImageLayer.h"
+#include "UI/Windows/CLayerTakeover.h"
 #include "UI/Windows/CWindowSharedData.h"
+#include "support/WorkerHold.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +245,8 @@ TEST_F(LayerQueueThreads, TheThreadsAreCappedByTheWorkTheMaximumAndTheWaitingLay
         ASSERT_GT(CWindowSharedData::threadsForWork(entry.pixelWork, entry.byteWork), c.threads)
             << "the work is not what caps";
         shared->prepareQueuedLayers(c.maxExtra);
+        // A worker the preparation did not wait for comes back once settled.
+        CLateWork::settleAll();
         EXPECT_EQ(CWorkerThreadPool::idleWorkerCount(), c.threads);
         for (CBlitRecord* r : records)
             EXPECT_TRUE(isFilled(r));
@@ -272,6 +277,7 @@ TEST_F(LayerQueueThreads, PrepareThreadsResampleWhatThisThreadWould)
     shared->prepareQueuedLayers(0);
     queueLayers(kCount, 1.0);
     shared->prepareQueuedLayers(4);
+    CLateWork::settleAll();
     EXPECT_EQ(CWorkerThreadPool::idleWorkerCount(), 4);
     for (size_t i = 0; i < kCount; ++i) {
         ASSERT_EQ(layers[i]->scaledCopies.count(), 1) << i;
@@ -281,6 +287,52 @@ TEST_F(LayerQueueThreads, PrepareThreadsResampleWhatThisThreadWould)
         ASSERT_EQ(a.pixelByteCount(), b.pixelByteCount()) << i;
         EXPECT_TRUE(std::equal(a.pixelBytes(), a.pixelBytes() + a.pixelByteCount(), b.pixelBytes())) << i;
         EXPECT_EQ(records[kCount + i]->blit.layer, &b) << i;
+    }
+}
+
+// Shared data whose resampling passes a hold first.
+class CHeldSharedData : public CWindowSharedData {
+public:
+    const CImageLayer* resampleLayer(CImageLayer& layer, double scale) override
+    {
+        if (hold != nullptr)
+            hold->pass();
+        return CWindowSharedData::resampleLayer(layer, scale);
+    }
+    test::CWorkerHold* hold = nullptr;
+};
+
+TEST_F(LayerQueueThreads, APreparationDoesNotWaitForAWorkerHeldInItsLayer)
+{
+    auto* held = new CHeldSharedData;
+    shared.reset(held);
+    constexpr size_t kCount = 12;
+    queueLayers(kCount, 1.0);
+    shared->prepareQueuedLayers(0);
+
+    // The first worker to resample stops before it begins; this thread
+    // begins only once a worker is held.
+    test::CWorkerHold hold;
+    held->hold = &hold;
+    queueLayers(kCount, 1.0);
+    shared->prepareQueuedLayers(4);
+    EXPECT_FALSE(hold.noWorker()) << "no worker began a layer";
+    EXPECT_FALSE(hold.outwaited()) << "the preparation waited for the worker held in its layer";
+    for (size_t i = 0; i < kCount; ++i)
+        EXPECT_TRUE(isFilled(records[kCount + i])) << i;
+    ASSERT_NE(shared->getLayerTakeover(), nullptr);
+    EXPECT_GE(shared->getLayerTakeover()->takenOverCount(), 1);
+
+    hold.open();
+    CLateWork::settleAll();
+    held->hold = nullptr;
+    for (size_t i = 0; i < kCount; ++i) {
+        ASSERT_EQ(layers[kCount + i]->scaledCopies.count(), 1) << "the first copy is kept " << i;
+        const CImageLayer& a = *layers[i]->scaledCopies[0];
+        const CImageLayer& b = *layers[kCount + i]->scaledCopies[0];
+        EXPECT_EQ(records[kCount + i]->blit.layer, &b) << i;
+        ASSERT_EQ(a.pixelByteCount(), b.pixelByteCount()) << i;
+        EXPECT_TRUE(std::equal(a.pixelBytes(), a.pixelBytes() + a.pixelByteCount(), b.pixelBytes())) << i;
     }
 }
 

@@ -1,9 +1,12 @@
 // The paint: dirty cells prepared and rendered, copied into the content
 // view, and the render tick that asks for it.
 
+#include "Core/CLateWork.h"
+#include "UI/Windows/CCellTakeover.h"
 #include "UI/Windows/PaintFixture.h"
 #include "UI/Windows/TickOwner.h"
 #include "support/SystemHeapCounter.h"
+#include "support/WorkerHold.h"
 
 #include <gtest/gtest.h>
 
@@ -181,9 +184,47 @@ TEST_F(PaintAtRatioTwoTest, WorkersDrawTheSamePictureAsTheMainThreadAlone)
     CWorkerThreadPool::deleteIdleWorkers();
     const std::vector<uint8_t> withWorkers = paintAll("20 20 20", "0 200 0", 8);
     EXPECT_EQ(probe->lastMaxExtraThreads, 2);
+    // A worker the paint did not wait for comes back once settled.
+    CLateWork::settleAll();
     EXPECT_GT(CWorkerThreadPool::idleWorkerCount(), 0) << "the paint lent its workers back";
     EXPECT_EQ(renderedKeys().size(), size_t(grid->getCellCount()));
     EXPECT_TRUE(withWorkers == alone);
+}
+
+TEST_F(PaintAtRatioTwoTest, APaintDoesNotWaitForAWorkerHeldInItsCell)
+{
+    RenderLoopMath::setProcessorCountOverride(1);
+    fill("")->setRgb("20 20 20");
+    tickAndPaint();
+    const std::vector<uint8_t> alone = framebufferBytes();
+    fill("")->setRgb("90 90 90");
+    tickAndPaint();
+    ASSERT_NE(framebufferBytes(), alone);
+
+    // The first worker to draw the background stops there; this thread
+    // draws its first cell only once a worker is held.
+    RenderLoopMath::setProcessorCountOverride(8);
+    CWorkerHold hold;
+    fill("")->hold = &hold;
+    fill("")->setRgb("20 20 20");
+    tickAndPaint();
+    EXPECT_FALSE(hold.noWorker()) << "no worker began a cell";
+    EXPECT_FALSE(hold.outwaited()) << "the paint waited for the worker held in its cell";
+    EXPECT_TRUE(framebufferBytes() == alone) << "the held worker's cell is shown drawn all the same";
+    ASSERT_NE(probe->getCellTakeover(), nullptr);
+    EXPECT_GE(probe->getCellTakeover()->takenOverCount(), 1);
+
+    hold.open();
+    CLateWork::settleAll();
+    fill("")->hold = nullptr;
+    EXPECT_EQ(CLateWork::pendingCount(), 0);
+    // The cells as the workers left them: a repaint that renders nothing
+    // shows the same picture.
+    RenderLoopMath::setProcessorCountOverride(1);
+    desktop.requestRedraw(probe->getContentView(), CUIRect{0, 0, 542, 208});
+    loop.runPending();
+    EXPECT_TRUE(renderedKeys().empty());
+    EXPECT_TRUE(framebufferBytes() == alone);
 }
 
 TEST_F(PaintAtRatioTwoTest, AWarmPaintTakesNothingFromTheSystemHeap)
