@@ -393,6 +393,11 @@ public:
     // tick's 20 ms each), the library's work done first and its answers
     // run (not while a CLibraryWorkerGate holds the library's worker).
     void settle(int ticks = 4);
+    // A user's pause between two steps (a few tenths of a second): on X11
+    // the run loop runs for that long, so that what other programs do in
+    // answer (a window manager moving windows the editor resized) is done
+    // as it would be before a user's next step; headless, a settle.
+    void pauseAsAUser();
     // Settles a tick at a time until `done` holds, at most `maxTicks`
     // (a file chooser program, a slow machine); returns whether it held.
     bool settleUntil(const std::function<bool()>& done, int maxTicks);

@@ -47,6 +47,8 @@ constexpr int kX11QuietMs = 100;
 constexpr int kX11MinTimerRuns = 2;
 // How often the quiet is looked at.
 constexpr int kX11SliceMs = 5;
+// The shortest pause between two steps of a user.
+constexpr int kUserPauseMs = 300;
 
 // X keysyms of the keys the journeys use.
 constexpr uint32_t kXkReturn = 0xFF0D, kXkEscape = 0xFF1B, kXkBackSpace = 0xFF08, kXkTab = 0xFF09;
@@ -486,6 +488,16 @@ void CJourneyEditor::settle(int ticks)
     CLibraryStoreQueue::flush();
     settleTicks(ticks);
     finishLibraryWork([&] { settleTicks(ticks); });
+}
+
+void CJourneyEditor::pauseAsAUser()
+{
+    if (pass_ == Pass::Headless) {
+        settle();
+        return;
+    }
+    pumpFor(kUserPauseMs);
+    settle();
 }
 
 void CJourneyEditor::settleTicks(int ticks)

@@ -421,8 +421,10 @@ TEST_F(WindowManagerStoredPlaceJourney, ContentScaleRoundTripsReturnEachWindowTo
             }
         }
         EXPECT_EQ(topLeft(editor().rect("")), place.editorAt);
-        // Closed at 2, where an odd pixel is between two points.
+        // Closed at 2, where an odd pixel is between two points, after a
+        // user's pause (a window manager done with the host's grown window).
         ASSERT_TRUE(editor().changeContentScale(2.0));
+        editor().pauseAsAUser();
         closePlacedWindows(opened);
         EXPECT_EQ(storedPlaces(), records) << "closed at 2 without being moved";
         ASSERT_TRUE(editor().changeContentScale(1.0));
