@@ -1,6 +1,7 @@
 #include "Platform/CMemQuietThread.h"
 
 #include "Platform/CPreparedMemory.h"
+#include "Platform/CPreparedStacks.h"
 #include "Platform/MemoryMapCalls.h"
 
 #include <algorithm>
@@ -60,6 +61,7 @@ void makeHeapRoom()
 void CMemQuietThread::prepare()
 {
     CPreparedMemory::reserve();
+    CPreparedStacks::reserve();
     makeHeapRoom();
 }
 
@@ -68,6 +70,7 @@ void CMemQuietThread::release()
     std::free(gHeapRoomKeeper);
     gHeapRoomKeeper = nullptr;
     CPreparedMemory::release();
+    CPreparedStacks::release();
 }
 
 void CMemQuietThread::begin()

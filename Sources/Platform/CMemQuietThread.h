@@ -22,14 +22,16 @@ public:
     static constexpr size_t kHeapRoomBytes = size_t(1) << 20;
 
     // On the thread that will be quiet, shortly before (the host's, in the
-    // plug-in's initialisation and the view's creation): the region mapped
-    // once per process (CPreparedMemory::reserve), and room made in this
+    // plug-in's initialisation and the view's creation): the region and the
+    // threads' stacks mapped once per process (CPreparedMemory,
+    // CPreparedStacks), and room made in this
     // thread's heap arena: blocks that grow it, freed again below one that
     // stays (the one of the call before is freed), so that its small
     // requests while quiet are served from that room and the arena does
     // not grow (brk, mprotect) then. Main thread only.
     static void prepare();
-    // The library's teardown: the heap's room and the region let go.
+    // The library's teardown: the heap's room, the region and the stacks
+    // let go.
     static void release();
 
     // Stretches nest: the calling thread is quiet until the last one ends.

@@ -34,8 +34,9 @@ namespace zel {
 class CPreparedMemory {
 public:
     // What the process's first attach and paint of the product's tree take of
-    // large blocks and pool chunks, with room to spare.
-    static constexpr size_t kRegionBytes = size_t(16) << 20;
+    // large blocks and pool chunks (3 MB), with room to spare: all of it
+    // is resident once populated.
+    static constexpr size_t kRegionBytes = size_t(8) << 20;
     static constexpr size_t kAlign = 16;
 
     // Maps the region once per process; later calls do nothing. False when

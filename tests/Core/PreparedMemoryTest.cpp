@@ -3,14 +3,19 @@
 // taken back without a system call, the footprint bounded by the region.
 
 #include "Core/CMemPool.h"
+#include "Core/CThread.h"
 #include "Platform/CMemQuietThread.h"
 #include "Platform/CPreparedMemory.h"
+#include "Platform/CPreparedStacks.h"
 #include "Platform/CQuietAllocator.h"
 #include "Platform/MemoryMapCalls.h"
+#include "support/ZelTest.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -40,6 +45,21 @@ protected:
 struct CQuietStretch {
     CQuietStretch() { CMemQuietThread::begin(); }
     ~CQuietStretch() { CMemQuietThread::end(); }
+};
+
+// A thread that runs `body` once.
+class CStackProbeThread : public CThread {
+public:
+    explicit CStackProbeThread(std::function<void()> body) : body_(std::move(body)) {}
+    ~CStackProbeThread() override { stopThread(); }
+    CError* run() override
+    {
+        body_();
+        return nullptr;
+    }
+
+private:
+    std::function<void()> body_;
 };
 
 } // namespace
@@ -165,4 +185,38 @@ TEST_F(PreparedMemory, AQuietThreadFreesTheHeapsBlocksAtTheStretchsEndOrAtOnceWh
     }
     EXPECT_EQ(inStretch, 0u) << "a heap block freed in the stretch waits for its end";
     EXPECT_EQ(memoryMapCallsOfThisThread() - before, 4u) << "the heap block waiting was freed at the end";
+}
+
+TEST_F(PreparedMemory, AQuietThreadStartsThreadsOnStacksMappedAheadAndGetsThemBackAtTheirJoin)
+{
+    ASSERT_TRUE(CPreparedStacks::reserve());
+    const int free = CPreparedStacks::freeStacks();
+    ASSERT_GE(free, 2);
+    std::atomic<bool> onPrepared{false};
+    CStackProbeThread thread([&] {
+        int local = 0;
+        onPrepared = CPreparedStacks::contains(&local);
+    });
+    uint64_t calls = 0;
+    {
+        CQuietStretch quiet;
+        const uint64_t before = memoryMapCallsOfThisThread();
+        ASSERT_OK(thread.runThread(false));
+        calls = memoryMapCallsOfThisThread() - before;
+        EXPECT_EQ(CPreparedStacks::freeStacks(), free - 1);
+    }
+    thread.stopThread();
+    EXPECT_TRUE(onPrepared.load()) << "the thread ran on a stack mapped ahead";
+    EXPECT_EQ(calls, 0u);
+    EXPECT_EQ(CPreparedStacks::freeStacks(), free) << "its stack came back at the join";
+
+    // Started outside a quiet stretch: the system's stack.
+    CStackProbeThread other([&] {
+        int local = 0;
+        onPrepared = CPreparedStacks::contains(&local);
+    });
+    ASSERT_OK(other.runThread(false));
+    other.stopThread();
+    EXPECT_FALSE(onPrepared.load());
+    EXPECT_EQ(CPreparedStacks::freeStacks(), free);
 }
