@@ -4,11 +4,11 @@
 #include "UI/Resources/CEditorResources.h"
 
 #include "Core/CApplication.h"
-#include "Platform/CMemQuietThread.h"
 #include "Core/CMemReserve.h"
 #include "Core/CNeverDestroyed.h"
 #include "Core/CObject.h"
 #include "Core/CWorkerThreadPool.h"
+#include "Platform/CMemQuietThread.h"
 #include "Platform/CPreparedMemory.h"
 #include "UI/Windows/CWindowRenderer.h"
 
@@ -126,6 +126,7 @@ void collectAheadWork()
     firstTreeAhead().join();
 }
 
+// The fonts and image sets decoded ahead; the first tree's work ahead.
 void startAheadWork()
 {
     CEditorResources::decodeAhead(CObject::getSharedObject());
