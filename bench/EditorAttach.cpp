@@ -48,6 +48,9 @@
 //   slept_runs, paint_slept_runs  processes whose attach, whose first
 //                   paint slept more than a millisecond
 //   load            the machine's load (one-minute average) as the row ends
+//   prepared_used_kb  what the attach and the first paint took of the
+//                   memory mapped ahead for them (CPreparedMemory)
+//   resident_mb     the process's resident memory after the first paint
 // with _min and _max beside the medians of the processor and sleep times.
 // Row first_attach_fresh/.../pinned:1 runs each process on one processor
 // (its workers share it with the host's thread). While a process attaches
@@ -61,6 +64,7 @@
 #include "Core/CResourceDirectory.h"
 #include "Platform/CHeadlessPlatformUI.h"
 #include "Platform/CMainLoop.h"
+#include "Platform/CPreparedMemory.h"
 #include "ProductResources.h"
 #include "UI/Windows/CEditorAttach.h"
 #include "UI/Windows/CWindowRenderer.h"
@@ -90,6 +94,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -357,6 +362,15 @@ int firstAllowedProcessor()
     return 0;
 }
 
+// The process's resident memory.
+double residentMb()
+{
+    std::ifstream in("/proc/self/statm");
+    double pages = 0.0, resident = 0.0;
+    in >> pages >> resident;
+    return resident * double(sysconf(_SC_PAGESIZE)) / double(1 << 20);
+}
+
 // The machine's one-minute load average.
 double loadAverage()
 {
@@ -387,6 +401,8 @@ void first_attach_child(benchmark::State& state)
     const bench::CThreadSpan frame = bench::threadSpan(before, painted);
     figures["frame_cpu_ms"] = frame.cpuMs;
     figures["frame_sleep_ms"] = frame.sleepMs;
+    figures["prepared_used_kb"] = double(CPreparedMemory::usedBytes()) / 1024.0;
+    figures["resident_mb"] = residentMb();
     bench.remove();
     for (auto _ : state) {
     }

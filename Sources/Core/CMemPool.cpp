@@ -1,7 +1,10 @@
 #include "Core/CMemPool.h"
 
+#include "Platform/CMemQuietThread.h"
 #include "Core/CMemReserve.h"
+#include "Platform/CPreparedMemory.h"
 #include "Platform/FreshPages.h"
+#include "Platform/MemoryMapCalls.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -159,11 +162,16 @@ void* CMemPool::refill()
 
     const uint64_t count = nextChunkCount;
     const size_t bytes = stride * count + 24;
-    // Memory filled ahead of a burst of first allocations, else the heap's.
+    // Memory filled ahead of a burst of first allocations.
+    // On the thread that attaches the editor, before the reserve is filled,
+    // memory mapped ahead; else the heap's.
     ChunkSource source = ChunkSource::Reserve;
     char* chunk = static_cast<char*>(CMemReserve::take(bytes));
+    if (chunk == nullptr && CPreparedMemory::servesThisThread())
+        chunk = static_cast<char*>(CPreparedMemory::takeLasting(bytes));
     if (chunk == nullptr) {
         source = ChunkSource::SystemHeap;
+        countMemoryMapCall();
         chunk = static_cast<char*>(std::malloc(bytes));
     }
     if (chunk == nullptr) {
@@ -218,6 +226,7 @@ void memPoolShutdown()
     for (int k = kMemPoolClassCount - 1; k >= 0; --k)
         gTable.pools[k].releaseChunks();
     CMemReserve::release();
+    CMemQuietThread::release();
 }
 
 CMemPool* memPoolClass(unsigned k)
@@ -243,11 +252,22 @@ void* largeBlockAt(unsigned char* start, size_t n)
 
 } // namespace
 
+// The heap's block under a large block, of n + 25 bytes at least.
+constexpr size_t largeBlockSpan(size_t n)
+{
+    return n + 25;
+}
+
 void* allocLargeMem(size_t n)
 {
     if (n > SIZE_MAX - 25)
         return nullptr;
-    unsigned char* start = static_cast<unsigned char*>(std::malloc(n + 25));
+    if (CPreparedMemory::servesThisThread()) {
+        if (void* start = CPreparedMemory::take(largeBlockSpan(n)))
+            return largeBlockAt(static_cast<unsigned char*>(start), n);
+    }
+    countMemoryMapCall();
+    unsigned char* start = static_cast<unsigned char*>(std::malloc(largeBlockSpan(n)));
     return start != nullptr ? largeBlockAt(start, n) : nullptr;
 }
 
@@ -255,7 +275,14 @@ void* allocLargePagedMem(size_t n)
 {
     if (n > SIZE_MAX - 25 - kLargePageBytes)
         return nullptr;
+    // A quiet thread's (a set decoded beside a worker in the editor's
+    // attach) in small pages, kept for good like the decoded set.
+    if (CMemQuietThread::isQuiet()) {
+        if (void* start = CPreparedMemory::takeLasting(largeBlockSpan(n)))
+            return largeBlockAt(static_cast<unsigned char*>(start), n);
+    }
     const size_t total = (n + 25 + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+    countMemoryMapCall();
     unsigned char* start = static_cast<unsigned char*>(std::aligned_alloc(kLargePageBytes, total));
     if (start == nullptr)
         return nullptr;
@@ -282,6 +309,13 @@ void freeMem(void* p)
     uint8_t tag = b[-1];
     if (tag == kMemLargeTag) {
         unsigned char* start = b - 10 - b[-10];
+        if (CPreparedMemory::contains(start)) {
+            CPreparedMemory::give(start, largeBlockSpan(memBlockSize(p)));
+            return;
+        }
+        if (CMemQuietThread::deferFree(start, largeBlockSpan(memBlockSize(p))))
+            return;
+        countMemoryMapCall();
         std::free(start);
         return;
     }

@@ -4,6 +4,9 @@
 #include "Core/CSpinLock.h"
 #include "Core/CSystem.h"
 #include "Core/CTreeMap.h"
+#include "Platform/CMemQuietThread.h"
+#include "Platform/CPreparedStacks.h"
+#include "Platform/MemoryMapCalls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -83,8 +86,20 @@ CError* CThread::runThread(bool highPriority)
         ::pthread_attr_setschedparam(&attributes_, &param);
         ::pthread_attr_setscope(&attributes_, PTHREAD_SCOPE_SYSTEM);
     }
+    // Started from a quiet thread (the editor's, attaching or painting): on
+    // a stack mapped ahead, so that this thread maps nothing. Else the
+    // system maps the stack (unless it kept one of an ended thread).
+    void* stack = nullptr;
+    size_t stackBytes = 0;
+    if (CMemQuietThread::isQuiet())
+        stack = CPreparedStacks::take(stackBytes);
+    if (stack != nullptr)
+        ::pthread_attr_setstack(&attributes_, stack, stackBytes);
+    else
+        countMemoryMapCall();
     if (::pthread_create(&handle_, &attributes_, threadEntry, this) != 0) {
         running_ = 0;
+        CPreparedStacks::give(stack);
         ::pthread_attr_destroy(&attributes_);
         return CError::add(nullptr, __FILE__, 92, CString::empty(),
                            "@zelstr_CThread_runThread_createThreadError Error creating thread.");
@@ -105,6 +120,11 @@ void CThread::stopThread()
     stopping_.store(1, std::memory_order_release);
     signal();
     ::pthread_join(handle_, nullptr);
+    // A stack mapped ahead goes back once its thread has ended.
+    void* stack = nullptr;
+    size_t stackBytes = 0;
+    if (::pthread_attr_getstack(&attributes_, &stack, &stackBytes) == 0)
+        CPreparedStacks::give(stack);
     ::pthread_attr_destroy(&attributes_);
     if (!name_.isEmpty())
         unregisterName(handle());

@@ -25,6 +25,7 @@
 
 #include "Platform/CFileDialogCompletion.h"
 #include "Platform/CPlatformUI.h"
+#include "Platform/CQuietAllocator.h"
 
 #include <deque>
 #include <map>
@@ -207,7 +208,7 @@ private:
         CPlatformViewClient* client = nullptr;
         double scale = 1.0;
         int32_t width = 0, height = 0; // device pixels
-        std::vector<uint8_t> pixels;
+        std::vector<uint8_t, CQuietAllocator<uint8_t>> pixels;
         CUIRect dirty; // view points
     };
 

@@ -1,5 +1,8 @@
 #include "Platform/FreshPages.h"
 
+#include "Platform/CPreparedMemory.h"
+#include "Platform/MemoryMapCalls.h"
+
 #include <cstdint>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,6 +13,10 @@ PagesPopulated populateForWriting(void* block, size_t bytes)
 {
     if (block == nullptr || bytes < kPopulateMinBytes)
         return PagesPopulated::TooSmall;
+    // No system call there: its thread may be one that must not wait for
+    // the memory-map lock.
+    if (CPreparedMemory::contains(block))
+        return PagesPopulated::Prepared;
     static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
     const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
@@ -20,6 +27,7 @@ PagesPopulated populateForWriting(void* block, size_t bytes)
     // page tells (fresh memory at the heap's end starts inside written
     // memory).
     unsigned char last = 0;
+    countMemoryMapCall();
     if (mincore(reinterpret_cast<void*>(end - page), page, &last) == 0 && (last & 1u) != 0)
         return PagesPopulated::AlreadyPresent;
     // In pieces: each call holds the process's memory-map lock for reading,

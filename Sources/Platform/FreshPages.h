@@ -23,6 +23,7 @@ enum class PagesPopulated {
     Yes,
     TooSmall,       // under kPopulateMinBytes
     AlreadyPresent, // its last page is there: written before, left as it is
+    Prepared,       // memory mapped ahead (CPreparedMemory): a worker makes it present
     Unsupported,    // the kernel cannot (before Linux 5.14), or refused
 };
 
@@ -51,9 +52,9 @@ bool adviseLargePages(void* block, size_t bytes);
 
 // `v` becomes `count` zeroed elements in a block of its own, populated
 // before the zeroes are written (the old block is released first).
-template<typename T> void assignZeroedFresh(std::vector<T>& v, size_t count)
+template<typename T, typename A> void assignZeroedFresh(std::vector<T, A>& v, size_t count)
 {
-    std::vector<T>().swap(v);
+    std::vector<T, A>().swap(v);
     v.reserve(count);
     populateForWriting(v.data(), count * sizeof(T));
     v.resize(count, T(0));

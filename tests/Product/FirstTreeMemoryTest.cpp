@@ -1,10 +1,13 @@
 // The first editor tree of a process takes its new pooled memory from the
 // reserve that the view's creation had workers fill ahead of it; later
-// views fill nothing more. The test needs a process that has built no tree
-// before: beside other tests it runs in a process of its own.
+// views fill nothing more. The first attach and paint change nothing in the
+// process's memory map on the host's thread (a worker holding its lock would
+// keep the thread waiting). The tests need a process that has built no tree
+// before: beside other tests each runs in a process of its own.
 
 #include "Core/CMemReserve.h"
 #include "MainWindowFixture.h"
+#include "Platform/MemoryMapCalls.h"
 #include "support/ChildRun.h"
 #include "UI/Windows/CEditorAttach.h"
 
@@ -61,5 +64,22 @@ TEST_F(FirstTreeMemory, TheFirstTreeTakesItsNewPooledMemoryFromTheReserveFilledA
     CEditorAttach::prepare();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_LE(CMemReserve::availableBytes(), left);
+    CEditorAttach::endPrepare();
+}
+
+TEST_F(FirstTreeMemory, TheFirstAttachAndPaintOfAFreshProcessMakeNoMemoryMapCallOnTheHostsThread)
+{
+    ZEL_RUN_IN_OWN_PROCESS();
+    editor = std::make_unique<HeadlessEditor>(desktop, instance->getRoot()); // the host's window
+    // A host creates the view and attaches it at once: the workers that
+    // prepare memory have barely started.
+    CEditorAttach::prepare();
+    const uint64_t before = memoryMapCallsOfThisThread();
+    ASSERT_OK(editor->attach());
+    ASSERT_NE(editor->renderer(), nullptr);
+    settle(); // the first frames painted
+    EXPECT_GE(editor->renderer()->getPaintCount(), 1);
+    EXPECT_EQ(memoryMapCallsOfThisThread() - before, 0u);
+    editor.reset();
     CEditorAttach::endPrepare();
 }

@@ -14,6 +14,7 @@
 #include "Core/CLog.h"
 #include "Core/CObject.h"
 #include "Core/CResourceDirectory.h"
+#include "Platform/CMemQuietThread.h"
 #include "UI/Presets/CLibraryStoreQueue.h"
 
 #include <pluginterfaces/base/ustring.h>
@@ -91,6 +92,9 @@ tresult CAudioWrapperVST3::initializeOnce(FUnknown* context)
     const tresult result = SingleComponentEffect::initialize(context);
     if (result != kResultOk)
         return result;
+    // The memory of the editor's first attach and paint, mapped here: a host
+    // may create the view and attach it at once after this.
+    CMemQuietThread::prepare();
     if (!wrapperInitialised_) {
         if (CError* e = initWrapperOnce()) {
             // No alert on Linux: the log says why. The partly built instance

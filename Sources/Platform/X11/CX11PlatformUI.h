@@ -36,6 +36,7 @@
 #include "Platform/CFileDialogCompletion.h"
 #include "Platform/CLoopHost.h"
 #include "Platform/CPlatformUI.h"
+#include "Platform/CQuietAllocator.h"
 #include "Platform/X11/CX11Input.h"
 
 #include <deque>
@@ -162,7 +163,7 @@ private:
         bool acceptsFileDrops = false;
         bool menu = false; // holds the pointer while shown (CX11PlatformUIMenus.cpp)
         int32_t width = 0, height = 0; // device pixels
-        std::vector<uint8_t> pixels;   // red, green, blue, unused
+        std::vector<uint8_t, CQuietAllocator<uint8_t>> pixels;   // red, green, blue, unused
         std::unique_ptr<CX11Presenter> presenter;
         // The window's origin on the root in device pixels, asked once and
         // kept until a ConfigureNotify or ReparentNotify of the window or of

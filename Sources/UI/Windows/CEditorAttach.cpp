@@ -8,6 +8,8 @@
 #include "Core/CNeverDestroyed.h"
 #include "Core/CObject.h"
 #include "Core/CWorkerThreadPool.h"
+#include "Platform/CMemQuietThread.h"
+#include "Platform/CPreparedMemory.h"
 #include "UI/Windows/CWindowRenderer.h"
 
 #include <atomic>
@@ -25,7 +27,7 @@ constexpr size_t kFirstTreeBytes = size_t(6) << 20;
 enum class TreeOutcome { Built, NotBuilt };
 
 // What a worker does ahead of the process's first tree.
-enum class AheadWork { FillReserve, ReadPalette };
+enum class AheadWork { FillReserve, ReadPalette, PopulatePrepared };
 
 class CAheadTask : public CWorkerThread {
 public:
@@ -40,6 +42,9 @@ public:
         case AheadWork::ReadPalette:
             CPaletteCache::readAhead();
             break;
+        case AheadWork::PopulatePrepared:
+            CPreparedMemory::populate(&stop_);
+            break;
         }
         return nullptr;
     }
@@ -51,10 +56,13 @@ private:
 
 // Work for the first build of the tree in the process, on workers, from
 // the first view's creation until a tree is built: the pool's reserve of
-// present memory filled and the palette's stored record read.
+// present memory filled, the palette's stored record read, and the memory
+// mapped ahead for the first attach and paint made present (until the
+// workers are collected: the first paint comes after the tree's build).
 struct CFirstTreeAhead {
     bool treeBuilt = false;
-    std::atomic<bool> stopFill{false}; // the fill stops at its next slab
+    std::atomic<bool> stopFill{false};     // the fill stops at its next slab
+    std::atomic<bool> stopPopulate{false}; // at its next large page
     std::unique_ptr<CWorkerThreadPool> pool;
 
     void start()
@@ -62,7 +70,9 @@ struct CFirstTreeAhead {
         if (treeBuilt || pool != nullptr)
             return;
         stopFill.store(false, std::memory_order_relaxed);
+        stopPopulate.store(false, std::memory_order_relaxed);
         pool = std::make_unique<CWorkerThreadPool>();
+        CError::logAndRelease(pool->addTask(new CAheadTask(AheadWork::PopulatePrepared, stopPopulate)));
         for (AheadWork work : {AheadWork::FillReserve, AheadWork::ReadPalette})
             CError::logAndRelease(pool->addTask(new CAheadTask(work, stopFill)));
         pool->startTasks();
@@ -88,6 +98,7 @@ struct CFirstTreeAhead {
         if (pool == nullptr)
             return;
         settle(TreeOutcome::NotBuilt);
+        stopPopulate.store(true, std::memory_order_release);
         CError::logAndRelease(pool->run(/*returnErrors=*/false));
         pool.reset();
     }
@@ -115,6 +126,13 @@ void collectAheadWork()
     firstTreeAhead().join();
 }
 
+// The fonts and image sets decoded ahead; the first tree's work ahead.
+void startAheadWork()
+{
+    CEditorResources::decodeAhead(CObject::getSharedObject());
+    firstTreeAhead().start();
+}
+
 // A setter's failure does not stop the attachment.
 void logSetterError(CError* error)
 {
@@ -132,10 +150,18 @@ CError* CEditorAttach::attach(const CArgs& args, CTree& tree)
     // decode on workers while the tree is built and after it (a view that
     // measures text or looks at an image waits for that resource alone),
     // and for the process's first tree its memory and the palette's record.
-    prepare();
+    // (The heap's room for the quiet stretch was made by the view's
+    // creation: making it here would trim the heap.)
+    CPreparedMemory::reserve();
+    startAheadWork();
+    // Until the tree's detach, this thread's allocator changes nothing in the
+    // memory map where it can help it: it does not wait for a worker that
+    // holds the map's lock.
+    CMemQuietThread::begin();
     CObject* root = nullptr;
     if (CError* err = CApplication::initRootObject(&root, CString::empty())) {
         endAheadWork(TreeOutcome::NotBuilt);
+        CMemQuietThread::end();
         return CError::add(err, ZEL_HERE);
     }
 
@@ -150,20 +176,22 @@ CError* CEditorAttach::attach(const CArgs& args, CTree& tree)
     endAheadWork(loadErr == nullptr ? TreeOutcome::Built : TreeOutcome::NotBuilt);
     if (loadErr != nullptr) {
         CObject::destroy(root);
+        CMemQuietThread::end();
         return CError::add(loadErr, ZEL_HERE);
     }
     tree.uiRoot = root;
     if (tree.renderer() == nullptr) {
         CObject::destroy(root);
         tree = CTree{};
+        CMemQuietThread::end();
     }
     return nullptr;
 }
 
 void CEditorAttach::prepare()
 {
-    CEditorResources::decodeAhead(CObject::getSharedObject());
-    firstTreeAhead().start();
+    CMemQuietThread::prepare();
+    startAheadWork();
 }
 
 void CEditorAttach::endPrepare()
@@ -179,8 +207,10 @@ CWindowRenderer* CEditorAttach::CTree::renderer() const
 void CEditorAttach::detach(CTree& tree)
 {
     collectAheadWork();
-    if (tree.uiRoot != nullptr)
+    if (tree.uiRoot != nullptr) {
         CObject::destroy(tree.uiRoot);
+        CMemQuietThread::end();
+    }
     tree = CTree{};
 }
 
