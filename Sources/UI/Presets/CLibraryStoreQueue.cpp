@@ -19,6 +19,23 @@ namespace zel {
 
 namespace {
 
+// Gives the heap's free memory back to the system. Where another allocator
+// serves malloc (a host that preloads one, a sanitizer), the C library
+// sets its own heap up at the first trim and marks it ready before it is:
+// a second first trim at that moment walked its empty bins and crashed.
+// The first trim runs alone.
+void trimHeap()
+{
+    static std::once_flag first;
+    bool trimmed = false;
+    std::call_once(first, [&trimmed] {
+        ::malloc_trim(0);
+        trimmed = true;
+    });
+    if (!trimmed)
+        ::malloc_trim(0);
+}
+
 using Lane = CLibraryStoreQueue::Lane;
 constexpr size_t kLanes = CLibraryStoreQueue::kLanes;
 
@@ -164,7 +181,7 @@ public:
             // megabytes, and its banks were freed: the heap keeps such free
             // memory for good unless told, and the host's resident memory
             // grew with each change.
-            ::malloc_trim(0);
+            trimHeap();
         }
         return nullptr;
     }
