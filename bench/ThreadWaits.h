@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace zel::bench {
 
@@ -24,27 +26,46 @@ struct CThreadMark {
     long faults = 0;
 };
 
+// Read with a buffer on the stack: a mark allocates nothing.
+inline unsigned long long runDelayNs()
+{
+    char text[96] = {};
+    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const ssize_t got = ::read(fd, text, sizeof(text) - 1);
+    ::close(fd);
+    unsigned long long ranNs = 0, delayNs = 0;
+    if (got <= 0 || std::sscanf(text, "%llu %llu", &ranNs, &delayNs) != 2)
+        return 0;
+    return delayNs;
+}
+
 inline CThreadMark markThread()
 {
+    // The run-queue delay is read before and after the clocks, and again
+    // while they differ: a preemption between the reads would put its wait
+    // in the wall time and not in the delay, and a span ending at such a
+    // mark would count it as sleep.
     CThreadMark m;
-    unsigned long long ranNs = 0, delayNs = 0;
-    if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
-        if (std::fscanf(f, "%llu %llu", &ranNs, &delayNs) != 2)
-            delayNs = 0;
-        std::fclose(f);
+    unsigned long long delayNs = runDelayNs();
+    for (int tries = 0;; ++tries) {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        timespec wall{}, cpu{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        clock_gettime(CLOCK_MONOTONIC, &wall);
+        const unsigned long long after = runDelayNs();
+        m.wallMs = double(wall.tv_sec) * 1e3 + double(wall.tv_nsec) * 1e-6;
+        m.cpuMs = double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) * 1e-6;
+        m.runDelayMs = double(delayNs) * 1e-6;
+        m.voluntary = usage.ru_nvcsw;
+        m.involuntary = usage.ru_nivcsw;
+        m.faults = usage.ru_minflt + usage.ru_majflt;
+        if (after == delayNs || tries == 8)
+            return m;
+        delayNs = after;
     }
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    timespec wall{}, cpu{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-    clock_gettime(CLOCK_MONOTONIC, &wall);
-    m.wallMs = double(wall.tv_sec) * 1e3 + double(wall.tv_nsec) * 1e-6;
-    m.cpuMs = double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) * 1e-6;
-    m.runDelayMs = double(delayNs) * 1e-6;
-    m.voluntary = usage.ru_nvcsw;
-    m.involuntary = usage.ru_nivcsw;
-    m.faults = usage.ru_minflt + usage.ru_majflt;
-    return m;
 }
 
 // The span between two marks of the same thread.
