@@ -46,7 +46,7 @@ size_t CMemReserve::fill(size_t bytes, const std::atomic<bool>* stop)
         // lock for the whole slab (a huge page the kernel must first compact
         // memory for took 27 ms), and the host thread's mmap, munmap or brk
         // waits behind it.
-        writeEachPage(memory, kSlabBytes);
+        touchEachPage(memory, kSlabBytes);
         CSlab* slab = static_cast<CSlab*>(memory);
         slab->next = nullptr;
         slab->used = sizeof(CSlab);

@@ -84,18 +84,6 @@ void mapRegion()
     gRegion.base.store(base, std::memory_order_release);
 }
 
-// Makes each page of [from, to) present and writable, its contents kept: an
-// atomic add of nothing to one byte of it, which a thread writing the same
-// byte at the same time does not disturb. Blocks handed out may be poisoned
-// for the address checker (a pool's free blocks): the touch is none of its
-// business.
-__attribute__((no_sanitize("address", "thread"))) void touchPages(char* from, char* to)
-{
-    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    for (char* p = from; p < to; p += page)
-        __atomic_fetch_add(p, char(0), __ATOMIC_RELAXED);
-}
-
 // Where a block is taken: given back (low) or kept for good (high).
 enum class RegionEnd { Low, High };
 
@@ -134,12 +122,12 @@ void CPreparedMemory::populate(const std::atomic<bool>* stop)
     size_t low = 0, high = kRegionBytes;
     while (low < high && (stop == nullptr || !stop->load(std::memory_order_acquire))) {
         const size_t lowEnd = high - low > kPiece ? low + kPiece : high;
-        touchPages(base + low, base + lowEnd);
+        touchEachPage(base + low, lowEnd - low);
         low = lowEnd;
         if (low >= high)
             break;
         const size_t highStart = high - low > kPiece ? high - kPiece : low;
-        touchPages(base + highStart, base + high);
+        touchEachPage(base + highStart, high - highStart);
         high = highStart;
     }
 }

@@ -42,12 +42,14 @@ PagesPopulated populateForWriting(void* block, size_t bytes)
     return PagesPopulated::Yes;
 }
 
-void writeEachPage(void* block, size_t bytes)
+// A block handed out may be poisoned for the address checker (a pool's free
+// blocks): the touch is none of its business.
+__attribute__((no_sanitize("address", "thread"))) void touchEachPage(void* block, size_t bytes)
 {
     static const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    volatile char* b = static_cast<char*>(block);
+    char* b = static_cast<char*>(block);
     for (size_t at = 0; at < bytes; at += page)
-        b[at] = 0;
+        __atomic_fetch_add(b + at, char(0), __ATOMIC_RELAXED);
 }
 
 bool adviseLargePages(void* block, size_t bytes)

@@ -35,13 +35,15 @@ enum class PagesPopulated {
 // still counts as the process's memory.
 PagesPopulated populateForWriting(void* block, size_t bytes);
 
-// Makes the pages of a fresh block present by writing a zero byte to each
-// (its contents are the writer's to set). Each write's fault holds only the
-// lock of the block's own mapping, where populating holds the process's
-// memory-map lock for the whole call and every other thread's change of the
-// map (mmap, munmap, brk) waits behind it: for a worker making memory ready
-// ahead of another thread. A huge page comes whole at its first write.
-void writeEachPage(void* block, size_t bytes);
+// Makes the pages of [block, block + bytes) present and writable by touching
+// one byte of each, contents kept: an atomic add of nothing, which a thread
+// writing the same byte at the same time does not disturb, so blocks may be
+// in use already. Each touch's fault holds only the lock of the block's own
+// mapping, where populating holds the process's memory-map lock for the
+// whole call and every other thread's change of the map (mmap, munmap, brk)
+// waits behind it: for a worker making memory ready ahead of another
+// thread. A huge page comes whole at its first write.
+void touchEachPage(void* block, size_t bytes);
 
 // Asks the kernel to back the whole 2 MiB spans of a fresh block with large
 // pages where it offers them (transparent huge pages on request): its first
