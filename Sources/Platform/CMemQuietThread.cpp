@@ -92,7 +92,8 @@ bool CMemQuietThread::isQuiet()
 
 bool CMemQuietThread::deferFree(void* start, size_t bytes)
 {
-    if (!isQuiet() || bytes > kDeferredFreeBytes - tDeferredBytes)
+    // The link is written into the block: one too small to hold it is freed.
+    if (!isQuiet() || bytes < sizeof(tDeferred) || bytes > kDeferredFreeBytes - tDeferredBytes)
         return false;
     std::memcpy(start, &tDeferred, sizeof tDeferred);
     tDeferred = start;

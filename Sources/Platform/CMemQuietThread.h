@@ -41,7 +41,8 @@ public:
 
     // For freeMem: keeps the system heap's block `start` (under a large
     // block of `bytes`) aside to free at the stretch's end; false when the
-    // thread is not quiet or enough waits already (free it now).
+    // thread is not quiet, the block cannot hold the link to the next one
+    // kept, or enough waits already (free it now).
     static bool deferFree(void* start, size_t bytes);
 };
 

@@ -187,6 +187,20 @@ TEST_F(PreparedMemory, AQuietThreadFreesTheHeapsBlocksAtTheStretchsEndOrAtOnceWh
     EXPECT_EQ(memoryMapCallsOfThisThread() - before, 4u) << "the heap block waiting was freed at the end";
 }
 
+// A window's buffer of fewer bytes than the link that keeps a freed block
+// aside is freed at once (the address checker saw the link written past it).
+TEST_F(PreparedMemory, AQuietThreadFreesABlockTooSmallToKeepAsideAtOnce)
+{
+    CQuietAllocator<uint32_t> allocator;
+    uint32_t* pixel = allocator.allocate(1); // made before the stretch: the heap's
+    ASSERT_NE(pixel, nullptr);
+    ASSERT_FALSE(CPreparedMemory::contains(pixel));
+    CQuietStretch quiet;
+    const uint64_t before = memoryMapCallsOfThisThread();
+    allocator.deallocate(pixel, 1);
+    EXPECT_EQ(memoryMapCallsOfThisThread() - before, 1u);
+}
+
 TEST_F(PreparedMemory, AQuietThreadStartsThreadsOnStacksMappedAheadAndGetsThemBackAtTheirJoin)
 {
     ASSERT_TRUE(CPreparedStacks::reserve());
