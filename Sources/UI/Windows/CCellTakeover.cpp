@@ -29,6 +29,9 @@ void CCellTakeover::beginPaint()
 CError* CCellTakeover::render(int32_t threads)
 {
     settleLateWork();
+    if (renderedBefore_)
+        makeSpares(threads);
+    renderedBefore_ = true;
     CError* err = nullptr;
     for (int32_t i = 0; i < threads && err == nullptr; ++i)
         err = pool_->addTask(new CWindowRendererThread(&window_));
@@ -113,6 +116,19 @@ CCellTakeover::CSpare* CCellTakeover::freeSpare()
     auto* spare = new CSpare;
     spares_.add(spare);
     return spare;
+}
+
+void CCellTakeover::makeSpares(int32_t count)
+{
+    while (spares_.count() < count)
+        spares_.add(new CSpare);
+    const CSectorMap* grid = window_.getSectorMap();
+    for (CSpare* spare : spares_) {
+        CError::release(spare->tile.resize(grid->getCellWidth(), grid->getCellHeight(),
+                                           CLinearBitmap::NewPixels::Uncleared));
+        CError::release(spare->staticCache.resize(grid->getCellWidth(), grid->getCellHeight(),
+                                                  CLinearBitmap::NewPixels::Uncleared));
+    }
 }
 
 CLinearBitmapDC& CCellTakeover::shownTile(CSectorMap::CCell& cell)

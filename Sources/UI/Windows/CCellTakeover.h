@@ -71,11 +71,17 @@ private:
     // finishes first.
     void takeOverUnfinished();
     CSpare* freeSpare();
+    // One spare for each worker of a paint, its tile and cache of the
+    // grid's cell size: made by the paints after the first (which keeps to
+    // its own work), so that a warm paint's takeover takes nothing from the
+    // heap.
+    void makeSpares(int32_t count);
 
     CWindowRenderer& window_;
     // Lent workers only during a paint, and while one runs late.
     std::unique_ptr<CWorkerThreadPool> pool_;
     bool late_ = false;
+    bool renderedBefore_ = false;
     CArray<CTaken, 4> taken_;
     CArray<CSpare*, 4> spares_; // owned
 };
