@@ -68,13 +68,13 @@
 #include "Core/CUpdateNotifier.h"
 
 #include <array>
-#include <optional>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace zel {

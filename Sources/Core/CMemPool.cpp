@@ -1,7 +1,7 @@
 #include "Core/CMemPool.h"
 
-#include "Platform/CMemQuietThread.h"
 #include "Core/CMemReserve.h"
+#include "Platform/CMemQuietThread.h"
 #include "Platform/CPreparedMemory.h"
 #include "Platform/FreshPages.h"
 #include "Platform/MemoryMapCalls.h"
