@@ -9,6 +9,8 @@
 #include "Core/CRecordLock.h"
 #include "support/sys/FailingSystemCalls.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -316,17 +318,23 @@ TEST_F(AppDataShared, AWriterComingBackForTheLockGoesBehindOneWaiting)
     EXPECT_EQ(std::count(last.begin(), last.end(), 'x'), worker.changes());
 }
 
-// A lock file deleted while a writer waits on it: a newcomer makes a new
-// one and locks it, and the waiter, once the old holder lets go, must not
-// take the old file's lock beside it; it waits for the newcomer instead.
-TEST_F(AppDataShared, AWriterWaitingOnALockFileThatIsDeletedWaitsForTheOneAtThePath)
+// A lock file replaced while a writer waits on it (deleted, and a newcomer
+// made a new one and locked it): the waiter, once the old file's holder lets
+// go, must not take the old file's lock beside the newcomer; it waits for the
+// one at the path. The newcomer's file is locked before it takes the path,
+// so that the path never names a free lock the waiter could take first.
+TEST_F(AppDataShared, AWriterWaitingOnALockFileThatIsReplacedWaitsForTheOneAtThePath)
 {
     auto store = makeLocal();
     ASSERT_OK(store->updateData(CString("list"), kList, nullptr, appending("a")));
     const CString record = CString::fromUtf8(recordPath("list"));
     const std::string lockFile = recordPath("list") + CRecordLock::kSuffix;
+    const std::string freshFile = lockFile + ".new";
     CRecordLock first;
     ASSERT_OK(first.acquire(record));
+    const int newcomer = ::open(freshFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(newcomer, 0);
+    ASSERT_EQ(::flock(newcomer, LOCK_EX | LOCK_NB), 0);
     std::atomic<bool> waiterHolds{false};
     CRecordLock waiter;
     CError* waiterErr = nullptr;
@@ -334,16 +342,15 @@ TEST_F(AppDataShared, AWriterWaitingOnALockFileThatIsDeletedWaitsForTheOneAtTheP
         waiterErr = waiter.acquire(record, 5000);
         waiterHolds = waiterErr == nullptr;
     });
+    // No ASSERT from here to the join: the waiter must be let go first.
     // The waiter has the old file open and is trying it.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(::unlink(lockFile.c_str()), 0);
-    CRecordLock newcomer;
-    ASSERT_OK(newcomer.acquire(record, 0));
+    EXPECT_EQ(::rename(freshFile.c_str(), lockFile.c_str()), 0);
     first.release();
     // Tries of the old file's free lock come every few milliseconds.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_FALSE(waiterHolds.load()) << "two writers hold the record's lock";
-    newcomer.release();
+    ::close(newcomer);
     waiting.join();
     EXPECT_OK(waiterErr);
     EXPECT_TRUE(waiterHolds.load());
